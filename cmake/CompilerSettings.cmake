@@ -1,0 +1,22 @@
+# One INTERFACE target carries the settings every library, program and test shares.
+add_library(cq_settings INTERFACE)
+target_compile_features(cq_settings INTERFACE cxx_std_20)
+target_compile_options(cq_settings INTERFACE
+  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wold-style-cast)
+target_compile_definitions(cq_settings INTERFACE
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_FOREACH
+  QT_NO_KEYWORDS)
+if(CQ_WARNINGS_AS_ERRORS)
+  target_compile_options(cq_settings INTERFACE -Werror)
+endif()
+
+# Adds a static library for one folder under src/ with the shared settings.
+#   add_cq_library(NAME SOURCES ... [LIBS ...])
+function(add_cq_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC cq_settings ${L_LIBS})
+endfunction()

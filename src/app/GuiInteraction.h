@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/core/Interaction.h"
+
+// The on-screen implementation of the interaction seam: real windows,
+// message boxes and file dialogs.
+class GuiInteraction final : public Interaction
+{
+public:
+    void showError(const ErrorInfo &info) override;
+    void beep() override;
+    void setWaitCursor(bool on) override;
+    void openUrl(const QUrl &url) override;
+    void message(QWidget *parent, const QString &text, const QString &explanation) override;
+    int ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,
+            int defaultIndex, int cancelIndex) override;
+    QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder,
+                           const QString &filter) override;
+    QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &suggestedPath,
+                           const QString &filter) override;
+    QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder) override;
+    void runModal(QWidget *window, QWidget *parent) override;
+
+private:
+    int m_waitDepth = 0;
+};

@@ -1,0 +1,40 @@
+#include "app/core/Interaction.h"
+
+namespace {
+
+// Answers every question with "cancel" and shows nothing; in force until the
+// program or a test installs its own.
+class SilentInteraction final : public Interaction
+{
+public:
+    void showError(const ErrorInfo &) override {}
+    void beep() override {}
+    void setWaitCursor(bool) override {}
+    void openUrl(const QUrl &) override {}
+    void message(QWidget *, const QString &, const QString &) override {}
+    int ask(QWidget *, const QString &, const QString &, const QStringList &, int, int cancelIndex) override
+    {
+        return cancelIndex;
+    }
+    QString chooseOpenFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseSaveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
+    void runModal(QWidget *, QWidget *) override {}
+};
+
+SilentInteraction g_silent;
+Interaction *g_current = nullptr;
+
+} // namespace
+
+Interaction::~Interaction() = default;
+
+Interaction &Interaction::current()
+{
+    return g_current ? *g_current : g_silent;
+}
+
+void Interaction::install(Interaction *interaction)
+{
+    g_current = interaction;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
+
+// Everything that asks or tells the user something passes through here: the
+// error window, message boxes, file dialogs, the browser, the wait cursor and
+// modal windows. The program installs the on-screen implementation at start;
+// tests install a scripted one and check what would have been shown.
+class Interaction
+{
+public:
+    virtual ~Interaction();
+
+    // What the error window shows: the text with its code, and the report.
+    struct ErrorInfo
+    {
+        QString message;
+        int code = 0;
+        QString location;
+        QString errorText; // message, " (", code, ")"
+        QString report;    // the copyable error report
+    };
+
+    // Shows the modal error window and returns when the user has closed it.
+    virtual void showError(const ErrorInfo &info) = 0;
+    virtual void beep() = 0;
+    virtual void setWaitCursor(bool on) = 0;
+    virtual void openUrl(const QUrl &url) = 0;
+
+    // A message box with one OK button.
+    virtual void message(QWidget *parent, const QString &text, const QString &explanation = QString()) = 0;
+    // A question with the given buttons (captions with "&" access letters);
+    // returns the index of the button pressed, or cancelIndex when dismissed.
+    virtual int ask(QWidget *parent, const QString &text, const QString &explanation,
+                    const QStringList &buttons, int defaultIndex, int cancelIndex) = 0;
+
+    // File dialogs; an empty result means the user cancelled.
+    virtual QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder,
+                                   const QString &filter) = 0;
+    virtual QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &suggestedPath,
+                                   const QString &filter) = 0;
+    virtual QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder) = 0;
+
+    // Shows a window modally (as a sheet on parent when given) and returns when
+    // it has closed. Tests answer the window through their own handler instead.
+    virtual void runModal(QWidget *window, QWidget *parent) = 0;
+
+    // The implementation in force; never null (a silent one until installed).
+    static Interaction &current();
+    // Installs an implementation; the caller keeps ownership. nullptr restores the silent one.
+    static void install(Interaction *interaction);
+};

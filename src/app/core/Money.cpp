@@ -1,0 +1,111 @@
+#include "app/core/Money.h"
+
+#include <QMetaType>
+
+#include <cmath>
+
+namespace {
+
+// Lets a Money inside a QVariant bind as a DOUBLE and compare like a number.
+const bool kConvertersRegistered = [] {
+    QMetaType::registerConverter<Money, double>(&Money::toDouble);
+    return true;
+}();
+
+qint64 roundedRaw(qint64 raw, int decimals)
+{
+    if (decimals >= 4)
+        return raw;
+    qint64 step = 1;
+    for (int i = decimals < 0 ? 0 : decimals; i < 4; ++i)
+        step *= 10;
+    const qint64 half = step / 2;
+    const qint64 magnitude = raw < 0 ? -raw : raw;
+    const qint64 roundedMagnitude = (magnitude + half) / step * step;
+    return raw < 0 ? -roundedMagnitude : roundedMagnitude;
+}
+
+} // namespace
+
+Money Money::fromDouble(double value)
+{
+    (void)kConvertersRegistered;
+    if (!std::isfinite(value))
+        return Money();
+    return fromRaw(static_cast<qint64>(std::llround(value * kScale)));
+}
+
+Money Money::fromString(const QString &text, bool *ok)
+{
+    const QString t = text.trimmed();
+    bool negative = false;
+    int pos = 0;
+    if (pos < t.size() && (t[pos] == QLatin1Char('-') || t[pos] == QLatin1Char('+'))) {
+        negative = t[pos] == QLatin1Char('-');
+        ++pos;
+    }
+    qint64 whole = 0;
+    qint64 fraction = 0;
+    int fractionDigits = 0;
+    bool digits = false;
+    bool roundUp = false;
+    for (; pos < t.size() && t[pos].isDigit(); ++pos) {
+        whole = whole * 10 + t[pos].digitValue();
+        digits = true;
+    }
+    if (pos < t.size() && t[pos] == QLatin1Char('.')) {
+        ++pos;
+        for (; pos < t.size() && t[pos].isDigit(); ++pos) {
+            digits = true;
+            if (fractionDigits < 4) {
+                fraction = fraction * 10 + t[pos].digitValue();
+                ++fractionDigits;
+            } else if (fractionDigits == 4) {
+                roundUp = t[pos].digitValue() >= 5;
+                ++fractionDigits;
+            }
+        }
+    }
+    const bool valid = digits && pos == t.size();
+    if (ok)
+        *ok = valid;
+    if (!valid)
+        return Money();
+    for (int i = fractionDigits; i < 4; ++i)
+        fraction *= 10;
+    qint64 raw = whole * kScale + fraction + (roundUp ? 1 : 0);
+    return fromRaw(negative ? -raw : raw);
+}
+
+Money Money::rounded(int decimals) const
+{
+    return fromRaw(roundedRaw(m_raw, decimals));
+}
+
+QString Money::toString(int decimals) const
+{
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 4)
+        decimals = 4;
+    const qint64 r = roundedRaw(m_raw, decimals);
+    const qint64 magnitude = r < 0 ? -r : r;
+    QString text = QString::number(magnitude / kScale);
+    if (decimals > 0) {
+        QString fraction = QStringLiteral("%1").arg(magnitude % kScale, 4, 10, QLatin1Char('0'));
+        text += QLatin1Char('.') + fraction.left(decimals);
+    }
+    return r < 0 ? QLatin1Char('-') + text : text;
+}
+
+Money Money::operator*(double factor) const
+{
+    return fromRaw(static_cast<qint64>(std::llround(static_cast<double>(m_raw) * factor)));
+}
+
+Money Money::operator/(double factor) const
+{
+    if (factor == 0.0 || !std::isfinite(factor))
+        return *this;
+    return fromRaw(static_cast<qint64>(std::llround(static_cast<double>(m_raw) / factor)));
+}

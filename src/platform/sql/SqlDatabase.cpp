@@ -1,0 +1,374 @@
+#include "platform/sql/SqlDatabase.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+namespace sqldb {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 2000;
+
+// Finalizes a statement when it goes out of scope.
+struct StatementGuard
+{
+    sqlite3_stmt *stmt = nullptr;
+    ~StatementGuard() { sqlite3_finalize(stmt); }
+};
+
+QString engineMessage(sqlite3 *db, int code)
+{
+    if (db)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    return QString::fromUtf8(sqlite3_errstr(code));
+}
+
+bool isBlank(const char *text)
+{
+    for (; text && *text; ++text) {
+        if (!QChar::isSpace(static_cast<unsigned char>(*text)) && *text != ';')
+            return false;
+    }
+    return true;
+}
+
+// Applies the key (if any) and checks that the file can be read with it.
+int keyAndProbe(sqlite3 *db, const QByteArray &key)
+{
+    if (!key.isEmpty()) {
+        const int rc = sqlite3_key_v2(db, "main", key.constData(), static_cast<int>(key.size()));
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::setError(int code, const QString &message)
+{
+    m_errorCode = code;
+    m_errorMessage = message;
+}
+
+void Database::clearError()
+{
+    m_errorCode = 0;
+    m_errorMessage.clear();
+}
+
+bool Database::setError(int code)
+{
+    if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW) {
+        clearError();
+        return true;
+    }
+    setError(code, engineMessage(m_db, code));
+    return false;
+}
+
+bool Database::openHandle(int flags)
+{
+    close();
+    if (m_path.isEmpty()) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("No database file was given."));
+        return false;
+    }
+    sqlite3 *db = nullptr;
+    const QByteArray path = QFile::encodeName(m_path);
+    int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        rc = keyAndProbe(db, m_key);
+    }
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db))
+                                   : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        setError(rc, message);
+        return false;
+    }
+    m_db = db;
+    clearError();
+    return true;
+}
+
+bool Database::createDatabaseFile()
+{
+    return openHandle(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+bool Database::connect()
+{
+    if (!QFileInfo::exists(m_path)) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("The database file does not exist."));
+        return false;
+    }
+    return openHandle(SQLITE_OPEN_READWRITE);
+}
+
+void Database::close()
+{
+    if (m_db) {
+        // close_v2 lets record sets that are still alive finalize later.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool Database::runStatement(const QString &sql, const Params &params)
+{
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not connected."));
+        return false;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = utf8.constData();
+    bool first = true;
+    while (tail && !isBlank(tail)) {
+        StatementGuard guard;
+        const char *next = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, tail, -1, &guard.stmt, &next);
+        if (rc != SQLITE_OK)
+            return setError(rc);
+        if (!guard.stmt)
+            break; // only a comment or white space was left
+        const int wanted = sqlite3_bind_parameter_count(guard.stmt);
+        const Params &values = first ? params : Params();
+        if (wanted != values.size()) {
+            setError(SQLITE_RANGE, QStringLiteral("The statement takes %1 value(s) but %2 were given.")
+                                       .arg(wanted)
+                                       .arg(values.size()));
+            return false;
+        }
+        for (int i = 0; i < wanted; ++i) {
+            rc = bindValue(guard.stmt, i + 1, values.at(i));
+            if (rc != SQLITE_OK)
+                return setError(rc);
+        }
+        do {
+            rc = sqlite3_step(guard.stmt);
+        } while (rc == SQLITE_ROW);
+        if (rc != SQLITE_DONE)
+            return setError(rc);
+        tail = next;
+        first = false;
+    }
+    clearError();
+    return true;
+}
+
+bool Database::execute(const QString &sql, const Params &params)
+{
+    return runStatement(sql, params);
+}
+
+std::unique_ptr<RecordSet> Database::select(const QString &sql, const Params &params)
+{
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not connected."));
+        return nullptr;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), -1, &stmt, nullptr);
+    if (rc != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_OK)
+            setError(SQLITE_MISUSE, QStringLiteral("The statement is empty."));
+        else
+            setError(rc);
+        return nullptr;
+    }
+    const int wanted = sqlite3_bind_parameter_count(stmt);
+    if (wanted != params.size()) {
+        sqlite3_finalize(stmt);
+        setError(SQLITE_RANGE, QStringLiteral("The statement takes %1 value(s) but %2 were given.")
+                                   .arg(wanted)
+                                   .arg(params.size()));
+        return nullptr;
+    }
+    for (int i = 0; i < wanted; ++i) {
+        rc = bindValue(stmt, i + 1, params.at(i));
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            setError(rc);
+            return nullptr;
+        }
+    }
+    auto rs = std::make_unique<RecordSet>(this, stmt, sql, params);
+    // The first step happens in the constructor; a failing step means no record set.
+    if (error())
+        return nullptr;
+    return rs;
+}
+
+bool Database::insertRecord(const QString &table, const DatabaseRecord &record)
+{
+    const QString quotedTable = quoteIdentifier(table);
+    if (quotedTable.isEmpty()) {
+        setError(SQLITE_MISUSE, QStringLiteral("Invalid table name."));
+        return false;
+    }
+    QStringList names;
+    QStringList marks;
+    Params values;
+    for (const auto &[name, value] : record.columns()) {
+        const QString quoted = quoteIdentifier(name);
+        if (quoted.isEmpty()) {
+            setError(SQLITE_MISUSE, QStringLiteral("Invalid column name."));
+            return false;
+        }
+        names << quoted;
+        marks << QStringLiteral("?");
+        values << value;
+    }
+    const QString sql = names.isEmpty()
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable)
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(quotedTable, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    return runStatement(sql, values);
+}
+
+bool Database::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+bool Database::commit()
+{
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not connected."));
+        return false;
+    }
+    if (!inTransaction()) {
+        clearError();
+        return true;
+    }
+    return runStatement(QStringLiteral("COMMIT"), {});
+}
+
+bool Database::rollback()
+{
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not connected."));
+        return false;
+    }
+    if (!inTransaction()) {
+        clearError();
+        return true;
+    }
+    return runStatement(QStringLiteral("ROLLBACK"), {});
+}
+
+qint64 Database::lastRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+bool Database::encrypt(const QByteArray &newKey)
+{
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not connected."));
+        return false;
+    }
+    if (inTransaction()) {
+        setError(SQLITE_MISUSE, QStringLiteral("The key cannot change inside a transaction."));
+        return false;
+    }
+    const QFileInfo info(m_path);
+    QTemporaryFile reserve(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+    if (!reserve.open()) {
+        setError(SQLITE_CANTOPEN, reserve.errorString());
+        return false;
+    }
+    const QString copyPath = reserve.fileName();
+    reserve.close();
+
+    // Attach the new file with its key, copy everything into it, detach.
+    {
+        StatementGuard attach;
+        int rc = sqlite3_prepare_v2(m_db, "ATTACH DATABASE ? AS cq_export KEY ?", -1, &attach.stmt, nullptr);
+        if (rc != SQLITE_OK)
+            return setError(rc);
+        const QByteArray copyName = QFile::encodeName(copyPath);
+        sqlite3_bind_text(attach.stmt, 1, copyName.constData(), static_cast<int>(copyName.size()),
+                          SQLITE_TRANSIENT);
+        // An empty text key means a plain file; NULL would reuse the current key.
+        if (newKey.isEmpty())
+            sqlite3_bind_text(attach.stmt, 2, "", 0, SQLITE_STATIC);
+        else
+            sqlite3_bind_blob(attach.stmt, 2, newKey.constData(), static_cast<int>(newKey.size()),
+                              SQLITE_TRANSIENT);
+        rc = sqlite3_step(attach.stmt);
+        if (rc != SQLITE_DONE)
+            return setError(rc);
+    }
+    const bool exported = runStatement(QStringLiteral("SELECT sqlcipher_export('cq_export')"), {});
+    const int exportCode = m_errorCode;
+    const QString exportMessage = m_errorMessage;
+    runStatement(QStringLiteral("DETACH DATABASE cq_export"), {});
+    if (!exported) {
+        setError(exportCode, exportMessage);
+        return false;
+    }
+
+    // Check the copy before it replaces anything.
+    qint64 expectedObjects = -1;
+    if (auto rs = select(QStringLiteral("SELECT count(*) AS n FROM sqlite_master")); rs && !rs->eof())
+        expectedObjects = rs->field(QStringLiteral("n")).int64Value();
+    {
+        Database check;
+        check.setDatabaseFile(copyPath);
+        check.setEncryptionKey(newKey);
+        bool ok = check.connect();
+        if (ok) {
+            auto integrity = check.select(QStringLiteral("PRAGMA integrity_check"));
+            auto count = check.select(QStringLiteral("SELECT count(*) AS n FROM sqlite_master"));
+            ok = integrity && !integrity->eof() && integrity->fieldAt(0).stringValue() == QLatin1String("ok")
+                && count && !count->eof() && count->field(QStringLiteral("n")).int64Value() == expectedObjects;
+        }
+        if (!ok) {
+            check.close();
+            QFile::remove(copyPath);
+            setError(SQLITE_CORRUPT, QStringLiteral("The re-encrypted copy of the database could not be verified."));
+            return false;
+        }
+    }
+
+    close();
+    const QByteArray from = QFile::encodeName(copyPath);
+    const QByteArray to = QFile::encodeName(m_path);
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        QFile::remove(copyPath);
+        openHandle(SQLITE_OPEN_READWRITE);
+        setError(SQLITE_IOERR, QStringLiteral("The re-encrypted database could not replace the original file."));
+        return false;
+    }
+    m_key = newKey;
+    return openHandle(SQLITE_OPEN_READWRITE);
+}
+
+bool hasPlainSqliteHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    static const QByteArray header("SQLite format 3\0", 16);
+    return file.read(16) == header;
+}
+
+} // namespace sqldb

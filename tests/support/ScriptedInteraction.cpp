@@ -1,0 +1,42 @@
+#include "support/ScriptedInteraction.h"
+
+#include <QWidget>
+
+void ScriptedInteraction::showError(const ErrorInfo &info)
+{
+    errors << info;
+}
+
+void ScriptedInteraction::message(QWidget *, const QString &text, const QString &explanation)
+{
+    messages << Message{text, explanation};
+}
+
+int ScriptedInteraction::ask(QWidget *, const QString &text, const QString &explanation,
+                             const QStringList &buttons, int, int cancelIndex)
+{
+    questions << Question{text, explanation, buttons};
+    return answers.isEmpty() ? cancelIndex : answers.dequeue();
+}
+
+QString ScriptedInteraction::chooseOpenFile(QWidget *, const QString &, const QString &, const QString &)
+{
+    return files.isEmpty() ? QString() : files.dequeue();
+}
+
+QString ScriptedInteraction::chooseSaveFile(QWidget *, const QString &, const QString &, const QString &)
+{
+    return files.isEmpty() ? QString() : files.dequeue();
+}
+
+QString ScriptedInteraction::chooseFolder(QWidget *, const QString &, const QString &)
+{
+    return files.isEmpty() ? QString() : files.dequeue();
+}
+
+void ScriptedInteraction::runModal(QWidget *window, QWidget *)
+{
+    modalWindows << QString::fromLatin1(window->metaObject()->className());
+    if (onModal)
+        onModal(window);
+}

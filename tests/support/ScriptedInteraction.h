@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/core/Interaction.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Stands in for the user in tests: records everything that would have been
+// shown, answers questions and file dialogs from queues, and hands modal
+// windows to a handler that plays the user's part.
+class ScriptedInteraction final : public Interaction
+{
+public:
+    struct Message
+    {
+        QString text;
+        QString explanation;
+    };
+    struct Question
+    {
+        QString text;
+        QString explanation;
+        QStringList buttons;
+    };
+
+    QList<ErrorInfo> errors;
+    QList<Message> messages;
+    QList<Question> questions;
+    QList<QUrl> openedUrls;
+    QStringList modalWindows; // class names of windows run modally
+    int beeps = 0;
+    bool waitCursor = false;
+
+    // Answers, taken from the front; an empty queue answers "cancel"/"".
+    QQueue<int> answers;
+    QQueue<QString> files;
+    // Plays the user's part in a modal window (fill fields, press buttons).
+    std::function<void(QWidget *)> onModal;
+
+    void showError(const ErrorInfo &info) override;
+    void beep() override { ++beeps; }
+    void setWaitCursor(bool on) override { waitCursor = on; }
+    void openUrl(const QUrl &url) override { openedUrls << url; }
+    void message(QWidget *parent, const QString &text, const QString &explanation) override;
+    int ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,
+            int defaultIndex, int cancelIndex) override;
+    QString chooseOpenFile(QWidget *, const QString &, const QString &, const QString &) override;
+    QString chooseSaveFile(QWidget *, const QString &, const QString &, const QString &) override;
+    QString chooseFolder(QWidget *, const QString &, const QString &) override;
+    void runModal(QWidget *window, QWidget *parent) override;
+};
+
+// Installs a fresh ScriptedInteraction for the lifetime of the object.
+class ScopedScriptedInteraction final
+{
+public:
+    ScopedScriptedInteraction() { Interaction::install(&ui); }
+    ~ScopedScriptedInteraction() { Interaction::install(nullptr); }
+    ScopedScriptedInteraction(const ScopedScriptedInteraction &) = delete;
+    ScopedScriptedInteraction &operator=(const ScopedScriptedInteraction &) = delete;
+
+    ScriptedInteraction ui;
+    ScriptedInteraction *operator->() { return &ui; }
+};
