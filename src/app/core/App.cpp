@@ -4,6 +4,7 @@
 #include "app/core/Interaction.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -33,6 +34,16 @@ QString App::GetVersion()
 QString App::GetOSVersion()
 {
     return QStringLiteral("%1 (Linux %2)").arg(QSysInfo::prettyProductName(), QSysInfo::kernelVersion());
+}
+
+QString App::GetDecimalPoint()
+{
+    return QLocale().decimalPoint();
+}
+
+QString App::GetThousandsSeparator()
+{
+    return QLocale().groupSeparator();
 }
 
 QString App::GetAppDataFolder()

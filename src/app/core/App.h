@@ -34,6 +34,9 @@ public:
     static QString GetVersion();
     // The operating system's version text, naming the Linux kernel version.
     static QString GetOSVersion();
+    // The locale's decimal point and thousands separator, asked afresh on every call.
+    static QString GetDecimalPoint();
+    static QString GetThousandsSeparator();
     // ".../Vantrel/Coinquill" in the user's application data location (created on demand).
     static QString GetAppDataFolder();
     // Scheme and host of the maker's web pages (support, feedback, release notes).
