@@ -66,7 +66,6 @@ void Reset()
 
 namespace {
 
-constexpr int kSupportedSchemaVersion = 33;
 
 // Engine result codes the opening tells apart (values of the SQLite C API).
 constexpr int kBusy = 5;
@@ -159,19 +158,19 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
         rs->close();
     }
 
-    if (version > kSupportedSchemaVersion) {
+    if (version > AppDatabase::kSchemaVersion) {
         const QString eol = ErrorReport::endOfLine();
         const QString message =
             QStringLiteral("The specified file cannot be opened because its schema version appears to be newer "
                            "than the schema version supported by your copy of Coinquill.")
             + eol + eol + QStringLiteral("File's Version:  ") + QString::number(version)
-            + QStringLiteral(" - Supported Version:  ") + QString::number(kSupportedSchemaVersion);
+            + QStringLiteral(" - Supported Version:  ") + QString::number(AppDatabase::kSchemaVersion);
         App::ShowError(message, db->errorCode(), QStringLiteral("LoadDB"));
         db->close();
         return nullptr;
     }
 
-    if (version < kSupportedSchemaVersion && !noUpgrade) {
+    if (version < AppDatabase::kSchemaVersion && !noUpgrade) {
         if (!db->UpdateDatabaseSchema(version)) {
             db->close();
             return nullptr;

@@ -2,10 +2,9 @@
 
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
+#include "store/EventYield.h"
 #include "store/OpeningHooks.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <functional>
 #include <initializer_list>
@@ -17,20 +16,16 @@
 
 namespace {
 
-constexpr int kSupportedSchemaVersion = 33;
 constexpr int kCategoryType = 10;
 constexpr int kBankType = 0;
 constexpr int kCashType = 2;
 
 // Keeps the interface alive during long walks without letting the user act
-// in the middle of a migration, and without spending the walk on repaints.
+// in the middle of a migration.
 void yieldToEventLoop()
 {
-    static QElapsedTimer sinceLast;
-    if (!sinceLast.isValid() || sinceLast.elapsed() >= 50) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        sinceLast.restart();
-    }
+    static EventYield yield;
+    yield();
 }
 
 bool isEmpty(const sqldb::Field &field)
@@ -507,7 +502,7 @@ constexpr Step kSteps[] = {
     step12,  step13,  step14, step15, step16, step17, step18, step19, step20, step21, step22, step23,
     step24,  step25,  step26, step27, step28, step29, step30, step31, step32, step33,
 };
-static_assert(std::size(kSteps) == kSupportedSchemaVersion + 1);
+static_assert(std::size(kSteps) == AppDatabase::kSchemaVersion + 1);
 
 } // namespace
 
@@ -519,13 +514,13 @@ bool AppDatabase::UpdateDatabaseSchema(int version)
                                 AddCurrencyToDB(code, name, prefix, suffix, decimals, 1.0, false);
                             }};
         BeginTransactionFailsafe();
-        for (int v = std::max(version + 1, 0); v <= kSupportedSchemaVersion; ++v) {
+        for (int v = std::max(version + 1, 0); v <= AppDatabase::kSchemaVersion; ++v) {
             if (kSteps[v])
                 kSteps[v](migration);
             yieldToEventLoop();
         }
         SqlExecuteFailsafe(QStringLiteral("UPDATE VantrelCoinquill SET SchemaVersion = ? WHERE ID = ?"),
-                           {kSupportedSchemaVersion, 1}, false);
+                           {AppDatabase::kSchemaVersion, 1}, false);
         CommitTransactionFailsafe();
         return true;
     } catch (const DatabaseException &) {
