@@ -309,8 +309,8 @@ std::vector<Row> sampleLedger(int version)
           {"AccountID", CheckingId}, {"CategoryID", 0}, {"Withdrawal", 500.0}, {"Deposit", 0.0}, {"Repeat", ""},
           {"EndDate", ""}}},
 
-        {QStringLiteral("Budgets"), {{"ID", SecondBudgetId}, {"Name", "Lean year"}}},
-        {QStringLiteral("Budgets"), {{"ID", FirstBudgetId}, {"Name", "Household"}}},
+        {QStringLiteral("Budgets"), {{"ID", OtherBudgetId}, {"Name", "Household"}}},
+        {QStringLiteral("Budgets"), {{"ID", LowestBudgetId}, {"Name", "Lean year"}}},
         {QStringLiteral("Payees"), {{"ID", 1}, {"Name", "Landlord"}, {"LastCategoryID", GroceriesId}}},
 
         {QStringLiteral("Currencies"),

@@ -45,8 +45,8 @@ enum SampleIds : int {
     UnclearedId = 3,
     ZeroAmountsId = 4,
     ReconciledExpenseId = 5,
-    FirstBudgetId = 7,
-    SecondBudgetId = 5,
+    LowestBudgetId = 5, // first in the engine's order, though stored second
+    OtherBudgetId = 7,
 };
 
 QByteArray fileBytes(const QString &path);
