@@ -77,11 +77,10 @@ CurrencyUpdateWindow::CurrencyUpdateWindow(AppDatabase &database, QWidget *paren
     m_accountGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_accountGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_accountGrid->verticalHeader()->hide();
-    m_accountGrid->verticalHeader()->setDefaultSectionSize(16);
+    // Rows at least 16 pixels high, and high enough for the desktop's font.
+    m_accountGrid->verticalHeader()->setDefaultSectionSize(qMax(16, m_accountGrid->fontMetrics().height() + 4));
+    m_accountGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_accountGrid->setFocusPolicy(Qt::ClickFocus);
-    QFont gridFont = m_accountGrid->font();
-    gridFont.setPointSize(12);
-    m_accountGrid->setFont(gridFont);
 
     m_okButton->setObjectName(QStringLiteral("OKButton"));
     m_okButton->setGeometry(495, 340, 80, 22);
