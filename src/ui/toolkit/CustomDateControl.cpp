@@ -1,0 +1,190 @@
+#include "ui/toolkit/CustomDateControl.h"
+
+#include "app/core/Clock.h"
+#include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/UIHelpersDatePicker.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QToolButton>
+
+namespace {
+
+// The locale's short date format with the year always written in full.
+QString fieldFormat()
+{
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QStringLiteral("yyyy")))
+        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    return format;
+}
+
+// Order of day, month and year in the format, as the letters 'd', 'M', 'y'.
+QString partOrder(const QString &format)
+{
+    QString order;
+    for (QChar c : format) {
+        if ((c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) && !order.contains(c))
+            order += c;
+    }
+    return order.size() == 3 ? order : QStringLiteral("Mdy");
+}
+
+// The calendar button's face: a small leaf of a calendar.
+QIcon calendarIcon()
+{
+    QPixmap face(12, 12);
+    face.fill(Qt::transparent);
+    QPainter p(&face);
+    p.setPen(QColor(90, 90, 90));
+    p.setBrush(Qt::white);
+    p.drawRect(0, 1, 11, 10);
+    p.fillRect(1, 2, 10, 3, QColor(200, 60, 60));
+    p.setPen(QColor(120, 120, 120));
+    for (int x = 2; x < 11; x += 3)
+        p.drawPoint(x, 7);
+    for (int x = 2; x < 11; x += 3)
+        p.drawPoint(x, 9);
+    return QIcon(face);
+}
+
+} // namespace
+
+DateControlMacKeys::DateControlMacKeys(QWidget *parent)
+    : QLineEdit(parent)
+    , m_date(Clock::today())
+{
+    ShowDate();
+    connect(this, &QLineEdit::textEdited, this, [this] { ReadText(); });
+}
+
+void DateControlMacKeys::SetDateValue(const QDate &date)
+{
+    if (!date.isValid())
+        return;
+    Store(date);
+    ShowDate();
+}
+
+void DateControlMacKeys::SetYear(int year)
+{
+    SetDateValue(QDate(year, m_date.month(), std::min(m_date.day(), QDate(year, m_date.month(), 1).daysInMonth())));
+}
+
+void DateControlMacKeys::Store(const QDate &date)
+{
+    if (date == m_date)
+        return;
+    m_date = date;
+    Q_EMIT ValueChanged();
+}
+
+void DateControlMacKeys::ShowDate()
+{
+    setText(QLocale().toString(m_date, fieldFormat()));
+}
+
+void DateControlMacKeys::ReadText()
+{
+    // Digits in the format's order; anything else between them is a separator.
+    static const QRegularExpression digitRuns(QStringLiteral("\\d+"));
+    QList<int> numbers;
+    for (auto it = digitRuns.globalMatch(text()); it.hasNext();)
+        numbers << it.next().captured().toInt();
+    if (numbers.size() != 3)
+        return;
+    const QString order = partOrder(fieldFormat());
+    int day = 0, month = 0, year = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (order[i] == QLatin1Char('d'))
+            day = numbers[i];
+        else if (order[i] == QLatin1Char('M'))
+            month = numbers[i];
+        else
+            year = numbers[i];
+    }
+    const QDate typed(year, month, day);
+    if (typed.isValid() && year > 0)
+        Store(typed);
+}
+
+void DateControlMacKeys::keyPressEvent(QKeyEvent *event)
+{
+    const QString key = event->text();
+    if (!key.isEmpty()) {
+        if (m_keyDown && m_keyDown(key)) {
+            event->accept();
+            return;
+        }
+        if (key == QStringLiteral("+") || key == QStringLiteral("-") || key.compare(QStringLiteral("t"), Qt::CaseInsensitive) == 0) {
+            if (key == QStringLiteral("+"))
+                SetDateValue(m_date.addDays(1));
+            else if (key == QStringLiteral("-"))
+                SetDateValue(m_date.addDays(-1));
+            else
+                SetDateValue(Clock::today());
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void DateControlMacKeys::focusOutEvent(QFocusEvent *event)
+{
+    ReadText();
+    if (m_date.year() < 100)
+        SetYear(m_date.year() + 2000);
+    ShowDate();
+    QLineEdit::focusOutEvent(event);
+}
+
+CustomDateControl::CustomDateControl(QWidget *parent)
+    : QWidget(parent)
+    , m_field(new DateControlMacKeys(this))
+    , m_button(new QToolButton(this))
+{
+    m_field->setObjectName(QStringLiteral("Date_Control1"));
+    m_button->setObjectName(QStringLiteral("BevelButton1"));
+    m_button->setIcon(calendarIcon());
+    m_button->setIconSize(QSize(12, 12));
+    m_button->setToolTip(QStringLiteral("Calendar"));
+    m_button->setFocusPolicy(Qt::NoFocus);
+    m_button->setAutoRaise(true);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    layout->addWidget(m_field, 1);
+    layout->addWidget(m_button, 0, Qt::AlignTop | Qt::AlignRight);
+    setFocusProxy(m_field);
+
+    connect(m_field, &DateControlMacKeys::ValueChanged, this, [this] { Q_EMIT Changed(); });
+    connect(m_button, &QToolButton::clicked, this, [this] { BevelButton1_Action(); });
+}
+
+QDate CustomDateControl::DateValue() const
+{
+    return m_field->DateValue();
+}
+
+void CustomDateControl::SetDateValue(const QDate &date)
+{
+    m_field->SetDateValue(date);
+}
+
+void CustomDateControl::SetDateControlFocus()
+{
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void CustomDateControl::BevelButton1_Action()
+{
+    QDate chosen;
+    if (UIHelpers::PickDate(window(), m_field->DateValue(), chosen) == ButtonResultOk && chosen.isValid())
+        m_field->SetDateValue(chosen);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+#include <functional>
+
+// A form's field label. Designers and code give the words without the colon;
+// the label shows them with ":" appended. QLabel::setText shows text as given.
+class ColonLabel final : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ColonLabel)
+
+public:
+    explicit ColonLabel(const QString &words = QString(), QWidget *parent = nullptr);
+    void SetText(const QString &words);
+};
+
+// A check box that labels an optional field; its caption ends in ":".
+class ColonCheckBox final : public QCheckBox
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ColonCheckBox)
+
+public:
+    explicit ColonCheckBox(const QString &words = QString(), QWidget *parent = nullptr);
+    void SetCaption(const QString &words);
+};
+
+// A remark under a form's fields, shown with a leading "*".
+class NoteLabel final : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NoteLabel)
+
+public:
+    explicit NoteLabel(const QString &words = QString(), QWidget *parent = nullptr);
+    void SetText(const QString &words);
+};
+
+// The category field: an editable combo of category paths ("Automobile:Fuel")
+// with inline completion. Typing ":" accepts the completed name and goes on to
+// a subcategory. The owner sees every typed key first through the KeyDown
+// handler and takes a key by returning true.
+class CategoryComboBox final : public QComboBox
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CategoryComboBox)
+
+public:
+    explicit CategoryComboBox(QWidget *parent = nullptr);
+
+    using KeyDownHandler = std::function<bool(const QString &key)>;
+    void SetKeyDownHandler(KeyDownHandler handler) { m_keyDown = std::move(handler); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // True when the key was taken (by the owner or as the colon).
+    bool HandleKey(const QString &key);
+
+    KeyDownHandler m_keyDown;
+};

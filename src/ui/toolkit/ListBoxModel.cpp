@@ -1,0 +1,219 @@
+#include "ui/toolkit/ListBoxModel.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+const ListCell kEmptyCell;
+}
+
+ListBoxModel::ListBoxModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+int ListBoxModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ListBoxModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_columns;
+}
+
+QVariant ListBoxModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const ListCell &cell = Cell(index.row(), index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell.text;
+    case Qt::UserRole:
+        return cell.tag;
+    case Qt::CheckStateRole:
+        return cell.check >= 0 ? QVariant(cell.check) : QVariant();
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(ColumnAlignment(index.column()));
+    default:
+        return {};
+    }
+}
+
+QVariant ListBoxModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return Heading(section);
+    if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(ColumnAlignment(section) | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags ListBoxModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void ListBoxModel::SetColumnCount(int count)
+{
+    count = std::max(1, count);
+    if (count == m_columns)
+        return;
+    beginResetModel();
+    m_columns = count;
+    endResetModel();
+}
+
+void ListBoxModel::SetHeading(int column, const QString &text)
+{
+    while (m_headings.size() <= column)
+        m_headings << QString();
+    m_headings[column] = text;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QString ListBoxModel::Heading(int column) const
+{
+    return column >= 0 && column < m_headings.size() ? m_headings[column] : QString();
+}
+
+void ListBoxModel::SetColumnAlignment(int column, Qt::Alignment alignment)
+{
+    while (m_alignments.size() <= column)
+        m_alignments << Qt::AlignLeft;
+    m_alignments[column] = alignment;
+}
+
+Qt::Alignment ListBoxModel::ColumnAlignment(int column) const
+{
+    return column >= 0 && column < m_alignments.size() ? m_alignments[column] : Qt::AlignLeft;
+}
+
+void ListBoxModel::BeginUpdate()
+{
+    if (m_updateDepth++ == 0)
+        beginResetModel();
+}
+
+void ListBoxModel::EndUpdate()
+{
+    if (m_updateDepth > 0 && --m_updateDepth == 0)
+        endResetModel();
+}
+
+int ListBoxModel::AddRow(ListRow row)
+{
+    InsertRow(int(m_rows.size()), std::move(row));
+    return int(m_rows.size()) - 1;
+}
+
+void ListBoxModel::InsertRow(int at, ListRow row)
+{
+    at = std::clamp(at, 0, int(m_rows.size()));
+    if (m_updateDepth > 0) {
+        m_rows.insert(at, std::move(row));
+        return;
+    }
+    beginInsertRows({}, at, at);
+    m_rows.insert(at, std::move(row));
+    endInsertRows();
+}
+
+void ListBoxModel::RemoveRow(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    if (m_updateDepth > 0) {
+        m_rows.remove(row);
+        return;
+    }
+    beginRemoveRows({}, row, row);
+    m_rows.remove(row);
+    endRemoveRows();
+}
+
+void ListBoxModel::DeleteAllRows()
+{
+    if (m_updateDepth > 0) {
+        m_rows.clear();
+        return;
+    }
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+const ListCell &ListBoxModel::Cell(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return kEmptyCell;
+    const auto &cells = m_rows[row].cells;
+    return column >= 0 && column < cells.size() ? cells[column] : kEmptyCell;
+}
+
+ListCell &ListBoxModel::EditCell(int row, int column)
+{
+    auto &cells = m_rows[row].cells;
+    if (cells.size() <= column)
+        cells.resize(column + 1);
+    return cells[column];
+}
+
+void ListBoxModel::SetCell(int row, int column, const ListCell &cell)
+{
+    EditCell(row, column) = cell;
+    CellChanged(row, column);
+}
+
+void ListBoxModel::CellChanged(int row, int column)
+{
+    if (m_updateDepth == 0)
+        Q_EMIT dataChanged(index(row, column), index(row, column));
+}
+
+void ListBoxModel::sort(int column, Qt::SortOrder order)
+{
+    if (m_rows.size() < 2 || column < 0 || column >= m_columns)
+        return;
+    // Rows are compared at their current places, so a comparator may read any
+    // cell of either row; they move only once the order is known. Children of
+    // a hierarchical list travel with the top-level row above them.
+    QVector<int> heads;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].indent == 0 || heads.isEmpty())
+            heads << i;
+    }
+    const Comparator compare = m_compare ? m_compare : [this](int a, int b, int c) {
+        return Cell(a, c).text.compare(Cell(b, c).text, Qt::CaseInsensitive);
+    };
+    std::stable_sort(heads.begin(), heads.end(), [&](int a, int b) {
+        const int result = order == Qt::AscendingOrder ? compare(a, b, column) : compare(b, a, column);
+        return result < 0;
+    });
+
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QVector<int> newPlace(m_rows.size());
+    QVector<ListRow> sorted;
+    sorted.reserve(m_rows.size());
+    for (int head : heads) {
+        int end = head + 1;
+        while (end < m_rows.size() && m_rows[end].indent > 0)
+            ++end;
+        for (int i = head; i < end; ++i) {
+            newPlace[i] = int(sorted.size());
+            sorted.push_back(std::move(m_rows[i]));
+        }
+    }
+
+    m_rows = std::move(sorted);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &old : before)
+        after << index(newPlace[old.row()], old.column());
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}

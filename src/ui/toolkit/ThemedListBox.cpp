@@ -1,0 +1,651 @@
+#include "ui/toolkit/ThemedListBox.h"
+
+#include "ui/toolkit/OSTheme.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
+
+namespace {
+constexpr int kIndentStep = 16;
+constexpr int kTextMargin = 4;
+} // namespace
+
+// Hands every cell to the list, which paints background, highlight, grid and
+// text itself; nothing of the style's item painting is used.
+class ThemedItemDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit ThemedItemDelegate(ThemedListBox *list)
+        : QStyledItemDelegate(list)
+        , m_list(list)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        m_list->PaintCell(painter, option.rect, index.row(), index.column(),
+                          option.state.testFlag(QStyle::State_Selected));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return {60, m_list->DefaultRowHeight()};
+    }
+
+private:
+    ThemedListBox *m_list;
+};
+
+ThemedListBox::ThemedListBox(QWidget *parent)
+    : QTableView(parent)
+    , m_model(new ListBoxModel(this))
+    , m_delegate(new ThemedItemDelegate(this))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+
+    // The style's own selection fill stays invisible under ours (a hierarchical
+    // list highlights only behind its first column's text).
+    QPalette colours = palette();
+    colours.setColor(QPalette::Highlight, Qt::transparent);
+    colours.setColor(QPalette::AlternateBase, Qt::transparent);
+    setPalette(colours);
+
+    QHeaderView *rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(fontMetrics().height() + 4);
+
+    QHeaderView *header = horizontalHeader();
+    header->setHighlightSections(false);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setStretchLastSection(false);
+    header->viewport()->installEventFilter(this);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) { SortByColumn(column, order); });
+
+    m_model->SetComparator([this](int row1, int row2, int column) {
+        int result = 0;
+        if (CompareRows(row1, row2, column, result))
+            return result;
+        return Cell(row1, column).compare(Cell(row2, column), Qt::CaseInsensitive);
+    });
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT Change(); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT DoubleClick(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { CheckScroll(); });
+}
+
+ThemedListBox::~ThemedListBox() = default;
+
+void ThemedListBox::SetIsActive(bool active)
+{
+    if (!IgnoreLostFocus)
+        return;
+    m_isActive = active;
+    viewport()->update();
+    if (active)
+        Q_EMIT Activated();
+    else
+        Q_EMIT Deactivated();
+}
+
+void ThemedListBox::SetColumnCount(int count)
+{
+    m_model->SetColumnCount(count);
+}
+
+void ThemedListBox::SetHeading(int column, const QString &text)
+{
+    m_model->SetHeading(column, text);
+}
+
+void ThemedListBox::SetHasHeading(bool shown)
+{
+    horizontalHeader()->setVisible(shown);
+}
+
+bool ThemedListBox::HasHeading() const
+{
+    return !horizontalHeader()->isHidden();
+}
+
+void ThemedListBox::SetColumnWidths(const QString &widths)
+{
+    const QStringList parts = widths.split(QLatin1Char(','));
+    QHeaderView *header = horizontalHeader();
+    for (int column = 0; column < parts.size() && column < ColumnCount(); ++column) {
+        const QString part = parts[column].trimmed();
+        if (part == QStringLiteral("*")) {
+            header->setSectionResizeMode(column, QHeaderView::Stretch);
+            continue;
+        }
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        if (part.endsWith(QLatin1Char('%')))
+            setColumnWidth(column, int(viewport()->width() * part.chopped(1).toDouble() / 100.0));
+        else if (!part.isEmpty())
+            setColumnWidth(column, part.toInt());
+    }
+}
+
+void ThemedListBox::SetColumnAlignment(int column, Qt::Alignment alignment)
+{
+    m_model->SetColumnAlignment(column, alignment);
+    viewport()->update();
+}
+
+void ThemedListBox::SetDefaultRowHeight(int height)
+{
+    verticalHeader()->setDefaultSectionSize(std::max(1, height));
+}
+
+int ThemedListBox::DefaultRowHeight() const
+{
+    return verticalHeader()->defaultSectionSize();
+}
+
+int ThemedListBox::AddRow(const QStringList &texts)
+{
+    InsertRow(RowCount(), texts);
+    return m_lastIndex;
+}
+
+int ThemedListBox::AddFolder(const QStringList &texts)
+{
+    InsertRow(RowCount(), texts, 0, true);
+    return m_lastIndex;
+}
+
+void ThemedListBox::InsertRow(int at, const QStringList &texts, int indent, bool folder)
+{
+    ListRow row;
+    row.cells.resize(std::max<qsizetype>(texts.size(), 1));
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        row.cells[i].text = texts[i];
+    row.indent = indent;
+    row.folder = folder;
+    at = std::clamp(at, 0, RowCount());
+    m_model->InsertRow(at, std::move(row));
+    m_lastIndex = at;
+}
+
+void ThemedListBox::RemoveRow(int row)
+{
+    m_model->RemoveRow(row);
+}
+
+void ThemedListBox::DeleteAllRows()
+{
+    m_model->DeleteAllRows();
+    m_lastIndex = -1;
+}
+
+void ThemedListBox::SetCell(int row, int column, const QString &text)
+{
+    m_model->EditCell(row, column).text = text;
+    m_model->CellChanged(row, column);
+}
+
+void ThemedListBox::SetCellTag(int row, int column, const QVariant &tag)
+{
+    m_model->EditCell(row, column).tag = tag;
+}
+
+QVariant ThemedListBox::RowTag(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_model->Row(row).tag : QVariant();
+}
+
+void ThemedListBox::SetRowTag(int row, const QVariant &tag)
+{
+    m_model->SetRowTag(row, tag);
+}
+
+void ThemedListBox::SetCellCheck(int row, int column, int state)
+{
+    m_model->EditCell(row, column).check = qint8(state < 0 ? -1 : state);
+    m_model->CellChanged(row, column);
+}
+
+void ThemedListBox::SetCellStyle(int row, int column, bool bold, bool italic)
+{
+    ListCell &cell = m_model->EditCell(row, column);
+    cell.bold = bold;
+    cell.italic = italic;
+    m_model->CellChanged(row, column);
+}
+
+int ThemedListBox::RowIndent(int row) const
+{
+    return row >= 0 && row < RowCount() ? m_model->Row(row).indent : 0;
+}
+
+bool ThemedListBox::Expanded(int row) const
+{
+    return row >= 0 && row < RowCount() && m_model->Row(row).expanded;
+}
+
+void ThemedListBox::SetExpanded(int row, bool expanded)
+{
+    if (row < 0 || row >= RowCount() || !m_model->Row(row).folder || Expanded(row) == expanded)
+        return;
+    m_model->SetExpandedFlag(row, expanded);
+    if (expanded) {
+        // The owner adds the children right below the folder.
+        Q_EMIT ExpandRow(row);
+    } else {
+        const int indent = RowIndent(row);
+        while (row + 1 < RowCount() && RowIndent(row + 1) > indent)
+            m_model->RemoveRow(row + 1);
+        Q_EMIT CollapseRow(row);
+    }
+    viewport()->update();
+}
+
+int ThemedListBox::ListIndex() const
+{
+    const QList<int> rows = SelectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+void ThemedListBox::SetListIndex(int row)
+{
+    if (row < 0 || row >= RowCount()) {
+        clearSelection();
+        return;
+    }
+    const QModelIndex index = m_model->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool ThemedListBox::Selected(int row) const
+{
+    return selectionModel()->isRowSelected(row, {});
+}
+
+void ThemedListBox::SetSelected(int row, bool selected)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    selectionModel()->select(m_model->index(row, 0), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                                                         | QItemSelectionModel::Rows);
+}
+
+QList<int> ThemedListBox::SelectedRows() const
+{
+    QList<int> rows;
+    const QModelIndexList indexes = selectionModel()->selectedRows();
+    rows.reserve(indexes.size());
+    for (const QModelIndex &index : indexes)
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int ThemedListBox::ScrollPosition() const
+{
+    const int top = rowAt(0);
+    return top < 0 ? 0 : top;
+}
+
+void ThemedListBox::SetScrollPosition(int row)
+{
+    if (RowCount() == 0)
+        return;
+    scrollTo(m_model->index(std::clamp(row, 0, RowCount() - 1), 0), QAbstractItemView::PositionAtTop);
+}
+
+void ThemedListBox::SortByColumn(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount())
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    {
+        QSignalBlocker quiet(horizontalHeader());
+        horizontalHeader()->setSortIndicator(column, order);
+    }
+    m_model->sort(column, order);
+}
+
+int ThemedListBox::VerticalScrollbarWidth() const
+{
+    return height() - HeaderHeight() < DefaultRowHeight() * RowCount() ? m_scrollbarSize : 0;
+}
+
+int ThemedListBox::HorizontalScrollbarHeight() const
+{
+    int total = 0;
+    for (int column = 0; column < ColumnCount(); ++column)
+        total += columnWidth(column);
+    return width() < total ? m_scrollbarSize : 0;
+}
+
+int ThemedListBox::RowsOnScreen() const
+{
+    const double room = height() - HeaderHeight() - HorizontalScrollbarHeight();
+    return int(room / DefaultRowHeight());
+}
+
+int ThemedListBox::HeaderHeight() const
+{
+    if (!HasHeading())
+        return 0;
+    const QHeaderView *header = horizontalHeader();
+    return header->isVisible() ? header->height() : header->sizeHint().height();
+}
+
+int ThemedListBox::SmartColumnWidth(int column) const
+{
+    // Measured in the application's font, as a printout sets it, at the list's text size.
+    QFont font = QApplication::font();
+    if (HasCustomTextSize && CustomTextSize > 0)
+        font.setPointSize(CustomTextSize);
+    const QFontMetrics metrics(font);
+    const QString margin = QStringLiteral("A");
+    int widest = metrics.horizontalAdvance(m_model->Heading(column) + margin);
+    for (int row = 0; row < RowCount(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(Cell(row, column) + margin));
+    return widest;
+}
+
+bool ThemedListBox::CellBackgroundPaint(CellPaint &cell)
+{
+    return m_backgroundHandler ? m_backgroundHandler(cell) : false;
+}
+
+bool ThemedListBox::CellTextPaint(CellPaint &cell)
+{
+    return m_textHandler ? m_textHandler(cell) : false;
+}
+
+bool ThemedListBox::CompareRows(int, int, int, int &)
+{
+    return false;
+}
+
+QColor ThemedListBox::GetHighlightColor2() const
+{
+    return m_isActive ? OSTheme::GetHighlightColor() : OSTheme::GetHighlightInactiveColor();
+}
+
+QColor ThemedListBox::GetHighlightTextColor2() const
+{
+    if (ShadeSelection)
+        return QColor(255, 255, 255);
+    return m_isActive ? OSTheme::GetHighlightTextColor() : OSTheme::GetHighlightInactiveTextColor();
+}
+
+void ThemedListBox::DrawGradientHighlight(QPainter *g, int x, int width, int height) const
+{
+    const bool blue = m_isActive && !UseGreyShade;
+    const QColor top = blue ? QColor(93, 184, 237) : QColor(194, 203, 225);
+    const QColor bottom = blue ? QColor(32, 117, 197) : QColor(146, 158, 187);
+    const QColor edge = blue ? QColor(73, 162, 226) : QColor(186, 196, 216);
+    // Pixel row y takes top × (H - y) / H + bottom × y / H at its centre.
+    QLinearGradient gradient(0, 0.5, 0, height + 0.5);
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    g->fillRect(QRect(x, 0, width, height), gradient);
+    g->fillRect(QRect(x, 0, width, 1), edge);
+}
+
+int ThemedListBox::TextIndent(int row, int column) const
+{
+    if (Hierarchical && column == 0)
+        return RowIndent(row) * kIndentStep + kIndentStep + 2;
+    return kTextMargin;
+}
+
+QFont ThemedListBox::CellFont(const CellPaint &cell) const
+{
+    QFont font = this->font();
+    if (cell.textSize > 0)
+        font.setPointSize(cell.textSize);
+    font.setBold(cell.bold);
+    font.setItalic(cell.italic);
+    return font;
+}
+
+QRect ThemedListBox::CheckBoxRect(int width, int height) const
+{
+    const int side = std::min(style()->pixelMetric(QStyle::PM_IndicatorWidth), height);
+    return {(width - side) / 2, (height - side) / 2, side, side};
+}
+
+void ThemedListBox::PaintCell(QPainter *painter, const QRect &rect, int row, int column, bool selected)
+{
+    painter->save();
+    painter->translate(rect.topLeft());
+    const int w = rect.width();
+    const int h = rect.height();
+    painter->setClipRect(0, 0, w, h);
+
+    CellPaint cell;
+    cell.g = painter;
+    cell.row = row;
+    cell.column = column;
+    cell.width = w;
+    cell.height = h;
+    cell.selected = selected;
+
+    CheckScroll();
+    if (column >= 0 && column < int(m_columnWidths.size()) && m_columnWidths[column] != w) {
+        const bool resized = m_columnWidths[column] != 0;
+        m_columnWidths[column] = w;
+        if (resized)
+            Q_EMIT HeaderResized(column);
+    }
+
+    if (HasCustomBgColor || HasCustomInactiveBgColor) {
+        QColor background = row % 2 == 0 ? CustomBgColor : CustomBgColor2;
+        if (HasCustomInactiveBgColor && !m_isActive)
+            background = CustomInactiveBgColor;
+        painter->fillRect(0, 0, w, h, background);
+    }
+
+    const bool fullRow = !Hierarchical || HierarchicalFullRowHighlight;
+    if (!CellBackgroundPaint(cell)) {
+        if (selected && fullRow) {
+            if (ShadeSelection)
+                DrawGradientHighlight(painter, 0, w, h);
+            else
+                painter->fillRect(0, 0, w, h, GetHighlightColor2());
+        }
+        if (HasCustomVerticalGridLines)
+            painter->fillRect(w - 1, 0, 1, h, CustomGridLineColor);
+        if (HasCustomHorizontalGridLines)
+            painter->fillRect(0, h - 1, w, 1, CustomGridLineColor);
+    }
+
+    const ListCell &data = m_model->Cell(row, column);
+    if (Hierarchical && column == 0 && m_model->Row(row).folder) {
+        // The disclosure triangle, pointing right when closed and down when open.
+        const int left = RowIndent(row) * kIndentStep + 4;
+        const int mid = h / 2;
+        QPolygon triangle;
+        if (m_model->Row(row).expanded)
+            triangle << QPoint(left, mid - 3) << QPoint(left + 8, mid - 3) << QPoint(left + 4, mid + 2);
+        else
+            triangle << QPoint(left + 2, mid - 4) << QPoint(left + 2, mid + 4) << QPoint(left + 7, mid);
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(selected && fullRow && ShadeSelection ? QColor(255, 255, 255) : QColor(110, 110, 110));
+        painter->drawPolygon(triangle);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+    }
+
+    cell.textColor = HasCustomTextColor ? CustomTextColor : palette().color(QPalette::Text);
+    cell.textSize = HasCustomTextSize ? CustomTextSize : 0;
+    cell.bold = data.bold;
+    cell.italic = data.italic;
+    const Qt::Alignment alignment = m_model->ColumnAlignment(column);
+    {
+        const QFontMetrics metrics(CellFont(cell));
+        const int indent = TextIndent(row, column);
+        const int textWidth = metrics.horizontalAdvance(data.text);
+        if (alignment & Qt::AlignRight)
+            cell.x = std::max(indent, w - kTextMargin - textWidth);
+        else if (alignment & Qt::AlignHCenter)
+            cell.x = std::max(indent, (w - textWidth) / 2);
+        else
+            cell.x = indent;
+        cell.y = (h + metrics.ascent() - metrics.descent()) / 2;
+    }
+
+    if (!CellTextPaint(cell)) {
+        if (selected) {
+            if (!fullRow && column == 0) {
+                const QFontMetrics metrics(CellFont(cell));
+                const int textWidth = metrics.horizontalAdvance(data.text);
+                if (ShadeSelection)
+                    DrawGradientHighlight(painter, cell.x, textWidth, h);
+                else
+                    painter->fillRect(cell.x, 0, textWidth, h, GetHighlightColor2());
+            }
+            if (fullRow || column == 0) {
+                cell.textColor = GetHighlightTextColor2();
+                cell.bold = SelectionBold;
+            }
+        }
+        if (data.check >= 0) {
+            QStyleOptionButton box;
+            box.rect = CheckBoxRect(w, h);
+            box.state = QStyle::State_Enabled | (data.check == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+            box.palette = QApplication::palette();
+            style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, this);
+        } else if (!data.text.isEmpty()) {
+            const QFont font = CellFont(cell);
+            painter->setFont(font);
+            painter->setPen(cell.textColor);
+            const QFontMetrics metrics(font);
+            const int room = std::max(0, w - cell.x - kTextMargin / 2);
+            painter->drawText(cell.x, cell.y, metrics.elidedText(data.text, Qt::ElideRight, room));
+        }
+    }
+    painter->restore();
+}
+
+void ThemedListBox::CheckScroll()
+{
+    const int position = ScrollPosition();
+    if (position != m_oldScrollPosition) {
+        m_oldScrollPosition = position;
+        Q_EMIT Scrolled();
+    }
+}
+
+void ThemedListBox::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    if (m_opened)
+        return;
+    m_opened = true;
+    // Measured only where the scroll bar is always shown; a list whose scroll
+    // bars come and go keeps 0 and reports no scroll bar room.
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        m_scrollbarSize = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar()) + 2;
+    Q_EMIT Open();
+}
+
+void ThemedListBox::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    m_isActive = true;
+    viewport()->update();
+    Q_EMIT GotFocus();
+}
+
+void ThemedListBox::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    if (!IgnoreLostFocus) {
+        m_isActive = false;
+        viewport()->update();
+    }
+    Q_EMIT LostFocus();
+}
+
+void ThemedListBox::wheelEvent(QWheelEvent *event)
+{
+    CheckScroll();
+    if (m_wheelHandler) {
+        const QPoint at = event->position().toPoint();
+        const QPoint delta = event->angleDelta();
+        if (m_wheelHandler(at.x(), at.y(), delta.x(), delta.y())) {
+            event->accept();
+            return;
+        }
+    }
+    QTableView::wheelEvent(event);
+}
+
+void ThemedListBox::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    Q_EMIT MouseMove(at.x(), at.y());
+    QTableView::mouseMoveEvent(event);
+}
+
+void ThemedListBox::leaveEvent(QEvent *event)
+{
+    Q_EMIT MouseExit();
+    QTableView::leaveEvent(event);
+}
+
+void ThemedListBox::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    if (index.isValid() && event->button() == Qt::LeftButton) {
+        const int row = index.row();
+        const int column = index.column();
+        const QRect cellRect = visualRect(index);
+        const QPoint inCell = at - cellRect.topLeft();
+        if (Hierarchical && column == 0 && m_model->Row(row).folder) {
+            const int left = RowIndent(row) * kIndentStep;
+            if (inCell.x() >= left && inCell.x() < left + kIndentStep) {
+                SetExpanded(row, !Expanded(row));
+                event->accept();
+                return;
+            }
+        }
+        const int check = m_model->Cell(row, column).check;
+        if (check >= 0 && CheckBoxRect(cellRect.width(), cellRect.height()).contains(inCell)) {
+            SetCellCheck(row, column, check == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            Q_EMIT CellAction(row, column);
+        }
+    }
+    QTableView::mousePressEvent(event);
+}
+
+bool ThemedListBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonPress && m_headerHandler) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        const int column = horizontalHeader()->logicalIndexAt(press->position().toPoint());
+        // A press on a column edge resizes; only a press on a heading sorts.
+        if (column >= 0 && horizontalHeader()->cursor().shape() != Qt::SplitHCursor && m_headerHandler(column))
+            return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}

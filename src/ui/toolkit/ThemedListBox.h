@@ -1,0 +1,203 @@
+#pragma once
+
+#include "ui/toolkit/ListBoxModel.h"
+
+#include <QColor>
+#include <QTableView>
+
+#include <array>
+#include <functional>
+
+class QPainter;
+class ThemedItemDelegate;
+
+// What a paint handler gets for one cell. The painter is moved to the cell's
+// top left corner and clipped to it. The text settings are what the list will
+// draw the text with; a text handler may change them.
+struct CellPaint
+{
+    QPainter *g = nullptr;
+    int row = 0;
+    int column = 0;
+    int width = 0;
+    int height = 0;
+    int x = 0; // where the text starts
+    int y = 0; // the text's baseline
+    bool selected = false;
+    QColor textColor;
+    bool bold = false;
+    bool italic = false;
+    int textSize = 0; // points; 0 keeps the list's font size
+};
+
+// The list box of every list in the program. Rows come from a ListBoxModel and
+// only visible rows are painted, so lists of many thousand rows fill and
+// scroll at once. On top of the table it draws its own selection (a gradient
+// of three fixed colours or the flat theme colour, each with an active and an
+// inactive look), alternating row colours, grid lines, text colour and size.
+// Sorting by a heading compares the values behind the cells through
+// CompareRows, falling back to the cell texts.
+class ThemedListBox : public QTableView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ThemedListBox)
+
+public:
+    explicit ThemedListBox(QWidget *parent = nullptr);
+    ~ThemedListBox() override;
+
+    // Appearance, switched on per list.
+    bool IgnoreLostFocus = false;
+    bool HierarchicalFullRowHighlight = false;
+    QColor CustomBgColor{0, 0, 0};
+    QColor CustomBgColor2{0, 0, 0};
+    bool HasCustomBgColor = false;
+    bool HasCustomTextColor = false;
+    QColor CustomTextColor{0, 0, 0};
+    bool HasCustomInactiveBgColor = false;
+    QColor CustomInactiveBgColor{0, 0, 0};
+    bool HasCustomVerticalGridLines = false;
+    QColor CustomGridLineColor{0, 0, 0};
+    bool HasCustomTextSize = false;
+    int CustomTextSize = 0;
+    bool HasCustomHorizontalGridLines = false;
+    bool SelectionBold = false;
+    bool UseGreyShade = false;
+    bool ShadeSelection = false;
+    // Folders with disclosure triangles and indented children.
+    bool Hierarchical = false;
+
+    bool IsActive() const { return m_isActive; }
+    // Drives the active look of a list with IgnoreLostFocus; does nothing otherwise.
+    void SetIsActive(bool active);
+    int HoverRow() const { return -1; }
+
+    // Columns and headings.
+    ListBoxModel *Model() const { return m_model; }
+    void SetColumnCount(int count);
+    int ColumnCount() const { return m_model->columnCount(); }
+    void SetHeading(int column, const QString &text);
+    void SetHasHeading(bool shown);
+    bool HasHeading() const;
+    // Widths separated by commas: pixels, "n%" of the list's width, or "*" for
+    // a column that takes the room left.
+    void SetColumnWidths(const QString &widths);
+    void SetColumnAlignment(int column, Qt::Alignment alignment);
+    void SetDefaultRowHeight(int height);
+    int DefaultRowHeight() const;
+
+    // Rows. Fill large lists between BeginUpdate and EndUpdate.
+    void BeginUpdate() { m_model->BeginUpdate(); }
+    void EndUpdate() { m_model->EndUpdate(); }
+    int AddRow(const QStringList &texts);
+    int AddFolder(const QStringList &texts);
+    void InsertRow(int at, const QStringList &texts, int indent = 0, bool folder = false);
+    void RemoveRow(int row);
+    void DeleteAllRows();
+    int RowCount() const { return m_model->rowCount(); }
+    int LastIndex() const { return m_lastIndex; }
+
+    QString Cell(int row, int column) const { return m_model->Cell(row, column).text; }
+    void SetCell(int row, int column, const QString &text);
+    QVariant CellTag(int row, int column) const { return m_model->Cell(row, column).tag; }
+    void SetCellTag(int row, int column, const QVariant &tag);
+    QVariant RowTag(int row) const;
+    void SetRowTag(int row, const QVariant &tag);
+    // A check box in the cell (Qt::Unchecked or Qt::Checked); -1 removes it.
+    void SetCellCheck(int row, int column, int state);
+    int CellCheck(int row, int column) const { return m_model->Cell(row, column).check; }
+    void SetCellStyle(int row, int column, bool bold, bool italic);
+    int RowIndent(int row) const;
+    bool Expanded(int row) const;
+    void SetExpanded(int row, bool expanded);
+
+    // Selection and scrolling.
+    int ListIndex() const;
+    void SetListIndex(int row);
+    bool Selected(int row) const;
+    void SetSelected(int row, bool selected);
+    QList<int> SelectedRows() const;
+    int ScrollPosition() const;
+    void SetScrollPosition(int row);
+    void SortByColumn(int column, Qt::SortOrder order);
+    int SortedColumn() const { return m_sortColumn; }
+    Qt::SortOrder ColumnSortDirection() const { return m_sortOrder; }
+
+    // Measurements for laying editors over rows and for printing.
+    virtual int VerticalScrollbarWidth() const;
+    virtual int HorizontalScrollbarHeight() const;
+    virtual int RowsOnScreen() const;
+    virtual int HeaderHeight() const;
+    virtual int SmartColumnWidth(int column) const;
+
+    // Handlers of the owner. A paint handler returns true when it drew the
+    // background or the text itself; a header handler returns true to refuse
+    // the sort; a wheel handler's answer is handed back as the list's.
+    using PaintHandler = std::function<bool(CellPaint &cell)>;
+    void SetCellBackgroundPaintHandler(PaintHandler handler) { m_backgroundHandler = std::move(handler); }
+    void SetCellTextPaintHandler(PaintHandler handler) { m_textHandler = std::move(handler); }
+    void SetHeaderPressedHandler(std::function<bool(int column)> handler) { m_headerHandler = std::move(handler); }
+    void SetMouseWheelHandler(std::function<bool(int x, int y, int dx, int dy)> handler) { m_wheelHandler = std::move(handler); }
+
+    // Paints one cell as the view asks for it (called by the list's delegate).
+    void PaintCell(QPainter *painter, const QRect &rect, int row, int column, bool selected);
+    // The selection gradient over x .. x + width of a cell of the given height.
+    void DrawGradientHighlight(QPainter *g, int x, int width, int height) const;
+
+Q_SIGNALS:
+    void Open();
+    void Change();
+    void DoubleClick();
+    void CellAction(int row, int column);
+    void ExpandRow(int row);
+    void CollapseRow(int row);
+    void GotFocus();
+    void LostFocus();
+    void MouseMove(int x, int y);
+    void MouseExit();
+    void Scrolled();
+    void HeaderResized(int column);
+    void Activated();
+    void Deactivated();
+
+protected:
+    // The owner's paint handlers, raised at their place in the cell painting.
+    virtual bool CellBackgroundPaint(CellPaint &cell);
+    virtual bool CellTextPaint(CellPaint &cell);
+    // Ascending order of two rows in a column: true with result -1, 0 or 1 when
+    // decided, false to compare the cell texts.
+    virtual bool CompareRows(int row1, int row2, int column, int &result);
+
+    QColor GetHighlightColor2() const;
+    QColor GetHighlightTextColor2() const;
+
+    void showEvent(QShowEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CheckScroll();
+    QRect CheckBoxRect(int width, int height) const;
+    int TextIndent(int row, int column) const;
+    QFont CellFont(const CellPaint &cell) const;
+
+    ListBoxModel *m_model;
+    ThemedItemDelegate *m_delegate;
+    bool m_isActive = false;
+    bool m_opened = false;
+    int m_oldScrollPosition = 0;
+    std::array<int, 65> m_columnWidths{};
+    int m_scrollbarSize = 0;
+    int m_lastIndex = -1;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    PaintHandler m_backgroundHandler;
+    PaintHandler m_textHandler;
+    std::function<bool(int)> m_headerHandler;
+    std::function<bool(int, int, int, int)> m_wheelHandler;
+};

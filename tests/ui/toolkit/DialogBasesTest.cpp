@@ -1,0 +1,229 @@
+#include "support/ScriptedInteraction.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/UIHelpersWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// A record editor as every editor of the program is built: Record validates
+// and stores, Add More runs Record and reports 2 only when it succeeded,
+// Cancel only closes.
+class SampleEditor final : public ButtonResultWindow
+{
+    Q_OBJECT
+
+public:
+    explicit SampleEditor(QWidget *parent = nullptr)
+        : ButtonResultWindow(parent)
+        , name(new QLineEdit(this))
+        , bar(new RecordButtonsContainer(this))
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(name);
+        layout->addWidget(bar);
+        connect(bar, &RecordButtonsContainer::RecordAction, this, [this] {
+            ++recordRuns;
+            if (name->text().isEmpty()) {
+                Interaction::current().message(this, QStringLiteral("Please enter a name."));
+                return;
+            }
+            stored << name->text();
+            ButtonResult = ButtonResultOk;
+            close();
+        });
+        connect(bar, &RecordButtonsContainer::AddMoreAction, this, [this] {
+            order << QStringLiteral("addmore-start");
+            bar->RecordButton()->click();
+            if (ButtonResult == ButtonResultOk)
+                ButtonResult = ButtonResultAddMore;
+        });
+        connect(bar, &RecordButtonsContainer::CancelAction, this, [this] { close(); });
+        connect(bar, &RecordButtonsContainer::RecordAction, this, [this] { order << QStringLiteral("record"); });
+    }
+
+    QLineEdit *name;
+    RecordButtonsContainer *bar;
+    QStringList stored;
+    QStringList order;
+    int recordRuns = 0;
+};
+
+class OkDialog final : public ButtonResultWindow
+{
+    Q_OBJECT
+
+public:
+    explicit OkDialog(QWidget *parent = nullptr)
+        : ButtonResultWindow(parent)
+        , bar(new OkCancelButtonsContainer(this))
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QLineEdit(this));
+        layout->addWidget(bar);
+    }
+    OkCancelButtonsContainer *bar;
+    int opens = 0;
+
+protected:
+    void Event_Open() override { ++opens; }
+};
+
+} // namespace
+
+TEST(DialogOutcome, EachWayOfLeavingReportsItsButtonResult)
+{
+    struct Case
+    {
+        const char *name;
+        QString typed;
+        std::function<void(SampleEditor *)> play;
+        int expected;
+        int stored;
+    } cases[] = {
+        {"close box", QStringLiteral("Rent"), [](SampleEditor *w) { w->close(); }, ButtonResultCancel, 0},
+        {"cancel", QStringLiteral("Rent"), [](SampleEditor *w) { w->bar->CancelButton()->click(); }, ButtonResultCancel, 0},
+        {"record", QStringLiteral("Rent"), [](SampleEditor *w) { w->bar->RecordButton()->click(); }, ButtonResultOk, 1},
+        {"add more", QStringLiteral("Rent"), [](SampleEditor *w) { w->bar->AddMoreButton()->click(); }, ButtonResultAddMore, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedScriptedInteraction user;
+        SampleEditor editor;
+        user->onModal = [&](QWidget *window) {
+            auto *shown = qobject_cast<SampleEditor *>(window);
+            shown->show();
+            shown->name->setText(c.typed);
+            c.play(shown);
+        };
+        EXPECT_EQ(UIHelpers::OpenWindow(&editor, true, false, nullptr), c.expected);
+        EXPECT_FALSE(editor.isVisible());
+        EXPECT_EQ(editor.stored.size(), c.stored);
+    }
+}
+
+TEST(DialogOutcome, RefusedRecordLeavesTheDialogOpenAndUnchanged)
+{
+    for (bool viaAddMore : {false, true}) {
+        SCOPED_TRACE(viaAddMore ? "add more" : "record");
+        ScopedScriptedInteraction user;
+        SampleEditor editor;
+        bool openAfterRefusal = false;
+        int resultAfterRefusal = -1;
+        user->onModal = [&](QWidget *) {
+            editor.show();
+            (viaAddMore ? editor.bar->AddMoreButton() : editor.bar->RecordButton())->click();
+            openAfterRefusal = editor.isVisible();
+            resultAfterRefusal = editor.ButtonResult;
+            editor.bar->CancelButton()->click();
+        };
+        EXPECT_EQ(UIHelpers::OpenWindow(&editor, true, false, nullptr), ButtonResultCancel);
+        EXPECT_TRUE(openAfterRefusal);
+        EXPECT_EQ(resultAfterRefusal, ButtonResultCancel);
+        ASSERT_EQ(user->messages.size(), 1);
+        EXPECT_EQ(user->messages[0].text, QStringLiteral("Please enter a name."));
+        EXPECT_TRUE(editor.stored.isEmpty());
+    }
+}
+
+TEST(DialogOutcome, AddMoreRunsRecordFirst)
+{
+    ScopedScriptedInteraction user;
+    SampleEditor editor;
+    editor.name->setText(QStringLiteral("Gas"));
+    editor.bar->AddMoreButton()->click();
+    EXPECT_EQ(editor.order, (QStringList{QStringLiteral("addmore-start"), QStringLiteral("record")}));
+    EXPECT_EQ(editor.ButtonResult, ButtonResultAddMore);
+}
+
+TEST(DialogOutcome, ModelessDialogAnswersCancelAtOnce)
+{
+    auto *dialog = new OkDialog;
+    EXPECT_EQ(UIHelpers::OpenWindow(dialog, false, false, nullptr), ButtonResultCancel);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_DeleteOnClose));
+    dialog->close();
+}
+
+TEST(WindowOpening, OpenRunsOnceBeforeTheWindowIsShown)
+{
+    ScopedScriptedInteraction user;
+    OkDialog dialog;
+    QSignalSpy opened(&dialog, &HighContrastFriendlyWindow::Open);
+    int opensSeenByUser = -1;
+    user->onModal = [&](QWidget *) { opensSeenByUser = dialog.opens; };
+    UIHelpers::OpenWindow(&dialog, true, false, nullptr);
+    dialog.show();
+    dialog.hide();
+    dialog.show();
+    EXPECT_EQ(opensSeenByUser, 1);
+    EXPECT_EQ(dialog.opens, 1);
+    EXPECT_EQ(opened.count(), 1);
+}
+
+TEST(ButtonBars, DefaultKeyPressesTheDefaultButtonAndEscapeNothing)
+{
+    OkDialog ok;
+    SampleEditor record;
+    ok.show();
+    record.show();
+    QSignalSpy okAction(ok.bar, &OkCancelButtonsContainer::OkAction);
+    QSignalSpy okCancel(ok.bar, &OkCancelButtonsContainer::CancelAction);
+    QSignalSpy recordAction(record.bar, &RecordButtonsContainer::RecordAction);
+    QSignalSpy recordCancel(record.bar, &RecordButtonsContainer::CancelAction);
+
+    QTest::keyClick(&ok, Qt::Key_Return);
+    QTest::keyClick(&record, Qt::Key_Return);
+    EXPECT_EQ(okAction.count(), 1);
+    EXPECT_EQ(recordAction.count(), 1);
+
+    QTest::keyClick(&ok, Qt::Key_Escape);
+    QTest::keyClick(&record, Qt::Key_Escape);
+    EXPECT_EQ(okCancel.count(), 0);
+    EXPECT_EQ(recordCancel.count(), 0);
+    EXPECT_TRUE(ok.isVisible());
+
+    ok.bar->OkButton()->setDefault(false);
+    QTest::keyClick(&ok, Qt::Key_Return);
+    EXPECT_EQ(okAction.count(), 1);
+}
+
+TEST(ButtonBars, ButtonsAndOrderAsEveryDialogShowsThem)
+{
+    OkCancelButtonsContainer ok;
+    EXPECT_EQ(ok.OkButton()->text(), QStringLiteral("OK"));
+    EXPECT_EQ(ok.CancelButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(ok.OkButton()->isDefault());
+    EXPECT_EQ(ok.OkButton()->nextInFocusChain(), ok.CancelButton());
+
+    RecordButtonsContainer record;
+    EXPECT_EQ(record.RecordButton()->text(), QStringLiteral("&Record"));
+    EXPECT_EQ(record.AddMoreButton()->text(), QStringLiteral("Add &More"));
+    EXPECT_TRUE(record.RecordButton()->isDefault());
+    EXPECT_FALSE(record.AddMoreButton()->isDefault());
+    EXPECT_EQ(record.RecordButton()->nextInFocusChain(), record.AddMoreButton());
+    EXPECT_EQ(record.AddMoreButton()->nextInFocusChain(), record.CancelButton());
+    // Renamed buttons still report their position's event.
+    QSignalSpy cancel(&record, &RecordButtonsContainer::CancelAction);
+    record.CancelButton()->setText(QStringLiteral("Remind Later"));
+    record.CancelButton()->click();
+    EXPECT_EQ(cancel.count(), 1);
+}
+
+TEST(ButtonBars, PushRaisesActionEvenOnADisabledHiddenButton)
+{
+    PushBevelButton button(QStringLiteral("Add"));
+    QSignalSpy action(&button, &PushBevelButton::Action);
+    button.setEnabled(false);
+    button.hide();
+    button.Push();
+    EXPECT_EQ(action.count(), 1);
+}
+
+#include "DialogBasesTest.moc"
