@@ -61,12 +61,14 @@ QString balanceStatement(bool clearedOnly, bool dateBound, const BalanceRules &r
         splitLines += QStringLiteral(" AND s.Status <> 0");
     }
 
-    const QString rate = rules.applyRate ? QStringLiteral(" * IFNULL(%1Rate, 1)") : QString();
+    auto converted = [&](const QString &amount, const QString &table) {
+        return rules.applyRate ? amount + QStringLiteral(" * IFNULL(%1Rate, 1)").arg(table) : amount;
+    };
     const QString ownSum = raw(QStringLiteral("Deposit")) + QStringLiteral(" - ") + raw(QStringLiteral("Withdrawal"));
-    const QString inSum = raw(QStringLiteral("Withdrawal") + rate.arg(QString())) + QStringLiteral(" - ") +
-                          raw(QStringLiteral("Deposit") + rate.arg(QString()));
-    const QString splitSum = raw(QStringLiteral("s.Withdrawal") + rate.arg(QStringLiteral("s."))) +
-                             QStringLiteral(" - ") + raw(QStringLiteral("s.Deposit") + rate.arg(QStringLiteral("s.")));
+    const QString inSum = raw(converted(QStringLiteral("Withdrawal"), QString())) + QStringLiteral(" - ") +
+                          raw(converted(QStringLiteral("Deposit"), QString()));
+    const QString splitSum = raw(converted(QStringLiteral("s.Withdrawal"), QStringLiteral("s."))) +
+                             QStringLiteral(" - ") + raw(converted(QStringLiteral("s.Deposit"), QStringLiteral("s.")));
 
     return QStringLiteral("SELECT "
                           "(SELECT InitialBalance FROM Accounts WHERE ID = ?1 LIMIT 1) AS InitialBalance, "
@@ -82,12 +84,9 @@ struct BalanceParts
     Money movement;
 };
 
-} // namespace
-
-static BalanceParts readBalance(AppDatabase &db, int accountId, bool clearedOnly, const QDate &date,
+BalanceParts readBalance(AppDatabase &db, int accountId, bool clearedOnly, const QDate &date,
                                 const BalanceRules &rules)
 {
-    // Four variants per rule set; building the text is cheap next to the query.
     const bool dateBound = date.isValid();
     sqldb::Params params{accountId};
     if (dateBound)
@@ -100,6 +99,8 @@ static BalanceParts readBalance(AppDatabase &db, int accountId, bool clearedOnly
                                     rs->field(QStringLiteral("SplitLines")).int64Value());
     return parts;
 }
+
+} // namespace
 
 Money AppDatabase::GetAccountBalance(int accountId, bool clearedOnly, const QDate &asOf)
 {

@@ -72,7 +72,17 @@ TEST_F(CreatedFile, HasItsMetadataRowCurrenciesAndPresetsButNoRecords)
     for (const char *table : {"Accounts", "Transactions", "Payees", "Splits", "Reminders", "ReportTemplates"})
         EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 0) << table;
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Currencies")).toInt(), 73);
+}
 
+TEST_F(CreatedFile, CarriesTheDataFileTypeAndCreatorCodes)
+{
+    // The codes are optional: a file system without extended attributes keeps none.
+    const QString probe = path + QStringLiteral(".probe");
+    QFile file(probe);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    if (!FileTypeCodes::Set(probe, "TEST", "TEST"))
+        GTEST_SKIP() << "no extended attributes here";
     EXPECT_EQ(FileTypeCodes::Creator(path), QStringLiteral("VCQ1"));
     EXPECT_EQ(FileTypeCodes::Type(path), QStringLiteral("VCQD"));
 }
