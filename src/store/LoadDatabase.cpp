@@ -15,7 +15,6 @@ struct Hooks
 {
     PasswordPrompt prompt;
     CurrencyNotice notice;
-    InstitutionLookup institutions;
     OfxTestServer testServer;
 };
 Hooks &hooks()
@@ -33,10 +32,6 @@ void SetCurrencyNotice(CurrencyNotice notice)
 {
     hooks().notice = std::move(notice);
 }
-void SetInstitutionLookup(InstitutionLookup lookup)
-{
-    hooks().institutions = std::move(lookup);
-}
 const PasswordPrompt &passwordPrompt()
 {
     return hooks().prompt;
@@ -44,10 +39,6 @@ const PasswordPrompt &passwordPrompt()
 const CurrencyNotice &currencyNotice()
 {
     return hooks().notice;
-}
-const InstitutionLookup &institutionLookup()
-{
-    return hooks().institutions;
 }
 void SetOfxTestServer(const OfxTestServer &server)
 {

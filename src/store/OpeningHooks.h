@@ -9,9 +9,9 @@ class AppDatabase;
 class QWidget;
 
 // The store opens and migrates data files without knowing any window. What
-// it needs from the user (a password, the currencies of an upgraded file) and
-// from the institution list is asked through these hooks, which the window
-// layer installs at start-up and tests replace with their own answers.
+// it needs from the user (a password, the currencies of an upgraded file) is
+// asked through these hooks, which the window layer installs at start-up and
+// tests replace with their own answers.
 namespace OpeningHooks {
 
 // Asks for the password of the file named fileName (name only, no folder).
@@ -22,27 +22,13 @@ using PasswordPrompt = std::function<std::optional<QString>(const QString &fileN
 // the notice has closed. Its writes go to db, inside the open migration.
 using CurrencyNotice = std::function<void(AppDatabase &db)>;
 
-// One row of the financial-institution list.
-struct Institution
-{
-    QString url;
-    QString fiOrg;
-    QString fiId;
-    QString brokerId;
-};
-// Looks an institution up by its row id in the institution database; gives
-// nothing when that database is not connected or holds no such row.
-using InstitutionLookup = std::function<std::optional<Institution>(qint64 rowId)>;
-
 // Unset hooks: no prompt (a protected file is not opened), no notice (an
-// upgraded file keeps the seeded base currency), no institution database.
+// upgraded file keeps the seeded base currency).
 void SetPasswordPrompt(PasswordPrompt prompt);
 void SetCurrencyNotice(CurrencyNotice notice);
-void SetInstitutionLookup(InstitutionLookup lookup);
 
 const PasswordPrompt &passwordPrompt();
 const CurrencyNotice &currencyNotice();
-const InstitutionLookup &institutionLookup();
 
 // Older files linked to an outside OFX test server get that server's fixed
 // test address when migrated. Both are settings; an empty host disables it.
@@ -54,7 +40,7 @@ struct OfxTestServer
 void SetOfxTestServer(const OfxTestServer &server);
 const OfxTestServer &ofxTestServer();
 
-// Puts every hook back to unset (tests).
+// Puts every hook and the test server back to unset (tests).
 void Reset();
 
 } // namespace OpeningHooks

@@ -1,5 +1,6 @@
 #include "store/AppDatabase.h"
 
+#include "app/core/App.h"
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
@@ -411,28 +412,32 @@ void step27(Migration &m)
                  "ALTER TABLE Accounts ADD COLUMN OfxFiOrg VARCHAR", "ALTER TABLE Accounts ADD COLUMN OfxFiId VARCHAR",
                  "ALTER TABLE Accounts ADD COLUMN OfxFiBrokerId VARCHAR"});
 
-    // Without the institution list the columns stay empty; Direct Connect
-    // set-up fills them again later.
-    const auto &lookup = OpeningHooks::institutionLookup();
-    if (!lookup)
+    // Without the institution database the columns stay empty; setting up
+    // Direct Connect again fills them. An id that names no institution leaves
+    // its account alone.
+    const std::shared_ptr<sqldb::Database> institutions = App::OfxFiDb;
+    if (!institutions || !institutions->isConnected())
         return;
     const OpeningHooks::OfxTestServer &testServer = OpeningHooks::ofxTestServer();
     walk(db, QStringLiteral("SELECT * FROM Accounts WHERE Type <> ? AND OfxInstitutionDbId IS NOT NULL"),
          {kCategoryType}, [&](sqldb::RecordSet &rs) {
-             const std::optional<OpeningHooks::Institution> fi =
-                 lookup(rs.field(QStringLiteral("OfxInstitutionDbId")).int64Value());
-             if (!fi)
+             // The institution list is no data file: its own select, no wrapper.
+             std::unique_ptr<sqldb::RecordSet> fi =
+                 institutions->select(QStringLiteral("SELECT * FROM Institutions WHERE rowid = ?"),
+                                      {rs.field(QStringLiteral("OfxInstitutionDbId")).int64Value()});
+             if (!fi || fi->eof())
                  return;
-             QString url = fi->url;
+             QString url = fi->field(QStringLiteral("fi_url")).stringValue();
              if (!testServer.host.isEmpty() && url.contains(testServer.host))
                  url = testServer.testUrl;
              editRow(db, rs, [&] {
                  for (const char *column : {"OfxBankUrl", "OfxCreditCardUrl", "OfxInvestmentUrl", "OfxBillPayUrl"})
                      rs.setField(QString::fromLatin1(column), url);
-                 rs.setField(QStringLiteral("OfxFiOrg"), fi->fiOrg);
-                 rs.setField(QStringLiteral("OfxFiId"), fi->fiId);
-                 rs.setField(QStringLiteral("OfxFiBrokerId"), fi->brokerId);
+                 rs.setField(QStringLiteral("OfxFiOrg"), fi->field(QStringLiteral("fi_org")).stringValue());
+                 rs.setField(QStringLiteral("OfxFiId"), fi->field(QStringLiteral("fi_id")).stringValue());
+                 rs.setField(QStringLiteral("OfxFiBrokerId"), fi->field(QStringLiteral("fi_broker_id")).stringValue());
              });
+             fi->close();
          });
 }
 

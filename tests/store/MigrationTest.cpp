@@ -59,7 +59,11 @@ protected:
         OpeningHooks::SetCurrencyNotice([this](AppDatabase &) { ++noticesShown; });
         path = QDir(newTestFolder()).filePath(QStringLiteral("Old Finances.cqd"));
     }
-    void TearDown() override { OpeningHooks::Reset(); }
+    void TearDown() override
+    {
+        OpeningHooks::Reset();
+        App::ResetState();
+    }
 
     std::shared_ptr<AppDatabase> open(bool noUpgrade = false)
     {
@@ -344,13 +348,18 @@ TEST_F(MigrationTest, InstitutionDetailsComeFromTheInstitutionListWhenItIsThere)
     }
 
     givenFileWithLinkedAccounts();
-    OpeningHooks::SetInstitutionLookup([](qint64 rowId) -> std::optional<OpeningHooks::Institution> {
-        if (rowId == 42)
-            return OpeningHooks::Institution{"https://ofx.broker.example/ofx", "BRK", "1234", "broker.example"};
-        if (rowId == 43)
-            return OpeningHooks::Institution{"https://ofx.testserver.example/bank", "TST", "9", ""};
-        return std::nullopt;
-    });
+    // The institution list, with the test server's entry, and no row 44.
+    const QString fiPath = QDir(newTestFolder(QStringLiteral("fi"))).filePath(QStringLiteral("institutions.dat"));
+    auto fi = std::make_shared<sqldb::Database>();
+    fi->setDatabaseFile(fiPath);
+    ASSERT_TRUE(fi->createDatabaseFile());
+    ASSERT_TRUE(fi->execute(QStringLiteral("CREATE TABLE Institutions (name TEXT, fi_org TEXT, fi_id TEXT, "
+                                           "fi_broker_id TEXT, fi_url TEXT)")));
+    ASSERT_TRUE(fi->execute(QStringLiteral("INSERT INTO Institutions (rowid, name, fi_org, fi_id, fi_broker_id, fi_url) "
+                                           "VALUES (42, 'Broker', 'BRK', '1234', 'broker.example', "
+                                           "'https://ofx.broker.example/ofx'), (43, 'Test', 'TST', '9', '', "
+                                           "'https://ofx.testserver.example/bank')")));
+    App::OfxFiDb = fi;
     OpeningHooks::SetOfxTestServer({"testserver.example", "https://ofx.testserver.example/test.ofxgp"});
     std::shared_ptr<AppDatabase> db = open();
     ASSERT_TRUE(db);
