@@ -6,7 +6,6 @@
 #include "store/EventYield.h"
 #include "store/OpeningHooks.h"
 
-
 #include <functional>
 #include <initializer_list>
 
@@ -90,8 +89,8 @@ void editFirstRow(AppDatabase &db, const QString &select, Change change)
     rs->close();
 }
 
-// Walks the rows of a select; change edits the row it is given (through
-// edit/update below) or leaves it alone.
+// Walks the rows of a select; visit changes the row it is given (through
+// editRow) or leaves it alone.
 template<typename Visit>
 void walk(AppDatabase &db, const QString &select, const sqldb::Params &values, Visit visit)
 {
