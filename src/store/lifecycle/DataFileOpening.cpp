@@ -1,0 +1,183 @@
+#include "store/lifecycle/DataFileOpening.h"
+
+#include "app/core/App.h"
+#include "app/core/Interaction.h"
+#include "store/AppDatabase.h"
+#include "store/FileTypeCodes.h"
+#include "store/lifecycle/FileCopy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace DataHelpers {
+
+namespace {
+
+const QString kDataExtension = QStringLiteral(".cqd");
+const QString kRestoreLocation = QStringLiteral("RestoreFile");
+const QString kRemoteLocation = QStringLiteral("MainWindow.InitiateWindow");
+
+// Closes the backup whichever way the restore leaves.
+struct CloseOnExit
+{
+    std::shared_ptr<AppDatabase> db;
+    ~CloseOnExit()
+    {
+        if (db)
+            db->close();
+    }
+};
+
+QString readStoredName(AppDatabase &backup)
+{
+    RecordSetPtr rows = backup.SqlSelectFailsafe(QStringLiteral("SELECT OriginalFilename FROM VantrelCoinquill"));
+    return rows->eof() ? QString() : rows->field(QStringLiteral("OriginalFilename")).stringValue();
+}
+
+void makeWritable(const QString &path)
+{
+    QFile file(path);
+    const QFileDevice::Permissions permissions = file.permissions();
+    if (!(permissions & QFileDevice::WriteOwner))
+        file.setPermissions(permissions | QFileDevice::WriteOwner);
+}
+
+std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backupPath)
+{
+    std::shared_ptr<AppDatabase> opened = AppDatabase::LoadDatabase(backupPath, parent, true);
+    if (!opened)
+        return nullptr;
+    CloseOnExit backup{opened};
+
+    const QString targetName = RestoreTargetName(readStoredName(*backup.db));
+    if (targetName.isEmpty()) {
+        Interaction::current().message(
+            parent, QStringLiteral("This backup file cannot be restored."),
+            QStringLiteral("It does not record a usable name for the data file it was made from."));
+        return nullptr;
+    }
+    const QString folder = App::GetDataFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        App::ShowError(QStringLiteral("Error getting folder item"), 0, kRestoreLocation);
+        return nullptr;
+    }
+    const QString target = QDir(folder).absoluteFilePath(targetName);
+
+    Interaction &ui = Interaction::current();
+    ui.message(parent, QStringLiteral("You have selected a Coinquill backup file (ending in \".cqb\"). Coinquill will "
+                                      "now restore your backup file to its original filename and location:")
+                           + QStringLiteral("\n\n") + QDir::toNativeSeparators(target));
+
+    // A backup that already lies where it restores to needs no copy.
+    const bool inPlace = IsSameFile(backupPath, target);
+    QString setAside;
+    if (!inPlace && QFileInfo::exists(target)) {
+        const int answer = ui.ask(parent,
+                                  QStringLiteral("You are restoring a backup file to your data folder, however a file "
+                                                 "named '%1' already exists in your data folder. Do you want to "
+                                                 "replace the old file with the backup file?")
+                                      .arg(targetName),
+                                  QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
+        if (answer != 0)
+            return nullptr;
+        setAside = target + QStringLiteral(".tmp");
+        // A name left by an earlier restore is not overwritten: it may be
+        // the only copy of that earlier file.
+        QFile old(target);
+        if (QFileInfo::exists(setAside) || !old.rename(setAside)) {
+            const int code = old.error() ? old.error() : QFileDevice::RenameError;
+            App::ShowError(QStringLiteral("Error renaming old file"), code, kRestoreLocation);
+            return nullptr;
+        }
+    }
+    backup.db->close();
+
+    if (!inPlace) {
+        const int code = CopyFileWhole(backupPath, target);
+        if (code != 0) {
+            App::ShowError(QStringLiteral("Error copying database file"), code, kRestoreLocation);
+            if (!setAside.isEmpty()) {
+                QFile old(setAside);
+                if (!old.rename(target))
+                    App::ShowError(QStringLiteral("Error renaming old file"), old.error(), kRestoreLocation);
+            }
+            return nullptr;
+        }
+        makeWritable(target);
+        if (!setAside.isEmpty())
+            QFile::remove(setAside);
+    }
+    FileTypeCodes::Set(target, FileTypeCodes::kDataCreator, FileTypeCodes::kDataType);
+
+    std::shared_ptr<AppDatabase> restored = AppDatabase::LoadDatabase(target, parent, false);
+    ui.message(parent, QStringLiteral("You have successfully restored your backup file. Now your restored backup file "
+                                      "is located at '%1', please launch this file from now on (not the original "
+                                      "backup file).")
+                           .arg(QDir::toNativeSeparators(target)));
+    return restored;
+}
+
+std::shared_ptr<AppDatabase> openRemote(QWidget *parent, const QString &remotePath)
+{
+    const QFileInfo remote(remotePath);
+    if (!remote.isFile())
+        return nullptr;
+    const QString folder = RemoteWorkingFolder();
+    if (folder.isEmpty())
+        return nullptr;
+    const QString local = QDir(folder).filePath(remote.fileName());
+    // A file picked from inside the working folder would be its own copy.
+    if (IsSameFile(local, remotePath) || remote.canonicalPath() == QFileInfo(folder).canonicalFilePath()) {
+        App::ShowError(QStringLiteral("Error copying remote database to local temporary database."), 0,
+                       kRemoteLocation);
+        return nullptr;
+    }
+    // The earlier working copy of that name, if any, is replaced whole.
+    const int code = CopyFileWhole(remotePath, local);
+    if (code != 0) {
+        App::ShowError(QStringLiteral("Error copying remote database to local temporary database."), code,
+                       kRemoteLocation);
+        return nullptr;
+    }
+    makeWritable(local);
+    return AppDatabase::LoadDatabase(local, parent, false);
+}
+
+} // namespace
+
+QString RestoreTargetName(const QString &storedName)
+{
+    QString name = storedName;
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        name = name.mid(slash + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    if (!name.endsWith(QStringLiteral("cqd"), Qt::CaseInsensitive))
+        name += kDataExtension;
+    return name;
+}
+
+QString RemoteWorkingFolder()
+{
+    static QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("coinquill-XXXXXX")));
+    return folder.isValid() ? folder.path() : QString();
+}
+
+std::shared_ptr<AppDatabase> OpenDatabaseFile(QWidget *mainWindow, const QString &path, bool remote)
+{
+    if (path.isEmpty())
+        return nullptr;
+    if (remote)
+        return openRemote(mainWindow, path);
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return nullptr;
+    if (file.fileName().contains(kDataExtension, Qt::CaseInsensitive))
+        return AppDatabase::LoadDatabase(file.absoluteFilePath(), mainWindow, false);
+    return restoreBackup(mainWindow, file.absoluteFilePath());
+}
+
+} // namespace DataHelpers

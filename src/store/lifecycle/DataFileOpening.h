@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class AppDatabase;
+class QWidget;
+
+namespace DataHelpers {
+
+// Opens the data file at path for the main window (the parent of any password
+// prompt) and gives it, or null when nothing was opened; every message that
+// belongs to a failure has been shown by then, and a path that names no file
+// gives null silently. Three roads:
+// - remote: the file is copied into a private temporary folder and the copy
+//   is opened (App::RemoteFile is the caller's to set);
+// - a name without ".cqd" is a backup: it is restored into the data folder
+//   under the name recorded in it, and the restored file is opened;
+// - anything else is opened where it lies.
+// A DatabaseException from reading the file's metadata reaches the caller.
+std::shared_ptr<AppDatabase> OpenDatabaseFile(QWidget *mainWindow, const QString &path, bool remote);
+
+// The restore target's file name for the name a backup recorded: only its
+// last path part, with ".cqd" appended unless it already ends in "cqd".
+// Empty when nothing usable is left ("", ".", ".."), which refuses the restore.
+QString RestoreTargetName(const QString &storedName);
+
+// The folder that holds the local working copies of remote files: private to
+// this run (mode 0700), removed when the program ends. Empty when it cannot
+// be made.
+QString RemoteWorkingFolder();
+
+} // namespace DataHelpers

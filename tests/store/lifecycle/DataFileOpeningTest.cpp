@@ -1,0 +1,366 @@
+#include "store/lifecycle/DataFileOpening.h"
+
+#include "app/core/App.h"
+#include "prefs/Preferences.h"
+#include "store/AppDatabase.h"
+#include "store/OpeningHooks.h"
+#include "store/lifecycle/BackupCopies.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class OpeningTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App::ResetState();
+        OpeningHooks::Reset();
+        dataFolder = newTestFolder(QStringLiteral("data"));
+        elsewhere = newTestFolder(QStringLiteral("elsewhere"));
+        Preferences::DataFolderPath = dataFolder;
+    }
+    void TearDown() override
+    {
+        OpeningHooks::Reset();
+        Preferences::DataFolderPath.clear();
+    }
+
+    // A data file at path holding one account named accountName.
+    static void givenDataFile(const QString &path, const QString &accountName, const QByteArray &key = {})
+    {
+        auto db = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(db);
+        db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES (?, 0)"), {accountName}, true);
+        if (!key.isEmpty()) {
+            ASSERT_TRUE(db->encrypt(key));
+        }
+        db->close();
+    }
+
+    // A backup in the other folder whose metadata names storedName.
+    QString givenBackup(const QString &fileName, const QString &storedName, const QByteArray &key = {})
+    {
+        const QString path = QDir(elsewhere).filePath(fileName);
+        givenDataFile(path, QStringLiteral("From backup"), key);
+        AppDatabase db;
+        db.setDatabaseFile(path);
+        db.setEncryptionKey(key);
+        EXPECT_TRUE(db.connect());
+        db.SqlExecuteFailsafe(QStringLiteral("UPDATE VantrelCoinquill SET OriginalFilename = ?"), {storedName}, true);
+        db.close();
+        return path;
+    }
+
+    static QString accountIn(AppDatabase &db)
+    {
+        RecordSetPtr rows = db.SqlSelectFailsafe(QStringLiteral("SELECT Name FROM Accounts WHERE Type <> 10"));
+        return rows->eof() ? QString() : rows->field(QStringLiteral("Name")).stringValue();
+    }
+
+    ScopedScriptedInteraction user;
+    QString dataFolder;
+    QString elsewhere;
+};
+
+TEST(RestoreTargetNameTest, KeepsOnlyTheFileNameAndEnsuresTheExtension)
+{
+    const struct
+    {
+        const char *stored;
+        const char *target;
+    } cases[] = {
+        {"Finances.cqd", "Finances.cqd"},
+        {"Finances", "Finances.cqd"},
+        {"Budgetcqd", "Budgetcqd"},
+        {"My Finances.CQD", "My Finances.CQD"},
+        {"../x", "x.cqd"},
+        {"../../etc/Finances.cqd", "Finances.cqd"},
+        {"/home/someone/Finances.cqd", "Finances.cqd"},
+        {"", ""},
+        {"..", ""},
+        {".", ""},
+        {"a/..", ""},
+        {"folder/", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DataHelpers::RestoreTargetName(QString::fromUtf8(c.stored)), QString::fromUtf8(c.target))
+            << c.stored;
+}
+
+TEST_F(OpeningTest, NamesWithTheDataExtensionAnywhereOpenInPlace)
+{
+    for (const QString &name : {QStringLiteral("Accounts.cqd"), QStringLiteral("Accounts.cqd.old"),
+                               QStringLiteral("Accounts.cqd.tmp")}) {
+        const QString path = QDir(elsewhere).filePath(name);
+        givenDataFile(path, name);
+        auto db = DataHelpers::OpenDatabaseFile(nullptr, path, false);
+        ASSERT_TRUE(db) << name.toStdString();
+        EXPECT_EQ(db->databaseFile(), path);
+        EXPECT_EQ(accountIn(*db), name);
+    }
+    EXPECT_TRUE(user->messages.isEmpty());
+    EXPECT_TRUE(QDir(dataFolder).isEmpty());
+}
+
+TEST_F(OpeningTest, AMissingFileOpensNothingAndSaysNothing)
+{
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, QDir(elsewhere).filePath(QStringLiteral("Gone.cqd")), false));
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, QDir(elsewhere).filePath(QStringLiteral("Gone.cqb")), false));
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, QDir(elsewhere).filePath(QStringLiteral("Gone.cqd")), true));
+    EXPECT_TRUE(user->messages.isEmpty());
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+TEST_F(OpeningTest, ABackupIsRestoredIntoTheDataFolderUnderItsRecordedName)
+{
+    const QString backup = givenBackup(QStringLiteral("Finances 2024-05-01.cqb"), QStringLiteral("Finances.cqd"));
+    const QByteArray before = bytesOf(backup);
+
+    auto db = DataHelpers::OpenDatabaseFile(nullptr, backup, false);
+
+    const QString target = QDir(dataFolder).filePath(QStringLiteral("Finances.cqd"));
+    ASSERT_TRUE(db);
+    EXPECT_EQ(QFileInfo(db->databaseFile()).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
+    EXPECT_EQ(accountIn(*db), QStringLiteral("From backup"));
+    EXPECT_EQ(bytesOf(backup), before) << "the backup is only read";
+    ASSERT_EQ(user->messages.size(), 2);
+    EXPECT_TRUE(user->messages[0].text.endsWith(QDir::toNativeSeparators(target)));
+    EXPECT_TRUE(user->messages[1].text.startsWith(QStringLiteral("You have successfully restored your backup file.")));
+    EXPECT_TRUE(user->questions.isEmpty());
+    EXPECT_EQ(QDir(dataFolder).entryList(QDir::Files), QStringList{QStringLiteral("Finances.cqd")});
+}
+
+TEST_F(OpeningTest, ABackupNamingAPathOutsideRestoresOnlyInsideTheDataFolder)
+{
+    // The data folder lies two levels down, so "../x" and "../../x" would
+    // land in folders the test can see.
+    const QString inner = QDir(dataFolder).filePath(QStringLiteral("one/two"));
+    ASSERT_TRUE(QDir().mkpath(inner));
+    Preferences::DataFolderPath = inner;
+    for (const QString &stored : {QStringLiteral("../x"), QStringLiteral("../../x.cqd")}) {
+        const QString backup = givenBackup(QStringLiteral("escape.cqb"), stored);
+        user->answers.enqueue(0); // replace the file the first pass restored
+        auto db = DataHelpers::OpenDatabaseFile(nullptr, backup, false);
+        ASSERT_TRUE(db) << stored.toStdString();
+        EXPECT_EQ(QFileInfo(db->databaseFile()).canonicalFilePath(),
+                  QFileInfo(QDir(inner).filePath(QStringLiteral("x.cqd"))).canonicalFilePath());
+        db->close();
+        QFile::remove(backup);
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir(dataFolder).filePath(QStringLiteral("one/x.cqd"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(dataFolder).filePath(QStringLiteral("x.cqd"))));
+    EXPECT_FALSE(QFileInfo::exists(QDir(dataFolder).filePath(QStringLiteral("one/x"))));
+}
+
+TEST_F(OpeningTest, ABackupWithoutAUsableNameIsRefusedBeforeAnythingIsCopied)
+{
+    for (const QString &stored : {QString(), QStringLiteral(".."), QStringLiteral("some/folder/")}) {
+        user->messages.clear();
+        const QString backup = givenBackup(QStringLiteral("nameless.cqb"), stored);
+        EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, backup, false));
+        ASSERT_EQ(user->messages.size(), 1);
+        EXPECT_EQ(user->messages[0].text, QStringLiteral("This backup file cannot be restored."));
+        QFile::remove(backup);
+    }
+    EXPECT_TRUE(QDir(dataFolder).isEmpty());
+}
+
+TEST_F(OpeningTest, AnExistingFileIsReplacedOnlyAfterYesAndNoSetAsideFileRemains)
+{
+    const QString target = QDir(dataFolder).filePath(QStringLiteral("Finances.cqd"));
+    givenDataFile(target, QStringLiteral("Current"));
+    const QByteArray current = bytesOf(target);
+    const QString backup = givenBackup(QStringLiteral("Finances.cqb"), QStringLiteral("Finances.cqd"));
+
+    user->answers.enqueue(1); // No
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, backup, false));
+    ASSERT_EQ(user->questions.size(), 1);
+    EXPECT_TRUE(user->questions[0].text.contains(QStringLiteral("a file named 'Finances.cqd' already exists")));
+    EXPECT_EQ(bytesOf(target), current);
+
+    user->answers.enqueue(0); // Yes
+    auto db = DataHelpers::OpenDatabaseFile(nullptr, backup, false);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(accountIn(*db), QStringLiteral("From backup"));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".tmp")));
+}
+
+TEST_F(OpeningTest, ASetAsideNameLeftFromAnEarlierRestoreStopsTheRestore)
+{
+    const QString target = QDir(dataFolder).filePath(QStringLiteral("Finances.cqd"));
+    givenDataFile(target, QStringLiteral("Current"));
+    QFile leftOver(target + QStringLiteral(".tmp"));
+    ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+    leftOver.write("earlier");
+    leftOver.close();
+    const QByteArray current = bytesOf(target);
+    const QString backup = givenBackup(QStringLiteral("Finances.cqb"), QStringLiteral("Finances.cqd"));
+
+    user->answers.enqueue(0);
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, backup, false));
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error renaming old file"));
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("RestoreFile"));
+    EXPECT_EQ(bytesOf(target), current);
+    EXPECT_EQ(bytesOf(target + QStringLiteral(".tmp")), QByteArray("earlier"));
+}
+
+TEST_F(OpeningTest, AProtectedBackupAsksForItsPasswordForTheBackupAndForTheRestoredFile)
+{
+    QStringList asked;
+    OpeningHooks::SetPasswordPrompt([&asked](const QString &name, QWidget *) -> std::optional<QString> {
+        asked << name;
+        if (asked.size() == 1)
+            return QStringLiteral("pw");
+        return std::nullopt; // cancel the second prompt
+    });
+    const QString backup = givenBackup(QStringLiteral("Locked 2024-05-01.cqb"), QStringLiteral("Locked.cqd"), "pw");
+
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, backup, false));
+
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Locked 2024-05-01.cqb"), QStringLiteral("Locked.cqd")}));
+    ASSERT_EQ(user->messages.size(), 2) << "the restore itself succeeded";
+    EXPECT_TRUE(QFileInfo::exists(QDir(dataFolder).filePath(QStringLiteral("Locked.cqd"))));
+}
+
+TEST_F(OpeningTest, ARemoteFileIsWorkedOnAsAPrivateCopyAndAnOlderCopyIsReplaced)
+{
+    const QString remote = QDir(elsewhere).filePath(QStringLiteral("Shared"));
+    givenDataFile(remote, QStringLiteral("First"));
+    const QByteArray original = bytesOf(remote);
+
+    auto db = DataHelpers::OpenDatabaseFile(nullptr, remote, true);
+    ASSERT_TRUE(db) << "a remote file is never taken for a backup";
+    const QFileInfo local(db->databaseFile());
+    EXPECT_NE(local.canonicalFilePath(), QFileInfo(remote).canonicalFilePath());
+    EXPECT_EQ(local.fileName(), QStringLiteral("Shared"));
+    EXPECT_EQ(QFileInfo(local.absolutePath()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+              QFileDevice::Permissions());
+    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET Name = 'Changed'"), true);
+    db->close();
+    EXPECT_EQ(bytesOf(remote), original) << "the remote file is not touched by an open";
+
+    QFile::remove(remote);
+    givenDataFile(remote, QStringLiteral("Second"));
+    db = DataHelpers::OpenDatabaseFile(nullptr, remote, true);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(accountIn(*db), QStringLiteral("Second"));
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+TEST_F(OpeningTest, AFileInsideTheWorkingFolderIsNotItsOwnWorkingCopy)
+{
+    const QString inside = QDir(DataHelpers::RemoteWorkingFolder()).filePath(QStringLiteral("Inside.cqd"));
+    givenDataFile(inside, QStringLiteral("Inside"));
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, inside, true));
+    EXPECT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(inside));
+}
+
+class BackupTest : public OpeningTest
+{
+protected:
+    void SetUp() override
+    {
+        OpeningTest::SetUp();
+        path = QDir(elsewhere).filePath(QStringLiteral("Finances"));
+        givenDataFile(path, QStringLiteral("Live"));
+        db = AppDatabase::LoadDatabase(path, nullptr, false);
+        ASSERT_TRUE(db);
+    }
+    QString storedName()
+    {
+        RecordSetPtr rows = db->SqlSelectFailsafe(QStringLiteral("SELECT OriginalFilename FROM VantrelCoinquill"));
+        return rows->field(QStringLiteral("OriginalFilename")).stringValue();
+    }
+    QString path;
+    std::shared_ptr<AppDatabase> db;
+};
+
+TEST_F(BackupTest, ABackupIsAByteCopyThatRecordsTheLiveFilesNameAndRestoresToIt)
+{
+    const QString target = QDir(newTestFolder(QStringLiteral("backups"))).filePath(QStringLiteral("Finances.cqb"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older backup");
+    old.close();
+
+    DataHelpers::MakeBackup(db.get(), target);
+
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_EQ(storedName(), QStringLiteral("Finances.cqd"));
+    EXPECT_EQ(bytesOf(target), bytesOf(path));
+    db->close();
+
+    auto restored = DataHelpers::OpenDatabaseFile(nullptr, target, false);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(QFileInfo(restored->databaseFile()).fileName(), QStringLiteral("Finances.cqd"));
+    EXPECT_EQ(accountIn(*restored), QStringLiteral("Live"));
+}
+
+TEST_F(BackupTest, TheDataFileItselfIsNeverABackupTarget)
+{
+    const QByteArray before = bytesOf(path);
+    DataHelpers::MakeBackup(db.get(), path);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("FileBackup"));
+    EXPECT_EQ(bytesOf(path), before);
+}
+
+TEST_F(BackupTest, AFailedCopyLeavesTheOlderBackupAndIsShown)
+{
+    // A folder in place of the temporary name's folder: the target's folder does not exist.
+    const QString target = QDir(elsewhere).filePath(QStringLiteral("missing/Finances.cqb"));
+    DataHelpers::MakeBackup(db.get(), target);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error copying database file"));
+    EXPECT_NE(user->errors[0].code, 0);
+}
+
+TEST_F(BackupTest, SuggestedNamesDropTheFirstDataExtensionOnly)
+{
+    const QDate day(2024, 5, 1);
+    EXPECT_EQ(DataHelpers::SuggestedBackupName(QStringLiteral("/a/Finances.cqd"), day),
+              QStringLiteral("Finances 2024-05-01.cqb"));
+    EXPECT_EQ(DataHelpers::SuggestedBackupName(QStringLiteral("/a/Finances"), day),
+              QStringLiteral("Finances 2024-05-01.cqb"));
+    EXPECT_EQ(DataHelpers::SuggestedBackupName(QStringLiteral("/a/Finances.cqd.cqd"), day),
+              QStringLiteral("Finances.cqd 2024-05-01.cqb"));
+}
+
+TEST_F(BackupTest, CopyBackWritesTheWorkingCopyOverTheRemoteFile)
+{
+    EXPECT_TRUE(DataHelpers::CopyRemoteFileBack(db.get())) << "no remote file: nothing to do";
+
+    const QString remote = QDir(newTestFolder(QStringLiteral("remote"))).filePath(QStringLiteral("Finances"));
+    QFile stale(remote);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("stale");
+    stale.close();
+    App::RemoteFile = remote;
+    EXPECT_TRUE(DataHelpers::CopyRemoteFileBack(db.get()));
+    EXPECT_EQ(bytesOf(remote), bytesOf(path));
+
+    App::RemoteFile = QDir(elsewhere).filePath(QStringLiteral("no such folder/Finances"));
+    EXPECT_FALSE(DataHelpers::CopyRemoteFileBack(db.get()));
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error getting remote folder item"));
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("CopyRemoteFileBack"));
+}
+
+} // namespace
