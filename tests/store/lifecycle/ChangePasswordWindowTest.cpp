@@ -1,0 +1,173 @@
+#include "store/lifecycle/ChangePasswordWindow.h"
+
+#include "app/core/App.h"
+#include "store/AppDatabase.h"
+#include "store/OpeningHooks.h"
+#include "ui/toolkit/ButtonBars.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+
+// Runs a command-line SQL shell on the file with the given script; gives its
+// standard output, or nothing when the shell failed.
+std::optional<QString> runShell(const QString &tool, const QString &file, const QString &script)
+{
+    QProcess shell;
+    shell.start(tool, {file});
+    if (!shell.waitForStarted())
+        return std::nullopt;
+    shell.write(script.toUtf8());
+    shell.closeWriteChannel();
+    shell.waitForFinished();
+    const QString out = QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+    if (shell.exitCode() != 0 || !shell.readAllStandardError().isEmpty())
+        return std::nullopt;
+    return out;
+}
+
+class ChangePasswordTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App::ResetState();
+        OpeningHooks::Reset();
+        folder = newTestFolder();
+        path = QDir(folder).filePath(QStringLiteral("My Finances.cqd"));
+        App::MainDatabase = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(App::MainDatabase);
+        App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Cash', 2)"),
+                                              true);
+    }
+    void TearDown() override
+    {
+        if (App::MainDatabase)
+            App::MainDatabase->close();
+        App::ResetState();
+        OpeningHooks::Reset();
+    }
+
+    // Fills the dialog's fields and presses OK; answers whether it closed.
+    bool submit(const QString &current, const QString &newPassword, const QString &verify)
+    {
+        ChangePasswordWindow window;
+        window.show();
+        if (window.CurrentField()->isVisibleTo(&window))
+            window.CurrentField()->setText(current);
+        window.NewField()->setText(newPassword);
+        window.VerifyField()->setText(verify);
+        window.OkCancelButtonsContainer1()->OkButton()->click();
+        lastFieldsAfter = {window.CurrentField()->text(), window.NewField()->text(), window.VerifyField()->text()};
+        return !window.isVisible();
+    }
+
+    // Whether a fresh open of the file succeeds with the given password.
+    bool opensWith(const QString &password)
+    {
+        auto calls = std::make_shared<int>(0);
+        OpeningHooks::SetPasswordPrompt([password, calls](const QString &, QWidget *) -> std::optional<QString> {
+            if (++*calls > 1)
+                return std::nullopt; // a second prompt means the first password was refused
+            return password;
+        });
+        auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+        const bool opened = db != nullptr;
+        if (db)
+            db->close();
+        OpeningHooks::Reset();
+        return opened;
+    }
+
+    ScopedScriptedInteraction user;
+    QString folder;
+    QString path;
+    QStringList lastFieldsAfter;
+};
+
+TEST_F(ChangePasswordTest, SettingAPasswordEncryptsTheFileAndLeavesNoOtherFileBehind)
+{
+    EXPECT_TRUE(submit(QString(), QStringLiteral("Secret"), QStringLiteral("Secret")));
+
+    EXPECT_FALSE(sqldb::hasPlainSqliteHeader(path));
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_TRUE(user->messages[0].text.startsWith(
+        QStringLiteral("Your password has been successfully changed, please make a note of it.\n\nWARNING:")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("My Finances.cqd")});
+    // The open file goes on working without being reopened.
+    App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Bank', 0)"), true);
+    App::MainDatabase->close();
+    EXPECT_FALSE(opensWith(QStringLiteral("secret")));
+    EXPECT_TRUE(opensWith(QStringLiteral("Secret")));
+}
+
+TEST_F(ChangePasswordTest, OtherSqlToolsReadTheProtectedFileOnlyWithTheKey)
+{
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    const QString sqlcipher = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+    if (sqlite3.isEmpty() || sqlcipher.isEmpty())
+        GTEST_SKIP() << "the sqlite3 and sqlcipher shells are not installed";
+    const QString count = QStringLiteral("SELECT count(*) FROM Accounts WHERE Type <> 10;\n");
+
+    ASSERT_TRUE(submit(QString(), QStringLiteral("Pass word"), QStringLiteral("Pass word")));
+    EXPECT_EQ(runShell(sqlite3, path, count), std::nullopt);
+    EXPECT_EQ(runShell(sqlcipher, path, count), std::nullopt);
+    EXPECT_EQ(runShell(sqlcipher, path, QStringLiteral("PRAGMA key = 'Pass word';\n") + count), QStringLiteral("1"));
+
+    ASSERT_TRUE(submit(QStringLiteral("Pass word"), QString(), QString()));
+    EXPECT_EQ(runShell(sqlite3, path, count), QStringLiteral("1"));
+}
+
+TEST_F(ChangePasswordTest, EntriesThatDifferOnlyInLetterCaseAreRefusedAndEmptied)
+{
+    EXPECT_FALSE(submit(QString(), QStringLiteral("Secret"), QStringLiteral("secret")));
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("Both passwords do not match, please retype them."));
+    EXPECT_EQ(lastFieldsAfter.mid(1), (QStringList{QString(), QString()}));
+    EXPECT_TRUE(sqldb::hasPlainSqliteHeader(path));
+}
+
+TEST_F(ChangePasswordTest, ChangingOrRemovingAPasswordAsksForTheCurrentOneFirst)
+{
+    ASSERT_TRUE(submit(QString(), QStringLiteral("Old"), QStringLiteral("Old")));
+    user->messages.clear();
+
+    EXPECT_FALSE(submit(QStringLiteral("old"), QString(), QString()));
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text,
+              QStringLiteral("The current password you have entered is incorrect, please try again."));
+    EXPECT_FALSE(sqldb::hasPlainSqliteHeader(path)) << "a wrong current password changes nothing";
+
+    EXPECT_TRUE(submit(QStringLiteral("Old"), QStringLiteral("New"), QStringLiteral("New")));
+    EXPECT_TRUE(submit(QStringLiteral("New"), QString(), QString()));
+    EXPECT_EQ(user->messages.last().text, QStringLiteral("Your password has been successfully cleared."));
+    EXPECT_TRUE(sqldb::hasPlainSqliteHeader(path));
+    App::MainDatabase->close();
+    EXPECT_TRUE(opensWith(QString()));
+}
+
+TEST_F(ChangePasswordTest, AFailedEncryptionIsShownAndNeitherReportedAsSuccessNorClosesTheDialog)
+{
+    // The engine refuses to re-key inside an open transaction.
+    App::MainDatabase->BeginTransactionFailsafe();
+    EXPECT_FALSE(submit(QString(), QStringLiteral("Secret"), QStringLiteral("Secret")));
+    App::MainDatabase->RollbackTransactionFailsafe();
+
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("PasswordWindow"));
+    EXPECT_TRUE(user->messages.isEmpty());
+    EXPECT_TRUE(sqldb::hasPlainSqliteHeader(path));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("My Finances.cqd")});
+}
+
+} // namespace
