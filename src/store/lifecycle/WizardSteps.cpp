@@ -1,0 +1,250 @@
+// The Continue button of the set-up assistant: each page's checks and work on
+// the new data file, then the page turn.
+#include "store/lifecycle/WizardWindow.h"
+
+#include "app/core/App.h"
+#include "app/core/Interaction.h"
+#include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
+#include "store/lifecycle/DataFilePassword.h"
+#include "store/lifecycle/WizardPictures.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+
+namespace {
+
+int g_firstPause = 200;
+int g_secondPause = 400;
+
+const QString kNextLocation = QStringLiteral("WizardWindow.NextButton.Action");
+
+// Lets the window redraw, then waits; input stays queued so that a second
+// click on Continue cannot run the step again meanwhile.
+void redrawAndPause(int milliseconds)
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (milliseconds > 0)
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+}
+
+} // namespace
+
+void WizardWindow::SetPageTurnPauses(int first, int second)
+{
+    g_firstPause = first;
+    g_secondPause = second;
+}
+
+void WizardWindow::NextButton_Action()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    struct Release
+    {
+        bool &flag;
+        ~Release() { flag = false; }
+    } release{m_busy};
+
+    bool done = true;
+    switch (CurrentPage()) {
+    case 0:
+        done = CreateDataFile();
+        break;
+    case 1:
+        done = ChooseBaseCurrency();
+        break;
+    case 2:
+        done = RequireAccounts();
+        break;
+    case 5:
+        done = SetPassword();
+        break;
+    default:
+        break;
+    }
+    if (!done)
+        return;
+
+    if (CurrentPage() == kPageCount - 1) {
+        m_NoCloseMsg = true;
+        m_OK = true;
+        close();
+        return;
+    }
+    MarkPageDone(CurrentPage());
+    TurnPage();
+}
+
+bool WizardWindow::CreateDataFile()
+{
+    if (!m_filenameField->isEnabled())
+        return true;
+    Interaction &ui = Interaction::current();
+    const QString typed = m_filenameField->text();
+    if (typed.trimmed().isEmpty()) {
+        ui.message(this, QStringLiteral("Please enter a name for your new Coinquill file."));
+        m_filenameField->setFocus();
+        return false;
+    }
+    // The name becomes a file in the data folder and nowhere else.
+    if (typed.contains(QLatin1Char('/')) || typed.contains(QChar(0))) {
+        ui.message(this, QStringLiteral("The name of your new Coinquill file cannot contain \"/\"."),
+                   QStringLiteral("Please enter another name."));
+        m_filenameField->setFocus();
+        return false;
+    }
+    const QString fileName = typed + QStringLiteral(".cqd");
+    const QString folder = App::GetDataFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        App::ShowError(QStringLiteral("Error getting folder item."), 0, QStringLiteral("NextButton.Action"));
+        return false;
+    }
+    const QString path = QDir(folder).filePath(fileName);
+    if (QFileInfo::exists(path)) {
+        const int answer =
+            ui.ask(this, QStringLiteral("A file named '%1' already exists, do you want to overwrite it?").arg(fileName),
+                   QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
+        if (answer != 0)
+            return false;
+        QFile old(path);
+        if (!old.remove()) {
+            App::ShowError(QStringLiteral("Error deleting old file"), old.error(), kNextLocation);
+            return false;
+        }
+    }
+    App::MainDatabase = AppDatabase::CreateNewDatabase(path);
+    if (!App::MainDatabase)
+        return false;
+    m_filenameField->setEnabled(false);
+    if (m_baseCurrencyPopup->count() == 0)
+        FillCurrencyPopup();
+    return true;
+}
+
+void WizardWindow::FillCurrencyPopup()
+{
+    try {
+        RecordSetPtr rows =
+            App::MainDatabase->SqlSelectFailsafe(QStringLiteral("SELECT ID, Name, Code FROM Currencies ORDER BY Name"));
+        for (; !rows->eof(); rows->moveNext()) {
+            m_baseCurrencyPopup->addItem(rows->field(QStringLiteral("Name")).stringValue() + QStringLiteral(" (")
+                                             + rows->field(QStringLiteral("Code")).stringValue() + QStringLiteral(")"),
+                                         rows->field(QStringLiteral("ID")).integerValue());
+        }
+    } catch (const DatabaseException &) {
+        // Shown by the wrapper; the popup stays as far as it got.
+    }
+    m_baseCurrencyPopup->setCurrentIndex(m_baseCurrencyPopup->findText(QStringLiteral("United States Dollar (USD)")));
+}
+
+bool WizardWindow::ChooseBaseCurrency()
+{
+    AppDatabase *db = App::MainDatabase.get();
+    if (!db)
+        return false;
+    const QVariant chosen = m_baseCurrencyPopup->currentData();
+    if (!chosen.isValid())
+        return true; // nothing chosen: the file keeps its base currency
+    // Clearing the old base and setting the new one commit together, so the
+    // file never holds no base currency.
+    try {
+        db->BeginTransactionFailsafe();
+        db->SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET BaseCurrency = 0 WHERE BaseCurrency <> 0"), false);
+        db->SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET BaseCurrency = 1, Rate = 1.0 WHERE ID = ?"),
+                               {chosen.toInt()}, false);
+        db->CommitTransactionFailsafe();
+        RecordSetPtr rows =
+            db->SqlSelectFailsafe(QStringLiteral("SELECT Decimals FROM Currencies WHERE BaseCurrency <> 0"));
+        if (!rows->eof())
+            App::BaseDecimalPlaces = rows->field(QStringLiteral("Decimals")).integerValue();
+    } catch (const DatabaseException &) {
+        try {
+            db->RollbackTransactionFailsafe();
+        } catch (const DatabaseException &) {
+        }
+        return false;
+    }
+    return true;
+}
+
+bool WizardWindow::RequireAccounts()
+{
+    AppDatabase *db = App::MainDatabase.get();
+    if (!db)
+        return false;
+    bool hasAccount = false;
+    bool hasCategory = false;
+    try {
+        hasAccount = !db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Accounts WHERE Type <> 10 LIMIT 1"))->eof();
+        if (hasAccount)
+            hasCategory = !db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Accounts WHERE Type = 10 LIMIT 1"))->eof();
+    } catch (const DatabaseException &) {
+        return false;
+    }
+    if (!hasAccount) {
+        Interaction::current().message(this,
+                                       QStringLiteral("You must setup at least one account before you can continue."));
+        return false;
+    }
+    // Categories brought in by a QIF import are kept as they are.
+    if (!hasCategory) {
+        try {
+            db->BeginTransactionFailsafe();
+            db->AddDefaultCategories();
+            db->CommitTransactionFailsafe();
+        } catch (const DatabaseException &) {
+            try {
+                db->RollbackTransactionFailsafe();
+            } catch (const DatabaseException &) {
+            }
+        }
+    }
+    return true;
+}
+
+bool WizardWindow::SetPassword()
+{
+    const QString password = m_passwordField->text();
+    if (password != m_verifyField->text()) {
+        Interaction::current().message(this, QStringLiteral("Both passwords do not match, please try again."));
+        m_passwordField->clear();
+        m_verifyField->clear();
+        m_passwordField->setFocus();
+        return false;
+    }
+    if (!App::MainDatabase)
+        return false;
+    // On failure the error has been shown and the file keeps its old key.
+    return DataHelpers::SetDataFilePassword(*App::MainDatabase, password, kNextLocation);
+}
+
+void WizardWindow::MarkPageDone(int page)
+{
+    QLabel *canvas = m_canvases[page];
+    canvas->clear();
+    redrawAndPause(g_firstPause);
+    canvas->setPixmap(WizardPicture(QStringLiteral("check_48.png")));
+    m_checked[page] = true;
+    redrawAndPause(g_secondPause);
+}
+
+void WizardWindow::TurnPage()
+{
+    const int page = CurrentPage() + 1;
+    m_panel->setCurrentIndex(page);
+    if (page > 0)
+        m_backButton->setVisible(true);
+    if (page == kPageCount - 1)
+        m_nextButton->setText(QStringLiteral("&Finish"));
+}

@@ -1,0 +1,268 @@
+#include "store/lifecycle/WizardWindow.h"
+
+#include "app/core/App.h"
+#include "prefs/Preferences.h"
+#include "store/AppDatabase.h"
+#include "ui/toolkit/ButtonResultWindow.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+class WizardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App::ResetState();
+        dataFolder = newTestFolder(QStringLiteral("data"));
+        Preferences::DataFolderPath = dataFolder;
+        WizardWindow::SetPageTurnPauses(0, 0);
+        WizardWindow::SetItemWindowOpener([this](const QString &itemId, int kind) {
+            opened << QStringLiteral("%1:%2").arg(kind).arg(itemId);
+            if (kind == 0 && App::MainDatabase)
+                App::MainDatabase->SqlExecuteFailsafe(
+                    QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Checking', 0)"), true);
+            return editorResults.isEmpty() ? int(ButtonResultOk) : editorResults.takeFirst();
+        });
+        wizard = std::make_unique<WizardWindow>();
+        wizard->EnsureOpen();
+    }
+    void TearDown() override
+    {
+        wizard.reset();
+        if (App::MainDatabase)
+            App::MainDatabase->close();
+        App::ResetState();
+        WizardWindow::SetItemWindowOpener({});
+        Preferences::DataFolderPath.clear();
+    }
+
+    void next() { wizard->NextButton()->click(); }
+    QString filePath(const QString &name) const { return QDir(dataFolder).filePath(name); }
+    QVariant scalar(const QString &sql)
+    {
+        RecordSetPtr rows = App::MainDatabase->SqlSelectFailsafe(sql);
+        return rows->eof() ? QVariant() : rows->fieldAt(0).value();
+    }
+    // Creates the file under the preset name and stands on the currency page.
+    void givenFileCreated()
+    {
+        next();
+        ASSERT_EQ(wizard->CurrentPage(), 1);
+        ASSERT_TRUE(App::MainDatabase);
+    }
+
+    ScopedScriptedInteraction user;
+    QString dataFolder;
+    std::unique_ptr<WizardWindow> wizard;
+    QStringList opened;
+    QList<int> editorResults;
+};
+
+TEST_F(WizardTest, OpensOnTheNamePageWithThePresetNameSelected)
+{
+    EXPECT_EQ(wizard->CurrentPage(), 0);
+    EXPECT_EQ(wizard->FilenameField()->text(), QStringLiteral("My Finances"));
+    EXPECT_EQ(wizard->FilenameField()->selectedText(), QStringLiteral("My Finances"));
+    EXPECT_FALSE(wizard->BackButton()->isVisibleTo(wizard.get()));
+    EXPECT_EQ(wizard->NextButton()->text(), QStringLiteral("&Continue"));
+    EXPECT_EQ(wizard->MainPanel()->tabText(3), QStringLiteral("4. Bills && Reminders"));
+
+    wizard->FilenameField()->setCursorPosition(11);
+    QTest::keyClicks(wizard->FilenameField(), QStringLiteral("a:b/"));
+    EXPECT_EQ(wizard->FilenameField()->text(), QStringLiteral("My Financesab/"));
+    EXPECT_EQ(user->beeps, 1);
+
+    QTabBar *tabs = wizard->MainPanel()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(4).center());
+    EXPECT_EQ(wizard->CurrentPage(), 0) << "tabs are not clickable";
+}
+
+TEST_F(WizardTest, AFullRunCreatesTheNamedFileWithItsBaseCurrencyCategoriesAndPassword)
+{
+    wizard->FilenameField()->setText(QStringLiteral(" Household "));
+    next();
+    const QString path = filePath(QStringLiteral(" Household .cqd"));
+    ASSERT_TRUE(App::MainDatabase);
+    EXPECT_EQ(App::MainDatabase->databaseFile(), path);
+    EXPECT_FALSE(wizard->FilenameField()->isEnabled());
+    EXPECT_TRUE(wizard->PageChecked(0));
+    EXPECT_EQ(wizard->BaseCurrencyPopup()->currentText(), QStringLiteral("United States Dollar (USD)"));
+
+    wizard->BaseCurrencyPopup()->setCurrentIndex(wizard->BaseCurrencyPopup()->findText(QStringLiteral("Euro (EUR)")));
+    ASSERT_GE(wizard->BaseCurrencyPopup()->currentIndex(), 0);
+    next();
+    EXPECT_EQ(wizard->CurrentPage(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Currencies WHERE BaseCurrency <> 0")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Code FROM Currencies WHERE BaseCurrency <> 0")).toString(),
+              QStringLiteral("EUR"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Rate FROM Currencies WHERE Code = 'EUR'")).toDouble(), 1.0);
+    EXPECT_EQ(App::BaseDecimalPlaces, scalar(QStringLiteral("SELECT Decimals FROM Currencies WHERE Code = 'EUR'")));
+
+    next();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("You must setup at least one account before you can continue."));
+    EXPECT_EQ(wizard->CurrentPage(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Accounts WHERE Type = 10")).toInt(), 0);
+
+    wizard->AddAccountButton()->click();
+    next();
+    EXPECT_EQ(wizard->CurrentPage(), 3);
+    EXPECT_GT(scalar(QStringLiteral("SELECT count(*) FROM Accounts WHERE Type = 10")).toInt(), 40);
+
+    next();
+    next();
+    ASSERT_EQ(wizard->CurrentPage(), 5);
+    wizard->PasswordField()->setText(QStringLiteral("Secret"));
+    wizard->VerifyField()->setText(QStringLiteral("secret"));
+    next();
+    EXPECT_EQ(user->messages.last().text, QStringLiteral("Both passwords do not match, please try again."));
+    EXPECT_EQ(wizard->CurrentPage(), 5);
+    EXPECT_TRUE(wizard->PasswordField()->text().isEmpty());
+    EXPECT_TRUE(wizard->VerifyField()->text().isEmpty());
+    EXPECT_TRUE(sqldb::hasPlainSqliteHeader(path));
+
+    wizard->PasswordField()->setText(QStringLiteral("Secret"));
+    wizard->VerifyField()->setText(QStringLiteral("Secret"));
+    next();
+    EXPECT_EQ(wizard->CurrentPage(), 6);
+    EXPECT_FALSE(sqldb::hasPlainSqliteHeader(path));
+    EXPECT_EQ(wizard->NextButton()->text(), QStringLiteral("&Finish"));
+
+    next();
+    EXPECT_TRUE(user->questions.isEmpty()) << "Finish closes without asking";
+    ASSERT_TRUE(App::MainDatabase) << "Finish keeps the file";
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Accounts WHERE Type <> 10")).toInt(), 1);
+}
+
+TEST_F(WizardTest, GoingBackKeepsChecksAndTheCreatedFile)
+{
+    givenFileCreated();
+    wizard->BackButton()->click();
+    EXPECT_EQ(wizard->CurrentPage(), 0);
+    EXPECT_FALSE(wizard->BackButton()->isVisibleTo(wizard.get()));
+    EXPECT_TRUE(wizard->PageChecked(0));
+    next();
+    EXPECT_EQ(wizard->CurrentPage(), 1) << "the existing file is kept, nothing is created again";
+    EXPECT_TRUE(user->questions.isEmpty());
+    EXPECT_EQ(QDir(dataFolder).entryList(QDir::Files), QStringList{QStringLiteral("My Finances.cqd")});
+}
+
+TEST_F(WizardTest, NamesThatCannotBeAFileInTheDataFolderAreRefused)
+{
+    const struct
+    {
+        const char *name;
+        const char *message;
+    } cases[] = {
+        {"   ", "Please enter a name for your new Coinquill file."},
+        {"../Elsewhere", "The name of your new Coinquill file cannot contain \"/\"."},
+        {"sub/name", "The name of your new Coinquill file cannot contain \"/\"."},
+    };
+    for (const auto &c : cases) {
+        user->messages.clear();
+        wizard->FilenameField()->setText(QString::fromUtf8(c.name));
+        next();
+        EXPECT_EQ(wizard->CurrentPage(), 0) << c.name;
+        ASSERT_EQ(user->messages.size(), 1) << c.name;
+        EXPECT_EQ(user->messages[0].text, QString::fromUtf8(c.message));
+    }
+    EXPECT_FALSE(App::MainDatabase);
+    EXPECT_TRUE(QDir(dataFolder).isEmpty());
+}
+
+TEST_F(WizardTest, AnExistingFileIsReplacedOnlyAfterYes)
+{
+    QFile existing(filePath(QStringLiteral("My Finances.cqd")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("old");
+    existing.close();
+
+    user->answers.enqueue(1);
+    next();
+    ASSERT_EQ(user->questions.size(), 1);
+    EXPECT_EQ(user->questions[0].text,
+              QStringLiteral("A file named 'My Finances.cqd' already exists, do you want to overwrite it?"));
+    EXPECT_EQ(wizard->CurrentPage(), 0);
+    EXPECT_EQ(existing.size(), 3);
+
+    user->answers.enqueue(0);
+    next();
+    EXPECT_EQ(wizard->CurrentPage(), 1);
+    EXPECT_TRUE(sqldb::hasPlainSqliteHeader(existing.fileName()));
+}
+
+TEST_F(WizardTest, AFailedBaseCurrencySwitchLeavesTheOldBaseAndThePage)
+{
+    givenFileCreated();
+    App::MainDatabase->SqlExecuteFailsafe(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Currencies WHEN NEW.BaseCurrency = 1 "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+        true);
+    wizard->BaseCurrencyPopup()->setCurrentIndex(wizard->BaseCurrencyPopup()->findText(QStringLiteral("Euro (EUR)")));
+    next();
+
+    EXPECT_EQ(wizard->CurrentPage(), 1);
+    EXPECT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT group_concat(Code) FROM Currencies WHERE BaseCurrency <> 0")).toString(),
+              QStringLiteral("USD"));
+}
+
+TEST_F(WizardTest, AddMoreOpensAnotherBlankEditorUntilRecordOrCancel)
+{
+    givenFileCreated();
+    editorResults = {ButtonResultAddMore, ButtonResultAddMore, ButtonResultCancel};
+    wizard->AddReminderButton()->click();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("2:-1"), QStringLiteral("2:-1"), QStringLiteral("2:-1")}));
+    opened.clear();
+    wizard->AddBudgetButton()->click();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("3:-1")});
+}
+
+TEST_F(WizardTest, CancelAsksAndYesDeletesTheHalfMadeFile)
+{
+    givenFileCreated();
+    const QString path = App::MainDatabase->databaseFile();
+
+    user->answers.enqueue(1); // No
+    wizard->CancelButton()->click();
+    ASSERT_TRUE(App::MainDatabase);
+    EXPECT_EQ(wizard->CurrentPage(), 1);
+
+    user->answers.enqueue(0); // Yes
+    wizard->close(); // the close box behaves as Cancel
+    EXPECT_FALSE(App::MainDatabase);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(user->questions.size(), 2);
+    EXPECT_EQ(user->questions[0].text, QStringLiteral("Are you sure you want to cancel setting up your new file?"));
+}
+
+TEST_F(WizardTest, CancelBeforeAnyFileExistsDeletesNothing)
+{
+    QFile unrelated(filePath(QStringLiteral("Other.cqd")));
+    ASSERT_TRUE(unrelated.open(QIODevice::WriteOnly));
+    unrelated.close();
+    user->answers.enqueue(0);
+    wizard->CancelButton()->click();
+    EXPECT_FALSE(App::MainDatabase);
+    EXPECT_TRUE(unrelated.exists());
+}
+
+} // namespace
