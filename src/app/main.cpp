@@ -1,11 +1,12 @@
+#include "app/Application.h"
 #include "app/GuiInteraction.h"
+#include "app/Startup.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
+    Application application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Coinquill"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vantrel Coinquill"));
@@ -13,10 +14,17 @@ int main(int argc, char *argv[])
     GuiInteraction interaction;
     Interaction::install(&interaction);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vantrel Coinquill"));
-    window.resize(1000, 700);
-    window.show();
+    _Startup();
+    // Documents named on the command line; options start with "-".
+    QStringList documents;
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (const QString &argument : arguments) {
+        if (!argument.startsWith(QLatin1Char('-')))
+            documents << argument;
+    }
+    // The launch events run inside the event loop, where an exception that
+    // escapes them reaches the unhandled-exception handler.
+    QTimer::singleShot(0, &application, [documents] { RunLaunchEvents(documents); });
 
     const int result = QApplication::exec();
     Interaction::install(nullptr);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/core/Money.h"
 #include "platform/sql/SqlDatabase.h"
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -34,12 +37,116 @@ public:
 
     qint64 LastRowId() const { return lastRowId(); }
 
+    // ---- Schema and creation -------------------------------------------------
+    // The schema version this program writes and reads.
+    static constexpr int kSchemaVersion = 33;
+    // The CREATE TABLE statement of each table at the current version, in
+    // creation order (the metadata table first). Creation and migration share them.
+    static QStringList TableCreateStatements();
+    // The statement of one table; empty for a name that is not a table of the file.
+    static QString TableCreateStatement(const QString &table);
+    // Indexes on the id and date columns that joins and filters use. They are
+    // created with IF NOT EXISTS and change no table, so this may run on every
+    // open, once the file is at the current version (older files lack columns).
+    static QStringList IndexCreateStatements();
+    void CreateIndexesFailsafe(bool commit);
+
+    // Makes a new data file at path with its tables, metadata row, currencies
+    // and number presets. Returns null after showing the error when that fails;
+    // a file that was made half-way is removed again, and an existing file at
+    // path is refused and left alone.
+    static std::shared_ptr<AppDatabase> CreateNewDatabase(const QString &path);
+
+    // ---- Default records -----------------------------------------------------
+    // A parent id of -1 makes a top-level category. Never commits.
+    void AddCategoryToDB(const QString &name, int parentId, bool expense, bool taxRelated);
+    void AddDefaultCategories();
+    void AddDefaultCurrencies();
+    // Replaces the number presets of the metadata row (which must exist).
+    void AddDefaultNumberItems();
+    // Returns the new payee's id, or -1 after a database error (already shown).
+    int AddPayeeToDb(const QString &name, bool commit);
+
+    // ---- Names and lookups ---------------------------------------------------
+    // A missing row reads as a row of NULLs: 0, empty text or false.
+    int GetAccountType(int id);
+    bool GetAccountClosed(int id);
+    bool IsTaxRelatedCategory(int id);
+    // The immediate parent; a top-level category gives its own id back.
+    int GetParentCategory(int id);
+    int GetTransactionAccountId(int transactionId);
+    bool IsInvestmentTransaction(int transactionId);
+    QString GetInvestmentName(int investmentId);
+    QString GetInvestmentSymbol(int investmentId);
+    QString GetBudgetName(int budgetId);
+    // The payee's name as readable text, whatever encoding it was stored in.
+    QString GetPayeeName(int payeeId);
+    // Ids by name without regard to case; -1 when nothing matches.
+    int GetPayeeID(const QString &name);
+    int GetInvestmentId(const QString &name);
+    int GetInvestmentIdFromSymbol(const QString &symbol);
+    QString GenerateAccountName(int id, bool leaveOutDigits);
+    // The category's path, "Top:Child:Grandchild". A parent chain that loops
+    // back on itself ends where it first repeats a category.
+    QString GenerateCategoryName(int id);
+    QString GenerateAccountOrCategoryName(int id);
+    bool IsAccountId(int id);
+    bool IsChildOfCategory(int ancestorId, int categoryId);
+    // amount is signed, a withdrawal negative.
+    bool IsCategoryExpense(int categoryId, Money amount, int viewingAccountId);
+
+    // ---- Currencies and rates ------------------------------------------------
+    int GetAccountCurrencyId(int accountId);
+    int GetAccountDecimalPlaces(int accountId);
+    QString GetAccountPrefix(int accountId);
+    QString GetAccountSuffix(int accountId);
+    QString GetCurrencyCode(int currencyId);
+    int GetCurrencyDecimalPlaces(int currencyId);
+    QString GetCurrencyPrefix(int currencyId);
+    QString GetCurrencySuffix(int currencyId);
+    int GetInvestmentCurrencyId(int investmentId);
+    QString GetBaseCurrencyPrefix();
+    QString GetBaseCurrencySuffix();
+    // What an amount of the account is divided by to reach the base currency.
+    // Never 0: a missing or zero rate gives 1.0.
+    double GetCorrectRate(int accountId);
+    // Units of currency A per unit of currency B. A missing or zero rate of B
+    // counts as 1.0 rather than being divided by.
+    double DetermineRate(const QString &codeA, const QString &codeB);
+    bool IsForeignAccount(int accountId, int otherId);
+
+    // ---- Transaction status and remembered values -----------------------------
+    // "Status" for the owner's side of a transaction, "Status2" for the other.
+    static QString StatusField(int ownerAccountId, int viewingAccountId);
+    // itemId is a transaction id, or "transactionId;splitId" for a split line.
+    // Never commits.
+    void SetTransactionStatus(const QString &itemId, int viewingAccountId, int status);
+    int GetNextCheckNum(int accountId);
+    void SaveLastAccountTransactionDateToDB(int accountId, const QDate &date);
+    void SaveLastPayeeCategoryToDb(int payeeId, int categoryId);
+    // -1 when the payee has no remembered category.
+    int GetLastPayeeCategoryId(int payeeId);
+
+    // ---- Balances --------------------------------------------------------------
+    // In the account's own currency. An invalid asOf date means no date bound.
+    virtual Money GetAccountBalance(int accountId, bool clearedOnly, const QDate &asOf = QDate());
+    // The movement before beforeDate (required), without the initial balance.
+    virtual Money GetPreviousBalance(int accountId, const QDate &beforeDate, bool clearedOnly);
+
 protected:
     // Shows the failure of the step named by head and throws DatabaseException.
     [[noreturn]] void ReportAndThrow(const QString &head, const QString &location, const QString &statement,
                                      bool showStatement);
 
 private:
+    void AddCurrencyToDB(const QString &code, const QString &name, const QString &prefix, const QString &suffix,
+                         int decimals, double rate, bool base);
+    // Reads one column of the row with the given id; a missing row gives NULL.
+    sqldb::Field SelectColumnById(const QString &table, const QString &column, qint64 id);
+    int FindIdByUpperText(const QString &table, const QString &column, const QString &text);
+    QString AccountCurrencyColumn(int accountId, const QString &column);
+    double CurrencyRateByCode(const QString &code);
+
     int m_LastAddedParentCategoryID = 0;
 };
 

@@ -1,0 +1,121 @@
+#include "app/MenuBinding.h"
+
+#include "app/MainMenuBar.h"
+#include "app/core/App.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QWidget>
+
+namespace MenuBinding {
+
+namespace {
+
+struct WindowBindings
+{
+    QHash<QString, Handler> handlers;
+    EnableHandler enable;
+};
+
+QHash<QString, Handler> g_appHandlers;
+EnableHandler g_appEnable;
+QHash<const QWidget *, WindowBindings> g_windows;
+
+WindowBindings &bindingsOf(QWidget *window)
+{
+    if (!g_windows.contains(window)) {
+        QObject::connect(window, &QObject::destroyed, qApp, [window] { g_windows.remove(window); });
+    }
+    return g_windows[window];
+}
+
+// Runs one handler; an escaping exception is reported and counts as handled,
+// so no second handler runs for the same command.
+bool guarded(const Handler &handler)
+{
+    try {
+        return handler();
+    } catch (const std::exception &exception) {
+        App::Event_UnhandledException(&exception);
+    } catch (...) {
+        App::Event_UnhandledException(nullptr);
+    }
+    return true;
+}
+
+void guardedEnable(const EnableHandler &handler)
+{
+    try {
+        handler();
+    } catch (const std::exception &exception) {
+        App::Event_UnhandledException(&exception);
+    } catch (...) {
+        App::Event_UnhandledException(nullptr);
+    }
+}
+
+} // namespace
+
+void AddAppHandler(const QString &itemName, Handler handler)
+{
+    g_appHandlers.insert(itemName, std::move(handler));
+}
+
+void AddWindowHandler(QWidget *window, const QString &itemName, Handler handler)
+{
+    bindingsOf(window).handlers.insert(itemName, std::move(handler));
+}
+
+void SetAppEnableHandler(EnableHandler handler)
+{
+    g_appEnable = std::move(handler);
+}
+
+void SetWindowEnableHandler(QWidget *window, EnableHandler handler)
+{
+    bindingsOf(window).enable = std::move(handler);
+}
+
+QWidget *FrontWindow()
+{
+    return QApplication::activeWindow();
+}
+
+bool Run(const QString &itemName)
+{
+    if (QWidget *front = FrontWindow()) {
+        const auto window = g_windows.constFind(front);
+        if (window != g_windows.constEnd()) {
+            const auto handler = window->handlers.constFind(itemName);
+            // Copied: the handler may close the window and so drop its bindings.
+            if (handler != window->handlers.constEnd() && guarded(Handler(*handler)))
+                return true;
+        }
+    }
+    const auto handler = g_appHandlers.constFind(itemName);
+    if (handler == g_appHandlers.constEnd())
+        return false;
+    return guarded(Handler(*handler));
+}
+
+void UpdateMenus()
+{
+    MainMenuBar *bar = MainMenuBar::Instance();
+    bar->ResetEnabling();
+    if (g_appEnable)
+        guardedEnable(g_appEnable);
+    if (QWidget *front = FrontWindow()) {
+        const auto window = g_windows.constFind(front);
+        if (window != g_windows.constEnd() && window->enable)
+            guardedEnable(EnableHandler(window->enable));
+    }
+}
+
+void Clear()
+{
+    g_appHandlers.clear();
+    g_appEnable = nullptr;
+    g_windows.clear();
+}
+
+} // namespace MenuBinding

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+// The program's start, in order: file kinds, the application object with its
+// menu bar, and the menu handler bindings. The launch events (Event_Open, then
+// one document event) run once the event loop is going.
+void _Startup();
+void _InitFileTypes();
+void _NewAppInstance();
+void _ApplicationAddMenuHandlers();
+
+// Raises Event_Open and then Event_OpenDocument for each document the program
+// was started with, or Event_NewDocument when there is none.
+void RunLaunchEvents(const QStringList &documents);

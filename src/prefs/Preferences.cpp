@@ -1,0 +1,676 @@
+#include "prefs/Preferences.h"
+
+#include "app/core/App.h"
+#include "store/AppDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <array>
+#include <variant>
+#include <vector>
+
+namespace Preferences {
+
+namespace {
+
+const QString kFileName = QStringLiteral("Vantrel Coinquill Prefs");
+const QString kDemoFileName = QStringLiteral("Demo Database.cqd");
+
+// ---- the file as an ordered list of lines ----
+
+struct PrefLines
+{
+    bool exists = false;
+    QStringList lines;
+};
+
+// Reads the whole file; nothing when it exists but cannot be read.
+std::optional<PrefLines> readLines(const QString &path)
+{
+    PrefLines result;
+    QFile file(path);
+    if (!file.exists())
+        return result;
+    result.exists = true;
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    if (bytes.isEmpty())
+        return result;
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    result.lines = QString::fromUtf8(bytes).split(lineEnd);
+    // The line end after the last entry ends the file; it starts no empty line.
+    if (!result.lines.isEmpty() && result.lines.constLast().isEmpty())
+        result.lines.removeLast();
+    return result;
+}
+
+// The key part of a line, or nothing for a line without "=" (carried through
+// untouched by every write, and never taken for a key).
+std::optional<QString> keyPart(const QString &line)
+{
+    const qsizetype at = line.indexOf(QLatin1Char('='));
+    if (at < 0)
+        return std::nullopt;
+    return line.left(at);
+}
+
+bool writeLines(const QString &path, const QStringList &lines)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += line.toUtf8();
+        bytes += '\n';
+    }
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+std::optional<QString> valueText(const QVariant &value)
+{
+    QString text;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        text = BoolText(value.toBool());
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        text = QString::number(value.toLongLong());
+        break;
+    case QMetaType::QString:
+        text = value.toString();
+        break;
+    case QMetaType::QDate:
+        text = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        break;
+    default:
+        return std::nullopt;
+    }
+    // A line end inside a value would split it into two lines of the file.
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+        return std::nullopt;
+    return text;
+}
+
+// Sets every pair in the file in one replacement; true when the file was written.
+bool putAll(const std::vector<std::pair<QString, QString>> &pairs)
+{
+    const QString path = PreferencesFilePath();
+    if (path.isEmpty())
+        return false;
+    const auto current = readLines(path);
+    if (!current)
+        return false; // unreadable: leave it exactly as it is
+    QStringList lines = current->lines;
+    QHash<QString, qsizetype> firstLineOfKey;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const auto key = keyPart(lines[i]); key && !firstLineOfKey.contains(*key))
+            firstLineOfKey.insert(*key, i);
+    }
+    for (const auto &[key, text] : pairs) {
+        const QString line = key + QLatin1Char('=') + text;
+        const auto found = firstLineOfKey.constFind(key);
+        if (found != firstLineOfKey.constEnd()) {
+            lines[*found] = line;
+        } else {
+            firstLineOfKey.insert(key, lines.size());
+            lines.append(line);
+        }
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return writeLines(path, lines);
+}
+
+// ---- the table of keys, in the order the save writes them ----
+
+struct ColourSetting
+{
+    int *value;
+};
+struct IntSetting
+{
+    int *value;
+};
+struct BoolSetting
+{
+    bool *value;
+};
+struct TextSetting
+{
+    QString *value;
+};
+struct DateSetting
+{
+    QDate *value;
+};
+using Setting = std::variant<ColourSetting, IntSetting, BoolSetting, TextSetting, DateSetting>;
+
+struct Key
+{
+    const char *name;
+    Setting setting;
+};
+
+const std::vector<Key> &keys()
+{
+    static const std::vector<Key> table = {
+        {"TextColor", ColourSetting{&AppTextColor}},
+        {"WithdrawalColor", ColourSetting{&WithdrawalColor}},
+        {"DepositColor", ColourSetting{&DepositColor}},
+        {"CheckNumberColor", ColourSetting{&CheckNumberColor}},
+        {"BackColor", ColourSetting{&BackColor}},
+        {"BackColor2", ColourSetting{&BackColor2}},
+        {"GridFontSize", IntSetting{&GridFontSize}},
+        {"CheckFontSize", IntSetting{&CheckFontSize}},
+        {"DateColumnWidth", IntSetting{&DateColumnWidth}},
+        {"NumberColumnWidth", IntSetting{&NumberColumnWidth}},
+        {"PayeeColumnWidth", IntSetting{&PayeeColumnWidth}},
+        {"CategoryColumnWidth", IntSetting{&CategoryColumnWidth}},
+        {"AmountColumnWidth", IntSetting{&AmountColumnWidth}},
+        {"CreditColumnWidth", IntSetting{&CreditColumnWidth}},
+        {"ClearedColumnWidth", IntSetting{&ClearedColumnWidth}},
+        {"MemoColumnWidth", IntSetting{&MemoColumnWidth}},
+        {"BalanceColumnWidth", IntSetting{&BalanceColumnWidth}},
+        {"ClearedBalanceColumnWidth", IntSetting{&ClearedBalanceColumnWidth}},
+        {"ReminderDateColumnWidth", IntSetting{&ReminderDateColumnWidth}},
+        {"ReminderDescriptionColumnWidth", IntSetting{&ReminderDescriptionColumnWidth}},
+        {"ReminderDebitColumnWidth", IntSetting{&ReminderDebitColumnWidth}},
+        {"ReminderCreditColumnWidth", IntSetting{&ReminderCreditColumnWidth}},
+        {"ReminderStatusColumnWidth", IntSetting{&ReminderStatusColumnWidth}},
+        {"ReminderAccountColumnWidth", IntSetting{&ReminderAccountColumnWidth}},
+        {"ReminderMemoColumnWidth", IntSetting{&ReminderMemoColumnWidth}},
+        {"AccountNameColumnWidth", IntSetting{&AccountNameColumnWidth}},
+        {"AccountBalanceColumnWidth", IntSetting{&AccountBalanceColumnWidth}},
+        {"AccountClearedBalanceColumnWidth", IntSetting{&AccountClearedBalanceColumnWidth}},
+        {"AccountStatusColumnWidth", IntSetting{&AccountStatusColumnWidth}},
+        {"CategoryNameColumnWidth", IntSetting{&CategoryNameColumnWidth}},
+        {"CategoryTypeColumnWidth", IntSetting{&CategoryTypeColumnWidth}},
+        {"PayeeNameColumnWidth", IntSetting{&PayeeNameColumnWidth}},
+        {"PayeeAccountNumberColumnWidth", IntSetting{&PayeeAccountNumberColumnWidth}},
+        {"PayeePhoneColumnWidth", IntSetting{&PayeePhoneColumnWidth}},
+        {"PayeeWebsiteColumnWidth", IntSetting{&PayeeWebsiteColumnWidth}},
+        {"BudgetAmountColumnWidth", IntSetting{&BudgetAmountColumnWidth}},
+        {"BudgetToFromColumnWidth", IntSetting{&BudgetToFromColumnWidth}},
+        {"BudgetCategoryColumnWidth", IntSetting{&BudgetCategoryColumnWidth}},
+        {"BudgetActualColumnWidth", IntSetting{&BudgetActualColumnWidth}},
+        {"BudgetDifferenceColumnWidth", IntSetting{&BudgetDifferenceColumnWidth}},
+        {"SortColumn", IntSetting{&SortColumn}},
+        {"SortBackwards", BoolSetting{&SortBackwards}},
+        {"Maximized", BoolSetting{&Maximized}},
+        {"Width", IntSetting{&Width}},
+        {"Height", IntSetting{&Height}},
+        {"X", IntSetting{&X}},
+        {"Y", IntSetting{&Y}},
+        {"LastFile", TextSetting{&App::LastFile}},
+        {"TxRangeStartDate", DateSetting{&TxRangeStartDate}},
+        {"TxRangeEndDate", DateSetting{&TxRangeEndDate}},
+        {"BudgetTxRangeStartDate", DateSetting{&BudgetTxRangeStartDate}},
+        {"BudgetTxRangeEndDate", DateSetting{&BudgetTxRangeEndDate}},
+        {"TxRange", IntSetting{&TxRange}},
+        {"BudgetTxRange", IntSetting{&BudgetTxRange}},
+        {"NotesWindowLeft", IntSetting{&NotesWindowLeft}},
+        {"NotesWindowTop", IntSetting{&NotesWindowTop}},
+        {"NotesWindowWidth", IntSetting{&NotesWindowWidth}},
+        {"NotesWindowHeight", IntSetting{&NotesWindowHeight}},
+        {"ShowNetWorth", BoolSetting{&ShowNetWorth}},
+        {"RememberLastTransactionDate", BoolSetting{&RememberLastTransactionDate}},
+        {"RemoteFile", TextSetting{&App::RemoteFile}},
+        {"StandardCheckDateLeft", IntSetting{&StandardCheckDateLeft}},
+        {"StandardCheckDateTop", IntSetting{&StandardCheckDateTop}},
+        {"StandardCheckPayeeLeft", IntSetting{&StandardCheckPayeeLeft}},
+        {"StandardCheckPayeeTop", IntSetting{&StandardCheckPayeeTop}},
+        {"StandardCheckAmountLeft", IntSetting{&StandardCheckAmountLeft}},
+        {"StandardCheckAmountTop", IntSetting{&StandardCheckAmountTop}},
+        {"StandardCheckAmountTextLeft", IntSetting{&StandardCheckAmountTextLeft}},
+        {"StandardCheckAmountTextTop", IntSetting{&StandardCheckAmountTextTop}},
+        {"StandardCheckMemoLeft", IntSetting{&StandardCheckMemoLeft}},
+        {"StandardCheckMemoTop", IntSetting{&StandardCheckMemoTop}},
+        {"StandardCheckBottomMargin", IntSetting{&StandardCheckBottomMargin}},
+        {"StandardCheckPayeeAddressLeft", IntSetting{&StandardCheckPayeeAddressLeft}},
+        {"StandardCheckPayeeAddressTop", IntSetting{&StandardCheckPayeeAddressTop}},
+        {"WalletCheckDateLeft", IntSetting{&WalletCheckDateLeft}},
+        {"WalletCheckDateTop", IntSetting{&WalletCheckDateTop}},
+        {"WalletCheckPayeeLeft", IntSetting{&WalletCheckPayeeLeft}},
+        {"WalletCheckPayeeTop", IntSetting{&WalletCheckPayeeTop}},
+        {"WalletCheckAmountLeft", IntSetting{&WalletCheckAmountLeft}},
+        {"WalletCheckAmountTop", IntSetting{&WalletCheckAmountTop}},
+        {"WalletCheckAmountTextLeft", IntSetting{&WalletCheckAmountTextLeft}},
+        {"WalletCheckAmountTextTop", IntSetting{&WalletCheckAmountTextTop}},
+        {"WalletCheckMemoLeft", IntSetting{&WalletCheckMemoLeft}},
+        {"WalletCheckMemoTop", IntSetting{&WalletCheckMemoTop}},
+        {"WalletCheckBottomMargin", IntSetting{&WalletCheckBottomMargin}},
+        {"WalletCheckPayeeAddressLeft", IntSetting{&WalletCheckPayeeAddressLeft}},
+        {"WalletCheckPayeeAddressTop", IntSetting{&WalletCheckPayeeAddressTop}},
+        {"ChecksFirstPage", IntSetting{&ChecksFirstPage}},
+        {"CheckType", IntSetting{&CheckType}},
+        {"CashFlowDateColumnWidth", IntSetting{&CashFlowDateColumnWidth}},
+        {"CashFlowPayeeColumnWidth", IntSetting{&CashFlowPayeeColumnWidth}},
+        {"CashFlowAmountColumnWidth", IntSetting{&CashFlowAmountColumnWidth}},
+        {"CheckLandscape", BoolSetting{&CheckLandscape}},
+        {"CheckAddress", BoolSetting{&CheckAddress}},
+        {"ShowCashFlow", BoolSetting{&ShowCashFlow}},
+        {"DataFolderPath", TextSetting{&DataFolderPath}},
+        {"BackupFolderPath", TextSetting{&BackupFolderPath}},
+        {"Splitter", IntSetting{&SplitterPos}},
+        {"ReportWindowLeft", IntSetting{&ReportWindowLeft}},
+        {"ReportWindowTop", IntSetting{&ReportWindowTop}},
+        {"ReportWindowWidth", IntSetting{&ReportWindowWidth}},
+        {"ReportWindowHeight", IntSetting{&ReportWindowHeight}},
+        {"ReportWindowMaximized", BoolSetting{&ReportWindowMaximized}},
+        {"ReconcileWindowLeft", IntSetting{&ReconcileWindowLeft}},
+        {"ReconcileWindowTop", IntSetting{&ReconcileWindowTop}},
+        {"ReconcileWindowWidth", IntSetting{&ReconcileWindowWidth}},
+        {"ReconcileWindowHeight", IntSetting{&ReconcileWindowHeight}},
+        {"ReconcileWindowMaximized", BoolSetting{&ReconcileWindowMaximized}},
+        {"CashFlowTxRangeStartDate", DateSetting{&CashFlowTxRangeStartDate}},
+        {"CashFlowTxRangeEndDate", DateSetting{&CashFlowTxRangeEndDate}},
+        {"CashFlowTxRange", IntSetting{&CashFlowTxRange}},
+        {"DateColumnIndex", IntSetting{&mDateColumnIndex}},
+        {"NumberColumnIndex", IntSetting{&mNumberColumnIndex}},
+        {"PayeeColumnIndex", IntSetting{&mPayeeColumnIndex}},
+        {"CategoryColumnIndex", IntSetting{&mCategoryColumnIndex}},
+        {"AmountColumnIndex", IntSetting{&mAmountColumnIndex}},
+        {"MemoColumnIndex", IntSetting{&mMemoColumnIndex}},
+        {"BalanceColumnIndex", IntSetting{&mBalanceColumnIndex}},
+        {"ClearedColumnIndex", IntSetting{&mClearedColumnIndex}},
+        {"ClearedBalanceColumnIndex", IntSetting{&mClearedBalanceColumnIndex}},
+        {"AccountsExpanded", BoolSetting{&AccountsExpanded}},
+        {"BankExpanded", BoolSetting{&BankExpanded}},
+        {"CreditCardsExpanded", BoolSetting{&CreditCardsExpanded}},
+        {"CashExpanded", BoolSetting{&CashExpanded}},
+        {"InvestmentsExpanded", BoolSetting{&InvestmentsExpanded}},
+        {"LoansExpanded", BoolSetting{&LoansExpanded}},
+        {"OtherAssetsExpanded", BoolSetting{&OtherAssetsExpanded}},
+        {"OtherLiabilitiesExpanded", BoolSetting{&OtherLiabilitiesExpanded}},
+        {"ClosedExpanded", BoolSetting{&ClosedExpanded}},
+        {"ReportsExpanded", BoolSetting{&ReportsExpanded}},
+        {"WithdrawalBold", BoolSetting{&WithdrawalBold}},
+        {"WithdrawalItalic", BoolSetting{&WithdrawalItalic}},
+        {"DepositBold", BoolSetting{&DepositBold}},
+        {"DepositItalic", BoolSetting{&DepositItalic}},
+        {"CheckNumberBold", BoolSetting{&CheckNumberBold}},
+        {"CheckNumberItalic", BoolSetting{&CheckNumberItalic}},
+        {"TransactionForm", BoolSetting{&TransactionForm}},
+        {"ShowBalances", BoolSetting{&ShowBalances}},
+        {"HomeVerticalSplitter", IntSetting{&HomeVerticalSplitterPos}},
+        {"HomeHorizontalSplitter", IntSetting{&HomeHorizontalSplitterPos}},
+        {"HideReconciled", BoolSetting{&HideReconciled}},
+    };
+    return table;
+}
+
+// The open data file's path as the save remembers it: empty for none and for
+// the demo file, which is never reopened at start.
+QString lastFileToStore()
+{
+    if (!App::MainDatabase)
+        return {};
+    const QString path = App::MainDatabase->databaseFile();
+    if (path.isEmpty() || QFileInfo(path).fileName() == kDemoFileName)
+        return {};
+    return QFileInfo(path).absoluteFilePath();
+}
+
+int centred(int available, int size)
+{
+    return (available - size) / 2;
+}
+
+int listColumn(int position)
+{
+    return position > mAmountColumnIndex ? position + 1 : position;
+}
+
+} // namespace
+
+// ---- register column order ----
+
+int DateColumnIndex() { return listColumn(mDateColumnIndex); }
+int NumberColumnIndex() { return listColumn(mNumberColumnIndex); }
+int PayeeColumnIndex() { return listColumn(mPayeeColumnIndex); }
+int AmountColumnIndex() { return mAmountColumnIndex; }
+int CategoryColumnIndex() { return listColumn(mCategoryColumnIndex); }
+int MemoColumnIndex() { return listColumn(mMemoColumnIndex); }
+int BalanceColumnIndex() { return listColumn(mBalanceColumnIndex); }
+int ClearedColumnIndex() { return listColumn(mClearedColumnIndex); }
+int ClearedBalanceColumnIndex() { return listColumn(mClearedBalanceColumnIndex); }
+void SetDateColumnIndex(int position) { mDateColumnIndex = position; }
+void SetNumberColumnIndex(int position) { mNumberColumnIndex = position; }
+void SetPayeeColumnIndex(int position) { mPayeeColumnIndex = position; }
+void SetAmountColumnIndex(int position) { mAmountColumnIndex = position; }
+void SetCategoryColumnIndex(int position) { mCategoryColumnIndex = position; }
+void SetMemoColumnIndex(int position) { mMemoColumnIndex = position; }
+void SetBalanceColumnIndex(int position) { mBalanceColumnIndex = position; }
+void SetClearedColumnIndex(int position) { mClearedColumnIndex = position; }
+void SetClearedBalanceColumnIndex(int position) { mClearedBalanceColumnIndex = position; }
+
+void SetDefaultColumnOrder()
+{
+    SetDateColumnIndex(1);
+    SetNumberColumnIndex(2);
+    SetPayeeColumnIndex(3);
+    SetAmountColumnIndex(4);
+    SetCategoryColumnIndex(5);
+    SetMemoColumnIndex(6);
+    SetBalanceColumnIndex(7);
+    SetClearedColumnIndex(8);
+    SetClearedBalanceColumnIndex(9);
+}
+
+bool ColumnOrderIsPermutation()
+{
+    const int positions[] = {mDateColumnIndex,    mNumberColumnIndex, mPayeeColumnIndex,
+                             mAmountColumnIndex,  mCategoryColumnIndex, mMemoColumnIndex,
+                             mBalanceColumnIndex, mClearedColumnIndex, mClearedBalanceColumnIndex};
+    std::array<bool, 10> seen{};
+    for (int position : positions) {
+        if (position < 1 || position > 9 || seen[static_cast<size_t>(position)])
+            return false;
+        seen[static_cast<size_t>(position)] = true;
+    }
+    return true;
+}
+
+// ---- defaults, load and save ----
+
+void AssignDefaults(int availableWidth, int availableHeight)
+{
+    AppTextColor = Rgb(0, 0, 0);
+    WithdrawalColor = Rgb(128, 0, 0);
+    DepositColor = Rgb(0, 128, 128);
+    CheckNumberColor = Rgb(128, 0, 0);
+    NoticeColor = Rgb(241, 141, 5);
+    BackColor = Rgb(255, 255, 255);
+    BackColor2 = Rgb(241, 244, 247);
+    GridFontSize = 12;
+    CheckFontSize = 9;
+
+    DateColumnWidth = 106;
+    NumberColumnWidth = 85;
+    PayeeColumnWidth = 114;
+    CategoryColumnWidth = 144;
+    AmountColumnWidth = 76;
+    CreditColumnWidth = 76;
+    ClearedColumnWidth = 32;
+    MemoColumnWidth = 184;
+    BalanceColumnWidth = 88;
+    ClearedBalanceColumnWidth = 88;
+    ReminderDateColumnWidth = 175;
+    ReminderDescriptionColumnWidth = 180;
+    ReminderDebitColumnWidth = 105;
+    ReminderCreditColumnWidth = 105;
+    ReminderStatusColumnWidth = 150;
+    ReminderAccountColumnWidth = 150;
+    ReminderMemoColumnWidth = 150;
+    AccountNameColumnWidth = 270;
+    AccountBalanceColumnWidth = 105;
+    AccountClearedBalanceColumnWidth = 105;
+    AccountStatusColumnWidth = 100;
+    CategoryNameColumnWidth = 300;
+    CategoryTypeColumnWidth = 200;
+    PayeeNameColumnWidth = 300;
+    PayeeAccountNumberColumnWidth = 150;
+    PayeePhoneColumnWidth = 150;
+    PayeeWebsiteColumnWidth = 250;
+    BudgetAmountColumnWidth = 200;
+    BudgetToFromColumnWidth = 42;
+    BudgetCategoryColumnWidth = 170;
+    BudgetActualColumnWidth = 105;
+    BudgetDifferenceColumnWidth = 105;
+    CashFlowDateColumnWidth = 118;
+    CashFlowPayeeColumnWidth = 125;
+    CashFlowAmountColumnWidth = 90;
+    SortColumn = 1;
+    SortBackwards = true;
+
+    Maximized = false;
+    Width = NotStored;
+    Height = NotStored;
+    X = NotStored;
+    Y = NotStored;
+    NotesWindowWidth = 400;
+    NotesWindowHeight = 400;
+    NotesWindowLeft = centred(availableWidth, 400);
+    NotesWindowTop = centred(availableHeight, 400);
+    ReportWindowMaximized = false;
+    ReportWindowWidth = 933;
+    ReportWindowHeight = 600;
+    ReportWindowLeft = centred(availableWidth, 933);
+    ReportWindowTop = centred(availableHeight, 600);
+    ReconcileWindowMaximized = false;
+    ReconcileWindowWidth = 903;
+    ReconcileWindowHeight = 600;
+    ReconcileWindowLeft = centred(availableWidth, 903);
+    ReconcileWindowTop = centred(availableHeight, 600);
+    SplitterPos = NotStored;
+    HomeHorizontalSplitterPos = NotStored;
+    HomeVerticalSplitterPos = NotStored;
+
+    ShowNetWorth = true;
+    RememberLastTransactionDate = false;
+    ShowCashFlow = true;
+    CheckLandscape = false;
+    CheckAddress = false;
+    TxRange = 0;
+    BudgetTxRange = 1;
+    CashFlowTxRange = 1;
+
+    WalletCheckDateLeft = 236;
+    WalletCheckDateTop = 49;
+    WalletCheckAmountLeft = 345;
+    WalletCheckAmountTop = 79;
+    WalletCheckPayeeLeft = 47;
+    WalletCheckPayeeTop = 78;
+    WalletCheckAmountTextLeft = 18;
+    WalletCheckAmountTextTop = 102;
+    WalletCheckMemoLeft = 33;
+    WalletCheckMemoTop = 160;
+    WalletCheckBottomMargin = 53;
+    WalletCheckPayeeAddressLeft = 47;
+    WalletCheckPayeeAddressTop = 128;
+    StandardCheckDateLeft = 506;
+    StandardCheckDateTop = 66;
+    StandardCheckAmountLeft = 506;
+    StandardCheckAmountTop = 103;
+    StandardCheckPayeeLeft = 73;
+    StandardCheckPayeeTop = 102;
+    StandardCheckAmountTextLeft = 24;
+    StandardCheckAmountTextTop = 127;
+    StandardCheckMemoLeft = 48;
+    StandardCheckMemoTop = 214;
+    StandardCheckBottomMargin = 49;
+    StandardCheckPayeeAddressLeft = 73;
+    StandardCheckPayeeAddressTop = 157;
+
+    SetDefaultColumnOrder();
+
+    DepositBold = false;
+    DepositItalic = false;
+    WithdrawalBold = false;
+    WithdrawalItalic = false;
+    CheckNumberBold = false;
+    CheckNumberItalic = false;
+    TransactionForm = false;
+    ShowBalances = true;
+    HideReconciled = false;
+}
+
+void LoadOptions()
+{
+    const QString path = PreferencesFilePath();
+    const auto file = path.isEmpty() ? std::nullopt : readLines(path);
+    if (!file)
+        return;
+    // One read of the file serves every key; the first line of a key counts.
+    QHash<QString, QString> values;
+    for (const QString &line : file->lines) {
+        if (const auto key = keyPart(line); key && !values.contains(*key))
+            values.insert(*key, line.mid(key->size() + 1));
+    }
+    for (const Key &key : keys()) {
+        const auto found = values.constFind(QLatin1String(key.name));
+        if (found == values.constEnd())
+            continue;
+        const QString &text = *found;
+        std::visit(
+            [&text](auto &&setting) {
+                using T = std::decay_t<decltype(setting)>;
+                if constexpr (std::is_same_v<T, ColourSetting>) {
+                    if (const auto v = ParseColour(text))
+                        *setting.value = *v;
+                } else if constexpr (std::is_same_v<T, IntSetting>) {
+                    if (const auto v = ParseInt(text))
+                        *setting.value = *v;
+                } else if constexpr (std::is_same_v<T, BoolSetting>) {
+                    if (const auto v = ParseBool(text))
+                        *setting.value = *v;
+                } else if constexpr (std::is_same_v<T, TextSetting>) {
+                    *setting.value = text;
+                } else {
+                    if (const auto v = ParseSqlDate(text))
+                        *setting.value = *v;
+                }
+            },
+            key.setting);
+    }
+    // Two fields on one position, or one off the list, would hide or swap
+    // register columns; the user gets the standard order back instead.
+    if (!ColumnOrderIsPermutation())
+        SetDefaultColumnOrder();
+}
+
+void SaveOptions()
+{
+    std::vector<std::pair<QString, QString>> pairs;
+    pairs.reserve(keys().size());
+    for (const Key &key : keys()) {
+        const QString name = QLatin1String(key.name);
+        std::optional<QString> text;
+        std::visit(
+            [&text, &name](auto &&setting) {
+                using T = std::decay_t<decltype(setting)>;
+                if constexpr (std::is_same_v<T, ColourSetting>) {
+                    text = ColourText(*setting.value);
+                } else if constexpr (std::is_same_v<T, IntSetting>) {
+                    text = QString::number(*setting.value);
+                } else if constexpr (std::is_same_v<T, BoolSetting>) {
+                    text = BoolText(*setting.value);
+                } else if constexpr (std::is_same_v<T, TextSetting>) {
+                    text = name == QLatin1String("LastFile") ? lastFileToStore() : *setting.value;
+                } else if (setting.value->isValid()) {
+                    text = setting.value->toString(QStringLiteral("yyyy-MM-dd"));
+                }
+            },
+            key.setting);
+        if (!text)
+            continue; // a date never set keeps whatever line the file holds
+        if (text->contains(QLatin1Char('\n')) || text->contains(QLatin1Char('\r')))
+            continue;
+        pairs.emplace_back(name, *text);
+    }
+    putAll(pairs);
+}
+
+// ---- the file ----
+
+QString PreferencesFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(kFileName);
+}
+
+std::optional<QString> GetPreff(const QString &key)
+{
+    const QString path = PreferencesFilePath();
+    if (path.isEmpty())
+        return std::nullopt;
+    const auto file = readLines(path);
+    if (!file)
+        return std::nullopt;
+    for (const QString &line : file->lines) {
+        if (const auto part = keyPart(line); part && *part == key)
+            return line.mid(part->size() + 1);
+    }
+    return std::nullopt;
+}
+
+bool PutPreff(const QString &key, const QVariant &value)
+{
+    const auto text = valueText(value);
+    if (!text || key.isEmpty() || key.contains(QLatin1Char('=')))
+        return false;
+    return putAll({{key, *text}});
+}
+
+std::optional<QString> LoadPref(const QString &key)
+{
+    return GetPreff(key);
+}
+
+void SavePref(const QString &key, const QVariant &value)
+{
+    PutPreff(key, value);
+}
+
+// ---- text forms ----
+
+QString ColourText(int colour)
+{
+    return QStringLiteral("#%1").arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+std::optional<int> ParseColour(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^#([0-9A-Fa-f]{6})$"));
+    const auto match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toInt(nullptr, 16);
+}
+
+QString BoolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+std::optional<bool> ParseBool(const QString &text)
+{
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+std::optional<int> ParseInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QDate> ParseSqlDate(const QString &text)
+{
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+} // namespace Preferences

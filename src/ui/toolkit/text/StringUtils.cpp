@@ -1,0 +1,207 @@
+#include "ui/toolkit/text/StringUtils.h"
+
+#include <QStringDecoder>
+
+#include <array>
+#include <cstring>
+
+namespace StringUtils {
+
+namespace {
+
+// Whether this machine's native UTF-16 puts the high byte first, found once by
+// laying out U+FEFF in memory.
+bool nativeIsBigEndian()
+{
+    static const bool bigEndian = [] {
+        const char16_t mark = u'\uFEFF';
+        unsigned char bytes[sizeof mark];
+        std::memcpy(bytes, &mark, sizeof mark);
+        return bytes[0] == 0xFE;
+    }();
+    return bigEndian;
+}
+
+bool startsWith(const QByteArray &text, std::initializer_list<unsigned char> prefix)
+{
+    if (static_cast<std::size_t>(text.size()) < prefix.size())
+        return false;
+    qsizetype i = 0;
+    for (unsigned char b : prefix) {
+        if (static_cast<unsigned char>(text.at(i++)) != b)
+            return false;
+    }
+    return true;
+}
+
+bool inRange(unsigned char b, unsigned char low, unsigned char high)
+{
+    return b >= low && b <= high;
+}
+
+// Strict UTF-8: no overlong forms, nothing above U+10FFFF, no sequence cut off
+// by the end. Three-byte forms of the surrogate range are let through.
+bool isWellFormedUtf8(const QByteArray &text)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char lead = p[i];
+        int follow = 0;
+        unsigned char secondLow = 0x80;
+        unsigned char secondHigh = 0xBF;
+        if (lead <= 0x7F) {
+            follow = 0;
+        } else if (inRange(lead, 0xC2, 0xDF)) {
+            follow = 1;
+        } else if (lead == 0xE0) {
+            follow = 2;
+            secondLow = 0xA0;
+        } else if (inRange(lead, 0xE1, 0xEF)) {
+            follow = 2;
+        } else if (lead == 0xF0) {
+            follow = 3;
+            secondLow = 0x90;
+        } else if (inRange(lead, 0xF1, 0xF3)) {
+            follow = 3;
+        } else if (lead == 0xF4) {
+            follow = 3;
+            secondHigh = 0x8F;
+        } else {
+            return false;
+        }
+        if (follow > 0 && i + follow >= n)
+            return false;
+        for (int k = 1; k <= follow; ++k) {
+            const unsigned char b = p[i + k];
+            const bool ok = k == 1 ? inRange(b, secondLow, secondHigh) : inRange(b, 0x80, 0xBF);
+            if (!ok)
+                return false;
+        }
+        i += 1 + follow;
+    }
+    return true;
+}
+
+// The characters Windows-1252 puts at 0x80..0x9F. Its five unassigned bytes
+// keep the C1 control of the same value, so every byte still decodes.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+} // namespace
+
+TextEncoding GuessEncoding(const QByteArray &text, bool &byteOrderSwapped)
+{
+    const bool bigEndian = nativeIsBigEndian();
+
+    if (startsWith(text, {0x00, 0x00, 0xFE, 0xFF})) {
+        byteOrderSwapped = !bigEndian;
+        return TextEncoding::UCS4;
+    }
+    if (startsWith(text, {0xFF, 0xFE, 0x00, 0x00})) {
+        byteOrderSwapped = bigEndian;
+        return TextEncoding::UCS4;
+    }
+    if (startsWith(text, {0xFE, 0xFF})) {
+        byteOrderSwapped = !bigEndian;
+        return TextEncoding::UTF16;
+    }
+    if (startsWith(text, {0xFF, 0xFE})) {
+        byteOrderSwapped = bigEndian;
+        return TextEncoding::UTF16;
+    }
+    if (startsWith(text, {0xEF, 0xBB, 0xBF}))
+        return TextEncoding::UTF8;
+
+    const auto *p = reinterpret_cast<const unsigned char *>(text.constData());
+    const qsizetype n = text.size();
+
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i)
+        ascii = p[i] <= 0x7F;
+    if (ascii)
+        return TextEncoding::ASCII;
+
+    // UTF-16 without a mark shows as one column of zero bytes.
+    qsizetype zeroEven = 0;
+    qsizetype zeroOdd = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] == 0)
+            ++(i % 2 == 0 ? zeroEven : zeroOdd);
+    }
+    const qsizetype half = (n - 1) / 2;
+    if (2 * zeroOdd < zeroEven && zeroEven > half) {
+        byteOrderSwapped = !bigEndian;
+        return TextEncoding::UTF16;
+    }
+    if (2 * zeroEven < zeroOdd && zeroOdd > half) {
+        byteOrderSwapped = bigEndian;
+        return TextEncoding::UTF16;
+    }
+
+    if (isWellFormedUtf8(text))
+        return TextEncoding::UTF8;
+    return TextEncoding::SystemDefault;
+}
+
+TextEncoding GuessEncoding(const QByteArray &text)
+{
+    bool byteOrderSwapped = false;
+    return GuessEncoding(text, byteOrderSwapped);
+}
+
+bool IsEmpty(const QString &text)
+{
+    return text.isEmpty();
+}
+
+QString FromWindows1252(const QByteArray &bytes)
+{
+    QString result;
+    result.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && b <= 0x9F)
+            result.append(QChar(kWindows1252High[b - 0x80]));
+        else
+            result.append(QChar(b)); // the rest of the table is Latin-1
+    }
+    return result;
+}
+
+QString TextFromBytes(const QByteArray &bytes, TextEncoding encoding, bool byteOrderSwapped)
+{
+    const bool textBigEndian = nativeIsBigEndian() != byteOrderSwapped;
+    switch (encoding) {
+    case TextEncoding::UCS4: {
+        QStringDecoder decoder(textBigEndian ? QStringConverter::Utf32BE : QStringConverter::Utf32LE);
+        return decoder.decode(bytes);
+    }
+    case TextEncoding::UTF16: {
+        QStringDecoder decoder(textBigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+        return decoder.decode(bytes);
+    }
+    case TextEncoding::UTF8: {
+        QStringDecoder decoder(QStringConverter::Utf8);
+        return decoder.decode(bytes);
+    }
+    case TextEncoding::ASCII:
+        return QString::fromLatin1(bytes);
+    case TextEncoding::SystemDefault:
+        break;
+    }
+    return FromWindows1252(bytes);
+}
+
+QString TextFromUnknownBytes(const QByteArray &bytes)
+{
+    bool byteOrderSwapped = false;
+    const TextEncoding encoding = GuessEncoding(bytes, byteOrderSwapped);
+    return TextFromBytes(bytes, encoding, byteOrderSwapped);
+}
+
+} // namespace StringUtils

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace StringUtils {
+
+// The encodings a text without a declared encoding can be guessed to be in.
+// SystemDefault is the last fallback; on this platform it is Windows-1252,
+// which maps every byte to a character and so never fails.
+enum class TextEncoding
+{
+    UCS4,
+    UTF16,
+    UTF8,
+    ASCII,
+    SystemDefault,
+};
+
+// Names the encoding the bytes are most likely in. For a UCS4 or UTF16 result
+// byteOrderSwapped is set to whether the text's byte order is the opposite of
+// the machine's; for any other result it keeps the caller's value.
+TextEncoding GuessEncoding(const QByteArray &text, bool &byteOrderSwapped);
+TextEncoding GuessEncoding(const QByteArray &text);
+
+// True exactly when the text has no characters; nothing is trimmed.
+bool IsEmpty(const QString &text);
+
+// Takes the bytes as text in the given encoding. A byte-order mark at the start
+// is dropped; byteOrderSwapped has the meaning GuessEncoding gives it.
+QString TextFromBytes(const QByteArray &bytes, TextEncoding encoding, bool byteOrderSwapped);
+// Guesses the encoding of the bytes and takes them as text in it: how every
+// text of unknown origin (imports, names stored by older programs) is read.
+QString TextFromUnknownBytes(const QByteArray &bytes);
+
+// Windows-1252 decoding, the platform's default for bytes that are not UTF-8.
+QString FromWindows1252(const QByteArray &bytes);
+
+} // namespace StringUtils

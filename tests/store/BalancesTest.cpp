@@ -1,0 +1,186 @@
+#include "StoreFixture.h"
+
+namespace {
+Money dollars(double value)
+{
+    return Money::fromDouble(value);
+}
+} // namespace
+
+class Balances : public NewDataFile
+{
+protected:
+    void SetUp() override
+    {
+        NewDataFile::SetUp();
+        a = givenAccount(QStringLiteral("A"), 0, 1000.0);
+        b = givenAccount(QStringLiteral("B"));
+        food = givenCategory(QStringLiteral("Food"));
+    }
+    Tx own(QVariant withdrawal, QVariant deposit, QVariant date = QStringLiteral("2024-03-15"), QVariant status = {})
+    {
+        Tx tx;
+        tx.account = a;
+        tx.category = food;
+        tx.withdrawal = withdrawal;
+        tx.deposit = deposit;
+        tx.date = date;
+        tx.status = status;
+        return tx;
+    }
+    Money balance(bool cleared = false, QDate asOf = QDate()) { return db->GetAccountBalance(a, cleared, asOf); }
+    Money before(QDate date, bool cleared = false) { return db->GetPreviousBalance(a, date, cleared); }
+
+    int a = 0;
+    int b = 0;
+    int food = 0;
+};
+
+TEST_F(Balances, InitialBalanceAloneAndOwnRows)
+{
+    EXPECT_EQ(balance(), dollars(1000));
+    EXPECT_EQ(before(QDate(2030, 1, 1)), Money());
+
+    givenTransaction(own(200.0, {}));
+    givenTransaction(own({}, 50.25));
+    EXPECT_EQ(balance(), dollars(850.25));
+    EXPECT_EQ(before(QDate(2030, 1, 1)), dollars(-149.75));
+    EXPECT_EQ(db->GetAccountBalance(999, false), Money()); // no such account
+}
+
+TEST_F(Balances, DateBoundsIncludeTheDayOnlyForTheBalance)
+{
+    givenTransaction(own({}, 10.0, QStringLiteral("2024-03-15 18:30:00")));
+    givenTransaction(own({}, 1.0, QStringLiteral("2024-03-16")));
+    givenTransaction(own({}, 100.0, {}));                      // no date
+    givenTransaction(own({}, 1000.0, QStringLiteral("soon"))); // not a date
+
+    const QDate day(2024, 3, 15);
+    EXPECT_EQ(balance(false, day), dollars(1010));
+    EXPECT_EQ(before(day), Money());
+    EXPECT_EQ(before(day.addDays(1)), dollars(10));
+    EXPECT_EQ(balance(), dollars(2111)); // undated rows count only without a bound
+    EXPECT_EQ(before(QDate(2099, 1, 1)), dollars(11));
+}
+
+TEST_F(Balances, ClearedOnlyCountsClearedAndReconciledItems)
+{
+    givenTransaction(own({}, 1.0, QStringLiteral("2024-03-15"), 0));
+    givenTransaction(own({}, 2.0, QStringLiteral("2024-03-15"), 1));
+    givenTransaction(own({}, 4.0, QStringLiteral("2024-03-15"), 2));
+    givenTransaction(own({}, 8.0, QStringLiteral("2024-03-15"), {}));
+    EXPECT_EQ(balance(true), dollars(1006));
+    EXPECT_EQ(before(QDate(2025, 1, 1), true), dollars(6));
+
+    // A transfer from B into A: B cleared its side, A has not.
+    Tx transfer;
+    transfer.account = b;
+    transfer.category = a;
+    transfer.withdrawal = 30.0;
+    transfer.status = 1;
+    transfer.status2 = 0;
+    givenTransaction(transfer);
+    EXPECT_EQ(balance(false), dollars(1045));
+    EXPECT_EQ(balance(true), dollars(1006));
+    EXPECT_EQ(db->GetAccountBalance(b, true), dollars(-30));
+}
+
+TEST_F(Balances, TransfersInAreConvertedByTheirRate)
+{
+    struct Case
+    {
+        QVariant withdrawal;
+        QVariant deposit;
+        QVariant rate;
+        double balanceChange;
+        double previousChange;
+    };
+    const Case cases[] = {
+        {100.0, {}, 0.5, 50, 100},
+        {100.0, {}, {}, 100, 100},
+        {{}, 40.0, {}, -40, -40},
+        {{}, 40.0, 2.0, -80, -40},
+    };
+    for (const Case &c : cases) {
+        exec(QStringLiteral("DELETE FROM Transactions"));
+        Tx tx;
+        tx.account = b;
+        tx.category = a;
+        tx.withdrawal = c.withdrawal;
+        tx.deposit = c.deposit;
+        tx.rate = c.rate;
+        givenTransaction(tx);
+        EXPECT_EQ(balance(), dollars(1000 + c.balanceChange)) << c.rate.toString().toStdString();
+        EXPECT_EQ(before(QDate(2030, 1, 1)), dollars(c.previousChange)) << c.rate.toString().toStdString();
+    }
+}
+
+TEST_F(Balances, SplitLinesIntoTheAccountCountByTheirTransaction)
+{
+    // B pays 100: 60 to groceries, 40 moved into A at a rate of 1.5.
+    Tx tx;
+    tx.account = b;
+    tx.withdrawal = 100.0;
+    tx.date = QStringLiteral("2024-03-15");
+    const int parent = givenTransaction(tx);
+    givenSplit(parent, food, 60.0, {});
+    givenSplit(parent, a, 40.0, {}, 1.5, 1);
+    tx.date = QStringLiteral("2024-04-01");
+    const int later = givenTransaction(tx);
+    givenSplit(later, a, 5.0, {}, {}, 0);
+    givenSplit({}, a, 500.0, {}, {}, 1, 1); // a reminder's split line never counts
+
+    EXPECT_EQ(balance(), dollars(1000 + 60 + 5));
+    EXPECT_EQ(balance(true), dollars(1060));
+    EXPECT_EQ(balance(false, QDate(2024, 3, 31)), dollars(1060));
+    EXPECT_EQ(before(QDate(2024, 4, 1)), dollars(40)); // stored amount, no rate
+    EXPECT_EQ(before(QDate(2030, 1, 1), true), dollars(40));
+    EXPECT_EQ(db->GetAccountBalance(b, false), dollars(-200));
+}
+
+TEST_F(Balances, InvestmentAccountsCountOnlyTheirCashMovements)
+{
+    const int broker = givenAccount(QStringLiteral("Broker"), 6, 0.0);
+    struct Row
+    {
+        QVariant category;
+        QVariant action;
+        double deposit;
+    };
+    const Row rows[] = {
+        {food, 0, 1.0},   // a buy booked to a category: not cash
+        {food, 7, 2.0},   // deposit
+        {food, 6, 4.0},   // withdrawal action, still an amount in here
+        {{}, 3, 8.0},     // reinvested dividend without a category
+        {{}, 2, 16.0},    // dividend without a category
+        {{}, {}, 32.0},   // no action reads as a buy without a category
+    };
+    for (const Row &r : rows) {
+        Tx tx;
+        tx.account = broker;
+        tx.category = r.category;
+        tx.action = r.action;
+        tx.deposit = r.deposit;
+        givenTransaction(tx);
+    }
+    EXPECT_EQ(db->GetAccountBalance(broker, false), dollars(2 + 4 + 16 + 32));
+    EXPECT_EQ(db->GetPreviousBalance(broker, QDate(2030, 1, 1), false), dollars(2 + 4 + 8 + 16 + 32));
+}
+
+TEST_F(Balances, AmountsAreRoundedToFourDecimalsEach)
+{
+    givenTransaction(own({}, 0.00005));
+    givenTransaction(own({}, 0.00005));
+    givenTransaction(own(0.12344, {}));
+    // Each amount rounds half away from zero on its own: 0.0001 + 0.0001 - 0.1234.
+    EXPECT_EQ(balance(), Money::fromRaw(1000 * 10000 + 1 + 1 - 1234));
+
+    exec(QStringLiteral("DELETE FROM Transactions"));
+    Tx tx;
+    tx.account = b;
+    tx.category = a;
+    tx.withdrawal = 10.0;
+    tx.rate = 1.0 / 3.0;
+    givenTransaction(tx);
+    EXPECT_EQ(balance(), Money::fromRaw(1000 * 10000 + 33333));
+}
