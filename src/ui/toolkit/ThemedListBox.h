@@ -67,6 +67,11 @@ public:
     // Folders with disclosure triangles and indented children.
     bool Hierarchical = false;
 
+    // The look of the program's data lists from the user's preferences: the two
+    // row colours, text colour and size, rows twice the text size high, and the
+    // grid line colour for lists that switch grid lines on.
+    void ApplyPreferenceLook();
+
     bool IsActive() const { return m_isActive; }
     // Drives the active look of a list with IgnoreLostFocus; does nothing otherwise.
     void SetIsActive(bool active);

@@ -1,3 +1,4 @@
+#include "prefs/Preferences.h"
 #include "ui/toolkit/OSTheme.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/ThemedListBox.h"
@@ -393,4 +394,26 @@ TEST(RegisterListBox, AmountsAndCheckNumbersTakeTheirColours)
     EXPECT_EQ(colours.value({0, 1}), layout.checkNumberColor);
     EXPECT_EQ(colours.value({1, 1}), plain);
     EXPECT_EQ(colours.value({0, 2}), plain);
+}
+
+TEST(RegisterListBox, FollowsTheColumnOrderAndColoursOfThePreferences)
+{
+    Preferences::SetDateColumnIndex(3);
+    Preferences::SetPayeeColumnIndex(1);
+    Preferences::WithdrawalColor = Preferences::Rgb(200, 10, 10);
+    RegisterListBox list;
+    list.SetColumnCount(10);
+    for (const char *date : {"2024-05-01", "2023-01-31"}) {
+        const int row = list.AddRow({});
+        list.SetCell(row, 2, QDate::fromString(QString::fromLatin1(date), Qt::ISODate).toString(QStringLiteral("d MMM")));
+        list.SetCellTag(row, 2, QString::fromLatin1(date));
+    }
+    list.SortByColumn(2, Qt::AscendingOrder);
+    const RegisterListLayout layout = list.Layout();
+    Preferences::SetDefaultColumnOrder();
+    Preferences::WithdrawalColor = Preferences::Rgb(128, 0, 0);
+
+    EXPECT_EQ(list.CellTag(0, 2).toString(), QStringLiteral("2023-01-31"));
+    EXPECT_EQ(layout.dateColumn, 2);
+    EXPECT_EQ(layout.withdrawalColor, QColor(200, 10, 10));
 }
