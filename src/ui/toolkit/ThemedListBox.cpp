@@ -324,7 +324,9 @@ void ThemedListBox::SortByColumn(int column, Qt::SortOrder order)
         QSignalBlocker quiet(horizontalHeader());
         horizontalHeader()->setSortIndicator(column, order);
     }
+    SortStarting();
     m_model->sort(column, order);
+    SortFinished();
 }
 
 int ThemedListBox::VerticalScrollbarWidth() const

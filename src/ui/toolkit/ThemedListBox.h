@@ -172,6 +172,9 @@ protected:
     // Ascending order of two rows in a column: true with result -1, 0 or 1 when
     // decided, false to compare the cell texts.
     virtual bool CompareRows(int row1, int row2, int column, int &result);
+    // Around every sort, for a subclass that reads settings once per sort.
+    virtual void SortStarting() {}
+    virtual void SortFinished() {}
 
     QColor GetHighlightColor2() const;
     QColor GetHighlightTextColor2() const;
