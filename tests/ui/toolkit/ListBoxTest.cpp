@@ -417,3 +417,26 @@ TEST(RegisterListBox, FollowsTheColumnOrderAndColoursOfThePreferences)
     EXPECT_EQ(layout.dateColumn, 2);
     EXPECT_EQ(layout.withdrawalColor, QColor(200, 10, 10));
 }
+
+TEST(ThemedListBox, ScrollingIsReportedOnce)
+{
+    ThemedListBox list;
+    givenThemedList(list, 200);
+    QSignalSpy scrolled(&list, &ThemedListBox::Scrolled);
+    list.SetScrollPosition(50);
+    shot(list);
+    EXPECT_EQ(list.ScrollPosition(), 50);
+    EXPECT_EQ(scrolled.count(), 1);
+}
+
+TEST(ThemeColours, HighlightFollowsTheDesktopPaletteAtEveryCall)
+{
+    const QPalette saved = QApplication::palette();
+    QPalette changed = saved;
+    changed.setColor(QPalette::Active, QPalette::Highlight, QColor(56, 117, 215));
+    QApplication::setPalette(changed);
+    EXPECT_EQ(OSTheme::GetHighlightColor(), QColor(56, 117, 215));
+    QApplication::setPalette(saved);
+    EXPECT_EQ(OSTheme::GetHighlightColor(), saved.color(QPalette::Active, QPalette::Highlight));
+    EXPECT_EQ(OSTheme::GetHighlightInactiveColor(), QColor(212, 208, 200));
+}
