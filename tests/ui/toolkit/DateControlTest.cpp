@@ -68,13 +68,28 @@ TEST_F(DateFieldTest, StartsAtTodayAndShortcutKeysStepTheDate)
 
 TEST_F(DateFieldTest, TypedDateIsReadInTheLocaleOrder)
 {
-    CustomDateControl control;
-    auto *field = control.Date_Control1();
-    field->clear();
-    QTest::keyClicks(field, QStringLiteral("3/15/2008"));
-    EXPECT_EQ(control.DateValue(), QDate(2008, 3, 15));
-    leave(field);
-    EXPECT_EQ(field->text(), QStringLiteral("3/15/2008"));
+    struct Case
+    {
+        QLocale locale;
+        const char *typed;
+        const char *shown;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "3/15/2008", "3/15/2008"},
+        {QLocale(QLocale::German, QLocale::Germany), "15.3.2008", "15.03.2008"},
+        // A short format with the month in words is typed in ISO order; "-"
+        // steps the day, so any other separator stands for it.
+        {QLocale::c(), "2008/3/15", "2008-03-15"},
+    };
+    for (const auto &c : cases) {
+        QLocale::setDefault(c.locale);
+        CustomDateControl control;
+        auto *field = control.Date_Control1();
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(control.DateValue(), QDate(2008, 3, 15)) << c.typed;
+        leave(field);
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
+    }
 }
 
 TEST_F(DateFieldTest, TwoDigitYearsBecomeThisCenturyWhenTheFieldIsLeft)

@@ -440,3 +440,21 @@ TEST(ThemeColours, HighlightFollowsTheDesktopPaletteAtEveryCall)
     EXPECT_EQ(OSTheme::GetHighlightColor(), saved.color(QPalette::Active, QPalette::Highlight));
     EXPECT_EQ(OSTheme::GetHighlightInactiveColor(), QColor(212, 208, 200));
 }
+
+TEST(ThemedListBox, ClickingACheckBoxCellTogglesItAndReportsTheCell)
+{
+    ThemedListBox list;
+    givenThemedList(list, 3);
+    list.SetCellCheck(1, 2, Qt::Unchecked);
+    QSignalSpy action(&list, &ThemedListBox::CellAction);
+    const QRect cell = list.visualRect(list.Model()->index(1, 2));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(list.CellCheck(1, 2), int(Qt::Checked));
+    ASSERT_EQ(action.count(), 1);
+    EXPECT_EQ(action[0][0].toInt(), 1);
+    EXPECT_EQ(action[0][1].toInt(), 2);
+    // A click beside the box selects the row and leaves the box alone.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(1, 1));
+    EXPECT_EQ(list.CellCheck(1, 2), int(Qt::Checked));
+    EXPECT_EQ(list.ListIndex(), 1);
+}
