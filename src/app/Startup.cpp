@@ -76,3 +76,8 @@ void RunLaunchEvents(const QStringList &documents)
     for (const QString &document : documents)
         App::Event_OpenDocument(document);
 }
+
+QDateTime BuildDate()
+{
+    return QDateTime(QDate(2015, 3, 20), QTime(13, 25, 52));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QStringList>
 
 // The program's start, in order: file kinds, the application object with its
@@ -13,3 +14,7 @@ void _ApplicationAddMenuHandlers();
 // Raises Event_Open and then Event_OpenDocument for each document the program
 // was started with, or Event_NewDocument when there is none.
 void RunLaunchEvents(const QStringList &documents);
+
+// The moment this program's line of builds is dated by: 20 March 2015,
+// 13:25:52. Each call answers a fresh value the caller may change.
+QDateTime BuildDate();

@@ -1,5 +1,6 @@
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
+#include "app/MenuItems.h"
 #include "app/Startup.h"
 #include "app/core/App.h"
 #include "app/core/RuntimeException.h"
@@ -228,6 +229,11 @@ TEST_F(MenuBarTest, MenusItemsCaptionsAndShortcuts)
     for (const Menu &menu : kBar)
         itemCount += static_cast<qsizetype>(menu.items.size());
     EXPECT_EQ(names.size(), itemCount);
+    // The accessors find items by name, inside the menus too.
+    EXPECT_EQ(MenuItems::FileSave(), item("FileSave"));
+    EXPECT_EQ(MenuItems::FileSave(), MenuItems::FileSave());
+    EXPECT_EQ(MenuItems::HelpMenu(), bar->FindMenu(QStringLiteral("HelpMenu")));
+    EXPECT_EQ(bar->FindItem(QStringLiteral("NoSuchItem")), nullptr);
     // View Item answers the keypad's Enter as well as Return.
     EXPECT_EQ(item("EditViewItem")->shortcuts().size(), 2);
 }
