@@ -8,8 +8,8 @@
 #include "store/DatabaseException.h"
 #include "store/lifecycle/DataFilePassword.h"
 #include "store/lifecycle/WizardPictures.h"
+#include "ui/toolkit/UIHelpersPopups.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -135,17 +135,12 @@ bool WizardWindow::CreateDataFile()
 void WizardWindow::FillCurrencyPopup()
 {
     try {
-        RecordSetPtr rows =
-            App::MainDatabase->SqlSelectFailsafe(QStringLiteral("SELECT ID, Name, Code FROM Currencies ORDER BY Name"));
-        for (; !rows->eof(); rows->moveNext()) {
-            m_baseCurrencyPopup->addItem(rows->field(QStringLiteral("Name")).stringValue() + QStringLiteral(" (")
-                                             + rows->field(QStringLiteral("Code")).stringValue() + QStringLiteral(")"),
-                                         rows->field(QStringLiteral("ID")).integerValue());
-        }
+        UIHelpers::PopulateCurrencyPopup(*m_baseCurrencyPopup);
     } catch (const DatabaseException &) {
-        // Shown by the wrapper; the popup stays as far as it got.
+        // Shown by the wrapper; the popup keeps what it got.
     }
-    m_baseCurrencyPopup->setCurrentIndex(m_baseCurrencyPopup->findText(QStringLiteral("United States Dollar (USD)")));
+    m_baseCurrencyPopup->setCurrentIndex(
+        UIHelpers::GetPopupRowFromText(*m_baseCurrencyPopup, QStringLiteral("United States Dollar (USD)")));
 }
 
 bool WizardWindow::ChooseBaseCurrency()

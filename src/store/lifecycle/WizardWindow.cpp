@@ -7,10 +7,11 @@
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/HelpButton.h"
 #include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/UIHelpersItems.h"
+#include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,21 +23,11 @@
 
 namespace {
 
-WizardWindow::ItemWindowOpener &itemWindowOpener()
-{
-    static WizardWindow::ItemWindowOpener opener;
-    return opener;
-}
-
 WizardWindow::QifImportOpener &qifImportOpener()
 {
     static WizardWindow::QifImportOpener opener;
     return opener;
 }
-
-constexpr int kItemKindAccount = 0;
-constexpr int kItemKindReminder = 2;
-constexpr int kItemKindBudget = 3;
 
 QLabel *noteLabel(const QString &name, const QString &text, const QRect &geometry, QWidget *parent)
 {
@@ -72,11 +63,6 @@ WizardWindow::WizardWindow(QWidget *parent)
 }
 
 WizardWindow::~WizardWindow() = default;
-
-void WizardWindow::SetItemWindowOpener(ItemWindowOpener opener)
-{
-    itemWindowOpener() = std::move(opener);
-}
 
 void WizardWindow::SetQifImportOpener(QifImportOpener opener)
 {
@@ -166,7 +152,7 @@ void WizardWindow::BuildPages()
     m_filenameField->setProperty("cqGeometry", QRect(92, 83, 360, 22));
     m_filenameField->installEventFilter(this);
 
-    m_baseCurrencyPopup = new QComboBox(pages[1]);
+    m_baseCurrencyPopup = new SafePopupMenu(pages[1]);
     m_baseCurrencyPopup->setObjectName(QStringLiteral("BaseCurrencyPopup"));
     m_baseCurrencyPopup->setProperty("cqGeometry", QRect(92, 83, 360, 20));
 
@@ -239,9 +225,9 @@ void WizardWindow::BuildPages()
     m_nextButton->setDefault(true);
     m_backButton->setVisible(false);
 
-    connect(m_addAccountButton, &QPushButton::clicked, this, [this] { AddItems(kItemKindAccount); });
-    connect(m_addReminderButton, &QPushButton::clicked, this, [this] { AddItems(kItemKindReminder); });
-    connect(m_addBudgetButton, &QPushButton::clicked, this, [this] { AddItems(kItemKindBudget); });
+    connect(m_addAccountButton, &QPushButton::clicked, this, [this] { AddItems(ItemKindAccount); });
+    connect(m_addReminderButton, &QPushButton::clicked, this, [this] { AddItems(ItemKindReminder); });
+    connect(m_addBudgetButton, &QPushButton::clicked, this, [this] { AddItems(ItemKindBudget); });
     connect(m_importQifButton, &QPushButton::clicked, this, &WizardWindow::ImportQifButton_Action);
     connect(m_backButton, &QPushButton::clicked, this, &WizardWindow::BackButton_Action);
     connect(m_nextButton, &QPushButton::clicked, this, &WizardWindow::NextButton_Action);
@@ -352,10 +338,9 @@ void WizardWindow::Event_Close()
 
 void WizardWindow::AddItems(int kind)
 {
-    const ItemWindowOpener &open = itemWindowOpener();
-    if (!open || !App::MainDatabase)
+    if (!App::MainDatabase)
         return;
-    while (open(QStringLiteral("-1"), kind) == ButtonResultAddMore) {
+    while (UIHelpers::OpenItemWindow(UIHelpers::NewItemId, kind) == ButtonResultAddMore) {
     }
 }
 

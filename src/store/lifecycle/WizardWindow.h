@@ -5,7 +5,7 @@
 #include <functional>
 
 class HelpButton;
-class QComboBox;
+class SafePopupMenu;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,11 +27,6 @@ public:
 
     static constexpr int kPageCount = 7;
 
-    // The record editors the Add buttons open, by item id ("-1" new) and item
-    // kind (0 account, 2 reminder, 3 budget); the answer is the editor's
-    // ButtonResult. Installed by the layer that owns the editors.
-    using ItemWindowOpener = std::function<int(const QString &itemId, int kind)>;
-    static void SetItemWindowOpener(ItemWindowOpener opener);
     // Opens the QIF import assistant on the new file with "from another
     // financial package" chosen; without one the import button is disabled.
     using QifImportOpener = std::function<void()>;
@@ -42,7 +37,7 @@ public:
     int CurrentPage() const;
     QTabWidget *MainPanel() const { return m_panel; }
     QLineEdit *FilenameField() const { return m_filenameField; }
-    QComboBox *BaseCurrencyPopup() const { return m_baseCurrencyPopup; }
+    SafePopupMenu *BaseCurrencyPopup() const { return m_baseCurrencyPopup; }
     QLineEdit *PasswordField() const { return m_passwordField; }
     QLineEdit *VerifyField() const { return m_verifyField; }
     QPushButton *AddAccountButton() const { return m_addAccountButton; }
@@ -95,7 +90,7 @@ private:
     QLabel *m_canvases[kPageCount] = {};
     bool m_checked[kPageCount] = {};
     QLineEdit *m_filenameField = nullptr;
-    QComboBox *m_baseCurrencyPopup = nullptr;
+    SafePopupMenu *m_baseCurrencyPopup = nullptr;
     QLineEdit *m_passwordField = nullptr;
     QLineEdit *m_verifyField = nullptr;
     QPushButton *m_addAccountButton = nullptr;

@@ -4,6 +4,8 @@
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/UIHelpersItems.h"
+#include "ui/toolkit/UIHelpersPopups.h"
 
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
@@ -33,13 +35,23 @@ protected:
         dataFolder = newTestFolder(QStringLiteral("data"));
         Preferences::DataFolderPath = dataFolder;
         WizardWindow::SetPageTurnPauses(0, 0);
-        WizardWindow::SetItemWindowOpener([this](const QString &itemId, int kind) {
-            opened << QStringLiteral("%1:%2").arg(kind).arg(itemId);
-            if (kind == 0 && App::MainDatabase)
+        // Stand-in editors: each records what was opened; the account editor
+        // stores an account as Record would.
+        for (const auto editor : {UIHelpers::ItemEditor::Account, UIHelpers::ItemEditor::Reminder,
+                                  UIHelpers::ItemEditor::Budget}) {
+            UIHelpers::RegisterItemEditor(editor, [this, editor](const UIHelpers::ItemEditorRequest &request) {
+                opened << QStringLiteral("%1:%2").arg(int(editor)).arg(request.itemId);
+                return new ButtonResultWindow();
+            });
+        }
+        user->onModal = [this](QWidget *window) {
+            auto *editor = qobject_cast<ButtonResultWindow *>(window);
+            ASSERT_TRUE(editor);
+            editor->ButtonResult = editorResults.isEmpty() ? int(ButtonResultOk) : editorResults.takeFirst();
+            if (opened.last().startsWith(QStringLiteral("0:")) && editor->ButtonResult != ButtonResultCancel)
                 App::MainDatabase->SqlExecuteFailsafe(
                     QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Checking', 0)"), true);
-            return editorResults.isEmpty() ? int(ButtonResultOk) : editorResults.takeFirst();
-        });
+        };
         wizard = std::make_unique<WizardWindow>();
         wizard->EnsureOpen();
     }
@@ -49,7 +61,9 @@ protected:
         if (App::MainDatabase)
             App::MainDatabase->close();
         App::ResetState();
-        WizardWindow::SetItemWindowOpener({});
+        for (const auto editor : {UIHelpers::ItemEditor::Account, UIHelpers::ItemEditor::Reminder,
+                                  UIHelpers::ItemEditor::Budget})
+            UIHelpers::RegisterItemEditor(editor, {});
         Preferences::DataFolderPath.clear();
     }
 
@@ -230,10 +244,10 @@ TEST_F(WizardTest, AddMoreOpensAnotherBlankEditorUntilRecordOrCancel)
     givenFileCreated();
     editorResults = {ButtonResultAddMore, ButtonResultAddMore, ButtonResultCancel};
     wizard->AddReminderButton()->click();
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("2:-1"), QStringLiteral("2:-1"), QStringLiteral("2:-1")}));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("1:-1"), QStringLiteral("1:-1"), QStringLiteral("1:-1")}));
     opened.clear();
     wizard->AddBudgetButton()->click();
-    EXPECT_EQ(opened, QStringList{QStringLiteral("3:-1")});
+    EXPECT_EQ(opened, QStringList{QStringLiteral("2:-1")});
 }
 
 TEST_F(WizardTest, CancelAsksAndYesDeletesTheHalfMadeFile)
