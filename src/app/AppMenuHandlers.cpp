@@ -3,22 +3,64 @@
 // the program answer true and do nothing yet.
 #include "app/core/App.h"
 
+#include "app/core/Clock.h"
+#include "app/core/Interaction.h"
+#include "app/core/MainFileTypes.h"
+#include "store/AppDatabase.h"
+#include "store/lifecycle/BackupCopies.h"
+#include "store/lifecycle/ChangePasswordWindow.h"
+#include "ui/toolkit/UIHelpersOpeners.h"
+#include "ui/toolkit/UIHelpersWindows.h"
+
+#include <QDir>
+
 bool App::_EditFind_Action() { return true; }
 bool App::_FileArchiveAccounts_Action() { return true; }
-bool App::_FileBackup_Action() { return true; }
+bool App::_FileBackup_Action()
+{
+    if (!MainDatabase)
+        return true;
+    const QString suggested = QDir(GetBackupFolder())
+                                  .filePath(DataHelpers::SuggestedBackupName(MainDatabase->databaseFile(), Clock::today()));
+    const FileType *kind = MainFileTypes::VantrelCoinquillBackup();
+    const QString target = Interaction::current().chooseSaveFile(MainWindowPointer, QStringLiteral("Backup File"),
+                                                                 suggested, kind ? kind->filter() : QString());
+    if (!target.isEmpty())
+        DataHelpers::MakeBackup(MainDatabase.get(), target);
+    return true;
+}
 bool App::_FileCloseWindow_Action() { return true; }
 bool App::_FileDirectConnect_Action() { return true; }
 bool App::_FileExportQif_Action() { return true; }
 bool App::_FileImportCsv_Action() { return true; }
 bool App::_FileImportOfx_Action() { return true; }
 bool App::_FileImportQif_Action() { return true; }
-bool App::_FileNew_Action() { return true; }
-bool App::_FileOpen_Action() { return true; }
+bool App::_FileNew_Action()
+{
+    UIHelpers::OpenWizardWindow();
+    return true;
+}
+bool App::_FileOpen_Action()
+{
+    UIHelpers::OpenOpenFileWindow(MainWindowPointer, false);
+    return true;
+}
 bool App::_FilePageSetup_Action() { return true; }
-bool App::_FilePassword_Action() { return true; }
+bool App::_FilePassword_Action()
+{
+    if (!MainDatabase)
+        return true;
+    ChangePasswordWindow window;
+    UIHelpers::OpenWindow(&window, true, false, nullptr);
+    return true;
+}
 bool App::_FilePrint_Action() { return true; }
 bool App::_FilePrintChecks_Action() { return true; }
-bool App::_FileRestore_Action() { return true; }
+bool App::_FileRestore_Action()
+{
+    UIHelpers::OpenRestoreFileWindow(MainWindowPointer);
+    return true;
+}
 bool App::_FileSave_Action() { return true; }
 bool App::_HelpAbout_Action() { return true; }
 bool App::_HelpFeedback_Action() { return true; }

@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "currencies/CurrencyUpdateWindow.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
+#include "store/lifecycle/LifecycleServices.h"
 
 #include <QTimer>
 
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     // through these windows.
     EnterPasswordWindow::InstallAsPasswordPrompt();
     CurrencyUpdateWindow::InstallAsCurrencyNotice();
+    DataHelpers::InstallFileOpeners();
 
     _Startup();
     // Documents named on the command line; options start with "-".

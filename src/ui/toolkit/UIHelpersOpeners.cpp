@@ -1,0 +1,130 @@
+#include "ui/toolkit/UIHelpersOpeners.h"
+
+#include "app/core/App.h"
+#include "app/core/Interaction.h"
+#include "app/core/MainFileTypes.h"
+#include "store/AppDatabase.h"
+#include "ui/toolkit/UIHelpersWindows.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+namespace UIHelpers {
+
+namespace {
+
+FileOpenerServices &services()
+{
+    static FileOpenerServices registered;
+    return registered;
+}
+
+template <typename Function>
+void keepUnlessEmpty(Function &into, const Function &from)
+{
+    if (from)
+        into = from;
+}
+
+QString filterOf(const FileType *kind)
+{
+    return kind ? kind->filter() : QString();
+}
+
+void showWelcomePage()
+{
+    if (services().SwitchPage)
+        services().SwitchPage(0, -1);
+}
+
+// Closes the open file for another one; false when that must not happen.
+bool readyToReplaceFile()
+{
+    if (CheckSetupAssistant())
+        return false;
+    const FileOpenerServices &use = services();
+    if (use.ResetApp)
+        return use.ResetApp();
+    // Without a reset there is no safe way to close the open file.
+    return !App::MainDatabase;
+}
+
+// Opens path in place of the open file; true when a file is open afterwards.
+bool replaceOpenFile(QWidget *mainWindow, const QString &path, bool remote)
+{
+    if (!readyToReplaceFile())
+        return false;
+    const FileOpenerServices &use = services();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    App::MainDatabase = use.OpenDatabaseFile ? use.OpenDatabaseFile(mainWindow, absolute, remote) : nullptr;
+    if (!App::MainDatabase) {
+        showWelcomePage();
+        return false;
+    }
+    if (remote)
+        App::RemoteFile = absolute;
+    if (use.InitiateLoadedFile)
+        use.InitiateLoadedFile();
+    return true;
+}
+
+} // namespace
+
+void RegisterFileOpenerServices(const FileOpenerServices &registered)
+{
+    FileOpenerServices &into = services();
+    keepUnlessEmpty(into.OpenDatabaseFile, registered.OpenDatabaseFile);
+    keepUnlessEmpty(into.CreateWizardWindow, registered.CreateWizardWindow);
+    keepUnlessEmpty(into.ResetApp, registered.ResetApp);
+    keepUnlessEmpty(into.InitiateLoadedFile, registered.InitiateLoadedFile);
+    keepUnlessEmpty(into.SwitchPage, registered.SwitchPage);
+}
+
+void ResetFileOpenerServices()
+{
+    services() = FileOpenerServices();
+}
+
+void OpenOpenFileWindow(QWidget *mainWindow, bool remote)
+{
+    // A remote file is looked for wherever the system's dialog starts.
+    const QString folder = remote ? QString() : App::GetDataFolder();
+    const QString path = Interaction::current().chooseOpenFile(mainWindow, QStringLiteral("Open File"), folder,
+                                                               filterOf(MainFileTypes::VantrelCoinquillData()));
+    if (path.isEmpty())
+        return;
+    replaceOpenFile(mainWindow, path, remote);
+}
+
+void OpenRestoreFileWindow(QWidget *mainWindow, const QString &file)
+{
+    QString path = file;
+    if (path.isEmpty()) {
+        path = Interaction::current().chooseOpenFile(mainWindow, QStringLiteral("Restore Backup"),
+                                                     App::GetBackupFolder(),
+                                                     filterOf(MainFileTypes::VantrelCoinquillBackup()));
+        if (path.isEmpty())
+            return;
+    }
+    replaceOpenFile(mainWindow, path, false);
+}
+
+void OpenWizardWindow()
+{
+    if (!readyToReplaceFile())
+        return;
+    const FileOpenerServices &use = services();
+    if (use.CreateWizardWindow) {
+        std::unique_ptr<QWidget> wizard(use.CreateWizardWindow());
+        if (wizard)
+            OpenWindow(wizard.get(), true, false, nullptr);
+    }
+    if (!App::MainDatabase) {
+        showWelcomePage();
+        return;
+    }
+    if (use.InitiateLoadedFile)
+        use.InitiateLoadedFile();
+}
+
+} // namespace UIHelpers

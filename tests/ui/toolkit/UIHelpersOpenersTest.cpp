@@ -1,0 +1,150 @@
+#include "ui/toolkit/UIHelpersOpeners.h"
+
+#include "app/core/App.h"
+#include "store/AppDatabase.h"
+#include "ui/toolkit/HighContrastFriendlyWindow.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+// Stands in for the set-up assistant, found by its class name.
+class WizardWindow final : public HighContrastFriendlyWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WizardWindow)
+
+public:
+    using HighContrastFriendlyWindow::HighContrastFriendlyWindow;
+};
+
+namespace {
+
+class OpenersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App::ResetState();
+        UIHelpers::ResetFileOpenerServices();
+        folder = newTestFolder();
+        UIHelpers::FileOpenerServices services;
+        services.OpenDatabaseFile = [this](QWidget *, const QString &path, bool remote) {
+            log << QStringLiteral("open %1%2").arg(QDir(folder).relativeFilePath(path), remote ? " remote" : "");
+            return opensAs.isEmpty() ? nullptr : AppDatabase::CreateNewDatabase(QDir(folder).filePath(opensAs));
+        };
+        services.ResetApp = [this] {
+            log << QStringLiteral("reset");
+            if (resetFails)
+                return false;
+            if (App::MainDatabase)
+                App::MainDatabase->close();
+            App::MainDatabase.reset();
+            App::RemoteFile.clear();
+            return true;
+        };
+        services.InitiateLoadedFile = [this] { log << QStringLiteral("initiate"); };
+        services.SwitchPage = [this](int page, int account) { log << QStringLiteral("page %1 %2").arg(page).arg(account); };
+        services.CreateWizardWindow = [] { return new WizardWindow(); };
+        UIHelpers::RegisterFileOpenerServices(services);
+    }
+    void TearDown() override
+    {
+        if (App::MainDatabase)
+            App::MainDatabase->close();
+        App::ResetState();
+        UIHelpers::ResetFileOpenerServices();
+    }
+
+    void givenOpenFile()
+    {
+        App::MainDatabase = AppDatabase::CreateNewDatabase(QDir(folder).filePath(QStringLiteral("Current.cqd")));
+        ASSERT_TRUE(App::MainDatabase);
+    }
+
+    ScopedScriptedInteraction user;
+    QString folder;
+    QStringList log;
+    QString opensAs;
+    bool resetFails = false;
+};
+
+TEST_F(OpenersTest, OpeningAFileClosesTheOpenOneAndHandsTheNewOneToTheMainWindow)
+{
+    givenOpenFile();
+    opensAs = QStringLiteral("Chosen.cqd");
+    user->files.enqueue(QDir(folder).filePath(QStringLiteral("Chosen.cqd")));
+    UIHelpers::OpenOpenFileWindow(nullptr, false);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("reset"), QStringLiteral("open Chosen.cqd"), QStringLiteral("initiate")}));
+    ASSERT_TRUE(App::MainDatabase);
+    EXPECT_TRUE(App::MainDatabase->databaseFile().endsWith(QStringLiteral("Chosen.cqd")));
+    EXPECT_TRUE(App::RemoteFile.isEmpty());
+}
+
+TEST_F(OpenersTest, ARemoteOpenRemembersTheRemotePath)
+{
+    opensAs = QStringLiteral("Working.cqd");
+    const QString remote = QDir(folder).filePath(QStringLiteral("Shared.cqd"));
+    user->files.enqueue(remote);
+    UIHelpers::OpenOpenFileWindow(nullptr, true);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("reset"), QStringLiteral("open Shared.cqd remote"),
+                                QStringLiteral("initiate")}));
+    EXPECT_EQ(App::RemoteFile, remote);
+}
+
+TEST_F(OpenersTest, NothingChangesWhenTheDialogIsCancelledTheCloseFailsOrTheAssistantIsOpen)
+{
+    givenOpenFile();
+    UIHelpers::OpenOpenFileWindow(nullptr, false); // no file chosen
+    UIHelpers::OpenRestoreFileWindow(nullptr);
+    EXPECT_TRUE(log.isEmpty());
+
+    resetFails = true;
+    user->files.enqueue(QDir(folder).filePath(QStringLiteral("Chosen.cqd")));
+    UIHelpers::OpenOpenFileWindow(nullptr, false);
+    EXPECT_EQ(log, QStringList{QStringLiteral("reset")});
+    UIHelpers::OpenWizardWindow();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("reset"), QStringLiteral("reset")}));
+    EXPECT_TRUE(App::MainDatabase) << "the file stays open when it cannot be closed";
+
+    log.clear();
+    resetFails = false;
+    WizardWindow assistant;
+    UIHelpers::OpenRestoreFileWindow(nullptr, QDir(folder).filePath(QStringLiteral("Finances.cqb")));
+    EXPECT_TRUE(log.isEmpty());
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("You must close the Setup Assistant before continuing."));
+    EXPECT_TRUE(App::MainDatabase);
+}
+
+TEST_F(OpenersTest, AFileThatDoesNotOpenLeavesTheWelcomePage)
+{
+    givenOpenFile();
+    UIHelpers::OpenRestoreFileWindow(nullptr, QDir(folder).filePath(QStringLiteral("Finances.cqb")));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("reset"), QStringLiteral("open Finances.cqb"),
+                                QStringLiteral("page 0 -1")}));
+    EXPECT_FALSE(App::MainDatabase);
+}
+
+TEST_F(OpenersTest, TheMainWindowTakesUpWhatTheAssistantLeft)
+{
+    // Left without a file: the welcome page.
+    UIHelpers::OpenWizardWindow();
+    EXPECT_EQ(user->modalWindows, QStringList{QStringLiteral("WizardWindow")});
+    EXPECT_EQ(log, (QStringList{QStringLiteral("reset"), QStringLiteral("page 0 -1")}));
+
+    // Finished with a file: the main window takes it up.
+    log.clear();
+    user->onModal = [this](QWidget *) {
+        App::MainDatabase = AppDatabase::CreateNewDatabase(QDir(folder).filePath(QStringLiteral("New.cqd")));
+    };
+    UIHelpers::OpenWizardWindow();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("reset"), QStringLiteral("initiate")}));
+}
+
+} // namespace
+
+#include "UIHelpersOpenersTest.moc"
