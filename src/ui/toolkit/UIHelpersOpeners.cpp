@@ -4,6 +4,7 @@
 #include "app/core/Interaction.h"
 #include "app/core/MainFileTypes.h"
 #include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QFileInfo>
@@ -56,7 +57,12 @@ bool replaceOpenFile(QWidget *mainWindow, const QString &path, bool remote)
         return false;
     const FileOpenerServices &use = services();
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    App::MainDatabase = use.OpenDatabaseFile ? use.OpenDatabaseFile(mainWindow, absolute, remote) : nullptr;
+    try {
+        App::MainDatabase = use.OpenDatabaseFile ? use.OpenDatabaseFile(mainWindow, absolute, remote) : nullptr;
+    } catch (const DatabaseException &) {
+        // Shown by the wrapper; the file counts as not opened.
+        App::MainDatabase.reset();
+    }
     if (!App::MainDatabase) {
         showWelcomePage();
         return false;

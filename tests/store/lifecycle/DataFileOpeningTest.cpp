@@ -180,6 +180,23 @@ TEST_F(OpeningTest, ABackupWithoutAUsableNameIsRefusedBeforeAnythingIsCopied)
     EXPECT_TRUE(QDir(dataFolder).isEmpty());
 }
 
+TEST_F(OpeningTest, ABackupOfANewerSchemaIsRefusedBeforeAnythingIsCopied)
+{
+    const QString backup = givenBackup(QStringLiteral("Future.cqb"), QStringLiteral("Future.cqd"));
+    {
+        AppDatabase db;
+        db.setDatabaseFile(backup);
+        ASSERT_TRUE(db.connect());
+        db.SqlExecuteFailsafe(QStringLiteral("UPDATE VantrelCoinquill SET SchemaVersion = ?"),
+                              {AppDatabase::kSchemaVersion + 1}, true);
+    }
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, backup, false));
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("LoadDB"));
+    EXPECT_TRUE(user->messages.isEmpty());
+    EXPECT_TRUE(QDir(dataFolder).isEmpty());
+}
+
 TEST_F(OpeningTest, AnExistingFileIsReplacedOnlyAfterYesAndNoSetAsideFileRemains)
 {
     const QString target = QDir(dataFolder).filePath(QStringLiteral("Finances.cqd"));

@@ -2,6 +2,7 @@
 
 #include "app/core/App.h"
 #include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
 
 #include "support/ScriptedInteraction.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 // Stands in for the set-up assistant, found by its class name.
 class WizardWindow final : public HighContrastFriendlyWindow
@@ -34,6 +36,8 @@ protected:
         UIHelpers::FileOpenerServices services;
         services.OpenDatabaseFile = [this](QWidget *, const QString &path, bool remote) {
             log << QStringLiteral("open %1%2").arg(QDir(folder).relativeFilePath(path), remote ? " remote" : "");
+            if (opensAs == QLatin1String("throws"))
+                throw DatabaseException(AppDatabase(), QStringLiteral("SELECT OriginalFilename FROM VantrelCoinquill"));
             return opensAs.isEmpty() ? nullptr : AppDatabase::CreateNewDatabase(QDir(folder).filePath(opensAs));
         };
         services.ResetApp = [this] {
@@ -122,11 +126,16 @@ TEST_F(OpenersTest, NothingChangesWhenTheDialogIsCancelledTheCloseFailsOrTheAssi
 
 TEST_F(OpenersTest, AFileThatDoesNotOpenLeavesTheWelcomePage)
 {
-    givenOpenFile();
-    UIHelpers::OpenRestoreFileWindow(nullptr, QDir(folder).filePath(QStringLiteral("Finances.cqb")));
-    EXPECT_EQ(log, (QStringList{QStringLiteral("reset"), QStringLiteral("open Finances.cqb"),
-                                QStringLiteral("page 0 -1")}));
-    EXPECT_FALSE(App::MainDatabase);
+    for (const QString &outcome : {QString(), QStringLiteral("throws")}) {
+        log.clear();
+        givenOpenFile();
+        opensAs = outcome;
+        UIHelpers::OpenRestoreFileWindow(nullptr, QDir(folder).filePath(QStringLiteral("Finances.cqb")));
+        EXPECT_EQ(log, (QStringList{QStringLiteral("reset"), QStringLiteral("open Finances.cqb"),
+                                    QStringLiteral("page 0 -1")}));
+        EXPECT_FALSE(App::MainDatabase);
+        QFile::remove(QDir(folder).filePath(QStringLiteral("Current.cqd")));
+    }
 }
 
 TEST_F(OpenersTest, TheMainWindowTakesUpWhatTheAssistantLeft)
