@@ -24,6 +24,16 @@
 #include <QTabWidget>
 #include <QTest>
 
+// Stands in for the QIF import assistant, found by its class name.
+class ImportQifWindow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ImportQifWindow)
+
+public:
+    using QWidget::QWidget;
+};
+
 namespace {
 
 class WizardTest : public ::testing::Test
@@ -268,6 +278,31 @@ TEST_F(WizardTest, CancelAsksAndYesDeletesTheHalfMadeFile)
     EXPECT_EQ(user->questions[0].text, QStringLiteral("Are you sure you want to cancel setting up your new file?"));
 }
 
+TEST_F(WizardTest, AnOpenQifImportKeepsTheAssistantOpenAndAfterFinishNothingIsAskedOrDeleted)
+{
+    givenFileCreated();
+    const QString path = App::MainDatabase->databaseFile();
+    App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Cash', 2)"), true);
+    ImportQifWindow import;
+    import.show();
+
+    user->answers.enqueue(0);
+    QTest::keyClick(wizard.get(), Qt::Key_Escape); // Escape is Cancel
+    EXPECT_EQ(user->messages.last().text, QStringLiteral("Please close the QIF Assistant before canceling setup."));
+    ASSERT_TRUE(App::MainDatabase);
+
+    while (wizard->CurrentPage() < WizardWindow::kPageCount - 1)
+        next();
+    const qsizetype asked = user->questions.size();
+    next(); // Finish
+    EXPECT_EQ(user->messages.last().text, QStringLiteral("Please close the QIF Assistant before canceling setup."));
+    import.close();
+    wizard->CancelButton()->click();
+    EXPECT_EQ(user->questions.size(), asked) << "after Finish no question is asked";
+    ASSERT_TRUE(App::MainDatabase) << "and the file is kept";
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
 TEST_F(WizardTest, CancelBeforeAnyFileExistsDeletesNothing)
 {
     QFile unrelated(filePath(QStringLiteral("Other.cqd")));
@@ -280,3 +315,5 @@ TEST_F(WizardTest, CancelBeforeAnyFileExistsDeletesNothing)
 }
 
 } // namespace
+
+#include "WizardWindowTest.moc"
