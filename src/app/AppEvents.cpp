@@ -2,11 +2,11 @@
 #include "app/core/App.h"
 
 #include "app/MainMenuBar.h"
-#include "app/MainWindow.h"
 #include "app/MenuBinding.h"
 #include "app/MenuItems.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
+#include "ui/mainwindow/MainWindow.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -46,6 +46,7 @@ void openMainWindow()
 {
     App::mInitialized = true;
     auto *window = new MainWindow();
+    window->SetMenuBar(MainMenuBar::Instance());
     window->setAttribute(Qt::WA_DeleteOnClose);
     App::MainWindowPointer = window;
     QObject::connect(window, &QObject::destroyed, qApp, [] { App::MainWindowPointer = nullptr; });
