@@ -83,7 +83,18 @@ void AnchorKeeper::apply()
         else if (item.anchors & AnchorB && !(item.anchors & AnchorT))
             y = ph - item.bottom - item.height;
         item.child->setGeometry(x, y, qMax(0, w), qMax(0, h));
+        Propagate(item.child);
     }
+}
+
+void AnchorKeeper::Propagate(QWidget *widget)
+{
+    // A hidden widget gets its resize event only when it is shown, so the
+    // locks inside it are kept here, at once.
+    if (auto *panel = qobject_cast<PagePanel *>(widget))
+        panel->FitPages();
+    if (auto *keeper = widget->findChild<AnchorKeeper *>(QStringLiteral("AnchorKeeper"), Qt::FindDirectChildrenOnly))
+        keeper->apply();
 }
 
 // ---- PagePanel --------------------------------------------------------------
@@ -111,8 +122,17 @@ void PagePanel::SetValue(int value)
 void PagePanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    for (QWidget *page : std::as_const(m_pages))
+    FitPages();
+}
+
+void PagePanel::FitPages()
+{
+    for (QWidget *page : std::as_const(m_pages)) {
+        if (page->geometry() == rect())
+            continue;
         page->setGeometry(rect());
+        AnchorKeeper::Propagate(page);
+    }
 }
 
 // ---- RectangleControl -------------------------------------------------------

@@ -24,6 +24,8 @@ public:
     // Takes the child's present geometry as the new reference (after a move
     // that anchoring did not make, such as the splitter's).
     static void Relock(QWidget *child);
+    // Keeps the locks of the controls inside widget after widget changed size.
+    static void Propagate(QWidget *widget);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,6 +56,8 @@ public:
     int PageCount() const { return static_cast<int>(m_pages.size()); }
     int Value() const { return m_value; }
     void SetValue(int value);
+    // Gives every page the panel's size.
+    void FitPages();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

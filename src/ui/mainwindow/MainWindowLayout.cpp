@@ -140,6 +140,8 @@ void MainWindow::CreateControls()
     _CreateControls1();
     _CreateControls2();
     _CreateControls3();
+    // Last: the button bars made after it would take the default otherwise.
+    m_SetupButton->setDefault(true);
 }
 
 void MainWindow::_CreateControls0()
@@ -200,7 +202,6 @@ void MainWindow::_CreateControls0()
         push->setFocusPolicy(Qt::ClickFocus);
         *button.member = push;
     }
-    m_SetupButton->setDefault(true);
 
     // The search field stands on the register page; it is made here, in the
     // design's creation order.

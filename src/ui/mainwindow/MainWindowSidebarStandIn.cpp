@@ -39,6 +39,7 @@ void MainWindow::PopulateContentsList()
             list->SetExpanded(folder, true);
         }
     }
+    list->SetColumnWidths(QStringLiteral("*"));
     list->EndUpdate();
     list->SetListIndex(-1);
 }
