@@ -58,6 +58,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_content->setMinimumSize(64, 64);
     layout->addWidget(m_content);
     CreateControls();
+    m_content->installEventFilter(this);
     resize(kContentWidth, kContentHeight);
     setMaximumSize(32000, 32000);
 }
@@ -334,15 +335,15 @@ void MainWindow::moveEvent(QMoveEvent *event)
     Event_Moved();
 }
 
-void MainWindow::resizeEvent(QResizeEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    HighContrastFriendlyWindow::resizeEvent(event);
-    // The content area takes its new size from the layout; lay it out now so
-    // the relayout sees the new panel size.
-    if (layout())
-        layout()->activate();
-    if (m_opened)
+    // The window's size is its content area's: the relayout follows that
+    // area, once the edge locks inside it have been kept.
+    if (watched == m_content && event->type() == QEvent::Resize && m_opened) {
+        AnchorKeeper::Propagate(m_content);
         Event_Resized();
+    }
+    return HighContrastFriendlyWindow::eventFilter(watched, event);
 }
 
 // ---- relayout and splitter ------------------------------------------------------
@@ -384,8 +385,10 @@ void MainWindow::DoResize()
                            static_cast<QWidget *>(m_RemindersRect), static_cast<QWidget *>(m_AccountBox),
                            static_cast<QWidget *>(m_CategoryBox), static_cast<QWidget *>(m_ReminderBox),
                            static_cast<QWidget *>(m_BudgetBox), static_cast<QWidget *>(m_PayeeBox),
-                           static_cast<QWidget *>(m_NumberItemBox), static_cast<QWidget *>(m_ImportFilterBox)})
+                           static_cast<QWidget *>(m_NumberItemBox), static_cast<QWidget *>(m_ImportFilterBox)}) {
         AnchorKeeper::Relock(moved);
+        AnchorKeeper::Propagate(moved);
+    }
     m_ContentsList->viewport()->update();
 }
 

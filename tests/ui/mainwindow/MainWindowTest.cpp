@@ -446,3 +446,38 @@ TEST_F(MainWindowTest, ADatabaseErrorWhileClosingStopsNoOtherStep)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ColumnsAndConfigurationRowsShareAResize)
+{
+    ScopedScriptedInteraction user;
+    openWindow();
+    // Wider by 100: each column takes half; the right column moves with it.
+    window->Content()->resize(1242, 620);
+    EXPECT_EQ(placeOf("NetWorthRect"), QRect(217, 0, 512, 288));
+    EXPECT_EQ(placeOf("RemindersRect"), QRect(729, 0, 512, 602));
+    EXPECT_EQ(placeOf("CategoryBox"), QRect(732, 41, 495, 124));
+    EXPECT_EQ(placeOf("NumberItemBox"), QRect(731, 316, 495, 124));
+    // The lists inside keep their distances to their boxes, hidden page or not.
+    EXPECT_EQ(placeOf("CategoryList"), QRect(750, 63, 459, 86));
+    // An odd pixel is dropped, not saved up.
+    window->Content()->resize(1243, 620);
+    EXPECT_EQ(placeOf("NetWorthRect").width(), 512);
+    // Taller: the configuration rows share the panel's height.
+    window->Content()->resize(1243, 635); // panel 620 high: rows of (620 - 41) / 4 = 144
+    EXPECT_EQ(placeOf("AccountBox"), QRect(227, 41, 495, 144));
+    EXPECT_EQ(placeOf("BudgetBox"), QRect(732, 185, 495, 144));
+    EXPECT_EQ(placeOf("ImportFilterBox"), QRect(227, 473, 495, 144));
+    // A splitter move: the page side loses what the sidebar gains, shared too.
+    window->MainWindowSplitter()->SetPosition(256);
+    EXPECT_EQ(Preferences::SplitterPos, 256);
+    EXPECT_EQ(placeOf("NetWorthRect"), QRect(257, 0, 492, 288));
+    EXPECT_EQ(placeOf("ContentsList").width(), 255);
+    // The maximized flag does not survive a relayout.
+    window->Event_Maximize();
+    window->Content()->resize(1300, 635);
+    EXPECT_FALSE(window->IsMaximizedFlag());
+}
+
+} // namespace
