@@ -1,8 +1,8 @@
 #include "ui/mainwindow/MainWindowOpen.h"
 
 #include "app/core/App.h"
-#include "app/core/Interaction.h"
 #include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,44 +20,11 @@ QTemporaryDir &workingFolder()
 
 std::shared_ptr<AppDatabase> load(QWidget *parent, const QString &file)
 {
-    auto db = std::make_shared<AppDatabase>();
-    db->setDatabaseFile(file);
-    if (!db->connect()) {
-        Interaction::current().message(parent,
-                                       QStringLiteral("The data file \"%1\" could not be opened.")
-                                           .arg(QFileInfo(file).fileName()),
-                                       db->errorMessage());
-        return nullptr;
+    try {
+        return AppDatabase::LoadDatabase(file, parent, false);
+    } catch (const DatabaseException &) {
+        return nullptr; // shown by the wrapper; the file stays closed
     }
-    auto rows = db->select(QStringLiteral("SELECT SchemaVersion FROM VantrelCoinquill WHERE ID = ?"), {1});
-    if (!rows || rows->eof()) {
-        Interaction::current().message(parent,
-                                       QStringLiteral("The data file \"%1\" is not a Coinquill data file.")
-                                           .arg(QFileInfo(file).fileName()),
-                                       db->errorMessage());
-        db->close();
-        return nullptr;
-    }
-    const int version = rows->field(QStringLiteral("SchemaVersion")).integerValue();
-    rows.reset();
-    if (version > AppDatabase::kSchemaVersion) {
-        App::ShowError(QStringLiteral("This data file was made by a newer version of Coinquill and cannot be opened."),
-                       version, QStringLiteral("LoadDB"));
-        db->close();
-        return nullptr;
-    }
-    if (version < AppDatabase::kSchemaVersion) {
-        Interaction::current().message(parent,
-                                       QStringLiteral("The data file \"%1\" was made by an older version of "
-                                                      "Coinquill and cannot be opened by this one.")
-                                           .arg(QFileInfo(file).fileName()));
-        db->close();
-        return nullptr;
-    }
-    auto decimals = db->select(QStringLiteral("SELECT Decimals FROM Currencies WHERE BaseCurrency = 1"));
-    if (decimals && !decimals->eof())
-        App::BaseDecimalPlaces = decimals->field(QStringLiteral("Decimals")).integerValue();
-    return db;
 }
 
 } // namespace
