@@ -10,6 +10,7 @@
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/MainWindowOpen.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/InlineEditors.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/ThemedListBox.h"
 
@@ -246,6 +247,9 @@ bool MainWindow::Event_CancelClose(bool appQuitting)
         Preferences::Height = m_content->height();
     }
     Preferences::Maximized = mMaximized;
+    // The splitter's place is kept even when it was never dragged, so the
+    // settings file always records the layout the user last saw.
+    Preferences::SplitterPos = m_MainWindowSplitter->Position();
     closingStep([this] { RememberContentsListExpanded(); });
     closingStep([] { Preferences::SaveOptions(); });
     // The weekly update check comes with the update feature.
@@ -277,10 +281,12 @@ void MainWindow::Event_Activate()
 {
     if (!m_ContentsList->IsActive())
         m_ContentsList->SetIsActive(true);
+    UIHelpers::MakeTopmostInlineWindows(this, true);
 }
 
 void MainWindow::Event_Deactivate()
 {
+    UIHelpers::MakeTopmostInlineWindows(this, false);
 }
 
 void MainWindow::Event_Maximize()
@@ -292,6 +298,8 @@ void MainWindow::Event_Maximize()
 void MainWindow::Event_Minimize()
 {
     mMinimized = true;
+    // An entry that was not recorded is dropped.
+    UIHelpers::CloseInlineWindows(this);
 }
 
 void MainWindow::Event_Restore()
@@ -302,6 +310,7 @@ void MainWindow::Event_Restore()
 
 void MainWindow::Event_Moved()
 {
+    UIHelpers::ResizeInlineWindows(this);
 }
 
 void MainWindow::Event_Resized()
@@ -389,6 +398,7 @@ void MainWindow::DoResize()
         AnchorKeeper::Relock(moved);
         AnchorKeeper::Propagate(moved);
     }
+    UIHelpers::ResizeInlineWindows(this);
     m_ContentsList->viewport()->update();
 }
 
