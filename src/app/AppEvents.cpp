@@ -7,6 +7,7 @@
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/toolkit/ThemedListBox.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -38,8 +39,8 @@ void setSidebarActive(bool active)
 {
     if (!App::MainWindowPointer)
         return;
-    if (QObject *list = App::MainWindowPointer->findChild<QObject *>(QStringLiteral("ContentsList")))
-        list->setProperty("IsActive", active);
+    if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer))
+        main->ContentsList()->SetIsActive(active);
 }
 
 void openMainWindow()

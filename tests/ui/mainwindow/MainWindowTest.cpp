@@ -481,3 +481,37 @@ TEST_F(MainWindowTest, ColumnsAndConfigurationRowsShareAResize)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, WindowStateEventsKeepTheFlagsTheCloseReads)
+{
+    ScopedScriptedInteraction user;
+    openWindow();
+    EXPECT_FALSE(window->ContentsList()->IsActive());
+    window->Event_Activate();
+    EXPECT_TRUE(window->ContentsList()->IsActive());
+    window->Event_Deactivate(); // another window of the program in front: the look stays
+    EXPECT_TRUE(window->ContentsList()->IsActive());
+
+    struct Step
+    {
+        void (MainWindow::*event)();
+        bool maximized;
+        bool minimized;
+    };
+    const Step steps[] = {
+        {&MainWindow::Event_Maximize, true, false},
+        {&MainWindow::Event_Minimize, true, true}, // minimised from maximised keeps the zoom
+        {&MainWindow::Event_Restore, false, false},
+        {&MainWindow::Event_Minimize, false, true},
+        {&MainWindow::Event_Maximize, true, false},
+    };
+    for (const Step &step : steps) {
+        (window->*step.event)();
+        EXPECT_EQ(window->IsMaximizedFlag(), step.maximized);
+        EXPECT_EQ(window->IsMinimizedFlag(), step.minimized);
+    }
+}
+
+} // namespace
