@@ -17,6 +17,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +96,11 @@ void MainWindow::Event_Open()
     m_opened = true;
 
     const int menuHeight = MenuBarHeight();
+    // Placed in the middle of the main screen unless a place was saved.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.x() + (available.width() - width()) / 2, available.y() + (available.height() - height()) / 2);
+    }
     if (Preferences::Width != Preferences::NotStored)
         resize(Preferences::Width, height());
     if (Preferences::Height != Preferences::NotStored)
