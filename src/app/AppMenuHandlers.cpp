@@ -2,12 +2,27 @@
 // command. The commands whose windows and services come with later parts of
 // the program answer true and do nothing yet.
 #include "app/core/App.h"
+#include "ui/mainwindow/MainWindow.h"
+
+namespace {
+
+// View > Overview, Tools and Reports, Configuration: through the sidebar, unless
+// that page is on show.
+bool viewPage(int page)
+{
+    auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    if (main && App::CurrentPage != page)
+        main->SwitchPage(page, -1);
+    return true;
+}
+
+} // namespace
 
 #include "app/core/Clock.h"
 #include "app/core/Interaction.h"
 #include "app/core/MainFileTypes.h"
 #include "store/AppDatabase.h"
-#include "store/lifecycle/BackupCopies.h"
+#include "store/lifecycle/Backup.h"
 #include "store/lifecycle/ChangePasswordWindow.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
 #include "ui/toolkit/UIHelpersWindows.h"
@@ -21,7 +36,7 @@ bool App::_FileBackup_Action()
     if (!MainDatabase)
         return true;
     const QString suggested = QDir(GetBackupFolder())
-                                  .filePath(DataHelpers::SuggestedBackupName(MainDatabase->databaseFile(), Clock::today()));
+                                  .filePath(DataHelpers::AutomatedBackupName(MainDatabase->databaseFile(), Clock::today(), 1));
     const FileType *kind = MainFileTypes::VantrelCoinquillBackup();
     const QString target = Interaction::current().chooseSaveFile(MainWindowPointer, QStringLiteral("Backup File"),
                                                                  suggested, kind ? kind->filter() : QString());
@@ -72,7 +87,7 @@ bool App::_ToolsCalculator_Action() { return true; }
 bool App::_ToolsNotes_Action() { return true; }
 bool App::_ToolsOptions_Action() { return true; }
 bool App::_ToolsPortfolio_Action() { return true; }
-bool App::_ViewOverview_Action() { return true; }
-bool App::_ViewToolsAndReports_Action() { return true; }
+bool App::_ViewOverview_Action() { return viewPage(MainWindow::PageOverview); }
+bool App::_ViewToolsAndReports_Action() { return viewPage(MainWindow::PageToolsAndReports); }
 bool App::_ToolsOnlineBillPay_Action() { return true; }
-bool App::_ViewConfiguration_Action() { return true; }
+bool App::_ViewConfiguration_Action() { return viewPage(MainWindow::PageConfiguration); }

@@ -1,18 +1,43 @@
 #include "app/Application.h"
 #include "app/GuiInteraction.h"
 #include "app/Startup.h"
+#include "app/core/App.h"
 #include "currencies/CurrencyUpdateWindow.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/toolkit/UIHelpersOpeners.h"
 
 #include <QTimer>
+
+namespace {
+
+// The file openers close files through the application object and hand new
+// ones to the main window.
+void installMainWindowOpeners()
+{
+    UIHelpers::FileOpenerServices services;
+    services.ResetApp = &App::ResetApp;
+    services.InitiateLoadedFile = [] {
+        if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer))
+            main->InitiateLoadedFile();
+    };
+    services.SwitchPage = [](int page, int accountId) {
+        if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer))
+            main->SwitchPage(page, accountId);
+    };
+    UIHelpers::RegisterFileOpenerServices(services);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     Application application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Coinquill"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantrel Coinquill"));
+    // No display name: the platform would append it to every window title,
+    // and the titles (the main window's is the data file's name) are exact.
 
     GuiInteraction interaction;
     Interaction::install(&interaction);
@@ -21,6 +46,7 @@ int main(int argc, char *argv[])
     EnterPasswordWindow::InstallAsPasswordPrompt();
     CurrencyUpdateWindow::InstallAsCurrencyNotice();
     DataHelpers::InstallFileOpeners();
+    installMainWindowOpeners();
 
     _Startup();
     // Documents named on the command line; options start with "-".

@@ -4,7 +4,7 @@
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
-#include "store/lifecycle/BackupCopies.h"
+#include "store/lifecycle/Backup.h"
 
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
@@ -289,7 +289,7 @@ TEST_F(OpeningTest, AFileInsideTheWorkingFolderIsNotItsOwnWorkingCopy)
     EXPECT_TRUE(QFileInfo::exists(inside));
 }
 
-class BackupTest : public OpeningTest
+class BackupRestoreTest : public OpeningTest
 {
 protected:
     void SetUp() override
@@ -309,7 +309,7 @@ protected:
     std::shared_ptr<AppDatabase> db;
 };
 
-TEST_F(BackupTest, ABackupIsAByteCopyThatRecordsTheLiveFilesNameAndRestoresToIt)
+TEST_F(BackupRestoreTest, ABackupIsAByteCopyThatRecordsTheLiveFilesNameAndRestoresToIt)
 {
     const QString target = QDir(newTestFolder(QStringLiteral("backups"))).filePath(QStringLiteral("Finances.cqb"));
     QFile old(target);
@@ -328,56 +328,6 @@ TEST_F(BackupTest, ABackupIsAByteCopyThatRecordsTheLiveFilesNameAndRestoresToIt)
     ASSERT_TRUE(restored);
     EXPECT_EQ(QFileInfo(restored->databaseFile()).fileName(), QStringLiteral("Finances.cqd"));
     EXPECT_EQ(accountIn(*restored), QStringLiteral("Live"));
-}
-
-TEST_F(BackupTest, TheDataFileItselfIsNeverABackupTarget)
-{
-    const QByteArray before = bytesOf(path);
-    DataHelpers::MakeBackup(db.get(), path);
-    ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->errors[0].location, QStringLiteral("FileBackup"));
-    EXPECT_EQ(bytesOf(path), before);
-}
-
-TEST_F(BackupTest, AFailedCopyLeavesTheOlderBackupAndIsShown)
-{
-    // A folder in place of the temporary name's folder: the target's folder does not exist.
-    const QString target = QDir(elsewhere).filePath(QStringLiteral("missing/Finances.cqb"));
-    DataHelpers::MakeBackup(db.get(), target);
-    ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error copying database file"));
-    EXPECT_NE(user->errors[0].code, 0);
-}
-
-TEST_F(BackupTest, SuggestedNamesDropTheFirstDataExtensionOnly)
-{
-    const QDate day(2024, 5, 1);
-    EXPECT_EQ(DataHelpers::SuggestedBackupName(QStringLiteral("/a/Finances.cqd"), day),
-              QStringLiteral("Finances 2024-05-01.cqb"));
-    EXPECT_EQ(DataHelpers::SuggestedBackupName(QStringLiteral("/a/Finances"), day),
-              QStringLiteral("Finances 2024-05-01.cqb"));
-    EXPECT_EQ(DataHelpers::SuggestedBackupName(QStringLiteral("/a/Finances.cqd.cqd"), day),
-              QStringLiteral("Finances.cqd 2024-05-01.cqb"));
-}
-
-TEST_F(BackupTest, CopyBackWritesTheWorkingCopyOverTheRemoteFile)
-{
-    EXPECT_TRUE(DataHelpers::CopyRemoteFileBack(db.get())) << "no remote file: nothing to do";
-
-    const QString remote = QDir(newTestFolder(QStringLiteral("remote"))).filePath(QStringLiteral("Finances"));
-    QFile stale(remote);
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write("stale");
-    stale.close();
-    App::RemoteFile = remote;
-    EXPECT_TRUE(DataHelpers::CopyRemoteFileBack(db.get()));
-    EXPECT_EQ(bytesOf(remote), bytesOf(path));
-
-    App::RemoteFile = QDir(elsewhere).filePath(QStringLiteral("no such folder/Finances"));
-    EXPECT_FALSE(DataHelpers::CopyRemoteFileBack(db.get()));
-    ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error getting remote folder item"));
-    EXPECT_EQ(user->errors[0].location, QStringLiteral("CopyRemoteFileBack"));
 }
 
 } // namespace

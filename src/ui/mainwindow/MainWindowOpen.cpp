@@ -1,0 +1,18 @@
+#include "ui/mainwindow/MainWindowOpen.h"
+
+#include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
+#include "store/lifecycle/DataFileOpening.h"
+
+namespace MainWindowOpen {
+
+std::shared_ptr<AppDatabase> OpenDatabaseFile(QWidget *parent, const QString &path, bool remote)
+{
+    try {
+        return DataHelpers::OpenDatabaseFile(parent, path, remote);
+    } catch (const DatabaseException &) {
+        return nullptr; // shown by the wrapper; the file stays closed
+    }
+}
+
+} // namespace MainWindowOpen
