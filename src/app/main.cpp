@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/GuiInteraction.h"
 #include "app/Startup.h"
+#include "entry/EntryEditors.h"
 
 #include <QTimer>
 
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     GuiInteraction interaction;
     Interaction::install(&interaction);
 
+    TransactionEntry::RegisterEditors();
     _Startup();
     // Documents named on the command line; options start with "-".
     QStringList documents;
