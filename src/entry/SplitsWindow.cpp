@@ -205,18 +205,15 @@ void SplitsWindow::PopulateSplitFields(bool reload)
     if (!reload)
         return;
     m_list->DeleteAllRows();
-    UIHelpers::NameToIdMap names;
-    UIHelpers::PopulateCategoryPopup(nullptr, true, &names, false);
-    // Reverse map; a category entered after an account of the same name wins,
-    // as in the map itself.
-    QHash<int, QString> nameOf;
-    for (auto it = names.cbegin(); it != names.cend(); ++it)
-        nameOf.insert(it.value(), it.key());
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     EventYield yield;
     for (qsizetype i = 0; i < m_splitId->size(); ++i) {
         const double rate = m_noRate ? 0.0 : m_splitRate->value(i);
         const int categoryId = m_splitCatId->value(i);
-        AddRowToSplitGrid(nameOf.value(categoryId), categoryId, m_splitAmount->value(i), m_splitId->value(i),
+        // Each line is named from its own id, so an account and a category of
+        // the same name both keep theirs.
+        const QString name = db ? db->GenerateAccountOrCategoryName(categoryId) : QString();
+        AddRowToSplitGrid(name, categoryId, m_splitAmount->value(i), m_splitId->value(i),
                           m_splitMemo->value(i), rate);
         yield();
     }

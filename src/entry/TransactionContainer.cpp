@@ -435,8 +435,12 @@ void TransactionContainer::Event_Open()
         if (m_accountID == App::CurrentAccountID) {
             m_accountPopup->hide();
             m_accountLabel->hide();
-            if (!m_inline && m_containerParent)
+            if (!m_inline && m_containerParent) {
                 m_containerParent->setFixedHeight(kDesignHeight - 45);
+                // A hidden window gets its resize event only when shown.
+                resize(width(), kDesignHeight - 45);
+                PlaceBottomControls();
+            }
         }
         SetHostTitle((m_itemId == UIHelpers::NewItemId ? QStringLiteral("Add ") : QStringLiteral("Edit "))
                      + hostTitle);
@@ -1121,7 +1125,10 @@ void TransactionContainer::SizeInlineWindow()
     const int h = std::max(1, list.DefaultRowHeight());
     const int rowsOnScreen = list.RowsOnScreen();
     const int offset = m_scrollRow - s;
-    const int y = offset * h;
+    // Where the list itself puts the row (it may scroll by pixels); a row
+    // that does not exist yet (a new item in an empty list) by the row height.
+    const bool rowExists = m_scrollRow >= 0 && m_scrollRow < list.RowCount();
+    const int y = rowExists ? list.rowViewportPosition(m_scrollRow) : offset * h;
     int formHeight = 0;
     int top = 0;
     if (m_scrollRow == 0) {
@@ -1147,6 +1154,7 @@ void TransactionContainer::SizeInlineWindow()
 
     host->setGeometry(0, top, viewport->width(), formHeight);
     resize(host->size());
+    PlaceBottomControls();
 
     for (QWidget *caption : std::initializer_list<QWidget *>{m_dateLabel, m_numberLabel, m_payeeLabel,
                                                              m_categoryLabel, m_debitLabel, m_creditLabel,
