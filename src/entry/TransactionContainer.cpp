@@ -227,13 +227,11 @@ TransactionContainer::TransactionContainer(const QString &itemId, int reminderId
 
     // The inline editor lies over a register row: small type, a flat bar of
     // narrow buttons pushed down beside the row's fields.
-    m_transactionDate->Date_Control1()->setFont([this] {
-        QFont font = m_transactionDate->Date_Control1()->font();
-        font.setPointSize(11);
-        return font;
-    }());
+    // The small system size, the date field included, so the row's fields
+    // line up in one size of type.
     QFont small = font();
     small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.85));
+    m_transactionDate->Date_Control1()->setFont(small);
     for (QWidget *widget : std::initializer_list<QWidget *>{
              m_numberField, m_payeeCombo, m_categoryCombo, m_splitButton, m_debitField, m_creditField, m_rateField,
              m_rateLabel, m_accountPopup, m_accountLabel, m_memoField, m_recordButtons->RecordButton(),
