@@ -1,6 +1,8 @@
 #include "app/Application.h"
 #include "app/GuiInteraction.h"
 #include "app/Startup.h"
+#include "currencies/CurrencyUpdateWindow.h"
+#include "store/lifecycle/EnterPasswordWindow.h"
 #include "entry/EntryEditors.h"
 
 #include <QTimer>
@@ -14,6 +16,10 @@ int main(int argc, char *argv[])
 
     GuiInteraction interaction;
     Interaction::install(&interaction);
+    // Opening a file asks for its password and shows the currency notice
+    // through these windows.
+    EnterPasswordWindow::InstallAsPasswordPrompt();
+    CurrencyUpdateWindow::InstallAsCurrencyNotice();
 
     TransactionEntry::RegisterEditors();
     _Startup();

@@ -10,9 +10,9 @@
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
-#include <memory>
 
 namespace UIHelpers {
 
@@ -33,12 +33,26 @@ TransactionRecorder &recorder()
 }
 
 // Deletes the editor once the dispatch is done with it, also when a
-// DatabaseException passes through.
-struct EditorDeleter
+// DatabaseException passes through; an editor that deleted itself when it
+// closed is not deleted again.
+class EditorPtr
 {
-    void operator()(QWidget *window) const { delete window; }
+public:
+    explicit EditorPtr(QWidget *window)
+        : m_window(window)
+    {
+    }
+    ~EditorPtr() { delete m_window.data(); }
+    EditorPtr(const EditorPtr &) = delete;
+    EditorPtr &operator=(const EditorPtr &) = delete;
+    EditorPtr(EditorPtr &&) = default;
+
+    QWidget *get() const { return m_window.data(); }
+    explicit operator bool() const { return !m_window.isNull(); }
+
+private:
+    QPointer<QWidget> m_window;
 };
-using EditorPtr = std::unique_ptr<QWidget, EditorDeleter>;
 
 EditorPtr createEditor(ItemEditor editor, const ItemEditorRequest &request)
 {
@@ -113,14 +127,12 @@ int openTransaction(const QString &itemId, const OpenItemArgs &args)
         EditorPtr window = createEditor(ItemEditor::TransactionWindow, request);
         if (!window)
             return ButtonResultCancel;
-        if (args.autoRecord) {
-            if (!recorder())
-                return ButtonResultCancel;
-            recorder()(window.get());
-        } else {
-            OpenWindow(window.get(), true, false, nullptr);
-        }
-        return buttonResultOf(window.get());
+        if (!args.autoRecord)
+            return OpenWindow(window.get(), true, false, nullptr);
+        if (!recorder())
+            return ButtonResultCancel;
+        recorder()(window.get());
+        return window ? buttonResultOf(window.get()) : int(ButtonResultCancel);
     }
 
     ThemedListBox &list = *args.list;

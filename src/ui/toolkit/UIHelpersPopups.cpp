@@ -219,10 +219,41 @@ void PopulatePayeePopup(QComboBox *popup, NameToIdMap *nameToId)
     fill.deliver(popup, nameToId);
 }
 
+namespace {
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Ids match ids whatever their integer width, texts match texts; an id never
+// matches a text that happens to spell it.
+bool tagsEqual(const QVariant &a, const QVariant &b)
+{
+    if (a.typeId() == b.typeId())
+        return a == b;
+    return isNumber(a) && isNumber(b) && a == b;
+}
+
+} // namespace
+
 int GetPopupRowFromTag(const QComboBox &popup, const QVariant &tag)
 {
     for (int row = 0; row < popup.count(); ++row) {
-        if (popup.itemData(row) == tag)
+        if (tagsEqual(popup.itemData(row), tag))
             return row;
     }
     return -1;
