@@ -2,8 +2,8 @@
 #include "app/GuiInteraction.h"
 #include "app/Startup.h"
 #include "currencies/CurrencyUpdateWindow.h"
-#include "store/lifecycle/EnterPasswordWindow.h"
 #include "entry/EntryEditors.h"
+#include "store/lifecycle/EnterPasswordWindow.h"
 
 #include <QTimer>
 
