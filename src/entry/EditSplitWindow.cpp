@@ -34,6 +34,7 @@ public:
         , m_combo(combo)
         , m_handler(std::move(handler))
     {
+        setObjectName(QStringLiteral("focusOutWatcher"));
         combo->installEventFilter(this);
         if (combo->lineEdit())
             combo->lineEdit()->installEventFilter(this);
@@ -94,7 +95,15 @@ EditSplitWindow::EditSplitWindow(QWidget *parent)
             &EditSplitWindow::OkCancelButtonsContainer1_CancelAction);
 }
 
-EditSplitWindow::~EditSplitWindow() = default;
+EditSplitWindow::~EditSplitWindow()
+{
+    // The fields outlive this destructor's body; their last events must not
+    // reach handlers of a window that is going away.
+    for (QObject *filter : findChildren<QObject *>(QStringLiteral("focusOutWatcher")))
+        delete filter;
+    m_withdrawalField->disconnect();
+    m_depositField->disconnect();
+}
 
 void EditSplitWindow::Initialize()
 {

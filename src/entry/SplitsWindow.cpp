@@ -59,6 +59,7 @@ public:
         , m_combo(combo)
         , m_handler(std::move(handler))
     {
+        setObjectName(QStringLiteral("focusOutWatcher"));
         combo->installEventFilter(this);
         if (combo->lineEdit())
             combo->lineEdit()->installEventFilter(this);
@@ -151,7 +152,15 @@ SplitsWindow::SplitsWindow(int accountId, Money total, QList<int> *splitIds, QLi
             &SplitsWindow::OkCancelButtonsContainer1_CancelAction);
 }
 
-SplitsWindow::~SplitsWindow() = default;
+SplitsWindow::~SplitsWindow()
+{
+    // The fields outlive this destructor's body; their last events must not
+    // reach handlers of a window that is going away.
+    for (QObject *filter : findChildren<QObject *>(QStringLiteral("focusOutWatcher")))
+        delete filter;
+    m_withdrawalField->disconnect();
+    m_depositField->disconnect();
+}
 
 void SplitsWindow::Event_Open()
 {

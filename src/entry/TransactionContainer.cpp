@@ -67,6 +67,7 @@ public:
         , m_watched(watched)
         , m_handler(std::move(handler))
     {
+        setObjectName(QStringLiteral("focusOutWatcher"));
         watched->installEventFilter(this);
         if (auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->lineEdit())
             combo->lineEdit()->installEventFilter(this);
@@ -253,7 +254,17 @@ TransactionContainer::TransactionContainer(const QString &itemId, int reminderId
     PlaceBottomControls();
 }
 
-TransactionContainer::~TransactionContainer() = default;
+TransactionContainer::~TransactionContainer()
+{
+    // The controls outlive this destructor's body; none of their last focus
+    // or text events may reach the handlers of a form that is going away.
+    for (QObject *watcher : findChildren<QObject *>(QStringLiteral("focusOutWatcher")))
+        delete watcher;
+    for (QObject *control : std::initializer_list<QObject *>{m_debitField, m_creditField, m_categoryCombo,
+                                                             m_payeeCombo, m_numberField, m_accountPopup,
+                                                             m_recordButtons, m_splitButton, m_initialFocusTimer})
+        control->disconnect(this);
+}
 
 void TransactionContainer::CreateControls()
 {

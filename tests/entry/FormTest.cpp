@@ -275,3 +275,35 @@ TEST_F(EntryTest, TheSplitButtonHandsTheLinesToTheSplitEditorAndTakesThemBack)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Splits WHERE ID = ?"), {first}).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Splits WHERE TransactionID = ?"), {id}).toInt(), 2);
 }
+
+TEST_F(EntryTest, AReminderLoadsItsFieldsWithTheNextCheckNumberAndItsBillPayState)
+{
+    const int grocer = givenPayee(QStringLiteral("Grocer"));
+    givenTransaction(checking, food, 1.0, {}, {}, {}, QStringLiteral("310"));
+    exec(QStringLiteral("INSERT INTO Reminders (ReminderDate, TransactionReminder, AccountID, PayeeID, CategoryID, "
+                        "Withdrawal, Memo, Number, OfxPayeeListId, OfxPayeeAccountNumber, OfxPaymentMemo) "
+                        "VALUES ('2024-08-01', 1, ?, ?, ?, 45.5, 'power', 'Next Check Number', ?, '', '')"),
+         {checking, grocer, food, QVariant()});
+    const int plain = static_cast<int>(db->LastRowId());
+    exec(QStringLiteral("INSERT INTO Reminders (ReminderDate, TransactionReminder, AccountID, PayeeID, "
+                        "OfxPayeeListId, OfxPayeeAccountNumber, OfxPaymentMemo, Number) "
+                        "VALUES ('2024-08-01', 1, ?, ?, 'P-7', 'ACC-1', 'memo', 'ATM')"),
+         {checking, grocer});
+    const int billPay = static_cast<int>(db->LastRowId());
+
+    auto host = window(UIHelpers::NewItemId, -1, plain);
+    TransactionContainer *form = host->Form();
+    EXPECT_EQ(form->AccountID(), checking);
+    EXPECT_EQ(form->TransactionDate()->DateValue(), QDate(2024, 8, 1));
+    EXPECT_EQ(form->PayeeCombo()->currentText(), QStringLiteral("Grocer"));
+    EXPECT_EQ(form->CategoryCombo()->currentText(), QStringLiteral("Food"));
+    EXPECT_EQ(form->NumberField()->currentText(), QStringLiteral("311"));
+    EXPECT_EQ(form->DebitField()->text(), QStringLiteral("45.50"));
+    EXPECT_EQ(form->MemoField()->text(), QStringLiteral("power"));
+    EXPECT_FALSE(form->AccountPopup()->isHidden()); // the account row stays in reminder mode
+    EXPECT_FALSE(form->PayOnlineButton()->isEnabled());
+
+    auto online = window(UIHelpers::NewItemId, -1, billPay);
+    EXPECT_TRUE(online->Form()->PayOnlineButton()->isEnabled());
+    EXPECT_EQ(online->Form()->NumberField()->currentText(), QStringLiteral("ATM"));
+}
