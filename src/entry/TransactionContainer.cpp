@@ -489,6 +489,9 @@ void TransactionContainer::PopulateTransactionFields()
                 m_transactionDate->SetDateValue(rs->field(QStringLiteral("LastTransactionDate")).dateValue());
         }
         m_clearedBox->setChecked(m_cleared);
+        // Shown only when the account is not the register's: then it names
+        // the account the new transaction goes to.
+        selectRowByTag(m_accountPopup, m_accountID);
         return;
     }
 

@@ -42,7 +42,11 @@ TEST_F(EntryTest, ANewTransactionInItsOwnRegistersWindowHidesTheAccountRow)
     const int savings = givenAccount(QStringLiteral("Savings"));
     auto other = window(UIHelpers::NewItemId, savings);
     EXPECT_FALSE(other->Form()->AccountPopup()->isHidden());
+    EXPECT_EQ(other->Form()->AccountPopup()->currentText(), QStringLiteral("Savings"));
     EXPECT_EQ(other->height(), TransactionContainer::kDesignHeight);
+    // The popup moves the transaction to another account.
+    other->Form()->AccountPopup()->setCurrentIndex(other->Form()->AccountPopup()->findText(QStringLiteral("Checking")));
+    EXPECT_EQ(other->Form()->AccountID(), checking);
 }
 
 TEST_F(EntryTest, ANewTransactionStartsTodayOrAtTheAccountsLastDate)
