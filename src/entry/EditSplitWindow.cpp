@@ -3,14 +3,13 @@
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
 #include "entry/AmountField.h"
+#include "entry/FieldEvents.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -25,36 +24,6 @@ Widget *place(Widget *widget, int left, int top, int width, int height)
     widget->setGeometry(left, top, width, height);
     return widget;
 }
-
-class ComboFocusOut final : public QObject
-{
-public:
-    ComboFocusOut(QComboBox *combo, std::function<void()> handler)
-        : QObject(combo)
-        , m_combo(combo)
-        , m_handler(std::move(handler))
-    {
-        setObjectName(QStringLiteral("focusOutWatcher"));
-        combo->installEventFilter(this);
-        if (combo->lineEdit())
-            combo->lineEdit()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::FocusOut) {
-            QWidget *now = QApplication::focusWidget();
-            if (!(now && (now == m_combo || m_combo->isAncestorOf(now))))
-                m_handler();
-        }
-        return QObject::eventFilter(object, event);
-    }
-
-private:
-    QComboBox *m_combo;
-    std::function<void()> m_handler;
-};
 
 } // namespace
 
@@ -88,7 +57,7 @@ EditSplitWindow::EditSplitWindow(QWidget *parent)
     setTabOrder(m_buttons->OkButton(), m_buttons->CancelButton());
 
     EntryAmounts::BindPair(m_withdrawalField, m_depositField, [] { return -1; });
-    new ComboFocusOut(m_categoryCombo, [this] { SCategoryCombo_LostFocus(); });
+    EntryFields::OnFocusOut(m_categoryCombo, [this] { SCategoryCombo_LostFocus(); });
     connect(m_buttons, &OkCancelButtonsContainer::OkAction, this,
             &EditSplitWindow::OkCancelButtonsContainer1_OkAction);
     connect(m_buttons, &OkCancelButtonsContainer::CancelAction, this,
@@ -99,8 +68,7 @@ EditSplitWindow::~EditSplitWindow()
 {
     // The fields outlive this destructor's body; their last events must not
     // reach handlers of a window that is going away.
-    for (QObject *filter : findChildren<QObject *>(QStringLiteral("focusOutWatcher")))
-        delete filter;
+    EntryFields::DropFocusWatchers(this);
     m_withdrawalField->disconnect();
     m_depositField->disconnect();
 }

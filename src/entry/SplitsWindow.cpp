@@ -3,6 +3,7 @@
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
 #include "entry/AmountField.h"
+#include "entry/FieldEvents.h"
 #include "entry/EditSplitWindow.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -18,7 +19,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,36 +50,6 @@ Widget *place(Widget *widget, int left, int top, int width, int height)
     widget->setGeometry(left, top, width, height);
     return widget;
 }
-
-class LostFocusFilter final : public QObject
-{
-public:
-    LostFocusFilter(QComboBox *combo, std::function<void()> handler)
-        : QObject(combo)
-        , m_combo(combo)
-        , m_handler(std::move(handler))
-    {
-        setObjectName(QStringLiteral("focusOutWatcher"));
-        combo->installEventFilter(this);
-        if (combo->lineEdit())
-            combo->lineEdit()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::FocusOut) {
-            QWidget *now = QApplication::focusWidget();
-            if (!(now && (now == m_combo || m_combo->isAncestorOf(now))))
-                m_handler();
-        }
-        return QObject::eventFilter(object, event);
-    }
-
-private:
-    QComboBox *m_combo;
-    std::function<void()> m_handler;
-};
 
 } // namespace
 
@@ -142,7 +112,7 @@ SplitsWindow::SplitsWindow(int accountId, Money total, QList<int> *splitIds, QLi
     setTabOrder(m_buttons->OkButton(), m_list);
 
     EntryAmounts::BindPair(m_withdrawalField, m_depositField, [] { return -1; });
-    new LostFocusFilter(m_categoryCombo, [this] { SCategoryCombo_LostFocus(); });
+    EntryFields::OnFocusOut(m_categoryCombo, [this] { SCategoryCombo_LostFocus(); });
     connect(m_addButton, &QPushButton::clicked, this, &SplitsWindow::SAddButton_Action);
     connect(m_editButton, &QPushButton::clicked, this, &SplitsWindow::SEditButton_Action);
     connect(m_deleteButton, &QPushButton::clicked, this, &SplitsWindow::SDeleteButton_Action);
@@ -156,8 +126,7 @@ SplitsWindow::~SplitsWindow()
 {
     // The fields outlive this destructor's body; their last events must not
     // reach handlers of a window that is going away.
-    for (QObject *filter : findChildren<QObject *>(QStringLiteral("focusOutWatcher")))
-        delete filter;
+    EntryFields::DropFocusWatchers(this);
     m_withdrawalField->disconnect();
     m_depositField->disconnect();
 }

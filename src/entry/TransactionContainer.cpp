@@ -3,6 +3,7 @@
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
 #include "entry/AmountField.h"
+#include "entry/FieldEvents.h"
 #include "entry/SplitsWindow.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -24,7 +25,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,48 +56,6 @@ bool controlKeyDown()
 }
 
 bool (*g_controlKeyProbe)() = &controlKeyDown;
-
-// Calls the handler whenever the keyboard focus leaves the widget (or the
-// line edit inside an editable combo box) for a widget outside it.
-class FocusOutWatcher final : public QObject
-{
-public:
-    FocusOutWatcher(QWidget *watched, std::function<void()> handler)
-        : QObject(watched)
-        , m_watched(watched)
-        , m_handler(std::move(handler))
-    {
-        setObjectName(QStringLiteral("focusOutWatcher"));
-        watched->installEventFilter(this);
-        if (auto *combo = qobject_cast<QComboBox *>(watched); combo && combo->lineEdit())
-            combo->lineEdit()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::FocusOut) {
-            QWidget *now = QApplication::focusWidget();
-            const bool stillInside = now && (now == m_watched || m_watched->isAncestorOf(now));
-            if (!stillInside && !m_running) {
-                m_running = true;
-                m_handler();
-                m_running = false;
-            }
-        }
-        return QObject::eventFilter(object, event);
-    }
-
-private:
-    QWidget *m_watched;
-    std::function<void()> m_handler;
-    bool m_running = false;
-};
-
-void onFocusOut(QWidget *widget, std::function<void()> handler)
-{
-    new FocusOutWatcher(widget, std::move(handler));
-}
 
 QComboBox *makeCombo(QWidget *parent)
 {
@@ -258,8 +216,7 @@ TransactionContainer::~TransactionContainer()
 {
     // The controls outlive this destructor's body; none of their last focus
     // or text events may reach the handlers of a form that is going away.
-    for (QObject *watcher : findChildren<QObject *>(QStringLiteral("focusOutWatcher")))
-        delete watcher;
+    EntryFields::DropFocusWatchers(this);
     for (QObject *control : std::initializer_list<QObject *>{m_debitField, m_creditField, m_categoryCombo,
                                                              m_payeeCombo, m_numberField, m_accountPopup,
                                                              m_recordButtons, m_splitButton, m_initialFocusTimer})
@@ -369,13 +326,13 @@ void TransactionContainer::BindEvents()
     connect(m_debitField, &AmountField::LostFocus, this, &TransactionContainer::DebitField_LostFocus);
     connect(m_categoryCombo, &QComboBox::currentIndexChanged, this, &TransactionContainer::CategoryCombo_Change);
     connect(m_categoryCombo, &QComboBox::editTextChanged, this, &TransactionContainer::CategoryCombo_Change);
-    onFocusOut(m_categoryCombo, [this] { CategoryCombo_LostFocus(); });
-    onFocusOut(m_payeeCombo, [this] { PayeeCombo_LostFocus(); });
+    EntryFields::OnFocusOut(m_categoryCombo, [this] { CategoryCombo_LostFocus(); });
+    EntryFields::OnFocusOut(m_payeeCombo, [this] { PayeeCombo_LostFocus(); });
     connect(m_payeeCombo, &QComboBox::currentIndexChanged, this, &TransactionContainer::PayeeCombo_Change);
     connect(m_payeeCombo, &QComboBox::editTextChanged, this, &TransactionContainer::PayeeCombo_Change);
     connect(m_numberField, &QComboBox::currentIndexChanged, this, &TransactionContainer::NumberField_Change);
     connect(m_numberField, &QComboBox::editTextChanged, this, &TransactionContainer::NumberField_Change);
-    onFocusOut(m_numberField, [this] { NumberField_LostFocus(); });
+    EntryFields::OnFocusOut(m_numberField, [this] { NumberField_LostFocus(); });
     connect(m_accountPopup, &QComboBox::currentIndexChanged, this, &TransactionContainer::AccountPopup_Change);
     connect(m_splitButton, &QPushButton::clicked, this, &TransactionContainer::TSplitButton_Action);
     connect(m_initialFocusTimer, &QTimer::timeout, this, &TransactionContainer::InitialFocusTimer_Action);
