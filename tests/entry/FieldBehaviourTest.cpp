@@ -3,21 +3,24 @@
 #include "app/core/App.h"
 #include "entry/AmountField.h"
 #include "entry/TransactionContainer.h"
+#include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/UIHelpersItems.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 
 namespace {
 
-class AmountFieldTest : public EntryTest
+class FieldBehaviourTest : public EntryTest
 {
 };
 
 } // namespace
 
-TEST_F(AmountFieldTest, TheMaskTakesOnlyDigitsAndOneDecimalSeparator)
+TEST_F(FieldBehaviourTest, TheMaskTakesOnlyDigitsAndOneDecimalSeparator)
 {
     struct Case
     {
@@ -34,7 +37,7 @@ TEST_F(AmountFieldTest, TheMaskTakesOnlyDigitsAndOneDecimalSeparator)
     }
 }
 
-TEST_F(AmountFieldTest, TypingIsRefusedOrCleanedAndTheOtherSideEmpties)
+TEST_F(FieldBehaviourTest, TypingIsRefusedOrCleanedAndTheOtherSideEmpties)
 {
     auto host = window(UIHelpers::NewItemId, checking);
     TransactionContainer *form = host->Form();
@@ -66,7 +69,7 @@ TEST_F(AmountFieldTest, TypingIsRefusedOrCleanedAndTheOtherSideEmpties)
     EXPECT_TRUE(credit->text().isEmpty());
 }
 
-TEST_F(AmountFieldTest, LeavingAFieldUsesTheDecimalsOfTheFormsAccount)
+TEST_F(FieldBehaviourTest, LeavingAFieldUsesTheDecimalsOfTheFormsAccount)
 {
     const int yen = givenCurrency(QStringLiteral("JPY"), 150, 0);
     const int yenAccount = givenAccount(QStringLiteral("Yen"), yen);
@@ -76,7 +79,7 @@ TEST_F(AmountFieldTest, LeavingAFieldUsesTheDecimalsOfTheFormsAccount)
     EXPECT_EQ(host->Form()->DebitField()->text(), QStringLiteral("1235"));
 }
 
-TEST_F(AmountFieldTest, ReadingTextAsAmountsAndRates)
+TEST_F(FieldBehaviourTest, ReadingTextAsAmountsAndRates)
 {
     EXPECT_EQ(EntryAmounts::ReadAmount(QStringLiteral("12.345")), Money::fromString(QStringLiteral("12.345")));
     EXPECT_EQ(EntryAmounts::ReadAmount(QString()), Money());
@@ -87,4 +90,30 @@ TEST_F(AmountFieldTest, ReadingTextAsAmountsAndRates)
     EXPECT_DOUBLE_EQ(EntryAmounts::ReadRate(QStringLiteral(" 0.85 "), &ok), 0.85);
     EXPECT_TRUE(ok);
     EXPECT_EQ(EntryAmounts::RateText(1.6), QStringLiteral("1.6"));
+}
+
+TEST_F(FieldBehaviourTest, LeavingTheCategoryBringsItsSelectionAndTheRateInStep)
+{
+    const int eur = givenCurrency(QStringLiteral("EUR"), 0.8);
+    const int euroAccount = givenAccount(QStringLiteral("Euro"), eur);
+    auto host = window(UIHelpers::NewItemId, checking);
+    TransactionContainer *form = host->Form();
+    host->show();
+    QApplication::setActiveWindow(host.get());
+    form->CategoryCombo()->setFocus();
+    selectCategoryId(form, euroAccount);
+    ASSERT_TRUE(form->RateShown());
+    form->CategoryCombo()->setEditText(QStringLiteral("no such category"));
+    EXPECT_TRUE(form->RateShown()); // typing alone keeps the chosen row
+    form->MemoField()->setFocus();
+    EXPECT_EQ(form->CategoryCombo()->currentIndex(), -1);
+    EXPECT_EQ(form->CategoryCombo()->currentText(), QStringLiteral("no such category"));
+    EXPECT_FALSE(form->RateShown());
+
+    // Typing a known name and leaving selects its row.
+    form->CategoryCombo()->setFocus();
+    form->CategoryCombo()->setEditText(QStringLiteral("food"));
+    form->MemoField()->setFocus();
+    EXPECT_EQ(form->CategoryCombo()->itemData(form->CategoryCombo()->currentIndex()).toInt(), food);
+    host->close();
 }
