@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "app/core/App.h"
 #include "currencies/CurrencyUpdateWindow.h"
+#include "entry/EntryEditors.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -48,6 +49,7 @@ int main(int argc, char *argv[])
     DataHelpers::InstallFileOpeners();
     installMainWindowOpeners();
 
+    TransactionEntry::RegisterEditors();
     _Startup();
     // Documents named on the command line; options start with "-".
     QStringList documents;
