@@ -22,7 +22,7 @@ namespace DataHelpers {
 std::shared_ptr<AppDatabase> OpenDatabaseFile(QWidget *mainWindow, const QString &path, bool remote);
 
 // The restore target's file name for the name a backup recorded: only its
-// last path part, with ".cqd" appended unless it already ends in "cqd".
+// last path component, with ".cqd" appended unless it already ends in "cqd".
 // Empty when nothing usable is left ("", ".", ".."), which refuses the restore.
 QString RestoreTargetName(const QString &storedName);
 

@@ -3,7 +3,7 @@
 namespace DataHelpers {
 
 // Gives the toolkit's file openers the opening of data files and the set-up
-// assistant (the main window registers its own part). Called once at start-up.
+// assistant; the main window registers the rest. Called once at start-up.
 void InstallFileOpeners();
 
 } // namespace DataHelpers
