@@ -126,6 +126,7 @@ bool WizardWindow::CreateDataFile()
     App::MainDatabase = AppDatabase::CreateNewDatabase(path);
     if (!App::MainDatabase)
         return false;
+    m_createdFile = App::MainDatabase->databaseFile();
     m_filenameField->setEnabled(false);
     if (m_baseCurrencyPopup->count() == 0)
         FillCurrencyPopup();

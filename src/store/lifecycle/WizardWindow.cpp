@@ -327,10 +327,10 @@ bool WizardWindow::Event_CancelClose(bool appQuitting)
 
 void WizardWindow::Event_Close()
 {
-    if (m_OK || !App::MainDatabase)
+    if (m_OK || !App::MainDatabase || App::MainDatabase->databaseFile() != m_createdFile)
         return;
     // The half-made file goes; a failure to delete it is not worth a message.
-    const QString file = App::MainDatabase->databaseFile();
+    const QString file = m_createdFile;
     App::MainDatabase->close();
     App::MainDatabase.reset();
     QFile::remove(file);

@@ -85,6 +85,8 @@ private:
     bool m_NoCloseMsg = false;
     bool m_OK = false;
     bool m_busy = false;
+    // The file this assistant made; only that one is deleted on cancel.
+    QString m_createdFile;
 
     QTabWidget *m_panel;
     QLabel *m_canvases[kPageCount] = {};

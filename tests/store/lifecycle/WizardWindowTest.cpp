@@ -305,13 +305,13 @@ TEST_F(WizardTest, AnOpenQifImportKeepsTheAssistantOpenAndAfterFinishNothingIsAs
 
 TEST_F(WizardTest, CancelBeforeAnyFileExistsDeletesNothing)
 {
-    QFile unrelated(filePath(QStringLiteral("Other.cqd")));
-    ASSERT_TRUE(unrelated.open(QIODevice::WriteOnly));
-    unrelated.close();
+    // Even a file left open by someone else is not the assistant's to delete.
+    const QString other = filePath(QStringLiteral("Other.cqd"));
+    App::MainDatabase = AppDatabase::CreateNewDatabase(other);
+    ASSERT_TRUE(App::MainDatabase);
     user->answers.enqueue(0);
     wizard->CancelButton()->click();
-    EXPECT_FALSE(App::MainDatabase);
-    EXPECT_TRUE(unrelated.exists());
+    EXPECT_TRUE(QFileInfo::exists(other));
 }
 
 } // namespace
