@@ -83,7 +83,8 @@ ContentsList::ContentsList(QWidget *parent)
     HasCustomTextSize = true;
     UseGreyShade = false;
     SetHasHeading(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The columns always share the width, so there is never anything to scroll sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::ClickFocus);
@@ -102,6 +103,19 @@ void ContentsList::ApplyLook()
     SetDefaultRowHeight(int(Preferences::GridFontSize * 2.4));
     CustomTextSize = Preferences::GridFontSize;
     viewport()->update();
+}
+
+void ContentsList::SetRelativeColumnWidths(const QString &widths)
+{
+    m_relativeWidths = widths;
+    SetColumnWidths(widths);
+}
+
+void ContentsList::resizeEvent(QResizeEvent *event)
+{
+    ThemedListBox::resizeEvent(event);
+    if (!m_relativeWidths.isEmpty())
+        SetColumnWidths(m_relativeWidths);
 }
 
 int ContentsList::AddContentsRow(const QString &caption, const QVariant &tag, const QString &picture, bool folder)
@@ -204,7 +218,9 @@ bool ContentsList::CellTextPaint(CellPaint &cell)
             small.setUnderline(true);
             cell.g->setFont(small);
             cell.g->setPen(cell.textColor);
-            cell.g->drawText(cell.x, cell.y, text);
+            const QFontMetrics metrics(small);
+            cell.g->drawText(cell.x, cell.y,
+                             metrics.elidedText(text, Qt::ElideRight, std::max(0, cell.width - cell.x - kTextMargin / 2)));
             return true;
         }
     }

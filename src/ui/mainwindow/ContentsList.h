@@ -42,6 +42,10 @@ public:
     // the list first shows, so a changed font size applies from the next start.
     void ApplyLook();
 
+    // Column widths as shares of the list's width ("65%,35%"), kept when the
+    // list changes size.
+    void SetRelativeColumnWidths(const QString &widths);
+
     // A top-level row or folder at the end of the list; returns its index.
     int AddContentsRow(const QString &caption, const QVariant &tag, const QString &picture, bool folder);
     // A plain row as the last child of the folder at folderRow; returns its index.
@@ -66,6 +70,10 @@ public:
 protected:
     bool CellTextPaint(CellPaint &cell) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString m_relativeWidths;
 };
 
 // The thin strip above the sidebar, painted with the list's background so

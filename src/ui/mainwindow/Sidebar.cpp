@@ -191,7 +191,7 @@ void Sidebar::PopulateContentsList()
 
     m_list.SetColumnCount(2);
     m_list.SetColumnAlignment(1, Qt::AlignRight);
-    m_list.SetColumnWidths(QStringLiteral("65%,35%"));
+    m_list.SetRelativeColumnWidths(QStringLiteral("65%,35%"));
     m_list.DeleteAllRows();
 
     m_list.AddContentsRow(QStringLiteral("Overview"), ContentsListRowTag::Page(1), QStringLiteral("overview_16.png"),
