@@ -177,6 +177,8 @@ void Sidebar::StoreBalance(int accountId)
 
 void Sidebar::PopulateContentsList()
 {
+    if (!App::MainDatabase)
+        return;
     AppDatabase &db = *App::MainDatabase;
     WaitCursor wait;
     m_balances.clear();
@@ -294,6 +296,8 @@ void Sidebar::RememberContentsListExpanded()
 
 void Sidebar::PopulateContentsListBalances()
 {
+    if (!App::MainDatabase)
+        return;
     AppDatabase &db = *App::MainDatabase;
     const QHash<int, AccountCurrency> currencies = accountCurrencies(db);
 
@@ -341,7 +345,7 @@ void Sidebar::PopulateContentsListBalances()
 
 void Sidebar::ContentsList_Change()
 {
-    if (m_host.NoRefreshRight())
+    if (m_host.NoRefreshRight() || !App::MainDatabase)
         return;
     const int selected = m_list.ListIndex();
     const QString tag = selected < 0 ? QString() : ContentsListRowTag::Text(m_list.RowTag(selected));

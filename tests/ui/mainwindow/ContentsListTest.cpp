@@ -120,3 +120,37 @@ TEST(ContentsListRowTag, NumbersAfterThePrefix)
     EXPECT_EQ(ContentsListRowTag::Text(QVariant(3)), QStringLiteral("3"));
     EXPECT_EQ(ContentsListRowTag::Text(QVariant()), QString());
 }
+
+TEST(ContentsListLook, BalanceColourFollowsTheSign)
+{
+    Preferences::GridFontSize = 12;
+    ContentsList list;
+    list.resize(300, 200);
+    list.SetColumnCount(2);
+    list.SetColumnAlignment(1, Qt::AlignRight);
+    list.SetRelativeColumnWidths(QStringLiteral("65%,35%"));
+    list.AddContentsRow(QStringLiteral("Visa"), ContentsListRowTag::Account(1), QString(), false);
+    list.SetCell(0, 1, QStringLiteral("$ -300.00"));
+    list.SetCellStyle(0, 1, true, false);
+    list.AddContentsRow(QStringLiteral("Cash"), ContentsListRowTag::Account(2), QString(), false);
+    list.SetCell(1, 1, QStringLiteral("$ 40.00"));
+    list.SetCellStyle(1, 1, true, false);
+    list.show();
+    const QImage shot = list.viewport()->grab().toImage();
+
+    auto pixelsOf = [&](int row, const QColor &colour) {
+        const QRect cell = list.visualRect(list.Model()->index(row, 1));
+        int found = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                found += QColor(shot.pixel(x, y)) == colour ? 1 : 0;
+        }
+        return found;
+    };
+    const QColor withdrawal(128, 0, 0);
+    const QColor deposit(0, 128, 128);
+    EXPECT_GT(pixelsOf(0, withdrawal), 0);
+    EXPECT_EQ(pixelsOf(0, deposit), 0);
+    EXPECT_GT(pixelsOf(1, deposit), 0);
+    EXPECT_EQ(pixelsOf(1, withdrawal), 0);
+}
