@@ -302,7 +302,9 @@ void Sidebar::PopulateContentsListBalances()
     const QHash<int, AccountCurrency> currencies = accountCurrencies(db);
 
     std::array<Money, 7> totals{};
-    for (const auto &[id, balance] : m_balances) {
+    for (auto entry = m_balances.cbegin(); entry != m_balances.cend(); ++entry) {
+        const int id = entry.key();
+        const Money balance = entry.value();
         const auto found = currencies.constFind(id);
         if (found == currencies.constEnd() || found->type < kFirstAccountType || found->type > kLastAccountType)
             continue;
@@ -334,10 +336,9 @@ void Sidebar::PopulateContentsListBalances()
             const int id = ContentsListRowTag::NumberAfter(tag, 8);
             const auto found = currencies.constFind(id);
             const AccountCurrency currency = found != currencies.constEnd() ? *found : AccountCurrency{};
-            const auto balance = m_balances.find(id);
             m_list.SetCell(row, 1,
-                           UIHelpers::FormatAmount(balance != m_balances.end() ? balance->second : Money(), false,
-                                                   currency.decimals, currency.prefix, currency.suffix));
+                           UIHelpers::FormatAmount(m_balances.value(id), false, currency.decimals, currency.prefix,
+                                                   currency.suffix));
             m_list.SetCellStyle(row, 1, true, false);
         }
     }

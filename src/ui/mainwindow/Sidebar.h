@@ -2,16 +2,15 @@
 
 #include "app/core/Money.h"
 
+#include <QHash>
 #include <QString>
-
-#include <map>
 
 class ContentsList;
 
 // Each account's current balance in its own currency, by account id. Filled
 // at every sidebar rebuild; the register and transaction commands overwrite
 // single entries after edits. Readers never query balances themselves.
-using AccountBalanceDict = std::map<int, Money>;
+using AccountBalanceDict = QHash<int, Money>;
 
 // What the sidebar needs of the main window: the preparation of each page,
 // the title, the page panel and the register page's controls. The main window

@@ -70,8 +70,8 @@ TEST_F(SidebarFile, RowsFoldersAndTagsWithDefaultOpenStates)
     EXPECT_EQ(list.RowPicture(rowOf(QStringLiteral("Loans"))), QStringLiteral("doc_16.png"));
     EXPECT_EQ(list.RowPicture(rowOf(QStringLiteral("Investments"))), QStringLiteral("investment_16.png"));
     // Every account of types 0 to 6 has a balance, closed ones included.
-    EXPECT_EQ(balances.size(), 7u);
-    EXPECT_EQ(balances.at(h.carLoan), Money::fromWhole(-1200));
+    EXPECT_EQ(balances.size(), 7);
+    EXPECT_EQ(balances.value(h.carLoan), Money::fromWhole(-1200));
 }
 
 TEST_F(SidebarFile, BalancesInOwnCurrencyAndTotalsInBaseCurrency)
