@@ -2,8 +2,8 @@
 
 #include "prefs/Preferences.h"
 
-#include <QHash>
 #include <QFontMetrics>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -239,21 +239,7 @@ void ContentsList::mousePressEvent(QMouseEvent *event)
     ThemedListBox::mousePressEvent(event);
 }
 
-ContentsListStrip::ContentsListStrip(ContentsList *list, QWidget *parent)
-    : QWidget(parent)
-    , m_list(list)
+QColor ContentsList::StripColor() const
 {
-    connect(list, &ThemedListBox::Activated, this, [this] { update(); });
-    connect(list, &ThemedListBox::Deactivated, this, [this] { update(); });
-}
-
-QColor ContentsListStrip::StripColor() const
-{
-    return m_list->IsActive() ? m_list->CustomBgColor : m_list->CustomInactiveBgColor;
-}
-
-void ContentsListStrip::paintEvent(QPaintEvent *)
-{
-    QPainter g(this);
-    g.fillRect(rect(), StripColor());
+    return IsActive() ? CustomBgColor : CustomInactiveBgColor;
 }

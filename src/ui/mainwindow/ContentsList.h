@@ -2,10 +2,10 @@
 
 #include "ui/toolkit/ThemedListBox.h"
 
+#include <QColor>
 #include <QPixmap>
 #include <QString>
 #include <QVariant>
-#include <QWidget>
 
 #include <functional>
 
@@ -63,6 +63,10 @@ public:
     // the list, which selects the row.
     bool HandleMouseDown(int x, int y);
 
+    // The colour of the strip above the list, so the two read as one surface:
+    // the background the list shows in its active or inactive look.
+    QColor StripColor() const;
+
     // The picture of that name from the program's resources, loaded once;
     // a null pixmap while it cannot be loaded.
     static QPixmap Picture(const QString &name);
@@ -74,23 +78,4 @@ protected:
 
 private:
     QString m_relativeWidths;
-};
-
-// The thin strip above the sidebar, painted with the list's background so
-// the two read as one surface in the active and the inactive look.
-class ContentsListStrip final : public QWidget
-{
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ContentsListStrip)
-
-public:
-    explicit ContentsListStrip(ContentsList *list, QWidget *parent = nullptr);
-
-    QColor StripColor() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    ContentsList *m_list;
 };

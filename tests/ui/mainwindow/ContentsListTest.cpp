@@ -68,11 +68,10 @@ TEST_F(ContentsListClicks, RowWithoutTagIgnoresClicks)
     EXPECT_FALSE(list.HandleMouseDown(5, 5000)); // below the last row
 }
 
-TEST(ContentsListLook, ColoursRowHeightAndStripFollowTheActiveLook)
+TEST(ContentsListLook, ColoursRowHeightAndStripColour)
 {
     Preferences::GridFontSize = 12;
     ContentsList list;
-    ContentsListStrip strip(&list);
     list.show();
     EXPECT_EQ(list.DefaultRowHeight(), 28);
     EXPECT_EQ(list.CustomTextSize, 12);
@@ -81,13 +80,9 @@ TEST(ContentsListLook, ColoursRowHeightAndStripFollowTheActiveLook)
     EXPECT_EQ(list.CustomInactiveBgColor, QColor(241, 241, 241));
 
     list.SetIsActive(true);
-    EXPECT_EQ(strip.StripColor(), QColor(225, 230, 236));
+    EXPECT_EQ(list.StripColor(), QColor(225, 230, 236));
     list.SetIsActive(false);
-    EXPECT_EQ(strip.StripColor(), QColor(241, 241, 241));
-    const QImage painted = strip.grab().toImage();
-    if (!painted.isNull() && painted.width() > 0 && painted.height() > 0) {
-        EXPECT_EQ(QColor(painted.pixel(0, 0)), QColor(241, 241, 241));
-    }
+    EXPECT_EQ(list.StripColor(), QColor(241, 241, 241));
 }
 
 TEST(ContentsListLook, RowHeightFollowsTheGridFontSize)
