@@ -318,3 +318,11 @@ TEST_F(SidebarSelection, DatabaseErrorStopsBeforeTheSwitch)
     EXPECT_FALSE(host.calls.contains(QStringLiteral("ShowPage 1")));
     EXPECT_FALSE(host.calls.contains(QStringLiteral("UpdateWindowTitle Overview")));
 }
+
+TEST_F(SidebarTest, DatabaseErrorKeepsTheRowsAddedSoFar)
+{
+    exec(QStringLiteral("DROP TABLE Accounts"));
+    EXPECT_THROW(sidebar->PopulateContentsList(), std::exception);
+    EXPECT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("Overview"), QStringLiteral("Configuration"), QStringLiteral("Reports")}));
+}
