@@ -160,7 +160,6 @@ Sidebar::Sidebar(ContentsList &list, AccountBalanceDict &balances, SidebarHost &
     , m_host(host)
 {
     QObject::connect(&list, &ThemedListBox::ExpandRow, &list, [this](int row) { ContentsList_ExpandRow(row); });
-    QObject::connect(&list, &ThemedListBox::Change, &list, [this] { ContentsList_Change(); });
 }
 
 QString Sidebar::FolderCaption(int accountType)

@@ -49,6 +49,9 @@ public:
 class Sidebar final
 {
 public:
+    // Opening a folder of the list adds its children from then on. The owner
+    // connects the list's selection change to ContentsList_Change, which it
+    // also calls itself when a row is chosen again.
     Sidebar(ContentsList &list, AccountBalanceDict &balances, SidebarHost &host);
     Sidebar(const Sidebar &) = delete;
     Sidebar &operator=(const Sidebar &) = delete;
@@ -63,7 +66,8 @@ public:
     // Writes column 1: each account's balance in its own currency, each
     // account-type folder's total in the base currency.
     void PopulateContentsListBalances();
-    // The page switch for the selected row.
+    // The page switch for the selected row: decides the page and account from
+    // the row's tag, prepares the page, and shows it.
     void ContentsList_Change();
 
     // The folder caption of an account type 0 to 6, empty for any other.

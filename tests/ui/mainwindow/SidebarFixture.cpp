@@ -23,6 +23,7 @@ void SidebarTest::SetUp()
     list.resize(320, 700);
     list.show();
     sidebar = std::make_unique<Sidebar>(list, balances, host);
+    QObject::connect(&list, &ThemedListBox::Change, &list, [this] { sidebar->ContentsList_Change(); });
 }
 
 void SidebarTest::TearDown()

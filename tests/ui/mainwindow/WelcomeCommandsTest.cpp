@@ -15,6 +15,7 @@ public:
     SidebarWelcomeHost()
         : sidebar(list, balances, pages)
     {
+        QObject::connect(&list, &ThemedListBox::Change, &list, [this] { sidebar.ContentsList_Change(); });
         list.resize(320, 900);
         list.show();
     }
