@@ -109,10 +109,7 @@ private:
 // nothing and reads as no saved reports.
 RecordSetPtr savedReports(AppDatabase &db, const QString &sql)
 {
-    RecordSetPtr rs = db.select(sql);
-    if (!rs)
-        return nullptr;
-    return rs;
+    return db.select(sql);
 }
 
 // What the balance column needs to know of each account's currency.
