@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "app/GuiInteraction.h"
+#include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "app/core/App.h"
 #include "currencies/CurrencyUpdateWindow.h"
@@ -30,6 +31,13 @@ void installMainWindowOpeners()
     UIHelpers::RegisterFileOpenerServices(services);
 }
 
+// File > Open Remote File: the chosen file is worked on as a private local copy.
+bool fileOpenRemoteFile()
+{
+    UIHelpers::OpenOpenFileWindow(App::MainWindowPointer, true);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -51,6 +59,7 @@ int main(int argc, char *argv[])
 
     TransactionEntry::RegisterEditors();
     _Startup();
+    MenuBinding::AddAppHandler(QStringLiteral("FileOpenRemoteFile"), &fileOpenRemoteFile);
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
