@@ -130,6 +130,8 @@ TEST_F(OpeningTest, ABackupIsRestoredIntoTheDataFolderUnderItsRecordedName)
 {
     const QString backup = givenBackup(QStringLiteral("Finances 2024-05-01.cqb"), QStringLiteral("Finances.cqd"));
     const QByteArray before = bytesOf(backup);
+    // A locked backup still gives a file that can be written.
+    QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
 
     auto db = DataHelpers::OpenDatabaseFile(nullptr, backup, false);
 
@@ -143,6 +145,7 @@ TEST_F(OpeningTest, ABackupIsRestoredIntoTheDataFolderUnderItsRecordedName)
     EXPECT_TRUE(user->messages[1].text.startsWith(QStringLiteral("You have successfully restored your backup file.")));
     EXPECT_TRUE(user->questions.isEmpty());
     EXPECT_EQ(QDir(dataFolder).entryList(QDir::Files), QStringList{QStringLiteral("Finances.cqd")});
+    EXPECT_TRUE(QFile::permissions(target) & QFileDevice::WriteOwner);
 }
 
 TEST_F(OpeningTest, ABackupNamingAPathOutsideRestoresOnlyInsideTheDataFolder)
