@@ -2,7 +2,18 @@
 // command. The commands whose windows and services come with later parts of
 // the program answer true and do nothing yet.
 #include "app/core/App.h"
+
+#include "app/core/Clock.h"
+#include "app/core/Interaction.h"
+#include "app/core/MainFileTypes.h"
+#include "store/AppDatabase.h"
+#include "store/lifecycle/Backup.h"
+#include "store/lifecycle/ChangePasswordWindow.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/toolkit/UIHelpersOpeners.h"
+#include "ui/toolkit/UIHelpersWindows.h"
+
+#include <QDir>
 
 namespace {
 
@@ -17,17 +28,6 @@ bool viewPage(int page)
 }
 
 } // namespace
-
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
-#include "app/core/MainFileTypes.h"
-#include "store/AppDatabase.h"
-#include "store/lifecycle/Backup.h"
-#include "store/lifecycle/ChangePasswordWindow.h"
-#include "ui/toolkit/UIHelpersOpeners.h"
-#include "ui/toolkit/UIHelpersWindows.h"
-
-#include <QDir>
 
 bool App::_EditFind_Action() { return true; }
 bool App::_FileArchiveAccounts_Action() { return true; }
