@@ -33,7 +33,7 @@ protected:
         if (App::MainDatabase)
             App::MainDatabase->close();
         App::ResetState();
-        Clock::setFixed(QDateTime());
+        Clock::reset();
     }
 
     ScopedScriptedInteraction user;
