@@ -1,0 +1,181 @@
+#include "ui/mainwindow/UIHelpersRegister.h"
+
+#include "app/core/App.h"
+#include "platform/sql/SqlBinding.h"
+#include "store/AppDatabase.h"
+#include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersFormat.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace UIHelpers {
+
+namespace {
+
+constexpr int kInvestmentAccountType = 6;
+
+// The account's movement per calendar day, all and cleared only, summed by the
+// engine under the rules of AppDatabase::GetAccountBalance: each amount (times
+// its rate) rounded to four decimals and summed in ten-thousandths; an
+// investment account counts only its cash; an entry is cleared when its status
+// on this account's side is not 0. Only fixed text goes into the statement.
+QString dailyMovementStatement()
+{
+    auto raw = [](const QString &amount) {
+        return QStringLiteral("CAST(ROUND(IFNULL(%1, 0) * 10000) AS INTEGER)").arg(amount);
+    };
+    const QString own = raw(QStringLiteral("Deposit")) + QStringLiteral(" - ") + raw(QStringLiteral("Withdrawal"));
+    const QString in = raw(QStringLiteral("Withdrawal * IFNULL(Rate, 1)")) + QStringLiteral(" - ") +
+                       raw(QStringLiteral("Deposit * IFNULL(Rate, 1)"));
+    const QString split = raw(QStringLiteral("s.Withdrawal * IFNULL(s.Rate, 1)")) + QStringLiteral(" - ") +
+                          raw(QStringLiteral("s.Deposit * IFNULL(s.Rate, 1)"));
+    return QStringLiteral(
+               "SELECT Day, SUM(Amount) AS Amount, SUM(CASE WHEN Cleared THEN Amount ELSE 0 END) AS ClearedAmount "
+               "FROM ("
+               "SELECT DATE(TransactionDate) AS Day, %1 AS Amount, IFNULL(Status <> 0, 0) AS Cleared "
+               "FROM Transactions WHERE AccountID = ?1 AND (IFNULL((SELECT Type FROM Accounts WHERE ID = ?1 LIMIT 1), 0) "
+               "<> %4 OR (CategoryID IS NULL AND IFNULL(InvestmentAction, 0) <> 3) OR IFNULL(InvestmentAction, 0) IN (6, 7)) "
+               "UNION ALL "
+               "SELECT DATE(TransactionDate), %2, IFNULL(Status2 <> 0, 0) FROM Transactions WHERE CategoryID = ?1 "
+               "UNION ALL "
+               "SELECT DATE(t.TransactionDate), %3, IFNULL(s.Status <> 0, 0) FROM Splits s "
+               "JOIN Transactions t ON t.ID = s.TransactionID WHERE s.CategoryID = ?1 AND s.TransactionID IS NOT NULL"
+               ") WHERE Day IS NOT NULL GROUP BY Day ORDER BY Day")
+        .arg(own, in, split)
+        .arg(kInvestmentAccountType);
+}
+
+struct DayBalance
+{
+    QString day;   // "yyyy-MM-dd"
+    Money balance; // after the last entry of the day
+    Money cleared;
+};
+
+// Reads a shown amount back with the user's separators; text that does not
+// start with a number counts nothing. Used only for rows that carry no value.
+Money amountFromText(const QString &text)
+{
+    QString plain = text.trimmed();
+    plain.remove(App::GetThousandsSeparator());
+    plain.replace(App::GetDecimalPoint(), QStringLiteral("."));
+    bool ok = false;
+    const Money value = Money::fromString(plain, &ok);
+    return ok ? value : Money();
+}
+
+} // namespace
+
+Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return Money();
+    const int decimals = db->GetAccountDecimalPlaces(accountId);
+    const Money total = db->GetAccountBalance(accountId, false);
+    const Money totalCleared = db->GetAccountBalance(accountId, true);
+    const int rows = list.RowCount();
+    if (rows == 0)
+        return total;
+
+    // Balance at the end of each day with entries: the account's balance less
+    // what came on later days. Days are counted whether or not the list shows
+    // them, so a shorter range or hidden entries leave every balance right.
+    std::vector<DayBalance> days;
+    Money opening;
+    Money openingCleared;
+    {
+        RecordSetPtr rs = db->SqlSelectFailsafe(dailyMovementStatement(), {accountId});
+        struct Movement
+        {
+            QString day;
+            qint64 amount;
+            qint64 cleared;
+        };
+        std::vector<Movement> movements;
+        for (; !rs->eof(); rs->moveNext())
+            movements.push_back({rs->fieldAt(0).stringValue(), rs->fieldAt(1).int64Value(), rs->fieldAt(2).int64Value()});
+        days.resize(movements.size());
+        Money balance = total;
+        Money cleared = totalCleared;
+        for (std::size_t i = movements.size(); i-- > 0;) {
+            days[i] = {movements[i].day, balance, cleared};
+            balance -= Money::fromRaw(movements[i].amount);
+            cleared -= Money::fromRaw(movements[i].cleared);
+        }
+        opening = balance;
+        openingCleared = cleared;
+    }
+    // The balance after the last entry on or before day (the list's rows carry
+    // days that have entries, unless the file changed since the build).
+    auto endOfDay = [&](const QString &day) -> std::pair<Money, Money> {
+        auto after = std::upper_bound(days.begin(), days.end(), day,
+                                      [](const QString &d, const DayBalance &b) { return d < b.day; });
+        if (after == days.begin())
+            return {opening, openingCleared};
+        const DayBalance &last = *(after - 1);
+        return {last.balance, last.cleared};
+    };
+
+    const RegisterColumns c = RegisterColumns::FromPreferences();
+    ListBoxModel &model = *list.Model();
+
+    // Date order of the rows, oldest first, whatever the list is sorted by: by
+    // day, deposits before withdrawals on one day (as the register sorts
+    // them), and otherwise as the rows stand in a list sorted by date.
+    const bool ascending = list.SortedColumn() < 0 || list.ColumnSortDirection() == Qt::AscendingOrder;
+    std::vector<int> order(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i)
+        order[std::size_t(i)] = i;
+    std::vector<QString> dayOf(static_cast<std::size_t>(rows));
+    std::vector<bool> withdrawal(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        dayOf[std::size_t(i)] = model.Cell(i, c.date).tag.toString();
+        withdrawal[std::size_t(i)] = model.Cell(i, c.credit).text.isEmpty();
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const QString &dayA = dayOf[std::size_t(a)];
+        const QString &dayB = dayOf[std::size_t(b)];
+        if (dayA != dayB)
+            return dayA < dayB;
+        if (withdrawal[std::size_t(a)] != withdrawal[std::size_t(b)])
+            return !withdrawal[std::size_t(a)];
+        return ascending ? a < b : a > b;
+    });
+
+    // Newest first: each row gets the balance after it; within a day the rows
+    // after it are taken off again.
+    QString currentDay;
+    bool started = false;
+    Money balance;
+    Money cleared;
+    for (std::size_t k = order.size(); k-- > 0;) {
+        const int i = order[k];
+        const QString &day = dayOf[std::size_t(i)];
+        if (!started || day != currentDay) {
+            started = true;
+            currentDay = day;
+            std::tie(balance, cleared) = endOfDay(day);
+        }
+        ListCell &balanceCell = model.EditCell(i, c.balance);
+        balanceCell.text = FormatAmount(balance, false, decimals);
+        model.EditCell(i, c.clearedBalance).text = FormatAmount(cleared, false, decimals);
+
+        Money amount;
+        if (balanceCell.tag.canConvert<Money>() && balanceCell.tag.typeId() == qMetaTypeId<Money>())
+            amount = balanceCell.tag.value<Money>();
+        else
+            amount = amountFromText(model.Cell(i, c.debit).text) + amountFromText(model.Cell(i, c.credit).text);
+        const ListCell &mark = model.Cell(i, c.cleared);
+        const bool isCleared = mark.check == Qt::Checked || mark.text == QStringLiteral("R");
+        balance -= amount;
+        if (isCleared)
+            cleared -= amount;
+    }
+    // The cells were written without a signal per cell; one repaint shows them.
+    list.viewport()->update();
+    return total;
+}
+
+} // namespace UIHelpers
