@@ -4,7 +4,7 @@
 #include "platform/sql/SqlBinding.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ThemedListBox.h"
-#include "ui/toolkit/UIHelpersFormat.h"
+#include "ui/mainwindow/RegisterFormat.h"
 
 #include <algorithm>
 #include <vector>
@@ -30,25 +30,50 @@ QString dailyMovementStatement()
                        raw(QStringLiteral("Deposit * IFNULL(Rate, 1)"));
     const QString split = raw(QStringLiteral("s.Withdrawal * IFNULL(s.Rate, 1)")) + QStringLiteral(" - ") +
                           raw(QStringLiteral("s.Deposit * IFNULL(s.Rate, 1)"));
+    // Entries without a readable date (and split lines whose transaction is
+    // gone) count in the balance but on no day: they come under a NULL day.
     return QStringLiteral(
                "SELECT Day, SUM(Amount) AS Amount, SUM(CASE WHEN Cleared THEN Amount ELSE 0 END) AS ClearedAmount "
                "FROM ("
                "SELECT DATE(TransactionDate) AS Day, %1 AS Amount, IFNULL(Status <> 0, 0) AS Cleared "
-               "FROM Transactions WHERE AccountID = ?1 AND (IFNULL((SELECT Type FROM Accounts WHERE ID = ?1 LIMIT 1), 0) "
-               "<> %4 OR (CategoryID IS NULL AND IFNULL(InvestmentAction, 0) <> 3) OR IFNULL(InvestmentAction, 0) IN (6, 7)) "
+               "FROM Transactions WHERE AccountID = ?1 AND (?2 <> %4 "
+               "OR (CategoryID IS NULL AND IFNULL(InvestmentAction, 0) <> 3) OR IFNULL(InvestmentAction, 0) IN (6, 7)) "
                "UNION ALL "
                "SELECT DATE(TransactionDate), %2, IFNULL(Status2 <> 0, 0) FROM Transactions WHERE CategoryID = ?1 "
                "UNION ALL "
                "SELECT DATE(t.TransactionDate), %3, IFNULL(s.Status <> 0, 0) FROM Splits s "
-               "JOIN Transactions t ON t.ID = s.TransactionID WHERE s.CategoryID = ?1 AND s.TransactionID IS NOT NULL"
-               ") WHERE Day IS NOT NULL GROUP BY Day ORDER BY Day")
+               "LEFT JOIN Transactions t ON t.ID = s.TransactionID WHERE s.CategoryID = ?1 AND s.TransactionID IS NOT NULL"
+               ") GROUP BY Day ORDER BY Day")
         .arg(own, in, split)
         .arg(kInvestmentAccountType);
 }
 
+// A day as a number that sorts as the day does; 0 for no readable day.
+int dayKey(const QString &day)
+{
+    if (day.size() != 10 || day[4] != QLatin1Char('-') || day[7] != QLatin1Char('-'))
+        return 0;
+    auto number = [&](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const int digit = day[i].digitValue();
+            if (digit < 0)
+                return -1;
+            value = value * 10 + digit;
+        }
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int dayOfMonth = number(8, 2);
+    if (year < 0 || month < 0 || dayOfMonth < 0)
+        return 0;
+    return year * 10000 + month * 100 + dayOfMonth;
+}
+
 struct DayBalance
 {
-    QString day;   // "yyyy-MM-dd"
+    int day;       // dayKey
     Money balance; // after the last entry of the day
     Money cleared;
 };
@@ -73,29 +98,42 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
     if (!db)
         return Money();
     const int decimals = db->GetAccountDecimalPlaces(accountId);
-    const Money total = db->GetAccountBalance(accountId, false);
-    const Money totalCleared = db->GetAccountBalance(accountId, true);
-    const int rows = list.RowCount();
-    if (rows == 0)
-        return total;
+    const int accountType = db->GetAccountType(accountId);
 
-    // Balance at the end of each day with entries: the account's balance less
-    // what came on later days. Days are counted whether or not the list shows
-    // them, so a shorter range or hidden entries leave every balance right.
+    // One pass of the engine gives the account's balance (as GetAccountBalance
+    // sums it) and its movement per day. The balance at the end of a day is
+    // the account's balance less what came on later days, whether or not the
+    // list shows those days or entries, so a shorter range or hidden entries
+    // leave every balance right.
     std::vector<DayBalance> days;
+    Money total;
+    Money totalCleared;
     Money opening;
     Money openingCleared;
     {
-        RecordSetPtr rs = db->SqlSelectFailsafe(dailyMovementStatement(), {accountId});
+        RecordSetPtr initial =
+            db->SqlSelectFailsafe(QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ? LIMIT 1"), {accountId});
+        const Money initialBalance = initial->eof() ? Money() : Money::fromDouble(initial->fieldAt(0).doubleValue());
+        RecordSetPtr rs = db->SqlSelectFailsafe(dailyMovementStatement(), {accountId, accountType});
         struct Movement
         {
-            QString day;
+            int day;
             qint64 amount;
             qint64 cleared;
         };
         std::vector<Movement> movements;
-        for (; !rs->eof(); rs->moveNext())
-            movements.push_back({rs->fieldAt(0).stringValue(), rs->fieldAt(1).int64Value(), rs->fieldAt(2).int64Value()});
+        qint64 sum = 0;
+        qint64 clearedSum = 0;
+        for (; !rs->eof(); rs->moveNext()) {
+            const Movement m{dayKey(rs->fieldAt(0).stringValue()), rs->fieldAt(1).int64Value(),
+                             rs->fieldAt(2).int64Value()};
+            sum += m.amount;
+            clearedSum += m.cleared;
+            if (m.day != 0)
+                movements.push_back(m);
+        }
+        total = initialBalance + Money::fromRaw(sum);
+        totalCleared = initialBalance + Money::fromRaw(clearedSum);
         days.resize(movements.size());
         Money balance = total;
         Money cleared = totalCleared;
@@ -107,11 +145,14 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
         opening = balance;
         openingCleared = cleared;
     }
-    // The balance after the last entry on or before day (the list's rows carry
-    // days that have entries, unless the file changed since the build).
-    auto endOfDay = [&](const QString &day) -> std::pair<Money, Money> {
+    const int rows = list.RowCount();
+    if (rows == 0)
+        return total;
+
+    // The balance after the last entry on or before a day.
+    auto endOfDay = [&](int day) -> std::pair<Money, Money> {
         auto after = std::upper_bound(days.begin(), days.end(), day,
-                                      [](const QString &d, const DayBalance &b) { return d < b.day; });
+                                      [](int d, const DayBalance &b) { return d < b.day; });
         if (after == days.begin())
             return {opening, openingCleared};
         const DayBalance &last = *(after - 1);
@@ -119,6 +160,7 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
     };
 
     const RegisterColumns c = RegisterColumns::FromPreferences();
+    const RegisterAmountText amountText(decimals);
     ListBoxModel &model = *list.Model();
 
     // Date order of the rows, oldest first, whatever the list is sorted by: by
@@ -128,15 +170,15 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
     std::vector<int> order(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i)
         order[std::size_t(i)] = i;
-    std::vector<QString> dayOf(static_cast<std::size_t>(rows));
+    std::vector<int> dayOf(static_cast<std::size_t>(rows));
     std::vector<bool> withdrawal(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
-        dayOf[std::size_t(i)] = model.Cell(i, c.date).tag.toString();
+        dayOf[std::size_t(i)] = dayKey(model.Cell(i, c.date).tag.toString());
         withdrawal[std::size_t(i)] = model.Cell(i, c.credit).text.isEmpty();
     }
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const QString &dayA = dayOf[std::size_t(a)];
-        const QString &dayB = dayOf[std::size_t(b)];
+        const int dayA = dayOf[std::size_t(a)];
+        const int dayB = dayOf[std::size_t(b)];
         if (dayA != dayB)
             return dayA < dayB;
         if (withdrawal[std::size_t(a)] != withdrawal[std::size_t(b)])
@@ -146,24 +188,24 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
 
     // Newest first: each row gets the balance after it; within a day the rows
     // after it are taken off again.
-    QString currentDay;
+    int currentDay = 0;
     bool started = false;
     Money balance;
     Money cleared;
     for (std::size_t k = order.size(); k-- > 0;) {
         const int i = order[k];
-        const QString &day = dayOf[std::size_t(i)];
+        const int day = dayOf[std::size_t(i)];
         if (!started || day != currentDay) {
             started = true;
             currentDay = day;
             std::tie(balance, cleared) = endOfDay(day);
         }
         ListCell &balanceCell = model.EditCell(i, c.balance);
-        balanceCell.text = FormatAmount(balance, false, decimals);
-        model.EditCell(i, c.clearedBalance).text = FormatAmount(cleared, false, decimals);
+        balanceCell.text = amountText(balance);
+        model.EditCell(i, c.clearedBalance).text = amountText(cleared);
 
         Money amount;
-        if (balanceCell.tag.canConvert<Money>() && balanceCell.tag.typeId() == qMetaTypeId<Money>())
+        if (balanceCell.tag.typeId() == qMetaTypeId<Money>())
             amount = balanceCell.tag.value<Money>();
         else
             amount = amountFromText(model.Cell(i, c.debit).text) + amountFromText(model.Cell(i, c.credit).text);

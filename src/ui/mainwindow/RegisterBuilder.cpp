@@ -2,6 +2,7 @@
 
 #include "app/core/App.h"
 #include "prefs/Preferences.h"
+#include "ui/mainwindow/RegisterFormat.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/UIHelpersFormat.h"
@@ -111,11 +112,12 @@ class BuildContext
 {
 public:
     BuildContext(AppDatabase &db, int accountId)
-        : m_db(db)
+        : decimals(db.GetAccountDecimalPlaces(accountId))
+        , accountType(db.GetAccountType(accountId))
+        , m_db(db)
         , m_accountId(accountId)
+        , m_amountText(decimals)
     {
-        decimals = db.GetAccountDecimalPlaces(accountId);
-        accountType = db.GetAccountType(accountId);
     }
 
     int decimals = 2;
@@ -164,7 +166,7 @@ public:
         }
         return *found;
     }
-    QString amount(double value) const { return FormatAmount(Money::fromDouble(value), false, decimals); }
+    QString amount(double value) const { return m_amountText(Money::fromDouble(value)); }
 
 private:
     template <typename Lookup>
@@ -179,6 +181,7 @@ private:
 
     AppDatabase &m_db;
     int m_accountId;
+    RegisterAmountText m_amountText;
     QHash<int, QString> m_payees;
     QHash<int, QString> m_categories;
     QHash<int, QString> m_accounts;
@@ -320,7 +323,9 @@ private:
             "SELECT t.ID, DATE(t.TransactionDate) AS TxDay, t.Number, t.PayeeID, t.CategoryID, t.Withdrawal, "
             "t.Deposit, t.Memo, t.Status, t.InvestmentTransaction, t.InvestmentID, t.InvestmentAction, "
             "CASE WHEN t.CategoryID IS NULL THEN EXISTS (SELECT 1 FROM Splits s WHERE s.TransactionID = t.ID) "
-            "ELSE 0 END AS HasSplits FROM Transactions t WHERE t.AccountID = ?");
+            "ELSE 0 END AS HasSplits FROM Transactions t WHERE %1t.AccountID = ?");
+        // For one transaction the engine must go by its id, not by the account.
+        sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());
         sqldb::Params params{m_accountId};
         sql += rangeCondition(QStringLiteral("t.TransactionDate"));
         params << sqldb::toSqlDate(start) << sqldb::toSqlDate(end);
@@ -411,7 +416,8 @@ private:
                        std::vector<ListRow> &out)
     {
         QString sql = QStringLiteral("SELECT ID, DATE(TransactionDate) AS TxDay, Number, PayeeID, AccountID, "
-                                     "Withdrawal, Deposit, Memo, Status2, Rate FROM Transactions WHERE CategoryID = ?");
+                                     "Withdrawal, Deposit, Memo, Status2, Rate FROM Transactions WHERE %1CategoryID = ?");
+        sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());
         sqldb::Params params{m_accountId};
         sql += rangeCondition(QStringLiteral("TransactionDate"));
         params << sqldb::toSqlDate(start) << sqldb::toSqlDate(end);
@@ -452,7 +458,8 @@ private:
         QString sql = QStringLiteral(
             "SELECT s.ID, s.TransactionID, s.CategoryID, s.Withdrawal, s.Deposit, s.Memo, s.Rate, s.Status, "
             "DATE(t.TransactionDate) AS TxDay, t.Number, t.PayeeID, t.AccountID FROM Splits s "
-            "JOIN Transactions t ON t.ID = s.TransactionID WHERE s.CategoryID = ? AND s.TransactionID IS NOT NULL");
+            "JOIN Transactions t ON t.ID = s.TransactionID WHERE %1s.CategoryID = ? AND s.TransactionID IS NOT NULL");
+        sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());
         sqldb::Params params{m_accountId};
         sql += rangeCondition(QStringLiteral("t.TransactionDate"));
         params << sqldb::toSqlDate(start) << sqldb::toSqlDate(end);
@@ -530,7 +537,114 @@ void layOutColumns(ThemedListBox &list, const RegisterColumns &c, bool investmen
 
 bool namesTransaction(const QVariant &tag, int transactionId)
 {
+    if (tag.typeId() == QMetaType::Int)
+        return tag.toInt() == transactionId;
     return RegisterRowTag::TransactionId(tag) == transactionId;
+}
+
+int sign(double difference)
+{
+    return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
+}
+
+// The ascending order of two rows as RegisterListBox sorts them (its
+// CompareRows, then the text), so that a refreshed row can be put straight
+// where the sort would put it instead of sorting the whole list again.
+int compareRows(const ListRow &x, const ListRow &y, int column, const RegisterListLayout &layout)
+{
+    auto cell = [](const ListRow &row, int at) -> const ListCell & {
+        static const ListCell empty;
+        return at >= 0 && at < row.cells.size() ? row.cells[at] : empty;
+    };
+    if (column == layout.dateColumn || column == layout.clearedColumn) {
+        const int result = sign(cell(x, column).tag.toString().compare(cell(y, column).tag.toString()));
+        if (result != 0)
+            return result;
+        const bool withdrawalX = cell(x, layout.creditColumn).text.isEmpty();
+        const bool withdrawalY = cell(y, layout.creditColumn).text.isEmpty();
+        return withdrawalX == withdrawalY ? 0 : (withdrawalX ? 1 : -1);
+    }
+    if (column == layout.debitColumn || column == layout.creditColumn)
+        return sign(cell(x, column).tag.toDouble() - cell(y, column).tag.toDouble());
+    if (column == layout.numberColumn) {
+        double numberX = 0;
+        double numberY = 0;
+        if (RegisterListBox::ReadsAsNumber(cell(x, column).text, &numberX)
+            && RegisterListBox::ReadsAsNumber(cell(y, column).text, &numberY))
+            return sign(numberX - numberY);
+    }
+    return sign(cell(x, column).text.compare(cell(y, column).text, Qt::CaseInsensitive));
+}
+
+// Where a new row goes in a list sorted by column: after the rows it ties with.
+int sortedPlace(const ListBoxModel &model, const ListRow &row, int column, Qt::SortOrder order,
+                const RegisterListLayout &layout)
+{
+    int low = 0;
+    int high = model.rowCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const int result = compareRows(model.Row(middle), row, column, layout);
+        const bool before = order == Qt::AscendingOrder ? result <= 0 : result >= 0;
+        if (before)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+// Sorts the rows of a whole build as ListBoxModel::sort would sort them once
+// placed (top rows reversed, then the others; stable), and leaves them in
+// placed.bottom in their final order.
+void sortPlacedRows(Placed &placed, int column, Qt::SortOrder order, const RegisterListLayout &layout)
+{
+    std::vector<ListRow> rows;
+    rows.reserve(placed.top.size() + placed.bottom.size());
+    for (auto it = placed.top.rbegin(); it != placed.top.rend(); ++it)
+        rows.push_back(std::move(*it));
+    for (ListRow &row : placed.bottom)
+        rows.push_back(std::move(row));
+    placed.top.clear();
+    placed.bottom.clear();
+
+    std::vector<int> indexes(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        indexes[i] = int(i);
+    const bool ascending = order == Qt::AscendingOrder;
+    if (column == layout.dateColumn || column == layout.clearedColumn) {
+        // The common sort, by day (or status), then deposits first: keys read once.
+        struct Key
+        {
+            QString text;
+            bool withdrawal;
+        };
+        std::vector<Key> keys(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const ListRow &row = rows[i];
+            keys[i].text = column < row.cells.size() ? row.cells[column].tag.toString() : QString();
+            keys[i].withdrawal = layout.creditColumn >= row.cells.size() || row.cells[layout.creditColumn].text.isEmpty();
+        }
+        auto compare = [&](int a, int b) {
+            const int result = sign(keys[std::size_t(a)].text.compare(keys[std::size_t(b)].text));
+            if (result != 0)
+                return result;
+            const bool wa = keys[std::size_t(a)].withdrawal;
+            const bool wb = keys[std::size_t(b)].withdrawal;
+            return wa == wb ? 0 : (wa ? 1 : -1);
+        };
+        std::stable_sort(indexes.begin(), indexes.end(),
+                         [&](int a, int b) { return (ascending ? compare(a, b) : compare(b, a)) < 0; });
+    } else {
+        std::stable_sort(indexes.begin(), indexes.end(), [&](int a, int b) {
+            const ListRow &x = rows[std::size_t(a)];
+            const ListRow &y = rows[std::size_t(b)];
+            return (ascending ? compareRows(x, y, column, layout) : compareRows(y, x, column, layout)) < 0;
+        });
+    }
+    placed.bottom.reserve(rows.size());
+    for (int index : indexes)
+        placed.bottom.push_back(std::move(rows[std::size_t(index)]));
 }
 
 // Restores the normal cursor however the build ends.
@@ -553,8 +667,11 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         return -1;
     WaitCursor waiting;
     const RegisterColumns columns = RegisterColumns::FromPreferences();
-    if (auto *registerList = qobject_cast<RegisterListBox *>(&list))
-        registerList->SetLayoutSource(layoutFromPreferences);
+    // The list reads its layout at every comparison of its sort: taken once here.
+    const RegisterListLayout layout = layoutFromPreferences();
+    auto *registerList = qobject_cast<RegisterListBox *>(&list);
+    if (registerList)
+        registerList->SetLayoutSource([layout] { return layout; });
 
     Builder builder(*db, accountId, columns);
     ListBoxModel &model = *list.Model();
@@ -576,6 +693,12 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
     builder.Build(transactionId, startDate, endDate, hideReconciled, includeExpenses, includeIncome, skipTransfers,
                   !ascending, placed);
 
+    // A whole build sorts its rows before they go into the list, with the list's
+    // own order, keys taken once per row.
+    const bool sortedInBuild = wholeBuild && !append && !noSort && registerList && list.SortedColumn() >= 0;
+    if (sortedInBuild)
+        sortPlacedRows(placed, list.SortedColumn(), list.ColumnSortDirection(), layout);
+
     if (wholeBuild) {
         // Rows are put together off screen and shown once.
         model.BeginUpdate();
@@ -589,7 +712,7 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         model.EndUpdate();
     } else {
         // Every row that shows the transaction goes; its rows as they are now
-        // take the place of the first one (or of the row the caller named).
+        // take the place of the first one, or where the sort puts them.
         int at = -1;
         for (int i = model.rowCount() - 1; i >= 0; --i) {
             if (namesTransaction(model.Row(i).tag, transactionId)) {
@@ -600,20 +723,27 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         // A row named by the caller that no longer shows the transaction is
         // left alone: the new rows are placed as for a new transaction.
         (void)row;
-        if (at >= 0) {
-            for (ListRow &newRow : placed.top)
-                model.InsertRow(at++, std::move(newRow));
-            for (ListRow &newRow : placed.bottom)
-                model.InsertRow(at++, std::move(newRow));
-        } else {
-            for (ListRow &newRow : placed.top)
-                model.InsertRow(0, std::move(newRow));
-            for (ListRow &newRow : placed.bottom)
-                model.AddRow(std::move(newRow));
+        std::vector<ListRow> rows;
+        for (ListRow &newRow : placed.top)
+            rows.push_back(std::move(newRow));
+        for (ListRow &newRow : placed.bottom)
+            rows.push_back(std::move(newRow));
+        const bool sorted = !noSort && registerList && list.SortedColumn() >= 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            int place = 0;
+            if (sorted)
+                place = sortedPlace(model, rows[i], list.SortedColumn(), list.ColumnSortDirection(), layout);
+            else if (at >= 0)
+                place = at++;
+            else
+                place = i < placed.top.size() ? 0 : model.rowCount();
+            model.InsertRow(place, std::move(rows[i]));
         }
     }
 
-    if (!noSort && list.SortedColumn() >= 0)
+    // A refresh of a register list has put its rows in sorted places already.
+    const bool sortedInPlace = sortedInBuild || (!wholeBuild && registerList);
+    if (!noSort && !sortedInPlace && list.SortedColumn() >= 0)
         list.SortByColumn(list.SortedColumn(), list.ColumnSortDirection());
 
     if (wholeBuild)
