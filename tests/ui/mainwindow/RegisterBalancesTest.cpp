@@ -156,3 +156,64 @@ TEST_F(RegisterBalances, EmptyListWritesNothingAndAMarkedRowMovesOnlyClearedBala
     EXPECT_EQ(shown(cTx), expected(85, 85));
     EXPECT_EQ(shown(d), expected(90, 90));
 }
+
+TEST_F(RegisterBalances, AgreeWithTheAccountBalanceOnEveryKindOfEntry)
+{
+    // An investment account: only its cash counts; transfers at rates, split
+    // lines, a split line whose transaction is gone and an entry without a date.
+    const int brokerage = givenAccount(QStringLiteral("Brokerage"), 6, 500.0);
+    auto investment = [&](int action, QVariant category, QVariant withdrawal, QVariant deposit, int status) {
+        Entry e;
+        e.account = brokerage;
+        e.date = QStringLiteral("2024-04-0%1").arg(action + 1);
+        e.investment = true;
+        e.action = action;
+        e.category = category;
+        e.withdrawal = withdrawal;
+        e.deposit = deposit;
+        e.status = status;
+        return givenEntry(e);
+    };
+    investment(0, {}, 100.0, {}, 1);   // buy with cash
+    investment(0, acc, 250.0, {}, 0);  // buy paid from another account
+    investment(3, {}, 12.0, {}, 1);    // reinvested dividend
+    investment(7, acc, {}, 40.0, 1);   // deposit from another account
+    Entry in;
+    in.account = acc;
+    in.category = brokerage;
+    in.date = QStringLiteral("2024-04-09");
+    in.withdrawal = 33.333;
+    in.rate = 1.1;
+    in.status2 = 1;
+    givenEntry(in);
+    const int parent = entry(QStringLiteral("2024-04-10"), 20.0, {}, 0);
+    givenSplitLine(parent, brokerage, 7.77, {}, {}, 0.9, 1);
+    givenSplitLine(987654, brokerage, 5.0, {}, {}, {}, 1); // its transaction is gone
+    Entry undated;
+    undated.account = brokerage;
+    undated.date = QStringLiteral("someday");
+    undated.deposit = 3.0;
+    givenEntry(undated);
+
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        sortBy(c.date, order);
+        build(brokerage);
+        EXPECT_EQ(balances(brokerage), db->GetAccountBalance(brokerage, false));
+        // The newest row shows the balances over everything.
+        const int newest = order == Qt::AscendingOrder ? list->RowCount() - 1 : 0;
+        EXPECT_EQ(at(newest, c.balance), amount(db->GetAccountBalance(brokerage, false).toDouble()));
+        EXPECT_EQ(at(newest, c.clearedBalance), amount(db->GetAccountBalance(brokerage, true).toDouble()));
+    }
+    // Each day's last row shows the balance as of that day.
+    sortBy(c.date, Qt::DescendingOrder);
+    build(brokerage);
+    balances(brokerage);
+    EXPECT_EQ(cell(parent, c.balance), QString()); // not this register's row
+    for (int row = 0; row < list->RowCount(); ++row) {
+        const QDate day = QDate::fromString(list->CellTag(row, c.date).toString(), Qt::ISODate);
+        if (row > 0 && list->CellTag(row - 1, c.date) == list->CellTag(row, c.date))
+            continue;
+        EXPECT_EQ(at(row, c.balance), amount(db->GetAccountBalance(brokerage, false, day).toDouble() + 3.0 + 5.0))
+            << day.toString(Qt::ISODate).toStdString();
+    }
+}

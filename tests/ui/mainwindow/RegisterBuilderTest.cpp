@@ -1,6 +1,7 @@
 #include "RegisterFixture.h"
 
 #include "prefs/Preferences.h"
+#include "ui/mainwindow/RegisterFormat.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 
 namespace {
@@ -399,4 +400,17 @@ TEST_F(RegisterBuilder, NewTransactionIsAddedOnceAndFoundAfterTheSort)
     EXPECT_EQ(refresh(a, added, -1), 2);
     EXPECT_EQ(list->RowCount(), 4);
     EXPECT_EQ(list->RowTag(2).toInt(), added);
+}
+
+TEST(RegisterAmountTexts, ReadAsTheProgramsAmountFormatWrites)
+{
+    const double amounts[] = {0.0, -0.004, 0.005, 0.125, -1500.0, 1234567.891, -987654321.5555};
+    for (int decimals : {-1, 0, 2, 3, 4}) {
+        const RegisterAmountText text(decimals);
+        for (double value : amounts) {
+            const Money amount = Money::fromDouble(value);
+            EXPECT_EQ(text(amount), UIHelpers::FormatAmount(amount, false, decimals))
+                << value << " with " << decimals << " decimals";
+        }
+    }
 }
