@@ -11,7 +11,8 @@ int main(int argc, char *argv[])
     Application application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Coinquill"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantrel Coinquill"));
+    // No display name: the platform would append it to every window title,
+    // and the titles (the main window's is the data file's name) are exact.
 
     GuiInteraction interaction;
     Interaction::install(&interaction);
