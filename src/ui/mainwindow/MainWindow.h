@@ -26,6 +26,7 @@ class QPushButton;
 class QTimer;
 class RectangleControl;
 class RegisterListBox;
+class RegisterPage;
 class ThemedListBox;
 class WindowSplitter;
 namespace sqldb {
@@ -110,6 +111,17 @@ public:
     void ContentsList_Change(ThemedListBox *list);
     // Stores which sidebar folders are open in the preferences.
     void RememberContentsListExpanded();
+
+    // ---- the register page (RegisterMainWindow.cpp) ----
+    // Builds the register of App::CurrentAccountID again for its date range.
+    void RefreshPage();
+    // contents: redraw the sidebar's balances; registerList: the register's
+    // balance columns and the current account's cached balance.
+    void RefreshBalances(bool contents, bool registerList);
+    // Opens a transaction of the register ("-1" for a new one) in its form.
+    void OpenTransaction(const QString &itemId, int row, bool cleared, bool hideAddMore, bool inWindow,
+                         int focusColumn);
+    RegisterPage *Register() const { return mRegisterPage; }
 
     // ---- controls: window, sidebar, splitter, timers ----
     CQ_CONTROL(QTimer, DoubleClickTimer)
@@ -254,6 +266,8 @@ private:
     void DoResize();
     void MainWindowSplitter_Open();
     void MainWindowSplitter_SplitterMoved();
+    // Wires the register page's list, buttons and timer.
+    void ConnectRegisterPage();
 
     QWidget *m_content = nullptr;
 
@@ -279,6 +293,7 @@ private:
     bool mNoCustomDateRangePopup = false;
     bool mNoRefreshRight = false;
     bool m_opened = false;
+    RegisterPage *mRegisterPage = nullptr;
 };
 
 #undef CQ_CONTROL

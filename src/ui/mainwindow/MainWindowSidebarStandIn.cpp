@@ -74,6 +74,10 @@ void MainWindow::ContentsList_Change(ThemedListBox *list)
     }
     m_SearchField->setVisible(page == PageRegister);
     UpdateWindowTitle(list->Cell(row, 0));
+    if (page == PageRegister) {
+        RefreshPage();
+        RefreshBalances(true, false);
+    }
     m_MainPanel->SetValue(page);
 }
 

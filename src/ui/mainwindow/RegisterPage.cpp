@@ -40,11 +40,19 @@ std::shared_ptr<AppDatabase> database()
 
 RegisterPageHost::~RegisterPageHost() = default;
 
+RegisterPage::RegisterPage(std::unique_ptr<RegisterPageHost> host, QObject *parent)
+    : RegisterPage(*host, parent)
+{
+    m_ownedHost = std::move(host);
+}
+
 RegisterPage::RegisterPage(RegisterPageHost &host, QObject *parent)
     : QObject(parent)
     , m_host(host)
-    , m_doubleClickTimer(new QTimer(this))
+    , m_doubleClickTimer(host.DoubleClickTimerControl())
 {
+    if (!m_doubleClickTimer)
+        m_doubleClickTimer = new QTimer(this);
     m_doubleClickTimer->setSingleShot(true);
     m_doubleClickTimer->setInterval(50);
     connect(m_doubleClickTimer, &QTimer::timeout, this, [this] { DoubleClickTimer_Action(); });

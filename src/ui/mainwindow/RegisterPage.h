@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -41,6 +42,8 @@ public:
     virtual void RunMenuItem(const QString &name) = 0;
     // The portfolio window (modal).
     virtual void OpenPortfolio() = 0;
+    // The window's timer that carries out a double-click; none: the page keeps its own.
+    virtual QTimer *DoubleClickTimerControl() { return nullptr; }
 };
 
 // The register page of the main window: building the register of the current
@@ -56,6 +59,8 @@ class RegisterPage final : public QObject
 public:
     // Wires itself to the host's register list.
     explicit RegisterPage(RegisterPageHost &host, QObject *parent = nullptr);
+    // The same, keeping the host for its own lifetime.
+    explicit RegisterPage(std::unique_ptr<RegisterPageHost> host, QObject *parent = nullptr);
     ~RegisterPage() override;
 
     // Builds the register of App::CurrentAccountID for its date range, sorted
@@ -111,6 +116,7 @@ private:
     bool AskYesNo(const QString &text);
     void StoreSortPreferences();
 
+    std::unique_ptr<RegisterPageHost> m_ownedHost;
     RegisterPageHost &m_host;
     QTimer *m_doubleClickTimer;
     std::function<QAction *(QMenu &menu, const QPoint &at)> m_popupRunner;

@@ -4,7 +4,9 @@
 #include "app/core/Clock.h"
 #include "prefs/Preferences.h"
 #include "ui/mainwindow/DateRanges.h"
+#include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/RegisterPage.h"
+#include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/UIHelpersItems.h"
 
@@ -439,4 +441,33 @@ TEST_F(RegisterPageFlows, ContextMenuHoldsTheEnabledEditItemsAndRunsTheChosenOne
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(host->ran, QStringList{QStringLiteral("EditMarkCleared")});
     EXPECT_EQ(list->ListIndex(), 0);
+}
+
+TEST_F(RegisterPageFlows, TheMainWindowShowsTheChosenAccountsRegisterAndOpensItsRows)
+{
+    const int older = entry(a, QStringLiteral("2024-01-01"), {}, 50.0);
+    const int newer = entry(a, QStringLiteral("2024-02-01"), 20.0, {});
+    auto window = std::make_unique<MainWindow>();
+    App::MainWindowPointer = window.get();
+    window->show();
+    window->PopulateContentsList();
+    window->SwitchPage(MainWindow::PageRegister, a);
+
+    RegisterListBox &shown = *window->RegisterList();
+    ASSERT_EQ(shown.RowCount(), 2);
+    EXPECT_EQ(shown.RowTag(0).toInt(), newer);
+    EXPECT_EQ(shown.ListIndex(), 0);
+    EXPECT_EQ(shown.Cell(0, c.balance), amount(130));
+    EXPECT_EQ(shown.Cell(1, c.balance), amount(150));
+    ASSERT_TRUE(window->mAccountBalanceDict);
+    EXPECT_EQ(window->mAccountBalanceDict->value(a), Money::fromWhole(130));
+
+    // The Add button opens a blank form; a double-click opens the selected row.
+    window->AddTxBtn()->Push();
+    EXPECT_EQ(formsFor, QList<int>{a});
+    shown.SetListIndex(1);
+    Q_EMIT shown.DoubleClick();
+    QTRY_COMPARE(formsFor.size(), 2);
+    (void)older;
+    App::MainWindowPointer = nullptr;
 }
