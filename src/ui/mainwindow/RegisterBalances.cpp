@@ -7,6 +7,7 @@
 #include "ui/mainwindow/RegisterFormat.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace UIHelpers {
@@ -20,7 +21,11 @@ constexpr int kInvestmentAccountType = 6;
 // its rate) rounded to four decimals and summed in ten-thousandths; an
 // investment account counts only its cash; an entry is cleared when its status
 // on this account's side is not 0. Only fixed text goes into the statement.
-QString dailyMovementStatement()
+// One statement per source, each grouped by the stored date so the engine can
+// go along its (account or category, date) index; days with a time of day
+// are put together afterwards. Entries without a readable date (and split
+// lines whose transaction is gone) count in the balance but on no day.
+QStringList dailyMovementStatements()
 {
     auto raw = [](const QString &amount) {
         return QStringLiteral("CAST(ROUND(IFNULL(%1, 0) * 10000) AS INTEGER)").arg(amount);
@@ -30,22 +35,21 @@ QString dailyMovementStatement()
                        raw(QStringLiteral("Deposit * IFNULL(Rate, 1)"));
     const QString split = raw(QStringLiteral("s.Withdrawal * IFNULL(s.Rate, 1)")) + QStringLiteral(" - ") +
                           raw(QStringLiteral("s.Deposit * IFNULL(s.Rate, 1)"));
-    // Entries without a readable date (and split lines whose transaction is
-    // gone) count in the balance but on no day: they come under a NULL day.
-    return QStringLiteral(
-               "SELECT Day, SUM(Amount) AS Amount, SUM(CASE WHEN Cleared THEN Amount ELSE 0 END) AS ClearedAmount "
-               "FROM ("
-               "SELECT DATE(TransactionDate) AS Day, %1 AS Amount, IFNULL(Status <> 0, 0) AS Cleared "
-               "FROM Transactions WHERE AccountID = ?1 AND (?2 <> %4 "
-               "OR (CategoryID IS NULL AND IFNULL(InvestmentAction, 0) <> 3) OR IFNULL(InvestmentAction, 0) IN (6, 7)) "
-               "UNION ALL "
-               "SELECT DATE(TransactionDate), %2, IFNULL(Status2 <> 0, 0) FROM Transactions WHERE CategoryID = ?1 "
-               "UNION ALL "
-               "SELECT DATE(t.TransactionDate), %3, IFNULL(s.Status <> 0, 0) FROM Splits s "
-               "LEFT JOIN Transactions t ON t.ID = s.TransactionID WHERE s.CategoryID = ?1 AND s.TransactionID IS NOT NULL"
-               ") GROUP BY Day ORDER BY Day")
-        .arg(own, in, split)
-        .arg(kInvestmentAccountType);
+    return {
+        QStringLiteral("SELECT DATE(TransactionDate), SUM(%1), SUM(CASE WHEN Status <> 0 THEN %1 ELSE 0 END) "
+                       "FROM Transactions WHERE AccountID = ?1 AND (?2 <> %2 OR (CategoryID IS NULL AND "
+                       "IFNULL(InvestmentAction, 0) <> 3) OR IFNULL(InvestmentAction, 0) IN (6, 7)) "
+                       "GROUP BY TransactionDate")
+            .arg(own)
+            .arg(kInvestmentAccountType),
+        QStringLiteral("SELECT DATE(TransactionDate), SUM(%1), SUM(CASE WHEN Status2 <> 0 THEN %1 ELSE 0 END) "
+                       "FROM Transactions WHERE CategoryID = ?1 GROUP BY TransactionDate")
+            .arg(in),
+        QStringLiteral("SELECT DATE(t.TransactionDate), SUM(%1), SUM(CASE WHEN s.Status <> 0 THEN %1 ELSE 0 END) "
+                       "FROM Splits s LEFT JOIN Transactions t ON t.ID = s.TransactionID "
+                       "WHERE s.CategoryID = ?1 AND s.TransactionID IS NOT NULL GROUP BY t.TransactionDate")
+            .arg(split),
+    };
 }
 
 // A day as a number that sorts as the day does; 0 for no readable day.
@@ -100,8 +104,8 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
     const int decimals = db->GetAccountDecimalPlaces(accountId);
     const int accountType = db->GetAccountType(accountId);
 
-    // One pass of the engine gives the account's balance (as GetAccountBalance
-    // sums it) and its movement per day. The balance at the end of a day is
+    // The engine sums the account's movement per day by the rules of
+    // GetAccountBalance, which with the opening balance gives its balance. The balance at the end of a day is
     // the account's balance less what came on later days, whether or not the
     // list shows those days or entries, so a shorter range or hidden entries
     // leave every balance right.
@@ -114,23 +118,39 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
         RecordSetPtr initial =
             db->SqlSelectFailsafe(QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ? LIMIT 1"), {accountId});
         const Money initialBalance = initial->eof() ? Money() : Money::fromDouble(initial->fieldAt(0).doubleValue());
-        RecordSetPtr rs = db->SqlSelectFailsafe(dailyMovementStatement(), {accountId, accountType});
         struct Movement
+        {
+            qint64 amount = 0;
+            qint64 cleared = 0;
+        };
+        std::map<int, Movement> byDay; // dayKey 0: no readable day
+        qint64 sum = 0;
+        qint64 clearedSum = 0;
+        const QStringList statements = dailyMovementStatements();
+        for (int source = 0; source < statements.size(); ++source) {
+            RecordSetPtr rs = source == 0 ? db->SqlSelectFailsafe(statements[source], {accountId, accountType})
+                                          : db->SqlSelectFailsafe(statements[source], {accountId});
+            for (; !rs->eof(); rs->moveNext()) {
+                Movement &m = byDay[dayKey(rs->fieldAt(0).stringValue())];
+                const qint64 amount = rs->fieldAt(1).int64Value();
+                const qint64 cleared = rs->fieldAt(2).int64Value();
+                m.amount += amount;
+                m.cleared += cleared;
+                sum += amount;
+                clearedSum += cleared;
+            }
+        }
+        struct DayMovement
         {
             int day;
             qint64 amount;
             qint64 cleared;
         };
-        std::vector<Movement> movements;
-        qint64 sum = 0;
-        qint64 clearedSum = 0;
-        for (; !rs->eof(); rs->moveNext()) {
-            const Movement m{dayKey(rs->fieldAt(0).stringValue()), rs->fieldAt(1).int64Value(),
-                             rs->fieldAt(2).int64Value()};
-            sum += m.amount;
-            clearedSum += m.cleared;
-            if (m.day != 0)
-                movements.push_back(m);
+        std::vector<DayMovement> movements;
+        movements.reserve(byDay.size());
+        for (const auto &[day, m] : byDay) {
+            if (day != 0)
+                movements.push_back({day, m.amount, m.cleared});
         }
         total = initialBalance + Money::fromRaw(sum);
         totalCleared = initialBalance + Money::fromRaw(clearedSum);
@@ -205,8 +225,9 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
         model.EditCell(i, c.clearedBalance).text = amountText(cleared);
 
         Money amount;
-        if (balanceCell.tag.typeId() == qMetaTypeId<Money>())
-            amount = balanceCell.tag.value<Money>();
+        // The builder leaves the row's value (raw Money) in the Balance cell's tag.
+        if (balanceCell.tag.typeId() == QMetaType::LongLong)
+            amount = Money::fromRaw(balanceCell.tag.toLongLong());
         else
             amount = amountFromText(model.Cell(i, c.debit).text) + amountFromText(model.Cell(i, c.credit).text);
         const ListCell &mark = model.Cell(i, c.cleared);

@@ -311,9 +311,9 @@ private:
             setAmount(row, m_c.credit, m_context.amount(value), value);
             setAmount(row, m_c.debit, QString(), 0);
         }
-        // What the account's balance counts for this row.
-        row.cells[m_c.balance].tag =
-            QVariant::fromValue(engineAmount(withdrawal, rate) - engineAmount(deposit, rate));
+        // What the account's balance counts for this row (raw Money).
+        row.cells[m_c.balance].tag = QVariant(qlonglong(
+            (engineAmount(withdrawal, rate) - engineAmount(deposit, rate)).raw()));
     }
 
     void OwnRows(int transactionId, const QDate &start, const QDate &end, bool hideReconciled, bool skipTransfers,
@@ -403,7 +403,7 @@ private:
             // account counts only its cash (as the balance query does).
             const bool counts = !investmentAccount || (isNull(category) && action != 3) || action == 6 || action == 7;
             row.cells[m_c.balance].tag =
-                QVariant::fromValue(counts ? engineAmount(deposit) - engineAmount(withdrawal) : Money());
+                QVariant(qlonglong(counts ? (engineAmount(deposit) - engineAmount(withdrawal)).raw() : 0));
 
             setClearedCell(row, m_c.cleared, rs->fieldAt(cStatus).value());
             row.cells[m_c.memo].text = rs->fieldAt(cMemo).stringValue();
