@@ -2,6 +2,7 @@
 #include "app/GuiInteraction.h"
 #include "app/Startup.h"
 #include "currencies/CurrencyUpdateWindow.h"
+#include "entry/EntryEditors.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 
 #include <QTimer>
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     EnterPasswordWindow::InstallAsPasswordPrompt();
     CurrencyUpdateWindow::InstallAsCurrencyNotice();
 
+    TransactionEntry::RegisterEditors();
     _Startup();
     // Documents named on the command line; options start with "-".
     QStringList documents;

@@ -9,6 +9,7 @@
 #include "store/lifecycle/Backup.h"
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/MainWindowOpen.h"
+#include "ui/mainwindow/SidebarMainWindow.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/InlineEditors.h"
 #include "ui/toolkit/RegisterListBox.h"

@@ -13,6 +13,9 @@
 #include <vector>
 
 class AppDatabase;
+class ContentsList;
+class MainWindowSidebarHost;
+class Sidebar;
 class Canvas;
 class OkCancelButtonsContainer;
 class PagePanel;
@@ -22,6 +25,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPushButton;
 class QTimer;
 class RectangleControl;
@@ -111,6 +115,11 @@ public:
     void ContentsList_Change(ThemedListBox *list);
     // Stores which sidebar folders are open in the preferences.
     void RememberContentsListExpanded();
+    // Writes the sidebar's balance column from mAccountBalanceDict.
+    void PopulateContentsListBalances();
+    // The welcome page's own commands.
+    void DemoButton_Action();
+    void UserGuideButton_Action();
 
     // ---- the register page (RegisterMainWindow.cpp) ----
     // Builds the register of App::CurrentAccountID again for its date range.
@@ -256,6 +265,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class MainWindowSidebarHost;
+    // The sidebar's logic over ContentsList, made on first use.
+    Sidebar &SidebarLogic();
+    ::ContentsList *SidebarList() const;
+    void Canvas1_Paint(QPainter &g);
+
     void CreateControls();
     void _CreateControls0();
     void _CreateControls1();
@@ -292,6 +307,8 @@ private:
     QString mLastCalendarTooltipText;
     bool mNoCustomDateRangePopup = false;
     bool mNoRefreshRight = false;
+    std::unique_ptr<MainWindowSidebarHost> mSidebarHost;
+    std::unique_ptr<Sidebar> mSidebar;
     bool m_opened = false;
     RegisterPage *mRegisterPage = nullptr;
 };

@@ -4,6 +4,7 @@
 // parent's own coordinates.
 #include "ui/mainwindow/MainWindow.h"
 
+#include "ui/mainwindow/ContentsList.h"
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/RegisterListBox.h"
@@ -158,7 +159,7 @@ void MainWindow::_CreateControls0()
     m_ViewCalendarReminderTimer->setSingleShot(true);
     m_ViewCalendarReminderTimer->setInterval(50);
 
-    m_ContentsList = make<ThemedListBox>(c, c, "ContentsList", {0, 4, 215, 614}, L | T | B);
+    m_ContentsList = make<::ContentsList>(c, c, "ContentsList", {0, 4, 215, 614}, L | T | B);
     setUpList(m_ContentsList, ListKind::Sidebar);
     connect(m_ContentsList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ContentsList_Change(m_ContentsList); });
@@ -202,6 +203,8 @@ void MainWindow::_CreateControls0()
         push->setFocusPolicy(Qt::ClickFocus);
         *button.member = push;
     }
+    connect(m_DemoButton, &QPushButton::clicked, this, [this] { DemoButton_Action(); });
+    connect(m_UserGuideButton, &QPushButton::clicked, this, [this] { UserGuideButton_Action(); });
 
     // The search field stands on the register page; it is made here, in the
     // design's creation order.
@@ -509,6 +512,9 @@ void MainWindow::_CreateControls3()
 
     // ---- the strip above the sidebar and the splitter ----
     m_Canvas1 = make<Canvas>(c, c, "Canvas1", {0, 0, 215, 4}, L | T);
+    m_Canvas1->PaintHandler = [this](QPainter &g) { Canvas1_Paint(g); };
+    connect(m_ContentsList, &ThemedListBox::Activated, m_Canvas1, [this] { m_Canvas1->update(); });
+    connect(m_ContentsList, &ThemedListBox::Deactivated, m_Canvas1, [this] { m_Canvas1->update(); });
     m_MainWindowSplitter = make<WindowSplitter>(c, c, "MainWindowSplitter", {216, 0, 2, 618}, L | T | B);
     m_MainWindowSplitter->raise();
     connect(m_MainWindowSplitter, &WindowSplitter::SplitterMoved, this, [this] { MainWindowSplitter_SplitterMoved(); });

@@ -44,9 +44,7 @@ public:
         if (m_window.mAccountBalanceDict)
             (*m_window.mAccountBalanceDict)[accountId] = balance;
     }
-    // The sidebar draws its balance column from the cache when it has one;
-    // the plain sidebar shows names only.
-    void PopulateContentsListBalances() override {}
+    void PopulateContentsListBalances() override { m_window.PopulateContentsListBalances(); }
     void PushEditTxBtn() override
     {
         // Edit > Edit Item and the double-click push the button with the
