@@ -5,6 +5,7 @@
 #include "ui/mainwindow/RegisterFormat.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/RegisterListLayout.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
@@ -66,35 +67,6 @@ constexpr int kColumnCount = 10;
 constexpr int kInvestmentAccountType = 6;
 constexpr int kReconciled = 2;
 constexpr int kCleared = 1;
-
-QColor colour(int rgb)
-{
-    return QColor(Preferences::Red(rgb), Preferences::Green(rgb), Preferences::Blue(rgb));
-}
-
-// The list sorts and paints by where the columns are now in the preferences.
-RegisterListLayout layoutFromPreferences()
-{
-    const RegisterColumns c = RegisterColumns::FromPreferences();
-    RegisterListLayout layout;
-    layout.dateColumn = c.date;
-    layout.numberColumn = c.number;
-    layout.debitColumn = c.debit;
-    layout.creditColumn = c.credit;
-    layout.balanceColumn = c.balance;
-    layout.clearedColumn = c.cleared;
-    layout.clearedBalanceColumn = c.clearedBalance;
-    layout.withdrawalColor = colour(Preferences::WithdrawalColor);
-    layout.withdrawalBold = Preferences::WithdrawalBold;
-    layout.withdrawalItalic = Preferences::WithdrawalItalic;
-    layout.depositColor = colour(Preferences::DepositColor);
-    layout.depositBold = Preferences::DepositBold;
-    layout.depositItalic = Preferences::DepositItalic;
-    layout.checkNumberColor = colour(Preferences::CheckNumberColor);
-    layout.checkNumberBold = Preferences::CheckNumberBold;
-    layout.checkNumberItalic = Preferences::CheckNumberItalic;
-    return layout;
-}
 
 QString investmentActionName(int action)
 {
@@ -668,7 +640,7 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
     WaitCursor waiting;
     const RegisterColumns columns = RegisterColumns::FromPreferences();
     // The list reads its layout at every comparison of its sort: taken once here.
-    const RegisterListLayout layout = layoutFromPreferences();
+    const RegisterListLayout layout = RegisterListLayout::FromPreferences();
     auto *registerList = qobject_cast<RegisterListBox *>(&list);
     if (registerList)
         registerList->SetLayoutSource([layout] { return layout; });
