@@ -62,6 +62,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_content->setMinimumSize(64, 64);
     layout->addWidget(m_content);
     CreateControls();
+    ConnectRegisterPage();
     m_content->installEventFilter(this);
     resize(kContentWidth, kContentHeight);
     setMaximumSize(32000, 32000);
