@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -15,7 +16,8 @@
 #include <QRegularExpression>
 
 ErrorWindow::ErrorWindow(const Interaction::ErrorInfo &info, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+    : HighContrastFriendlyWindow(parent,
+                                 Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       ErrorReport(info.report),
       m_location(info.location)
 {
@@ -75,7 +77,7 @@ bool ErrorWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return HighContrastFriendlyWindow::eventFilter(watched, event);
 }
 
 void ErrorWindow::SupportLink_MouseUp()
@@ -107,7 +109,8 @@ void ErrorWindow::ContinueButton_Action()
 }
 
 ErrorReportWindow::ErrorReportWindow(const QString &report, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : HighContrastFriendlyWindow(parent,
+                                 Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
     setWindowTitle(QStringLiteral("Error Report"));
     setFixedSize(430, 295);
@@ -132,7 +135,7 @@ ErrorReportWindow::ErrorReportWindow(const QString &report, QWidget *parent)
 
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setGeometry(330, 253, 80, 22);
-    m_okButton->setDefault(true); // QDialog maps Escape to reject, which closes as OK does
+    m_okButton->setDefault(true);
 
     m_copyButton->setFocus();
     connect(m_copyButton, &QPushButton::clicked, this, [this] { CopyButton_Action(); });
@@ -151,4 +154,13 @@ void ErrorReportWindow::CopyButton_Action()
 void ErrorReportWindow::OKButton_Action()
 {
     accept();
+}
+
+void ErrorReportWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_okButton->click();
+        return;
+    }
+    HighContrastFriendlyWindow::keyPressEvent(event);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "app/core/Interaction.h"
-
-#include <QDialog>
+#include "ui/toolkit/HighContrastFriendlyWindow.h"
 
 class QGroupBox;
 class QLabel;
@@ -11,7 +10,7 @@ class QPushButton;
 
 // "Coinquill Error": the failure with its code, a link to the support page and
 // the copyable error report.
-class ErrorWindow final : public QDialog
+class ErrorWindow final : public HighContrastFriendlyWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ErrorWindow)
@@ -51,7 +50,7 @@ private:
 };
 
 // "Error Report": the report in a read-only field, with Copy and OK.
-class ErrorReportWindow final : public QDialog
+class ErrorReportWindow final : public HighContrastFriendlyWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ErrorReportWindow)
@@ -66,6 +65,10 @@ public:
 
     void CopyButton_Action();
     void OKButton_Action();
+
+protected:
+    // OK is both the default and the cancel button here: Escape presses it.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QLabel *m_description;

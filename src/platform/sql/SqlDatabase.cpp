@@ -248,7 +248,7 @@ bool Database::inTransaction() const
     return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
-bool Database::commit()
+bool Database::endTransaction(const QString &statement)
 {
     if (!m_db) {
         setError(SQLITE_MISUSE, QStringLiteral("The database is not connected."));
@@ -258,20 +258,17 @@ bool Database::commit()
         clearError();
         return true;
     }
-    return runStatement(QStringLiteral("COMMIT"), {});
+    return runStatement(statement, {});
+}
+
+bool Database::commit()
+{
+    return endTransaction(QStringLiteral("COMMIT"));
 }
 
 bool Database::rollback()
 {
-    if (!m_db) {
-        setError(SQLITE_MISUSE, QStringLiteral("The database is not connected."));
-        return false;
-    }
-    if (!inTransaction()) {
-        clearError();
-        return true;
-    }
-    return runStatement(QStringLiteral("ROLLBACK"), {});
+    return endTransaction(QStringLiteral("ROLLBACK"));
 }
 
 qint64 Database::lastRowId() const

@@ -77,6 +77,8 @@ private:
     bool openHandle(int flags);
     bool setError(int code);
     bool runStatement(const QString &sql, const Params &params);
+    // Commits or rolls back an open transaction; succeeds at once with none open.
+    bool endTransaction(const QString &statement);
 
     QString m_path;
     QByteArray m_key;
