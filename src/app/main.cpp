@@ -1,6 +1,8 @@
 #include "app/Application.h"
 #include "app/GuiInteraction.h"
 #include "app/Startup.h"
+#include "currencies/CurrencyUpdateWindow.h"
+#include "store/lifecycle/EnterPasswordWindow.h"
 
 #include <QTimer>
 
@@ -13,6 +15,10 @@ int main(int argc, char *argv[])
 
     GuiInteraction interaction;
     Interaction::install(&interaction);
+    // Opening a file asks for its password and shows the currency notice
+    // through these windows.
+    EnterPasswordWindow::InstallAsPasswordPrompt();
+    CurrencyUpdateWindow::InstallAsCurrencyNotice();
 
     _Startup();
     // Documents named on the command line; options start with "-".

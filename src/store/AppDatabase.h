@@ -11,6 +11,8 @@
 
 using RecordSetPtr = std::unique_ptr<sqldb::RecordSet>;
 
+class QWidget;
+
 // The open data file. Every database step of the program goes through the
 // fail-safe wrappers below: on failure they show the error window once and
 // throw DatabaseException, so callers never test error codes; they catch the
@@ -133,6 +135,14 @@ public:
     // The movement before beforeDate (required), without the initial balance.
     virtual Money GetPreviousBalance(int accountId, const QDate &beforeDate, bool clearedOnly);
 
+    // ---- Opening ---------------------------------------------------------------
+    // Opens an existing data file: asks for its password when it is protected,
+    // refuses a newer schema and migrates an older one (unless noUpgrade).
+    // Gives the connected database, or nullptr when the file was not opened
+    // (the user has been told why, or cancelled). A failing select throws
+    // DatabaseException after its error window.
+    static std::shared_ptr<AppDatabase> LoadDatabase(const QString &file, QWidget *parent, bool noUpgrade);
+
 protected:
     // Shows the failure of the step named by head and throws DatabaseException.
     [[noreturn]] void ReportAndThrow(const QString &head, const QString &location, const QString &statement,
@@ -148,6 +158,10 @@ private:
     double CurrencyRateByCode(const QString &code);
 
     int m_LastAddedParentCategoryID = 0;
+
+    // Brings a file of an older schema version to the current one in a single
+    // transaction; false when a step failed and everything was rolled back.
+    bool UpdateDatabaseSchema(int version);
 };
 
 namespace FailSafe {

@@ -14,10 +14,15 @@
 
 namespace {
 
-// The locale's short date format with the year always written in full.
+// The locale's short date format with the year always written in full. A
+// short format that names the month in words, or leaves out a part, cannot be
+// typed as digits; such locales get the numeric ISO order instead.
 QString fieldFormat()
 {
     QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (format.contains(QStringLiteral("MMM")) || !format.contains(QLatin1Char('d'))
+        || !format.contains(QLatin1Char('M')) || !format.contains(QLatin1Char('y')))
+        return QStringLiteral("yyyy-MM-dd");
     if (!format.contains(QStringLiteral("yyyy")))
         format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
     return format;

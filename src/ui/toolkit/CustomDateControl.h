@@ -10,8 +10,9 @@ class QToolButton;
 
 // The date field: a text field that keeps its value as a date. It shows the
 // date in the user's short format with a four-digit year and reads typed
-// digits in that format's day, month and year order. "+" and "-" step a day,
-// "t" or "T" goes to today; a year below 100 becomes 20yy when the field is left.
+// digits in that format's day, month and year order, separated by anything
+// ("-" excepted, which is a key of its own). "+" and "-" step a day, "t" or
+// "T" goes to today; a year below 100 becomes 20yy when the field is left.
 class DateControlMacKeys final : public QLineEdit
 {
     Q_OBJECT

@@ -156,6 +156,13 @@ const ListCell &ListBoxModel::Cell(int row, int column) const
 
 ListCell &ListBoxModel::EditCell(int row, int column)
 {
+    // A write to a row or column that does not exist lands in a scratch cell
+    // instead of outside the rows.
+    static ListCell scratch;
+    if (row < 0 || row >= m_rows.size() || column < 0) {
+        scratch = ListCell();
+        return scratch;
+    }
     auto &cells = m_rows[row].cells;
     if (cells.size() <= column)
         cells.resize(column + 1);
@@ -170,7 +177,7 @@ void ListBoxModel::SetCell(int row, int column, const ListCell &cell)
 
 void ListBoxModel::CellChanged(int row, int column)
 {
-    if (m_updateDepth == 0)
+    if (m_updateDepth == 0 && row >= 0 && row < m_rows.size())
         Q_EMIT dataChanged(index(row, column), index(row, column));
 }
 

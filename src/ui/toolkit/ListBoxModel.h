@@ -65,8 +65,16 @@ public:
     const ListCell &Cell(int row, int column) const;
     void SetCell(int row, int column, const ListCell &cell);
     ListCell &EditCell(int row, int column);
-    void SetRowTag(int row, const QVariant &tag) { m_rows[row].tag = tag; }
-    void SetExpandedFlag(int row, bool expanded) { m_rows[row].expanded = expanded; }
+    void SetRowTag(int row, const QVariant &tag)
+    {
+        if (row >= 0 && row < m_rows.size())
+            m_rows[row].tag = tag;
+    }
+    void SetExpandedFlag(int row, bool expanded)
+    {
+        if (row >= 0 && row < m_rows.size())
+            m_rows[row].expanded = expanded;
+    }
     void CellChanged(int row, int column);
 
     // Answers -1, 0 or 1 for the ascending order of two rows in a column.

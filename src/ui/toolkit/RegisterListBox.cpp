@@ -53,9 +53,19 @@ bool RegisterListBox::CellTextPaint(CellPaint &cell)
     return false;
 }
 
+void RegisterListBox::SortStarting()
+{
+    m_sortLayout = Layout();
+}
+
+void RegisterListBox::SortFinished()
+{
+    m_sortLayout.reset();
+}
+
 bool RegisterListBox::CompareRows(int row1, int row2, int column, int &result)
 {
-    const RegisterListLayout layout = Layout();
+    const RegisterListLayout layout = m_sortLayout ? *m_sortLayout : Layout();
     auto sign = [](auto difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); };
 
     if (column == layout.dateColumn || column == layout.clearedColumn) {

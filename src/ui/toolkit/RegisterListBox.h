@@ -3,6 +3,8 @@
 #include "ui/toolkit/RegisterListLayout.h"
 #include "ui/toolkit/ThemedListBox.h"
 
+#include <optional>
+
 // The list of an account register. Amounts and balances are drawn in the
 // withdrawal or deposit colour and style, check numbers in theirs; sorting by
 // date, cleared status, debit, credit or number orders rows by the values
@@ -37,8 +39,11 @@ public:
 protected:
     bool CellTextPaint(CellPaint &cell) override;
     bool CompareRows(int row1, int row2, int column, int &result) override;
+    void SortStarting() override;
+    void SortFinished() override;
 
 private:
     RegisterTextHandler m_registerText;
     std::function<RegisterListLayout()> m_layoutSource;
+    std::optional<RegisterListLayout> m_sortLayout; // read once per sort
 };

@@ -324,7 +324,9 @@ void ThemedListBox::SortByColumn(int column, Qt::SortOrder order)
         QSignalBlocker quiet(horizontalHeader());
         horizontalHeader()->setSortIndicator(column, order);
     }
+    SortStarting();
     m_model->sort(column, order);
+    SortFinished();
 }
 
 int ThemedListBox::VerticalScrollbarWidth() const
@@ -538,8 +540,16 @@ void ThemedListBox::PaintCell(QPainter *painter, const QRect &rect, int row, int
             painter->setFont(font);
             painter->setPen(cell.textColor);
             const QFontMetrics metrics(font);
-            const int room = std::max(0, w - cell.x - kTextMargin / 2);
-            painter->drawText(cell.x, cell.y, metrics.elidedText(data.text, Qt::ElideRight, room));
+            int x = cell.x;
+            // Bold selection text is wider: right or centred text is placed again with the font it is drawn in.
+            const int indent = TextIndent(row, column);
+            const int textWidth = metrics.horizontalAdvance(data.text);
+            if (alignment & Qt::AlignRight)
+                x = std::max(indent, w - kTextMargin - textWidth);
+            else if (alignment & Qt::AlignHCenter)
+                x = std::max(indent, (w - textWidth) / 2);
+            const int room = std::max(0, w - x - kTextMargin / 2);
+            painter->drawText(x, cell.y, metrics.elidedText(data.text, Qt::ElideRight, room));
         }
     }
     painter->restore();

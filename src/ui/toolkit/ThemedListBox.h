@@ -67,6 +67,11 @@ public:
     // Folders with disclosure triangles and indented children.
     bool Hierarchical = false;
 
+    // The look of the program's data lists from the user's preferences: the two
+    // row colours, text colour and size, rows twice the text size high, and the
+    // grid line colour for lists that switch grid lines on.
+    void ApplyPreferenceLook();
+
     bool IsActive() const { return m_isActive; }
     // Drives the active look of a list with IgnoreLostFocus; does nothing otherwise.
     void SetIsActive(bool active);
@@ -167,6 +172,9 @@ protected:
     // Ascending order of two rows in a column: true with result -1, 0 or 1 when
     // decided, false to compare the cell texts.
     virtual bool CompareRows(int row1, int row2, int column, int &result);
+    // Around every sort, for a subclass that reads settings once per sort.
+    virtual void SortStarting() {}
+    virtual void SortFinished() {}
 
     QColor GetHighlightColor2() const;
     QColor GetHighlightTextColor2() const;

@@ -1,1 +1,155 @@
+#include "app/core/Clock.h"
+#include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/CustomDateControl.h"
+#include "ui/toolkit/UIHelpersDatePicker.h"
+
 #include <gtest/gtest.h>
+
+#include <QFocusEvent>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+class DateFieldTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(19, 45, 12)));
+    }
+    void TearDown() override
+    {
+        Clock::reset();
+        UIHelpers::SetDatePickerOpener({});
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void leave(QWidget *field)
+    {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(field, &out);
+    }
+};
+
+} // namespace
+
+TEST_F(DateFieldTest, StartsAtTodayAndShortcutKeysStepTheDate)
+{
+    CustomDateControl control;
+    EXPECT_EQ(control.DateValue(), QDate(2026, 12, 16));
+    QSignalSpy changed(&control, &CustomDateControl::Changed);
+
+    struct Case
+    {
+        QDate start;
+        const char *key;
+        QDate expected;
+    } cases[] = {
+        {QDate(2024, 1, 31), "+", QDate(2024, 2, 1)},
+        {QDate(2023, 12, 31), "+", QDate(2024, 1, 1)},
+        {QDate(2024, 1, 1), "-", QDate(2023, 12, 31)},
+        {QDate(2024, 3, 1), "-", QDate(2024, 2, 29)},
+        {QDate(2001, 5, 5), "t", QDate(2026, 12, 16)},
+        {QDate(2001, 5, 5), "T", QDate(2026, 12, 16)},
+    };
+    for (const auto &c : cases) {
+        control.SetDateValue(c.start);
+        const QString before = control.Date_Control1()->text();
+        QTest::keyClicks(control.Date_Control1(), QString::fromLatin1(c.key));
+        EXPECT_EQ(control.DateValue(), c.expected) << c.key;
+        EXPECT_NE(control.Date_Control1()->text(), before) << "the key itself is never typed";
+    }
+    EXPECT_GE(changed.count(), 6);
+}
+
+TEST_F(DateFieldTest, TypedDateIsReadInTheLocaleOrder)
+{
+    struct Case
+    {
+        QLocale locale;
+        const char *typed;
+        const char *shown;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "3/15/2008", "3/15/2008"},
+        {QLocale(QLocale::German, QLocale::Germany), "15.3.2008", "15.03.2008"},
+        // A short format with the month in words is typed in ISO order; "-"
+        // steps the day, so any other separator stands for it.
+        {QLocale::c(), "2008/3/15", "2008-03-15"},
+    };
+    for (const auto &c : cases) {
+        QLocale::setDefault(c.locale);
+        CustomDateControl control;
+        auto *field = control.Date_Control1();
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(control.DateValue(), QDate(2008, 3, 15)) << c.typed;
+        leave(field);
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.shown));
+    }
+}
+
+TEST_F(DateFieldTest, TwoDigitYearsBecomeThisCenturyWhenTheFieldIsLeft)
+{
+    struct Case
+    {
+        const char *typed;
+        QDate expected;
+    } cases[] = {
+        {"3/15/7", QDate(2007, 3, 15)},
+        {"3/15/99", QDate(2099, 3, 15)},
+        {"3/15/100", QDate(100, 3, 15)},
+        {"2/29/24", QDate(2024, 2, 29)},
+    };
+    for (const auto &c : cases) {
+        CustomDateControl control;
+        auto *field = control.Date_Control1();
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        leave(field);
+        EXPECT_EQ(control.DateValue(), c.expected) << c.typed;
+    }
+}
+
+TEST_F(DateFieldTest, OtherKeysAndTheOwnersHandlerComeFirst)
+{
+    CustomDateControl control;
+    auto *field = control.Date_Control1();
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("1x"));
+    EXPECT_EQ(field->text(), QStringLiteral("1x"));
+
+    control.SetDateValue(QDate(2024, 6, 1));
+    field->SetKeyDownHandler([](const QString &key) { return key == QStringLiteral("+"); });
+    QTest::keyClicks(field, QStringLiteral("+"));
+    EXPECT_EQ(control.DateValue(), QDate(2024, 6, 1));
+}
+
+TEST_F(DateFieldTest, CalendarButtonStoresOnlyAnAcceptedDate)
+{
+    CustomDateControl control;
+    control.SetDateValue(QDate(2024, 6, 1));
+    QDate offered;
+    int answer = ButtonResultCancel;
+    UIHelpers::SetDatePickerOpener([&](QWidget *, const QDate &start, QDate &chosen) {
+        offered = start;
+        chosen = QDate(2024, 7, 4);
+        return answer;
+    });
+
+    control.BevelButton1()->click();
+    EXPECT_EQ(offered, QDate(2024, 6, 1));
+    EXPECT_EQ(control.DateValue(), QDate(2024, 6, 1));
+
+    answer = ButtonResultOk;
+    control.BevelButton1()->click();
+    EXPECT_EQ(control.DateValue(), QDate(2024, 7, 4));
+
+    UIHelpers::SetDatePickerOpener({});
+    control.BevelButton1()->click();
+    EXPECT_EQ(control.DateValue(), QDate(2024, 7, 4));
+    EXPECT_EQ(control.BevelButton1()->focusPolicy(), Qt::NoFocus);
+}

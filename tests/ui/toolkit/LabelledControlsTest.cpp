@@ -1,1 +1,84 @@
+#include "ui/toolkit/LabelledControls.h"
+
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+TEST(LabelledControls, MarksAreAddedToTheWords)
+{
+    struct Case
+    {
+        QString words;
+        QString colon;
+        QString note;
+    } cases[] = {
+        {QStringLiteral("Initial Balance"), QStringLiteral("Initial Balance:"), QStringLiteral("*Initial Balance")},
+        {QString(), QStringLiteral(":"), QStringLiteral("*")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ColonLabel(c.words).text(), c.colon);
+        EXPECT_EQ(ColonCheckBox(c.words).text(), c.colon);
+        EXPECT_EQ(NoteLabel(c.words).text(), c.note);
+    }
+
+    ColonLabel label(QStringLiteral("Initial Balance"));
+    label.SetText(QStringLiteral("Loan Principal"));
+    EXPECT_EQ(label.text(), QStringLiteral("Loan Principal:"));
+    label.setText(QStringLiteral("Raw"));
+    EXPECT_EQ(label.text(), QStringLiteral("Raw"));
+}
+
+namespace {
+
+struct CategoryField
+{
+    CategoryField()
+    {
+        combo.addItems({QStringLiteral("Automobile"), QStringLiteral("Automobile:Fuel"), QStringLiteral("Bills")});
+        combo.setCurrentIndex(-1);
+        combo.lineEdit()->clear();
+        combo.show();
+        QApplication::setActiveWindow(&combo);
+        combo.setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&combo));
+    }
+    QLineEdit *edit() { return combo.lineEdit(); }
+    CategoryComboBox combo;
+};
+
+} // namespace
+
+TEST(CategoryComboBox, ColonAcceptsTheCompletedNameAndMovesOn)
+{
+    CategoryField field;
+    QTest::keyClicks(field.edit(), QStringLiteral("Au"));
+    EXPECT_EQ(field.edit()->text(), QStringLiteral("Automobile"));
+    EXPECT_EQ(field.edit()->selectedText(), QStringLiteral("tomobile"));
+
+    QTest::keyClicks(field.edit(), QStringLiteral(":"));
+    EXPECT_EQ(field.edit()->text(), QStringLiteral("Automobile:"));
+    EXPECT_FALSE(field.edit()->hasSelectedText());
+    EXPECT_EQ(field.edit()->cursorPosition(), 11);
+
+    QTest::keyClicks(field.edit(), QStringLiteral("F"));
+    EXPECT_TRUE(field.edit()->text().startsWith(QStringLiteral("Automobile:F")));
+}
+
+TEST(CategoryComboBox, ColonInEmptyFieldAndOwnerTakingKeys)
+{
+    CategoryField field;
+    QTest::keyClicks(field.edit(), QStringLiteral(":"));
+    EXPECT_EQ(field.edit()->text(), QStringLiteral(":"));
+
+    CategoryField owned;
+    QStringList seen;
+    owned.combo.SetKeyDownHandler([&](const QString &key) {
+        seen << key;
+        return key == QStringLiteral(":");
+    });
+    QTest::keyClicks(owned.edit(), QStringLiteral("B:"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("B"), QStringLiteral(":")}));
+    EXPECT_EQ(owned.edit()->text(), QStringLiteral("Bills"));
+}

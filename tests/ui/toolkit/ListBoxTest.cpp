@@ -1,1 +1,460 @@
+#include "prefs/Preferences.h"
+#include "ui/toolkit/OSTheme.h"
+#include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/ThemedListBox.h"
+
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+
+#include <cstdlib>
+
+namespace {
+
+// Each channel within 2 of the expected colour (gradients are interpolated
+// through a table, which may round a step differently).
+::testing::AssertionResult near(QRgb actual, QColor expected)
+{
+    const QColor a(actual);
+    if (std::abs(a.red() - expected.red()) <= 2 && std::abs(a.green() - expected.green()) <= 2
+        && std::abs(a.blue() - expected.blue()) <= 2)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << a.name().toStdString() << ", expected "
+                                         << expected.name().toStdString();
+}
+
+// A themed list as the register and configuration lists set it up.
+void givenThemedList(ThemedListBox &list, int rows, int rowHeight = 16)
+{
+    list.SetColumnCount(3);
+    list.SetHeading(0, QStringLiteral("Payee"));
+    list.SetHeading(1, QStringLiteral("Category"));
+    list.SetHeading(2, QStringLiteral("Amount"));
+    list.SetColumnWidths(QStringLiteral("120,120,*"));
+    list.SetDefaultRowHeight(rowHeight);
+    list.HasCustomBgColor = true;
+    list.CustomBgColor = QColor(255, 255, 255);
+    list.CustomBgColor2 = QColor(241, 244, 247);
+    list.ShadeSelection = true;
+    list.SelectionBold = true;
+    list.BeginUpdate();
+    for (int row = 0; row < rows; ++row)
+        list.AddRow({QStringLiteral("Payee %1").arg(row), QStringLiteral("Food"), QStringLiteral("12.00")});
+    list.EndUpdate();
+    list.resize(400, 240);
+    list.show();
+}
+
+QImage shot(ThemedListBox &list)
+{
+    const QImage image = list.viewport()->grab().toImage();
+    if (const QByteArray folder = qgetenv("CQ_SHOT_DIR"); !folder.isEmpty())
+        image.save(QString::fromLocal8Bit(folder) + QStringLiteral("/themed-list-%1.png").arg(list.objectName()));
+    return image;
+}
+
+int rowTop(ThemedListBox &list, int row)
+{
+    return list.visualRect(list.Model()->index(row, 0)).top();
+}
+
+} // namespace
+
+TEST(ThemedListBox, ShadedSelectionAndAlternatingRows)
+{
+    ThemedListBox list;
+    list.setObjectName(QStringLiteral("active"));
+    givenThemedList(list, 8);
+    list.IgnoreLostFocus = true;
+    list.SetIsActive(true);
+    list.SetListIndex(2);
+    const QImage image = shot(list);
+    const int x = 300; // right of the texts
+    EXPECT_TRUE(near(image.pixel(x, rowTop(list, 0) + 8), QColor(255, 255, 255)));
+    EXPECT_TRUE(near(image.pixel(x, rowTop(list, 1) + 8), QColor(241, 244, 247)));
+    EXPECT_TRUE(near(image.pixel(x, rowTop(list, 3) + 8), QColor(241, 244, 247)));
+    EXPECT_TRUE(near(image.pixel(x, rowTop(list, 4) + 8), QColor(255, 255, 255)));
+
+    const int top = rowTop(list, 2);
+    EXPECT_TRUE(near(image.pixel(x, top + 0), QColor(73, 162, 226)));  // edge line
+    EXPECT_TRUE(near(image.pixel(x, top + 1), QColor(89, 179, 234)));
+    EXPECT_TRUE(near(image.pixel(x, top + 8), QColor(62, 150, 217)));
+    EXPECT_TRUE(near(image.pixel(x, top + 15), QColor(35, 121, 199)));
+    // The whole row is highlighted, every column.
+    EXPECT_TRUE(near(image.pixel(10, top + 1), QColor(89, 179, 234)));
+
+    // The selected row's text is white on the gradient.
+    int whitest = 0;
+    for (int px = 4; px < 80; ++px) {
+        for (int py = top + 2; py < top + 14; ++py)
+            whitest = std::max(whitest, qGray(image.pixel(px, py)));
+    }
+    EXPECT_GT(whitest, 240);
+}
+
+TEST(ThemedListBox, InactiveAndGreyShadesUseTheGreyGradient)
+{
+    for (const bool greyWhileActive : {false, true}) {
+        ThemedListBox list;
+        list.setObjectName(greyWhileActive ? QStringLiteral("grey") : QStringLiteral("inactive"));
+        givenThemedList(list, 5);
+        list.IgnoreLostFocus = true;
+        list.UseGreyShade = greyWhileActive;
+        list.SetIsActive(greyWhileActive);
+        list.SetListIndex(1);
+        const QImage image = shot(list);
+        const int top = rowTop(list, 1);
+        EXPECT_TRUE(near(image.pixel(300, top), QColor(186, 196, 216)));
+        EXPECT_TRUE(near(image.pixel(300, top + 1), QColor(191, 200, 222)));
+        EXPECT_TRUE(near(image.pixel(300, top + 15), QColor(149, 160, 189)));
+    }
+}
+
+TEST(ThemedListBox, FlatThemeHighlightAndGridLines)
+{
+    ThemedListBox list;
+    givenThemedList(list, 4, 20);
+    list.ShadeSelection = false;
+    list.HasCustomVerticalGridLines = true;
+    list.HasCustomHorizontalGridLines = true;
+    list.CustomGridLineColor = QColor(224, 224, 244);
+    list.SetListIndex(0);
+    const QImage image = shot(list); // not focused: the inactive look
+    const int top = rowTop(list, 0);
+    EXPECT_TRUE(near(image.pixel(300, top + 5), OSTheme::GetHighlightInactiveColor()));
+    EXPECT_TRUE(near(image.pixel(119, rowTop(list, 1) + 5), QColor(224, 224, 244))); // right edge of column 0
+    EXPECT_TRUE(near(image.pixel(300, rowTop(list, 1) + 19), QColor(224, 224, 244)));
+}
+
+TEST(ThemedListBox, BackgroundHandlerThatPaintsLeavesOnlyTheRowColour)
+{
+    ThemedListBox list;
+    givenThemedList(list, 4);
+    list.HasCustomVerticalGridLines = true;
+    list.CustomGridLineColor = QColor(255, 0, 0);
+    list.SetCellBackgroundPaintHandler([](CellPaint &) { return true; });
+    list.SetListIndex(1);
+    const QImage image = shot(list);
+    EXPECT_TRUE(near(image.pixel(300, rowTop(list, 1) + 8), QColor(241, 244, 247)));
+    EXPECT_TRUE(near(image.pixel(119, rowTop(list, 1) + 8), QColor(241, 244, 247)));
+}
+
+TEST(ThemedListBox, HierarchicalListHighlightsOnlyBehindTheFirstText)
+{
+    ThemedListBox list;
+    list.Hierarchical = true;
+    givenThemedList(list, 0);
+    list.AddFolder({QStringLiteral("Banking")});
+    list.SetListIndex(0);
+    const QImage image = shot(list);
+    EXPECT_TRUE(near(image.pixel(200, rowTop(list, 0) + 8), QColor(255, 255, 255)));
+    list.HierarchicalFullRowHighlight = true;
+    EXPECT_FALSE(near(shot(list).pixel(200, rowTop(list, 0) + 8), QColor(255, 255, 255)));
+}
+
+TEST(ThemedListBox, ActiveLookAndItsEvents)
+{
+    ThemedListBox list;
+    QSignalSpy activated(&list, &ThemedListBox::Activated);
+    list.SetIsActive(true);
+    EXPECT_FALSE(list.IsActive());
+    EXPECT_EQ(activated.count(), 0);
+    list.IgnoreLostFocus = true;
+    list.SetIsActive(true);
+    list.SetIsActive(true);
+    EXPECT_TRUE(list.IsActive());
+    EXPECT_EQ(activated.count(), 2);
+}
+
+TEST(ThemedListBox, HeaderResizedOnlyAfterTheFirstPaint)
+{
+    ThemedListBox list;
+    givenThemedList(list, 3);
+    list.SetColumnWidths(QStringLiteral("120,120,120")); // nothing stretches along
+    QSignalSpy resized(&list, &ThemedListBox::HeaderResized);
+    shot(list);
+    EXPECT_EQ(resized.count(), 0);
+    list.setColumnWidth(0, 150);
+    shot(list);
+    ASSERT_EQ(resized.count(), 1);
+    EXPECT_EQ(resized[0][0].toInt(), 0);
+}
+
+TEST(ThemedListBox, Metrics)
+{
+    ThemedListBox list;
+    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    givenThemedList(list, 0, 24);
+    list.horizontalHeader()->setFixedHeight(20);
+    list.resize(400, 200);
+    EXPECT_EQ(list.HeaderHeight(), 20);
+    EXPECT_EQ(list.RowsOnScreen(), 7); // 180 / 24 = 7.5
+
+    list.SetDefaultRowHeight(18);
+    for (int row = 0; row < 10; ++row)
+        list.AddRow({QStringLiteral("x")});
+    EXPECT_EQ(list.VerticalScrollbarWidth(), 0); // exactly 180: fits
+    list.AddRow({QStringLiteral("x")});
+    EXPECT_GT(list.VerticalScrollbarWidth(), 0);
+
+    ThemedListBox autoHiding;
+    givenThemedList(autoHiding, 100, 18);
+    autoHiding.SetColumnWidths(QStringLiteral("900,900,900"));
+    EXPECT_EQ(autoHiding.VerticalScrollbarWidth(), 0);
+    EXPECT_EQ(autoHiding.HorizontalScrollbarHeight(), 0);
+
+    ThemedListBox empty;
+    empty.SetHeading(0, QStringLiteral("Payee"));
+    const QFontMetrics metrics(QApplication::font());
+    EXPECT_EQ(empty.SmartColumnWidth(0), metrics.horizontalAdvance(QStringLiteral("PayeeA")));
+    empty.AddRow({QStringLiteral("A much longer payee name")});
+    EXPECT_EQ(empty.SmartColumnWidth(0), metrics.horizontalAdvance(QStringLiteral("A much longer payee nameA")));
+}
+
+TEST(ThemedListBox, TextSortKeepsSelectionAndFoldersKeepTheirChildren)
+{
+    ThemedListBox list;
+    list.AddRow({QStringLiteral("beta")});
+    list.AddRow({QStringLiteral("Alpha")});
+    list.AddRow({QStringLiteral("gamma")});
+    list.SetListIndex(0);
+    list.SortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(list.Cell(0, 0), QStringLiteral("Alpha"));
+    EXPECT_EQ(list.Cell(2, 0), QStringLiteral("gamma"));
+    EXPECT_EQ(list.Cell(list.ListIndex(), 0), QStringLiteral("beta"));
+
+    ThemedListBox tree;
+    tree.Hierarchical = true;
+    QObject::connect(&tree, &ThemedListBox::ExpandRow, &tree, [&tree](int row) {
+        tree.InsertRow(row + 1, {tree.Cell(row, 0) + QStringLiteral(" child")}, 1);
+    });
+    tree.AddFolder({QStringLiteral("Zeta")});
+    tree.AddFolder({QStringLiteral("Eta")});
+    tree.SetExpanded(0, true);
+    ASSERT_EQ(tree.RowCount(), 3);
+    tree.SortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(tree.Cell(0, 0), QStringLiteral("Eta"));
+    EXPECT_EQ(tree.Cell(1, 0), QStringLiteral("Zeta"));
+    EXPECT_EQ(tree.Cell(2, 0), QStringLiteral("Zeta child"));
+    tree.SetExpanded(1, false);
+    EXPECT_EQ(tree.RowCount(), 2);
+}
+
+TEST(ThemedListBox, RefusedHeaderPressDoesNotSort)
+{
+    ThemedListBox list;
+    givenThemedList(list, 0);
+    list.AddRow({QStringLiteral("b")});
+    list.AddRow({QStringLiteral("a")});
+    bool refuse = true;
+    list.SetHeaderPressedHandler([&](int) { return refuse; });
+    QWidget *header = list.horizontalHeader()->viewport();
+    const QPoint onPayee(20, list.HeaderHeight() / 2);
+    QTest::mouseClick(header, Qt::LeftButton, {}, onPayee);
+    EXPECT_EQ(list.Cell(0, 0), QStringLiteral("b"));
+    refuse = false;
+    QTest::mouseClick(header, Qt::LeftButton, {}, onPayee);
+    EXPECT_EQ(list.Cell(0, 0), QStringLiteral("a"));
+}
+
+namespace {
+
+struct RegisterRow
+{
+    const char *date;    // tag
+    const char *number;
+    double amount;       // signed: withdrawals negative
+    const char *cleared; // tag
+};
+
+// Rows as the register filling writes them, in the default column order.
+void givenRegister(RegisterListBox &list, std::initializer_list<RegisterRow> rows)
+{
+    list.SetColumnCount(10);
+    for (const auto &r : rows) {
+        const int row = list.AddRow({});
+        const QDate date = QDate::fromString(QString::fromLatin1(r.date), Qt::ISODate);
+        list.SetCell(row, 0, date.toString(QStringLiteral("M/d/yyyy")));
+        list.SetCellTag(row, 0, QString::fromLatin1(r.date));
+        list.SetCell(row, 1, QString::fromLatin1(r.number));
+        list.SetCell(row, 2, QStringLiteral("Payee %1").arg(row));
+        if (r.amount < 0) {
+            list.SetCell(row, 3, QString::number(r.amount, 'f', 2));
+            list.SetCellTag(row, 3, r.amount);
+            list.SetCellTag(row, 4, 0.0);
+        } else {
+            list.SetCellTag(row, 3, 0.0);
+            list.SetCell(row, 4, QString::number(r.amount, 'f', 2));
+            list.SetCellTag(row, 4, r.amount);
+        }
+        list.SetCellTag(row, 8, QString::fromLatin1(r.cleared));
+    }
+}
+
+QStringList column(const ThemedListBox &list, int col)
+{
+    QStringList texts;
+    for (int row = 0; row < list.RowCount(); ++row)
+        texts << list.Cell(row, col);
+    return texts;
+}
+
+} // namespace
+
+TEST(RegisterListBox, SortsByTheValuesBehindTheCells)
+{
+    struct Case
+    {
+        const char *name;
+        int column;
+        Qt::SortOrder order;
+        int shownColumn;
+        QStringList expected;
+    } cases[] = {
+        // Dates by date, not by the text "1/10/2024" < "12/1/2023".
+        {"date", 0, Qt::AscendingOrder, 0,
+         {"12/1/2023", "1/10/2024", "1/10/2024", "2/3/2024", "11/5/2024"}},
+        // Same day: the deposit (Payee 3) first ascending, the withdrawal first descending.
+        {"same day asc", 0, Qt::AscendingOrder, 2, {"Payee 2", "Payee 3", "Payee 1", "Payee 4", "Payee 0"}},
+        {"same day desc", 0, Qt::DescendingOrder, 2, {"Payee 0", "Payee 4", "Payee 1", "Payee 3", "Payee 2"}},
+        // Debits numerically, largest withdrawal first, deposits after.
+        {"debit", 3, Qt::AscendingOrder, 3, {"-1000.00", "-200.00", "-30.00", "", ""}},
+        {"credit", 4, Qt::AscendingOrder, 4, {"", "", "", "95.00", "1200.00"}},
+        // Uncleared, then cleared, then reconciled; deposits first within each.
+        {"cleared", 8, Qt::AscendingOrder, 2, {"Payee 3", "Payee 1", "Payee 2", "Payee 4", "Payee 0"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterListBox list;
+        givenRegister(list, {
+                                {"2024-11-05", "1001", -200.0, "R"},
+                                {"2024-01-10", "999", -1000.0, ""},
+                                {"2023-12-01", "ATM", 1200.0, "C"},
+                                {"2024-01-10", "", 95.0, ""},
+                                {"2024-02-03", "1002", -30.0, "C"},
+                            });
+        list.SortByColumn(c.column, c.order);
+        EXPECT_EQ(column(list, c.shownColumn), c.expected);
+    }
+}
+
+TEST(RegisterListBox, NumbersSortAsNumbersAndWordsAsText)
+{
+    RegisterListBox list;
+    givenRegister(list, {{"2024-01-01", "1001", -1, ""}, {"2024-01-01", "999", -1, ""}, {"2024-01-01", "10000", -1, ""}});
+    list.SortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(column(list, 1), (QStringList{"999", "1001", "10000"}));
+
+    RegisterListBox mixed;
+    givenRegister(mixed, {{"2024-01-01", "Web", -1, ""}, {"2024-01-01", "ATM", -1, ""}});
+    mixed.SortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(column(mixed, 1), (QStringList{"ATM", "Web"}));
+
+    RegisterListBox payees;
+    givenRegister(payees, {{"2024-01-01", "", -1, ""}, {"2024-01-01", "", -1, ""}});
+    payees.SetCell(0, 2, QStringLiteral("zoo"));
+    payees.SetCell(1, 2, QStringLiteral("Apple"));
+    payees.SortByColumn(2, Qt::AscendingOrder);
+    EXPECT_EQ(column(payees, 2), (QStringList{"Apple", "zoo"}));
+}
+
+TEST(RegisterListBox, AmountsAndCheckNumbersTakeTheirColours)
+{
+    RegisterListBox list;
+    givenRegister(list, {{"2024-01-01", "1001", -5.0, ""}, {"2024-01-02", "ATM", 5.0, ""}});
+    list.SetCell(0, 7, QStringLiteral("-5.00"));
+    list.SetCell(1, 7, QStringLiteral("0.00"));
+    list.HasCustomTextColor = true;
+    list.CustomTextColor = QColor(1, 2, 3);
+    RegisterListLayout layout;
+    layout.withdrawalItalic = true;
+    list.SetLayoutSource([layout] { return layout; });
+
+    QMap<QPair<int, int>, QColor> colours;
+    QMap<QPair<int, int>, bool> italic;
+    list.SetRegisterTextPaintHandler([&](CellPaint &cell) {
+        colours[{cell.row, cell.column}] = cell.textColor;
+        italic[{cell.row, cell.column}] = cell.italic;
+    });
+    list.resize(900, 200);
+    list.show();
+    list.viewport()->grab();
+
+    const QColor withdrawal(128, 0, 0), deposit(0, 128, 128), plain(1, 2, 3);
+    EXPECT_EQ(colours.value({0, 3}), withdrawal);
+    EXPECT_TRUE(italic.value({0, 3}));
+    EXPECT_EQ(colours.value({0, 7}), withdrawal);
+    EXPECT_EQ(colours.value({1, 4}), deposit);
+    EXPECT_EQ(colours.value({1, 7}), deposit);
+    EXPECT_EQ(colours.value({0, 1}), layout.checkNumberColor);
+    EXPECT_EQ(colours.value({1, 1}), plain);
+    EXPECT_EQ(colours.value({0, 2}), plain);
+}
+
+TEST(RegisterListBox, FollowsTheColumnOrderAndColoursOfThePreferences)
+{
+    Preferences::SetDateColumnIndex(3);
+    Preferences::SetPayeeColumnIndex(1);
+    Preferences::WithdrawalColor = Preferences::Rgb(200, 10, 10);
+    RegisterListBox list;
+    list.SetColumnCount(10);
+    for (const char *date : {"2024-05-01", "2023-01-31"}) {
+        const int row = list.AddRow({});
+        list.SetCell(row, 2, QDate::fromString(QString::fromLatin1(date), Qt::ISODate).toString(QStringLiteral("d MMM")));
+        list.SetCellTag(row, 2, QString::fromLatin1(date));
+    }
+    list.SortByColumn(2, Qt::AscendingOrder);
+    const RegisterListLayout layout = list.Layout();
+    Preferences::SetDefaultColumnOrder();
+    Preferences::WithdrawalColor = Preferences::Rgb(128, 0, 0);
+
+    EXPECT_EQ(list.CellTag(0, 2).toString(), QStringLiteral("2023-01-31"));
+    EXPECT_EQ(layout.dateColumn, 2);
+    EXPECT_EQ(layout.withdrawalColor, QColor(200, 10, 10));
+}
+
+TEST(ThemedListBox, ScrollingIsReportedOnce)
+{
+    ThemedListBox list;
+    givenThemedList(list, 200);
+    QSignalSpy scrolled(&list, &ThemedListBox::Scrolled);
+    list.SetScrollPosition(50);
+    shot(list);
+    EXPECT_EQ(list.ScrollPosition(), 50);
+    EXPECT_EQ(scrolled.count(), 1);
+}
+
+TEST(ThemeColours, HighlightFollowsTheDesktopPaletteAtEveryCall)
+{
+    const QPalette saved = QApplication::palette();
+    QPalette changed = saved;
+    changed.setColor(QPalette::Active, QPalette::Highlight, QColor(56, 117, 215));
+    QApplication::setPalette(changed);
+    EXPECT_EQ(OSTheme::GetHighlightColor(), QColor(56, 117, 215));
+    QApplication::setPalette(saved);
+    EXPECT_EQ(OSTheme::GetHighlightColor(), saved.color(QPalette::Active, QPalette::Highlight));
+    EXPECT_EQ(OSTheme::GetHighlightInactiveColor(), QColor(212, 208, 200));
+}
+
+TEST(ThemedListBox, ClickingACheckBoxCellTogglesItAndReportsTheCell)
+{
+    ThemedListBox list;
+    givenThemedList(list, 3);
+    list.SetCellCheck(1, 2, Qt::Unchecked);
+    QSignalSpy action(&list, &ThemedListBox::CellAction);
+    const QRect cell = list.visualRect(list.Model()->index(1, 2));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(list.CellCheck(1, 2), int(Qt::Checked));
+    ASSERT_EQ(action.count(), 1);
+    EXPECT_EQ(action[0][0].toInt(), 1);
+    EXPECT_EQ(action[0][1].toInt(), 2);
+    // A click beside the box selects the row and leaves the box alone.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.topLeft() + QPoint(1, 1));
+    EXPECT_EQ(list.CellCheck(1, 2), int(Qt::Checked));
+    EXPECT_EQ(list.ListIndex(), 1);
+}

@@ -1,0 +1,182 @@
+#include "store/AppDatabase.h"
+
+#include "app/core/App.h"
+#include "app/core/ErrorReport.h"
+#include "app/core/Interaction.h"
+#include "store/OpeningHooks.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace OpeningHooks {
+
+namespace {
+struct Hooks
+{
+    PasswordPrompt prompt;
+    CurrencyNotice notice;
+    OfxTestServer testServer;
+};
+Hooks &hooks()
+{
+    static Hooks instance;
+    return instance;
+}
+} // namespace
+
+void SetPasswordPrompt(PasswordPrompt prompt)
+{
+    hooks().prompt = std::move(prompt);
+}
+void SetCurrencyNotice(CurrencyNotice notice)
+{
+    hooks().notice = std::move(notice);
+}
+const PasswordPrompt &passwordPrompt()
+{
+    return hooks().prompt;
+}
+const CurrencyNotice &currencyNotice()
+{
+    return hooks().notice;
+}
+void SetOfxTestServer(const OfxTestServer &server)
+{
+    hooks().testServer = server;
+}
+const OfxTestServer &ofxTestServer()
+{
+    return hooks().testServer;
+}
+void Reset()
+{
+    hooks() = Hooks();
+}
+
+} // namespace OpeningHooks
+
+namespace {
+
+
+// Engine result codes the opening tells apart (values of the SQLite C API).
+constexpr int kBusy = 5;
+constexpr int kLocked = 6;
+constexpr int kCorrupt = 11;
+constexpr int kCantOpen = 14;
+constexpr int kNotADatabase = 26;
+
+void letEventLoopRun()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+// A file is worth a password question only when the engine cannot read it
+// with the key given and it does not carry the plain header: an encrypted
+// file (or one that is no database at all, which looks the same). Anything
+// else would send the user into a prompt that no password can satisfy.
+bool asksForPassword(const AppDatabase &db, const QString &file)
+{
+    return db.errorCode() == kNotADatabase && !sqldb::hasPlainSqliteHeader(file);
+}
+
+void tellCannotOpen(const AppDatabase &db, const QString &file, QWidget *parent)
+{
+    const QString name = QFileInfo(file).fileName();
+    QString explanation;
+    if (!QFileInfo::exists(file))
+        explanation = QStringLiteral("The file could not be found. It may have been moved, renamed or deleted.");
+    else if (db.errorCode() == kBusy || db.errorCode() == kLocked)
+        explanation = QStringLiteral("The file is in use by another program. Close that program and try again.");
+    else if (db.errorCode() == kNotADatabase || db.errorCode() == kCorrupt)
+        explanation = QStringLiteral("The file is damaged or is not a Coinquill data file.");
+    else if (db.errorCode() == kCantOpen || !QFileInfo(file).isReadable())
+        explanation = QStringLiteral("The file could not be read. Check that you are allowed to open it.");
+    else
+        explanation = db.errorMessage();
+    Interaction::current().message(parent, QStringLiteral("The data file \u201C%1\u201D could not be opened.").arg(name),
+                                   explanation);
+}
+
+// Asks for the password until the file opens or the user gives up. True when
+// the database is connected with the key typed.
+bool connectWithPassword(AppDatabase &db, const QString &file, QWidget *parent)
+{
+    const QString name = QFileInfo(file).fileName();
+    for (;;) {
+        const auto &prompt = OpeningHooks::passwordPrompt();
+        const std::optional<QString> password = prompt ? prompt(name, parent) : std::nullopt;
+        if (!password) {
+            letEventLoopRun();
+            return false;
+        }
+        db.setEncryptionKey(password->toUtf8());
+        if (db.connect()) {
+            letEventLoopRun();
+            return true;
+        }
+        if (db.errorCode() != kNotADatabase) {
+            // The key was taken but the file still cannot be read (locked,
+            // vanished): another password would not help.
+            tellCannotOpen(db, file, parent);
+            return false;
+        }
+        Interaction::current().message(parent,
+                                       QStringLiteral("The password you have entered is incorrect, please try again."));
+        letEventLoopRun();
+    }
+}
+
+} // namespace
+
+std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWidget *parent, bool noUpgrade)
+{
+    auto db = std::make_shared<AppDatabase>();
+    db->setDatabaseFile(file);
+    if (!db->connect()) {
+        if (!asksForPassword(*db, file)) {
+            tellCannotOpen(*db, file, parent);
+            return nullptr;
+        }
+        if (!connectWithPassword(*db, file, parent))
+            return nullptr;
+    }
+
+    int version = 0;
+    {
+        RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT * FROM VantrelCoinquill"));
+        if (!rs->eof())
+            version = rs->field(QStringLiteral("SchemaVersion")).integerValue();
+        rs->close();
+    }
+
+    if (version > AppDatabase::kSchemaVersion) {
+        const QString eol = ErrorReport::endOfLine();
+        const QString message =
+            QStringLiteral("The specified file cannot be opened because its schema version appears to be newer "
+                           "than the schema version supported by your copy of Coinquill.")
+            + eol + eol + QStringLiteral("File's Version:  ") + QString::number(version)
+            + QStringLiteral(" - Supported Version:  ") + QString::number(AppDatabase::kSchemaVersion);
+        App::ShowError(message, db->errorCode(), QStringLiteral("LoadDB"));
+        db->close();
+        return nullptr;
+    }
+
+    if (version < AppDatabase::kSchemaVersion && !noUpgrade) {
+        if (!db->UpdateDatabaseSchema(version)) {
+            db->close();
+            return nullptr;
+        }
+    }
+
+    // Files from before version 4 have no currencies yet; a peek into such a
+    // file (no upgrade) needs only its metadata row.
+    const bool hasCurrencies = !noUpgrade || version >= 4;
+    if (hasCurrencies) {
+        RecordSetPtr rs =
+            db->SqlSelectFailsafe(QStringLiteral("SELECT Decimals FROM Currencies WHERE BaseCurrency = '1'"));
+        if (!rs->eof())
+            App::BaseDecimalPlaces = rs->field(QStringLiteral("Decimals")).integerValue();
+        rs->close();
+    }
+    return db;
+}

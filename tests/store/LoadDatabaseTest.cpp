@@ -1,0 +1,168 @@
+#include "app/core/App.h"
+#include "store/AppDatabase.h"
+#include "store/OpeningHooks.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QQueue>
+
+namespace {
+
+const QString kWrongPassword = QStringLiteral("The password you have entered is incorrect, please try again.");
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Plays the user at the password prompt: answers from a queue, an empty
+// queue cancels. Remembers the file names the prompt showed.
+class LoadDatabaseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App::ResetState();
+        OpeningHooks::Reset();
+        OpeningHooks::SetPasswordPrompt([this](const QString &fileName, QWidget *) -> std::optional<QString> {
+            prompts << fileName;
+            if (passwords.isEmpty())
+                return std::nullopt;
+            return passwords.dequeue();
+        });
+        path = QDir(newTestFolder()).filePath(QStringLiteral("Family.cqd"));
+    }
+    void TearDown() override { OpeningHooks::Reset(); }
+
+    void givenEncryptedFile(const QByteArray &password)
+    {
+        std::shared_ptr<AppDatabase> db = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->encrypt(password)) << db->errorMessage().toStdString();
+    }
+
+    void givenFileWithBytes(const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    ScopedScriptedInteraction user;
+    QString path;
+    QQueue<QString> passwords;
+    QStringList prompts;
+};
+
+TEST_F(LoadDatabaseTest, AnUnprotectedFileOpensWithoutAPrompt)
+{
+    ASSERT_TRUE(AppDatabase::CreateNewDatabase(path));
+
+    EXPECT_TRUE(AppDatabase::LoadDatabase(path, nullptr, false));
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(user->messages.isEmpty());
+}
+
+TEST_F(LoadDatabaseTest, AProtectedFileOpensAfterAWrongPasswordAndTheRightOne)
+{
+    givenEncryptedFile("s3cret pass");
+    passwords << QStringLiteral("S3cret pass") << QStringLiteral("s3cret pass");
+
+    std::shared_ptr<AppDatabase> db = AppDatabase::LoadDatabase(path, nullptr, false);
+
+    ASSERT_TRUE(db);
+    EXPECT_EQ(prompts, QStringList({QStringLiteral("Family.cqd"), QStringLiteral("Family.cqd")}));
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages.first().text, kWrongPassword);
+    EXPECT_EQ(db->SqlSelectFailsafe(QStringLiteral("SELECT SchemaVersion FROM VantrelCoinquill"))
+                  ->field(QStringLiteral("SchemaVersion"))
+                  .integerValue(),
+              33);
+}
+
+TEST_F(LoadDatabaseTest, AnEmptyPasswordIsWrongAndCancelGivesNoDatabase)
+{
+    givenEncryptedFile("pw");
+    const QByteArray before = fileBytes(path);
+    passwords << QString();
+
+    EXPECT_FALSE(AppDatabase::LoadDatabase(path, nullptr, false));
+
+    EXPECT_EQ(prompts.size(), 2);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages.first().text, kWrongPassword);
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+TEST_F(LoadDatabaseTest, CancelAtTheFirstPromptShowsNothingMore)
+{
+    givenEncryptedFile("pw");
+
+    EXPECT_FALSE(AppDatabase::LoadDatabase(path, nullptr, false));
+
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(user->messages.isEmpty());
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+TEST_F(LoadDatabaseTest, AFileThatIsNoDatabaseAtAllLooksProtected)
+{
+    // Without the plain header it cannot be told from an encrypted file.
+    givenFileWithBytes(QByteArray(4096, 'x'));
+
+    EXPECT_FALSE(AppDatabase::LoadDatabase(path, nullptr, false));
+    EXPECT_EQ(prompts.size(), 1);
+}
+
+TEST_F(LoadDatabaseTest, MissingDamagedAndLockedFilesAreExplainedWithoutAPrompt)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> given;
+        QString explanationPart;
+    };
+    std::unique_ptr<sqldb::Database> holder;
+    const Case cases[] = {
+        {"missing", [] {}, QStringLiteral("could not be found")},
+        {"damaged",
+         [this] { givenFileWithBytes(QByteArray("SQLite format 3", 16) + QByteArray(4080, '\x7f')); },
+         QStringLiteral("damaged")},
+        {"locked",
+         [this, &holder] {
+             ASSERT_TRUE(AppDatabase::CreateNewDatabase(path));
+             holder = std::make_unique<sqldb::Database>();
+             holder->setDatabaseFile(path);
+             ASSERT_TRUE(holder->connect());
+             ASSERT_TRUE(holder->execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+             ASSERT_TRUE(holder->execute(QStringLiteral("BEGIN EXCLUSIVE")));
+         },
+         QStringLiteral("in use")},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(path);
+        user->messages.clear();
+        prompts.clear();
+        c.given();
+        const QByteArray before = fileBytes(path);
+
+        EXPECT_FALSE(AppDatabase::LoadDatabase(path, nullptr, false)) << c.name;
+
+        EXPECT_TRUE(prompts.isEmpty()) << c.name;
+        ASSERT_EQ(user->messages.size(), 1) << c.name;
+        EXPECT_EQ(user->messages.first().text, QStringLiteral("The data file \u201CFamily.cqd\u201D could not be opened."));
+        EXPECT_TRUE(user->messages.first().explanation.contains(c.explanationPart))
+            << c.name << ": " << user->messages.first().explanation.toStdString();
+        EXPECT_EQ(fileBytes(path), before) << c.name;
+        holder.reset();
+    }
+}
+
+} // namespace
