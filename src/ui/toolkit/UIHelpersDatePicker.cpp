@@ -1,6 +1,7 @@
 #include "ui/toolkit/UIHelpersDatePicker.h"
 
 #include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/DatePickerWindow.h"
 
 namespace UIHelpers {
 
@@ -15,7 +16,7 @@ DatePickerOpener &opener()
 int PickDate(QWidget *parent, const QDate &start, QDate &chosen)
 {
     if (!opener())
-        return ButtonResultCancel;
+        return DatePickerWindow::Pick(parent, start, chosen);
     return opener()(parent, start, chosen);
 }
 
