@@ -11,6 +11,7 @@
 #include "ui/toolkit/HelpButton.h"
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/UIHelpersFormat.h"
+#include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,9 +122,9 @@ void AccountWindow::BuildControls()
     row(tr("Account Number"), NumberField);
     RoutingNumberField = new QLineEdit(this);
     RoutingNumberLabel = row(tr("Routing Number"), RoutingNumberField);
-    TypePopup = new QComboBox(this);
+    TypePopup = new SafePopupMenu(this);
     row(tr("Account Type"), TypePopup);
-    CurrencyPopup = new QComboBox(this);
+    CurrencyPopup = new SafePopupMenu(this);
     row(tr("Currency"), CurrencyPopup);
     InitialBalanceField = new AmountField(true, this);
     InitialBalanceLabel = row(tr("Initial Balance"), InitialBalanceField);
@@ -298,18 +299,21 @@ void AccountWindow::PopulateAccountFields()
 {
     const QSignalBlocker noTypeChangeYet(TypePopup);
     for (int type = Bank; type <= Investment; ++type)
-        TypePopup->addItem(tr(kTypeNames[type]), QVariant(type));
+    {
+        TypePopup->AddRow(tr(kTypeNames[type]));
+        TypePopup->setItemData(type, QVariant(type));
+    }
     TypePopup->setCurrentIndex(0);
     TypePopup_Change();
 
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return;
-    EditorSupport::AddCurrencyRows(*CurrencyPopup);
+    UIHelpers::PopulateCurrencyPopup(*CurrencyPopup);
     {
         RecordSetPtr base = db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Currencies WHERE BaseCurrency = 1"));
         CurrencyPopup->setCurrentIndex(
-            base->eof() ? -1 : EditorSupport::RowOfTag(*CurrencyPopup, base->field(QStringLiteral("ID")).integerValue()));
+            base->eof() ? -1 : UIHelpers::GetPopupRowFromTag(*CurrencyPopup, base->field(QStringLiteral("ID")).integerValue()));
     }
 
     if (mItemId == -1) {
@@ -343,7 +347,7 @@ void AccountWindow::PopulateAccountFields()
 
     NameField->setText(text("Name"));
     const int storedType = rs->field(QStringLiteral("Type")).integerValue();
-    const int typeRow = EditorSupport::RowOfTag(*TypePopup, storedType);
+    const int typeRow = UIHelpers::GetPopupRowFromTag(*TypePopup, storedType);
     TypePopup->setCurrentIndex(typeRow);
     TypePopup_Change();
     NumberField->setText(text("LastFourDigits"));
@@ -370,7 +374,7 @@ void AccountWindow::PopulateAccountFields()
     }
     NotesField->setPlainText(withPlatformLineEnds(text("Notes")));
     CurrencyPopup->setCurrentIndex(
-        EditorSupport::RowOfTag(*CurrencyPopup, rs->field(QStringLiteral("CurrencyID")).integerValue()));
+        UIHelpers::GetPopupRowFromTag(*CurrencyPopup, rs->field(QStringLiteral("CurrencyID")).integerValue()));
     AccountClosedCheck->setChecked(rs->field(QStringLiteral("Closed")).booleanValue());
     rs->close();
 

@@ -8,11 +8,11 @@ class AmountField;
 class ColonLabel;
 class HelpButton;
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class RecordButtonsContainer;
+class SafePopupMenu;
 
 // The account editor: adds an account (id -1) or edits one row of Accounts
 // other than a category. The form follows the chosen account type (labels,
@@ -36,8 +36,8 @@ public:
     QLineEdit *NumberField = nullptr;
     ColonLabel *RoutingNumberLabel = nullptr;
     QLineEdit *RoutingNumberField = nullptr;
-    QComboBox *TypePopup = nullptr;
-    QComboBox *CurrencyPopup = nullptr;
+    SafePopupMenu *TypePopup = nullptr;
+    SafePopupMenu *CurrencyPopup = nullptr;
     ColonLabel *InitialBalanceLabel = nullptr;
     AmountField *InitialBalanceField = nullptr;
     ColonLabel *InterestLabel = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/HelpButton.h"
 #include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -50,7 +51,7 @@ CategoryWindow::CategoryWindow(int itemId, const QString &proposedName, QWidget 
     NameField = new QLineEdit(this);
     NameField->setGeometry(kFieldLeft, 15, kFieldWidth, 22);
     label(tr("Parent Category"), 48);
-    ParentPopup = new QComboBox(this);
+    ParentPopup = new SafePopupMenu(this);
     ParentPopup->setGeometry(kFieldLeft, 47, kFieldWidth, 22);
     label(tr("Type"), 80);
     ExpenseRadio = new QRadioButton(tr("&Expense"), this);
@@ -105,14 +106,14 @@ int CategoryWindow::SelectedParent() const
 
 void CategoryWindow::PopulateCategoryFields()
 {
-    ParentPopup->addItem(noParentText());
+    ParentPopup->AddRow(noParentText());
     ParentPopup->setCurrentIndex(0);
-    EditorSupport::AddCategoryRows(*ParentPopup);
+    UIHelpers::PopulateCategoryPopup(ParentPopup, false);
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
 
     if (mItemId == -1) {
         if (App::LastParentCategoryID != -1)
-            ParentPopup->setCurrentIndex(EditorSupport::RowOfTag(*ParentPopup, App::LastParentCategoryID));
+            ParentPopup->setCurrentIndex(UIHelpers::GetPopupRowFromTag(*ParentPopup, QVariant(App::LastParentCategoryID)));
         if (!mInitialName.isEmpty()) {
             ParentPopup->setCurrentIndex(0);
             const QStringList parts = mInitialName.split(QLatin1Char(':'));
@@ -143,7 +144,7 @@ void CategoryWindow::PopulateCategoryFields()
         NameField->setText(rs->field(QStringLiteral("Name")).stringValue());
         const sqldb::Field parent = rs->field(QStringLiteral("ParentCategoryID"));
         if (!parent.isNull())
-            ParentPopup->setCurrentIndex(EditorSupport::RowOfTag(*ParentPopup, parent.integerValue()));
+            ParentPopup->setCurrentIndex(UIHelpers::GetPopupRowFromTag(*ParentPopup, QVariant(parent.integerValue())));
         if (rs->field(QStringLiteral("Expense")).booleanValue())
             ExpenseRadio->setChecked(true);
         else

@@ -4,10 +4,10 @@
 
 class HelpButton;
 class QCheckBox;
-class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class RecordButtonsContainer;
+class SafePopupMenu;
 
 // The category editor: adds a category (id -1, optionally with a proposed
 // name, "Parent:Name" choosing the parent) or edits one. Categories are rows
@@ -23,7 +23,7 @@ public:
     ~CategoryWindow() override;
 
     QLineEdit *NameField = nullptr;
-    QComboBox *ParentPopup = nullptr;
+    SafePopupMenu *ParentPopup = nullptr;
     QRadioButton *ExpenseRadio = nullptr;
     QRadioButton *IncomeRadio = nullptr;
     QCheckBox *TaxCheck = nullptr;

@@ -4,7 +4,6 @@
 #include "app/core/Interaction.h"
 #include "store/AppDatabase.h"
 
-#include <QComboBox>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
@@ -69,36 +68,6 @@ QList<CategoryEntry> ReadCategories()
         return a.path.compare(b.path, Qt::CaseInsensitive) < 0;
     });
     return result;
-}
-
-void AddCategoryRows(QComboBox &popup)
-{
-    for (const CategoryEntry &entry : ReadCategories())
-        popup.addItem(entry.path, QVariant(entry.id));
-}
-
-void AddCurrencyRows(QComboBox &popup)
-{
-    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
-    if (!db)
-        return;
-    RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT ID, Name, Code FROM Currencies ORDER BY Name"));
-    for (; !rs->eof(); rs->moveNext()) {
-        popup.addItem(rs->field(QStringLiteral("Name")).stringValue() + QStringLiteral(" (")
-                          + rs->field(QStringLiteral("Code")).stringValue() + QLatin1Char(')'),
-                      QVariant(rs->field(QStringLiteral("ID")).integerValue()));
-    }
-    rs->close();
-}
-
-int RowOfTag(const QComboBox &popup, int id)
-{
-    for (int row = 0; row < popup.count(); ++row) {
-        const QVariant tag = popup.itemData(row);
-        if (tag.isValid() && tag.toInt() == id)
-            return row;
-    }
-    return -1;
 }
 
 void Tell(QWidget *parent, const QString &text)

@@ -5,11 +5,10 @@
 #include <QList>
 #include <QString>
 
-class QComboBox;
 class QWidget;
 
-// Small pieces the record editors share: reading the data file's lists into
-// popups and asking the user in the editors' own way.
+// Small pieces the record editors share: the category list, asking the user
+// in the editors' own way, and reading amounts typed into their fields.
 namespace EditorSupport {
 
 struct CategoryEntry
@@ -23,13 +22,6 @@ struct CategoryEntry
 // per category, even where two categories give the same path. A parent chain
 // that loops in a damaged file ends at the first category met twice.
 QList<CategoryEntry> ReadCategories();
-
-// Appends one row per category (text its path, tag its id) to the popup.
-void AddCategoryRows(QComboBox &popup);
-// Appends one row per currency, sorted by name: "Name (CODE)", tag its id.
-void AddCurrencyRows(QComboBox &popup);
-// Index of the first row whose tag is the id; -1 when none is.
-int RowOfTag(const QComboBox &popup, int id);
 
 // A plain message box with an OK button.
 void Tell(QWidget *parent, const QString &text);

@@ -5,6 +5,7 @@
 #include "editors/DirectConnectSetup.h"
 #include "store/SecretProtection.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/UIHelpersPopups.h"
 #include "ui/toolkit/LabelledControls.h"
 
 #include <QApplication>

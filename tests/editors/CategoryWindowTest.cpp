@@ -2,6 +2,7 @@
 
 #include "editors/CategoryWindow.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,15 +2,13 @@
 
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
-#include "editors/AccountWindow.h"
-#include "editors/CategoryWindow.h"
 #include "editors/EditorSupport.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
-#include "ui/toolkit/UIHelpersWindows.h"
+#include "ui/toolkit/UIHelpersItems.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -22,16 +20,13 @@
 
 namespace {
 
-// Record kinds, as the item dispatch numbers them.
-enum Kind : int {
-    KindAccount = 0,
-    KindReminder = 2,
-    KindBudget = 3,
-    KindCategory = 4,
-    KindPayee = 5,
-    KindNumberItem = 6,
-    KindImportFilter = 7,
-};
+constexpr int KindAccount = ItemKindAccount;
+constexpr int KindReminder = ItemKindReminder;
+constexpr int KindBudget = ItemKindBudget;
+constexpr int KindCategory = ItemKindCategory;
+constexpr int KindPayee = ItemKindPayee;
+constexpr int KindNumberItem = ItemKindNumberItem;
+constexpr int KindImportFilter = ItemKindImportFilter;
 
 ConfigurationPage::MenuChooser &menuChooser()
 {
@@ -43,20 +38,6 @@ ConfigurationPage::TrainerRunner &trainerRunner()
 {
     static ConfigurationPage::TrainerRunner runner;
     return runner;
-}
-
-int openEditorDirectly(int kind, int id)
-{
-    if (kind == KindAccount) {
-        AccountWindow window(id);
-        return UIHelpers::OpenWindow(&window, true, true);
-    }
-    if (kind == KindCategory) {
-        CategoryWindow window(id);
-        return UIHelpers::OpenWindow(&window, true, true);
-    }
-    // The other kinds' editors are not part of the program yet.
-    return ButtonResultCancel;
 }
 
 ConfigurationPage::EditorOpener &editorOpener()
@@ -351,7 +332,8 @@ void ConfigurationPage::OpenConfiguration(int kind, int id, ThemedListBox *list)
         // rows of other tables after their own, so the file's last inserted
         // row id would not name it.
         const int largestBefore = id == -1 ? LargestId(kind) : -1;
-        const int result = editorOpener() ? editorOpener()(kind, id) : openEditorDirectly(kind, id);
+        const int result = editorOpener() ? editorOpener()(kind, id)
+                                         : UIHelpers::OpenItemWindow(QString::number(id), kind);
         // Budgets refresh even after Cancel: the budget editor adds categories at once.
         if (result == ButtonResultCancel && kind != KindBudget)
             return;

@@ -89,8 +89,8 @@ public:
     static void SetTrainerRunner(TrainerRunner runner);
     static QString TrainerNotAvailableMessage();
 
-    // Opens the editor of a kind for an id and answers its ButtonResult. The
-    // main window's item dispatch is used once it is available.
+    // Opens the editor of a kind for an id and answers its ButtonResult;
+    // UIHelpers::OpenItemWindow unless tests install their own.
     using EditorOpener = std::function<int(int kind, int id)>;
     static void SetEditorOpener(EditorOpener opener);
 

@@ -1,6 +1,7 @@
 #include "../../editors/EditorFixture.h"
 
 #include "editors/AccountWindow.h"
+#include "editors/ItemEditorRegistration.h"
 #include "ui/mainwindow/ConfigurationPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ThemedListBox.h"
@@ -77,6 +78,8 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
+        // As the program does at start: the page opens editors through the item dispatch.
+        RecordEditors::RegisterItemEditors();
         window = std::make_unique<FakeMainWindow>();
         window->show();
         ConfigurationPage::SetMenuChooser([this](QWidget *, const QStringList &items) {
