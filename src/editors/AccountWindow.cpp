@@ -427,6 +427,8 @@ QString AccountWindow::StoredOfxPassword()
 
 void AccountWindow::RecordButtonsContainer1_RecordAction()
 {
+    if (!App::MainDatabase)
+        return;
     const int type = SelectedType();
     Money balance = EditorSupport::ParseAmountText(InitialBalanceField->text());
     Money interest;
@@ -498,7 +500,9 @@ void AccountWindow::RecordButtonsContainer1_RecordAction()
             rs->setField(QStringLiteral("Interest"), interest.toDouble());
             rs->setField(QStringLiteral("Notes"), NotesField->toPlainText().trimmed());
             rs->setField(QStringLiteral("Type"), type);
-            rs->setField(QStringLiteral("CurrencyID"), currency);
+            // A currency row that has gone from the file leaves the account's currency as stored.
+            if (currency.isValid())
+                rs->setField(QStringLiteral("CurrencyID"), currency);
             rs->setField(QStringLiteral("Closed"), AccountClosedCheck->isChecked());
             forEachOfxColumn(m_ofx, storedPassword,
                              [&rs](const QString &column, const QVariant &value) { rs->setField(column, value); });

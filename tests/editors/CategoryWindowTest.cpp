@@ -1,6 +1,8 @@
 #include "EditorFixture.h"
 
 #include "editors/CategoryWindow.h"
+#include "editors/ItemEditorRegistration.h"
+#include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
@@ -285,4 +287,20 @@ TEST_F(CategoryWindowTest, AddMoreReportsTwoOnlyAfterARecord)
     accepted->NameField->setText(QStringLiteral("Travel"));
     accepted->RecordButtonsContainer1->AddMoreButton()->click();
     EXPECT_EQ(accepted->ButtonResult, ButtonResultAddMore);
+}
+
+TEST_F(CategoryWindowTest, ItemDispatchOpensTheEditorWithTheProposedName)
+{
+    RecordEditors::RegisterItemEditors();
+    user->onModal = [](QWidget *w) {
+        auto *editor = qobject_cast<CategoryWindow *>(w);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->NameField->text(), QStringLiteral("Fuel"));
+        EXPECT_EQ(editor->ParentPopup->currentText(), QStringLiteral("Home"));
+        editor->RecordButtonsContainer1->RecordButton()->click();
+    };
+    UIHelpers::OpenItemArgs args;
+    args.name = QStringLiteral("Home:Fuel");
+    EXPECT_EQ(UIHelpers::OpenItemWindow(UIHelpers::NewItemId, ItemKindCategory, args), ButtonResultOk);
+    EXPECT_EQ(parentOf(App::LastAddedCategoryID).toInt(), home);
 }
