@@ -341,7 +341,6 @@ void AccountWindow::PopulateAccountFields()
     m_ofx.LastDate = lastDate.isNull() ? QDateTime() : lastDate.dateTimeValue();
 
     const SecretProtection::Result password = SecretProtection::Unprotect(m_loadedStoredPassword);
-    m_loadedPasswordReadable = password.outcome == SecretProtection::Outcome::Ok;
     m_loadedClearPassword = password.text;
     m_ofx.Password = password.text;
 

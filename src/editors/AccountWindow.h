@@ -85,5 +85,4 @@ private:
     // read now (keyring locked or absent) is never lost by an unrelated edit.
     QString m_loadedStoredPassword;
     QString m_loadedClearPassword;
-    bool m_loadedPasswordReadable = true;
 };
