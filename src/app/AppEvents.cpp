@@ -2,11 +2,12 @@
 #include "app/core/App.h"
 
 #include "app/MainMenuBar.h"
-#include "app/MainWindow.h"
 #include "app/MenuBinding.h"
 #include "app/MenuItems.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/toolkit/ThemedListBox.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -38,14 +39,15 @@ void setSidebarActive(bool active)
 {
     if (!App::MainWindowPointer)
         return;
-    if (QObject *list = App::MainWindowPointer->findChild<QObject *>(QStringLiteral("ContentsList")))
-        list->setProperty("IsActive", active);
+    if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer))
+        main->ContentsList()->SetIsActive(active);
 }
 
 void openMainWindow()
 {
     App::mInitialized = true;
     auto *window = new MainWindow();
+    window->SetMenuBar(MainMenuBar::Instance());
     window->setAttribute(Qt::WA_DeleteOnClose);
     App::MainWindowPointer = window;
     QObject::connect(window, &QObject::destroyed, qApp, [] { App::MainWindowPointer = nullptr; });

@@ -2,6 +2,21 @@
 // command. The commands whose windows and services come with later parts of
 // the program answer true and do nothing yet.
 #include "app/core/App.h"
+#include "ui/mainwindow/MainWindow.h"
+
+namespace {
+
+// View > Overview, Tools and Reports, Configuration: through the sidebar, unless
+// that page is on show.
+bool viewPage(int page)
+{
+    auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    if (main && App::CurrentPage != page)
+        main->SwitchPage(page, -1);
+    return true;
+}
+
+} // namespace
 
 bool App::_EditFind_Action() { return true; }
 bool App::_FileArchiveAccounts_Action() { return true; }
@@ -30,7 +45,7 @@ bool App::_ToolsCalculator_Action() { return true; }
 bool App::_ToolsNotes_Action() { return true; }
 bool App::_ToolsOptions_Action() { return true; }
 bool App::_ToolsPortfolio_Action() { return true; }
-bool App::_ViewOverview_Action() { return true; }
-bool App::_ViewToolsAndReports_Action() { return true; }
+bool App::_ViewOverview_Action() { return viewPage(MainWindow::PageOverview); }
+bool App::_ViewToolsAndReports_Action() { return viewPage(MainWindow::PageToolsAndReports); }
 bool App::_ToolsOnlineBillPay_Action() { return true; }
-bool App::_ViewConfiguration_Action() { return true; }
+bool App::_ViewConfiguration_Action() { return viewPage(MainWindow::PageConfiguration); }

@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 #include "currencies/CurrencyUpdateWindow.h"
 #include "editors/ItemEditorRegistration.h"
+#include "entry/EntryEditors.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 
 #include <QTimer>
@@ -12,7 +13,8 @@ int main(int argc, char *argv[])
     Application application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Coinquill"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantrel Coinquill"));
+    // No display name: the platform would append it to every window title,
+    // and the titles (the main window's is the data file's name) are exact.
 
     GuiInteraction interaction;
     Interaction::install(&interaction);
@@ -22,7 +24,7 @@ int main(int argc, char *argv[])
     CurrencyUpdateWindow::InstallAsCurrencyNotice();
     // Records open in their editors by kind.
     RecordEditors::RegisterItemEditors();
-
+    TransactionEntry::RegisterEditors();
     _Startup();
     // Documents named on the command line; options start with "-".
     QStringList documents;

@@ -1,7 +1,7 @@
 #include "editors/AccountWindow.h"
 
 #include "app/core/App.h"
-#include "editors/AmountField.h"
+#include "editors/AccountAmountField.h"
 #include "editors/EditorSupport.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
@@ -126,11 +126,11 @@ void AccountWindow::BuildControls()
     row(tr("Account Type"), TypePopup);
     CurrencyPopup = new SafePopupMenu(this);
     row(tr("Currency"), CurrencyPopup);
-    InitialBalanceField = new AmountField(true, this);
+    InitialBalanceField = new AccountAmountField(true, this);
     InitialBalanceLabel = row(tr("Initial Balance"), InitialBalanceField);
     InitialBalanceLabel->move(kLabelLeft, 176);
     InitialBalanceField->move(kFieldLeft, 176);
-    InterestField = new AmountField(false, this);
+    InterestField = new AccountAmountField(false, this);
     InterestLabel = row(tr("Interest/Extra Charges"), InterestField);
     InterestLabel->move(kLabelLeft, 208);
     InterestField->move(kFieldLeft, 210);
@@ -149,11 +149,11 @@ void AccountWindow::BuildControls()
     RecordButtonsContainer1 = new RecordButtonsContainer(this);
 
     connect(TypePopup, &QComboBox::currentIndexChanged, this, [this] { TypePopup_Change(); });
-    connect(InitialBalanceField, &AmountField::LostFocus, this, [this] { InitialBalanceField_LostFocus(); });
-    connect(InterestField, &AmountField::LostFocus, this, [this] { InterestField_LostFocus(); });
-    connect(InitialBalanceField, &AmountField::ValidationError, this,
+    connect(InitialBalanceField, &AccountAmountField::LostFocus, this, [this] { InitialBalanceField_LostFocus(); });
+    connect(InterestField, &AccountAmountField::LostFocus, this, [this] { InterestField_LostFocus(); });
+    connect(InitialBalanceField, &AccountAmountField::ValidationError, this,
             [this](const QString &text) { AmountField_ValidationError(InitialBalanceField, text); });
-    connect(InterestField, &AmountField::ValidationError, this,
+    connect(InterestField, &AccountAmountField::ValidationError, this,
             [this](const QString &text) { AmountField_ValidationError(InterestField, text); });
     connect(ConfigureOfxButton, &QPushButton::clicked, this, [this] { ConfigureOfxButton_Action(); });
     connect(RecordButtonsContainer1, &RecordButtonsContainer::RecordAction, this,
@@ -259,7 +259,7 @@ void AccountWindow::InterestField_LostFocus()
         InterestField->setText(amountText(EditorSupport::ParseAmountText(InterestField->text())));
 }
 
-void AccountWindow::AmountField_ValidationError(AmountField *field, const QString &refusedText)
+void AccountWindow::AmountField_ValidationError(AccountAmountField *field, const QString &refusedText)
 {
     // Rescues a number typed or pasted with grouping separators. A locale
     // without a grouping separator has nothing to rescue.

@@ -4,7 +4,7 @@
 #include "editors/DirectConnectSetup.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
-class AmountField;
+class AccountAmountField;
 class ColonLabel;
 class HelpButton;
 class QCheckBox;
@@ -39,9 +39,9 @@ public:
     SafePopupMenu *TypePopup = nullptr;
     SafePopupMenu *CurrencyPopup = nullptr;
     ColonLabel *InitialBalanceLabel = nullptr;
-    AmountField *InitialBalanceField = nullptr;
+    AccountAmountField *InitialBalanceField = nullptr;
     ColonLabel *InterestLabel = nullptr;
-    AmountField *InterestField = nullptr;
+    AccountAmountField *InterestField = nullptr;
     QPlainTextEdit *NotesField = nullptr;
     QCheckBox *AccountClosedCheck = nullptr;
     QPushButton *ConfigureOfxButton = nullptr;
@@ -54,7 +54,7 @@ public:
     void TypePopup_Change();
     void InitialBalanceField_LostFocus();
     void InterestField_LostFocus();
-    void AmountField_ValidationError(AmountField *field, const QString &refusedText);
+    void AmountField_ValidationError(AccountAmountField *field, const QString &refusedText);
     void ConfigureOfxButton_Action();
     void RecordButtonsContainer1_CancelAction();
     void RecordButtonsContainer1_AddMoreAction();

@@ -1,7 +1,7 @@
 #include "EditorFixture.h"
 
 #include "editors/AccountWindow.h"
-#include "editors/AmountField.h"
+#include "editors/AccountAmountField.h"
 #include "editors/DirectConnectSetup.h"
 #include "store/SecretProtection.h"
 #include "ui/toolkit/ButtonBars.h"

@@ -156,6 +156,12 @@ public:
     static QString WebHost();
     static void SetWebHost(const QString &host);
 
+    // Closes the data file: copies a remote file's working copy back (false,
+    // with nothing closed, when that fails), closes the other windows and the
+    // file, forgets the current account, budget and remote path, and puts the
+    // main window into its no-file state. Defined with the main window.
+    static bool ResetApp();
+
     // Puts every property back to its start value (tests, and the reset after a file closes).
     static void ResetState();
 };

@@ -1,10 +1,10 @@
-#include "editors/AmountField.h"
+#include "editors/AccountAmountField.h"
 
 #include "app/core/App.h"
 
 #include <QFocusEvent>
 
-AmountField::AmountField(bool allowSign, QWidget *parent)
+AccountAmountField::AccountAmountField(bool allowSign, QWidget *parent)
     : QLineEdit(parent)
     , m_allowSign(allowSign)
 {
@@ -21,7 +21,7 @@ AmountField::AmountField(bool allowSign, QWidget *parent)
     });
 }
 
-bool AmountField::Fits(const QString &text) const
+bool AccountAmountField::Fits(const QString &text) const
 {
     const QString point = App::GetDecimalPoint();
     int pos = 0;
@@ -43,7 +43,7 @@ bool AmountField::Fits(const QString &text) const
     return pos == text.size() && decimals <= 4;
 }
 
-void AmountField::focusOutEvent(QFocusEvent *event)
+void AccountAmountField::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     Q_EMIT LostFocus();

@@ -7,13 +7,13 @@
 // Typed or pasted text that does not fit is refused (the field keeps its
 // previous text) and reported through ValidationError with the refused text;
 // text set by code is not checked.
-class AmountField final : public QLineEdit
+class AccountAmountField final : public QLineEdit
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(AmountField)
+    Q_DISABLE_COPY_MOVE(AccountAmountField)
 
 public:
-    explicit AmountField(bool allowSign, QWidget *parent = nullptr);
+    explicit AccountAmountField(bool allowSign, QWidget *parent = nullptr);
 
     // Whether text fits the field's mask.
     bool Fits(const QString &text) const;

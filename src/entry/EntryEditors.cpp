@@ -1,0 +1,65 @@
+#include "entry/EntryEditors.h"
+
+#include "app/core/App.h"
+#include "entry/TransactionHosts.h"
+#include "store/AppDatabase.h"
+#include "ui/toolkit/UIHelpersItems.h"
+
+#include <memory>
+
+namespace TransactionEntry {
+
+void RegisterEditors()
+{
+    using namespace UIHelpers;
+    RegisterItemEditor(ItemEditor::TransactionWindow, [](const ItemEditorRequest &request) -> QWidget * {
+        const OpenItemArgs &a = request.args;
+        return new TransactionWindow(request.itemId, a.reminderId, a.accountId, a.cleared, a.list, a.parentWindow,
+                                     -1, false, a.hideAddMore);
+    });
+    RegisterItemEditor(ItemEditor::InlineTransactionWindow, [](const ItemEditorRequest &request) -> QWidget * {
+        const OpenItemArgs &a = request.args;
+        return new InlineTransactionWindow(request.itemId, -1, a.accountId, a.cleared, a.list, a.parentWindow,
+                                           request.row, true, a.column);
+    });
+    RegisterTransactionRecorder([](QWidget *window) {
+        if (auto *host = qobject_cast<TransactionWindow *>(window))
+            host->RecordButtonPush();
+    });
+}
+
+QList<int> TouchedAccountIds(int transactionId)
+{
+    QList<int> accounts;
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return accounts;
+    const auto addIfAccount = [&](const sqldb::Field &field) {
+        if (field.isNull())
+            return;
+        const int id = field.integerValue();
+        if (!accounts.contains(id) && db->IsAccountId(id))
+            accounts.append(id);
+    };
+    RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT AccountID, CategoryID FROM Transactions WHERE ID = ?"),
+                                            {transactionId});
+    if (rs->eof())
+        return accounts;
+    const sqldb::Field own = rs->field(QStringLiteral("AccountID"));
+    const sqldb::Field category = rs->field(QStringLiteral("CategoryID"));
+    rs.reset();
+    if (!own.isNull())
+        accounts.append(own.integerValue());
+    addIfAccount(category);
+    RecordSetPtr splits = db->SqlSelectFailsafe(QStringLiteral("SELECT CategoryID FROM Splits WHERE TransactionID = ?"),
+                                                {transactionId});
+    QList<sqldb::Field> lines;
+    for (; !splits->eof(); splits->moveNext())
+        lines.append(splits->field(QStringLiteral("CategoryID")));
+    splits.reset();
+    for (const sqldb::Field &line : std::as_const(lines))
+        addIfAccount(line);
+    return accounts;
+}
+
+} // namespace TransactionEntry

@@ -1,0 +1,1199 @@
+#include "entry/TransactionContainer.h"
+
+#include "app/core/App.h"
+#include "app/core/Interaction.h"
+#include "entry/AmountField.h"
+#include "entry/FieldEvents.h"
+#include "entry/SplitsWindow.h"
+#include "prefs/Preferences.h"
+#include "store/AppDatabase.h"
+#include "store/DataHelpers.h"
+#include "store/DatabaseException.h"
+#include "store/EventYield.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/CustomDateControl.h"
+#include "ui/toolkit/HelpButton.h"
+#include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersFormat.h"
+#include "ui/toolkit/UIHelpersItems.h"
+#include "ui/toolkit/UIHelpersPopups.h"
+#include "ui/toolkit/UIHelpersWindows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kSplit = QStringLiteral("Split");
+const QString kNextCheckNumber = QStringLiteral("Next Check Number");
+const QString kPrintCheck = QStringLiteral("Print Check");
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool controlKeyDown()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+bool (*g_controlKeyProbe)() = &controlKeyDown;
+
+QComboBox *makeCombo(QWidget *parent)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    return combo;
+}
+
+template<typename Widget>
+Widget *place(Widget *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+// The tag of the selected row of a combo, or fallback when none is selected.
+int selectedTag(const QComboBox *combo, int fallback = -1)
+{
+    const int row = combo->currentIndex();
+    if (row < 0)
+        return fallback;
+    bool ok = false;
+    const int tag = combo->itemData(row).toInt(&ok);
+    return ok ? tag : fallback;
+}
+
+void selectRowByTag(QComboBox *combo, const QVariant &tag)
+{
+    const int row = tag.isValid() && !tag.isNull() ? UIHelpers::GetPopupRowFromTag(*combo, tag.toInt()) : -1;
+    combo->setCurrentIndex(row);
+    if (combo->isEditable())
+        combo->setEditText(row >= 0 ? combo->itemText(row) : QString());
+}
+
+QVariant amountOrNull(const QString &text)
+{
+    if (text.isEmpty())
+        return QVariant();
+    return EntryAmounts::ReadAmount(text).toDouble();
+}
+
+} // namespace
+
+void TransactionContainer::SetControlKeyProbe(bool (*probe)())
+{
+    g_controlKeyProbe = probe ? probe : &controlKeyDown;
+}
+
+TransactionContainer::TransactionContainer(const QString &itemId, int reminderId, int accountId, bool cleared,
+                                           ThemedListBox *list, QWidget *parentWindow, int listRow, bool isInline,
+                                           ButtonResultWindow *host, int column)
+    : QWidget(host)
+    , m_accountID(accountId)
+    , m_cleared(cleared)
+    , m_list(list)
+    , m_inline(isInline)
+    , m_itemId(itemId)
+    , m_parent(parentWindow)
+    , m_reminderID(reminderId)
+    , m_scrollRow(listRow)
+    , m_containerParent(host)
+    , m_column(column)
+{
+    setObjectName(QStringLiteral("TransactionContainer"));
+    resize(kDesignWidth, kDesignHeight);
+    CreateControls();
+    m_helpButton->setHelpTopic(m_reminderID == -1 ? QStringLiteral("Adding%20Transactions.html")
+                                                  : QStringLiteral("Adding%20Reminders.html"));
+    NumberField_Open();
+    BindEvents();
+
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    const bool reminderMode = m_reminderID != -1;
+    const int ownerId = reminderMode ? m_reminderID : TransactionIdOfItem();
+
+    if (ownerId == -1) {
+        m_reconciledLabel->hide();
+    } else if (db) {
+        const QString column = reminderMode ? QStringLiteral("ReminderID") : QStringLiteral("TransactionID");
+        EventYield yield;
+        RecordSetPtr rs = db->SqlSelectFailsafe(
+            QStringLiteral("SELECT ID, CategoryID, Withdrawal, Deposit, Memo, Rate FROM Splits WHERE ")
+                + column + QStringLiteral(" = ? ORDER BY ID"),
+            {ownerId});
+        for (; !rs->eof(); rs->moveNext()) {
+            m_splitId.append(rs->field(QStringLiteral("ID")).integerValue());
+            m_splitCatId.append(rs->field(QStringLiteral("CategoryID")).integerValue());
+            const sqldb::Field withdrawal = rs->field(QStringLiteral("Withdrawal"));
+            const Money amount = withdrawal.isNull()
+                                     ? Money::fromDouble(rs->field(QStringLiteral("Deposit")).doubleValue())
+                                     : -Money::fromDouble(withdrawal.doubleValue());
+            m_splitAmount.append(amount);
+            m_splitMemo.append(rs->field(QStringLiteral("Memo")).stringValue());
+            m_splitRate.append(rs->field(QStringLiteral("Rate")).doubleValue());
+            yield();
+        }
+        rs.reset();
+
+        if (!reminderMode) {
+            int status = 0;
+            const qsizetype separator = m_itemId.indexOf(QLatin1Char(';'));
+            if (separator < 0) {
+                RecordSetPtr row = db->SqlSelectFailsafe(
+                    QStringLiteral("SELECT Status, Status2 FROM Transactions WHERE ID = ?"), {ownerId});
+                if (!row->eof())
+                    status = row->field(AppDatabase::StatusField(m_accountID, App::CurrentAccountID)).integerValue();
+            } else {
+                RecordSetPtr row = db->SqlSelectFailsafe(QStringLiteral("SELECT Status FROM Splits WHERE ID = ?"),
+                                                         {m_itemId.mid(separator + 1).toLongLong()});
+                if (!row->eof())
+                    status = row->field(QStringLiteral("Status")).integerValue();
+            }
+            m_reconciledLabel->setVisible(status == 2);
+            m_clearedBox->setVisible(status != 2);
+        }
+    }
+
+    if (!m_inline) {
+        m_balanceLabel->hide();
+        m_clrBalanceLabel->hide();
+        m_reconciledLabel->hide();
+        m_clearedBox->hide();
+        return;
+    }
+
+    // The inline editor lies over a register row: small type, a flat bar of
+    // narrow buttons pushed down beside the row's fields.
+    // The small system size, the date field included, so the row's fields
+    // line up in one size of type.
+    QFont small = font();
+    small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.85));
+    m_transactionDate->Date_Control1()->setFont(small);
+    for (QWidget *widget : std::initializer_list<QWidget *>{
+             m_numberField, m_payeeCombo, m_categoryCombo, m_splitButton, m_debitField, m_creditField, m_rateField,
+             m_rateLabel, m_accountPopup, m_accountLabel, m_memoField, m_recordButtons->RecordButton(),
+             m_recordButtons->CancelButton(), m_recordButtons->AddMoreButton()})
+        widget->setFont(small);
+
+    m_bottomDistance[m_recordButtons] -= 14;
+    m_bottomDistance[m_helpButton] = m_bottomDistance[m_recordButtons] - 4;
+    for (QPushButton *button :
+         {m_recordButtons->RecordButton(), m_recordButtons->CancelButton(), m_recordButtons->AddMoreButton()}) {
+        button->setMinimumWidth(73);
+        button->setMaximumWidth(73);
+    }
+    // Right-aligned in their bar.
+    if (auto *layout = qobject_cast<QHBoxLayout *>(m_recordButtons->layout()))
+        layout->insertStretch(0, 1);
+    m_balanceLabel->clear();
+    m_clrBalanceLabel->clear();
+    PlaceBottomControls();
+}
+
+TransactionContainer::~TransactionContainer()
+{
+    // The controls outlive this destructor's body; none of their last focus
+    // or text events may reach the handlers of a form that is going away.
+    EntryFields::DropFocusWatchers(this);
+    for (QObject *control : std::initializer_list<QObject *>{m_debitField, m_creditField, m_categoryCombo,
+                                                             m_payeeCombo, m_numberField, m_accountPopup,
+                                                             m_recordButtons, m_splitButton, m_initialFocusTimer})
+        control->disconnect(this);
+}
+
+void TransactionContainer::CreateControls()
+{
+    m_helpButton = place(new ::HelpButton(this), 16, 350, 22, 22);
+    m_helpButton->setToolTip(QStringLiteral("Help"));
+    m_helpButton->setFocusPolicy(Qt::NoFocus);
+    m_memoField = place(new QLineEdit(this), 16, 247, 614, 22);
+    m_rateField = place(new QLineEdit(this), 452, 194, 116, 22);
+    m_rateField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_creditField = place(new AmountField(this), 233, 194, 198, 22);
+    m_debitField = place(new AmountField(this), 16, 194, 198, 22);
+    m_categoryCombo = place(new CategoryComboBox(this), 16, 141, 614, 22);
+    m_categoryCombo->setInsertPolicy(QComboBox::NoInsert);
+    m_payeeCombo = place(makeCombo(this), 16, 88, 614, 22);
+    m_numberField = place(makeCombo(this), 315, 35, 315, 22);
+    m_transactionDate = place(new CustomDateControl(this), 16, 35, 280, 22);
+    m_accountPopup = place(new SafePopupMenu(this), 16, 300, 614, 22);
+    m_balanceLabel = place(new QLabel(QStringLiteral("Balance"), this), 731, 111, 100, 20);
+    m_clrBalanceLabel = place(new QLabel(QStringLiteral("Cleared Balance"), this), 731, 143, 100, 20);
+    m_clearedBox = place(new QCheckBox(this), 731, 49, 20, 20);
+    m_splitButton = place(new QPushButton(QStringLiteral("&Split"), this), 580, 193, 50, 22);
+    m_splitButton->setAutoDefault(false);
+    m_initialFocusTimer = new QTimer(this);
+    m_initialFocusTimer->setInterval(10);
+    m_accountLabel = place(new ColonLabel(QStringLiteral("Source Account"), this), 16, 279, 614, 20);
+    m_rateLabel = place(new ColonLabel(QStringLiteral("Rate"), this), 452, 173, 116, 20);
+    m_reconciledLabel = place(new QLabel(QStringLiteral("R"), this), 731, 81, 100, 20);
+    m_memoLabel = place(new ColonLabel(QStringLiteral("Memo"), this), 16, 226, 614, 20);
+    m_creditLabel = place(new ColonLabel(QStringLiteral("Credit"), this), 233, 173, 198, 20);
+    m_debitLabel = place(new ColonLabel(QStringLiteral("Debit"), this), 16, 173, 198, 20);
+    m_categoryLabel = place(new ColonLabel(QStringLiteral("Category"), this), 16, 120, 614, 20);
+    m_payeeLabel = place(new ColonLabel(QStringLiteral("Payee"), this), 16, 69, 614, 20);
+    m_numberLabel = place(new ColonLabel(QStringLiteral("Number"), this), 315, 14, 315, 20);
+    m_dateLabel = place(new ColonLabel(QStringLiteral("Date"), this), 16, 14, 280, 20);
+    m_payOnlineButton = place(new QPushButton(QStringLiteral("&Pay Online && Record"), this), 51, 349, 180, 22);
+    m_payOnlineButton->setAutoDefault(false);
+    m_payOnlineButton->setEnabled(false);
+    m_recordButtons = place(new ::RecordButtonsContainer(this), 280, 345, 350, 32);
+    m_progressWheel = place(new QProgressBar(this), 236, 352, 16, 16);
+    m_progressWheel->setRange(0, 0);
+    m_progressWheel->setTextVisible(false);
+    m_progressWheel->hide();
+
+    // Controls that keep their distance to the bottom (and the bar to the right) edge.
+    m_bottomDistance = {{m_helpButton, kDesignHeight - 350},
+                        {m_payOnlineButton, kDesignHeight - 349},
+                        {m_progressWheel, kDesignHeight - 352},
+                        {m_recordButtons, kDesignHeight - 345}};
+
+    m_tabIndex = {{m_dateLabel, 0},       {m_transactionDate, 1}, {m_numberLabel, 2},   {m_numberField, 3},
+                  {m_payeeLabel, 4},      {m_payeeCombo, 5},      {m_categoryLabel, 6}, {m_categoryCombo, 7},
+                  {m_debitLabel, 8},      {m_debitField, 9},      {m_creditLabel, 10},  {m_creditField, 11},
+                  {m_rateLabel, 12},      {m_rateField, 13},      {m_splitButton, 14},  {m_memoLabel, 15},
+                  {m_memoField, 16},      {m_accountLabel, 17},   {m_accountPopup, 18}, {m_helpButton, 19},
+                  {m_payOnlineButton, 20}, {m_progressWheel, 21}, {m_recordButtons, 22}, {m_clearedBox, 23},
+                  {m_reconciledLabel, 24}, {m_balanceLabel, 25},  {m_clrBalanceLabel, 26}};
+    ApplyTabOrder();
+}
+
+void TransactionContainer::ApplyTabOrder()
+{
+    QList<QPair<int, QWidget *>> order;
+    for (auto it = m_tabIndex.cbegin(); it != m_tabIndex.cend(); ++it) {
+        QWidget *widget = it.key();
+        if (widget->focusPolicy() == Qt::NoFocus && widget != m_transactionDate && widget != m_recordButtons)
+            continue;
+        order.append({it.value(), widget});
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QWidget *previous = nullptr;
+    const auto chain = [&previous](QWidget *next) {
+        if (previous)
+            QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (const auto &entry : std::as_const(order)) {
+        if (entry.second == m_transactionDate) {
+            chain(m_transactionDate->Date_Control1());
+        } else if (entry.second == m_recordButtons) {
+            chain(m_recordButtons->RecordButton());
+            chain(m_recordButtons->AddMoreButton());
+            chain(m_recordButtons->CancelButton());
+        } else {
+            chain(entry.second);
+        }
+    }
+}
+
+int TransactionContainer::TabIndex(QWidget *control) const
+{
+    return m_tabIndex.value(control, -1);
+}
+
+void TransactionContainer::BindEvents()
+{
+    connect(m_helpButton, &::HelpButton::Action, this, &TransactionContainer::HelpButton_Action);
+    connect(m_creditField, &AmountField::TextChange, this, &TransactionContainer::CreditField_TextChange);
+    connect(m_creditField, &AmountField::LostFocus, this, &TransactionContainer::CreditField_LostFocus);
+    connect(m_creditField, &AmountField::ValidationError, this, &TransactionContainer::CreditField_ValidationError);
+    connect(m_debitField, &AmountField::TextChange, this, &TransactionContainer::DebitField_TextChange);
+    connect(m_debitField, &AmountField::ValidationError, this, &TransactionContainer::DebitField_ValidationError);
+    connect(m_debitField, &AmountField::LostFocus, this, &TransactionContainer::DebitField_LostFocus);
+    connect(m_categoryCombo, &QComboBox::currentIndexChanged, this, &TransactionContainer::CategoryCombo_Change);
+    connect(m_categoryCombo, &QComboBox::editTextChanged, this, &TransactionContainer::CategoryCombo_Change);
+    EntryFields::OnFocusOut(m_categoryCombo, [this] { CategoryCombo_LostFocus(); });
+    EntryFields::OnFocusOut(m_payeeCombo, [this] { PayeeCombo_LostFocus(); });
+    connect(m_payeeCombo, &QComboBox::currentIndexChanged, this, &TransactionContainer::PayeeCombo_Change);
+    connect(m_payeeCombo, &QComboBox::editTextChanged, this, &TransactionContainer::PayeeCombo_Change);
+    connect(m_numberField, &QComboBox::currentIndexChanged, this, &TransactionContainer::NumberField_Change);
+    connect(m_numberField, &QComboBox::editTextChanged, this, &TransactionContainer::NumberField_Change);
+    EntryFields::OnFocusOut(m_numberField, [this] { NumberField_LostFocus(); });
+    connect(m_accountPopup, &QComboBox::currentIndexChanged, this, &TransactionContainer::AccountPopup_Change);
+    connect(m_splitButton, &QPushButton::clicked, this, &TransactionContainer::TSplitButton_Action);
+    connect(m_initialFocusTimer, &QTimer::timeout, this, &TransactionContainer::InitialFocusTimer_Action);
+    connect(m_recordButtons, &::RecordButtonsContainer::CancelAction, this,
+            &TransactionContainer::RecordButtonsContainer1_CancelAction);
+    connect(m_recordButtons, &::RecordButtonsContainer::AddMoreAction, this,
+            &TransactionContainer::RecordButtonsContainer1_AddMoreAction);
+    connect(m_recordButtons, &::RecordButtonsContainer::RecordAction, this,
+            &TransactionContainer::RecordButtonsContainer1_RecordAction);
+    m_initialFocusTimer->start();
+}
+
+void TransactionContainer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    PlaceBottomControls();
+}
+
+void TransactionContainer::PlaceBottomControls()
+{
+    for (auto it = m_bottomDistance.cbegin(); it != m_bottomDistance.cend(); ++it) {
+        QWidget *widget = it.key();
+        widget->move(widget->x(), height() - it.value());
+    }
+    m_recordButtons->move(width() - (kDesignWidth - 280), m_recordButtons->y());
+}
+
+// ---- Loading -----------------------------------------------------------------
+
+int TransactionContainer::TransactionIdOfItem() const
+{
+    const QString head = m_itemId.section(QLatin1Char(';'), 0, 0).trimmed();
+    bool ok = false;
+    const int id = head.toInt(&ok);
+    return ok ? id : -1;
+}
+
+int TransactionContainer::AccountDecimals() const
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    return db ? db->GetAccountDecimalPlaces(m_accountID) : App::BaseDecimalPlaces;
+}
+
+QString TransactionContainer::FormatFieldAmount(Money amount) const
+{
+    // The account's own decimals, so an amount that is loaded and recorded
+    // again unchanged is stored unchanged.
+    return UIHelpers::FormatAmount(amount, true, AccountDecimals());
+}
+
+void TransactionContainer::SetHostTitle(const QString &title)
+{
+    if (m_containerParent)
+        m_containerParent->setWindowTitle(title);
+}
+
+void TransactionContainer::Event_Open()
+{
+    ShowRateField(false, QString(), QString());
+    PopulateTransactionFields();
+    PopulateSplitFields();
+
+    const QString hostTitle = m_containerParent ? m_containerParent->windowTitle() : QString();
+    if (m_reminderID == -1) {
+        m_payOnlineButton->hide();
+        if (m_accountID == App::CurrentAccountID) {
+            m_accountPopup->hide();
+            m_accountLabel->hide();
+            if (!m_inline && m_containerParent) {
+                m_containerParent->setFixedHeight(kDesignHeight - 45);
+                // A hidden window gets its resize event only when shown.
+                resize(width(), kDesignHeight - 45);
+                PlaceBottomControls();
+            }
+        }
+        SetHostTitle((m_itemId == UIHelpers::NewItemId ? QStringLiteral("Add ") : QStringLiteral("Edit "))
+                     + hostTitle);
+    } else {
+        m_payOnlineButton->setEnabled(m_payOnline);
+        SetHostTitle(QStringLiteral("View Reminder"));
+        m_recordButtons->AddMoreButton()->setText(QStringLiteral("Skip"));
+        m_recordButtons->CancelButton()->setText(QStringLiteral("Remind Later"));
+    }
+}
+
+void TransactionContainer::PopulateTransactionFields()
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return;
+
+    {
+        const QSignalBlocker quietPayee(m_payeeCombo);
+        const QSignalBlocker quietCategory(m_categoryCombo);
+        const QSignalBlocker quietAccount(m_accountPopup);
+        UIHelpers::PopulatePayeePopup(m_payeeCombo, nullptr);
+        UIHelpers::PopulateCategoryPopup(m_categoryCombo, true, nullptr, true);
+        UIHelpers::PopulateAccountPopup(m_accountPopup, nullptr);
+        for (QComboBox *combo : std::initializer_list<QComboBox *>{m_payeeCombo, m_categoryCombo, m_accountPopup}) {
+            combo->setCurrentIndex(-1);
+            if (combo->isEditable())
+                combo->setEditText(QString());
+        }
+    }
+
+    if (m_reminderID == -1 && m_itemId == UIHelpers::NewItemId) {
+        if (Preferences::RememberLastTransactionDate) {
+            RecordSetPtr rs = db->SqlSelectFailsafe(
+                QStringLiteral("SELECT LastTransactionDate FROM Accounts WHERE ID = ?"), {m_accountID});
+            if (!rs->eof() && !rs->field(QStringLiteral("LastTransactionDate")).isNull())
+                m_transactionDate->SetDateValue(rs->field(QStringLiteral("LastTransactionDate")).dateValue());
+        }
+        m_clearedBox->setChecked(m_cleared);
+        // Shown only when the account is not the register's: then it names
+        // the account the new transaction goes to.
+        selectRowByTag(m_accountPopup, m_accountID);
+        return;
+    }
+
+    if (m_reminderID != -1) {
+        RecordSetPtr rs = db->SqlSelectFailsafe(
+            QStringLiteral("SELECT AccountID, ReminderDate, PayeeID, CategoryID, Number, Withdrawal, Deposit, Memo, "
+                           "OfxPayeeListId, OfxPayeeAccountNumber, OfxPaymentMemo FROM Reminders WHERE ID = ?"),
+            {m_reminderID});
+        if (rs->eof())
+            return;
+        const QString listId = rs->field(QStringLiteral("OfxPayeeListId")).stringValue();
+        if (!listId.isEmpty()) {
+            m_ofxPayeeListId = listId;
+            m_ofxPayeeAccountNumber = rs->field(QStringLiteral("OfxPayeeAccountNumber")).stringValue();
+            m_ofxPaymentMemo = rs->field(QStringLiteral("OfxPaymentMemo")).stringValue();
+            m_payOnline = true;
+        }
+        m_accountID = rs->field(QStringLiteral("AccountID")).integerValue();
+        selectRowByTag(m_accountPopup, m_accountID);
+        m_transactionDate->SetDateValue(rs->field(QStringLiteral("ReminderDate")).dateValue());
+        selectRowByTag(m_payeeCombo, rs->field(QStringLiteral("PayeeID")).value());
+        selectRowByTag(m_categoryCombo, rs->field(QStringLiteral("CategoryID")).value());
+        QString number = rs->field(QStringLiteral("Number")).stringValue();
+        if (sameText(number, kNextCheckNumber))
+            number = QString::number(db->GetNextCheckNum(m_accountID));
+        m_numberField->setEditText(number);
+        const sqldb::Field withdrawal = rs->field(QStringLiteral("Withdrawal"));
+        const sqldb::Field deposit = rs->field(QStringLiteral("Deposit"));
+        if (!withdrawal.isNull())
+            m_debitField->setText(FormatFieldAmount(Money::fromDouble(withdrawal.doubleValue())));
+        if (!deposit.isNull())
+            m_creditField->setText(FormatFieldAmount(Money::fromDouble(deposit.doubleValue())));
+        m_memoField->setText(rs->field(QStringLiteral("Memo")).stringValue());
+        return;
+    }
+
+    RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT * FROM Transactions WHERE ID = ?"),
+                                            {TransactionIdOfItem()});
+    if (rs->eof())
+        return;
+    selectRowByTag(m_accountPopup, m_accountID);
+    m_transactionDate->SetDateValue(rs->field(QStringLiteral("TransactionDate")).dateValue());
+    m_numberField->setEditText(rs->field(QStringLiteral("Number")).stringValue());
+    selectRowByTag(m_payeeCombo, rs->field(QStringLiteral("PayeeID")).value());
+    selectRowByTag(m_categoryCombo, rs->field(QStringLiteral("CategoryID")).value());
+    const sqldb::Field withdrawal = rs->field(QStringLiteral("Withdrawal"));
+    const sqldb::Field deposit = rs->field(QStringLiteral("Deposit"));
+    if (!withdrawal.isNull())
+        m_debitField->setText(FormatFieldAmount(Money::fromDouble(withdrawal.doubleValue())));
+    if (!deposit.isNull())
+        m_creditField->setText(FormatFieldAmount(Money::fromDouble(deposit.doubleValue())));
+    m_memoField->setText(rs->field(QStringLiteral("Memo")).stringValue());
+    const sqldb::Field rate = rs->field(QStringLiteral("Rate"));
+    if (!rate.isNull()) {
+        const int otherAccount = rs->field(QStringLiteral("CategoryID")).integerValue();
+        ShowRateField(true, db->GetCurrencyCode(db->GetAccountCurrencyId(otherAccount)),
+                      db->GetCurrencyCode(db->GetAccountCurrencyId(m_accountID)));
+        m_rateField->setText(EntryAmounts::RateText(rate.doubleValue()));
+    }
+    m_clearedBox->setChecked(m_cleared);
+}
+
+void TransactionContainer::PopulateSplitFields()
+{
+    Money total;
+    EventYield yield;
+    for (const Money amount : std::as_const(m_splitAmount)) {
+        total += amount;
+        yield();
+    }
+
+    if (m_splitId.isEmpty()) {
+        if (sameText(m_categoryCombo->currentText().trimmed(), kSplit)) {
+            m_debitField->setEnabled(true);
+            m_creditField->setEnabled(true);
+            m_categoryCombo->setEnabled(true);
+            m_categoryCombo->setCurrentIndex(-1);
+            m_categoryCombo->setEditText(QString());
+        }
+        return;
+    }
+
+    m_debitField->setEnabled(false);
+    m_creditField->setEnabled(false);
+    m_categoryCombo->setEnabled(false);
+    m_categoryCombo->setCurrentIndex(-1);
+    m_categoryCombo->setEditText(kSplit);
+    if (total > Money()) {
+        m_creditField->setText(FormatFieldAmount(total));
+        m_debitField->clear();
+    } else {
+        m_debitField->setText(FormatFieldAmount(total.abs()));
+        m_creditField->clear();
+    }
+}
+
+void TransactionContainer::SetSplitLines(const QList<int> &ids, const QList<int> &catIds,
+                                         const QList<Money> &amounts, const QList<QString> &memos,
+                                         const QList<double> &rates, const QList<int> &deletedIds)
+{
+    m_splitId = ids;
+    m_splitCatId = catIds;
+    m_splitAmount = amounts;
+    m_splitMemo = memos;
+    m_splitRate = rates;
+    m_deletedItemIDs.append(deletedIds);
+    PopulateSplitFields();
+}
+
+// ---- Exchange rate -------------------------------------------------------------
+
+void TransactionContainer::CheckShowRate()
+{
+    if (m_categoryCombo->currentIndex() < 0) {
+        ShowRateField(false, QString(), QString());
+        return;
+    }
+    const int tag = selectedTag(m_categoryCombo);
+    if (tag == -1)
+        return;
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return;
+
+    RecordSetPtr own = db->SqlSelectFailsafe(QStringLiteral("SELECT CurrencyID FROM Accounts WHERE ID = ?"),
+                                             {m_accountID});
+    const int ownCurrency = own->eof() ? 0 : own->field(QStringLiteral("CurrencyID")).integerValue();
+    own.reset();
+    RecordSetPtr other = db->SqlSelectFailsafe(QStringLiteral("SELECT Type, CurrencyID FROM Accounts WHERE ID = ?"),
+                                               {tag});
+    if (other->eof()) {
+        // The row went away while the form was open: no account, no rate.
+        ShowRateField(false, QString(), QString());
+        return;
+    }
+    const int type = other->field(QStringLiteral("Type")).integerValue();
+    const int otherCurrency = other->field(QStringLiteral("CurrencyID")).integerValue();
+    other.reset();
+    if (type != 10 && otherCurrency != ownCurrency)
+        ShowRateField(true, db->GetCurrencyCode(otherCurrency), db->GetCurrencyCode(ownCurrency));
+    else
+        ShowRateField(false, QString(), QString());
+}
+
+void TransactionContainer::ShowRateField(bool show, const QString &first, const QString &second)
+{
+    m_rateShown = show;
+    if (show) {
+        m_rateField->show();
+        m_rateLabel->SetText(QStringLiteral("Rate (") + second + QLatin1Char('/') + first + QLatin1Char(')'));
+        if (m_inline) {
+            QString text = m_rateLabel->text();
+            const qsizetype colon = text.indexOf(QLatin1Char(':'));
+            if (colon >= 0)
+                text.remove(colon, 1);
+            m_rateLabel->setText(text);
+        }
+        m_rateLabel->show();
+        if (m_rateField->text().isEmpty()) {
+            if (const std::shared_ptr<AppDatabase> db = App::MainDatabase)
+                m_rateField->setText(EntryAmounts::RateText(db->DetermineRate(first, second)));
+        }
+        if (!m_inline) {
+            m_debitField->resize(198, m_debitField->height());
+            m_creditField->setGeometry(233, m_creditField->y(), m_debitField->width(), m_creditField->height());
+            m_creditLabel->move(m_creditField->x(), m_creditLabel->y());
+            m_debitLabel->resize(m_debitField->width(), m_debitLabel->height());
+            m_creditLabel->resize(m_creditField->width(), m_creditLabel->height());
+        }
+        return;
+    }
+    m_rateField->hide();
+    m_rateLabel->hide();
+    if (!m_inline) {
+        const int w = m_rateField->width();
+        m_debitField->resize(198 + w / 2 + 10, m_debitField->height());
+        m_creditField->setGeometry(233 + w / 2 + 10, m_creditField->y(), m_debitField->width(),
+                                   m_creditField->height());
+        m_creditLabel->move(m_creditField->x(), m_creditLabel->y());
+        m_debitLabel->resize(m_debitField->width(), m_debitLabel->height());
+        m_creditLabel->resize(m_creditField->width(), m_creditLabel->height());
+    }
+}
+
+// ---- Field behaviour -------------------------------------------------------------
+
+void TransactionContainer::HelpButton_Action()
+{
+    // The button opens its topic itself; the topic is chosen by mode when the
+    // form is built.
+}
+
+void TransactionContainer::CreditField_TextChange()
+{
+    EntryAmounts::TextChange(m_creditField, m_debitField);
+}
+
+void TransactionContainer::CreditField_LostFocus()
+{
+    EntryAmounts::LostFocus(m_creditField, AccountDecimals());
+}
+
+void TransactionContainer::CreditField_ValidationError(const QString &invalidText, int)
+{
+    EntryAmounts::ValidationError(m_creditField, invalidText);
+}
+
+void TransactionContainer::DebitField_TextChange()
+{
+    EntryAmounts::TextChange(m_debitField, m_creditField);
+}
+
+void TransactionContainer::DebitField_ValidationError(const QString &invalidText, int)
+{
+    EntryAmounts::ValidationError(m_debitField, invalidText);
+}
+
+void TransactionContainer::DebitField_LostFocus()
+{
+    EntryAmounts::LostFocus(m_debitField, AccountDecimals());
+}
+
+void TransactionContainer::CategoryCombo_Change()
+{
+    CheckShowRate();
+}
+
+void TransactionContainer::CategoryCombo_LostFocus()
+{
+    UIHelpers::EnsureComboSelection(*m_categoryCombo);
+    CheckShowRate();
+}
+
+void TransactionContainer::PayeeCombo_LostFocus()
+{
+    SuggestCategoryFromPayee();
+}
+
+void TransactionContainer::PayeeCombo_Change()
+{
+    SuggestCategoryFromPayee();
+}
+
+void TransactionContainer::SuggestCategoryFromPayee()
+{
+    if (m_inPayeeChange)
+        return;
+    const QString payee = m_payeeCombo->currentText().trimmed();
+    if (payee.isEmpty() || !m_categoryCombo->currentText().trimmed().isEmpty())
+        return;
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return;
+    m_inPayeeChange = true;
+    const auto done = qScopeGuard([this] { m_inPayeeChange = false; });
+    const int payeeId = db->GetPayeeID(payee);
+    if (payeeId == -1)
+        return;
+    const int categoryId = db->GetLastPayeeCategoryId(payeeId);
+    selectRowByTag(m_categoryCombo, categoryId == -1 ? QVariant() : QVariant(categoryId));
+}
+
+void TransactionContainer::NumberField_Open()
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return;
+    RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT NumberItems FROM VantrelCoinquill WHERE ID = 1"));
+    QString stored = rs->eof() ? QString() : rs->field(QStringLiteral("NumberItems")).stringValue();
+    rs.reset();
+    stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    stored.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList items = stored.split(QLatin1Char('\n'));
+    // The text after the last end of line is not a preset.
+    if (!items.isEmpty())
+        items.removeLast();
+    items << kPrintCheck << kNextCheckNumber;
+    std::sort(items.begin(), items.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    const QSignalBlocker quiet(m_numberField);
+    m_numberField->addItems(items);
+    m_numberField->setCurrentIndex(-1);
+    m_numberField->setEditText(QString());
+}
+
+void TransactionContainer::NumberField_Change()
+{
+    ApplyNumberRules();
+}
+
+void TransactionContainer::NumberField_LostFocus()
+{
+    ApplyNumberRules();
+}
+
+void TransactionContainer::ApplyNumberRules()
+{
+    if (m_inNumberChange)
+        return;
+    m_inNumberChange = true;
+    const auto done = qScopeGuard([this] { m_inNumberChange = false; });
+    if (sameText(m_numberField->currentText(), kNextCheckNumber)) {
+        if (const std::shared_ptr<AppDatabase> db = App::MainDatabase) {
+            const QString number = QString::number(db->GetNextCheckNum(m_accountID));
+            m_numberField->setCurrentIndex(-1);
+            m_numberField->setEditText(number);
+        }
+    }
+    const QString text = m_numberField->currentText();
+    m_debitField->setFocusPolicy(sameText(text, QStringLiteral("deposit")) ? Qt::ClickFocus : Qt::StrongFocus);
+    m_creditField->setFocusPolicy(sameText(text, QStringLiteral("debit")) ? Qt::ClickFocus : Qt::StrongFocus);
+}
+
+void TransactionContainer::AccountPopup_Change()
+{
+    const int tag = selectedTag(m_accountPopup, -1);
+    if (m_accountPopup->currentIndex() >= 0 && tag != -1)
+        m_accountID = tag;
+}
+
+void TransactionContainer::TSplitButton_Action()
+{
+    const Money total = EntryAmounts::ReadAmount(m_creditField->text()) - EntryAmounts::ReadAmount(m_debitField->text());
+    SplitsWindow editor(m_accountID, total, &m_splitId, &m_splitCatId, &m_splitAmount, &m_splitRate, &m_splitMemo,
+                        false);
+    const int result = UIHelpers::OpenWindow(&editor, true, true, nullptr);
+    if (result != ButtonResultOk)
+        return;
+    m_deletedItemIDs.append(editor.DeletedItemIDs);
+    PopulateSplitFields();
+}
+
+void TransactionContainer::InitialFocusTimer_Action()
+{
+    if (!isVisible())
+        return;
+    m_initialFocusTimer->stop();
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+
+    if (!m_inline) {
+        m_transactionDate->SetDateControlFocus();
+        return;
+    }
+    const auto selectAll = [](QWidget *widget) {
+        if (auto *edit = qobject_cast<QLineEdit *>(widget))
+            edit->selectAll();
+        else if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->lineEdit())
+            combo->lineEdit()->selectAll();
+    };
+    if (m_column < 0) {
+        for (QWidget *candidate : std::initializer_list<QWidget *>{m_transactionDate, m_numberField, m_payeeCombo,
+                                                                   m_categoryCombo, m_debitField, m_memoField}) {
+            if (TabIndex(candidate) != 0)
+                continue;
+            if (candidate == m_transactionDate)
+                m_transactionDate->SetDateControlFocus();
+            else
+                candidate->setFocus(Qt::OtherFocusReason);
+            if (auto *combo = qobject_cast<QComboBox *>(candidate); combo && combo->lineEdit())
+                combo->lineEdit()->deselect();
+            else if (auto *edit = qobject_cast<QLineEdit *>(candidate))
+                edit->deselect();
+            return;
+        }
+        m_transactionDate->SetDateControlFocus();
+        return;
+    }
+    for (QWidget *candidate : std::initializer_list<QWidget *>{m_transactionDate, m_numberField, m_payeeCombo,
+                                                               m_categoryCombo, m_debitField, m_creditField,
+                                                               m_memoField}) {
+        if (TabIndex(candidate) != m_column)
+            continue;
+        if (candidate == m_transactionDate) {
+            m_transactionDate->SetDateControlFocus();
+        } else if (candidate == m_categoryCombo) {
+            m_categoryCombo->setFocus(Qt::OtherFocusReason);
+            if (!m_categoryCombo->isEnabled())
+                m_splitButton->click();
+            else
+                selectAll(m_categoryCombo);
+        } else {
+            candidate->setFocus(Qt::OtherFocusReason);
+            selectAll(candidate);
+        }
+        return;
+    }
+    m_transactionDate->SetDateControlFocus();
+}
+
+// ---- Recording ---------------------------------------------------------------------
+
+void TransactionContainer::CloseHost(int result)
+{
+    if (!m_containerParent)
+        return;
+    m_containerParent->ButtonResult = result;
+    m_containerParent->close();
+}
+
+void TransactionContainer::RecordButtonsContainer1_CancelAction()
+{
+    CloseHost(ButtonResultCancel);
+}
+
+void TransactionContainer::RecordButtonsContainer1_AddMoreAction()
+{
+    if (m_reminderID != -1) {
+        m_skipReminder = true;
+        RecordButtonsContainer1_RecordAction();
+        return;
+    }
+    Record(true);
+}
+
+void TransactionContainer::RecordButtonsContainer1_RecordAction()
+{
+    const bool addMore = !m_recordButtons->AddMoreButton()->isHidden() && g_controlKeyProbe();
+    Record(addMore);
+}
+
+bool TransactionContainer::Record(bool addMore)
+{
+    if (m_skipReminder) {
+        CloseHost(ButtonResultSkip);
+        return true;
+    }
+    if (m_reminderID == -1 && !ValidateTransactionInput())
+        return false;
+    if (!ValidateRate())
+        return false;
+
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return false;
+
+    const bool isNew = m_itemId == UIHelpers::NewItemId;
+    const bool isSplit = sameText(m_categoryCombo->currentText().trimmed(), kSplit);
+    const QDate date = m_transactionDate->DateValue();
+    const int payeeId = selectedTag(m_payeeCombo);
+    const int categoryId = selectedTag(m_categoryCombo);
+    const QVariant payeeValue = payeeId == -1 ? QVariant() : QVariant(payeeId);
+    const QVariant categoryValue = isSplit || categoryId == -1 ? QVariant() : QVariant(categoryId);
+    const QVariant withdrawal = amountOrNull(m_debitField->text());
+    const QVariant deposit = amountOrNull(m_creditField->text());
+    const QString number = m_numberField->currentText().trimmed();
+    const QString memo = m_memoField->text().trimmed();
+    const QVariant rate = m_rateShown ? QVariant(EntryAmounts::ReadRate(m_rateField->text().trimmed())) : QVariant();
+
+    try {
+        db->BeginTransactionFailsafe();
+        if (isNew) {
+            sqldb::DatabaseRecord record;
+            record.setInteger(QStringLiteral("AccountID"), m_accountID);
+            record.setDate(QStringLiteral("TransactionDate"), date);
+            record.setText(QStringLiteral("Number"), DataHelpers::MakeTextDbFriendly(number));
+            record.setColumn(QStringLiteral("PayeeID"), payeeValue);
+            record.setColumn(QStringLiteral("CategoryID"), categoryValue);
+            record.setColumn(QStringLiteral("Withdrawal"), withdrawal);
+            record.setColumn(QStringLiteral("Deposit"), deposit);
+            record.setText(QStringLiteral("Memo"), DataHelpers::MakeTextDbFriendly(memo));
+            record.setInteger(QStringLiteral("Status"), m_clearedBox->isChecked() ? 1 : 0);
+            record.setInteger(QStringLiteral("Status2"), 0);
+            if (rate.isValid())
+                record.setColumn(QStringLiteral("Rate"), rate);
+            db->InsertRecordFailsafe(QStringLiteral("Transactions"), record, false);
+            m_newItemID = static_cast<int>(db->LastRowId());
+        } else {
+            if (m_inline && m_reconciledLabel->isHidden())
+                db->SetTransactionStatus(m_itemId, App::CurrentAccountID, m_clearedBox->isChecked() ? 1 : 0);
+            RecordSetPtr rs = db->SqlSelectFailsafe(
+                QStringLiteral("SELECT ID, AccountID, TransactionDate, Number, PayeeID, CategoryID, Withdrawal, "
+                               "Deposit, Memo, Rate FROM Transactions WHERE ID = ?"),
+                {TransactionIdOfItem()});
+            if (!rs->eof()) {
+                DataHelpers::EditFailsafe(*rs, *db);
+                rs->setField(QStringLiteral("AccountID"), m_accountID);
+                rs->setField(QStringLiteral("TransactionDate"), date);
+                rs->setField(QStringLiteral("Number"), DataHelpers::MakeTextDbFriendly(number));
+                rs->setField(QStringLiteral("PayeeID"), payeeValue);
+                rs->setField(QStringLiteral("CategoryID"), categoryValue);
+                rs->setField(QStringLiteral("Withdrawal"), withdrawal);
+                rs->setField(QStringLiteral("Deposit"), deposit);
+                rs->setField(QStringLiteral("Memo"), DataHelpers::MakeTextDbFriendly(memo));
+                rs->setField(QStringLiteral("Rate"), rate);
+                DataHelpers::UpdateFailsafe(*rs, *db, false);
+            }
+        }
+
+        if (m_reminderID == -1) {
+            for (const int splitId : std::as_const(m_deletedItemIDs)) {
+                if (splitId == -1)
+                    continue;
+                RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Splits WHERE ID = ?"), {splitId});
+                if (!rs->eof())
+                    DataHelpers::DeleteRecordFailsafe(*rs, *db, false);
+            }
+        }
+
+        for (qsizetype i = 0; i < m_splitId.size(); ++i)
+            SaveSplitToDB(m_splitCatId.value(i), m_splitAmount.value(i), m_splitMemo.value(i), m_splitId.value(i),
+                          m_splitRate.value(i));
+
+        if (isNew) {
+            db->SaveLastAccountTransactionDateToDB(m_accountID, date);
+            App::LastAddedTransactionID = m_newItemID;
+        }
+        if (!isSplit && payeeId != -1 && categoryId != -1)
+            db->SaveLastPayeeCategoryToDb(payeeId, categoryId);
+        db->CommitTransactionFailsafe();
+    } catch (const DatabaseException &) {
+        db->RollbackTransactionFailsafe();
+        return false;
+    }
+
+    CloseHost(addMore ? ButtonResultAddMore : ButtonResultOk);
+    return true;
+}
+
+void TransactionContainer::SaveSplitToDB(int categoryId, Money amount, const QString &memo, int splitId, double rate)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    const int transactionId = m_itemId == UIHelpers::NewItemId ? m_newItemID : TransactionIdOfItem();
+    // The schema keeps a split's money out as a positive Withdrawal and its
+    // money in as a Deposit; a zero line counts as a withdrawal of 0.
+    const QVariant withdrawal = amount > Money() ? QVariant() : QVariant((-amount).toDouble());
+    const QVariant deposit = amount > Money() ? QVariant(amount.toDouble()) : QVariant();
+    const QVariant rateValue = rate != 0.0 ? QVariant(rate) : QVariant();
+
+    if (splitId == -1 || m_reminderID != -1) {
+        sqldb::DatabaseRecord record;
+        record.setInteger(QStringLiteral("TransactionID"), transactionId);
+        record.setInteger(QStringLiteral("CategoryID"), categoryId);
+        record.setColumn(QStringLiteral("Withdrawal"), withdrawal);
+        record.setColumn(QStringLiteral("Deposit"), deposit);
+        record.setText(QStringLiteral("Memo"), DataHelpers::MakeTextDbFriendly(memo));
+        if (rateValue.isValid())
+            record.setColumn(QStringLiteral("Rate"), rateValue);
+        db->InsertRecordFailsafe(QStringLiteral("Splits"), record, false);
+        return;
+    }
+    RecordSetPtr rs = db->SqlSelectFailsafe(
+        QStringLiteral("SELECT ID, CategoryID, Withdrawal, Deposit, Memo, Rate FROM Splits WHERE ID = ?"), {splitId});
+    if (rs->eof())
+        return;
+    DataHelpers::EditFailsafe(*rs, *db);
+    rs->setField(QStringLiteral("CategoryID"), categoryId);
+    rs->setField(QStringLiteral("Withdrawal"), withdrawal);
+    rs->setField(QStringLiteral("Deposit"), deposit);
+    rs->setField(QStringLiteral("Memo"), DataHelpers::MakeTextDbFriendly(memo));
+    rs->setField(QStringLiteral("Rate"), rateValue);
+    DataHelpers::UpdateFailsafe(*rs, *db, false);
+}
+
+bool TransactionContainer::ValidateTransactionInput()
+{
+    Interaction &ui = Interaction::current();
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return false;
+
+    const QString payee = m_payeeCombo->currentText().trimmed();
+    if (payee.isEmpty()) {
+        ui.message(window(), QStringLiteral("Please enter a payee."));
+        m_payeeCombo->setFocus();
+        return false;
+    }
+
+    UIHelpers::EnsureComboSelection(*m_payeeCombo);
+    if (m_payeeCombo->currentIndex() < 0) {
+        // Stored at once, apart from the record's own transaction, so a later
+        // refusal or Cancel keeps the payee the user typed.
+        const int payeeId = db->AddPayeeToDb(payee, true);
+        if (payeeId == -1)
+            return false;
+        m_inPayeeChange = true;
+        m_payeeCombo->setCurrentIndex(-1);
+        m_payeeCombo->addItem(payee, payeeId);
+        m_payeeCombo->setCurrentIndex(m_payeeCombo->count() - 1);
+        m_payeeCombo->setEditText(payee);
+        m_inPayeeChange = false;
+    }
+
+    const QString category = m_categoryCombo->currentText().trimmed();
+    if (category.isEmpty()) {
+        ui.message(window(), QStringLiteral("Please enter a category."));
+        m_categoryCombo->setFocus();
+        return false;
+    }
+
+    if (!sameText(category, kSplit)) {
+        UIHelpers::EnsureComboSelection(*m_categoryCombo);
+        if (!UIHelpers::ValidateCategoryCombo(*m_categoryCombo, true))
+            return false;
+        if (selectedTag(m_categoryCombo) == m_accountID) {
+            ui.message(window(), QStringLiteral("The category cannot be the same as the source account. Please "
+                                                "choose another category."));
+            m_categoryCombo->setFocus();
+            return false;
+        }
+    }
+
+    if (m_debitField->text().isEmpty() && m_creditField->text().isEmpty()) {
+        ui.message(window(), QStringLiteral("Please enter the transaction's amount."));
+        m_debitField->setFocus();
+        return false;
+    }
+
+    if (sameText(m_numberField->currentText(), QStringLiteral("print check")) && !m_creditField->text().isEmpty()) {
+        ui.message(window(), QStringLiteral("The 'Print Check' option in the 'Number' field can be selected only for "
+                                            "Debits. You have specified a Credit instead."));
+        return false;
+    }
+    return true;
+}
+
+bool TransactionContainer::ValidateRate()
+{
+    if (!m_rateShown)
+        return true;
+    bool ok = false;
+    const double rate = EntryAmounts::ReadRate(m_rateField->text().trimmed(), &ok);
+    if (ok && std::isfinite(rate) && rate > 0.0)
+        return true;
+    Interaction::current().message(window(), QStringLiteral("Please enter an exchange rate greater than zero."));
+    m_rateField->setFocus();
+    return false;
+}
+
+// ---- Inline placement ----------------------------------------------------------------
+
+void TransactionContainer::SizeInlineWindow()
+{
+    if (!m_inline || !m_list || !m_containerParent)
+        return;
+    ThemedListBox &list = *m_list;
+    QWidget *host = m_containerParent;
+    QWidget *viewport = list.viewport();
+
+    // The host is a child of the list's viewport, so the heading, the border
+    // and the scroll bars are already outside these coordinates.
+    const int s = list.ScrollPosition();
+    const int h = std::max(1, list.DefaultRowHeight());
+    const int rowsOnScreen = list.RowsOnScreen();
+    const int offset = m_scrollRow - s;
+    // Where the list itself puts the row (it may scroll by pixels); a row
+    // that does not exist yet (a new item in an empty list) by the row height.
+    const bool rowExists = m_scrollRow >= 0 && m_scrollRow < list.RowCount();
+    const int y = rowExists ? list.rowViewportPosition(m_scrollRow) : offset * h;
+    int formHeight = 0;
+    int top = 0;
+    if (m_scrollRow == 0) {
+        formHeight = 4 * h - 3;
+        top = y + 1;
+    } else {
+        formHeight = 4 * h - 1;
+        top = y - 1;
+    }
+    const int lowestTop = viewport->height() - formHeight;
+    if (lowestTop < top)
+        top = lowestTop;
+
+    const bool rowVisible = offset >= 0 && offset < rowsOnScreen;
+    const bool expanded = host->width() > 1 && host->height() > 1;
+    const bool collapsed = host->width() <= 1 && host->height() <= 1;
+    if (list.RowCount() > 0 && expanded && !rowVisible) {
+        host->resize(1, 1);
+        return;
+    }
+    if (collapsed && !rowVisible)
+        return;
+
+    host->setGeometry(0, top, viewport->width(), formHeight);
+    resize(host->size());
+    PlaceBottomControls();
+
+    for (QWidget *caption : std::initializer_list<QWidget *>{m_dateLabel, m_numberLabel, m_payeeLabel,
+                                                             m_categoryLabel, m_debitLabel, m_creditLabel,
+                                                             m_memoLabel})
+        caption->hide();
+    m_rateLabel->setAlignment(Qt::AlignCenter);
+    {
+        QString text = m_accountLabel->text();
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            text.remove(colon, 1);
+        m_accountLabel->setText(text);
+        m_accountLabel->setAlignment(Qt::AlignCenter);
+    }
+
+    // The ten controls in the order that decides ties, with their register columns.
+    const int amount = Preferences::AmountColumnIndex();
+    const QList<QPair<QWidget *, int>> columnControls = {
+        {m_transactionDate, Preferences::DateColumnIndex() - 1},
+        {m_numberField, Preferences::NumberColumnIndex() - 1},
+        {m_payeeCombo, Preferences::PayeeColumnIndex() - 1},
+        {m_memoField, Preferences::MemoColumnIndex() - 1},
+        {m_debitField, amount - 1},
+        {m_creditField, amount},
+        {m_categoryCombo, Preferences::CategoryColumnIndex() - 1},
+        {m_balanceLabel, Preferences::BalanceColumnIndex() - 1},
+        {m_clrBalanceLabel, Preferences::ClearedBalanceColumnIndex() - 1},
+        {m_clearedBox, Preferences::ClearedColumnIndex() - 1},
+    };
+    const int columnCount = list.ColumnCount();
+    for (const auto &[control, column] : columnControls)
+        control->setGeometry(2, 4, std::max(0, list.columnWidth(column) - 2), control->height());
+    for (int c = 0; c < columnCount; ++c) {
+        for (const auto &[control, column] : columnControls) {
+            if (column != c)
+                continue;
+            m_tabIndex[control] = c;
+            int left = 2;
+            for (int before = 0; before < c; ++before)
+                left += list.columnWidth(before);
+            if (control == m_clearedBox)
+                left += 6;
+            control->move(left, control->y());
+            break;
+        }
+    }
+
+    m_splitButton->move(m_categoryCombo->x() + m_categoryCombo->width() - m_splitButton->width(),
+                        m_categoryCombo->y() + m_categoryCombo->height() + 4);
+    m_tabIndex[m_splitButton] = m_tabIndex.value(m_categoryCombo) + 1;
+    m_accountPopup->setGeometry(m_payeeCombo->x(), m_payeeCombo->y() + m_payeeCombo->height() + 4,
+                                m_payeeCombo->width(), m_accountPopup->height());
+    m_accountLabel->setGeometry(m_accountPopup->x(), m_accountPopup->y() + m_accountPopup->height() - 2,
+                                m_accountPopup->width(), m_accountLabel->height());
+    m_rateField->setGeometry(m_debitField->x(), m_creditField->y() + m_creditField->height() + 4,
+                             m_debitField->width() + m_creditField->width() + 2, m_rateField->height());
+    m_rateLabel->setGeometry(m_rateField->x(), m_rateField->y() + m_rateField->height() - 2, m_rateField->width(),
+                             m_rateLabel->height());
+    if (m_accountPopup->x() < m_rateField->x()) {
+        m_tabIndex[m_accountPopup] = columnCount;
+        m_tabIndex[m_rateField] = columnCount + 1;
+    } else {
+        m_tabIndex[m_rateField] = columnCount;
+        m_tabIndex[m_accountPopup] = columnCount + 1;
+    }
+    m_reconciledLabel->setGeometry(m_clearedBox->x() - 3, m_clearedBox->y(), m_clearedBox->width(),
+                                   m_reconciledLabel->height());
+    m_clearedBox->setGeometry(m_clearedBox->x() - 3, m_clearedBox->y(), 16, m_clearedBox->height());
+    m_helpButton->move(4, m_helpButton->y());
+    m_tabIndex[m_recordButtons] = columnCount + 3;
+    ApplyTabOrder();
+    host->update();
+}

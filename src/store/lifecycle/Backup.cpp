@@ -1,0 +1,141 @@
+#include "store/lifecycle/Backup.h"
+
+#include "app/core/App.h"
+#include "app/core/Clock.h"
+#include "app/core/MainFileTypes.h"
+#include "store/AppDatabase.h"
+#include "store/DataHelpers.h"
+#include "store/DatabaseException.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString kDataExtension = QStringLiteral(".cqd");
+const QString kDemoFileName = QStringLiteral("Demo Database.cqd");
+
+// Copies source to target through a temporary file in the target's folder.
+// Returns 0 on success, else the failing step's file error code.
+int copyWhole(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.error();
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.error();
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 read = in.read(buffer, sizeof buffer);
+        if (read < 0) {
+            out.cancelWriting();
+            return in.error();
+        }
+        if (read == 0)
+            break;
+        if (out.write(buffer, read) != read) {
+            const int code = out.error();
+            out.cancelWriting();
+            return code ? code : QFileDevice::WriteError;
+        }
+    }
+    if (!out.commit())
+        return out.error() ? out.error() : QFileDevice::WriteError;
+    return 0;
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+} // namespace
+
+namespace DataHelpers {
+
+void MakeBackup(AppDatabase *db, const QString &target)
+{
+    if (!db || target.isEmpty())
+        return;
+    const QString dataFile = db->databaseFile();
+    // Replacing the open data file by its own copy could only lose it.
+    if (samePath(dataFile, target)) {
+        App::ShowError(QStringLiteral("Error copying database file"), 0, QStringLiteral("FileBackup"));
+        return;
+    }
+    try {
+        auto rows = db->SqlSelectFailsafe(QStringLiteral("SELECT ID, OriginalFilename FROM VantrelCoinquill"));
+        if (!rows->eof()) {
+            QString name = QFileInfo(dataFile).fileName();
+            if (!name.endsWith(QStringLiteral("cqd")))
+                name += kDataExtension;
+            EditFailsafe(*rows, *db);
+            rows->setField(QStringLiteral("OriginalFilename"), name);
+            UpdateFailsafe(*rows, *db, true);
+        }
+    } catch (const DatabaseException &) {
+        return;
+    }
+    const int code = copyWhole(dataFile, target);
+    if (code != 0) {
+        App::ShowError(QStringLiteral("Error copying database file"), code, QStringLiteral("FileBackup"));
+        return;
+    }
+    if (const FileType *kind = MainFileTypes::VantrelCoinquillBackup())
+        kind->writeTypeAndCreator(target);
+}
+
+QString AutomatedBackupName(const QString &dataFile, const QDate &day, int attempt)
+{
+    QString name = QFileInfo(dataFile).fileName();
+    const int at = name.indexOf(kDataExtension);
+    if (at >= 0)
+        name.remove(at, kDataExtension.size());
+    name += QLatin1Char(' ') + day.toString(QStringLiteral("yyyy-MM-dd"));
+    if (attempt != 1)
+        name += QStringLiteral(" (%1)").arg(attempt);
+    return name + QStringLiteral(".cqb");
+}
+
+void MakeAutomatedBackup(AppDatabase *db, int attempt)
+{
+    if (!db)
+        return;
+    const QString dataFile = db->databaseFile();
+    if (QFileInfo(dataFile).fileName() == kDemoFileName)
+        return;
+    const QString folder = App::GetBackupFolder();
+    if (folder.isEmpty())
+        return;
+    const QString target = QDir(folder).filePath(AutomatedBackupName(dataFile, Clock::today(), attempt));
+    if (QFileInfo::exists(target) && attempt != 3) {
+        MakeAutomatedBackup(db, attempt + 1);
+        return;
+    }
+    // The third name of a day is replaced in place; MakeBackup renames the new
+    // copy over it, so the old one stays until the new one is complete.
+    MakeBackup(db, target);
+}
+
+bool CopyRemoteFileBack(AppDatabase *db)
+{
+    if (App::RemoteFile.isEmpty())
+        return true;
+    const QFileInfo remote(App::RemoteFile);
+    if (!db || !remote.absoluteDir().exists()) {
+        App::ShowError(QStringLiteral("Error getting remote folder item"), 0, QStringLiteral("CopyRemoteFileBack"));
+        return false;
+    }
+    const int code = copyWhole(db->databaseFile(), remote.absoluteFilePath());
+    if (code != 0) {
+        App::ShowError(QStringLiteral("Error copying file."), code, QStringLiteral("CopyRemoteFileBack"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace DataHelpers

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class AppDatabase;
+
+namespace DataHelpers {
+
+// Writes a byte copy of the open data file to target. First the file's own
+// name (".cqd" ensured) is stored in its metadata row and committed, so the
+// copy knows where it restores to. The copy goes to a temporary file beside
+// target and is renamed over it, so a failed copy leaves an older target as
+// it was. A database error ends it quietly (the wrapper has shown it); a failed
+// copy, or a target that is the data file itself, is shown in the error window.
+void MakeBackup(AppDatabase *db, const QString &target);
+
+// The name of the automatic backup of the data file at dataFile on the given
+// day, for the given attempt (1 gives no counter, 2 and 3 give " (2)", " (3)").
+QString AutomatedBackupName(const QString &dataFile, const QDate &day, int attempt);
+
+// The dated automatic backup in the backup folder. Nothing for no file or the
+// demo file. Takes the first free name of attempts 1 to 3; with all three
+// taken, the third is replaced. Callers pass 1.
+void MakeAutomatedBackup(AppDatabase *db, int attempt);
+
+// Writes the local working copy of a remote file back over App::RemoteFile.
+// True at once when no remote file is open; false after a failure it has
+// shown. The remote file is replaced only by a complete copy.
+bool CopyRemoteFileBack(AppDatabase *db);
+
+} // namespace DataHelpers

@@ -1,0 +1,426 @@
+#include "ui/mainwindow/MainWindow.h"
+
+#include "app/core/App.h"
+#include "app/core/Interaction.h"
+#include "prefs/Preferences.h"
+#include "store/AppDatabase.h"
+#include "store/DataHelpers.h"
+#include "store/DatabaseException.h"
+#include "store/lifecycle/Backup.h"
+#include "ui/mainwindow/ConfigurationPageMainWindow.h"
+#include "ui/mainwindow/MainWindowControls.h"
+#include "ui/mainwindow/MainWindowOpen.h"
+#include "ui/mainwindow/SidebarMainWindow.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/InlineEditors.h"
+#include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/ThemedListBox.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+namespace {
+
+// Runs one step of the close sequence; a failure has been shown by the step
+// (database errors) or is shown here, and never stops the steps after it.
+template <class Step>
+void closingStep(const Step &step)
+{
+    try {
+        step();
+    } catch (const DatabaseException &) {
+        // already shown by the fail-safe wrapper
+    } catch (const std::exception &exception) {
+        App::Event_UnhandledException(&exception);
+    }
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : HighContrastFriendlyWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                             Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QString());
+    setSizeGripEnabled(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("MainWindowContent"));
+    m_content->resize(kContentWidth, kContentHeight);
+    m_content->setMinimumSize(64, 64);
+    layout->addWidget(m_content);
+    CreateControls();
+    ConfigPage();
+    m_content->installEventFilter(this);
+    resize(kContentWidth, kContentHeight);
+    setMaximumSize(32000, 32000);
+}
+
+void MainWindow::SetMenuBar(QWidget *menuBar)
+{
+    layout()->setMenuBar(menuBar);
+    resize(width(), m_content->height() + MenuBarHeight());
+}
+
+int MainWindow::MenuBarHeight() const
+{
+    const QWidget *bar = layout() ? layout()->menuBar() : nullptr;
+    return bar ? bar->sizeHint().height() : 0;
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::Event_Open()
+{
+    for (QWidget *control : {static_cast<QWidget *>(m_ContentsList), static_cast<QWidget *>(m_MainPanel),
+                             static_cast<QWidget *>(m_MainWindowSplitter)}) {
+        control->resize(control->width(), control->height() - 13);
+        AnchorKeeper::Relock(control);
+    }
+    mAccountBalanceDict = std::make_unique<QHash<int, Money>>();
+    // The plain search field is the only one this platform has.
+    m_SearchField->resize(m_SearchField->width(), 22);
+    AnchorKeeper::Relock(m_SearchField);
+    mOldHeight = m_MainPanel->height();
+    mOldWidth = m_MainPanel->width();
+    m_opened = true;
+
+    const int menuHeight = MenuBarHeight();
+    // Placed in the middle of the main screen unless a place was saved.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.x() + (available.width() - width()) / 2, available.y() + (available.height() - height()) / 2);
+    }
+    if (Preferences::Width != Preferences::NotStored)
+        resize(Preferences::Width, height());
+    if (Preferences::Height != Preferences::NotStored)
+        resize(width(), Preferences::Height + menuHeight);
+    if (Preferences::X != Preferences::NotStored)
+        move(Preferences::X, y());
+    if (Preferences::Y != Preferences::NotStored)
+        move(x(), Preferences::Y);
+    // The content area follows the window at once, so the splitter's limits
+    // see the restored width.
+    m_content->resize(width(), height() - menuHeight);
+    if (Preferences::SplitterPos != Preferences::NotStored)
+        m_MainWindowSplitter->SetPosition(Preferences::SplitterPos);
+    SwitchPage(-1, -1);
+    if (Preferences::Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::InitiateWindow()
+{
+    EnsureOpen();
+    QString path;
+    bool remote = false;
+    if (!App::InitialFilename.isEmpty()) {
+        App::RemoteFile.clear();
+        path = App::InitialFilename;
+    } else if (!App::RemoteFile.isEmpty()) {
+        path = App::RemoteFile;
+        remote = true;
+    } else {
+        path = App::LastFile;
+    }
+    if (!path.isEmpty())
+        App::MainDatabase = MainWindowOpen::OpenDatabaseFile(this, path, remote);
+    if (!App::MainDatabase) {
+        App::ResetApp();
+        SwitchPage(0, -1);
+        return;
+    }
+    InitiateLoadedFile();
+}
+
+void MainWindow::InitiateLoadedFile()
+{
+    // Recording due automatic reminders comes with the reminders feature.
+    PopulateContentsList();
+    SwitchPage(1, -1);
+}
+
+void MainWindow::SwitchPage(int page, int accountId)
+{
+    if (page == 0 || page == -1) {
+        m_ContentsList->DeleteAllRows();
+        if (m_ContentsList->isEnabled())
+            m_ContentsList->setEnabled(false);
+        m_SearchField->hide();
+        App::CurrentPage = 0;
+        m_MainPanel->SetValue(0);
+        const bool shown = page == 0;
+        for (QWidget *control : {static_cast<QWidget *>(m_WelcomeLabel), static_cast<QWidget *>(m_SetupButton),
+                                 static_cast<QWidget *>(m_DemoButton), static_cast<QWidget *>(m_OpenButton),
+                                 static_cast<QWidget *>(m_RestoreButton), static_cast<QWidget *>(m_UserGuideButton)})
+            control->setVisible(shown);
+        if (shown) {
+            m_SetupButton->setFocus();
+            UpdateWindowTitle(QStringLiteral("Welcome"));
+        } else {
+            UpdateWindowTitle(QString());
+        }
+        m_ContentsList->SetListIndex(-1);
+        return;
+    }
+    if (!m_ContentsList->isEnabled())
+        m_ContentsList->setEnabled(true);
+    const QString wanted = accountId != -1 ? QStringLiteral("account;%1").arg(accountId)
+                                           : QStringLiteral("folder;%1").arg(page);
+    for (int row = 0; row < m_ContentsList->RowCount(); ++row) {
+        const QVariant tag = m_ContentsList->RowTag(row);
+        const bool isNumber = tag.typeId() == QMetaType::Int || tag.typeId() == QMetaType::LongLong;
+        const bool matches = accountId != -1 ? (!isNumber && tag.toString() == wanted)
+                                             : ((isNumber && tag.toInt() == page) ||
+                                                (!isNumber && tag.toString() == wanted));
+        if (!matches)
+            continue;
+        if (m_ContentsList->ListIndex() == row) {
+            // The change handler runs also when the row was selected already:
+            // that is how the current page is shown afresh.
+            ContentsList_Change(m_ContentsList);
+        } else {
+            m_ContentsList->SetListIndex(row);
+        }
+        return;
+    }
+}
+
+void MainWindow::RefreshWindowContents(bool contents, bool page)
+{
+    if (contents && App::CurrentPage != 0) {
+        RememberContentsListExpanded();
+        PopulateContentsList();
+    }
+    if (page)
+        SwitchPage(App::CurrentPage, App::CurrentAccountID);
+}
+
+QString MainWindow::WindowTitleFor(const QString &databaseFile, const QString &version)
+{
+    QString title;
+    if (!databaseFile.isEmpty()) {
+        title = QFileInfo(databaseFile).fileName();
+        const int at = title.indexOf(QStringLiteral(".cqd"));
+        if (at >= 0)
+            title.remove(at, 4);
+    }
+    // Only pre-release builds carry the version in the title.
+    if (version.contains(QStringLiteral("Pre-Release")))
+        title += QStringLiteral(" [") + version + QLatin1Char(']');
+    return title;
+}
+
+void MainWindow::UpdateWindowTitle(const QString &section)
+{
+    Q_UNUSED(section)
+    const QString title =
+        WindowTitleFor(App::MainDatabase ? App::MainDatabase->databaseFile() : QString(), App::GetVersion());
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+// ---- closing ----------------------------------------------------------------
+
+bool MainWindow::Event_CancelClose(bool appQuitting)
+{
+    Q_UNUSED(appQuitting)
+    AppDatabase *db = App::MainDatabase.get();
+    if (db) {
+        closingStep([db] {
+            auto rows = db->select(QStringLiteral("SELECT ID, BudgetId FROM VantrelCoinquill WHERE ID = ?"), {1});
+            if (!rows || rows->eof())
+                return;
+            DataHelpers::EditFailsafe(*rows, *db);
+            rows->setField(QStringLiteral("BudgetId"), App::CurrentBudgetId);
+            DataHelpers::UpdateFailsafe(*rows, *db, true);
+        });
+    }
+    if (!mMinimized && !mMaximized) {
+        const QRect frame = geometry();
+        Preferences::X = frame.x();
+        Preferences::Y = frame.y();
+        Preferences::Width = width();
+        Preferences::Height = m_content->height();
+    }
+    Preferences::Maximized = mMaximized;
+    // The splitter's place is kept even when it was never dragged, so the
+    // settings file always records the layout the user last saw.
+    Preferences::SplitterPos = m_MainWindowSplitter->Position();
+    closingStep([this] { RememberContentsListExpanded(); });
+    closingStep([] { Preferences::SaveOptions(); });
+    // The weekly update check comes with the update feature.
+    closingStep([db] { DataHelpers::MakeAutomatedBackup(db, 1); });
+    bool reset = false;
+    closingStep([&reset] { reset = App::ResetApp(); });
+    return !reset;
+}
+
+void MainWindow::Event_Close()
+{
+    QCoreApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (Event_CancelClose(false)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    HighContrastFriendlyWindow::closeEvent(event);
+    Event_Close();
+}
+
+// ---- window state events ------------------------------------------------------
+
+void MainWindow::Event_Activate()
+{
+    if (!m_ContentsList->IsActive())
+        m_ContentsList->SetIsActive(true);
+    UIHelpers::MakeTopmostInlineWindows(this, true);
+}
+
+void MainWindow::Event_Deactivate()
+{
+    UIHelpers::MakeTopmostInlineWindows(this, false);
+}
+
+void MainWindow::Event_Maximize()
+{
+    mMaximized = true;
+    mMinimized = false;
+}
+
+void MainWindow::Event_Minimize()
+{
+    mMinimized = true;
+    // An entry that was not recorded is dropped.
+    UIHelpers::CloseInlineWindows(this);
+}
+
+void MainWindow::Event_Restore()
+{
+    mMaximized = false;
+    mMinimized = false;
+}
+
+void MainWindow::Event_Moved()
+{
+    UIHelpers::ResizeInlineWindows(this);
+}
+
+void MainWindow::Event_Resized()
+{
+    DoResize();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        const Qt::WindowStates now = windowState();
+        if ((now & Qt::WindowMinimized) && !(change->oldState() & Qt::WindowMinimized))
+            Event_Minimize();
+        else if ((now & Qt::WindowMaximized) && !(change->oldState() & Qt::WindowMaximized))
+            Event_Maximize();
+        else if (!(now & (Qt::WindowMinimized | Qt::WindowMaximized)))
+            Event_Restore();
+    } else if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            Event_Activate();
+        else
+            Event_Deactivate();
+    }
+    HighContrastFriendlyWindow::changeEvent(event);
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    HighContrastFriendlyWindow::moveEvent(event);
+    Event_Moved();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window's size is its content area's: the relayout follows that
+    // area, once the edge locks inside it have been kept.
+    if (watched == m_content && event->type() == QEvent::Resize && m_opened) {
+        AnchorKeeper::Propagate(m_content);
+        Event_Resized();
+    }
+    return HighContrastFriendlyWindow::eventFilter(watched, event);
+}
+
+// ---- relayout and splitter ------------------------------------------------------
+
+void MainWindow::DoResize()
+{
+    if (!m_opened)
+        return;
+    mMaximized = false;
+    const int panelHeight = m_MainPanel->height();
+    const int panelWidth = m_MainPanel->width();
+    if (panelHeight != mOldHeight) {
+        const int rowHeight = static_cast<int>((panelHeight - m_AccountBox->y()) / 4.0);
+        for (QGroupBox *box : {m_AccountBox, m_CategoryBox, m_ReminderBox, m_BudgetBox, m_PayeeBox, m_NumberItemBox,
+                               m_ImportFilterBox})
+            box->resize(box->width(), rowHeight);
+        const int second = m_AccountBox->y() + m_AccountBox->height();
+        m_ReminderBox->move(m_ReminderBox->x(), second);
+        m_BudgetBox->move(m_BudgetBox->x(), second);
+        const int third = m_ReminderBox->y() + m_ReminderBox->height();
+        m_PayeeBox->move(m_PayeeBox->x(), third);
+        m_NumberItemBox->move(m_NumberItemBox->x(), third);
+        m_ImportFilterBox->move(m_ImportFilterBox->x(), m_PayeeBox->y() + m_PayeeBox->height());
+        mOldHeight = panelHeight;
+    }
+    if (panelWidth != mOldWidth) {
+        const int d = static_cast<int>((panelWidth - mOldWidth) / 2.0);
+        for (RectangleControl *rect : {m_NetWorthRect, m_ExpensesRect, m_RemindersRect})
+            rect->resize(rect->width() + d, rect->height());
+        m_RemindersRect->move(m_RemindersRect->x() + d, m_RemindersRect->y());
+        for (QGroupBox *box : {m_AccountBox, m_CategoryBox, m_ReminderBox, m_BudgetBox, m_PayeeBox, m_NumberItemBox,
+                               m_ImportFilterBox})
+            box->resize(box->width() + d, box->height());
+        for (QGroupBox *box : {m_CategoryBox, m_BudgetBox, m_NumberItemBox})
+            box->move(box->x() + d, box->y());
+        mOldWidth = panelWidth;
+    }
+    for (QWidget *moved : {static_cast<QWidget *>(m_NetWorthRect), static_cast<QWidget *>(m_ExpensesRect),
+                           static_cast<QWidget *>(m_RemindersRect), static_cast<QWidget *>(m_AccountBox),
+                           static_cast<QWidget *>(m_CategoryBox), static_cast<QWidget *>(m_ReminderBox),
+                           static_cast<QWidget *>(m_BudgetBox), static_cast<QWidget *>(m_PayeeBox),
+                           static_cast<QWidget *>(m_NumberItemBox), static_cast<QWidget *>(m_ImportFilterBox)}) {
+        AnchorKeeper::Relock(moved);
+        AnchorKeeper::Propagate(moved);
+    }
+    UIHelpers::ResizeInlineWindows(this);
+    m_ContentsList->viewport()->update();
+}
+
+void MainWindow::MainWindowSplitter_Open()
+{
+    m_MainWindowSplitter->AddControl(m_MainPanel, false);
+    m_MainWindowSplitter->AddControl(m_ContentsList, true);
+    m_MainWindowSplitter->AddControl(m_Canvas1, true);
+}
+
+void MainWindow::MainWindowSplitter_SplitterMoved()
+{
+    DoResize();
+    Preferences::SplitterPos = m_MainWindowSplitter->Position();
+}

@@ -1,0 +1,311 @@
+#pragma once
+
+#include "app/core/Money.h"
+#include "ui/toolkit/HighContrastFriendlyWindow.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QPicture>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class AppDatabase;
+class ContentsList;
+class MainWindowSidebarHost;
+class ConfigurationPage;
+class MainWindowConfigurationHost;
+class Sidebar;
+class Canvas;
+class OkCancelButtonsContainer;
+class PagePanel;
+class PushBevelButton;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPainter;
+class QPushButton;
+class QTimer;
+class RectangleControl;
+class RegisterListBox;
+class ThemedListBox;
+class WindowSplitter;
+namespace sqldb {
+class RecordSet;
+}
+
+// Declares a control member and its accessor of the control's name.
+#define CQ_CONTROL(Type, Name)                                                                                         \
+public:                                                                                                                \
+    Type *Name() const { return m_##Name; }                                                                            \
+                                                                                                                       \
+private:                                                                                                               \
+    Type *m_##Name = nullptr;
+
+// The program's one document window: the sidebar, the page panel with the
+// welcome, overview, tools-and-reports, configuration and register pages, and
+// the state those pages share. Closing it ends the program. Other windows
+// reach it through App::MainWindowPointer and call only InitiateWindow,
+// InitiateLoadedFile, RefreshWindowContents, SwitchPage and UpdateWindowTitle.
+//
+// Control geometry is given in content-area coordinates (the area below the
+// menu bar), also for controls inside a rectangle, box or page panel.
+class MainWindow final : public HighContrastFriendlyWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+
+public:
+    // Page numbers, as App::CurrentPage and MainPanel's value hold them.
+    enum Page { PageWelcome = 0, PageOverview = 1, PageToolsAndReports = 2, PageConfiguration = 3, PageRegister = 4 };
+    static constexpr int kContentWidth = 1142;
+    static constexpr int kContentHeight = 620;
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // At start, once: opens the launch document, else the remembered remote
+    // file, else the last file; only one of them is tried. Without a file the
+    // welcome page shows its buttons.
+    void InitiateWindow();
+    // After a data file was stored in App::MainDatabase: due automatic
+    // reminders, the sidebar, then the overview page.
+    void InitiateLoadedFile();
+    // contents: rebuild the sidebar (not without a file); page: show the
+    // current page afresh.
+    void RefreshWindowContents(bool contents, bool page);
+    // Pages 1 to 4 go through the sidebar's selection; 0 is the welcome page
+    // and -1 the no-file state (welcome page with its buttons hidden).
+    void SwitchPage(int page, int accountId);
+    // The open file's name without ".cqd", and " [version]" in builds that are
+    // not final. section names what is shown and is not part of the title.
+    void UpdateWindowTitle(const QString &section);
+
+    // The content area that holds every control.
+    QWidget *Content() const { return m_content; }
+    // Puts the program's menu bar above the content area.
+    void SetMenuBar(QWidget *menuBar);
+    int MenuBarHeight() const;
+    // The title for a data file (empty: none open) and the program's version text.
+    static QString WindowTitleFor(const QString &databaseFile, const QString &version);
+
+    // Sidebar balances by account id, filled while the sidebar is built; null
+    // until the window has opened.
+    std::unique_ptr<QHash<int, Money>> mAccountBalanceDict;
+    // The report on show was opened from the overview's budget list.
+    bool mBackToOverview = false;
+
+    // Flags kept by the window state events and read at close.
+    bool IsMaximizedFlag() const { return mMaximized; }
+    bool IsMinimizedFlag() const { return mMinimized; }
+
+    // The close sequence; true keeps the window open. Every step runs even
+    // when an earlier one failed; only a failed copy back of a remote file
+    // keeps the window (and the file) open.
+    bool Event_CancelClose(bool appQuitting);
+
+    // Builds the sidebar rows; rows and their tags (ContentsListRowTag): 1
+    // "Overview", 3 "Configuration", "folder;2" "Reports", "folder;<type>" per
+    // account kind, "account;<id>" per account.
+    void PopulateContentsList();
+    // The sidebar's change handler: switches to the page of the selected row.
+    void ContentsList_Change(ThemedListBox *list);
+    // Stores which sidebar folders are open in the preferences.
+    void RememberContentsListExpanded();
+    // Writes the sidebar's balance column from mAccountBalanceDict.
+    void PopulateContentsListBalances();
+    // The welcome page's own commands.
+    void DemoButton_Action();
+    void UserGuideButton_Action();
+
+    // ---- controls: window, sidebar, splitter, timers ----
+    CQ_CONTROL(QTimer, DoubleClickTimer)
+    CQ_CONTROL(QTimer, ViewCalendarReminderTimer)
+    CQ_CONTROL(ThemedListBox, ContentsList)
+    CQ_CONTROL(PagePanel, MainPanel)
+    CQ_CONTROL(Canvas, Canvas1)
+    CQ_CONTROL(WindowSplitter, MainWindowSplitter)
+    // ---- welcome page ----
+    CQ_CONTROL(QLabel, WelcomeLabel)
+    CQ_CONTROL(QPushButton, RestoreButton)
+    CQ_CONTROL(QPushButton, OpenButton)
+    CQ_CONTROL(QPushButton, UserGuideButton)
+    CQ_CONTROL(QPushButton, DemoButton)
+    CQ_CONTROL(QPushButton, SetupButton)
+    // ---- overview page ----
+    CQ_CONTROL(RectangleControl, NetWorthRect)
+    CQ_CONTROL(QLabel, OverviewLabel)
+    CQ_CONTROL(QLabel, AssetsLabel)
+    CQ_CONTROL(QLabel, PlusLabel)
+    CQ_CONTROL(QLabel, Assets)
+    CQ_CONTROL(QLabel, DebtLabel)
+    CQ_CONTROL(QLabel, Debt)
+    CQ_CONTROL(QLabel, EqualLabel)
+    CQ_CONTROL(QLabel, NetWorthLabel)
+    CQ_CONTROL(QLabel, NetWorth)
+    CQ_CONTROL(RectangleControl, SeparatorRect)
+    CQ_CONTROL(Canvas, NetWorthChart)
+    CQ_CONTROL(RectangleControl, RemindersRect)
+    CQ_CONTROL(QLabel, RemindersLabel)
+    CQ_CONTROL(QFrame, ReminderCalendar)
+    CQ_CONTROL(PushBevelButton, CalRightBtn)
+    CQ_CONTROL(PushBevelButton, CalLeftBtn)
+    CQ_CONTROL(RectangleControl, SeparatorRect2)
+    CQ_CONTROL(RectangleControl, Rectangle2)
+    CQ_CONTROL(QLabel, PastDue)
+    CQ_CONTROL(QLabel, DueToday)
+    CQ_CONTROL(QLabel, Pending)
+    CQ_CONTROL(ThemedListBox, OverviewReminderList)
+    CQ_CONTROL(RectangleControl, Rectangle3)
+    CQ_CONTROL(RectangleControl, ExpensesRect)
+    CQ_CONTROL(QLabel, ExpensesLabel)
+    CQ_CONTROL(QLabel, BudgetedDifference)
+    CQ_CONTROL(QLabel, ActualDifference)
+    CQ_CONTROL(QLabel, DifferenceLabel)
+    CQ_CONTROL(QLabel, EqualLabel2)
+    CQ_CONTROL(QLabel, ExpensesDifference)
+    CQ_CONTROL(QLabel, BudgetedExpenses)
+    CQ_CONTROL(QLabel, ActualExpenses)
+    CQ_CONTROL(QLabel, ExpensesLabel2)
+    CQ_CONTROL(QLabel, PlusLabel2)
+    CQ_CONTROL(QLabel, IncomeLabel)
+    CQ_CONTROL(QLabel, BudgetedIncome)
+    CQ_CONTROL(QLabel, ActualIncome)
+    CQ_CONTROL(QLabel, IncomeDifference)
+    CQ_CONTROL(ThemedListBox, OverviewBudgetList)
+    CQ_CONTROL(QLabel, ActualLabel)
+    CQ_CONTROL(QLabel, BudgetedLabel)
+    CQ_CONTROL(PushBevelButton, BudgetPeriodBtn)
+    CQ_CONTROL(PushBevelButton, BudgetBtn)
+    // ---- configuration page ----
+    CQ_CONTROL(QGroupBox, AccountBox)
+    CQ_CONTROL(ThemedListBox, AccountList)
+    CQ_CONTROL(QGroupBox, CategoryBox)
+    CQ_CONTROL(ThemedListBox, CategoryList)
+    CQ_CONTROL(QGroupBox, ReminderBox)
+    CQ_CONTROL(ThemedListBox, ReminderList)
+    CQ_CONTROL(QGroupBox, BudgetBox)
+    CQ_CONTROL(ThemedListBox, BudgetList)
+    CQ_CONTROL(QGroupBox, NumberItemBox)
+    CQ_CONTROL(ThemedListBox, NumberItemList)
+    CQ_CONTROL(PushBevelButton, CfgAddBtn)
+    CQ_CONTROL(PushBevelButton, CfgEditBtn)
+    CQ_CONTROL(PushBevelButton, CfgDeleteBtn)
+    CQ_CONTROL(QGroupBox, PayeeBox)
+    CQ_CONTROL(ThemedListBox, PayeeList)
+    CQ_CONTROL(QGroupBox, ImportFilterBox)
+    CQ_CONTROL(ThemedListBox, ImportFilterList)
+    CQ_CONTROL(QPushButton, TrainButton)
+    // ---- register page ----
+    CQ_CONTROL(QLineEdit, SearchField)
+    CQ_CONTROL(RegisterListBox, RegisterList)
+    CQ_CONTROL(PushBevelButton, DeleteTxBtn)
+    CQ_CONTROL(PushBevelButton, EditTxBtn)
+    CQ_CONTROL(PushBevelButton, AddTxBtn)
+    CQ_CONTROL(RectangleControl, SeparatorRect1)
+    CQ_CONTROL(PushBevelButton, CustomizeBtn)
+    CQ_CONTROL(PushBevelButton, ReconcileBtn)
+    CQ_CONTROL(PushBevelButton, PortfolioBtn)
+    CQ_CONTROL(PushBevelButton, ImportBtn)
+    // ---- tools and reports page ----
+    CQ_CONTROL(QGroupBox, GroupBox1)
+    CQ_CONTROL(QComboBox, ReportTypePopup)
+    CQ_CONTROL(QComboBox, ReportPeriodPopup)
+    CQ_CONTROL(QLabel, Label1)
+    CQ_CONTROL(QLabel, Label2)
+    CQ_CONTROL(QLabel, Label4)
+    CQ_CONTROL(ThemedListBox, ReportAcctList)
+    CQ_CONTROL(ThemedListBox, ReportCatList)
+    CQ_CONTROL(QLabel, Label3)
+    CQ_CONTROL(QLabel, Label5)
+    CQ_CONTROL(ThemedListBox, ReportPayeeList)
+    CQ_CONTROL(QLabel, Label7)
+    CQ_CONTROL(QComboBox, ReportSubtotalPopup)
+    CQ_CONTROL(PagePanel, ReportPanel)
+    CQ_CONTROL(QLabel, OverviewLabel1)
+    CQ_CONTROL(ThemedListBox, ReportList)
+    CQ_CONTROL(RectangleControl, ReportChartRect)
+    CQ_CONTROL(Canvas, ReportChartCanvas)
+    CQ_CONTROL(ThemedListBox, ReportListDetails)
+    CQ_CONTROL(QLabel, ReportHeadingLabel)
+    CQ_CONTROL(QPushButton, ReportBackButton)
+    CQ_CONTROL(OkCancelButtonsContainer, OkCancelButtonsContainer1)
+    CQ_CONTROL(OkCancelButtonsContainer, SaveDeleteContainer)
+
+public:
+    // Window state events.
+    void Event_Activate();
+    void Event_Deactivate();
+    void Event_Maximize();
+    void Event_Minimize();
+    void Event_Restore();
+    void Event_Moved();
+    void Event_Resized();
+    void Event_Close();
+
+protected:
+    void Event_Open() override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class MainWindowSidebarHost;
+    // The sidebar's logic over ContentsList, made on first use.
+    Sidebar &SidebarLogic();
+    ::ContentsList *SidebarList() const;
+    void Canvas1_Paint(QPainter &g);
+
+    void CreateControls();
+    void _CreateControls0();
+    void _CreateControls1();
+    void _CreateControls2();
+    void _CreateControls3();
+    // Shares width and height changes of the page panel between the two
+    // columns of the overview and configuration pages.
+    void DoResize();
+    void MainWindowSplitter_Open();
+    void MainWindowSplitter_SplitterMoved();
+
+    QWidget *m_content = nullptr;
+
+    std::vector<std::unique_ptr<sqldb::RecordSet>> mCopiedSplits;
+    std::vector<std::unique_ptr<sqldb::RecordSet>> mCopiedTransactions;
+    bool mNoEditPopup = false;
+    bool mMaximized = false;
+    bool mMinimized = false;
+    int mOldHeight = 0;
+    int mOldWidth = 0;
+    std::unique_ptr<QPicture> mNetWorthChartPic;
+    int mReminderId = 0;
+    std::unique_ptr<QPicture> mReportChartPic;
+    QStringList mReportDateRanges;
+    int mReportSubtotal = 0;
+    QList<int> mReportAccounts;
+    QList<int> mReportCategories;
+    QList<int> mReportPayees;
+    QString mOldReportHeadingText;
+    QDate mReportStartDate;
+    QDate mReportEndDate;
+    QString mLastCalendarTooltipText;
+    bool mNoCustomDateRangePopup = false;
+    bool mNoRefreshRight = false;
+    std::unique_ptr<MainWindowSidebarHost> mSidebarHost;
+    std::unique_ptr<Sidebar> mSidebar;
+    bool m_opened = false;
+
+public:
+    // The configuration page's lists and commands over this window's controls.
+    ConfigurationPage &ConfigPage();
+
+private:
+    std::unique_ptr<MainWindowConfigurationHost> mConfigurationHost;
+    std::unique_ptr<ConfigurationPage> mConfigurationPage;
+};
+
+#undef CQ_CONTROL

@@ -1,0 +1,119 @@
+#include "EntryFixture.h"
+
+#include "app/core/App.h"
+#include "entry/AmountField.h"
+#include "entry/TransactionContainer.h"
+#include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/UIHelpersItems.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
+
+namespace {
+
+class FieldBehaviourTest : public EntryTest
+{
+};
+
+} // namespace
+
+TEST_F(FieldBehaviourTest, TheMaskTakesOnlyDigitsAndOneDecimalSeparator)
+{
+    struct Case
+    {
+        QString text;
+        bool fits;
+    };
+    for (const Case &c : {Case{QString(), true}, Case{QStringLiteral("1234567890.1234"), true},
+                          Case{QStringLiteral(".5"), true}, Case{QStringLiteral("12345678901"), false},
+                          Case{QStringLiteral("1.23456"), false}, Case{QStringLiteral("-5"), false},
+                          Case{QStringLiteral("1,000"), false}, Case{QStringLiteral("1.2.3"), false},
+                          Case{QStringLiteral("1e5"), false}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(AmountField::FitsMask(c.text), c.fits);
+    }
+}
+
+TEST_F(FieldBehaviourTest, TypingIsRefusedOrCleanedAndTheOtherSideEmpties)
+{
+    auto host = window(UIHelpers::NewItemId, checking);
+    TransactionContainer *form = host->Form();
+    host->show();
+    QApplication::setActiveWindow(host.get());
+    AmountField *debit = form->DebitField();
+    AmountField *credit = form->CreditField();
+
+    debit->setText(QStringLiteral("12.00")); // by code: Credit is left alone
+    credit->setFocus();
+    QTest::keyClicks(credit, QStringLiteral("5"));
+    EXPECT_EQ(credit->text(), QStringLiteral("5"));
+    EXPECT_TRUE(debit->text().isEmpty());
+
+    QTest::keyClicks(credit, QStringLiteral("-x"));
+    EXPECT_EQ(credit->text(), QStringLiteral("5"));
+    EXPECT_TRUE(messages().empty());
+
+    credit->clear();
+    credit->insert(QStringLiteral("1,234.56")); // as a paste arrives
+    EXPECT_EQ(credit->text(), QStringLiteral("1234.56"));
+    EXPECT_EQ(credit->cursorPosition(), 7);
+
+    credit->setText(QStringLiteral("12.5"));
+    form->CreditField_LostFocus();
+    EXPECT_EQ(credit->text(), QStringLiteral("12.50"));
+    credit->clear();
+    form->CreditField_LostFocus();
+    EXPECT_TRUE(credit->text().isEmpty());
+}
+
+TEST_F(FieldBehaviourTest, LeavingAFieldUsesTheDecimalsOfTheFormsAccount)
+{
+    const int yen = givenCurrency(QStringLiteral("JPY"), 150, 0);
+    const int yenAccount = givenAccount(QStringLiteral("Yen"), yen);
+    auto host = window(UIHelpers::NewItemId, yenAccount);
+    host->Form()->DebitField()->setText(QStringLiteral("1234.6"));
+    host->Form()->DebitField_LostFocus();
+    EXPECT_EQ(host->Form()->DebitField()->text(), QStringLiteral("1235"));
+}
+
+TEST_F(FieldBehaviourTest, ReadingTextAsAmountsAndRates)
+{
+    EXPECT_EQ(EntryAmounts::ReadAmount(QStringLiteral("12.345")), Money::fromString(QStringLiteral("12.345")));
+    EXPECT_EQ(EntryAmounts::ReadAmount(QString()), Money());
+    EXPECT_EQ(EntryAmounts::ReadListAmount(QStringLiteral("-1,234.50")), Money::fromString(QStringLiteral("-1234.5")));
+    bool ok = true;
+    EntryAmounts::ReadRate(QStringLiteral("abc"), &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_DOUBLE_EQ(EntryAmounts::ReadRate(QStringLiteral(" 0.85 "), &ok), 0.85);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(EntryAmounts::RateText(1.6), QStringLiteral("1.6"));
+}
+
+TEST_F(FieldBehaviourTest, LeavingTheCategoryBringsItsSelectionAndTheRateInStep)
+{
+    const int eur = givenCurrency(QStringLiteral("EUR"), 0.8);
+    const int euroAccount = givenAccount(QStringLiteral("Euro"), eur);
+    auto host = window(UIHelpers::NewItemId, checking);
+    TransactionContainer *form = host->Form();
+    host->show();
+    QApplication::setActiveWindow(host.get());
+    form->CategoryCombo()->setFocus();
+    selectCategoryId(form, euroAccount);
+    ASSERT_TRUE(form->RateShown());
+    form->CategoryCombo()->setEditText(QStringLiteral("no such category"));
+    EXPECT_TRUE(form->RateShown()); // typing alone keeps the chosen row
+    form->MemoField()->setFocus();
+    EXPECT_EQ(form->CategoryCombo()->currentIndex(), -1);
+    EXPECT_EQ(form->CategoryCombo()->currentText(), QStringLiteral("no such category"));
+    EXPECT_FALSE(form->RateShown());
+
+    // Typing a known name and leaving selects its row.
+    form->CategoryCombo()->setFocus();
+    form->CategoryCombo()->setEditText(QStringLiteral("food"));
+    form->MemoField()->setFocus();
+    EXPECT_EQ(form->CategoryCombo()->itemData(form->CategoryCombo()->currentIndex()).toInt(), food);
+    host->close();
+}

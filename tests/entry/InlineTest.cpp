@@ -1,0 +1,295 @@
+#include "EntryFixture.h"
+
+#include "app/core/App.h"
+#include "entry/AmountField.h"
+#include "entry/TransactionContainer.h"
+#include "prefs/Preferences.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/CustomDateControl.h"
+#include "ui/toolkit/HelpButton.h"
+#include "ui/toolkit/InlineEditors.h"
+#include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersItems.h"
+#include "ui/toolkit/UIHelpersPopups.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// A register window: ten columns in the order Date, Number, Payee, Category,
+// Memo, Debit, Credit, Cleared, Balance, Cleared balance, 20-pixel rows.
+class RegisterInlineTest : public EntryTest
+{
+protected:
+    void SetUp() override
+    {
+        EntryTest::SetUp();
+        Preferences::mDateColumnIndex = 1;
+        Preferences::mNumberColumnIndex = 2;
+        Preferences::mPayeeColumnIndex = 3;
+        Preferences::mCategoryColumnIndex = 4;
+        Preferences::mMemoColumnIndex = 5;
+        Preferences::mAmountColumnIndex = 6;
+        Preferences::mClearedColumnIndex = 7;
+        Preferences::mBalanceColumnIndex = 8;
+        Preferences::mClearedBalanceColumnIndex = 9;
+
+        mainWindow = std::make_unique<QWidget>();
+        mainWindow->resize(1000, 340);
+        list = new ThemedListBox(mainWindow.get());
+        list->setGeometry(0, 0, 1000, 300);
+        list->SetColumnCount(10);
+        list->SetHasHeading(true);
+        list->SetDefaultRowHeight(20);
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        list->horizontalHeader()->setMinimumSectionSize(0);
+        const int widths[] = {90, 60, 150, 150, 120, 80, 80, 20, 90, 90};
+        for (int c = 0; c < 10; ++c)
+            list->setColumnWidth(c, widths[c]);
+        mainWindow->show();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        mainWindow.reset();
+        Preferences::mDateColumnIndex = 1;
+        Preferences::mNumberColumnIndex = 2;
+        Preferences::mPayeeColumnIndex = 3;
+        Preferences::mAmountColumnIndex = 4;
+        Preferences::mCategoryColumnIndex = 5;
+        Preferences::mMemoColumnIndex = 6;
+        Preferences::mBalanceColumnIndex = 7;
+        Preferences::mClearedColumnIndex = 8;
+        Preferences::mClearedBalanceColumnIndex = 9;
+        EntryTest::TearDown();
+    }
+
+    void givenRows(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            list->AddRow({QString::number(i)});
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<InlineTransactionWindow> inlineEditor(const QString &itemId, int row, int column = -1,
+                                                          bool cleared = false)
+    {
+        return std::make_unique<InlineTransactionWindow>(itemId, -1, App::CurrentAccountID, cleared, list,
+                                                         mainWindow.get(), row, true, column);
+    }
+
+    std::unique_ptr<QWidget> mainWindow;
+    ThemedListBox *list = nullptr;
+};
+
+} // namespace
+
+TEST_F(RegisterInlineTest, TheFormLiesOverItsRowWithEachFieldOverItsColumn)
+{
+    givenRows(40);
+    list->SetScrollPosition(3);
+    QApplication::processEvents();
+    ASSERT_EQ(list->ScrollPosition(), 3);
+    auto editor = inlineEditor(UIHelpers::NewItemId, 5);
+    TransactionContainer *form = editor->Form();
+    EXPECT_EQ(editor->parentWidget(), list->viewport());
+    EXPECT_EQ(editor->geometry(), QRect(0, 2 * 20 - 1, list->viewport()->width(), 4 * 20 - 1));
+    EXPECT_EQ(form->size(), editor->size());
+
+    struct Placed
+    {
+        QWidget *control;
+        int left;
+        int width;
+        int tab;
+    };
+    for (const Placed &p : {Placed{form->TransactionDate(), 2, 88, 0}, Placed{form->NumberField(), 92, 58, 1},
+                            Placed{form->PayeeCombo(), 152, 148, 2}, Placed{form->CategoryCombo(), 302, 148, 3},
+                            Placed{form->MemoField(), 452, 118, 4}, Placed{form->DebitField(), 572, 78, 5},
+                            Placed{form->CreditField(), 652, 78, 6}, Placed{form->ClearedBox(), 735, 16, 7},
+                            Placed{form->BalanceLabel(), 752, 88, 8}, Placed{form->ClrBalanceLabel(), 842, 88, 9}}) {
+        SCOPED_TRACE(p.tab);
+        EXPECT_EQ(p.control->x(), p.left);
+        EXPECT_EQ(p.control->width(), p.width);
+        EXPECT_EQ(p.control->y(), 4);
+        EXPECT_EQ(form->TabIndex(p.control), p.tab);
+    }
+    EXPECT_EQ(form->ReconciledLabel()->geometry().left(), 735);
+    EXPECT_EQ(form->ReconciledLabel()->width(), 18);
+    EXPECT_EQ(form->TSplitButton()->pos(), QPoint(400, 30));
+    EXPECT_EQ(form->TabIndex(form->TSplitButton()), 4);
+    EXPECT_EQ(form->RateField()->geometry(), QRect(572, 30, 158, 22));
+    EXPECT_EQ(form->AccountPopup()->geometry(), QRect(152, 30, 148, 22));
+    EXPECT_EQ(form->TabIndex(form->AccountPopup()), 10);
+    EXPECT_EQ(form->TabIndex(form->RateField()), 11);
+    EXPECT_EQ(form->TabIndex(form->RecordButtonsContainer1()), 13);
+    EXPECT_EQ(form->AccountLabel()->text(), QStringLiteral("Source Account"));
+    EXPECT_TRUE(form->DateLabel()->isHidden());
+    EXPECT_EQ(form->HelpButton()->x(), 4);
+    EXPECT_TRUE(form->BalanceLabel()->text().isEmpty());
+    // Narrow record buttons, right-aligned in their bar.
+    editor->show();
+    QApplication::processEvents();
+    const QPushButton *recordButton = form->RecordButtonsContainer1()->RecordButton();
+    EXPECT_EQ(recordButton->width(), 73);
+    EXPECT_GT(form->RecordButtonsContainer1()->AddMoreButton()->x(), 100);
+}
+
+TEST_F(RegisterInlineTest, TheFormFollowsScrollingAndStaysInsideTheList)
+{
+    givenRows(40);
+    const int viewportHeight = list->viewport()->height();
+
+    auto first = inlineEditor(QStringLiteral("1"), 0);
+    EXPECT_EQ(first->geometry(), QRect(0, 1, list->viewport()->width(), 4 * 20 - 3));
+    first.reset();
+
+    auto editor = inlineEditor(QStringLiteral("1"), 5);
+    QApplication::processEvents();
+    editor->SizeInlineWindow();
+    const QRect placed = editor->geometry();
+    // Scrolled out of view: one pixel; scrolled back: placed again.
+    list->SetScrollPosition(20);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->size(), QSize(1, 1));
+    list->SetScrollPosition(25);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->size(), QSize(1, 1));
+    list->SetScrollPosition(0);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->geometry(), placed);
+
+    // The last visible row: the form rises so that it ends at the list's bottom.
+    const int rows = list->RowsOnScreen();
+    auto low = std::make_unique<InlineTransactionWindow>(QStringLiteral("1"), -1, checking, false, list,
+                                                         mainWindow.get(), rows - 1, true, -1);
+    EXPECT_EQ(low->geometry().bottom() + 1, viewportHeight);
+    EXPECT_EQ(low->height(), 4 * 20 - 1);
+}
+
+TEST_F(RegisterInlineTest, FirstFocusGoesToTheFieldOfTheClickedColumn)
+{
+    const int grocer = givenPayee(QStringLiteral("Grocer"));
+    const int id = givenTransaction(checking, food, 4.0, {}, grocer);
+    const int split = givenTransaction(checking, {}, 4.0, {}, grocer);
+    givenSplit(split, food, 2.0, {});
+    givenSplit(split, rent, 2.0, {});
+    givenRows(3);
+
+    const auto focusAfterOpening = [this](const QString &itemId, int column) {
+        auto editor = inlineEditor(itemId, 1, column);
+        editor->show();
+        QApplication::setActiveWindow(mainWindow.get());
+        editor->Form()->InitialFocusTimer_Action();
+        QWidget *focused = mainWindow->focusWidget();
+        return std::make_pair(std::move(editor), focused);
+    };
+
+    {
+        auto [editor, focused] = focusAfterOpening(QString::number(id), 2);
+        EXPECT_EQ(focused, editor->Form()->PayeeCombo());
+        EXPECT_EQ(editor->Form()->PayeeCombo()->lineEdit()->selectedText(), QStringLiteral("Grocer"));
+        EXPECT_FALSE(editor->Form()->InitialFocusTimer()->isActive());
+    }
+    {
+        auto [editor, focused] = focusAfterOpening(QString::number(id), 8); // the balance column
+        EXPECT_EQ(focused, editor->Form()->TransactionDate()->Date_Control1());
+    }
+    {
+        auto [editor, focused] = focusAfterOpening(QString::number(id), -1);
+        EXPECT_EQ(focused, editor->Form()->TransactionDate()->Date_Control1());
+    }
+    {
+        user->onModal = [](QWidget *window) { window->close(); };
+        auto [editor, focused] = focusAfterOpening(QString::number(split), 3);
+        // The category of a split transaction opens the split editor at once.
+        EXPECT_EQ(user->modalWindows, QStringList{QStringLiteral("SplitsWindow")});
+    }
+}
+
+TEST_F(RegisterInlineTest, InlineEditingMarksTheClearedStatusOfTheSideTheRegisterShows)
+{
+    const int savings = givenAccount(QStringLiteral("Savings"));
+    const int grocer = givenPayee(QStringLiteral("Grocer"));
+    // Stored in Savings, a transfer to Checking; the register shows Checking.
+    const int transfer = givenTransaction(savings, checking, 10.0, {}, grocer);
+    const int splitParent = givenTransaction(checking, {}, 10.0, {}, grocer);
+    const int line = givenSplit(splitParent, food, 4.0, {});
+    givenSplit(splitParent, rent, 6.0, {});
+    givenRows(3);
+
+    UIHelpers::OpenItemArgs args;
+    args.accountId = savings;
+    args.cleared = false;
+    args.list = list;
+    args.row = 1;
+    args.parentWindow = mainWindow.get();
+    user->onModal = [this](QWidget *window) {
+        auto *editor = qobject_cast<InlineTransactionWindow *>(window);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(UIHelpers::CheckInlineWindows(mainWindow.get()));
+        // A second editor is refused while this one is open.
+        EXPECT_EQ(UIHelpers::OpenItemWindow(UIHelpers::NewItemId, ItemKindTransaction, {}), ButtonResultCancel);
+        EXPECT_EQ(user->beeps, 1);
+        EXPECT_FALSE(editor->Form()->AccountPopup()->isHidden());
+        editor->Form()->ClearedBox()->setChecked(true);
+        editor->Form()->RecordButtonsContainer1()->RecordButton()->click();
+    };
+    EXPECT_EQ(UIHelpers::OpenItemWindow(QString::number(transfer), ItemKindTransaction, args), ButtonResultOk);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status2 FROM Transactions WHERE ID = ?"), {transfer}).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status FROM Transactions WHERE ID = ?"), {transfer}).toInt(), 0);
+    EXPECT_FALSE(InlineEditorWindow::AnyOpen());
+
+    // A split line: the line's own status, the parent row rewritten.
+    args.accountId = checking;
+    const QString splitRow = QString::number(splitParent) + QLatin1Char(';') + QString::number(line);
+    user->onModal = [](QWidget *window) {
+        auto *editor = qobject_cast<InlineTransactionWindow *>(window);
+        EXPECT_EQ(editor->Form()->SplitIds().size(), 2);
+        editor->Form()->ClearedBox()->setChecked(true);
+        editor->Form()->RecordButtonsContainer1()->RecordButton()->click();
+    };
+    EXPECT_EQ(UIHelpers::OpenItemWindow(splitRow, ItemKindTransaction, args), ButtonResultOk);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status FROM Splits WHERE ID = ?"), {line}).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status FROM Transactions WHERE ID = ?"), {splitParent}).toInt(), 0);
+
+    // Reconciled on the register's side: the mark replaces the box and stays.
+    exec(QStringLiteral("UPDATE Transactions SET Status2 = 2 WHERE ID = ?"), {transfer});
+    args.accountId = savings;
+    user->onModal = [](QWidget *window) {
+        auto *editor = qobject_cast<InlineTransactionWindow *>(window);
+        EXPECT_FALSE(editor->Form()->ReconciledLabel()->isHidden());
+        EXPECT_TRUE(editor->Form()->ClearedBox()->isHidden());
+        editor->Form()->RecordButtonsContainer1()->RecordButton()->click();
+    };
+    EXPECT_EQ(UIHelpers::OpenItemWindow(QString::number(transfer), ItemKindTransaction, args), ButtonResultOk);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status2 FROM Transactions WHERE ID = ?"), {transfer}).toInt(), 2);
+}
+
+TEST_F(RegisterInlineTest, ClosingFromTheCarryingWindowCancels)
+{
+    givenRows(2);
+    UIHelpers::OpenItemArgs args;
+    args.accountId = checking;
+    args.list = list;
+    args.parentWindow = mainWindow.get();
+    user->onModal = [this](QWidget *) { UIHelpers::CloseInlineWindows(mainWindow.get()); };
+    EXPECT_EQ(UIHelpers::OpenItemWindow(UIHelpers::NewItemId, ItemKindTransaction, args), ButtonResultCancel);
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+
+    // The "use the form" option opens the window instead.
+    Preferences::TransactionForm = true;
+    user->onModal = [](QWidget *) {};
+    UIHelpers::OpenItemWindow(UIHelpers::NewItemId, ItemKindTransaction, args);
+    EXPECT_EQ(user->modalWindows.last(), QStringLiteral("TransactionWindow"));
+}

@@ -1,0 +1,181 @@
+#include "store/lifecycle/Backup.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+#include "app/core/App.h"
+#include "app/core/Clock.h"
+#include "app/core/MainFileTypes.h"
+#include "prefs/Preferences.h"
+#include "store/AppDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class BackupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MainFileTypes::_Initialize();
+        App::ResetState();
+        folder = newTestFolder();
+        backups = newTestFolder(QStringLiteral("backups"));
+        Preferences::BackupFolderPath = backups;
+        Clock::setFixed(QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
+    }
+    void TearDown() override
+    {
+        Clock::reset();
+        App::ResetState();
+    }
+
+    std::shared_ptr<AppDatabase> givenDataFile(const QString &name)
+    {
+        auto db = AppDatabase::CreateNewDatabase(QDir(folder).filePath(name));
+        EXPECT_TRUE(db);
+        return db;
+    }
+    static void setNotes(AppDatabase &db, const QString &notes)
+    {
+        db.SqlExecuteFailsafe(QStringLiteral("UPDATE VantrelCoinquill SET Notes = ? WHERE ID = 1"), {notes}, true);
+    }
+    // A column of the metadata row of the file at path, read from the file itself.
+    static QString storedValue(const QString &path, const QString &column)
+    {
+        AppDatabase db;
+        db.setDatabaseFile(path);
+        if (!db.connect())
+            return QStringLiteral("<unreadable>");
+        auto rows = db.select(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM VantrelCoinquill"));
+        const QString value = rows && !rows->eof() ? rows->fieldAt(0).stringValue() : QString();
+        rows.reset();
+        db.close();
+        return value;
+    }
+    QString backupPath(const QString &name) const { return QDir(backups).filePath(name); }
+
+    QString folder;
+    QString backups;
+};
+
+TEST(AutomatedBackupNameTest, NameTakesTheDateAndTheAttemptAndDropsOnlyTheFirstExtension)
+{
+    const QDate day(2024, 5, 1);
+    struct Case
+    {
+        const char *file;
+        int attempt;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"/data/Finances.cqd", 1, "Finances 2024-05-01.cqb"},
+        {"/data/Finances.cqd", 2, "Finances 2024-05-01 (2).cqb"},
+        {"/data/Finances.cqd", 3, "Finances 2024-05-01 (3).cqb"},
+        {"/data/Finances", 1, "Finances 2024-05-01.cqb"},
+        {"/data/Finances.cqd.cqd", 1, "Finances.cqd 2024-05-01.cqb"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DataHelpers::AutomatedBackupName(QString::fromUtf8(c.file), day, c.attempt),
+                  QString::fromUtf8(c.expected))
+            << c.file << " attempt " << c.attempt;
+}
+
+TEST_F(BackupTest, FourBackupsOfADayKeepThreeNamesAndTheThirdHoldsTheLatestState)
+{
+    auto db = givenDataFile(QStringLiteral("Finances.cqd"));
+    ScopedScriptedInteraction user;
+    for (int quit = 1; quit <= 4; ++quit) {
+        setNotes(*db, QStringLiteral("state %1").arg(quit));
+        DataHelpers::MakeAutomatedBackup(db.get(), 1);
+    }
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("Finances 2024-05-01 (2).cqb"), QStringLiteral("Finances 2024-05-01 (3).cqb"),
+                           QStringLiteral("Finances 2024-05-01.cqb")}));
+    EXPECT_EQ(storedValue(backupPath(QStringLiteral("Finances 2024-05-01.cqb")), QStringLiteral("Notes")),
+              QStringLiteral("state 1"));
+    EXPECT_EQ(storedValue(backupPath(QStringLiteral("Finances 2024-05-01 (2).cqb")), QStringLiteral("Notes")),
+              QStringLiteral("state 2"));
+    EXPECT_EQ(storedValue(backupPath(QStringLiteral("Finances 2024-05-01 (3).cqb")), QStringLiteral("Notes")),
+              QStringLiteral("state 4"));
+    // The backup knows the file it restores to; so does the live file.
+    EXPECT_EQ(storedValue(backupPath(QStringLiteral("Finances 2024-05-01.cqb")), QStringLiteral("OriginalFilename")),
+              QStringLiteral("Finances.cqd"));
+    EXPECT_EQ(storedValue(db->databaseFile(), QStringLiteral("OriginalFilename")), QStringLiteral("Finances.cqd"));
+    // No temporary file is left beside the backups.
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+TEST_F(BackupTest, AFileWithoutTheExtensionStoresTheNameWithIt)
+{
+    auto db = givenDataFile(QStringLiteral("Finances"));
+    ScopedScriptedInteraction user;
+    DataHelpers::MakeAutomatedBackup(db.get(), 1);
+    EXPECT_EQ(storedValue(backupPath(QStringLiteral("Finances 2024-05-01.cqb")), QStringLiteral("OriginalFilename")),
+              QStringLiteral("Finances.cqd"));
+}
+
+TEST_F(BackupTest, NoFileAndTheDemoFileGetNoAutomaticBackup)
+{
+    ScopedScriptedInteraction user;
+    DataHelpers::MakeAutomatedBackup(nullptr, 1);
+    auto demo = givenDataFile(QStringLiteral("Demo Database.cqd"));
+    DataHelpers::MakeAutomatedBackup(demo.get(), 1);
+    EXPECT_TRUE(QDir(backups).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    // A backup by hand still copies the demo file.
+    const QString target = QDir(folder).filePath(QStringLiteral("Demo copy.cqb"));
+    DataHelpers::MakeBackup(demo.get(), target);
+    EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+TEST_F(BackupTest, AFailedCopyIsShownAndTheDataFileIsNeverItsOwnTarget)
+{
+    auto db = givenDataFile(QStringLiteral("Finances.cqd"));
+    setNotes(*db, QStringLiteral("keep me"));
+    ScopedScriptedInteraction user;
+
+    // A folder stands where the backup should go: nothing can be written there.
+    const QString blocked = QDir(folder).filePath(QStringLiteral("blocked.cqb"));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    DataHelpers::MakeBackup(db.get(), blocked);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error copying database file"));
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("FileBackup"));
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+
+    DataHelpers::MakeBackup(db.get(), db->databaseFile());
+    EXPECT_EQ(user->errors.size(), 2);
+    EXPECT_EQ(storedValue(db->databaseFile(), QStringLiteral("Notes")), QStringLiteral("keep me"));
+}
+
+TEST_F(BackupTest, CopyBackWritesTheWorkingCopyOverTheRemoteFile)
+{
+    auto db = givenDataFile(QStringLiteral("Shared.cqd"));
+    ScopedScriptedInteraction user;
+    EXPECT_TRUE(DataHelpers::CopyRemoteFileBack(db.get())); // no remote file: nothing to do
+
+    const QString remoteFolder = newTestFolder(QStringLiteral("remote"));
+    App::RemoteFile = QDir(remoteFolder).filePath(QStringLiteral("Shared.cqd"));
+    {
+        QFile old(App::RemoteFile);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old remote contents");
+    }
+    setNotes(*db, QStringLiteral("worked on locally"));
+    EXPECT_TRUE(DataHelpers::CopyRemoteFileBack(db.get()));
+    EXPECT_EQ(storedValue(App::RemoteFile, QStringLiteral("Notes")), QStringLiteral("worked on locally"));
+
+    App::RemoteFile = QDir(remoteFolder).filePath(QStringLiteral("gone/Shared.cqd"));
+    EXPECT_FALSE(DataHelpers::CopyRemoteFileBack(db.get()));
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error getting remote folder item"));
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("CopyRemoteFileBack"));
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#include "SidebarFixture.h"
+
+#include "app/core/App.h"
+#include "prefs/Preferences.h"
+
+#include <QTest>
+
+namespace {
+
+void clickRow(ContentsList &list, int row, int column = 0)
+{
+    const QRect cell = list.visualRect(list.Model()->index(row, column));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+} // namespace
+
+class ContentsListClicks : public SidebarTest
+{
+protected:
+    void SetUp() override
+    {
+        SidebarTest::SetUp();
+        givenAccount(QStringLiteral("Checking"), 0, 10.0);
+        givenAccount(QStringLiteral("Old"), 2, 0.0, 1, true);
+        givenSavedReport(QStringLiteral("Monthly"));
+        sidebar->PopulateContentsList();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(ContentsListClicks, AccountFolderClickFlipsItWithoutSelecting)
+{
+    list.SetListIndex(rowOf(QStringLiteral("Overview")));
+    const int bank = rowOf(QStringLiteral("Bank Accounts"));
+    clickRow(list, bank, 1);
+    EXPECT_FALSE(list.Expanded(bank));
+    EXPECT_EQ(rowOf(QStringLiteral("Checking")), -1);
+    EXPECT_EQ(list.ListIndex(), rowOf(QStringLiteral("Overview")));
+    clickRow(list, bank);
+    EXPECT_TRUE(list.Expanded(bank));
+    EXPECT_EQ(rowOf(QStringLiteral("Checking")), bank + 1);
+
+    const int closed = rowOf(QStringLiteral("Closed"));
+    clickRow(list, closed, 1);
+    EXPECT_EQ(rowOf(QStringLiteral("Old")), closed + 1);
+    EXPECT_EQ(list.ListIndex(), rowOf(QStringLiteral("Overview")));
+}
+
+TEST_F(ContentsListClicks, ReportsAccountAndPageRowsAreSelected)
+{
+    for (const QString &caption : {QStringLiteral("Reports"), QStringLiteral("Monthly"), QStringLiteral("Checking"),
+                                   QStringLiteral("Configuration")}) {
+        SCOPED_TRACE(caption.toStdString());
+        clickRow(list, rowOf(caption), 1);
+        EXPECT_EQ(list.ListIndex(), rowOf(caption));
+    }
+    EXPECT_EQ(App::CurrentPage, 3);
+}
+
+TEST_F(ContentsListClicks, RowWithoutTagIgnoresClicks)
+{
+    const int row = list.AddContentsRow(QStringLiteral("Untagged"), QVariant(), QString(), false);
+    list.SetListIndex(0);
+    EXPECT_TRUE(list.HandleMouseDown(5, list.visualRect(list.Model()->index(row, 0)).center().y()));
+    clickRow(list, row);
+    EXPECT_EQ(list.ListIndex(), 0);
+    EXPECT_FALSE(list.HandleMouseDown(5, 5000)); // below the last row
+}
+
+TEST(ContentsListLook, ColoursRowHeightAndStripColour)
+{
+    Preferences::GridFontSize = 12;
+    ContentsList list;
+    list.show();
+    EXPECT_EQ(list.DefaultRowHeight(), 28);
+    EXPECT_EQ(list.CustomTextSize, 12);
+    EXPECT_EQ(list.CustomBgColor, QColor(225, 230, 236));
+    EXPECT_EQ(list.CustomBgColor2, QColor(225, 230, 236));
+    EXPECT_EQ(list.CustomInactiveBgColor, QColor(241, 241, 241));
+
+    list.SetIsActive(true);
+    EXPECT_EQ(list.StripColor(), QColor(225, 230, 236));
+    list.SetIsActive(false);
+    EXPECT_EQ(list.StripColor(), QColor(241, 241, 241));
+}
+
+TEST(ContentsListLook, RowHeightFollowsTheGridFontSize)
+{
+    Preferences::GridFontSize = 15;
+    ContentsList list;
+    list.show();
+    EXPECT_EQ(list.DefaultRowHeight(), 36); // 15 x 2.4, fraction dropped
+    EXPECT_EQ(list.CustomTextSize, 15);
+    Preferences::GridFontSize = 12;
+}
+
+TEST(ContentsListLook, EveryRowPictureIsAResource)
+{
+    for (const char *name : {"overview_16.png", "configuration_16.png", "tools_and_reports_16.png", "bank_16.png",
+                             "credit_16.png", "cash_16.png", "loan.png", "misc.png", "investment_16.png",
+                             "Folder_16.png", "doc_16.png"}) {
+        SCOPED_TRACE(name);
+        const QPixmap picture = ContentsList::Picture(QString::fromUtf8(name));
+        EXPECT_EQ(picture.size(), QSize(16, 16));
+    }
+    EXPECT_TRUE(ContentsList::Picture(QStringLiteral("nothing.png")).isNull());
+}
+
+TEST(ContentsListRowTag, NumbersAfterThePrefix)
+{
+    EXPECT_EQ(ContentsListRowTag::NumberAfter(QStringLiteral("account;42"), 8), 42);
+    EXPECT_EQ(ContentsListRowTag::NumberAfter(QStringLiteral("report;7"), 7), 7);
+    EXPECT_EQ(ContentsListRowTag::NumberAfter(QStringLiteral("folder;closed"), 7), 0);
+    EXPECT_EQ(ContentsListRowTag::Text(QVariant(3)), QStringLiteral("3"));
+    EXPECT_EQ(ContentsListRowTag::Text(QVariant()), QString());
+}
+
+TEST(ContentsListLook, BalanceColourFollowsTheSign)
+{
+    Preferences::GridFontSize = 12;
+    ContentsList list;
+    list.resize(300, 200);
+    list.SetColumnCount(2);
+    list.SetColumnAlignment(1, Qt::AlignRight);
+    list.SetRelativeColumnWidths(QStringLiteral("65%,35%"));
+    list.AddContentsRow(QStringLiteral("Visa"), ContentsListRowTag::Account(1), QString(), false);
+    list.SetCell(0, 1, QStringLiteral("$ -300.00"));
+    list.SetCellStyle(0, 1, true, false);
+    list.AddContentsRow(QStringLiteral("Cash"), ContentsListRowTag::Account(2), QString(), false);
+    list.SetCell(1, 1, QStringLiteral("$ 40.00"));
+    list.SetCellStyle(1, 1, true, false);
+    list.show();
+    const QImage shot = list.viewport()->grab().toImage();
+
+    auto pixelsOf = [&](int row, const QColor &colour) {
+        const QRect cell = list.visualRect(list.Model()->index(row, 1));
+        int found = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                found += QColor(shot.pixel(x, y)) == colour ? 1 : 0;
+        }
+        return found;
+    };
+    const QColor withdrawal(128, 0, 0);
+    const QColor deposit(0, 128, 128);
+    EXPECT_GT(pixelsOf(0, withdrawal), 0);
+    EXPECT_EQ(pixelsOf(0, deposit), 0);
+    EXPECT_GT(pixelsOf(1, deposit), 0);
+    EXPECT_EQ(pixelsOf(1, withdrawal), 0);
+}

@@ -1,0 +1,517 @@
+#include "ui/mainwindow/MainWindow.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+#include "app/core/App.h"
+#include "app/core/Clock.h"
+#include "app/core/MainFileTypes.h"
+#include "prefs/Preferences.h"
+#include "store/AppDatabase.h"
+#include "ui/mainwindow/MainWindowControls.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/ThemedListBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        MainFileTypes::_Initialize();
+        App::ResetState();
+        Preferences::X = Preferences::Y = Preferences::Width = Preferences::Height = Preferences::NotStored;
+        Preferences::SplitterPos = Preferences::NotStored;
+        Preferences::Maximized = false;
+        folder = newTestFolder();
+        backups = newTestFolder(QStringLiteral("backups"));
+        Preferences::BackupFolderPath = backups;
+        QFile::remove(Preferences::PreferencesFilePath());
+        Clock::setFixed(QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
+    }
+    void TearDown() override
+    {
+        delete window;
+        Clock::reset();
+        App::ResetState();
+    }
+
+    // A data file with two accounts; its path.
+    QString givenDataFile(const QString &name)
+    {
+        const QString path = QDir(folder).filePath(name);
+        auto db = AppDatabase::CreateNewDatabase(path);
+        EXPECT_TRUE(db);
+        db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, CurrencyID) VALUES (?, ?, 1)"),
+                               {QStringLiteral("Checking"), 0}, true);
+        checkingId = static_cast<int>(db->LastRowId());
+        db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, CurrencyID) VALUES (?, ?, 1)"),
+                               {QStringLiteral("Brokerage"), 6}, true);
+        brokerageId = static_cast<int>(db->LastRowId());
+        db->close();
+        return path;
+    }
+    MainWindow *openWindow()
+    {
+        window = new MainWindow();
+        App::MainWindowPointer = window;
+        window->show();
+        window->InitiateWindow();
+        return window;
+    }
+    // A control's place in content-area coordinates.
+    QRect placeOf(const char *name) const
+    {
+        auto *control = window->Content()->findChild<QWidget *>(QString::fromLatin1(name));
+        if (!control)
+            return {};
+        return QRect(control->mapTo(window->Content(), QPoint()), control->size());
+    }
+    bool welcomeButtonsShown() const
+    {
+        for (QWidget *w : {static_cast<QWidget *>(window->WelcomeLabel()), static_cast<QWidget *>(window->SetupButton()),
+                           static_cast<QWidget *>(window->DemoButton()), static_cast<QWidget *>(window->OpenButton()),
+                           static_cast<QWidget *>(window->RestoreButton()),
+                           static_cast<QWidget *>(window->UserGuideButton())})
+            if (w->isHidden())
+                return false;
+        return true;
+    }
+    static QStringList prefsLines()
+    {
+        QFile file(Preferences::PreferencesFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    static int storedBudgetId(const QString &path)
+    {
+        AppDatabase db;
+        db.setDatabaseFile(path);
+        if (!db.connect())
+            return -12345;
+        auto rows = db.select(QStringLiteral("SELECT BudgetId FROM VantrelCoinquill WHERE ID = 1"));
+        const int id = rows->field(QStringLiteral("BudgetId")).integerValue();
+        rows.reset();
+        db.close();
+        return id;
+    }
+
+    QString folder;
+    QString backups;
+    MainWindow *window = nullptr;
+    int checkingId = -1;
+    int brokerageId = -1;
+};
+
+TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem)
+{
+    ScopedScriptedInteraction user;
+    window = new MainWindow();
+    EXPECT_EQ(window->Content()->size(), QSize(1142, 620));
+    struct Case
+    {
+        const char *name;
+        QRect place;
+    };
+    // Before the window opens: the places as built, in content coordinates,
+    // also inside rectangles, boxes and panels.
+    const Case built[] = {
+        {"ContentsList", {0, 4, 215, 614}},
+        {"MainPanel", {216, 0, 925, 618}},
+        {"Canvas1", {0, 0, 215, 4}},
+        {"MainWindowSplitter", {216, 0, 2, 618}},
+        {"SetupButton", {238, 66, 350, 22}},
+        {"UserGuideButton", {238, 199, 350, 22}},
+        {"OverviewLabel", {229, 6, 438, 27}},
+        {"CalRightBtn", {1101, 80, 33, 22}},
+        {"OverviewBudgetList", {227, 428, 441, 185}},
+        {"BudgetBtn", {579, 302, 90, 22}},
+        {"ReportCatList", {236, 263, 221, 100}},
+        {"ReportChartCanvas", {499, 84, 615, 439}},
+        {"ReportListDetails", {477, 35, 664, 578}},
+        {"NumberItemList", {699, 339, 409, 86}},
+        {"TrainButton", {575, 471, 80, 22}},
+        {"ImportFilterBox", {227, 452, 445, 152}},
+        {"SearchField", {906, 7, 229, 31}},
+        {"RegisterList", {217, 41, 922, 577}},
+    };
+    for (const Case &c : built)
+        EXPECT_EQ(placeOf(c.name), c.place) << c.name;
+
+    // Captions that the user reads.
+    EXPECT_EQ(window->SetupButton()->text(), QStringLiteral("Setup Coinquill for the first time"));
+    EXPECT_EQ(window->DemoButton()->text(), QStringLiteral("Open a demo file so you can get a feel"));
+    EXPECT_EQ(window->OpenButton()->text(), QStringLiteral("Open an existing Coinquill data file"));
+    EXPECT_EQ(window->RestoreButton()->text(), QStringLiteral("Restore a Coinquill backup file"));
+    EXPECT_EQ(window->UserGuideButton()->text(), QStringLiteral("View the Coinquill tutorials"));
+    EXPECT_TRUE(window->SetupButton()->isDefault());
+    EXPECT_EQ(window->OkCancelButtonsContainer1()->OkButton()->text(), QStringLiteral("&Generate"));
+    EXPECT_EQ(window->SaveDeleteContainer()->CancelButton()->text(), QStringLiteral("&Delete"));
+    EXPECT_EQ(window->OverviewLabel1()->text(),
+              QStringLiteral("No report specified - Please generate your report on the left..."));
+    EXPECT_EQ(window->NumberItemBox()->title(), QStringLiteral("Number Items"));
+    EXPECT_TRUE(window->OverviewLabel()->font().bold());
+    EXPECT_TRUE(window->AssetsLabel()->font().underline());
+    EXPECT_TRUE(window->ReportHeadingLabel()->isHidden());
+    EXPECT_TRUE(window->ReportBackButton()->isHidden());
+    EXPECT_TRUE(window->SaveDeleteContainer()->isHidden());
+    EXPECT_EQ(window->MainPanel()->Value(), 0);
+    EXPECT_EQ(window->ReportPanel()->Value(), 0);
+    EXPECT_EQ(window->RegisterList()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_TRUE(window->ContentsList()->IgnoreLostFocus);
+    EXPECT_EQ(window->mAccountBalanceDict, nullptr);
+}
+
+TEST_F(MainWindowTest, OpeningShortensTheSidebarAndLocksFollowAWiderTallerWindow)
+{
+    ScopedScriptedInteraction user;
+    openWindow();
+    EXPECT_EQ(placeOf("ContentsList"), QRect(0, 4, 215, 601));
+    EXPECT_EQ(placeOf("MainPanel"), QRect(216, 0, 925, 605));
+    EXPECT_EQ(window->SearchField()->height(), 22);
+    ASSERT_NE(window->mAccountBalanceDict, nullptr);
+
+    window->Content()->resize(1242, 720);
+    // Stretching with the window: both edges locked.
+    EXPECT_EQ(placeOf("MainPanel"), QRect(216, 0, 1025, 705));
+    EXPECT_EQ(placeOf("ReportPanel"), QRect(477, 35, 764, 665));
+    // Locked to the right: moves, keeps its size.
+    EXPECT_EQ(placeOf("SearchField"), QRect(1006, 7, 229, 22));
+    EXPECT_EQ(placeOf("ReportBackButton"), QRect(1157, 9, 80, 22));
+    // No locks: the report criteria keep their places and sizes.
+    EXPECT_EQ(placeOf("GroupBox1"), QRect(227, 0, 238, 529));
+    EXPECT_EQ(placeOf("ReportAcctList"), QRect(236, 137, 217, 100));
+}
+
+TEST_F(MainWindowTest, SavedGeometryIsAppliedOnlyWhereItWasSaved)
+{
+    ScopedScriptedInteraction user;
+    Preferences::Width = 1300;
+    Preferences::X = 40;
+    Preferences::SplitterPos = 260;
+    openWindow();
+    EXPECT_EQ(window->width(), 1300);
+    EXPECT_EQ(window->Content()->height(), 620); // height never saved
+    EXPECT_EQ(window->MainWindowSplitter()->Position(), 260);
+    EXPECT_EQ(placeOf("MainPanel").left(), 260);
+    EXPECT_EQ(placeOf("ContentsList").width(), 259);
+}
+
+TEST_F(MainWindowTest, OnlyOneFileIsTriedAtStart)
+{
+    const QString launch = givenDataFile(QStringLiteral("Launch.cqd"));
+    const QString remote = givenDataFile(QStringLiteral("Remote.cqd"));
+    const QString last = givenDataFile(QStringLiteral("Last.cqd"));
+    const QString missing = QDir(folder).filePath(QStringLiteral("Missing.cqd"));
+    struct Case
+    {
+        QString initial, remote, last;
+        QString opened; // file name of the open file, empty for none
+        QString remoteAfter;
+    };
+    const Case cases[] = {
+        {launch, remote, last, QStringLiteral("Launch.cqd"), QString()},
+        {missing, remote, last, QString(), QString()},
+        {QString(), remote, last, QStringLiteral("Remote.cqd"), remote},
+        {QString(), missing, last, QString(), QString()},
+        {QString(), QString(), last, QStringLiteral("Last.cqd"), QString()},
+        {QString(), QString(), missing, QString(), QString()},
+        {QString(), QString(), QString(), QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        ScopedScriptedInteraction user;
+        App::ResetState();
+        App::InitialFilename = c.initial;
+        App::RemoteFile = c.remote;
+        App::LastFile = c.last;
+        openWindow();
+        const QString opened = App::MainDatabase ? QFileInfo(App::MainDatabase->databaseFile()).fileName() : QString();
+        EXPECT_EQ(opened, c.opened) << c.initial.toStdString() << "|" << c.remote.toStdString();
+        EXPECT_EQ(App::RemoteFile, c.remoteAfter);
+        EXPECT_EQ(App::CurrentPage, c.opened.isEmpty() ? 0 : 1);
+        EXPECT_EQ(welcomeButtonsShown(), c.opened.isEmpty());
+        EXPECT_EQ(window->ContentsList()->isEnabled(), !c.opened.isEmpty());
+        // A missing file is passed over without a word.
+        EXPECT_TRUE(user->messages.isEmpty());
+        EXPECT_TRUE(user->errors.isEmpty());
+        App::MainDatabase.reset();
+        delete window;
+        window = nullptr;
+    }
+    // The remote file was worked on as a copy, never in place.
+}
+
+TEST_F(MainWindowTest, AFileOfANewerSchemaIsRefusedAndTheWelcomePageShows)
+{
+    const QString path = givenDataFile(QStringLiteral("Future.cqd"));
+    {
+        AppDatabase db;
+        db.setDatabaseFile(path);
+        ASSERT_TRUE(db.connect());
+        ASSERT_TRUE(db.execute(QStringLiteral("UPDATE VantrelCoinquill SET SchemaVersion = 34")));
+        db.close();
+    }
+    ScopedScriptedInteraction user;
+    App::LastFile = path;
+    openWindow();
+    EXPECT_EQ(App::MainDatabase, nullptr);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("LoadDB"));
+    EXPECT_TRUE(welcomeButtonsShown());
+}
+
+TEST_F(MainWindowTest, TitleIsTheFileNameAndThePreReleaseVersion)
+{
+    struct Case
+    {
+        const char *file;
+        const char *version;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"/data/Budget.cqd", "1.2", "Budget"},
+        {"/data/Budget.cqd", "1.2b3 Pre-Release", "Budget [1.2b3 Pre-Release]"},
+        {"", "1.2", ""},
+        {"", "1.2b3 Pre-Release", " [1.2b3 Pre-Release]"},
+        {"/data/Old.cqd.cqd", "1.2", "Old.cqd"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MainWindow::WindowTitleFor(QString::fromUtf8(c.file), QString::fromUtf8(c.version)),
+                  QString::fromUtf8(c.title));
+}
+
+TEST_F(MainWindowTest, PagesAreReachedThroughTheSidebar)
+{
+    ScopedScriptedInteraction user;
+    App::LastFile = givenDataFile(QStringLiteral("Home.cqd"));
+    openWindow();
+    EXPECT_EQ(window->windowTitle(), MainWindow::WindowTitleFor(App::LastFile, App::GetVersion()));
+    EXPECT_EQ(window->MainPanel()->Value(), 1);
+    EXPECT_EQ(window->ContentsList()->Cell(window->ContentsList()->ListIndex(), 0), QStringLiteral("Overview"));
+
+    window->SwitchPage(MainWindow::PageConfiguration, -1);
+    EXPECT_EQ(App::CurrentPage, 3);
+    EXPECT_EQ(window->MainPanel()->Value(), 3);
+    window->SwitchPage(MainWindow::PageToolsAndReports, -1);
+    EXPECT_EQ(window->ContentsList()->Cell(window->ContentsList()->ListIndex(), 0), QStringLiteral("Reports"));
+    EXPECT_EQ(App::CurrentPage, 2);
+
+    window->SwitchPage(MainWindow::PageRegister, brokerageId);
+    EXPECT_EQ(App::CurrentPage, 4);
+    EXPECT_EQ(App::CurrentAccountID, brokerageId);
+    EXPECT_TRUE(window->ReconcileBtn()->isHidden());
+    EXPECT_FALSE(window->PortfolioBtn()->isHidden());
+    EXPECT_FALSE(window->SearchField()->isHidden());
+    window->SwitchPage(MainWindow::PageRegister, checkingId);
+    EXPECT_FALSE(window->ReconcileBtn()->isHidden());
+    EXPECT_TRUE(window->PortfolioBtn()->isHidden());
+
+    // An account that is not in the sidebar changes nothing.
+    window->SwitchPage(MainWindow::PageRegister, 99999);
+    EXPECT_EQ(App::CurrentAccountID, checkingId);
+
+    // A page refresh shows the current page afresh from its row.
+    App::CurrentPage = 0; // as if something had disturbed it
+    App::CurrentPage = 4;
+    window->MainPanel()->SetValue(1);
+    window->RefreshWindowContents(true, true);
+    EXPECT_EQ(window->MainPanel()->Value(), 4);
+    EXPECT_EQ(App::CurrentAccountID, checkingId);
+
+    // Welcome and no-file states: the sidebar is empty and disabled.
+    window->SwitchPage(-1, -1);
+    EXPECT_FALSE(welcomeButtonsShown());
+    EXPECT_EQ(window->ContentsList()->RowCount(), 0);
+    EXPECT_FALSE(window->ContentsList()->isEnabled());
+    EXPECT_TRUE(window->SearchField()->isHidden());
+    EXPECT_EQ(App::CurrentPage, 0);
+    EXPECT_EQ(App::CurrentAccountID, checkingId); // left as it was
+    window->RefreshWindowContents(true, true);
+    EXPECT_TRUE(welcomeButtonsShown());
+}
+
+TEST_F(MainWindowTest, QuittingStoresTheBudgetTheSettingsAndADatedBackup)
+{
+    ScopedScriptedInteraction user;
+    const QString path = givenDataFile(QStringLiteral("Home.cqd"));
+    for (int quit = 1; quit <= 2; ++quit) {
+        App::LastFile = path;
+        openWindow();
+        App::CurrentBudgetId = 7;
+        window->move(30, 40);
+        window->Content()->resize(1200, 700);
+        window->MainWindowSplitter()->SetPosition(250);
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(App::MainDatabase, nullptr);
+        const QStringList lines = prefsLines();
+        EXPECT_TRUE(lines.contains(QStringLiteral("LastFile=") + path)) << quit;
+        EXPECT_TRUE(lines.contains(QStringLiteral("Splitter=250")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Height=700")));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Maximized=false")));
+        delete window;
+        window = nullptr;
+    }
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_EQ(storedBudgetId(path), 7);
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files),
+              (QStringList{QStringLiteral("Home 2024-05-01 (2).cqb"), QStringLiteral("Home 2024-05-01.cqb")}));
+}
+
+TEST_F(MainWindowTest, QuittingWithoutAFileWritesOnlyTheSettings)
+{
+    ScopedScriptedInteraction user;
+    openWindow();
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(prefsLines().contains(QStringLiteral("LastFile=")));
+    EXPECT_TRUE(QDir(backups).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MainWindowTest, GeometryIsNotSavedWhileMaximized)
+{
+    ScopedScriptedInteraction user;
+    Preferences::Width = 1000;
+    openWindow();
+    window->Event_Maximize();
+    EXPECT_TRUE(window->IsMaximizedFlag());
+    window->resize(1400, 800);
+    window->Event_Maximize(); // the platform reports the zoom after its resize
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(prefsLines().contains(QStringLiteral("Width=1000")));
+    EXPECT_TRUE(prefsLines().contains(QStringLiteral("Maximized=true")));
+}
+
+TEST_F(MainWindowTest, AFailedCopyBackKeepsTheWindowOpenAfterEveryOtherStep)
+{
+    ScopedScriptedInteraction user;
+    const QString remoteFolder = newTestFolder(QStringLiteral("remote"));
+    const QString remote = QDir(remoteFolder).filePath(QStringLiteral("Shared.cqd"));
+    QFile::copy(givenDataFile(QStringLiteral("Shared.cqd")), remote);
+    App::RemoteFile = remote;
+    openWindow();
+    ASSERT_NE(App::MainDatabase, nullptr);
+    EXPECT_NE(App::MainDatabase->databaseFile(), remote); // a working copy
+
+    // The remote volume goes away.
+    QDir(remoteFolder).removeRecursively();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_NE(App::MainDatabase, nullptr);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("CopyRemoteFileBack"));
+    EXPECT_TRUE(prefsLines().contains(QStringLiteral("RemoteFile=") + remote));
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files), QStringList{QStringLiteral("Shared 2024-05-01.cqb")});
+
+    // Back again: the next close runs every step and ends with the next name.
+    QDir().mkpath(remoteFolder);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(QFileInfo::exists(remote));
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(MainWindowTest, ADatabaseErrorWhileClosingStopsNoOtherStep)
+{
+    ScopedScriptedInteraction user;
+    const QString path = givenDataFile(QStringLiteral("Locked.cqd"));
+    {
+        AppDatabase db;
+        db.setDatabaseFile(path);
+        ASSERT_TRUE(db.connect());
+        ASSERT_TRUE(db.execute(QStringLiteral("CREATE TRIGGER NoChange BEFORE UPDATE ON VantrelCoinquill "
+                                              "BEGIN SELECT RAISE(ABORT, 'read only'); END")));
+        db.close();
+    }
+    App::LastFile = path;
+    openWindow();
+    EXPECT_TRUE(window->close());
+    // The budget write and the backup's own write failed and were shown...
+    EXPECT_EQ(user->errors.size(), 2);
+    // ...and still the settings were saved and the file was closed.
+    EXPECT_TRUE(prefsLines().contains(QStringLiteral("LastFile=") + path));
+    EXPECT_EQ(App::MainDatabase, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, ColumnsAndConfigurationRowsShareAResize)
+{
+    ScopedScriptedInteraction user;
+    openWindow();
+    // Wider by 100: each column takes half; the right column moves with it.
+    window->Content()->resize(1242, 620);
+    EXPECT_EQ(placeOf("NetWorthRect"), QRect(217, 0, 512, 288));
+    EXPECT_EQ(placeOf("RemindersRect"), QRect(729, 0, 512, 602));
+    EXPECT_EQ(placeOf("CategoryBox"), QRect(732, 41, 495, 124));
+    EXPECT_EQ(placeOf("NumberItemBox"), QRect(731, 316, 495, 124));
+    // The lists inside keep their distances to their boxes, hidden page or not.
+    EXPECT_EQ(placeOf("CategoryList"), QRect(750, 63, 459, 86));
+    // An odd pixel is dropped, not saved up.
+    window->Content()->resize(1243, 620);
+    EXPECT_EQ(placeOf("NetWorthRect").width(), 512);
+    // Taller: the configuration rows share the panel's height.
+    window->Content()->resize(1243, 635); // panel 620 high: rows of (620 - 41) / 4 = 144
+    EXPECT_EQ(placeOf("AccountBox"), QRect(227, 41, 495, 144));
+    EXPECT_EQ(placeOf("BudgetBox"), QRect(732, 185, 495, 144));
+    EXPECT_EQ(placeOf("ImportFilterBox"), QRect(227, 473, 495, 144));
+    // A splitter move: the page side loses what the sidebar gains, shared too.
+    window->MainWindowSplitter()->SetPosition(256);
+    EXPECT_EQ(Preferences::SplitterPos, 256);
+    EXPECT_EQ(placeOf("NetWorthRect"), QRect(257, 0, 492, 288));
+    EXPECT_EQ(placeOf("ContentsList").width(), 255);
+    // The maximized flag does not survive a relayout.
+    window->Event_Maximize();
+    window->Content()->resize(1300, 635);
+    EXPECT_FALSE(window->IsMaximizedFlag());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, WindowStateEventsKeepTheFlagsTheCloseReads)
+{
+    ScopedScriptedInteraction user;
+    openWindow();
+    EXPECT_FALSE(window->ContentsList()->IsActive());
+    window->Event_Activate();
+    EXPECT_TRUE(window->ContentsList()->IsActive());
+    window->Event_Deactivate(); // another window of the program in front: the look stays
+    EXPECT_TRUE(window->ContentsList()->IsActive());
+
+    struct Step
+    {
+        void (MainWindow::*event)();
+        bool maximized;
+        bool minimized;
+    };
+    const Step steps[] = {
+        {&MainWindow::Event_Maximize, true, false},
+        {&MainWindow::Event_Minimize, true, true}, // minimised from maximised keeps the zoom
+        {&MainWindow::Event_Restore, false, false},
+        {&MainWindow::Event_Minimize, false, true},
+        {&MainWindow::Event_Maximize, true, false},
+    };
+    for (const Step &step : steps) {
+        (window->*step.event)();
+        EXPECT_EQ(window->IsMaximizedFlag(), step.maximized);
+        EXPECT_EQ(window->IsMinimizedFlag(), step.minimized);
+    }
+}
+
+} // namespace
