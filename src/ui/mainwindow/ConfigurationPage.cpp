@@ -206,6 +206,9 @@ void ConfigurationPage::ApplyListAppearance()
         list->SetDefaultRowHeight(Preferences::GridFontSize * 2);
         list->CustomTextSize = Preferences::GridFontSize;
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        // One column as wide as the list.
+        list->SetColumnCount(1);
+        list->SetColumnWidths(QStringLiteral("*"));
     }
 }
 
