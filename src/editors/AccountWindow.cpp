@@ -277,10 +277,11 @@ void AccountWindow::AmountField_ValidationError(AccountAmountField *field, const
 void AccountWindow::ConfigureOfxButton_Action()
 {
     const std::optional<DirectConnectSettings> settings =
-        DirectConnectSetup::Run(this, SelectedType(), m_ofx.User, m_ofx.Password);
+        DirectConnectSetup::Run(this, SelectedType(), m_ofx.User, ClearOfxPassword());
     if (!settings)
         return;
     m_ofx = *settings;
+    m_passwordReplaced = true;
 }
 
 void AccountWindow::RecordButtonsContainer1_CancelAction()
@@ -339,10 +340,6 @@ void AccountWindow::PopulateAccountFields()
     m_ofx.FiBrokerId = text("OfxFiBrokerId");
     const sqldb::Field lastDate = rs->field(QStringLiteral("OfxLastDate"));
     m_ofx.LastDate = lastDate.isNull() ? QDateTime() : lastDate.dateTimeValue();
-
-    const SecretProtection::Result password = SecretProtection::Unprotect(m_loadedStoredPassword);
-    m_loadedClearPassword = password.text;
-    m_ofx.Password = password.text;
 
     NameField->setText(text("Name"));
     const int storedType = rs->field(QStringLiteral("Type")).integerValue();
@@ -410,13 +407,30 @@ bool AccountWindow::ValidateAccountInput()
     return true;
 }
 
+DirectConnectSettings AccountWindow::OfxSettings()
+{
+    DirectConnectSettings settings = m_ofx;
+    settings.Password = ClearOfxPassword();
+    return settings;
+}
+
+QString AccountWindow::ClearOfxPassword()
+{
+    if (!m_passwordReplaced && !m_passwordRead) {
+        m_ofx.Password = SecretProtection::Unprotect(m_loadedStoredPassword).text;
+        m_passwordRead = true;
+    }
+    return m_ofx.Password;
+}
+
 QString AccountWindow::StoredOfxPassword()
 {
-    // Written back as loaded while the user has not replaced it: a protected
-    // value needs no keyring then, and one that cannot be read now is kept.
-    if (m_ofx.Password == m_loadedClearPassword && SecretProtection::IsProtected(m_loadedStoredPassword))
+    // A protected value the user has not replaced needs no keyring, and one
+    // that cannot be read now is kept as it is.
+    if (!m_passwordReplaced && SecretProtection::IsProtected(m_loadedStoredPassword))
         return m_loadedStoredPassword;
-    const SecretProtection::Result result = SecretProtection::Protect(m_ofx.Password);
+    const QString clear = m_passwordReplaced ? m_ofx.Password : m_loadedStoredPassword;
+    const SecretProtection::Result result = SecretProtection::Protect(clear);
     if (result.outcome != SecretProtection::Outcome::Ok) {
         EditorSupport::Tell(this, SecretProtection::NoKeyringMessage());
         return {};

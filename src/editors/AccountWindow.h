@@ -48,8 +48,9 @@ public:
     HelpButton *HelpButtonControl = nullptr;
     RecordButtonsContainer *RecordButtonsContainer1 = nullptr;
 
-    // The Direct Connect settings the form holds (never shown in it).
-    const DirectConnectSettings &OfxSettings() const { return m_ofx; }
+    // The Direct Connect settings the form holds (never shown in it), with the
+    // password as clear text (empty when it cannot be read).
+    DirectConnectSettings OfxSettings();
 
     void TypePopup_Change();
     void InitialBalanceField_LostFocus();
@@ -70,8 +71,12 @@ private:
     int SelectedCurrency() const;
     void PopulateAccountFields();
     bool ValidateAccountInput();
-    // The OfxPassword column's value for this write, or nothing when the
-    // password cannot be kept (the user has been told; nothing is kept then).
+    // The password as clear text, read from the stored value on first need:
+    // the keyring is asked only when the password is wanted, never just
+    // because the account was opened.
+    QString ClearOfxPassword();
+    // The OfxPassword column's value for this write; empty when a password
+    // cannot be kept (no keyring: the user has been told).
     QString StoredOfxPassword();
 
     const int mItemId;
@@ -80,9 +85,11 @@ private:
     Money mOldBalance;
     bool mOldClosed = false;
     DirectConnectSettings m_ofx;
-    // The OfxPassword column as loaded, and the clear text it was read as. An
-    // unchanged password is written back as loaded, so a value that cannot be
-    // read now (keyring locked or absent) is never lost by an unrelated edit.
+    // The OfxPassword column as loaded. Until the Direct Connect set-up
+    // replaces the password it is written back as loaded (protected first when
+    // an older file kept it in clear), so a value that cannot be read now
+    // (keyring locked or absent) is never lost by an unrelated edit.
     QString m_loadedStoredPassword;
-    QString m_loadedClearPassword;
+    bool m_passwordReplaced = false;
+    bool m_passwordRead = false;
 };

@@ -481,12 +481,15 @@ TEST_F(AccountWindowTest, WithoutAKeyringNoPasswordIsKeptButAnUnreadableOneIsNot
     exec(QStringLiteral("UPDATE Accounts SET OfxPassword = ? WHERE ID = ?"), {protectedValue, id});
     keyring.setAvailable(false);
 
-    // An unrelated edit writes the protected value back untouched.
+    // An unrelated edit writes the protected value back untouched, without
+    // asking the keyring at all.
+    const int readsBefore = keyring.readCount();
     auto rename = open(id);
     rename->NameField->setText(QStringLiteral("Everyday"));
     record(*rename);
     EXPECT_TRUE(user->messages.isEmpty());
     EXPECT_EQ(column(id, QStringLiteral("OfxPassword")).toString(), protectedValue);
+    EXPECT_EQ(keyring.readCount(), readsBefore);
 
     // A new password cannot be kept: the user is told, the rest is recorded.
     auto w = open(id);
