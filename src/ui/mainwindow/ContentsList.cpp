@@ -2,6 +2,7 @@
 
 #include "prefs/Preferences.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QMouseEvent>
@@ -200,12 +201,12 @@ bool ContentsList::CellTextPaint(CellPaint &cell)
     } else if (cell.column == 1) {
         const QString text = Cell(cell.row, 1);
         cell.textColor = colour(text.contains(QLatin1Char('-')) ? Preferences::WithdrawalColor : Preferences::DepositColor);
-        const int size = cell.textSize > 0 ? cell.textSize : font().pointSize();
+        const int size = cell.textSize > 0 ? cell.textSize : QFontInfo(font()).pixelSize();
         cell.textSize = std::max(1, size - 2);
         // The list placed right-aligned text for its own size; the smaller
         // balance text must end at the same margin.
         QFont small = font();
-        small.setPointSize(cell.textSize);
+        small.setPixelSize(cell.textSize);
         small.setBold(cell.bold);
         cell.x = std::max(0, cell.width - kTextMargin - QFontMetrics(small).horizontalAdvance(text));
         if (CellUnderlined(cell.row, 1) && !text.isEmpty()) {

@@ -63,6 +63,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_content->setMinimumSize(64, 64);
     layout->addWidget(m_content);
     CreateControls();
+    ConnectRegisterPage();
     ConfigPage();
     m_content->installEventFilter(this);
     resize(kContentWidth, kContentHeight);

@@ -32,6 +32,7 @@ class QPushButton;
 class QTimer;
 class RectangleControl;
 class RegisterListBox;
+class RegisterPage;
 class ThemedListBox;
 class WindowSplitter;
 namespace sqldb {
@@ -121,6 +122,17 @@ public:
     // The welcome page's own commands.
     void DemoButton_Action();
     void UserGuideButton_Action();
+
+    // ---- the register page (RegisterMainWindow.cpp) ----
+    // Builds the register of App::CurrentAccountID again for its date range.
+    void RefreshPage();
+    // contents: redraw the sidebar's balances; registerList: the register's
+    // balance columns and the current account's cached balance.
+    void RefreshBalances(bool contents, bool registerList);
+    // Opens a transaction of the register ("-1" for a new one) in its form.
+    void OpenTransaction(const QString &itemId, int row, bool cleared, bool hideAddMore, bool inWindow,
+                         int focusColumn);
+    RegisterPage *Register() const { return mRegisterPage; }
 
     // ---- controls: window, sidebar, splitter, timers ----
     CQ_CONTROL(QTimer, DoubleClickTimer)
@@ -271,6 +283,8 @@ private:
     void DoResize();
     void MainWindowSplitter_Open();
     void MainWindowSplitter_SplitterMoved();
+    // Wires the register page's list, buttons and timer.
+    void ConnectRegisterPage();
 
     QWidget *m_content = nullptr;
 
@@ -298,6 +312,7 @@ private:
     std::unique_ptr<MainWindowSidebarHost> mSidebarHost;
     std::unique_ptr<Sidebar> mSidebar;
     bool m_opened = false;
+    RegisterPage *mRegisterPage = nullptr;
 
 public:
     // The configuration page's lists and commands over this window's controls.

@@ -39,7 +39,10 @@ void MainWindowSidebarHost::HideSearchField(bool hide)
 void MainWindowSidebarHost::UpdateOverviewPage() {}
 void MainWindowSidebarHost::PopulateReportLists() {}
 void MainWindowSidebarHost::LoadSavedReport(int) {}
-void MainWindowSidebarHost::RefreshPage() {}
+void MainWindowSidebarHost::RefreshPage()
+{
+    m_window.RefreshPage();
+}
 
 void MainWindowSidebarHost::ShowRegisterButtons(bool reconcile, bool portfolio)
 {
@@ -57,11 +60,9 @@ void MainWindowSidebarHost::UpdateWindowTitle(const QString &section)
     m_window.UpdateWindowTitle(section);
 }
 
-void MainWindowSidebarHost::RefreshBalances(bool sidebar, bool)
+void MainWindowSidebarHost::RefreshBalances(bool sidebar, bool registerList)
 {
-    // The register's balances come with the register page.
-    if (sidebar)
-        m_window.PopulateContentsListBalances();
+    m_window.RefreshBalances(sidebar, registerList);
 }
 
 void MainWindowSidebarHost::ShowPage(int page)

@@ -361,7 +361,7 @@ int ThemedListBox::SmartColumnWidth(int column) const
     // Measured in the application's font, as a printout sets it, at the list's text size.
     QFont font = QApplication::font();
     if (HasCustomTextSize && CustomTextSize > 0)
-        font.setPointSize(CustomTextSize);
+        font.setPixelSize(CustomTextSize);
     const QFontMetrics metrics(font);
     const QString margin = QStringLiteral("A");
     int widest = metrics.horizontalAdvance(m_model->Heading(column) + margin);
@@ -421,8 +421,9 @@ int ThemedListBox::TextIndent(int row, int column) const
 QFont ThemedListBox::CellFont(const CellPaint &cell) const
 {
     QFont font = this->font();
+    // Text sizes are in points of the window layouts, which are drawn as pixels.
     if (cell.textSize > 0)
-        font.setPointSize(cell.textSize);
+        font.setPixelSize(cell.textSize);
     font.setBold(cell.bold);
     font.setItalic(cell.italic);
     return font;

@@ -1,0 +1,223 @@
+// Building and showing a register of 50,000 transactions, and refreshing one
+// transaction's rows in it, beside a bare SQL read of the same rows with
+// their payee names.
+
+#include "app/core/App.h"
+#include "store/AppDatabase.h"
+#include "ui/mainwindow/UIHelpersRegister.h"
+#include "ui/toolkit/RegisterListBox.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int kTransactions = 50000;
+const QDate kFirstDay(1800, 1, 1);
+const QDate kLastDay(3000, 12, 31);
+
+struct Fixture
+{
+    QTemporaryDir folder;
+    std::shared_ptr<AppDatabase> db;
+    int account = 0;
+    int other = 0;
+    int sampleTransaction = 0;
+};
+
+// Account 1 holds 50,000 rows: its own transactions (a tenth split, a fifth
+// transfers), transfers into it from account 2 and split lines of account 2's
+// transactions, with 500 payees and the default categories.
+Fixture &fixture()
+{
+    static Fixture *f = [] {
+        auto *made = new Fixture;
+        made->db = AppDatabase::CreateNewDatabase(made->folder.filePath(QStringLiteral("bench.cqd")));
+        if (!made->db) {
+            std::fprintf(stderr, "could not create the benchmark file\n");
+            std::exit(1);
+        }
+        AppDatabase &db = *made->db;
+        db.BeginTransactionFailsafe();
+        db.AddDefaultCategories();
+        db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID, "
+                                             "LastFourDigits) VALUES ('Checking', 0, 1000, 1, '1234')"),
+                              false);
+        made->account = int(db.LastRowId());
+        db.SqlExecuteFailsafe(
+            QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID) VALUES ('Savings', 0, 0, 1)"),
+            false);
+        made->other = int(db.LastRowId());
+        RecordSetPtr first = db.SqlSelectFailsafe(QStringLiteral("SELECT MIN(ID) AS ID FROM Accounts WHERE Type = 10"));
+        const int firstCategory = first->field(QStringLiteral("ID")).integerValue();
+        db.SqlExecuteFailsafe(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                                             "INSERT INTO Payees (Name) SELECT 'Payee ' || i FROM n"),
+                              false);
+        // Own rows (80%), transfers into the account (10%), split lines into it (10%).
+        db.SqlExecuteFailsafe(
+            QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+                "INSERT INTO Transactions (AccountID, TransactionDate, Number, PayeeID, CategoryID, Withdrawal, "
+                "Deposit, Memo, Status, Status2, Rate) "
+                "SELECT CASE WHEN i % 10 IN (1, 2) THEN ?3 ELSE ?2 END, DATE('2015-01-01', '+' || (i % 3000) || ' days'), "
+                "CASE WHEN i % 3 = 0 THEN CAST(1000 + i AS TEXT) ELSE 'ATM' END, 1 + (i % 500), "
+                "CASE WHEN i % 10 = 2 THEN NULL WHEN i % 10 IN (1, 5) THEN (CASE WHEN i % 10 = 1 THEN ?2 ELSE ?3 END) "
+                "     ELSE ?4 + (i % 50) END, "
+                "CASE WHEN i % 2 = 0 THEN (i % 10000) / 100.0 END, CASE WHEN i % 2 = 1 THEN (i % 7000) / 100.0 END, "
+                "'memo ' || i, i % 3, (i + 1) % 3, CASE WHEN i % 15 = 1 THEN 1.1 END FROM n"),
+            {kTransactions, made->account, made->other, firstCategory}, false);
+        db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal, Deposit, Status) "
+                                             "SELECT ID, ?1, Withdrawal / 2, Deposit / 2, ID % 3 FROM Transactions "
+                                             "WHERE CategoryID IS NULL"),
+                              {made->account}, false);
+        db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal, Deposit, Status) "
+                                             "SELECT ID, ?1, Withdrawal / 2, Deposit / 2, 0 FROM Transactions "
+                                             "WHERE CategoryID IS NULL"),
+                              {firstCategory}, false);
+        db.CommitTransactionFailsafe();
+        db.CreateIndexesFailsafe(true);
+        db.SqlExecuteFailsafe(QStringLiteral("ANALYZE"), false);
+        RecordSetPtr sample = db.SqlSelectFailsafe(
+            QStringLiteral("SELECT ID FROM Transactions WHERE AccountID = ? ORDER BY ID LIMIT 1 OFFSET 20000"),
+            {made->account});
+        made->sampleTransaction = sample->field(QStringLiteral("ID")).integerValue();
+        App::MainDatabase = made->db;
+        return made;
+    }();
+    return *f;
+}
+
+// The floor: the register's three sources read with their payee names, every
+// column fetched once, nothing formatted or shown.
+int bareRead(AppDatabase &db, int account)
+{
+    int rows = 0;
+    const QString statements[] = {
+        QStringLiteral("SELECT t.*, p.Name FROM Transactions t LEFT JOIN Payees p ON p.ID = t.PayeeID "
+                       "WHERE t.AccountID = ?1"),
+        QStringLiteral("SELECT t.*, p.Name FROM Transactions t LEFT JOIN Payees p ON p.ID = t.PayeeID "
+                       "WHERE t.CategoryID = ?1"),
+        QStringLiteral("SELECT s.*, t.TransactionDate, t.Number, p.Name FROM Splits s "
+                       "JOIN Transactions t ON t.ID = s.TransactionID LEFT JOIN Payees p ON p.ID = t.PayeeID "
+                       "WHERE s.CategoryID = ?1"),
+    };
+    for (const QString &sql : statements) {
+        RecordSetPtr rs = db.SqlSelectFailsafe(sql, {account});
+        const int fields = rs->fieldCount();
+        for (; !rs->eof(); rs->moveNext()) {
+            for (int i = 0; i < fields; ++i)
+                benchmark::DoNotOptimize(rs->fieldAt(i).value());
+            ++rows;
+        }
+    }
+    return rows;
+}
+
+RegisterListBox &shownList()
+{
+    static RegisterListBox *list = [] {
+        auto *made = new RegisterListBox;
+        made->resize(1200, 700);
+        made->show();
+        made->SortByColumn(0, Qt::DescendingOrder);
+        return made;
+    }();
+    return *list;
+}
+
+// What the register page does: build, sort by the preferred column, write the
+// balances, and paint the visible rows.
+void buildAndShow(RegisterListBox &list, int account)
+{
+    // The preferred order is set on the emptied list before the build, so the
+    // build's one sort is the last.
+    list.DeleteAllRows();
+    list.SortByColumn(0, Qt::DescendingOrder);
+    UIHelpers::PopulateRegisterList(account, -1, -1, list, kFirstDay, kLastDay, true, false, true, true, false, false,
+                                    true, false);
+    UIHelpers::PopulateRegisterListBalances(account, list);
+    list.SetListIndex(0);
+    list.repaint();
+}
+
+void Register50k_BareSqlReadWithPayeeNames(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bareRead(*f.db, f.account));
+}
+
+void Register50k_BuildAndShow(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    RegisterListBox &list = shownList();
+    for (auto _ : state)
+        buildAndShow(list, f.account);
+    state.counters["rows"] = list.RowCount();
+}
+
+void Register50k_RefreshOneTransaction(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    RegisterListBox &list = shownList();
+    buildAndShow(list, f.account);
+    int row = -1;
+    for (int i = 0; i < list.RowCount(); ++i) {
+        if (RegisterRowTag::TransactionId(list.RowTag(i)) == f.sampleTransaction)
+            row = i;
+    }
+    for (auto _ : state) {
+        row = UIHelpers::PopulateRegisterList(f.account, f.sampleTransaction, row, list, kFirstDay, kLastDay, false,
+                                              false, true, true, false, false, true, false);
+        list.repaint();
+    }
+}
+
+void Register50k_RefreshOneTransactionAndBalances(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    RegisterListBox &list = shownList();
+    buildAndShow(list, f.account);
+    int row = -1;
+    for (auto _ : state) {
+        row = UIHelpers::PopulateRegisterList(f.account, f.sampleTransaction, row, list, kFirstDay, kLastDay, false,
+                                              false, true, true, false, false, true, false);
+        UIHelpers::PopulateRegisterListBalances(f.account, list);
+        list.repaint();
+    }
+}
+
+void Register50k_BalancesOnly(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    RegisterListBox &list = shownList();
+    buildAndShow(list, f.account);
+    for (auto _ : state)
+        UIHelpers::PopulateRegisterListBalances(f.account, list);
+}
+
+} // namespace
+
+BENCHMARK(Register50k_BalancesOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(Register50k_BareSqlReadWithPayeeNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(Register50k_BuildAndShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(Register50k_RefreshOneTransaction)->Unit(benchmark::kMillisecond);
+BENCHMARK(Register50k_RefreshOneTransactionAndBalances)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    fixture();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    App::MainDatabase.reset();
+    return 0;
+}

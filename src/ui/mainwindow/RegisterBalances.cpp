@@ -1,0 +1,244 @@
+#include "ui/mainwindow/UIHelpersRegister.h"
+
+#include "app/core/App.h"
+#include "platform/sql/SqlBinding.h"
+#include "store/AppDatabase.h"
+#include "ui/toolkit/ThemedListBox.h"
+#include "ui/mainwindow/RegisterFormat.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace UIHelpers {
+
+namespace {
+
+constexpr int kInvestmentAccountType = 6;
+
+// The account's movement per calendar day, all and cleared only, summed by the
+// engine under the rules of AppDatabase::GetAccountBalance: each amount (times
+// its rate) rounded to four decimals and summed in ten-thousandths; an
+// investment account counts only its cash; an entry is cleared when its status
+// on this account's side is not 0. Only fixed text goes into the statement.
+// One statement per source, each grouped by the stored date so the engine can
+// go along its (account or category, date) index; days with a time of day
+// are put together afterwards. Entries without a readable date (and split
+// lines whose transaction is gone) count in the balance but on no day.
+QStringList dailyMovementStatements()
+{
+    auto raw = [](const QString &amount) {
+        return QStringLiteral("CAST(ROUND(IFNULL(%1, 0) * 10000) AS INTEGER)").arg(amount);
+    };
+    const QString own = raw(QStringLiteral("Deposit")) + QStringLiteral(" - ") + raw(QStringLiteral("Withdrawal"));
+    const QString in = raw(QStringLiteral("Withdrawal * IFNULL(Rate, 1)")) + QStringLiteral(" - ") +
+                       raw(QStringLiteral("Deposit * IFNULL(Rate, 1)"));
+    const QString split = raw(QStringLiteral("s.Withdrawal * IFNULL(s.Rate, 1)")) + QStringLiteral(" - ") +
+                          raw(QStringLiteral("s.Deposit * IFNULL(s.Rate, 1)"));
+    return {
+        QStringLiteral("SELECT DATE(TransactionDate), SUM(%1), SUM(CASE WHEN Status <> 0 THEN %1 ELSE 0 END) "
+                       "FROM Transactions WHERE AccountID = ?1 AND (?2 <> %2 OR (CategoryID IS NULL AND "
+                       "IFNULL(InvestmentAction, 0) <> 3) OR IFNULL(InvestmentAction, 0) IN (6, 7)) "
+                       "GROUP BY TransactionDate")
+            .arg(own)
+            .arg(kInvestmentAccountType),
+        QStringLiteral("SELECT DATE(TransactionDate), SUM(%1), SUM(CASE WHEN Status2 <> 0 THEN %1 ELSE 0 END) "
+                       "FROM Transactions WHERE CategoryID = ?1 GROUP BY TransactionDate")
+            .arg(in),
+        QStringLiteral("SELECT DATE(t.TransactionDate), SUM(%1), SUM(CASE WHEN s.Status <> 0 THEN %1 ELSE 0 END) "
+                       "FROM Splits s LEFT JOIN Transactions t ON t.ID = s.TransactionID "
+                       "WHERE s.CategoryID = ?1 AND s.TransactionID IS NOT NULL GROUP BY t.TransactionDate")
+            .arg(split),
+    };
+}
+
+// A day as a number that sorts as the day does; 0 for no readable day.
+int dayKey(const QString &day)
+{
+    if (day.size() != 10 || day[4] != QLatin1Char('-') || day[7] != QLatin1Char('-'))
+        return 0;
+    auto number = [&](int from, int length) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            const int digit = day[i].digitValue();
+            if (digit < 0)
+                return -1;
+            value = value * 10 + digit;
+        }
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int dayOfMonth = number(8, 2);
+    if (year < 0 || month < 0 || dayOfMonth < 0)
+        return 0;
+    return year * 10000 + month * 100 + dayOfMonth;
+}
+
+struct DayBalance
+{
+    int day;       // dayKey
+    Money balance; // after the last entry of the day
+    Money cleared;
+};
+
+// Reads a shown amount back with the user's separators; text that does not
+// start with a number counts nothing. Used only for rows that carry no value.
+Money amountFromText(const QString &text)
+{
+    QString plain = text.trimmed();
+    plain.remove(App::GetThousandsSeparator());
+    plain.replace(App::GetDecimalPoint(), QStringLiteral("."));
+    bool ok = false;
+    const Money value = Money::fromString(plain, &ok);
+    return ok ? value : Money();
+}
+
+} // namespace
+
+Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return Money();
+    const int decimals = db->GetAccountDecimalPlaces(accountId);
+    const int accountType = db->GetAccountType(accountId);
+
+    // The engine sums the account's movement per day by the rules of
+    // GetAccountBalance, which with the opening balance gives its balance. The balance at the end of a day is
+    // the account's balance less what came on later days, whether or not the
+    // list shows those days or entries, so a shorter range or hidden entries
+    // leave every balance right.
+    std::vector<DayBalance> days;
+    Money total;
+    Money totalCleared;
+    Money opening;
+    Money openingCleared;
+    {
+        RecordSetPtr initial =
+            db->SqlSelectFailsafe(QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ? LIMIT 1"), {accountId});
+        const Money initialBalance = initial->eof() ? Money() : Money::fromDouble(initial->fieldAt(0).doubleValue());
+        struct Movement
+        {
+            qint64 amount = 0;
+            qint64 cleared = 0;
+        };
+        std::map<int, Movement> byDay; // dayKey 0: no readable day
+        qint64 sum = 0;
+        qint64 clearedSum = 0;
+        const QStringList statements = dailyMovementStatements();
+        for (int source = 0; source < statements.size(); ++source) {
+            RecordSetPtr rs = source == 0 ? db->SqlSelectFailsafe(statements[source], {accountId, accountType})
+                                          : db->SqlSelectFailsafe(statements[source], {accountId});
+            for (; !rs->eof(); rs->moveNext()) {
+                Movement &m = byDay[dayKey(rs->fieldAt(0).stringValue())];
+                const qint64 amount = rs->fieldAt(1).int64Value();
+                const qint64 cleared = rs->fieldAt(2).int64Value();
+                m.amount += amount;
+                m.cleared += cleared;
+                sum += amount;
+                clearedSum += cleared;
+            }
+        }
+        struct DayMovement
+        {
+            int day;
+            qint64 amount;
+            qint64 cleared;
+        };
+        std::vector<DayMovement> movements;
+        movements.reserve(byDay.size());
+        for (const auto &[day, m] : byDay) {
+            if (day != 0)
+                movements.push_back({day, m.amount, m.cleared});
+        }
+        total = initialBalance + Money::fromRaw(sum);
+        totalCleared = initialBalance + Money::fromRaw(clearedSum);
+        days.resize(movements.size());
+        Money balance = total;
+        Money cleared = totalCleared;
+        for (std::size_t i = movements.size(); i-- > 0;) {
+            days[i] = {movements[i].day, balance, cleared};
+            balance -= Money::fromRaw(movements[i].amount);
+            cleared -= Money::fromRaw(movements[i].cleared);
+        }
+        opening = balance;
+        openingCleared = cleared;
+    }
+    const int rows = list.RowCount();
+    if (rows == 0)
+        return total;
+
+    // The balance after the last entry on or before a day.
+    auto endOfDay = [&](int day) -> std::pair<Money, Money> {
+        auto after = std::upper_bound(days.begin(), days.end(), day,
+                                      [](int d, const DayBalance &b) { return d < b.day; });
+        if (after == days.begin())
+            return {opening, openingCleared};
+        const DayBalance &last = *(after - 1);
+        return {last.balance, last.cleared};
+    };
+
+    const RegisterColumns c = RegisterColumns::FromPreferences();
+    const RegisterAmountText amountText(decimals);
+    ListBoxModel &model = *list.Model();
+
+    // Date order of the rows, oldest first, whatever the list is sorted by: by
+    // day, deposits before withdrawals on one day (as the register sorts
+    // them), and otherwise as the rows stand in a list sorted by date.
+    const bool ascending = list.SortedColumn() < 0 || list.ColumnSortDirection() == Qt::AscendingOrder;
+    std::vector<int> order(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i)
+        order[std::size_t(i)] = i;
+    std::vector<int> dayOf(static_cast<std::size_t>(rows));
+    std::vector<bool> withdrawal(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
+        dayOf[std::size_t(i)] = dayKey(model.Cell(i, c.date).tag.toString());
+        withdrawal[std::size_t(i)] = model.Cell(i, c.credit).text.isEmpty();
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int dayA = dayOf[std::size_t(a)];
+        const int dayB = dayOf[std::size_t(b)];
+        if (dayA != dayB)
+            return dayA < dayB;
+        if (withdrawal[std::size_t(a)] != withdrawal[std::size_t(b)])
+            return !withdrawal[std::size_t(a)];
+        return ascending ? a < b : a > b;
+    });
+
+    // Newest first: each row gets the balance after it; within a day the rows
+    // after it are taken off again.
+    int currentDay = 0;
+    bool started = false;
+    Money balance;
+    Money cleared;
+    for (std::size_t k = order.size(); k-- > 0;) {
+        const int i = order[k];
+        const int day = dayOf[std::size_t(i)];
+        if (!started || day != currentDay) {
+            started = true;
+            currentDay = day;
+            std::tie(balance, cleared) = endOfDay(day);
+        }
+        ListCell &balanceCell = model.EditCell(i, c.balance);
+        balanceCell.text = amountText(balance);
+        model.EditCell(i, c.clearedBalance).text = amountText(cleared);
+
+        Money amount;
+        // The builder leaves the row's value (raw Money) in the Balance cell's tag.
+        if (balanceCell.tag.typeId() == QMetaType::LongLong)
+            amount = Money::fromRaw(balanceCell.tag.toLongLong());
+        else
+            amount = amountFromText(model.Cell(i, c.debit).text) + amountFromText(model.Cell(i, c.credit).text);
+        const ListCell &mark = model.Cell(i, c.cleared);
+        const bool isCleared = mark.check == Qt::Checked || mark.text == QStringLiteral("R");
+        balance -= amount;
+        if (isCleared)
+            cleared -= amount;
+    }
+    // The cells were written without a signal per cell; one repaint shows them.
+    list.viewport()->update();
+    return total;
+}
+
+} // namespace UIHelpers

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/core/Money.h"
+
+#include <QString>
+
+// Amount texts of a register, as UIHelpers::FormatAmount writes them with
+// thousands separators and without prefix or suffix, with the locale's
+// separators asked once for a whole list instead of once per amount.
+class RegisterAmountText final
+{
+public:
+    // decimals as FormatAmount takes them (-1: the base currency's).
+    explicit RegisterAmountText(int decimals);
+    QString operator()(Money amount) const;
+
+private:
+    int m_decimals;
+    QString m_thousands;
+    QString m_point;
+};

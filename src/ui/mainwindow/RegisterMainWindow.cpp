@@ -1,0 +1,106 @@
+// The register page as the main window carries it: its list, its Add and
+// Edit buttons, the double-click timer, the balance cache and the menus.
+#include "ui/mainwindow/MainWindow.h"
+
+#include "ui/mainwindow/RegisterPage.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/RegisterListBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+// The menu bar is the application's; its menus and items are found by name.
+template <typename T>
+T *findByName(QWidget *window, const QString &name)
+{
+    if (T *found = window->findChild<T *>(name))
+        return found;
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (widget->objectName() == QStringLiteral("MainMenuBar")) {
+            if (T *found = widget->findChild<T *>(name))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+class MainWindowRegisterHost final : public RegisterPageHost
+{
+public:
+    MainWindowRegisterHost(MainWindow &window, bool &noEditPopup)
+        : m_window(window)
+        , m_noEditPopup(noEditPopup)
+    {
+    }
+
+    QWidget *PageWindow() override { return &m_window; }
+    RegisterListBox *RegisterList() override { return m_window.RegisterList(); }
+    void StoreAccountBalance(int accountId, Money balance) override
+    {
+        if (m_window.mAccountBalanceDict)
+            (*m_window.mAccountBalanceDict)[accountId] = balance;
+    }
+    void PopulateContentsListBalances() override { m_window.PopulateContentsListBalances(); }
+    void PushEditTxBtn() override
+    {
+        // Edit > Edit Item and the double-click push the button with the
+        // window's flag set as well, for the button's own handler.
+        const bool before = m_noEditPopup;
+        m_noEditPopup = true;
+        m_window.EditTxBtn()->Push();
+        m_noEditPopup = before;
+    }
+    QMenu *EditMenu() override { return findByName<QMenu>(&m_window, QStringLiteral("EditMenu")); }
+    QAction *ViewPayeeInfoItem() override { return findByName<QAction>(&m_window, QStringLiteral("ViewPayeeInfo")); }
+    void UpdateMenus() override
+    {
+        // The menu bar brings its items up to date before a menu shows.
+        if (QMenu *menu = EditMenu())
+            Q_EMIT menu->aboutToShow();
+    }
+    void RunMenuItem(const QString &name) override
+    {
+        if (QAction *item = findByName<QAction>(&m_window, name))
+            item->trigger();
+    }
+    // The portfolio window comes with the investment windows.
+    void OpenPortfolio() override {}
+    QTimer *DoubleClickTimerControl() override { return m_window.DoubleClickTimer(); }
+
+private:
+    MainWindow &m_window;
+    bool &m_noEditPopup;
+};
+
+} // namespace
+
+void MainWindow::ConnectRegisterPage()
+{
+    mRegisterPage = new RegisterPage(std::make_unique<MainWindowRegisterHost>(*this, mNoEditPopup), this);
+    connect(m_AddTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->AddTxBtn_Action(); });
+    connect(m_EditTxBtn, &PushBevelButton::Action, this, [this] {
+        // Until the button has its popup of row commands, a click opens the
+        // selected row as the popup's first item would.
+        mRegisterPage->EditSelectedRow();
+    });
+}
+
+void MainWindow::RefreshPage()
+{
+    mRegisterPage->RefreshPage();
+}
+
+void MainWindow::RefreshBalances(bool contents, bool registerList)
+{
+    mRegisterPage->RefreshBalances(contents, registerList);
+}
+
+void MainWindow::OpenTransaction(const QString &itemId, int row, bool cleared, bool hideAddMore, bool inWindow,
+                                 int focusColumn)
+{
+    mRegisterPage->OpenTransaction(itemId, row, cleared, hideAddMore, inWindow, focusColumn);
+}

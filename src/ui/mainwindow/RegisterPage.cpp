@@ -1,0 +1,412 @@
+#include "ui/mainwindow/RegisterPage.h"
+
+#include "app/core/App.h"
+#include "app/core/Interaction.h"
+#include "prefs/Preferences.h"
+#include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
+#include "store/EventYield.h"
+#include "ui/mainwindow/DateRanges.h"
+#include "ui/mainwindow/UIHelpersRegister.h"
+#include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/InlineEditors.h"
+#include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/UIHelpersItems.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace {
+
+constexpr int kRegisterPage = 4;
+constexpr int kInvestmentAccountType = 6;
+constexpr int kReconciled = 2;
+
+bool onRegisterWithAccount()
+{
+    return App::CurrentPage == kRegisterPage && App::CurrentAccountID != -1;
+}
+
+std::shared_ptr<AppDatabase> database()
+{
+    return App::MainDatabase;
+}
+
+} // namespace
+
+RegisterPageHost::~RegisterPageHost() = default;
+
+RegisterPage::RegisterPage(std::unique_ptr<RegisterPageHost> host, QObject *parent)
+    : RegisterPage(*host, parent)
+{
+    m_ownedHost = std::move(host);
+}
+
+RegisterPage::RegisterPage(RegisterPageHost &host, QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_doubleClickTimer(host.DoubleClickTimerControl())
+{
+    if (!m_doubleClickTimer)
+        m_doubleClickTimer = new QTimer(this);
+    m_doubleClickTimer->setSingleShot(true);
+    m_doubleClickTimer->setInterval(50);
+    connect(m_doubleClickTimer, &QTimer::timeout, this, [this] { DoubleClickTimer_Action(); });
+    m_popupRunner = [](QMenu &menu, const QPoint &at) { return menu.exec(at); };
+
+    RegisterListBox *list = m_host.RegisterList();
+    connect(list, &ThemedListBox::Open, this, [this] { RegisterList_Open(); });
+    connect(list, &ThemedListBox::CellAction, this, [this](int row, int column) { RegisterList_CellAction(row, column); });
+    connect(list, &ThemedListBox::DoubleClick, this, [this] { RegisterList_DoubleClick(); });
+    connect(list, &ThemedListBox::Scrolled, this, [this] { RegisterList_Scrolled(); });
+    connect(list, &ThemedListBox::HeaderResized, this, [this](int column) { RegisterList_HeaderResized(column); });
+    list->SetHeaderPressedHandler([this](int column) { return RegisterList_HeaderPressed(column); });
+    // The list has sorted by then: the preferences take the order it shows.
+    connect(list->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] { StoreSortPreferences(); });
+    // A contextual click shows the register's menu and leaves the selection alone.
+    list->viewport()->installEventFilter(this);
+}
+
+RegisterPage::~RegisterPage() = default;
+
+bool RegisterPage::AskYesNo(const QString &text)
+{
+    return Interaction::current().ask(m_host.PageWindow(), text, QString(),
+                                      {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1)
+           == 0;
+}
+
+void RegisterPage::RefreshPage()
+{
+    if (!onRegisterWithAccount())
+        return;
+    RegisterListBox &list = *m_host.RegisterList();
+    QDate start;
+    QDate end;
+    UIHelpers::ProcessTxRangeSettings(start, end, Preferences::TxRange, TxRangeContextRegister);
+
+    // The preferred order is set on the emptied list first, so that the
+    // build's one sort is the final one (a 50,000-row list is not sorted twice).
+    const int sortColumn = Preferences::SortColumn - 1;
+    list.DeleteAllRows();
+    if (sortColumn >= 0 && sortColumn < 10) {
+        list.SetColumnCount(10);
+        list.SortByColumn(sortColumn, Preferences::SortBackwards ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
+    UIHelpers::PopulateRegisterList(App::CurrentAccountID, -1, -1, list, start, end, true, Preferences::HideReconciled,
+                                    true, true, false, false, true, false);
+    RefreshBalances(true, true);
+    if (list.RowCount() > 0)
+        list.SetListIndex(Preferences::SortBackwards ? 0 : list.RowCount() - 1);
+}
+
+void RegisterPage::RefreshBalances(bool sidebar, bool registerList)
+{
+    if (registerList) {
+        const Money balance = UIHelpers::PopulateRegisterListBalances(App::CurrentAccountID, *m_host.RegisterList());
+        m_host.StoreAccountBalance(App::CurrentAccountID, balance);
+    }
+    if (sidebar)
+        m_host.PopulateContentsListBalances();
+}
+
+QList<int> RegisterPage::TouchedAccounts(int transactionId)
+{
+    QList<int> accounts;
+    const std::shared_ptr<AppDatabase> db = database();
+    if (!db || transactionId < 0)
+        return accounts;
+    RecordSetPtr own = db->SqlSelectFailsafe(
+        QStringLiteral("SELECT AccountID, CategoryID FROM Transactions WHERE ID = ? LIMIT 1"), {transactionId});
+    if (own->eof())
+        return accounts;
+    accounts << own->field(QStringLiteral("AccountID")).integerValue();
+    RecordSetPtr splits = db->SqlSelectFailsafe(
+        QStringLiteral("SELECT CategoryID FROM Splits WHERE TransactionID = ?"), {transactionId});
+    if (splits->eof()) {
+        const int category = own->field(QStringLiteral("CategoryID")).integerValue();
+        if (db->IsAccountId(category))
+            accounts << category;
+        return accounts;
+    }
+    EventYield yield;
+    for (; !splits->eof(); splits->moveNext()) {
+        const int category = splits->field(QStringLiteral("CategoryID")).integerValue();
+        if (db->IsAccountId(category) && !accounts.contains(category))
+            accounts << category;
+        yield();
+    }
+    return accounts;
+}
+
+void RegisterPage::OpenTransaction(const QString &itemId, int row, bool cleared, bool hideAddMore, bool inWindow,
+                                   int focusColumn)
+{
+    const std::shared_ptr<AppDatabase> db = database();
+    if (!db)
+        return;
+    const bool isNew = itemId == UIHelpers::NewItemId;
+    const int transactionId = UIHelpers::ItemIdNumber(itemId);
+
+    // A new investment transaction needs a security to be about.
+    if (isNew && db->GetAccountType(App::CurrentAccountID) == kInvestmentAccountType) {
+        RecordSetPtr investments = db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Investments LIMIT 1"));
+        if (investments->eof()) {
+            if (AskYesNo(QStringLiteral("You must add an investment before you can add an investment transaction. "
+                                        "Do you want to add an investment now?")))
+                m_host.OpenPortfolio();
+            return;
+        }
+    }
+
+    int owner = App::CurrentAccountID;
+    QList<int> touchedBefore;
+    if (!isNew) {
+        RecordSetPtr tx = db->SqlSelectFailsafe(
+            QStringLiteral("SELECT AccountID, Status, Status2 FROM Transactions WHERE ID = ? LIMIT 1"), {transactionId});
+        // Deleted in another window since the register was built: nothing to open.
+        if (tx->eof())
+            return;
+        owner = tx->field(QStringLiteral("AccountID")).integerValue();
+        int status = tx->field(AppDatabase::StatusField(owner, App::CurrentAccountID)).integerValue();
+        const qsizetype split = itemId.indexOf(QLatin1Char(';'));
+        if (split >= 0) {
+            RecordSetPtr line = db->SqlSelectFailsafe(QStringLiteral("SELECT Status FROM Splits WHERE ID = ? LIMIT 1"),
+                                                      {itemId.mid(split + 1).toLongLong()});
+            if (line->eof())
+                return;
+            status = line->field(QStringLiteral("Status")).integerValue();
+        }
+        if (status == kReconciled
+            && !AskYesNo(QStringLiteral("This transaction has been reconciled. Are you sure you want to continue?")))
+            return;
+        touchedBefore = TouchedAccounts(transactionId);
+    }
+
+    UIHelpers::OpenItemArgs args;
+    args.accountId = owner;
+    args.cleared = cleared;
+    args.hideAddMore = hideAddMore;
+    args.list = m_host.RegisterList();
+    args.row = row;
+    args.parentWindow = m_host.PageWindow();
+    args.forceWindow = inWindow;
+    args.column = focusColumn;
+    const int result = UIHelpers::OpenItemWindow(itemId, ItemKindTransaction, args);
+    if (result == ButtonResultCancel)
+        return;
+
+    const int refreshed = isNew ? App::LastAddedTransactionID : transactionId;
+    QDate start;
+    QDate end;
+    UIHelpers::ProcessTxRangeSettings(start, end, TxRangeAllDates, TxRangeContextRegister);
+    const int newRow = UIHelpers::PopulateRegisterList(App::CurrentAccountID, refreshed, row, *m_host.RegisterList(),
+                                                       start, end, false, false, true, true, false, false, true, false);
+
+    // Every account the transaction touched before or touches now: a transfer
+    // moved to another account changes both the old and the new one.
+    QList<int> touched = touchedBefore;
+    for (int account : TouchedAccounts(refreshed)) {
+        if (!touched.contains(account))
+            touched << account;
+    }
+    EventYield yield;
+    for (int account : touched) {
+        if (account != App::CurrentAccountID)
+            m_host.StoreAccountBalance(account, db->GetAccountBalance(account, false));
+        yield();
+    }
+    RefreshBalances(true, true);
+    if (newRow != -1)
+        m_host.RegisterList()->SetListIndex(newRow);
+
+    if (result == ButtonResultAddMore)
+        OpenTransaction(UIHelpers::NewItemId, -1, false, false, false, -1);
+}
+
+void RegisterPage::AddTxBtn_Action()
+{
+    if (onRegisterWithAccount()) {
+        const std::shared_ptr<AppDatabase> db = database();
+        if (db && db->GetAccountClosed(App::CurrentAccountID)
+            && !AskYesNo(QStringLiteral("This account has been closed. Are you sure you want to continue?")))
+            return;
+    }
+    OpenTransaction(UIHelpers::NewItemId, -1, false, false, false, -1);
+}
+
+void RegisterPage::EditSelectedRow()
+{
+    RegisterListBox &list = *m_host.RegisterList();
+    const int row = list.ListIndex();
+    if (row < 0)
+        return;
+    const RegisterColumns columns = RegisterColumns::FromPreferences();
+    const QVariant tag = list.RowTag(row);
+    const bool cleared = list.CellCheck(row, columns.cleared) == Qt::Checked;
+    const int focusColumn = list.columnAt(list.viewport()->mapFromGlobal(QCursor::pos()).x());
+    OpenTransaction(tag.toString(), row, cleared, false, false, focusColumn);
+}
+
+void RegisterPage::RegisterList_Open()
+{
+    RegisterListBox &list = *m_host.RegisterList();
+    auto colour = [](int rgb) { return QColor(Preferences::Red(rgb), Preferences::Green(rgb), Preferences::Blue(rgb)); };
+    list.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list.HasCustomBgColor = true;
+    list.CustomBgColor = colour(Preferences::BackColor);
+    list.CustomBgColor2 = colour(Preferences::BackColor2);
+    list.HasCustomTextColor = true;
+    list.CustomTextColor = colour(Preferences::AppTextColor);
+    list.SetDefaultRowHeight(Preferences::GridFontSize * 2);
+    list.HasCustomTextSize = true;
+    list.CustomTextSize = Preferences::GridFontSize;
+    list.setAttribute(Qt::WA_MacShowFocusRect, false);
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list.viewport()->update();
+}
+
+void RegisterPage::RegisterList_CellAction(int row, int column)
+{
+    const RegisterColumns columns = RegisterColumns::FromPreferences();
+    if (column != columns.cleared)
+        return;
+    const std::shared_ptr<AppDatabase> db = database();
+    if (!db)
+        return;
+    RegisterListBox &list = *m_host.RegisterList();
+    const bool cleared = list.CellCheck(row, column) == Qt::Checked;
+    try {
+        db->BeginTransactionFailsafe();
+        db->SetTransactionStatus(list.RowTag(row).toString(), App::CurrentAccountID, cleared ? 1 : 0);
+        db->CommitTransactionFailsafe();
+        list.SetCellTag(row, column, cleared ? QStringLiteral("C") : QString());
+        RefreshBalances(false, true);
+    } catch (const DatabaseException &) {
+        db->RollbackTransactionFailsafe();
+    }
+}
+
+void RegisterPage::RegisterList_DoubleClick()
+{
+    m_doubleClickTimer->start();
+}
+
+void RegisterPage::DoubleClickTimer_Action()
+{
+    mNoEditPopup = true;
+    m_host.PushEditTxBtn();
+    mNoEditPopup = false;
+}
+
+bool RegisterPage::RegisterList_HeaderPressed(int column)
+{
+    // The rows under an open inline form keep their places.
+    if (UIHelpers::CheckInlineWindows(m_host.PageWindow()))
+        return true;
+    // Balances follow the rows; they are no order of their own.
+    const RegisterColumns columns = RegisterColumns::FromPreferences();
+    return column == columns.balance || column == columns.clearedBalance;
+}
+
+void RegisterPage::StoreSortPreferences()
+{
+    const RegisterListBox &list = *m_host.RegisterList();
+    if (list.SortedColumn() < 0)
+        return;
+    Preferences::SortColumn = list.SortedColumn() + 1;
+    Preferences::SortBackwards = list.ColumnSortDirection() == Qt::DescendingOrder;
+}
+
+void RegisterPage::RegisterList_HeaderResized(int column)
+{
+    if (onRegisterWithAccount()) {
+        const RegisterColumns c = RegisterColumns::FromPreferences();
+        const std::pair<int, int *> widths[] = {
+            {c.date, &Preferences::DateColumnWidth},         {c.number, &Preferences::NumberColumnWidth},
+            {c.payee, &Preferences::PayeeColumnWidth},       {c.category, &Preferences::CategoryColumnWidth},
+            {c.debit, &Preferences::AmountColumnWidth},      {c.credit, &Preferences::CreditColumnWidth},
+            {c.cleared, &Preferences::ClearedColumnWidth},   {c.memo, &Preferences::MemoColumnWidth},
+            {c.balance, &Preferences::BalanceColumnWidth},   {c.clearedBalance, &Preferences::ClearedBalanceColumnWidth},
+        };
+        for (const auto &[at, preference] : widths) {
+            if (at == column) {
+                *preference = m_host.RegisterList()->columnWidth(column);
+                break;
+            }
+        }
+    }
+    UIHelpers::ResizeInlineWindows(m_host.PageWindow());
+}
+
+void RegisterPage::RegisterList_Scrolled()
+{
+    UIHelpers::ResizeInlineWindows(m_host.PageWindow());
+}
+
+QList<QPair<QString, QString>> RegisterPage::ContextMenuItems()
+{
+    m_host.UpdateMenus();
+    QList<QPair<QString, QString>> items;
+    const QString separator = QStringLiteral("-");
+    if (QMenu *edit = m_host.EditMenu()) {
+        for (QAction *action : edit->actions()) {
+            const bool isSeparator = action->isSeparator();
+            const QString text = isSeparator ? separator : action->text();
+            if (!isSeparator && action->isEnabled())
+                items << qMakePair(action->objectName(), text);
+            else if (isSeparator && !items.isEmpty() && items.last().second != separator)
+                items << qMakePair(action->objectName(), separator);
+        }
+    }
+    const std::shared_ptr<AppDatabase> db = database();
+    if (onRegisterWithAccount() && db && db->GetAccountType(App::CurrentAccountID) != kInvestmentAccountType) {
+        const QAction *payeeInfo = m_host.ViewPayeeInfoItem();
+        const QList<QPair<QString, QString>> added = {
+            {QString(), separator},
+            {QStringLiteral("ViewPayeeInfo"),
+             QStringLiteral("View ") + (payeeInfo ? payeeInfo->text() : QStringLiteral("Payee &Info"))},
+            {QString(), separator},
+            {QStringLiteral("CreateReminderFromTransaction"), QStringLiteral("Create reminder from transaction...")},
+        };
+        // Each goes in three items before the end, so the four end up in
+        // order just before the last three.
+        for (const auto &item : added)
+            items.insert(std::max<qsizetype>(0, items.size() - 3), item);
+    }
+    return items;
+}
+
+void RegisterPage::ShowContextMenu(const QPoint &globalPosition)
+{
+    const QList<QPair<QString, QString>> items = ContextMenuItems();
+    QMenu menu(m_host.PageWindow());
+    for (const auto &[name, text] : items) {
+        if (text == QStringLiteral("-")) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction *action = menu.addAction(text);
+        action->setObjectName(name);
+    }
+    const QAction *chosen = m_popupRunner(menu, globalPosition);
+    if (chosen && !chosen->objectName().isEmpty())
+        m_host.RunMenuItem(chosen->objectName());
+}
+
+bool RegisterPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host.RegisterList()->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::RightButton) {
+            ShowContextMenu(press->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app/core/Money.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QPoint;
+class QTimer;
+class QWidget;
+class RegisterListBox;
+
+// What the register page needs of the window that shows it (the main window):
+// its register list, its balance cache and sidebar, its Edit button and menus.
+class RegisterPageHost
+{
+public:
+    virtual ~RegisterPageHost();
+
+    // The window that owns the list: parent of questions, forms and inline editors.
+    virtual QWidget *PageWindow() = 0;
+    virtual RegisterListBox *RegisterList() = 0;
+    // The cache of account balances the sidebar and overview draw from.
+    virtual void StoreAccountBalance(int accountId, Money balance) = 0;
+    // Redraws the sidebar's balances from that cache.
+    virtual void PopulateContentsListBalances() = 0;
+    // Pushes the register's Edit button, as a click would.
+    virtual void PushEditTxBtn() = 0;
+    // The Edit menu, and the View menu's Payee Info item.
+    virtual QMenu *EditMenu() = 0;
+    virtual QAction *ViewPayeeInfoItem() = 0;
+    // Brings every menu item's enabled state up to date.
+    virtual void UpdateMenus() = 0;
+    // Runs the handler bound to a menu item's name, as choosing it from the menu bar does.
+    virtual void RunMenuItem(const QString &name) = 0;
+    // The portfolio window (modal).
+    virtual void OpenPortfolio() = 0;
+    // The window's timer that carries out a double-click; none: the page keeps its own.
+    virtual QTimer *DoubleClickTimerControl() { return nullptr; }
+};
+
+// The register page of the main window: building the register of the current
+// account, its balances, opening transactions from it, and the list's events.
+// All of it runs on the interface thread; database errors have been shown by
+// the fail-safe wrappers and end the action (DatabaseException passes on to
+// the application's handler unless a step below says otherwise).
+class RegisterPage final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RegisterPage)
+
+public:
+    // Wires itself to the host's register list.
+    explicit RegisterPage(RegisterPageHost &host, QObject *parent = nullptr);
+    // The same, keeping the host for its own lifetime.
+    explicit RegisterPage(std::unique_ptr<RegisterPageHost> host, QObject *parent = nullptr);
+    ~RegisterPage() override;
+
+    // Builds the register of App::CurrentAccountID for its date range, sorted
+    // by the preferred column, with balances, and selects the newest row.
+    // Does nothing unless page 4 shows an account.
+    void RefreshPage();
+    // register: recompute the list's balance columns and store the current
+    // account's balance in the cache; sidebar: redraw the sidebar's balances.
+    void RefreshBalances(bool sidebar, bool registerList);
+
+    // Opens a transaction ("-1" new, a row tag as text) in the transaction
+    // form after the questions that come first, waits for it, then rewrites
+    // the transaction's rows and refreshes the balances of every account it
+    // touched before or after the edit.
+    void OpenTransaction(const QString &itemId, int row, bool cleared, bool hideAddMore, bool inWindow,
+                         int focusColumn);
+    // The Add button: a new transaction (after asking in a closed account).
+    void AddTxBtn_Action();
+    // The Edit button without its popup (a double-click, Edit > Edit Item):
+    // opens the selected row, the focus in the column under the pointer.
+    void EditSelectedRow();
+    bool mNoEditPopup = false;
+
+    // Events of the register list.
+    void RegisterList_Open();
+    void RegisterList_CellAction(int row, int column);
+    void RegisterList_DoubleClick();
+    void DoubleClickTimer_Action();
+    // True refuses the sort.
+    bool RegisterList_HeaderPressed(int column);
+    void RegisterList_HeaderResized(int column);
+    void RegisterList_Scrolled();
+    // The contextual menu's items (name and text) as they stand now.
+    QList<QPair<QString, QString>> ContextMenuItems();
+    // Shows the contextual menu at a global position and runs the chosen item.
+    void ShowContextMenu(const QPoint &globalPosition);
+
+    QTimer *DoubleClickTimer() const { return m_doubleClickTimer; }
+    // How a built popup is shown (tests answer it); by default QMenu::exec.
+    void SetPopupRunner(std::function<QAction *(QMenu &menu, const QPoint &at)> runner)
+    {
+        m_popupRunner = std::move(runner);
+    }
+
+    // The accounts a transaction touches: the account it is written in and
+    // the accounts its category or split lines transfer to.
+    static QList<int> TouchedAccounts(int transactionId);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool AskYesNo(const QString &text);
+    void StoreSortPreferences();
+
+    std::unique_ptr<RegisterPageHost> m_ownedHost;
+    RegisterPageHost &m_host;
+    QTimer *m_doubleClickTimer;
+    std::function<QAction *(QMenu &menu, const QPoint &at)> m_popupRunner;
+};

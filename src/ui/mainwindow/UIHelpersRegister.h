@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/core/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+class ThemedListBox;
+
+// The row tag of a register row: the transaction's id as an int for the
+// account's own rows and the other side of transfers, or the text
+// "transactionId;splitId" for a split line of another account's transaction
+// that transfers into the register's account.
+namespace RegisterRowTag {
+
+QVariant SplitRowId(qint64 transactionId, qint64 splitId);
+// The transaction a tag belongs to; -1 for a tag that names none.
+int TransactionId(const QVariant &tag);
+bool IsSplitRow(const QVariant &tag);
+
+} // namespace RegisterRowTag
+
+// Where the ten register columns sit in the list (0-based), from the user's
+// column order in the preferences; the amount takes two columns, debits first.
+struct RegisterColumns
+{
+    int date = 0;
+    int number = 1;
+    int payee = 2;
+    int debit = 3;
+    int credit = 4;
+    int category = 5;
+    int memo = 6;
+    int balance = 7;
+    int cleared = 8;
+    int clearedBalance = 9;
+
+    static RegisterColumns FromPreferences();
+};
+
+namespace UIHelpers {
+
+// The one writer of register rows. Fills list (a RegisterListBox) with every
+// transaction that touches accountId with a date in startDate..endDate (by
+// calendar day, both inclusive): the account's own transactions, the other
+// side of transfers into it (sides swapped, converted by the transaction's
+// rate) and split lines of other accounts' transactions that transfer into it
+// (sides swapped, converted by the split line's rate). A category's id lists
+// what is filed under that category, seen from its side.
+//
+// With transactionId -1 the list is rebuilt (unless append: then rows are
+// added to those shown and the columns stay as they are). Otherwise only that
+// transaction's rows are rewritten: every row that shows it is replaced by
+// the rows its records give now, at the place of the first of them (or of
+// `row`), so a transaction that left the account loses its rows and one with
+// two split lines into it shows both. New rows go where the list's sort puts
+// them, and the list is sorted at the end unless noSort.
+//
+// Answers -1 after a whole build; after a refresh, the first row (after the
+// sort) that shows transactionId, or -1. The Balance and Cleared Bal columns
+// stay empty for PopulateRegisterListBalances. A DatabaseException (already
+// shown) passes on with the rows built so far left in the list.
+int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBox &list, const QDate &startDate,
+                         const QDate &endDate, bool scrollToTop, bool hideReconciled, bool includeExpenses,
+                         bool includeIncome, bool append, bool skipTransfers, bool reserved, bool noSort);
+
+// Writes the Balance and Cleared Bal column of every row of a register list:
+// the account's balance and cleared balance after that row's transaction, in
+// date order whatever order the list is sorted in, counting also entries the
+// list does not show (another date range, hidden reconciled entries). Answers
+// the account's balance over all its transactions. Reads the balances from the
+// data file; a DatabaseException (already shown) passes on before any cell is
+// written.
+Money PopulateRegisterListBalances(int accountId, ThemedListBox &list);
+
+} // namespace UIHelpers
