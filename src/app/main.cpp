@@ -2,6 +2,7 @@
 #include "app/GuiInteraction.h"
 #include "app/Startup.h"
 #include "currencies/CurrencyUpdateWindow.h"
+#include "editors/ItemEditorRegistration.h"
 #include "entry/EntryEditors.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 
@@ -21,7 +22,8 @@ int main(int argc, char *argv[])
     // through these windows.
     EnterPasswordWindow::InstallAsPasswordPrompt();
     CurrencyUpdateWindow::InstallAsCurrencyNotice();
-
+    // Records open in their editors by kind.
+    RecordEditors::RegisterItemEditors();
     TransactionEntry::RegisterEditors();
     _Startup();
     // Documents named on the command line; options start with "-".
