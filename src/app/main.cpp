@@ -4,6 +4,7 @@
 #include "app/Startup.h"
 #include "app/core/App.h"
 #include "currencies/CurrencyUpdateWindow.h"
+#include "editors/ItemEditorRegistration.h"
 #include "entry/EntryEditors.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
@@ -57,6 +58,8 @@ int main(int argc, char *argv[])
     DataHelpers::InstallFileOpeners();
     installMainWindowOpeners();
 
+    // Records open in their editors by kind.
+    RecordEditors::RegisterItemEditors();
     TransactionEntry::RegisterEditors();
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("FileOpenRemoteFile"), &fileOpenRemoteFile);

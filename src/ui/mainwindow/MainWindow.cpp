@@ -7,6 +7,7 @@
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
 #include "store/lifecycle/Backup.h"
+#include "ui/mainwindow/ConfigurationPageMainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/MainWindowOpen.h"
 #include "ui/mainwindow/SidebarMainWindow.h"
@@ -63,6 +64,7 @@ MainWindow::MainWindow(QWidget *parent)
     layout->addWidget(m_content);
     CreateControls();
     ConnectRegisterPage();
+    ConfigPage();
     m_content->installEventFilter(this);
     resize(kContentWidth, kContentHeight);
     setMaximumSize(32000, 32000);

@@ -15,6 +15,8 @@
 class AppDatabase;
 class ContentsList;
 class MainWindowSidebarHost;
+class ConfigurationPage;
+class MainWindowConfigurationHost;
 class Sidebar;
 class Canvas;
 class OkCancelButtonsContainer;
@@ -311,6 +313,14 @@ private:
     std::unique_ptr<Sidebar> mSidebar;
     bool m_opened = false;
     RegisterPage *mRegisterPage = nullptr;
+
+public:
+    // The configuration page's lists and commands over this window's controls.
+    ConfigurationPage &ConfigPage();
+
+private:
+    std::unique_ptr<MainWindowConfigurationHost> mConfigurationHost;
+    std::unique_ptr<ConfigurationPage> mConfigurationPage;
 };
 
 #undef CQ_CONTROL

@@ -6,6 +6,7 @@
 
 #include "app/core/App.h"
 #include "store/AppDatabase.h"
+#include "ui/mainwindow/ConfigurationPage.h"
 #include "ui/mainwindow/ContentsList.h"
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -49,7 +50,10 @@ void MainWindowSidebarHost::ShowRegisterButtons(bool reconcile, bool portfolio)
     m_window.PortfolioBtn()->setVisible(portfolio);
 }
 
-void MainWindowSidebarHost::PopulateConfigurationLists() {}
+void MainWindowSidebarHost::PopulateConfigurationLists()
+{
+    m_window.ConfigPage().PopulateConfigurationLists();
+}
 
 void MainWindowSidebarHost::UpdateWindowTitle(const QString &section)
 {

@@ -1,0 +1,37 @@
+#include "editors/DirectConnectSetup.h"
+
+#include "app/core/Interaction.h"
+
+#include <QCoreApplication>
+
+namespace DirectConnectSetup {
+
+namespace {
+Runner &registered()
+{
+    static Runner runner;
+    return runner;
+}
+} // namespace
+
+void Register(Runner runner)
+{
+    registered() = std::move(runner);
+}
+
+std::optional<DirectConnectSettings> Run(QWidget *editor, int accountType, const QString &user,
+                                         const QString &password)
+{
+    if (!registered()) {
+        Interaction::current().message(editor, NotAvailableMessage());
+        return std::nullopt;
+    }
+    return registered()(editor, accountType, user, password);
+}
+
+QString NotAvailableMessage()
+{
+    return QCoreApplication::translate("DirectConnectSetup", "Online banking is not set up yet.");
+}
+
+} // namespace DirectConnectSetup

@@ -1,0 +1,118 @@
+#include "editors/EditorSupport.h"
+
+#include "app/core/App.h"
+#include "app/core/Interaction.h"
+#include "store/AppDatabase.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace EditorSupport {
+
+namespace {
+
+struct CategoryRow
+{
+    QString name;
+    bool hasParent = false;
+    qint64 parentId = 0;
+};
+
+QString pathOf(const QHash<qint64, CategoryRow> &rows, qint64 id)
+{
+    QStringList names;
+    QSet<qint64> seen;
+    qint64 current = id;
+    while (!seen.contains(current)) {
+        seen.insert(current);
+        const auto row = rows.constFind(current);
+        if (row == rows.constEnd()) {
+            names.prepend(QString());
+            break;
+        }
+        names.prepend(row->name);
+        if (!row->hasParent)
+            break;
+        current = row->parentId;
+    }
+    return names.join(QLatin1Char(':'));
+}
+
+} // namespace
+
+QList<CategoryEntry> ReadCategories()
+{
+    QList<CategoryEntry> result;
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return result;
+    QHash<qint64, CategoryRow> rows;
+    QList<qint64> ids;
+    RecordSetPtr rs =
+        db->SqlSelectFailsafe(QStringLiteral("SELECT ID, Name, ParentCategoryID FROM Accounts WHERE Type = 10 ORDER BY ID"));
+    for (; !rs->eof(); rs->moveNext()) {
+        const qint64 id = rs->field(QStringLiteral("ID")).int64Value();
+        const sqldb::Field parent = rs->field(QStringLiteral("ParentCategoryID"));
+        rows.insert(id, {rs->field(QStringLiteral("Name")).stringValue(), !parent.isNull(), parent.int64Value()});
+        ids.append(id);
+    }
+    rs->close();
+    result.reserve(ids.size());
+    for (const qint64 id : std::as_const(ids))
+        result.append({static_cast<int>(id), pathOf(rows, id)});
+    std::stable_sort(result.begin(), result.end(), [](const CategoryEntry &a, const CategoryEntry &b) {
+        return a.path.compare(b.path, Qt::CaseInsensitive) < 0;
+    });
+    return result;
+}
+
+void Tell(QWidget *parent, const QString &text)
+{
+    Interaction::current().message(parent, text);
+}
+
+bool AskYesNo(QWidget *parent, const QString &text)
+{
+    return Interaction::current().ask(parent, text, QString(),
+                                      {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1)
+        == 0;
+}
+
+Money ParseAmountText(const QString &text)
+{
+    QString plain = text.trimmed();
+    if (plain.isEmpty())
+        return {};
+    const QString point = App::GetDecimalPoint();
+    const QString group = App::GetThousandsSeparator();
+    if (!group.isEmpty() && group != point)
+        plain.remove(group);
+    if (!point.isEmpty() && point != QStringLiteral("."))
+        plain.replace(point, QStringLiteral("."));
+    bool ok = false;
+    const Money amount = Money::fromString(plain, &ok);
+    if (ok)
+        return amount;
+    const double value = QLocale::c().toDouble(plain, &ok);
+    return ok ? Money::fromDouble(value) : Money();
+}
+
+QString PlainNumberText(double value)
+{
+    QString text = Money::fromDouble(value).toString(4);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    if (text == QStringLiteral("-0"))
+        text = QStringLiteral("0");
+    return text.replace(QLatin1Char('.'), App::GetDecimalPoint());
+}
+
+} // namespace EditorSupport

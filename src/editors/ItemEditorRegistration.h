@@ -1,0 +1,9 @@
+#pragma once
+
+namespace RecordEditors {
+
+// Makes UIHelpers::OpenItemWindow open the account and category editors for
+// their item kinds. The program calls it once at start.
+void RegisterItemEditors();
+
+} // namespace RecordEditors
