@@ -4,6 +4,7 @@
 #include "app/core/Interaction.h"
 #include "entry/AmountField.h"
 #include "entry/FieldEvents.h"
+#include "entry/TransferRate.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/LabelledControls.h"
@@ -162,14 +163,9 @@ void EditSplitWindow::CheckShowRate()
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return;
-    RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT Type, CurrencyID FROM Accounts WHERE ID = ?"), {tag});
-    const bool found = !rs->eof();
-    const int type = found ? rs->field(QStringLiteral("Type")).integerValue() : 10;
-    const int otherCurrency = found ? rs->field(QStringLiteral("CurrencyID")).integerValue() : 0;
-    rs.reset();
-    const int ownCurrency = db->GetAccountCurrencyId(AccountID);
-    if (type != 10 && otherCurrency != ownCurrency)
-        ShowRateField(true, db->GetCurrencyCode(otherCurrency), db->GetCurrencyCode(ownCurrency));
+    const EntryAmounts::TransferCurrencies currencies = EntryAmounts::CurrenciesOfTransfer(*db, AccountID, tag);
+    if (currencies.foreign)
+        ShowRateField(true, db->GetCurrencyCode(currencies.targetCurrency), db->GetCurrencyCode(currencies.ownCurrency));
     else
         ShowRateField(false, QString(), QString());
 }

@@ -5,6 +5,7 @@
 #include "entry/AmountField.h"
 #include "entry/FieldEvents.h"
 #include "entry/EditSplitWindow.h"
+#include "entry/TransferRate.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/EventYield.h"
@@ -454,9 +455,10 @@ void SplitsWindow::CheckShowSplitRate()
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return;
-    if (IsForeignAccount(tag))
-        ShowSplitRateField(true, db->GetCurrencyCode(db->GetAccountCurrencyId(tag)),
-                           db->GetCurrencyCode(db->GetAccountCurrencyId(m_accountId)));
+    const EntryAmounts::TransferCurrencies currencies = EntryAmounts::CurrenciesOfTransfer(*db, m_accountId, tag);
+    if (currencies.foreign)
+        ShowSplitRateField(true, db->GetCurrencyCode(currencies.targetCurrency),
+                           db->GetCurrencyCode(currencies.ownCurrency));
     else
         ShowSplitRateField(false, QString(), QString());
 }
@@ -491,13 +493,7 @@ bool SplitsWindow::IsForeignAccount(int id)
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return false;
-    RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT Type, CurrencyID FROM Accounts WHERE ID = ?"), {id});
-    if (rs->eof())
-        return false;
-    const int type = rs->field(QStringLiteral("Type")).integerValue();
-    const int currency = rs->field(QStringLiteral("CurrencyID")).integerValue();
-    rs.reset();
-    return type != 10 && currency != db->GetAccountCurrencyId(m_accountId);
+    return EntryAmounts::CurrenciesOfTransfer(*db, m_accountId, id).foreign;
 }
 
 void SplitsWindow::AddRateColumn()

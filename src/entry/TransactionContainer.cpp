@@ -5,6 +5,7 @@
 #include "entry/AmountField.h"
 #include "entry/FieldEvents.h"
 #include "entry/SplitsWindow.h"
+#include "entry/TransferRate.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
@@ -573,22 +574,10 @@ void TransactionContainer::CheckShowRate()
     if (!db)
         return;
 
-    RecordSetPtr own = db->SqlSelectFailsafe(QStringLiteral("SELECT CurrencyID FROM Accounts WHERE ID = ?"),
-                                             {m_accountID});
-    const int ownCurrency = own->eof() ? 0 : own->field(QStringLiteral("CurrencyID")).integerValue();
-    own.reset();
-    RecordSetPtr other = db->SqlSelectFailsafe(QStringLiteral("SELECT Type, CurrencyID FROM Accounts WHERE ID = ?"),
-                                               {tag});
-    if (other->eof()) {
-        // The row went away while the form was open: no account, no rate.
-        ShowRateField(false, QString(), QString());
-        return;
-    }
-    const int type = other->field(QStringLiteral("Type")).integerValue();
-    const int otherCurrency = other->field(QStringLiteral("CurrencyID")).integerValue();
-    other.reset();
-    if (type != 10 && otherCurrency != ownCurrency)
-        ShowRateField(true, db->GetCurrencyCode(otherCurrency), db->GetCurrencyCode(ownCurrency));
+    // A row that went away while the form was open is no account: no rate.
+    const EntryAmounts::TransferCurrencies currencies = EntryAmounts::CurrenciesOfTransfer(*db, m_accountID, tag);
+    if (currencies.foreign)
+        ShowRateField(true, db->GetCurrencyCode(currencies.targetCurrency), db->GetCurrencyCode(currencies.ownCurrency));
     else
         ShowRateField(false, QString(), QString());
 }
