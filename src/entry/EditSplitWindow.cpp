@@ -1,9 +1,9 @@
 #include "entry/EditSplitWindow.h"
 
 #include "app/core/App.h"
-#include "app/core/Interaction.h"
 #include "entry/AmountField.h"
 #include "entry/FieldEvents.h"
+#include "entry/SplitLine.h"
 #include "entry/TransferRate.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -102,43 +101,15 @@ void EditSplitWindow::SCategoryCombo_LostFocus()
 
 void EditSplitWindow::OkCancelButtonsContainer1_OkAction()
 {
-    Interaction &ui = Interaction::current();
-    if (m_categoryCombo->currentText().trimmed().isEmpty()) {
-        ui.message(this, QStringLiteral("Please enter a category."));
-        m_categoryCombo->setFocus();
+    if (!EntrySplits::ValidateLine(this, *m_categoryCombo, *m_withdrawalField, *m_depositField,
+                                   m_rateShown ? m_rateField : nullptr, AccountID))
         return;
-    }
-    UIHelpers::EnsureComboSelection(*m_categoryCombo);
-    if (!UIHelpers::ValidateCategoryCombo(*m_categoryCombo, true))
-        return;
-    const int tag = m_categoryCombo->itemData(m_categoryCombo->currentIndex()).toInt();
-    if (tag == AccountID) {
-        ui.message(this, QStringLiteral("The category cannot be the same as the source account. Please choose "
-                                        "another category."));
-        m_categoryCombo->setFocus();
-        return;
-    }
-    if (m_withdrawalField->text().isEmpty() && m_depositField->text().isEmpty()) {
-        ui.message(this, QStringLiteral("Please enter the split's amount."));
-        m_withdrawalField->setFocus();
-        return;
-    }
-    double rate = 0.0;
-    if (m_rateShown) {
-        bool ok = false;
-        rate = EntryAmounts::ReadRate(m_rateField->text(), &ok);
-        if (!ok || !std::isfinite(rate) || rate <= 0.0) {
-            ui.message(this, QStringLiteral("Please enter an exchange rate greater than zero."));
-            m_rateField->setFocus();
-            return;
-        }
-    }
 
-    CategoryID = tag;
+    CategoryID = m_categoryCombo->itemData(m_categoryCombo->currentIndex()).toInt();
     Memo = m_memoField->text();
     Amount = m_withdrawalField->text().isEmpty() ? EntryAmounts::ReadAmount(m_depositField->text())
                                                  : -EntryAmounts::ReadAmount(m_withdrawalField->text());
-    Rate = rate;
+    Rate = m_rateShown ? EntryAmounts::ReadRate(m_rateField->text()) : 0.0;
     ButtonResult = ButtonResultOk;
     close();
 }

@@ -4,6 +4,7 @@
 #include "app/core/Interaction.h"
 #include "entry/AmountField.h"
 #include "entry/FieldEvents.h"
+#include "entry/SplitLine.h"
 #include "entry/EditSplitWindow.h"
 #include "entry/TransferRate.h"
 #include "prefs/Preferences.h"
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -248,43 +248,10 @@ int SplitsWindow::RowCategoryId(int row) const
     return ok ? id : -1;
 }
 
-bool SplitsWindow::ValidateSplitInput()
-{
-    Interaction &ui = Interaction::current();
-    if (m_categoryCombo->currentText().trimmed().isEmpty()) {
-        ui.message(this, QStringLiteral("Please enter a category."));
-        m_categoryCombo->setFocus();
-        return false;
-    }
-    UIHelpers::EnsureComboSelection(*m_categoryCombo);
-    if (!UIHelpers::ValidateCategoryCombo(*m_categoryCombo, true))
-        return false;
-    if (m_categoryCombo->itemData(m_categoryCombo->currentIndex()).toInt() == m_accountId) {
-        ui.message(this, QStringLiteral("The category cannot be the same as the source account. Please choose "
-                                        "another category."));
-        m_categoryCombo->setFocus();
-        return false;
-    }
-    if (m_withdrawalField->text().isEmpty() && m_depositField->text().isEmpty()) {
-        ui.message(this, QStringLiteral("Please enter the split's amount."));
-        m_withdrawalField->setFocus();
-        return false;
-    }
-    if (m_rateShown) {
-        bool ok = false;
-        const double rate = EntryAmounts::ReadRate(m_rateField->text().trimmed(), &ok);
-        if (!ok || !std::isfinite(rate) || rate <= 0.0) {
-            ui.message(this, QStringLiteral("Please enter an exchange rate greater than zero."));
-            m_rateField->setFocus();
-            return false;
-        }
-    }
-    return true;
-}
-
 void SplitsWindow::SAddButton_Action()
 {
-    if (!ValidateSplitInput())
+    if (!EntrySplits::ValidateLine(this, *m_categoryCombo, *m_withdrawalField, *m_depositField,
+                                   m_rateShown ? m_rateField : nullptr, m_accountId))
         return;
     const Money amount = !m_depositField->text().isEmpty() ? EntryAmounts::ReadAmount(m_depositField->text())
                                                            : -EntryAmounts::ReadAmount(m_withdrawalField->text());

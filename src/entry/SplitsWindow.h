@@ -73,7 +73,6 @@ private:
                            double rate);
     void RecomputeTotals();
     void UpdateUnassignedLabel();
-    bool ValidateSplitInput();
     bool SaveSplits();
     void CheckShowSplitRate();
     void ShowSplitRateField(bool show, const QString &first, const QString &second);
