@@ -457,6 +457,10 @@ double SplitsWindow::DetermineRate(const QString &first, const QString &second)
 
 bool SplitsWindow::IsForeignAccount(int id)
 {
+    // Lines without rates never get a rate column, so the answer would change
+    // nothing; spares a lookup per line when a reminder's splits are listed.
+    if (m_noRate)
+        return false;
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return false;
