@@ -3,46 +3,13 @@
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
 #include "store/AppDatabase.h"
+#include "store/CategoryPaths.h"
 
-#include <QHash>
 #include <QLocale>
-#include <QSet>
-#include <QStringList>
 
 #include <algorithm>
 
 namespace EditorSupport {
-
-namespace {
-
-struct CategoryRow
-{
-    QString name;
-    bool hasParent = false;
-    qint64 parentId = 0;
-};
-
-QString pathOf(const QHash<qint64, CategoryRow> &rows, qint64 id)
-{
-    QStringList names;
-    QSet<qint64> seen;
-    qint64 current = id;
-    while (!seen.contains(current)) {
-        seen.insert(current);
-        const auto row = rows.constFind(current);
-        if (row == rows.constEnd()) {
-            names.prepend(QString());
-            break;
-        }
-        names.prepend(row->name);
-        if (!row->hasParent)
-            break;
-        current = row->parentId;
-    }
-    return names.join(QLatin1Char(':'));
-}
-
-} // namespace
 
 QList<CategoryEntry> ReadCategories()
 {
@@ -50,20 +17,19 @@ QList<CategoryEntry> ReadCategories()
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return result;
-    QHash<qint64, CategoryRow> rows;
+    CategoryPaths paths;
     QList<qint64> ids;
     RecordSetPtr rs =
         db->SqlSelectFailsafe(QStringLiteral("SELECT ID, Name, ParentCategoryID FROM Accounts WHERE Type = 10 ORDER BY ID"));
     for (; !rs->eof(); rs->moveNext()) {
         const qint64 id = rs->field(QStringLiteral("ID")).int64Value();
-        const sqldb::Field parent = rs->field(QStringLiteral("ParentCategoryID"));
-        rows.insert(id, {rs->field(QStringLiteral("Name")).stringValue(), !parent.isNull(), parent.int64Value()});
+        paths.AddRow(id, rs->field(QStringLiteral("Name")).stringValue(), rs->field(QStringLiteral("ParentCategoryID")));
         ids.append(id);
     }
     rs->close();
     result.reserve(ids.size());
     for (const qint64 id : std::as_const(ids))
-        result.append({static_cast<int>(id), pathOf(rows, id)});
+        result.append({static_cast<int>(id), paths.Path(id)});
     std::stable_sort(result.begin(), result.end(), [](const CategoryEntry &a, const CategoryEntry &b) {
         return a.path.compare(b.path, Qt::CaseInsensitive) < 0;
     });

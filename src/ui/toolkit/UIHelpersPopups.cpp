@@ -3,13 +3,13 @@
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
 #include "store/AppDatabase.h"
+#include "store/CategoryPaths.h"
 #include "store/EventYield.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/text/StringUtils.h"
 
 #include <QLineEdit>
-#include <QSet>
 
 #include <algorithm>
 
@@ -62,36 +62,6 @@ private:
     QStringList m_texts;
 };
 
-struct AccountRow
-{
-    QString name;
-    bool hasParent = false;
-    qint64 parentId = 0;
-};
-
-// Names from the top parent down, joined by ":". A parent that names no row
-// contributes an empty name; a damaged file's parent chain that loops ends at
-// the first category met twice, as the data store's own path lookup does.
-QString categoryPath(const QHash<qint64, AccountRow> &rows, qint64 id)
-{
-    QStringList names;
-    QSet<qint64> seen;
-    qint64 current = id;
-    while (!seen.contains(current)) {
-        seen.insert(current);
-        const auto row = rows.constFind(current);
-        if (row == rows.constEnd()) {
-            names.prepend(QString());
-            break;
-        }
-        names.prepend(row->name);
-        if (!row->hasParent)
-            break;
-        current = row->parentId;
-    }
-    return names.join(QLatin1Char(':'));
-}
-
 QString accountDisplayName(const sqldb::RecordSet &rs)
 {
     QString name = rs.field(QStringLiteral("Name")).stringValue();
@@ -141,15 +111,13 @@ void PopulateCategoryPopup(QComboBox *popup, bool includeAccounts, NameToIdMap *
     // One read of the whole table: the paths are put together here rather
     // than with a query per level of every category. Parents are looked up
     // among all rows, as the path lookup by id does.
-    QHash<qint64, AccountRow> rows;
+    CategoryPaths paths;
     QList<qint64> categories;
     EventYield yield;
     RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT ID, Type, Name, ParentCategoryID FROM Accounts"));
     for (; !rs->eof(); rs->moveNext()) {
         const qint64 id = rs->field(QStringLiteral("ID")).int64Value();
-        const sqldb::Field parent = rs->field(QStringLiteral("ParentCategoryID"));
-        rows.insert(id, AccountRow{rs->field(QStringLiteral("Name")).stringValue(), !parent.isNull(),
-                                   parent.isNull() ? 0 : parent.int64Value()});
+        paths.AddRow(id, rs->field(QStringLiteral("Name")).stringValue(), rs->field(QStringLiteral("ParentCategoryID")));
         if (rs->field(QStringLiteral("Type")).integerValue() == 10)
             categories.append(id);
         yield();
@@ -158,7 +126,7 @@ void PopulateCategoryPopup(QComboBox *popup, bool includeAccounts, NameToIdMap *
 
     FillSet fill;
     for (const qint64 id : std::as_const(categories))
-        fill.add(categoryPath(rows, id), static_cast<int>(id));
+        fill.add(paths.Path(id), static_cast<int>(id));
 
     if (includeAccounts) {
         if (popup)
