@@ -7,6 +7,7 @@
 #include "app/core/App.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
+#include "support/BenchData.h"
 #include "ui/mainwindow/MainWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -16,8 +17,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -32,11 +31,7 @@ QString &benchFile()
 
 void makeFile(const QString &path)
 {
-    auto db = AppDatabase::CreateNewDatabase(path);
-    if (!db) {
-        std::fprintf(stderr, "could not create the benchmark file\n");
-        std::exit(1);
-    }
+    auto db = BenchData::CreateFile(path);
     db->BeginTransactionFailsafe();
     db->AddDefaultCategories();
     for (int i = 0; i < kAccounts; ++i)

@@ -4,6 +4,7 @@
 
 #include "app/core/App.h"
 #include "store/AppDatabase.h"
+#include "support/BenchData.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/RegisterListBox.h"
 
@@ -12,8 +13,6 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -38,11 +37,7 @@ Fixture &fixture()
 {
     static Fixture *f = [] {
         auto *made = new Fixture;
-        made->db = AppDatabase::CreateNewDatabase(made->folder.filePath(QStringLiteral("bench.cqd")));
-        if (!made->db) {
-            std::fprintf(stderr, "could not create the benchmark file\n");
-            std::exit(1);
-        }
+        made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
         AppDatabase &db = *made->db;
         db.BeginTransactionFailsafe();
         db.AddDefaultCategories();
@@ -54,8 +49,7 @@ Fixture &fixture()
             QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID) VALUES ('Savings', 0, 0, 1)"),
             false);
         made->other = int(db.LastRowId());
-        RecordSetPtr first = db.SqlSelectFailsafe(QStringLiteral("SELECT MIN(ID) AS ID FROM Accounts WHERE Type = 10"));
-        const int firstCategory = first->field(QStringLiteral("ID")).integerValue();
+        const int firstCategory = BenchData::FirstCategoryId(db);
         db.SqlExecuteFailsafe(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
                                              "INSERT INTO Payees (Name) SELECT 'Payee ' || i FROM n"),
                               false);

@@ -6,6 +6,7 @@
 #include "app/core/App.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
+#include "support/BenchData.h"
 #include "ui/mainwindow/ContentsList.h"
 #include "ui/mainwindow/Sidebar.h"
 
@@ -14,8 +15,6 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -31,17 +30,13 @@ struct Fixture
     std::vector<int> accounts;
 };
 
-// A fifth of the rows are transfers between accounts (some at a rate), a
-// tenth are split into a category line and a transfer line.
+// Accounts of every kind, some in euros and some closed, with the
+// transactions BenchData::AddTransactions generates.
 Fixture &fixture()
 {
     static Fixture *f = [] {
         auto *made = new Fixture;
-        made->db = AppDatabase::CreateNewDatabase(made->folder.filePath(QStringLiteral("bench.cqd")));
-        if (!made->db) {
-            std::fprintf(stderr, "could not create the benchmark file\n");
-            std::exit(1);
-        }
+        made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
         AppDatabase &db = *made->db;
         db.BeginTransactionFailsafe();
         db.AddDefaultCategories();
@@ -57,31 +52,8 @@ Fixture &fixture()
                                   false);
             made->accounts.push_back(static_cast<int>(db.LastRowId()));
         }
-        RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT MIN(ID) AS first FROM Accounts WHERE Type = 10"));
-        const int firstCategory = rs->field(QStringLiteral("first")).integerValue();
-        rs.reset();
-        const int firstAccount = made->accounts.front();
-        db.SqlExecuteFailsafe(
-            QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
-                "INSERT INTO Transactions (AccountID, TransactionDate, CategoryID, Withdrawal, Deposit, Status, "
-                "Status2, Rate) "
-                "SELECT ?2 + (i % ?3), DATE('2020-01-01', '+' || (i % 1800) || ' days'), "
-                "CASE WHEN i % 10 = 0 THEN NULL WHEN i % 5 = 1 THEN ?2 + ((i * 7) % ?3) ELSE ?4 + (i % 52) END, "
-                "CASE WHEN i % 2 = 0 THEN (i % 10000) / 100.0 END, "
-                "CASE WHEN i % 2 = 1 THEN (i % 7000) / 100.0 END, "
-                "i % 3, (i + 1) % 3, CASE WHEN i % 15 = 1 THEN 1.1 END FROM n"),
-            {kTransactions, firstAccount, kAccounts, firstCategory}, false);
-        db.SqlExecuteFailsafe(
-            QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal, Deposit, Status) "
-                           "SELECT ID, ?1 + (ID % 52), Withdrawal / 2, Deposit / 2, ID % 3 "
-                           "FROM Transactions WHERE CategoryID IS NULL"),
-            {firstCategory}, false);
-        db.SqlExecuteFailsafe(
-            QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal, Deposit, Status) "
-                           "SELECT ID, ?1 + ((ID * 11) % ?2), Withdrawal / 2, Deposit / 2, (ID + 2) % 3 "
-                           "FROM Transactions WHERE CategoryID IS NULL"),
-            {firstAccount, kAccounts}, false);
+        BenchData::AddTransactions(db, kTransactions, made->accounts.front(), kAccounts,
+                                   BenchData::FirstCategoryId(db));
         for (int i = 0; i < 5; ++i) {
             db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO SavedReports (Name, Type) VALUES (?, 0)"),
                                   {QStringLiteral("Report %1").arg(i)}, false);
@@ -92,23 +64,6 @@ Fixture &fixture()
         return made;
     }();
     return *f;
-}
-
-// The floor: the same 30 balances as plain sums, with no rounding, rules,
-// conversions, names or rows.
-void bareSums(AppDatabase &db, const std::vector<int> &accounts)
-{
-    for (int account : accounts) {
-        RecordSetPtr rs = db.SqlSelectFailsafe(
-            QStringLiteral("SELECT (SELECT InitialBalance FROM Accounts WHERE ID = ?1) AS i, "
-                           "(SELECT TOTAL(Deposit) - TOTAL(Withdrawal) FROM Transactions WHERE AccountID = ?1) AS o, "
-                           "(SELECT TOTAL(Withdrawal * IFNULL(Rate, 1)) - TOTAL(Deposit * IFNULL(Rate, 1)) "
-                           " FROM Transactions WHERE CategoryID = ?1) AS t, "
-                           "(SELECT TOTAL(Withdrawal * IFNULL(Rate, 1)) - TOTAL(Deposit * IFNULL(Rate, 1)) "
-                           " FROM Splits WHERE CategoryID = ?1 AND TransactionID IS NOT NULL) AS s"),
-            {account});
-        benchmark::DoNotOptimize(rs->field(QStringLiteral("o")).doubleValue());
-    }
 }
 
 class NoPages final : public SidebarHost
@@ -150,8 +105,11 @@ void SidebarRefresh_AllFoldersOpen(benchmark::State &state)
 void SidebarRefresh_BareSqlSums(benchmark::State &state)
 {
     Fixture &f = fixture();
-    for (auto _ : state)
-        bareSums(*f.db, f.accounts);
+    // The same 30 balances as plain sums, with no names or rows.
+    for (auto _ : state) {
+        for (int account : f.accounts)
+            benchmark::DoNotOptimize(BenchData::BareBalance(*f.db, account));
+    }
 }
 
 } // namespace

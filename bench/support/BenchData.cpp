@@ -1,0 +1,69 @@
+#include "support/BenchData.h"
+
+#include "store/AppDatabase.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace BenchData {
+
+std::shared_ptr<AppDatabase> CreateFile(const QString &path)
+{
+    std::shared_ptr<AppDatabase> db = AppDatabase::CreateNewDatabase(path);
+    if (!db) {
+        std::fprintf(stderr, "could not create the benchmark file\n");
+        std::exit(1);
+    }
+    return db;
+}
+
+int FirstCategoryId(AppDatabase &db)
+{
+    RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT MIN(ID) AS ID FROM Accounts WHERE Type = 10"));
+    return rs->field(QStringLiteral("ID")).integerValue();
+}
+
+void AddTransactions(AppDatabase &db, int count, int firstAccount, int accountCount, int firstCategory)
+{
+    db.SqlExecuteFailsafe(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+                       "INSERT INTO Transactions (AccountID, TransactionDate, Number, CategoryID, Withdrawal, Deposit, "
+                       "Status, Status2, Rate, InvestmentAction) "
+                       "SELECT ?2 + (i % ?3), DATE('2020-01-01', '+' || (i % 1800) || ' days'), "
+                       "CASE WHEN i % 3 = 0 THEN CAST(1000 + i AS TEXT) ELSE 'ATM' END, "
+                       "CASE WHEN i % 10 = 0 THEN NULL "
+                       "     WHEN i % 5 = 1 THEN ?2 + ((i * 7) % ?3) "
+                       "     ELSE ?4 + (i % 52) END, "
+                       "CASE WHEN i % 2 = 0 THEN (i % 10000) / 100.0 END, "
+                       "CASE WHEN i % 2 = 1 THEN (i % 7000) / 100.0 END, "
+                       "i % 3, (i + 1) % 3, CASE WHEN i % 15 = 1 THEN 1.1 END, i % 10 "
+                       "FROM n"),
+        {count, firstAccount, accountCount, firstCategory}, false);
+    db.SqlExecuteFailsafe(
+        QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal, Deposit, Rate, Status) "
+                       "SELECT ID, ?1 + (ID % 52), Withdrawal / 2, Deposit / 2, NULL, ID % 3 "
+                       "FROM Transactions WHERE CategoryID IS NULL"),
+        {firstCategory}, false);
+    db.SqlExecuteFailsafe(
+        QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal, Deposit, Rate, Status) "
+                       "SELECT ID, ?1 + ((ID * 11) % ?2), Withdrawal / 2, Deposit / 2, "
+                       "CASE WHEN ID % 4 = 0 THEN 0.9 END, (ID + 2) % 3 "
+                       "FROM Transactions WHERE CategoryID IS NULL"),
+        {firstAccount, accountCount}, false);
+}
+
+Money BareBalance(AppDatabase &db, int account)
+{
+    RecordSetPtr rs = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT (SELECT InitialBalance FROM Accounts WHERE ID = ?1) AS i, "
+                       "(SELECT TOTAL(Deposit) - TOTAL(Withdrawal) FROM Transactions WHERE AccountID = ?1) AS o, "
+                       "(SELECT TOTAL(Withdrawal * IFNULL(Rate, 1)) - TOTAL(Deposit * IFNULL(Rate, 1)) "
+                       " FROM Transactions WHERE CategoryID = ?1) AS t, "
+                       "(SELECT TOTAL(Withdrawal * IFNULL(Rate, 1)) - TOTAL(Deposit * IFNULL(Rate, 1)) "
+                       " FROM Splits WHERE CategoryID = ?1 AND TransactionID IS NOT NULL) AS s"),
+        {account});
+    return Money::fromDouble(rs->field(QStringLiteral("i")).doubleValue() + rs->field(QStringLiteral("o")).doubleValue() +
+                             rs->field(QStringLiteral("t")).doubleValue() + rs->field(QStringLiteral("s")).doubleValue());
+}
+
+} // namespace BenchData

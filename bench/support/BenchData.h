@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app/core/Money.h"
+
+#include <QString>
+
+#include <memory>
+
+class AppDatabase;
+
+namespace BenchData {
+
+// A new data file at path; ends the benchmark program when it cannot be made.
+std::shared_ptr<AppDatabase> CreateFile(const QString &path);
+
+// The id of the first category, the start of the default categories.
+int FirstCategoryId(AppDatabase &db);
+
+// count transactions over the accountCount accounts with ids from firstAccount
+// on, dated over five years from 2020: a fifth are transfers between those
+// accounts (some at a rate), a tenth are split into a line to one of the 52
+// default categories from firstCategory and a line to one of the accounts
+// (a quarter of those at a rate), the rest go to those categories. Runs in the
+// caller's transaction.
+void AddTransactions(AppDatabase &db, int count, int firstAccount, int accountCount, int firstCategory);
+
+// The floor a balance is measured against: the same rows as plain sums, with
+// no rounding, rules or conversions.
+Money BareBalance(AppDatabase &db, int account);
+
+} // namespace BenchData
