@@ -6,52 +6,15 @@
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
+#include "store/lifecycle/FileCopy.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
 const QString kDataExtension = QStringLiteral(".cqd");
 const QString kDemoFileName = QStringLiteral("Demo Database.cqd");
-
-// Copies source to target through a temporary file in the target's folder.
-// Returns 0 on success, else the failing step's file error code.
-int copyWhole(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.error();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.error();
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 read = in.read(buffer, sizeof buffer);
-        if (read < 0) {
-            out.cancelWriting();
-            return in.error();
-        }
-        if (read == 0)
-            break;
-        if (out.write(buffer, read) != read) {
-            const int code = out.error();
-            out.cancelWriting();
-            return code ? code : QFileDevice::WriteError;
-        }
-    }
-    if (!out.commit())
-        return out.error() ? out.error() : QFileDevice::WriteError;
-    return 0;
-}
-
-bool samePath(const QString &a, const QString &b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
 
 } // namespace
 
@@ -63,7 +26,7 @@ void MakeBackup(AppDatabase *db, const QString &target)
         return;
     const QString dataFile = db->databaseFile();
     // Replacing the open data file by its own copy could only lose it.
-    if (samePath(dataFile, target)) {
+    if (IsSameFile(dataFile, target)) {
         App::ShowError(QStringLiteral("Error copying database file"), 0, QStringLiteral("FileBackup"));
         return;
     }
@@ -80,7 +43,7 @@ void MakeBackup(AppDatabase *db, const QString &target)
     } catch (const DatabaseException &) {
         return;
     }
-    const int code = copyWhole(dataFile, target);
+    const int code = CopyFileWhole(dataFile, target);
     if (code != 0) {
         App::ShowError(QStringLiteral("Error copying database file"), code, QStringLiteral("FileBackup"));
         return;
@@ -130,7 +93,7 @@ bool CopyRemoteFileBack(AppDatabase *db)
         App::ShowError(QStringLiteral("Error getting remote folder item"), 0, QStringLiteral("CopyRemoteFileBack"));
         return false;
     }
-    const int code = copyWhole(db->databaseFile(), remote.absoluteFilePath());
+    const int code = CopyFileWhole(db->databaseFile(), remote.absoluteFilePath());
     if (code != 0) {
         App::ShowError(QStringLiteral("Error copying file."), code, QStringLiteral("CopyRemoteFileBack"));
         return false;
