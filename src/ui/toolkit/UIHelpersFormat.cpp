@@ -12,11 +12,17 @@ QString FormatAmount(Money amount, bool noThousands, int decimals, const QString
         decimals = App::BaseDecimalPlaces;
     if (decimals < 0)
         decimals = 0;
+    const QString number =
+        FormatAmountNumber(amount, decimals, noThousands ? QString() : App::GetThousandsSeparator(),
+                           decimals > 0 ? App::GetDecimalPoint() : QString());
+    return (prefix + QLatin1Char(' ') + number + QLatin1Char(' ') + suffix).trimmed();
+}
 
+QString FormatAmountNumber(Money amount, int decimals, const QString &thousands, const QString &point)
+{
     // Rounded in fixed point: a double would turn 0.125 into 0.12.
     const int kept = std::min(decimals, 4);
-    const Money rounded = amount.rounded(kept);
-    qint64 raw = rounded.raw();
+    qint64 raw = amount.rounded(kept).raw();
     const bool negative = raw < 0;
     if (negative)
         raw = -raw;
@@ -25,19 +31,27 @@ QString FormatAmount(Money amount, bool noThousands, int decimals, const QString
     for (int i = kept; i < 4; ++i)
         fraction /= 10;
 
-    QString digits = QString::number(whole);
-    if (!noThousands) {
-        const QString separator = App::GetThousandsSeparator();
-        for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-            digits.insert(at, separator);
+    const QString digits = QString::number(whole);
+    QString text;
+    text.reserve(digits.size() + digits.size() / 3 * thousands.size() + decimals + 3);
+    if (negative)
+        text += QLatin1Char('-');
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += thousands;
+        text += digits[i];
     }
-    QString number = negative ? QStringLiteral("-") + digits : digits;
     if (decimals > 0) {
-        QString fractionText = kept > 0 ? QStringLiteral("%1").arg(fraction, kept, 10, QLatin1Char('0')) : QString();
-        fractionText += QString(decimals - kept, QLatin1Char('0'));
-        number += App::GetDecimalPoint() + fractionText;
+        text += point;
+        const QString fractionText = QString::number(fraction);
+        for (qsizetype i = fractionText.size(); i < kept; ++i)
+            text += QLatin1Char('0');
+        if (kept > 0)
+            text += fractionText;
+        for (int i = kept; i < decimals; ++i)
+            text += QLatin1Char('0');
     }
-    return (prefix + QLatin1Char(' ') + number + QLatin1Char(' ') + suffix).trimmed();
+    return text;
 }
 
 namespace {

@@ -15,6 +15,10 @@ namespace UIHelpers {
 // half away from zero. Reads back as the amount once the separator is removed.
 QString FormatAmount(Money amount, bool noThousands, int decimals, const QString &prefix = QString(),
                      const QString &suffix = QString());
+// FormatAmount's number alone with the separators given (an empty thousands
+// separator groups nothing) and decimals already resolved (0 or more), for
+// writers of many amounts that ask the locale once.
+QString FormatAmountNumber(Money amount, int decimals, const QString &thousands, const QString &point);
 
 // The date in the user's short date format, always with a four-digit year even
 // where that format writes two.
