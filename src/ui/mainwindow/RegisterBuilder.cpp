@@ -528,23 +528,11 @@ int compareRows(const ListRow &x, const ListRow &y, int column, const RegisterLi
         static const ListCell empty;
         return at >= 0 && at < row.cells.size() ? row.cells[at] : empty;
     };
-    if (column == layout.dateColumn || column == layout.clearedColumn) {
-        const int result = sign(cell(x, column).tag.toString().compare(cell(y, column).tag.toString()));
-        if (result != 0)
-            return result;
-        const bool withdrawalX = cell(x, layout.creditColumn).text.isEmpty();
-        const bool withdrawalY = cell(y, layout.creditColumn).text.isEmpty();
-        return withdrawalX == withdrawalY ? 0 : (withdrawalX ? 1 : -1);
-    }
-    if (column == layout.debitColumn || column == layout.creditColumn)
-        return sign(cell(x, column).tag.toDouble() - cell(y, column).tag.toDouble());
-    if (column == layout.numberColumn) {
-        double numberX = 0;
-        double numberY = 0;
-        if (RegisterListBox::ReadsAsNumber(cell(x, column).text, &numberX)
-            && RegisterListBox::ReadsAsNumber(cell(y, column).text, &numberY))
-            return sign(numberX - numberY);
-    }
+    const std::optional<int> order = RegisterListBox::CompareByValues(
+        layout, column, [&](int i, int at) -> const QVariant & { return cell(i == 0 ? x : y, at).tag; },
+        [&](int i, int at) -> const QString & { return cell(i == 0 ? x : y, at).text; });
+    if (order)
+        return *order;
     return sign(cell(x, column).text.compare(cell(y, column).text, Qt::CaseInsensitive));
 }
 

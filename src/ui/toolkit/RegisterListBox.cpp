@@ -66,29 +66,11 @@ void RegisterListBox::SortFinished()
 bool RegisterListBox::CompareRows(int row1, int row2, int column, int &result)
 {
     const RegisterListLayout layout = m_sortLayout ? *m_sortLayout : Layout();
-    auto sign = [](auto difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); };
-
-    if (column == layout.dateColumn || column == layout.clearedColumn) {
-        result = sign(CellTag(row1, column).toString().compare(CellTag(row2, column).toString()));
-        if (result == 0) {
-            // On one day (or one status) deposits go first.
-            const bool withdrawal1 = Cell(row1, layout.creditColumn).isEmpty();
-            const bool withdrawal2 = Cell(row2, layout.creditColumn).isEmpty();
-            result = withdrawal1 == withdrawal2 ? 0 : (withdrawal1 ? 1 : -1);
-        }
-        return true;
-    }
-    if (column == layout.debitColumn || column == layout.creditColumn) {
-        result = sign(CellTag(row1, column).toDouble() - CellTag(row2, column).toDouble());
-        return true;
-    }
-    if (column == layout.numberColumn) {
-        double number1 = 0;
-        double number2 = 0;
-        if (!ReadsAsNumber(Cell(row1, column), &number1) || !ReadsAsNumber(Cell(row2, column), &number2))
-            return false;
-        result = sign(number1 - number2);
-        return true;
-    }
-    return false;
+    const std::optional<int> order = CompareByValues(
+        layout, column, [&](int i, int at) { return CellTag(i == 0 ? row1 : row2, at); },
+        [&](int i, int at) { return Cell(i == 0 ? row1 : row2, at); });
+    if (!order)
+        return false;
+    result = *order;
+    return true;
 }

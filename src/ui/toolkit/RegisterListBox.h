@@ -36,6 +36,14 @@ public:
     // A check number, as the register colours and sorts it: a plain decimal number.
     static bool ReadsAsNumber(const QString &text, double *value = nullptr);
 
+    // The order sorting by column gives two rows (negative when the first goes
+    // first), or nothing where the column sorts by its text. The list's sort
+    // and code that puts rows straight into their sorted places both ask it,
+    // so the two never disagree. tag(i, column) and text(i, column) read the
+    // first (i == 0) or the second row's cell.
+    template<typename Tag, typename Text>
+    static std::optional<int> CompareByValues(const RegisterListLayout &layout, int column, Tag tag, Text text);
+
 protected:
     bool CellTextPaint(CellPaint &cell) override;
     bool CompareRows(int row1, int row2, int column, int &result) override;
@@ -47,3 +55,27 @@ private:
     std::function<RegisterListLayout()> m_layoutSource;
     std::optional<RegisterListLayout> m_sortLayout; // read once per sort
 };
+
+template<typename Tag, typename Text>
+std::optional<int> RegisterListBox::CompareByValues(const RegisterListLayout &layout, int column, Tag tag, Text text)
+{
+    auto sign = [](auto difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); };
+    if (column == layout.dateColumn || column == layout.clearedColumn) {
+        const int result = sign(tag(0, column).toString().compare(tag(1, column).toString()));
+        if (result != 0)
+            return result;
+        // On one day (or one status) deposits go first.
+        const bool withdrawal1 = text(0, layout.creditColumn).isEmpty();
+        const bool withdrawal2 = text(1, layout.creditColumn).isEmpty();
+        return withdrawal1 == withdrawal2 ? 0 : (withdrawal1 ? 1 : -1);
+    }
+    if (column == layout.debitColumn || column == layout.creditColumn)
+        return sign(tag(0, column).toDouble() - tag(1, column).toDouble());
+    if (column == layout.numberColumn) {
+        double number1 = 0;
+        double number2 = 0;
+        if (ReadsAsNumber(text(0, column), &number1) && ReadsAsNumber(text(1, column), &number2))
+            return sign(number1 - number2);
+    }
+    return std::nullopt;
+}
