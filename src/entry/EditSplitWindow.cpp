@@ -4,7 +4,6 @@
 #include "entry/AmountField.h"
 #include "entry/FieldEvents.h"
 #include "entry/SplitLine.h"
-#include "entry/TransferRate.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/LabelledControls.h"
@@ -123,22 +122,8 @@ void EditSplitWindow::CheckShowRate()
 {
     if (IgnoreRate)
         return;
-    const int row = m_categoryCombo->currentIndex();
-    if (row < 0) {
-        ShowRateField(false, QString(), QString());
-        return;
-    }
-    const int tag = m_categoryCombo->itemData(row).toInt();
-    if (tag == -1)
-        return;
-    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
-    if (!db)
-        return;
-    const EntryAmounts::TransferCurrencies currencies = EntryAmounts::CurrenciesOfTransfer(*db, AccountID, tag);
-    if (currencies.foreign)
-        ShowRateField(true, db->GetCurrencyCode(currencies.targetCurrency), db->GetCurrencyCode(currencies.ownCurrency));
-    else
-        ShowRateField(false, QString(), QString());
+    if (const std::optional<EntrySplits::RateField> field = EntrySplits::RateFieldFor(*m_categoryCombo, AccountID))
+        ShowRateField(field->shown, field->first, field->second);
 }
 
 void EditSplitWindow::ShowRateField(bool show, const QString &first, const QString &second)

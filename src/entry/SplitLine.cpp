@@ -1,7 +1,10 @@
 #include "entry/SplitLine.h"
 
+#include "app/core/App.h"
 #include "app/core/Interaction.h"
 #include "entry/AmountField.h"
+#include "entry/TransferRate.h"
+#include "store/AppDatabase.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QComboBox>
@@ -44,6 +47,23 @@ bool ValidateLine(QWidget *window, QComboBox &category, QLineEdit &debit, const 
         }
     }
     return true;
+}
+
+std::optional<RateField> RateFieldFor(const QComboBox &category, int accountId)
+{
+    const int row = category.currentIndex();
+    if (row < 0)
+        return RateField{};
+    const int tag = category.itemData(row).toInt();
+    if (tag == -1)
+        return std::nullopt;
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return std::nullopt;
+    const EntryAmounts::TransferCurrencies currencies = EntryAmounts::CurrenciesOfTransfer(*db, accountId, tag);
+    if (!currencies.foreign)
+        return RateField{};
+    return RateField{true, db->GetCurrencyCode(currencies.targetCurrency), db->GetCurrencyCode(currencies.ownCurrency)};
 }
 
 } // namespace EntrySplits

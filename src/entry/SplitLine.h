@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <optional>
+
 class QComboBox;
 class QLineEdit;
 class QWidget;
@@ -13,5 +17,18 @@ namespace EntrySplits {
 // false then. The category combo's selection follows its text afterwards.
 bool ValidateLine(QWidget *window, QComboBox &category, QLineEdit &debit, const QLineEdit &credit,
                   QLineEdit *rate, int accountId);
+
+// What a split editor's Rate field shows for the row chosen in its category
+// combo: hidden without a chosen row, shown with the chosen account's and
+// accountId's currency codes (in that order) for a transfer between
+// currencies. Nothing to change while the row carries no id (-1) or no data
+// file is open. May throw DatabaseException (already shown).
+struct RateField
+{
+    bool shown = false;
+    QString first;
+    QString second;
+};
+std::optional<RateField> RateFieldFor(const QComboBox &category, int accountId);
 
 } // namespace EntrySplits

@@ -411,23 +411,8 @@ void SplitsWindow::CheckShowSplitRate()
 {
     if (m_noRate)
         return;
-    const int row = m_categoryCombo->currentIndex();
-    if (row < 0) {
-        ShowSplitRateField(false, QString(), QString());
-        return;
-    }
-    const int tag = m_categoryCombo->itemData(row).toInt();
-    if (tag == -1)
-        return;
-    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
-    if (!db)
-        return;
-    const EntryAmounts::TransferCurrencies currencies = EntryAmounts::CurrenciesOfTransfer(*db, m_accountId, tag);
-    if (currencies.foreign)
-        ShowSplitRateField(true, db->GetCurrencyCode(currencies.targetCurrency),
-                           db->GetCurrencyCode(currencies.ownCurrency));
-    else
-        ShowSplitRateField(false, QString(), QString());
+    if (const std::optional<EntrySplits::RateField> field = EntrySplits::RateFieldFor(*m_categoryCombo, m_accountId))
+        ShowSplitRateField(field->shown, field->first, field->second);
 }
 
 void SplitsWindow::ShowSplitRateField(bool show, const QString &first, const QString &second)
