@@ -111,6 +111,15 @@ bool passesQuickCheck(AppDatabase &db)
     return rs && !rs->eof() && rs->fieldAt(0).stringValue() == QLatin1String("ok");
 }
 
+// Another program's database opens like one of ours; without the metadata
+// table it is not a data file of this program.
+bool hasMetadataTable(AppDatabase &db)
+{
+    std::unique_ptr<sqldb::RecordSet> rs = db.select(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'VantrelCoinquill'"));
+    return rs && !rs->eof();
+}
+
 // Asks for the password until the file opens or the user gives up. True when
 // the database is connected with the key typed.
 bool connectWithPassword(AppDatabase &db, const QString &file, QWidget *parent)
@@ -157,6 +166,11 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
     if (!passesQuickCheck(*db)) {
         const bool busy = db->errorCode() == kBusy || db->errorCode() == kLocked;
         tellCannotOpen(*db, file, parent, !busy);
+        db->close();
+        return nullptr;
+    }
+    if (!hasMetadataTable(*db)) {
+        tellCannotOpen(*db, file, parent, true);
         db->close();
         return nullptr;
     }

@@ -135,6 +135,15 @@ TEST_F(LoadDatabaseTest, MissingDamagedAndLockedFilesAreExplainedWithoutAPrompt)
         {"damaged",
          [this] { givenFileWithBytes(QByteArray("SQLite format 3", 16) + QByteArray(4080, '\x7f')); },
          QStringLiteral("damaged")},
+        {"another program's database",
+         [this] {
+             sqldb::Database other;
+             other.setDatabaseFile(path);
+             ASSERT_TRUE(other.createDatabaseFile());
+             ASSERT_TRUE(other.execute(QStringLiteral("CREATE TABLE Notes (ID INTEGER PRIMARY KEY, Text TEXT)")));
+             other.close();
+         },
+         QStringLiteral("not a Coinquill data file")},
         {"locked",
          [this, &holder] {
              ASSERT_TRUE(AppDatabase::CreateNewDatabase(path));
