@@ -122,6 +122,18 @@ void EditSplitWindow::OkCancelButtonsContainer1_OkAction()
         m_withdrawalField->setFocus();
         return;
     }
+    // Enter on the default button leaves the category box without a focus
+    // change: its currency is looked at again, so a foreign transfer line never
+    // goes without a rate nor another line with one.
+    if (!IgnoreRate && NeedsRate(tag) != m_rateShown) {
+        CheckShowRate();
+        if (m_rateShown) {
+            // The suggested rate is shown before the line is taken.
+            m_rateField->setFocus();
+            m_rateField->selectAll();
+            return;
+        }
+    }
     double rate = 0.0;
     if (m_rateShown) {
         bool ok = false;
@@ -162,16 +174,26 @@ void EditSplitWindow::CheckShowRate()
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return;
-    RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT Type, CurrencyID FROM Accounts WHERE ID = ?"), {tag});
-    const bool found = !rs->eof();
-    const int type = found ? rs->field(QStringLiteral("Type")).integerValue() : 10;
-    const int otherCurrency = found ? rs->field(QStringLiteral("CurrencyID")).integerValue() : 0;
-    rs.reset();
-    const int ownCurrency = db->GetAccountCurrencyId(AccountID);
-    if (type != 10 && otherCurrency != ownCurrency)
-        ShowRateField(true, db->GetCurrencyCode(otherCurrency), db->GetCurrencyCode(ownCurrency));
+    if (NeedsRate(tag))
+        ShowRateField(true, db->GetCurrencyCode(db->GetAccountCurrencyId(tag)),
+                      db->GetCurrencyCode(db->GetAccountCurrencyId(AccountID)));
     else
         ShowRateField(false, QString(), QString());
+}
+
+bool EditSplitWindow::NeedsRate(int categoryId) const
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db || categoryId == -1)
+        return false;
+    RecordSetPtr rs =
+        db->SqlSelectFailsafe(QStringLiteral("SELECT Type, CurrencyID FROM Accounts WHERE ID = ?"), {categoryId});
+    if (rs->eof())
+        return false;
+    const int type = rs->field(QStringLiteral("Type")).integerValue();
+    const int otherCurrency = rs->field(QStringLiteral("CurrencyID")).integerValue();
+    rs.reset();
+    return type != 10 && otherCurrency != db->GetAccountCurrencyId(AccountID);
 }
 
 void EditSplitWindow::ShowRateField(bool show, const QString &first, const QString &second)

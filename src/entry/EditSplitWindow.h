@@ -49,6 +49,8 @@ public:
 
 private:
     void CheckShowRate();
+    // Whether a line to this category is a transfer to an account of another currency.
+    bool NeedsRate(int categoryId) const;
     void ShowRateField(bool show, const QString &first, const QString &second);
     double DetermineRate(const QString &first, const QString &second);
 

@@ -269,6 +269,19 @@ bool SplitsWindow::ValidateSplitInput()
         m_withdrawalField->setFocus();
         return false;
     }
+    // The category can be chosen and the line taken without the box losing
+    // focus (a shortcut key): its currency is looked at again, so a foreign
+    // transfer line never goes without a rate nor another line with one.
+    if (!m_noRate
+        && IsForeignAccount(m_categoryCombo->itemData(m_categoryCombo->currentIndex()).toInt()) != m_rateShown) {
+        CheckShowSplitRate();
+        if (m_rateShown) {
+            // The suggested rate is shown before the line is taken.
+            m_rateField->setFocus();
+            m_rateField->selectAll();
+            return false;
+        }
+    }
     if (m_rateShown) {
         bool ok = false;
         const double rate = EntryAmounts::ReadRate(m_rateField->text().trimmed(), &ok);
