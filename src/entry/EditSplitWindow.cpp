@@ -100,8 +100,24 @@ void EditSplitWindow::SCategoryCombo_LostFocus()
 
 void EditSplitWindow::OkCancelButtonsContainer1_OkAction()
 {
-    if (!EntrySplits::ValidateLine(this, *m_categoryCombo, *m_withdrawalField, *m_depositField,
-                                   m_rateShown ? m_rateField : nullptr, AccountID))
+    if (!EntrySplits::ValidateLine(this, *m_categoryCombo, *m_withdrawalField, *m_depositField, nullptr, AccountID))
+        return;
+    // Enter on the default button leaves the category box without a focus
+    // change: its currency is looked at again, so a foreign transfer line never
+    // goes without a rate nor another line with one.
+    if (!IgnoreRate) {
+        const std::optional<EntrySplits::RateField> field = EntrySplits::RateFieldFor(*m_categoryCombo, AccountID);
+        if (field && field->shown != m_rateShown) {
+            ShowRateField(field->shown, field->first, field->second);
+            if (m_rateShown) {
+                // The suggested rate is shown before the line is taken.
+                m_rateField->setFocus();
+                m_rateField->selectAll();
+                return;
+            }
+        }
+    }
+    if (m_rateShown && !EntrySplits::ValidateRate(this, *m_rateField))
         return;
 
     CategoryID = m_categoryCombo->itemData(m_categoryCombo->currentIndex()).toInt();

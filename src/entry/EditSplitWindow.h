@@ -49,6 +49,7 @@ public:
 
 private:
     void CheckShowRate();
+    // Whether a line to this category is a transfer to an account of another currency.
     void ShowRateField(bool show, const QString &first, const QString &second);
     double DetermineRate(const QString &first, const QString &second);
 

@@ -37,14 +37,17 @@ bool ValidateLine(QWidget *window, QComboBox &category, QLineEdit &debit, const 
         debit.setFocus();
         return false;
     }
-    if (rate) {
-        bool ok = false;
-        const double value = EntryAmounts::ReadRate(rate->text(), &ok);
-        if (!ok || !std::isfinite(value) || value <= 0.0) {
-            ui.message(window, QStringLiteral("Please enter an exchange rate greater than zero."));
-            rate->setFocus();
-            return false;
-        }
+    return !rate || ValidateRate(window, *rate);
+}
+
+bool ValidateRate(QWidget *window, QLineEdit &rate)
+{
+    bool ok = false;
+    const double value = EntryAmounts::ReadRate(rate.text(), &ok);
+    if (!ok || !std::isfinite(value) || value <= 0.0) {
+        Interaction::current().message(window, QStringLiteral("Please enter an exchange rate greater than zero."));
+        rate.setFocus();
+        return false;
     }
     return true;
 }

@@ -17,6 +17,9 @@ namespace EntrySplits {
 // false then. The category combo's selection follows its text afterwards.
 bool ValidateLine(QWidget *window, QComboBox &category, QLineEdit &debit, const QLineEdit &credit,
                   QLineEdit *rate, int accountId);
+// The rate part of ValidateLine: a finite number above zero, or the message
+// with the focus in the field and false.
+bool ValidateRate(QWidget *window, QLineEdit &rate);
 
 // What a split editor's Rate field shows for the row chosen in its category
 // combo: hidden without a chosen row, shown with the chosen account's and

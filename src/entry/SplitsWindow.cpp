@@ -250,8 +250,23 @@ int SplitsWindow::RowCategoryId(int row) const
 
 void SplitsWindow::SAddButton_Action()
 {
-    if (!EntrySplits::ValidateLine(this, *m_categoryCombo, *m_withdrawalField, *m_depositField,
-                                   m_rateShown ? m_rateField : nullptr, m_accountId))
+    if (!EntrySplits::ValidateLine(this, *m_categoryCombo, *m_withdrawalField, *m_depositField, nullptr,
+                                   m_accountId))
+        return;
+    // The category can be chosen and the line taken without the box losing
+    // focus (a shortcut key): its currency is looked at again, so a foreign
+    // transfer line never goes without a rate nor another line with one.
+    if (!m_noRate
+        && IsForeignAccount(m_categoryCombo->itemData(m_categoryCombo->currentIndex()).toInt()) != m_rateShown) {
+        CheckShowSplitRate();
+        if (m_rateShown) {
+            // The suggested rate is shown before the line is taken.
+            m_rateField->setFocus();
+            m_rateField->selectAll();
+            return;
+        }
+    }
+    if (m_rateShown && !EntrySplits::ValidateRate(this, *m_rateField))
         return;
     const Money amount = !m_depositField->text().isEmpty() ? EntryAmounts::ReadAmount(m_depositField->text())
                                                            : -EntryAmounts::ReadAmount(m_withdrawalField->text());

@@ -754,8 +754,17 @@ void TransactionContainer::ApplyNumberRules()
 void TransactionContainer::AccountPopup_Change()
 {
     const int tag = selectedTag(m_accountPopup, -1);
-    if (m_accountPopup->currentIndex() >= 0 && tag != -1)
-        m_accountID = tag;
+    if (m_accountPopup->currentIndex() < 0 || tag == -1)
+        return;
+    m_accountID = tag;
+    // A transfer moved to a source of another currency needs a rate, or no
+    // longer does: the rate goes with the pair of accounts, not the category
+    // alone. A hidden field may still hold a rate of another pair (one the
+    // payee's category suggested on the way); a field that appears now
+    // starts from the suggestion for this pair.
+    if (!m_rateShown)
+        m_rateField->clear();
+    CheckShowRate();
 }
 
 void TransactionContainer::TSplitButton_Action()

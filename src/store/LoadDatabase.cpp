@@ -79,22 +79,45 @@ bool asksForPassword(const AppDatabase &db, const QString &file)
     return db.errorCode() == kNotADatabase && !sqldb::hasPlainSqliteHeader(file);
 }
 
-void tellCannotOpen(const AppDatabase &db, const QString &file, QWidget *parent)
+const QString kDamagedExplanation = QStringLiteral("The file is damaged or is not a Coinquill data file.");
+
+void tellCannotOpen(const AppDatabase &db, const QString &file, QWidget *parent, bool damaged = false)
 {
     const QString name = QFileInfo(file).fileName();
     QString explanation;
-    if (!QFileInfo::exists(file))
+    if (damaged)
+        explanation = kDamagedExplanation;
+    else if (!QFileInfo::exists(file))
         explanation = QStringLiteral("The file could not be found. It may have been moved, renamed or deleted.");
     else if (db.errorCode() == kBusy || db.errorCode() == kLocked)
         explanation = QStringLiteral("The file is in use by another program. Close that program and try again.");
     else if (db.errorCode() == kNotADatabase || db.errorCode() == kCorrupt)
-        explanation = QStringLiteral("The file is damaged or is not a Coinquill data file.");
+        explanation = kDamagedExplanation;
     else if (db.errorCode() == kCantOpen || !QFileInfo(file).isReadable())
         explanation = QStringLiteral("The file could not be read. Check that you are allowed to open it.");
     else
         explanation = db.errorMessage();
     Interaction::current().message(parent, QStringLiteral("The data file \u201C%1\u201D could not be opened.").arg(name),
                                    explanation);
+}
+
+// A file can connect and give its first pages while pages further in are
+// broken; working on it would only meet the damage later, half-way through
+// the sidebar or a save, and writing to it could spread the damage. The
+// engine's quick check reads every page once, before anything else does.
+bool passesQuickCheck(AppDatabase &db)
+{
+    std::unique_ptr<sqldb::RecordSet> rs = db.select(QStringLiteral("PRAGMA quick_check"));
+    return rs && !rs->eof() && rs->fieldAt(0).stringValue() == QLatin1String("ok");
+}
+
+// Another program's database opens like one of ours; without the metadata
+// table it is not a data file of this program.
+bool hasMetadataTable(AppDatabase &db)
+{
+    std::unique_ptr<sqldb::RecordSet> rs = db.select(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'VantrelCoinquill'"));
+    return rs && !rs->eof();
 }
 
 // Asks for the password until the file opens or the user gives up. True when
@@ -139,6 +162,17 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
         }
         if (!connectWithPassword(*db, file, parent))
             return nullptr;
+    }
+    if (!passesQuickCheck(*db)) {
+        const bool busy = db->errorCode() == kBusy || db->errorCode() == kLocked;
+        tellCannotOpen(*db, file, parent, !busy);
+        db->close();
+        return nullptr;
+    }
+    if (!hasMetadataTable(*db)) {
+        tellCannotOpen(*db, file, parent, true);
+        db->close();
+        return nullptr;
     }
 
     int version = 0;

@@ -311,3 +311,48 @@ TEST_F(EntryTest, AReminderLoadsItsFieldsWithTheNextCheckNumberAndItsBillPayStat
     EXPECT_TRUE(online->Form()->PayOnlineButton()->isEnabled());
     EXPECT_EQ(online->Form()->NumberField()->currentText(), QStringLiteral("ATM"));
 }
+
+// Seen from the receiving register the form shows the source account in its
+// popup; moving the transfer to a source of another currency changes whether
+// it needs a rate, just as choosing another receiving account does.
+TEST_F(EntryTest, TheRateFieldFollowsTheSourceAccountChosenInThePopup)
+{
+    const int eur = givenCurrency(QStringLiteral("EUR"), 0.8);
+    const int euroAccount = givenAccount(QStringLiteral("Euro"), eur);
+    const int euroTwo = givenAccount(QStringLiteral("Euro Two"), eur);
+    const int savings = givenAccount(QStringLiteral("Savings"));
+    const int grocer = givenPayee(QStringLiteral("Grocer"));
+    const auto chooseSource = [](TransactionContainer *form, const QString &name) {
+        SafePopupMenu *popup = form->AccountPopup();
+        ASSERT_FALSE(popup->isHidden());
+        popup->setCurrentIndex(popup->findText(name));
+    };
+
+    // Checking (USD) to Euro at 0.8, edited from the Euro register: the
+    // source becomes the other euro account, so no rate is left on it.
+    App::CurrentAccountID = euroAccount;
+    const int foreign = givenTransaction(checking, euroAccount, 10.0, {}, grocer, 0.8);
+    auto host = window(QString::number(foreign), checking);
+    ASSERT_TRUE(host->Form()->RateShown());
+    chooseSource(host->Form(), QStringLiteral("Euro Two"));
+    EXPECT_FALSE(host->Form()->RateShown());
+    record(host->Form());
+    ASSERT_EQ(host->ButtonResult, ButtonResultOk) << messages();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AccountID FROM Transactions WHERE ID = ?"), {foreign}).toInt(), euroTwo);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT Rate FROM Transactions WHERE ID = ?"), {foreign}).isNull());
+
+    // Checking to Savings, both USD, edited from Savings: the source becomes
+    // the euro account, and the transfer gets the suggested rate for that pair
+    // (not the USD/EUR rate the payee's last category left in the hidden field).
+    App::CurrentAccountID = savings;
+    const int plain = givenTransaction(checking, savings, 10.0, {}, grocer);
+    auto other = window(QString::number(plain), checking);
+    ASSERT_FALSE(other->Form()->RateShown());
+    chooseSource(other->Form(), QStringLiteral("Euro"));
+    EXPECT_TRUE(other->Form()->RateShown());
+    EXPECT_EQ(other->Form()->RateLabel()->text(), QStringLiteral("Rate (EUR/USD):"));
+    record(other->Form());
+    ASSERT_EQ(other->ButtonResult, ButtonResultOk) << messages();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT AccountID FROM Transactions WHERE ID = ?"), {plain}).toInt(), euroAccount);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT Rate FROM Transactions WHERE ID = ?"), {plain}).toDouble(), 1.25);
+}

@@ -320,3 +320,64 @@ TEST_F(SplitEditorTest, TheLineEditorChecksAndReturnsItsLine)
         EXPECT_EQ(w->Amount, money("-3"));
     }
 }
+
+// A category picked and recorded without leaving its box (a shortcut key, or
+// Enter on the default button) must still decide whether the line needs a
+// rate: a foreign transfer line without one would move the other account by
+// the amount in the wrong currency.
+TEST_F(SplitEditorTest, ACategoryChosenWithoutLeavingTheBoxStillDecidesTheRate)
+{
+    const int eur = givenCurrency(QStringLiteral("EUR"), 0.8);
+    const int euroAccount = givenAccount(QStringLiteral("Euro"), eur);
+
+    Lines lines;
+    auto window = editor(lines, Money());
+    choose(window->SCategoryCombo(), QStringLiteral("Transfer:Euro"));
+    window->SWithdrawalField()->setText(QStringLiteral("10"));
+    window->SAddButton()->click();
+    EXPECT_EQ(window->SplitList()->RowCount(), 0) << "the suggested rate is shown before the line is taken";
+    EXPECT_TRUE(window->RateShown());
+    EXPECT_EQ(window->SplitRateField()->text(), QStringLiteral("0.8"));
+    window->SAddButton()->click();
+    ASSERT_EQ(window->SplitList()->RowCount(), 1);
+
+    // The other way: a rate field left from a foreign account does not stick
+    // to an ordinary category picked after it.
+    choose(window->SCategoryCombo(), QStringLiteral("Transfer:Euro"));
+    window->SCategoryCombo_LostFocus();
+    ASSERT_TRUE(window->RateShown());
+    choose(window->SCategoryCombo(), QStringLiteral("Food"));
+    window->SWithdrawalField()->setText(QStringLiteral("5"));
+    window->SAddButton()->click();
+    ASSERT_EQ(window->SplitList()->RowCount(), 2);
+    window->OkCancelButtonsContainer1()->OkButton()->click();
+    EXPECT_EQ(lines.catIds, (QList<int>{euroAccount, food}));
+    EXPECT_EQ(lines.rates, (QList<double>{0.8, 0.0}));
+
+    // The line editor, recorded with Enter right after the category changed.
+    EditSplitWindow line;
+    line.AccountID = checking;
+    line.CategoryID = food;
+    line.Amount = money("-3");
+    line.Initialize();
+    choose(line.SCategoryCombo(), QStringLiteral("Transfer:Euro"));
+    line.OkCancelButtonsContainer1()->OkButton()->click();
+    EXPECT_EQ(line.ButtonResult, ButtonResultCancel);
+    EXPECT_TRUE(line.RateShown());
+    line.OkCancelButtonsContainer1()->OkButton()->click();
+    EXPECT_EQ(line.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(line.CategoryID, euroAccount);
+    EXPECT_EQ(line.Rate, 0.8);
+
+    EditSplitWindow back;
+    back.AccountID = checking;
+    back.CategoryID = euroAccount;
+    back.Amount = money("-3");
+    back.Rate = 1.2;
+    back.Initialize();
+    choose(back.SCategoryCombo(), QStringLiteral("Food"));
+    back.OkCancelButtonsContainer1()->OkButton()->click();
+    EXPECT_EQ(back.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(back.CategoryID, food);
+    EXPECT_EQ(back.Rate, 0.0);
+}

@@ -135,6 +135,15 @@ TEST_F(LoadDatabaseTest, MissingDamagedAndLockedFilesAreExplainedWithoutAPrompt)
         {"damaged",
          [this] { givenFileWithBytes(QByteArray("SQLite format 3", 16) + QByteArray(4080, '\x7f')); },
          QStringLiteral("damaged")},
+        {"another program's database",
+         [this] {
+             sqldb::Database other;
+             other.setDatabaseFile(path);
+             ASSERT_TRUE(other.createDatabaseFile());
+             ASSERT_TRUE(other.execute(QStringLiteral("CREATE TABLE Notes (ID INTEGER PRIMARY KEY, Text TEXT)")));
+             other.close();
+         },
+         QStringLiteral("not a Coinquill data file")},
         {"locked",
          [this, &holder] {
              ASSERT_TRUE(AppDatabase::CreateNewDatabase(path));
@@ -163,6 +172,40 @@ TEST_F(LoadDatabaseTest, MissingDamagedAndLockedFilesAreExplainedWithoutAPrompt)
         EXPECT_EQ(fileBytes(path), before) << c.name;
         holder.reset();
     }
+}
+
+TEST_F(LoadDatabaseTest, AFileDamagedPastItsFirstPagesIsRefusedBeforeAnythingReadsOrWritesIt)
+{
+    // The header, the schema and the metadata row are sound; the accounts
+    // table's page is not. Such a file connects and passes a first read.
+    {
+        std::shared_ptr<AppDatabase> db = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(db);
+        db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Checking', 0)"), true);
+        RecordSetPtr root = db->SqlSelectFailsafe(
+            QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'Accounts'"));
+        RecordSetPtr size = db->SqlSelectFailsafe(QStringLiteral("PRAGMA page_size"));
+        const qint64 page = root->fieldAt(0).int64Value();
+        const qint64 pageSize = size->fieldAt(0).int64Value();
+        root.reset();
+        size.reset();
+        db->close();
+        ASSERT_GT(page, 1);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((page - 1) * pageSize));
+        file.write(QByteArray(static_cast<int>(pageSize), '\xde'));
+    }
+    const QByteArray before = fileBytes(path);
+
+    EXPECT_FALSE(AppDatabase::LoadDatabase(path, nullptr, false));
+
+    EXPECT_TRUE(prompts.isEmpty());
+    EXPECT_TRUE(user->errors.isEmpty()) << "a plain explanation, not an error report";
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages.first().text, QStringLiteral("The data file \u201CFamily.cqd\u201D could not be opened."));
+    EXPECT_TRUE(user->messages.first().explanation.contains(QStringLiteral("damaged")));
+    EXPECT_EQ(fileBytes(path), before);
 }
 
 } // namespace
