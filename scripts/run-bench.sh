@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# Runs every benchmark program in the given build folder.
+# Runs every benchmark program (bench_*) built under the given folder.
 set -euo pipefail
 dir="$1"
 found=0
-for b in "$dir"/bench_*; do
-  [[ -x "$b" ]] || continue
+while IFS= read -r b; do
   found=1
   echo "== $(basename "$b")"
   QT_QPA_PLATFORM=offscreen "$b" --benchmark_min_time=0.2
-done
+done < <(find "$dir" -type f -name 'bench_*' -perm -u+x | sort)
 ((found)) || echo "No benchmarks built."
