@@ -4,6 +4,7 @@
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ThemedListBox.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPushButton>
@@ -50,8 +51,17 @@ InlineTransactionWindow::InlineTransactionWindow(const QString &itemId, int remi
     setObjectName(QStringLiteral("InlineTransactionWindow"));
     // A child of the register's viewport rather than a window of its own, so
     // it moves, clips and stacks with the rows it covers.
-    if (list)
+    if (list) {
         setParent(list->viewport(), Qt::Widget);
+        // As a child of the viewport the form would inherit the list's palette,
+        // whose highlight is transparent because the list paints its own
+        // selection: a field opened with its text selected would show white
+        // text on white and no focus frame. The form keeps the program's
+        // colours, every role of them, whatever the list sets.
+        QPalette own = QApplication::palette(this);
+        own.setResolveMask(~QPalette::ResolveMask(0));
+        setPalette(own);
+    }
     resize(633, 72);
     m_transactionContainer = new TransactionContainer(itemId, reminderId, accountId, cleared, list, parentWindow,
                                                       coveredRow, isInline, this, column);

@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QHeaderView>
+#include <QImage>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -292,4 +294,66 @@ TEST_F(RegisterInlineTest, ClosingFromTheCarryingWindowCancels)
     user->onModal = [](QWidget *) {};
     UIHelpers::OpenItemWindow(UIHelpers::NewItemId, ItemKindTransaction, args);
     EXPECT_EQ(user->modalWindows.last(), QStringLiteral("TransactionWindow"));
+}
+
+// The register list hides the style's selection fill with a transparent
+// highlight; the form lying over its rows must not take that palette over, or
+// a field whose text is selected on opening shows white text on white.
+TEST_F(RegisterInlineTest, TheFieldFocusedOnOpeningShowsItsSelectedText)
+{
+    const int check = givenTransaction(checking, food, 25.0, {}, {}, {}, QStringLiteral("1042"));
+    givenRows(3);
+
+    UIHelpers::OpenItemArgs args;
+    args.accountId = checking;
+    args.list = list;
+    args.row = 1;
+    args.parentWindow = mainWindow.get();
+    args.column = Preferences::NumberColumnIndex() - 1;
+    bool played = false;
+    user->onModal = [this, &played](QWidget *window) {
+        auto *editor = qobject_cast<InlineTransactionWindow *>(window);
+        ASSERT_NE(editor, nullptr);
+        TransactionContainer *form = editor->Form();
+        editor->show();
+        QApplication::setActiveWindow(mainWindow.get());
+        form->InitialFocusTimer_Action();
+        QLineEdit *number = form->NumberField()->lineEdit();
+        ASSERT_EQ(mainWindow->focusWidget(), form->NumberField());
+        EXPECT_EQ(number->selectedText(), QStringLiteral("1042"));
+
+        // Drawn: the selection in the highlight colour, the text inside it.
+        const QColor highlight = QApplication::palette(number).color(QPalette::Active, QPalette::Highlight);
+        const QImage image = number->grab().toImage();
+        int highlighted = 0;
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                colours.insert(pixel);
+                if (pixel == highlight.rgb())
+                    ++highlighted;
+            }
+        }
+        EXPECT_GT(highlighted, 0);
+        EXPECT_GT(colours.size(), 2);
+
+        // Every field of the form selects and frames its focus in the
+        // program's colours, whatever the list below uses.
+        for (QWidget *field : std::initializer_list<QWidget *>{
+                 form->TransactionDate()->Date_Control1(), form->NumberField(), form->PayeeCombo(),
+                 form->CategoryCombo(), form->DebitField(), form->CreditField(), form->RateField(),
+                 form->MemoField(), form->AccountPopup()}) {
+            SCOPED_TRACE(field->metaObject()->className());
+            const auto highlightOf = [](const QPalette &palette, QPalette::ColorGroup group) {
+                return palette.color(group, QPalette::Highlight).name(QColor::HexArgb).toStdString();
+            };
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+                EXPECT_EQ(highlightOf(field->palette(), group), highlightOf(QApplication::palette(field), group));
+        }
+        played = true;
+        form->RecordButtonsContainer1()->CancelButton()->click();
+    };
+    EXPECT_EQ(UIHelpers::OpenItemWindow(QString::number(check), ItemKindTransaction, args), ButtonResultCancel);
+    EXPECT_TRUE(played);
 }
