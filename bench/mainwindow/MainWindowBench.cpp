@@ -8,6 +8,7 @@
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "support/BenchData.h"
+#include "support/WidgetBenchMain.h"
 #include "ui/mainwindow/MainWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -91,23 +92,12 @@ BENCHMARK(BM_FloorOpenAndReadVersion)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // Never the user's own folders or display.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchFile() = QDir(home.path()).filePath(QStringLiteral("Bench.cqd"));
-    makeFile(benchFile());
-    if (const QByteArray keep = qgetenv("CQ_BENCH_KEEP"); !keep.isEmpty()) {
-        QFile::remove(QString::fromLocal8Bit(keep));
-        QFile::copy(benchFile(), QString::fromLocal8Bit(keep));
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchData::RunWidgetBenchmarks(argc, argv, [](const QString &home) {
+        benchFile() = QDir(home).filePath(QStringLiteral("Bench.cqd"));
+        makeFile(benchFile());
+        if (const QByteArray keep = qgetenv("CQ_BENCH_KEEP"); !keep.isEmpty()) {
+            QFile::remove(QString::fromLocal8Bit(keep));
+            QFile::copy(benchFile(), QString::fromLocal8Bit(keep));
+        }
+    });
 }

@@ -5,6 +5,7 @@
 #include "app/core/App.h"
 #include "store/AppDatabase.h"
 #include "support/BenchData.h"
+#include "support/WidgetBenchMain.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/RegisterListBox.h"
 
@@ -206,12 +207,5 @@ BENCHMARK(Register50k_RefreshOneTransactionAndBalances)->Unit(benchmark::kMillis
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    App::MainDatabase.reset();
-    return 0;
+    return BenchData::RunWidgetBenchmarks(argc, argv, [](const QString &) { fixture(); });
 }

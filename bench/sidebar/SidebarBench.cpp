@@ -7,6 +7,7 @@
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "support/BenchData.h"
+#include "support/WidgetBenchMain.h"
 #include "ui/mainwindow/ContentsList.h"
 #include "ui/mainwindow/Sidebar.h"
 
@@ -119,12 +120,5 @@ BENCHMARK(SidebarRefresh_BareSqlSums)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    fixture();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    App::MainDatabase.reset();
-    return 0;
+    return BenchData::RunWidgetBenchmarks(argc, argv, [](const QString &) { fixture(); });
 }

@@ -1,6 +1,7 @@
 // How fast a register-sized list fills, shows, scrolls and sorts: 50,000 rows
 // of ten columns, next to the bare cost of building the same rows in memory.
 #include "ui/toolkit/RegisterListBox.h"
+#include "support/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -123,11 +124,5 @@ BENCHMARK(BM_SortByDate50k)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchData::RunWidgetBenchmarks(argc, argv);
 }
