@@ -145,25 +145,9 @@ void EditSplitWindow::CheckShowRate()
 void EditSplitWindow::ShowRateField(bool show, const QString &first, const QString &second)
 {
     m_rateShown = show;
-    if (show) {
-        m_rateText->setText(QStringLiteral("Rate (") + second + QLatin1Char('/') + first + QStringLiteral("):"));
-        m_rateText->show();
-        m_rateField->show();
-        // A line handed in without a rate gets the suggested one.
-        if (Rate == 0.0)
-            m_rateField->setText(EntryAmounts::RateText(DetermineRate(first, second)));
-        m_memoField->resize(367, m_memoField->height());
-        m_memoText->resize(367, m_memoText->height());
-        return;
-    }
-    m_rateText->hide();
-    m_rateField->hide();
-    m_memoField->resize(518, m_memoField->height());
-    m_memoText->resize(518, m_memoText->height());
+    EntrySplits::PlaceRateRow(show, first, second, *m_rateText, *m_rateField, *m_memoField, *m_memoText);
+    // A line handed in without a rate gets the suggested one.
+    if (show && Rate == 0.0)
+        m_rateField->setText(EntryAmounts::RateText(EntrySplits::SuggestedRate(first, second)));
 }
 
-double EditSplitWindow::DetermineRate(const QString &first, const QString &second)
-{
-    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
-    return db ? db->DetermineRate(first, second) : 1.0;
-}

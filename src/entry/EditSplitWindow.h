@@ -51,7 +51,6 @@ private:
     void CheckShowRate();
     // Whether a line to this category is a transfer to an account of another currency.
     void ShowRateField(bool show, const QString &first, const QString &second);
-    double DetermineRate(const QString &first, const QString &second);
 
     bool m_rateShown = false;
     CategoryComboBox *m_categoryCombo;

@@ -8,6 +8,7 @@
 #include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <cmath>
@@ -67,6 +68,28 @@ std::optional<RateField> RateFieldFor(const QComboBox &category, int accountId)
     if (!currencies.foreign)
         return RateField{};
     return RateField{true, db->GetCurrencyCode(currencies.targetCurrency), db->GetCurrencyCode(currencies.ownCurrency)};
+}
+
+void PlaceRateRow(bool show, const QString &first, const QString &second, QLabel &rateText, QLineEdit &rateField,
+                  QLineEdit &memoField, QLabel &memoText)
+{
+    const int memoWidth = show ? 367 : 518;
+    if (show) {
+        rateText.setText(QStringLiteral("Rate (") + second + QLatin1Char('/') + first + QStringLiteral("):"));
+        rateText.show();
+        rateField.show();
+    } else {
+        rateText.hide();
+        rateField.hide();
+    }
+    memoField.resize(memoWidth, memoField.height());
+    memoText.resize(memoWidth, memoText.height());
+}
+
+double SuggestedRate(const QString &first, const QString &second)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    return db ? db->DetermineRate(first, second) : 1.0;
 }
 
 } // namespace EntrySplits

@@ -5,6 +5,7 @@
 #include <optional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -33,5 +34,15 @@ struct RateField
     QString second;
 };
 std::optional<RateField> RateFieldFor(const QComboBox &category, int accountId);
+
+// Shows or hides a split editor's rate row: the caption "Rate (second/first):"
+// and the field, with the memo narrowed to make room or widened again. What
+// the field holds is the editor's own business.
+void PlaceRateRow(bool show, const QString &first, const QString &second, QLabel &rateText, QLineEdit &rateField,
+                  QLineEdit &memoField, QLabel &memoText);
+
+// The rate suggested from the first currency code to the second; 1.0 with no
+// data file open.
+double SuggestedRate(const QString &first, const QString &second);
 
 } // namespace EntrySplits

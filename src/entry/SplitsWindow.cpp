@@ -433,26 +433,11 @@ void SplitsWindow::CheckShowSplitRate()
 void SplitsWindow::ShowSplitRateField(bool show, const QString &first, const QString &second)
 {
     m_rateShown = show;
-    if (show) {
-        m_rateText->setText(QStringLiteral("Rate (") + second + QLatin1Char('/') + first + QStringLiteral("):"));
-        m_rateText->show();
-        m_rateField->show();
-        m_rateField->setText(EntryAmounts::RateText(DetermineRate(first, second)));
-        m_memoField->resize(367, m_memoField->height());
-        m_memoText->resize(367, m_memoText->height());
-        return;
-    }
-    m_rateText->hide();
-    m_rateField->hide();
-    m_rateField->clear();
-    m_memoField->resize(518, m_memoField->height());
-    m_memoText->resize(518, m_memoText->height());
-}
-
-double SplitsWindow::DetermineRate(const QString &first, const QString &second)
-{
-    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
-    return db ? db->DetermineRate(first, second) : 1.0;
+    EntrySplits::PlaceRateRow(show, first, second, *m_rateText, *m_rateField, *m_memoField, *m_memoText);
+    if (show)
+        m_rateField->setText(EntryAmounts::RateText(EntrySplits::SuggestedRate(first, second)));
+    else
+        m_rateField->clear();
 }
 
 bool SplitsWindow::IsForeignAccount(int id)

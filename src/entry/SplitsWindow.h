@@ -76,7 +76,6 @@ private:
     bool SaveSplits();
     void CheckShowSplitRate();
     void ShowSplitRateField(bool show, const QString &first, const QString &second);
-    double DetermineRate(const QString &first, const QString &second);
     bool IsForeignAccount(int id);
     void AddRateColumn();
     int RowCategoryId(int row) const;
