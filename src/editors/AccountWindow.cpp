@@ -291,9 +291,7 @@ void AccountWindow::RecordButtonsContainer1_CancelAction()
 
 void AccountWindow::RecordButtonsContainer1_AddMoreAction()
 {
-    RecordButtonsContainer1->RecordButton()->click();
-    if (ButtonResult == ButtonResultOk)
-        ButtonResult = ButtonResultAddMore;
+    RecordThenAddMore(*RecordButtonsContainer1->RecordButton());
 }
 
 void AccountWindow::PopulateAccountFields()

@@ -299,9 +299,7 @@ void CategoryWindow::RecordButtonsContainer1_RecordAction()
 
 void CategoryWindow::RecordButtonsContainer1_AddMoreAction()
 {
-    RecordButtonsContainer1->RecordButton()->click();
-    if (ButtonResult == ButtonResultOk)
-        ButtonResult = ButtonResultAddMore;
+    RecordThenAddMore(*RecordButtonsContainer1->RecordButton());
 }
 
 void CategoryWindow::RecordButtonsContainer1_CancelAction()

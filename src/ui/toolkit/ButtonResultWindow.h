@@ -2,6 +2,8 @@
 
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
 
+class QAbstractButton;
+
 // How a dialog was left, as its opener reads it from ButtonResultWindow::ButtonResult.
 enum ButtonResultCode : int {
     ButtonResultOk = 0,      // OK, or Record finished its work
@@ -24,4 +26,9 @@ public:
     ~ButtonResultWindow() override;
 
     int ButtonResult = ButtonResultCancel;
+
+protected:
+    // Add More of an editor: presses its Record button, and when that recorded
+    // (ButtonResult became OK) reports Add More instead.
+    void RecordThenAddMore(QAbstractButton &record);
 };
