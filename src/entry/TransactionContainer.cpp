@@ -705,15 +705,7 @@ void TransactionContainer::NumberField_Open()
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return;
-    RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT NumberItems FROM VantrelCoinquill WHERE ID = 1"));
-    QString stored = rs->eof() ? QString() : rs->field(QStringLiteral("NumberItems")).stringValue();
-    rs.reset();
-    stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    stored.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList items = stored.split(QLatin1Char('\n'));
-    // The text after the last end of line is not a preset.
-    if (!items.isEmpty())
-        items.removeLast();
+    QStringList items = db->GetNumberItems();
     items << kPrintCheck << kNextCheckNumber;
     std::sort(items.begin(), items.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });

@@ -66,6 +66,9 @@ public:
     void AddDefaultCurrencies();
     // Replaces the number presets of the metadata row (which must exist).
     void AddDefaultNumberItems();
+    // The number presets of the metadata row in their stored order: each ends
+    // with an end-of-line (CR LF, CR or LF); what follows the last one is not a preset.
+    QStringList GetNumberItems();
     // Returns the new payee's id, or -1 after a database error (already shown).
     int AddPayeeToDb(const QString &name, bool commit);
 

@@ -3,6 +3,7 @@
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
+#include <QRegularExpression>
 
 namespace {
 
@@ -237,4 +238,14 @@ void AppDatabase::AddDefaultNumberItems()
     DataHelpers::EditFailsafe(*rs, *this);
     rs->setField(QStringLiteral("NumberItems"), items);
     DataHelpers::UpdateFailsafe(*rs, *this, false);
+}
+
+QStringList AppDatabase::GetNumberItems()
+{
+    RecordSetPtr rs = SqlSelectFailsafe(QStringLiteral("SELECT NumberItems FROM VantrelCoinquill WHERE ID = 1"));
+    const QString text = rs->eof() ? QString() : rs->field(QStringLiteral("NumberItems")).stringValue();
+    static const QRegularExpression endOfLine(QStringLiteral("\\r\\n|\\r|\\n"));
+    QStringList items = text.split(endOfLine);
+    items.removeLast();
+    return items;
 }

@@ -14,7 +14,6 @@
 #include <QEvent>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -97,19 +96,12 @@ QList<Row> accountRows(AppDatabase &db)
     return rows;
 }
 
-// The presets end each with an end-of-line (CR LF, CR or LF); what follows
-// the last one is not a preset.
 QStringList numberItems(AppDatabase &db)
 {
-    RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT NumberItems FROM VantrelCoinquill WHERE ID ='1'"));
-    const QString text = rs->eof() ? QString() : rs->field(QStringLiteral("NumberItems")).stringValue();
-    rs->close();
-    QStringList pieces = text.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")));
-    if (!pieces.isEmpty())
-        pieces.removeLast();
-    std::stable_sort(pieces.begin(), pieces.end(),
+    QStringList items = db.GetNumberItems();
+    std::stable_sort(items.begin(), items.end(),
                      [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    return pieces;
+    return items;
 }
 
 } // namespace
