@@ -215,7 +215,7 @@ void BalanceForecastWindow2::PopulateTransactionGrid()
         for (const ReminderProjection::ProjectedRow &row : projected) {
             balance += row.amount;
             QStringList texts(columns);
-            texts[c.date] = QLocale().toString(row.date, QLocale::ShortFormat);
+            texts[c.date] = UIHelpers::SafeShortDate(row.date);
             texts[c.number] = row.number;
             texts[c.payee] = row.payee;
             texts[c.category] = row.category;
@@ -226,7 +226,7 @@ void BalanceForecastWindow2::PopulateTransactionGrid()
                 texts[c.credit] = money(row.amount);
             texts[c.balance] = money(balance);
             ForecastList->InsertRow(0, texts);
-            ForecastList->SetCellTag(0, c.date, row.date.toString(Qt::ISODate));
+            ForecastList->SetCellTag(0, c.date, UIHelpers::SafeSqlDate(row.date));
             ForecastList->SetCellTag(0, row.amount < Money() ? c.debit : c.credit, row.amount.toDouble());
             ++m_projectedRows;
         }
