@@ -137,7 +137,11 @@ BalanceForecastWindow2::BalanceForecastWindow2(int accountId, const QDate &start
     PrintButton = new QPushButton(tr("&Print"), this);
     ForecastList = new RegisterListBox(this);
     ForecastList->setSelectionMode(QAbstractItemView::SingleSelection);
-    ForecastList->SetDefaultRowHeight(2 * Preferences::GridFontSize);
+    ForecastList->HasCustomHorizontalGridLines = true;
+    ForecastList->HasCustomVerticalGridLines = true;
+    ForecastList->SelectionBold = true;
+    ForecastList->ShadeSelection = true;
+    ForecastList->ApplyPreferenceLook();
     // The projected rows stand above the register rows: a heading click must
     // not sort them in among each other.
     ForecastList->SetHeaderPressedHandler([](int) { return true; });
