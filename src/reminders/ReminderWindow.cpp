@@ -185,9 +185,8 @@ ReminderWindow::ReminderWindow(int reminderId, int transactionId, bool hideAddMo
                                                         RepeatUntilCheckBox, RepeatUntilDateField})
         w->setEnabled(false);
 
-    auto *autoRecord = new QCheckBox(tr("Automatically record reminder"), this);
-    autoRecord->setGeometry(23, 368, 273, 20);
-    AutoRecordCheckBox = autoRecord;
+    AutoRecordCheckBox = new QCheckBox(tr("Automatically record reminder"), this);
+    AutoRecordCheckBox->setGeometry(23, 368, 273, 20);
     HelpButtonControl = new HelpButton(this);
     HelpButtonControl->setToolTip(tr("Help"));
     HelpButtonControl->setHelpTopic(QStringLiteral("Adding%20Reminders.html"));
@@ -363,7 +362,7 @@ void ReminderWindow::PopulateReminderFields()
     mOfxPaymentMemo = rs->field(QStringLiteral("OfxPaymentMemo")).stringValue();
     NextDateField->SetDateValue(rs->field(QStringLiteral("ReminderDate")).dateValue());
     DescriptionField->setText(rs->field(QStringLiteral("Description")).stringValue());
-    static_cast<QCheckBox *>(AutoRecordCheckBox)->setChecked(rs->field(QStringLiteral("AutoRecord")).booleanValue());
+    AutoRecordCheckBox->setChecked(rs->field(QStringLiteral("AutoRecord")).booleanValue());
     if (!rs->field(QStringLiteral("TransactionReminder")).booleanValue()) {
         GeneralRadio->setChecked(true);
         MemoField2->setPlainText(rs->field(QStringLiteral("Memo")).stringValue());
@@ -573,7 +572,7 @@ void ReminderWindow::FillReminderColumns(sqldb::DatabaseRecord &record, bool isN
     record.setText(QStringLiteral("OfxPaymentMemo"), mOfxPaymentMemo);
     record.setText(QStringLiteral("Description"), DataHelpers::MakeTextDbFriendly(DescriptionField->text().trimmed()));
     record.setDate(QStringLiteral("ReminderDate"), NextDateField->DateValue());
-    record.setBoolean(QStringLiteral("AutoRecord"), static_cast<QCheckBox *>(AutoRecordCheckBox)->isChecked());
+    record.setBoolean(QStringLiteral("AutoRecord"), AutoRecordCheckBox->isChecked());
     if (isNew)
         record.setBoolean(QStringLiteral("TransactionReminder"), IsTransactionReminder());
     if (IsTransactionReminder()) {

@@ -12,6 +12,7 @@ class AmountField;
 class CategoryComboBox;
 class ColonCheckBox;
 class CustomDateControl;
+class QCheckBox;
 class HelpButton;
 class QComboBox;
 class QLineEdit;
@@ -73,7 +74,7 @@ public:
     SafePopupMenu *RepeatPopup = nullptr;
     ColonCheckBox *RepeatUntilCheckBox = nullptr;
     CustomDateControl *RepeatUntilDateField = nullptr;
-    QWidget *AutoRecordCheckBox = nullptr;
+    QCheckBox *AutoRecordCheckBox = nullptr;
     HelpButton *HelpButtonControl = nullptr;
     QPushButton *ConfigureBillPayButton = nullptr;
     RecordButtonsContainer *RecordButtonsContainer1 = nullptr;

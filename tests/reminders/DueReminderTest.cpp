@@ -1,10 +1,12 @@
 #include "ReminderFixture.h"
 
+#include "app/core/Clock.h"
 #include "entry/EntryEditors.h"
 #include "entry/TransactionContainer.h"
 #include "entry/TransactionHosts.h"
 #include "reminders/ReminderRegistration.h"
 #include "reminders/ViewReminder.h"
+#include "ui/mainwindow/MainWindowOpen.h"
 #include "ui/toolkit/ButtonBars.h"
 
 #include <QApplication>
@@ -57,6 +59,19 @@ TEST_F(DueReminders, WeeklyThreeWeeksOverdueGivesFourTransactionsAtOpen)
     EXPECT_EQ(reminderDate(bill), today().addDays(7));
     EXPECT_TRUE(user->modalWindows.isEmpty()) << "automatic recording shows no window";
     EXPECT_FALSE(anyTransactionWindowLeft());
+}
+
+TEST_F(DueReminders, OpeningAFileRecordsUpToTheEndDateThenRemoves)
+{
+    // Weekly from 1 January ending 20 January, in a file opened on 1 March.
+    Clock::setFixed(QDateTime(QDate(2024, 3, 1), QTime(8, 0)));
+    givenReminder({.date = QDate(2024, 1, 1), .category = food, .withdrawal = 9.0, .repeat = QStringLiteral("1,1"),
+                   .endDate = QDate(2024, 1, 20), .autoRecord = true});
+    MainWindowOpen::RunLoadedFileStep(*db);
+    EXPECT_EQ(transactions(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT MAX(TransactionDate) FROM Transactions")).toString().left(10),
+              QStringLiteral("2024-01-15"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Reminders")), 0);
 }
 
 TEST_F(DueReminders, FailingAdvanceRecordsNothingAndLeavesNoWindow)
