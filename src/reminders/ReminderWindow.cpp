@@ -59,11 +59,11 @@ QVariant amountOrNull(const QString &text)
     return EntryAmounts::ReadAmount(text).toDouble();
 }
 
-QLabel *rightLabel(QLabel *label, QWidget *parent, int left, int top, int width)
+// A field label on a page, right-aligned to the field it names.
+QLabel *rightLabel(QLabel *label, QWidget *page)
 {
-    label->setParent(parent);
+    label->setParent(page);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setGeometry(left, top, width, 20);
     return label;
 }
 
@@ -94,7 +94,7 @@ ReminderWindow::ReminderWindow(int reminderId, int transactionId, bool hideAddMo
     setFixedSize(kWidth, kHeight);
 
     // Controls are created in their keyboard order.
-    rightLabel(new ColonLabel(tr("Description")), this, 26, 24, 102);
+    rightLabel(new ColonLabel(tr("Description")), this)->setGeometry(26, 24, 102, 20);
     DescriptionField = new QLineEdit(this);
     DescriptionField->setGeometry(139, 24, 336, 22);
     TransactionRadio = new QRadioButton(tr("Transaction Reminder"), this);
@@ -119,31 +119,31 @@ ReminderWindow::ReminderWindow(int reminderId, int transactionId, bool hideAddMo
         w->setGeometry(left - 23, top - 65, width, height);
         return w;
     };
-    at(rightLabel(new ColonLabel(tr("Source Account")), transactionPage, 0, 0, 0), 26, 73, 102, 20);
+    at(rightLabel(new ColonLabel(tr("Source Account")), transactionPage), 26, 73, 102, 20);
     SourceAccountPopup = new SafePopupMenu(transactionPage);
     at(SourceAccountPopup, 139, 74, 514, 22);
-    at(rightLabel(new ColonLabel(tr("Number")), transactionPage, 0, 0, 0), 26, 106, 102, 20);
+    at(rightLabel(new ColonLabel(tr("Number")), transactionPage), 26, 106, 102, 20);
     NumberCombo = editableCombo(transactionPage);
     at(NumberCombo, 139, 106, 514, 22);
-    at(rightLabel(new ColonLabel(tr("Payee")), transactionPage, 0, 0, 0), 26, 140, 102, 20);
+    at(rightLabel(new ColonLabel(tr("Payee")), transactionPage), 26, 140, 102, 20);
     PayeeCombo = editableCombo(transactionPage);
     at(PayeeCombo, 139, 140, 514, 22);
-    at(rightLabel(new ColonLabel(tr("Category")), transactionPage, 0, 0, 0), 26, 172, 102, 20);
+    at(rightLabel(new ColonLabel(tr("Category")), transactionPage), 26, 172, 102, 20);
     CategoryCombo = new CategoryComboBox(transactionPage);
     at(CategoryCombo, 139, 172, 514, 22);
-    at(rightLabel(new QLabel(tr("Debit")), transactionPage, 0, 0, 0), 26, 204, 102, 20);
+    at(rightLabel(new QLabel(tr("Debit")), transactionPage), 26, 204, 102, 20);
     DebitField = new AmountField(transactionPage);
     at(DebitField, 139, 204, 188, 22);
-    at(rightLabel(new QLabel(tr("Credit")), transactionPage, 0, 0, 0), 335, 204, 61, 20);
+    at(rightLabel(new QLabel(tr("Credit")), transactionPage), 335, 204, 61, 20);
     CreditField = new AmountField(transactionPage);
     at(CreditField, 408, 204, 180, 22);
     SplitButton = new QPushButton(tr("&Split"), transactionPage);
     at(SplitButton, 593, 203, 60, 24);
-    at(rightLabel(new QLabel(tr("Memo")), transactionPage, 0, 0, 0), 26, 238, 102, 20);
+    at(rightLabel(new QLabel(tr("Memo")), transactionPage), 26, 238, 102, 20);
     MemoField = new QLineEdit(transactionPage);
     at(MemoField, 139, 238, 514, 22);
 
-    at(rightLabel(new ColonLabel(tr("Memo")), generalPage, 0, 0, 0), 26, 73, 102, 20);
+    at(rightLabel(new ColonLabel(tr("Memo")), generalPage), 26, 73, 102, 20);
     MemoField2 = new QPlainTextEdit(generalPage);
     MemoField2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MemoField2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
