@@ -6,6 +6,8 @@
 #include "currencies/CurrencyUpdateWindow.h"
 #include "editors/ItemEditorRegistration.h"
 #include "entry/EntryEditors.h"
+#include "reminders/BalanceForecast.h"
+#include "reminders/ReminderRegistration.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -39,6 +41,18 @@ bool fileOpenRemoteFile()
     return true;
 }
 
+// Tools > Balance Forecast; File > Print prints the forecast while it is in front.
+bool toolsBalanceForecast()
+{
+    if (BalanceForecastWindow2 *window = BalanceForecast::Open()) {
+        MenuBinding::AddWindowHandler(window, QStringLiteral("FilePrint"), [window] {
+            window->PrintButton_Action();
+            return true;
+        });
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -61,8 +75,10 @@ int main(int argc, char *argv[])
     // Records open in their editors by kind.
     RecordEditors::RegisterItemEditors();
     TransactionEntry::RegisterEditors();
+    Reminders::RegisterReminders();
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("FileOpenRemoteFile"), &fileOpenRemoteFile);
+    MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

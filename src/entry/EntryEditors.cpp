@@ -9,6 +9,27 @@
 
 namespace TransactionEntry {
 
+namespace {
+
+ReminderAdvance &reminderAdvance()
+{
+    static ReminderAdvance registered;
+    return registered;
+}
+
+} // namespace
+
+void RegisterReminderAdvance(ReminderAdvance advance)
+{
+    reminderAdvance() = std::move(advance);
+}
+
+void AdvanceRecordedReminder(AppDatabase &db, int reminderId)
+{
+    if (reminderAdvance())
+        reminderAdvance()(db, reminderId);
+}
+
 void RegisterEditors()
 {
     using namespace UIHelpers;

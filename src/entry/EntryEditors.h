@@ -2,6 +2,10 @@
 
 #include <QList>
 
+#include <functional>
+
+class AppDatabase;
+
 // What the rest of the program needs of transaction entry.
 namespace TransactionEntry {
 
@@ -9,6 +13,14 @@ namespace TransactionEntry {
 // recording of a reminder without showing into UIHelpers::OpenItemWindow's
 // dispatch. Called once at start-up (and by tests).
 void RegisterEditors();
+
+// Runs inside the database transaction that records a due reminder's
+// transaction, before it commits, to move the reminder on: the occurrence and
+// the reminder's new date land together or not at all. A DatabaseException
+// from it rolls the whole recording back. Unset, nothing moves.
+using ReminderAdvance = std::function<void(AppDatabase &db, int reminderId)>;
+void RegisterReminderAdvance(ReminderAdvance advance);
+void AdvanceRecordedReminder(AppDatabase &db, int reminderId);
 
 // The accounts whose balances a stored transaction changes: its own account,
 // the account its category names when it is a transfer, and the accounts its

@@ -3,6 +3,7 @@
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
 #include "entry/AmountField.h"
+#include "entry/EntryEditors.h"
 #include "entry/FieldEvents.h"
 #include "entry/SplitsWindow.h"
 #include "entry/TransferRate.h"
@@ -948,6 +949,8 @@ bool TransactionContainer::Record(bool addMore)
         }
         if (!isSplit && payeeId != -1 && categoryId != -1)
             db->SaveLastPayeeCategoryToDb(payeeId, categoryId);
+        if (m_reminderID != -1 && isNew)
+            TransactionEntry::AdvanceRecordedReminder(*db, m_reminderID);
         db->CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
         db->RollbackTransactionFailsafe();

@@ -149,7 +149,8 @@ void MainWindow::InitiateWindow()
 
 void MainWindow::InitiateLoadedFile()
 {
-    // Recording due automatic reminders comes with the reminders feature.
+    if (App::MainDatabase)
+        MainWindowOpen::RunLoadedFileStep(*App::MainDatabase);
     PopulateContentsList();
     SwitchPage(1, -1);
 }

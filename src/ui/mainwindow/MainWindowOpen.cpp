@@ -15,4 +15,30 @@ std::shared_ptr<AppDatabase> OpenDatabaseFile(QWidget *parent, const QString &pa
     }
 }
 
+namespace {
+
+LoadedFileStep &loadedFileStep()
+{
+    static LoadedFileStep registered;
+    return registered;
+}
+
+} // namespace
+
+void RegisterLoadedFileStep(LoadedFileStep step)
+{
+    loadedFileStep() = std::move(step);
+}
+
+void RunLoadedFileStep(AppDatabase &db)
+{
+    if (!loadedFileStep())
+        return;
+    try {
+        loadedFileStep()(db);
+    } catch (const DatabaseException &) {
+        // Shown by the wrapper; what was not handled stays due for next time.
+    }
+}
+
 } // namespace MainWindowOpen
