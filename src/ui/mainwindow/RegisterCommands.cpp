@@ -43,9 +43,7 @@ bool onRegisterWithAccount()
 
 QList<int> selectedRows(const ThemedListBox &list)
 {
-    QList<int> rows = list.SelectedRows();
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return list.SelectedRows();
 }
 
 // The status this register shows for a row: its own side, the transfer's
@@ -442,11 +440,12 @@ void RegisterPage::OpenSetBulkWindow(BulkKind kind)
         // Rewritten rows have no balances until the walk writes them.
         RefreshBalances(kind == BulkKind::Category, true);
     }
-    list.SetListIndex(-1);
+    QList<int> again;
     for (int row = 0; row < list.RowCount(); ++row) {
         if (selectedTags.contains(list.RowTag(row).toString()))
-            list.SetSelected(row, true);
+            again << row;
     }
+    list.SetSelectedRows(again);
     list.SetScrollPosition(scroll);
 }
 
