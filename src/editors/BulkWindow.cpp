@@ -151,6 +151,8 @@ void BulkWindow::UpdateRateRow()
     if (m_rateShown) {
         m_rateLabel->SetText(QStringLiteral("Rate (") + rate->second + QLatin1Char('/') + rate->first +
                              QLatin1Char(')'));
+        m_rateLabel->adjustSize();
+        m_rateField->move(m_rateLabel->x() + m_rateLabel->width() + 8, m_rateField->y());
         m_rateFor = m_combo->currentData().toInt();
         m_rateField->setText(EntryAmounts::RateText(EntrySplits::SuggestedRate(rate->first, rate->second)));
     } else {
