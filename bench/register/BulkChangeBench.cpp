@@ -3,11 +3,11 @@
 // beside a bare UPDATE of the same rows and a bare read of the register.
 
 #include "app/core/App.h"
-#include "app/core/Interaction.h"
 #include "editors/BulkWindow.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "support/BenchData.h"
+#include "support/ScriptedInteraction.h"
 #include "support/WidgetBenchMain.h"
 #include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -93,32 +93,6 @@ public:
     RegisterListBox list;
 };
 
-// The user's part in the dialog: the category typed, OK pressed.
-class AnsweringUser final : public Interaction
-{
-public:
-    QString category;
-    void showError(const ErrorInfo &) override {}
-    void beep() override {}
-    void setWaitCursor(bool) override {}
-    void openUrl(const QUrl &) override {}
-    void message(QWidget *, const QString &, const QString &) override {}
-    int ask(QWidget *, const QString &, const QString &, const QStringList &, int, int cancelIndex) override
-    {
-        return cancelIndex;
-    }
-    QString chooseOpenFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseSaveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
-    void runModal(QWidget *window, QWidget *) override
-    {
-        auto *bulk = static_cast<BulkWindow *>(window);
-        bulk->Combo()->setEditText(category);
-        bulk->Combo_LostFocus();
-        bulk->OkCancelButtonsContainer1()->OkButton()->click();
-    }
-};
-
 // The two category names the runs alternate between, so every run changes the rows.
 QString categoryName(AppDatabase &db, int id)
 {
@@ -146,7 +120,15 @@ void BulkSetCategory10kOf50k_CommandWithRefresh(benchmark::State &state)
     Preferences::TxRange = 0; // all dates
     BenchHost host;
     RegisterPage page(host);
-    AnsweringUser user;
+    // The user's part in the dialog: the category typed, OK pressed.
+    QString category;
+    ScriptedInteraction user;
+    user.onModal = [&category](QWidget *window) {
+        auto *bulk = static_cast<BulkWindow *>(window);
+        bulk->Combo()->setEditText(category);
+        bulk->Combo_LostFocus();
+        bulk->OkCancelButtonsContainer1()->OkButton()->click();
+    };
     Interaction::install(&user);
     App::CurrentPage = 4;
     App::CurrentAccountID = f.account;
@@ -164,7 +146,7 @@ void BulkSetCategory10kOf50k_CommandWithRefresh(benchmark::State &state)
         }
         list.SetSelectedRows(rows);
         selected = int(rows.size());
-        user.category = categoryName(*f.db, f.firstCategory + 1 + (round++ % 2));
+        category = categoryName(*f.db, f.firstCategory + 1 + (round++ % 2));
         state.ResumeTiming();
         page.OpenSetBulkWindow(RegisterPage::BulkKind::Category);
         list.repaint();

@@ -31,9 +31,9 @@ namespace {
 constexpr int kRegisterPage = 4;
 constexpr int kInvestmentAccountType = 6;
 constexpr int kReconciled = 2;
-// Up to this many changed transactions are rewritten row by row after a bulk
-// change; more rebuild the register once, which is cheaper than walking the
-// list for each of them.
+// Up to this many changed transactions (or removed rows) are dealt with row by
+// row; more rebuild the register once, which is cheaper than walking the list
+// for each of them.
 constexpr int kRowRefreshLimit = 100;
 
 bool onRegisterWithAccount()
@@ -303,6 +303,25 @@ bool RegisterPage::DeleteSelectedTransactions()
         if (!removed[std::size_t(row)])
             keep = row;
     }
+    const QVariant keepTag = keep < 0 ? QVariant() : list.RowTag(keep);
+    // Without a selection to carry along, rows go without the list's
+    // bookkeeping for each selected range.
+    list.SetListIndex(-1);
+    StoreBalancesOf(touched);
+    const auto removedCount = std::count(removed.cbegin(), removed.cend(), true);
+    if (removedCount > kRowRefreshLimit) {
+        // Taking thousands of rows out one by one costs more than building
+        // the register once.
+        RefreshPage();
+        list.SetListIndex(-1);
+        for (int row = 0; keep >= 0 && row < list.RowCount(); ++row) {
+            if (list.RowTag(row) == keepTag) {
+                list.SetListIndex(row);
+                break;
+            }
+        }
+        return true;
+    }
     int removedAbove = 0;
     for (int row = 0; row < keep; ++row)
         removedAbove += removed[std::size_t(row)] ? 1 : 0;
@@ -311,8 +330,6 @@ bool RegisterPage::DeleteSelectedTransactions()
             list.RemoveRow(row);
     }
     list.SetListIndex(keep < 0 ? -1 : keep - removedAbove);
-
-    StoreBalancesOf(touched);
     RefreshBalances(true, true);
     return true;
 }

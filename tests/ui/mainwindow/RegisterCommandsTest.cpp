@@ -501,3 +501,24 @@ TEST_F(RegisterCommands, PayeeInfoAndReminderStartFromTheLowestSelectedRowsTrans
     EXPECT_FALSE(page->CreateReminderFromTransaction());
     UIHelpers::RegisterItemEditor(UIHelpers::ItemEditor::Reminder, nullptr);
 }
+
+TEST_F(RegisterCommands, DeletingHundredsOfRowsRebuildsOnceAndKeepsTheRowAbove)
+{
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                        "INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate) "
+                        "SELECT ?, ?, 1, DATE('2024-01-01', '+' || i || ' days') FROM n"),
+         {a, food});
+    show(a);
+    ASSERT_EQ(list->RowCount(), 300);
+    QList<int> rows;
+    for (int row = 10; row < 300; row += 2)
+        rows << row;
+    const QVariant above = list->RowTag(9);
+    list->SetSelectedRows(rows);
+    user->answers << 0;
+    page->DeleteTxBtn_Action();
+    EXPECT_EQ(list->RowCount(), 300 - rows.size());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 300 - rows.size());
+    EXPECT_EQ(list->RowTag(list->ListIndex()), above);
+    EXPECT_EQ(host->cache.value(a), Money::fromDouble(100 - (300 - rows.size())));
+}
