@@ -135,10 +135,12 @@ public:
     bool PasteTransactions();
     bool CanPaste() const;
     // The names of the menu items these commands enable on the page as it
-    // stands (the Edit menu's row commands, View > Payee Info). Reads no data.
+    // stands (the Edit menu's row commands, View > Payee Info). Reads the
+    // data file only when another account is shown.
     QStringList EnabledMenuItems();
-    // Runs the command of a menu item or popup item name; false for a name
-    // that is not one of these commands.
+    // Runs the command of a menu item or popup item name; false off the
+    // register page, for a name that is not one of these commands, and for a
+    // paste that stored nothing, so the item's other handlers may run.
     bool RunCommand(const QString &itemName);
     // How the payee card opens (the card's window registers itself here);
     // without one the payee opens in its editor.
