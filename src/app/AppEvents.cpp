@@ -4,6 +4,7 @@
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
 #include "app/MenuItems.h"
+#include "app/RegisterMenuBinding.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -48,6 +49,7 @@ void openMainWindow()
     App::mInitialized = true;
     auto *window = new MainWindow();
     window->SetMenuBar(MainMenuBar::Instance());
+    BindRegisterMenuItems(*window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     App::MainWindowPointer = window;
     QObject::connect(window, &QObject::destroyed, qApp, [] { App::MainWindowPointer = nullptr; });

@@ -82,11 +82,8 @@ void MainWindow::ConnectRegisterPage()
 {
     mRegisterPage = new RegisterPage(std::make_unique<MainWindowRegisterHost>(*this, mNoEditPopup), this);
     connect(m_AddTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->AddTxBtn_Action(); });
-    connect(m_EditTxBtn, &PushBevelButton::Action, this, [this] {
-        // Until the button has its popup of row commands, a click opens the
-        // selected row as the popup's first item would.
-        mRegisterPage->EditSelectedRow();
-    });
+    connect(m_EditTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->EditTxBtn_Action(mNoEditPopup); });
+    connect(m_DeleteTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->DeleteTxBtn_Action(); });
 }
 
 void MainWindow::RefreshPage()
