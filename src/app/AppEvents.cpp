@@ -3,6 +3,7 @@
 
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
+#include "app/PageCommandBinding.h"
 #include "app/MenuItems.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -50,6 +51,7 @@ void openMainWindow()
     window->SetMenuBar(MainMenuBar::Instance());
     window->setAttribute(Qt::WA_DeleteOnClose);
     App::MainWindowPointer = window;
+    BindPageCommands(window);
     QObject::connect(window, &QObject::destroyed, qApp, [] { App::MainWindowPointer = nullptr; });
     window->show();
     window->InitiateWindow();

@@ -4,6 +4,7 @@
 #include "app/core/Interaction.h"
 #include "store/AppDatabase.h"
 #include "store/SecretProtection.h"
+#include "ui/toolkit/text/StringUtils.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,7 +14,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -26,16 +26,10 @@ constexpr int kBoxWidth = kWidth - 2 * kBoxLeft;
 constexpr int kButtonWidth = 61;
 constexpr int kButtonHeight = 22;
 
-QString withPlatformLineEnds(const QString &text)
-{
-    static const QRegularExpression anyEnd(QStringLiteral("\\r\\n|\\r|\\n"));
-    QString converted = text;
-    return converted.replace(anyEnd, QStringLiteral("\n"));
-}
 
 void copyText(const QString &text)
 {
-    QApplication::clipboard()->setText(withPlatformLineEnds(text));
+    QApplication::clipboard()->setText(StringUtils::WithPlatformLineEnds(text));
 }
 
 } // namespace
@@ -113,8 +107,8 @@ void PayeeInfoWindow::Fill(const QString &name, const QString &accountNumber, co
     UserField->setText(username);
     m_password = password;
     PasswordField->setText(password.isEmpty() ? QString() : PasswordMask());
-    AddressField->setText(withPlatformLineEnds(address));
-    NotesField->setText(withPlatformLineEnds(notes));
+    AddressField->setText(StringUtils::WithPlatformLineEnds(address));
+    NotesField->setText(StringUtils::WithPlatformLineEnds(notes));
 }
 
 void PayeeInfoWindow::PushButton5_Action()

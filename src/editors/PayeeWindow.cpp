@@ -9,10 +9,10 @@
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/HelpButton.h"
 #include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/text/StringUtils.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QToolButton>
 
 namespace {
@@ -25,12 +25,6 @@ constexpr int kFieldLeft = 160;
 constexpr int kFieldWidth = 455;
 constexpr int kAreaHeight = 80;
 
-QString withPlatformLineEnds(const QString &text)
-{
-    static const QRegularExpression anyEnd(QStringLiteral("\\r\\n|\\r|\\n"));
-    QString converted = text;
-    return converted.replace(anyEnd, QStringLiteral("\n"));
-}
 
 } // namespace
 
@@ -129,8 +123,8 @@ void PayeeWindow::PopulatePayeeFields()
         // empty and is kept as stored unless the user types a new one.
         m_loadedClear = SecretProtection::Unprotect(m_loadedStored).text;
         PasswordField->setText(m_loadedClear);
-        AddressField->setPlainText(withPlatformLineEnds(text("Address")));
-        NotesField->setPlainText(withPlatformLineEnds(text("Notes")));
+        AddressField->setPlainText(StringUtils::WithPlatformLineEnds(text("Address")));
+        NotesField->setPlainText(StringUtils::WithPlatformLineEnds(text("Notes")));
     }
     rs->close();
 }

@@ -2,8 +2,8 @@
 
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
+#include "ui/toolkit/text/StringUtils.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -16,9 +16,7 @@ QString EndOfLine()
 
 QString NormaliseLineEndings(const QString &stored)
 {
-    static const QRegularExpression anyEnd(QStringLiteral("\\r\\n|\\r|\\n"));
-    QString text = stored;
-    return text.replace(anyEnd, EndOfLine());
+    return StringUtils::WithPlatformLineEnds(stored);
 }
 
 QStringList StoredOrder(const QString &stored)
