@@ -26,7 +26,6 @@ constexpr int kBoxWidth = kWidth - 2 * kBoxLeft;
 constexpr int kButtonWidth = 61;
 constexpr int kButtonHeight = 22;
 
-
 void copyText(const QString &text)
 {
     QApplication::clipboard()->setText(StringUtils::WithPlatformLineEnds(text));

@@ -25,7 +25,6 @@ constexpr int kFieldLeft = 160;
 constexpr int kFieldWidth = 455;
 constexpr int kAreaHeight = 80;
 
-
 } // namespace
 
 PayeeWindow::PayeeWindow(int itemId, QWidget *parent)

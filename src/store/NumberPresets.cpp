@@ -4,7 +4,6 @@
 #include "store/DataHelpers.h"
 #include "ui/toolkit/text/StringUtils.h"
 
-
 #include <algorithm>
 
 namespace NumberPresets {

@@ -9,10 +9,12 @@
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersItems.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <memory>
 
@@ -260,4 +262,23 @@ TEST_F(ImportFilterTest, TrainerStartReportsCompletion)
     trainer.StartButton->click();
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("The import filter training process has completed.")});
     EXPECT_EQ(rules().size(), 1);
+}
+
+TEST_F(ImportFilterTest, EditorWorksFromTheKeyboard)
+{
+    const int acme = givenPayee(QStringLiteral("Acme"));
+    auto w = open(-1);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w->SearchTextField);
+    QTest::keyClicks(w->SearchTextField, QStringLiteral("POS ACME"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Fuel"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(w->CategoryCombo->currentIndex() >= 0, true);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("acme"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w->ButtonResult, ButtonResultOk);
+    EXPECT_EQ(rules(), QStringList{QStringLiteral("POS ACME|%1|%2").arg(fuel).arg(acme)});
 }

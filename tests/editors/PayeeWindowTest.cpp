@@ -247,3 +247,14 @@ TEST_F(PayeeWindowTest, OpenerFillsACardFromTheStoredPayee)
     for (PayeeInfoWindow *card : cards)
         card->close();
 }
+
+TEST_F(PayeeWindowTest, CardLinkOpensFromTheKeyboard)
+{
+    PayeeInfoWindow card;
+    card.Fill(QStringLiteral("P"), {}, {}, QStringLiteral("https://power.example"), {}, {}, {}, {});
+    card.show();
+    QApplication::setActiveWindow(&card);
+    card.UrlField->setFocus();
+    QTest::keyClick(card.UrlField, Qt::Key_Return);
+    EXPECT_EQ(user->openedUrls, QList<QUrl>{QUrl(QStringLiteral("https://power.example"))});
+}
