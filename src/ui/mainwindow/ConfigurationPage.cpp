@@ -330,8 +330,9 @@ void ConfigurationPage::OpenConfiguration(int kind, int id, ThemedListBox *list)
         const int largestBefore = id == -1 ? LargestId(kind) : -1;
         const int result = editorOpener() ? editorOpener()(kind, id)
                                          : UIHelpers::OpenItemWindow(QString::number(id), kind);
-        // Budgets refresh even after Cancel: the budget editor adds categories at once.
-        if (result == ButtonResultCancel && kind != KindBudget)
+        // Budgets and import rules refresh even after Cancel: their editors
+        // add categories at once, which stay when the record is cancelled.
+        if (result == ButtonResultCancel && kind != KindBudget && kind != KindImportFilter)
             return;
 
         int select = -1;

@@ -324,6 +324,17 @@ TEST_F(ConfigurationPageTest, DismissedMenuAndCancelledEditorsLeaveThePage)
     EXPECT_EQ(c().AccountList->SelectedRows(), QList<int>{0});
 }
 
+TEST_F(ConfigurationPageTest, CancelledImportRuleStillRefreshesForCategoriesItAdded)
+{
+    page().PopulateConfigurationLists();
+    givenEditors({{1, [this] { givenCategory(QStringLiteral("Hobbies")); }}});
+    menuAnswer = QStringLiteral("&Import Filter...");
+    c().CfgAddBtn->Push();
+    EXPECT_EQ(window->refreshes.size(), 1);
+    EXPECT_TRUE(rowsOf(c().CategoryList).contains(QStringLiteral("Hobbies")));
+    EXPECT_TRUE(c().ImportFilterList->SelectedRows().isEmpty());
+}
+
 TEST_F(ConfigurationPageTest, BudgetsRefreshEvenAfterCancel)
 {
     exec(QStringLiteral("INSERT INTO Budgets (Name) VALUES ('Household')"));
