@@ -3,6 +3,7 @@
 
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
+#include "app/PageCommandBinding.h"
 #include "app/MenuItems.h"
 #include "app/RegisterMenuBinding.h"
 #include "prefs/Preferences.h"
@@ -52,6 +53,7 @@ void openMainWindow()
     BindRegisterMenuItems(*window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     App::MainWindowPointer = window;
+    BindPageCommands(window);
     QObject::connect(window, &QObject::destroyed, qApp, [] { App::MainWindowPointer = nullptr; });
     window->show();
     window->InitiateWindow();

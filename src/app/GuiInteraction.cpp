@@ -44,6 +44,8 @@ void GuiInteraction::message(QWidget *parent, const QString &text, const QString
 {
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Information);
+    // Messages quote names from the data file, which must never be read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setInformativeText(explanation);
     box.setStandardButtons(QMessageBox::Ok);
@@ -57,6 +59,7 @@ int GuiInteraction::ask(QWidget *parent, const QString &text, const QString &exp
 {
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Question);
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setInformativeText(explanation);
     QList<QPushButton *> made;

@@ -134,6 +134,18 @@ public:
                          int focusColumn);
     RegisterPage *Register() const { return mRegisterPage; }
 
+    // ---- Edit menu and small commands (PageCommands.cpp); each answers true ----
+    // Add Item, Edit Item and Delete push the register's or the configuration
+    // page's button by App::CurrentPage; other pages do nothing.
+    bool _EditAddItem_Action();
+    bool _EditEditItem_Action();
+    bool _EditDelete_Action();
+    // On the register list, whatever the page.
+    bool _EditSelectAll_Action();
+    bool _EditDeselectAll_Action();
+    bool _EditViewItem_Action();
+    bool _FileOpenRemoteFile_Action();
+
     // ---- controls: window, sidebar, splitter, timers ----
     CQ_CONTROL(QTimer, DoubleClickTimer)
     CQ_CONTROL(QTimer, ViewCalendarReminderTimer)
