@@ -27,7 +27,7 @@ void BindPageCommands(MainWindow *window)
         MenuBinding::AddWindowHandler(window, QString::fromLatin1(binding.item),
                                       [window, handler] { return (window->*handler)(); });
     }
-    MenuBinding::SetWindowEnableHandler(window, [] {
+    MenuBinding::AddWindowEnableHandler(window, [] {
         auto enable = [](const char *name) {
             if (QAction *item = MainMenuBar::Instance()->FindItem(QString::fromLatin1(name)))
                 item->setEnabled(true);

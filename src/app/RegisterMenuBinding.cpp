@@ -16,7 +16,7 @@ void BindRegisterMenuItems(MainWindow &window)
         // handler of the item (the configuration page's Delete) runs.
         MenuBinding::AddWindowHandler(&window, name, [&window, name] { return window.Register()->RunCommand(name); });
     }
-    MenuBinding::SetWindowEnableHandler(&window, [&window] {
+    MenuBinding::AddWindowEnableHandler(&window, [&window] {
         for (const QString &name : window.Register()->EnabledMenuItems())
             MainMenuBar::Instance()->EnableItem(name);
     });

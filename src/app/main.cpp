@@ -5,12 +5,14 @@
 #include "app/core/App.h"
 #include "currencies/CurrencyUpdateWindow.h"
 #include "editors/ItemEditorRegistration.h"
+#include "editors/PayeeInfoWindow.h"
 #include "entry/EntryEditors.h"
 #include "reminders/BalanceForecast.h"
 #include "reminders/ReminderRegistration.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
 
 #include <QTimer>
@@ -32,13 +34,6 @@ void installMainWindowOpeners()
             main->SwitchPage(page, accountId);
     };
     UIHelpers::RegisterFileOpenerServices(services);
-}
-
-// File > Open Remote File: the chosen file is worked on as a private local copy.
-bool fileOpenRemoteFile()
-{
-    UIHelpers::OpenOpenFileWindow(App::MainWindowPointer, true);
-    return true;
 }
 
 // Tools > Balance Forecast; File > Print prints the forecast while it is in front.
@@ -76,8 +71,8 @@ int main(int argc, char *argv[])
     RecordEditors::RegisterItemEditors();
     TransactionEntry::RegisterEditors();
     Reminders::RegisterReminders();
+    RegisterPage::SetPayeeInfoOpener(&UIHelpers::OpenPayeeInfoWindow);
     _Startup();
-    MenuBinding::AddAppHandler(QStringLiteral("FileOpenRemoteFile"), &fileOpenRemoteFile);
     MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
     // Documents named on the command line; options start with "-".
     QStringList documents;

@@ -4,10 +4,11 @@
 #include "ui/mainwindow/MainWindow.h"
 
 #include "app/core/App.h"
-#include "store/EventYield.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
+
+#include <numeric>
 
 bool MainWindow::_EditAddItem_Action()
 {
@@ -59,11 +60,9 @@ bool MainWindow::_EditDelete_Action()
 
 bool MainWindow::_EditSelectAll_Action()
 {
-    EventYield yield;
-    for (int row = 0; row < m_RegisterList->RowCount(); ++row) {
-        m_RegisterList->SetSelected(row, true);
-        yield();
-    }
+    QList<int> rows(m_RegisterList->RowCount());
+    std::iota(rows.begin(), rows.end(), 0);
+    m_RegisterList->SetSelectedRows(rows);
     return true;
 }
 
