@@ -1,0 +1,450 @@
+#include "importexport/engines/CsvImport.h"
+
+#include "importexport/engines/CsvReader.h"
+#include "importexport/engines/ImportFilterLookup.h"
+#include "importexport/engines/ImportQuestions.h"
+#include "importexport/engines/ImportValues.h"
+#include "store/AppDatabase.h"
+#include "store/CategoryPaths.h"
+#include "store/DatabaseException.h"
+#include "store/EventYield.h"
+
+#include "app/core/Clock.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <optional>
+
+namespace CsvImport {
+
+namespace {
+
+enum class Role
+{
+    Date,
+    Number,
+    Deposit,
+    Withdrawal,
+    Payee,
+    Memo,
+    Category,
+};
+
+struct RoleColumn
+{
+    Role role;
+    int column; // from 1
+};
+
+std::optional<Role> roleOf(const QString &word)
+{
+    static const QHash<QString, Role> roles = {
+        {QStringLiteral("date"), Role::Date},       {QStringLiteral("number"), Role::Number},
+        {QStringLiteral("deposit"), Role::Deposit}, {QStringLiteral("withdrawal"), Role::Withdrawal},
+        {QStringLiteral("payee"), Role::Payee},     {QStringLiteral("memo"), Role::Memo},
+        {QStringLiteral("category"), Role::Category}};
+    const auto it = roles.constFind(word.toLower());
+    if (it == roles.cend())
+        return std::nullopt;
+    return it.value();
+}
+
+// One line of the file as the engine reads it, before anything is stored.
+struct Row
+{
+    int line = 0;
+    QString dateText;
+    std::optional<ImportValues::DateNumbers> numbers;
+    QDate date;
+    QString number;
+    QString payee;
+    QString memo;
+    QString category;
+    Money amount;
+};
+
+QString fieldOf(const CsvReader::Record &record, int column)
+{
+    if (column < 1 || column > record.fields.size())
+        return QString();
+    return record.fields.at(column - 1);
+}
+
+// Stores rows into one account: categories by path, payees by name, import
+// rules and the transaction row. Lookups are read once and kept up to date as
+// rows are added, so a row costs its inserts and nothing more.
+class RowStore
+{
+public:
+    RowStore(AppDatabase &db, int accountId, bool bank, QList<int> &newIds)
+        : m_db(db)
+        , m_accountId(accountId)
+        , m_newIds(newIds)
+    {
+        if (bank)
+            m_filters.emplace(db);
+        readCategories();
+        readPayees();
+    }
+
+    void Store(const Row &row)
+    {
+        int categoryId = CategoryIdForPath(row.category, row.amount.raw() <= 0);
+        int payeeId = -1;
+        if (m_filters) {
+            // A rule that matches replaces the file's payee and category; a row
+            // that matches no rule keeps what the file gives it.
+            if (const ImportFilterLookup::Rule *rule = m_filters->Match(row.payee, row.memo)) {
+                payeeId = rule->payeeId;
+                if (rule->categoryId != -1)
+                    categoryId = rule->categoryId;
+            }
+        }
+        if (payeeId == -1)
+            payeeId = payeeFor(row.payee);
+        if (categoryId == -1)
+            categoryId = lastCategoryOf(payeeId);
+        if (categoryId == m_accountId)
+            categoryId = -1;
+        const bool transfer = isAccount(categoryId);
+
+        sqldb::DatabaseRecord record;
+        record.setDate(QStringLiteral("TransactionDate"), row.date);
+        if (!row.number.isEmpty())
+            record.setText(QStringLiteral("Number"), row.number);
+        record.setInteger(QStringLiteral("PayeeID"), payeeId);
+        record.setInteger(QStringLiteral("CategoryID"), categoryId);
+        if (row.amount.raw() <= 0)
+            record.setDouble(QStringLiteral("Withdrawal"), (-row.amount).toDouble());
+        else
+            record.setDouble(QStringLiteral("Deposit"), row.amount.toDouble());
+        if (!row.memo.isEmpty())
+            record.setText(QStringLiteral("Memo"), row.memo);
+        record.setInteger(QStringLiteral("Status"), 1);
+        record.setInteger(QStringLiteral("Status2"), transfer ? 1 : 0);
+        record.setInteger(QStringLiteral("AccountID"), m_accountId);
+        m_db.InsertRecordFailsafe(QStringLiteral("Transactions"), record, false);
+        m_newIds << static_cast<int>(m_db.LastRowId());
+    }
+
+    // The category of the path, made with its missing parents when needed;
+    // -1 for an empty path. expense decides the type of the categories made.
+    int CategoryIdForPath(const QString &path, bool expense)
+    {
+        if (path.isEmpty())
+            return -1;
+        const auto known = m_categories.constFind(path.toUpper());
+        if (known != m_categories.cend())
+            return known.value();
+        const QStringList levels = path.split(u':');
+        QString parentPath;
+        int parentId = -1;
+        for (const QString &level : levels) {
+            const QString full = parentPath.isEmpty() ? level : parentPath + u':' + level;
+            const auto it = m_categories.constFind(full.toUpper());
+            if (it != m_categories.cend()) {
+                parentId = it.value();
+            } else {
+                m_db.AddCategoryToDB(level, parentId, expense, false);
+                parentId = static_cast<int>(m_db.LastRowId());
+                m_categories.insert(full.toUpper(), parentId);
+            }
+            parentPath = full;
+        }
+        return parentId;
+    }
+
+private:
+    void readCategories()
+    {
+        RecordSetPtr rs = m_db.SqlSelectFailsafe(
+            QStringLiteral("SELECT ID, Name, ParentCategoryID FROM Accounts WHERE Type = 10 ORDER BY ID"));
+        CategoryPaths paths;
+        QList<qint64> ids;
+        for (; !rs->eof(); rs->moveNext()) {
+            const qint64 id = rs->fieldAt(0).int64Value();
+            paths.AddRow(id, rs->fieldAt(1).stringValue(), rs->fieldAt(2));
+            ids << id;
+        }
+        for (qint64 id : ids) {
+            const QString key = paths.Path(id).toUpper();
+            if (!m_categories.contains(key))
+                m_categories.insert(key, static_cast<int>(id));
+        }
+    }
+
+    void readPayees()
+    {
+        RecordSetPtr rs = m_db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Name FROM Payees ORDER BY ID"));
+        for (; !rs->eof(); rs->moveNext()) {
+            const QString key = rs->fieldAt(1).stringValue().toUpper();
+            if (!m_payees.contains(key))
+                m_payees.insert(key, rs->fieldAt(0).integerValue());
+        }
+    }
+
+    int payeeFor(const QString &name)
+    {
+        const QString key = name.toUpper();
+        const auto it = m_payees.constFind(key);
+        if (it != m_payees.cend())
+            return it.value();
+        const int id = m_db.AddPayeeToDb(name, false);
+        if (id == -1) // the failure has been shown; end the import as any database error does
+            throw DatabaseException(m_db, QString());
+        m_payees.insert(key, id);
+        m_lastCategory.insert(id, -1);
+        return id;
+    }
+
+    int lastCategoryOf(int payeeId)
+    {
+        const auto it = m_lastCategory.constFind(payeeId);
+        if (it != m_lastCategory.cend())
+            return it.value();
+        const int id = m_db.GetLastPayeeCategoryId(payeeId);
+        m_lastCategory.insert(payeeId, id);
+        return id;
+    }
+
+    bool isAccount(int id)
+    {
+        if (id == -1)
+            return false;
+        const auto it = m_isAccount.constFind(id);
+        if (it != m_isAccount.cend())
+            return it.value();
+        const bool account = m_db.IsAccountId(id);
+        m_isAccount.insert(id, account);
+        return account;
+    }
+
+    AppDatabase &m_db;
+    int m_accountId;
+    QList<int> &m_newIds;
+    std::optional<ImportFilterLookup> m_filters;
+    QHash<QString, int> m_categories; // upper-case path to id
+    QHash<QString, int> m_payees;     // upper-case name to id
+    QHash<int, int> m_lastCategory;
+    QHash<int, bool> m_isAccount;
+};
+
+Result refused(const QString &message)
+{
+    Result result;
+    result.outcome = Result::Outcome::Refused;
+    result.message = message;
+    return result;
+}
+
+QString amountMessage(int line, const QString &text)
+{
+    return QStringLiteral("The amount \"%1\" on line %2 cannot be read. Nothing was imported.").arg(text.trimmed()).arg(line);
+}
+
+QString dateMessage(int line, const QString &text)
+{
+    return QStringLiteral("The date \"%1\" on line %2 is not a date in the order you chose. Nothing was imported.")
+        .arg(text.trimmed())
+        .arg(line);
+}
+
+} // namespace
+
+QString CannotOpenMessage()
+{
+    return QStringLiteral("Error opening CSV file.");
+}
+
+int ColumnOfRole(const QString &entry)
+{
+    const qsizetype at = entry.indexOf(QStringLiteral(";column "), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return 0;
+    qsizetype i = at + 8;
+    int column = 0;
+    while (i < entry.size() && entry.at(i).isDigit() && entry.at(i).unicode() < 128 && column < 100000) {
+        column = column * 10 + entry.at(i).digitValue();
+        ++i;
+    }
+    return column;
+}
+
+Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &questions, const Settings &settings)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Result result = refused(CannotOpenMessage());
+        result.errorCode = static_cast<int>(file.error());
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    const QChar delimiter = CsvReader::DelimiterFromText(settings.delimiter);
+    if (delimiter.isNull())
+        return refused(QStringLiteral("The column delimiter \"%1\" is not one character.").arg(settings.delimiter));
+
+    QList<RoleColumn> roles;
+    for (const QString &entry : settings.columnRoles) {
+        const std::optional<Role> role = roleOf(entry.section(u';', 0, 0));
+        const int column = ColumnOfRole(entry);
+        if (role && column > 0)
+            roles << RoleColumn{*role, column};
+    }
+
+    EventYield yield;
+    QList<CsvReader::Record> records = CsvReader::ParseText(CsvReader::DecodeText(bytes), delimiter);
+    // Lines before the starting row (headings, account details) and blank
+    // lines hold no transaction.
+    QList<CsvReader::Record> data;
+    data.reserve(records.size());
+    for (CsvReader::Record &record : records) {
+        if (record.line >= settings.startingRow && !record.isBlank())
+            data << std::move(record);
+    }
+    records.clear();
+
+    // The decimal mark is one for the whole file, decided from every amount.
+    QStringList amountTexts;
+    QList<int> amountLines;
+    for (const CsvReader::Record &record : data) {
+        for (const RoleColumn &rc : roles) {
+            if (rc.role == Role::Deposit || rc.role == Role::Withdrawal) {
+                amountTexts << fieldOf(record, rc.column);
+                amountLines << record.line;
+            }
+        }
+    }
+    int conflict = -1;
+    const QChar mark = ImportValues::DecideDecimalMark(amountTexts, settings.fallbackDecimalMark, &conflict);
+    if (mark.isNull())
+        return refused(QStringLiteral("The amounts of this file use both a decimal point and a decimal comma "
+                                      "(line %1). Nothing was imported.")
+                           .arg(amountLines.value(conflict)));
+
+    QList<Row> rows;
+    rows.reserve(data.size());
+    for (const CsvReader::Record &record : data) {
+        Row row;
+        row.line = record.line;
+        bool sawAmount = false;
+        for (const RoleColumn &rc : roles) {
+            if (rc.column > record.fields.size())
+                continue;
+            const QString field = record.fields.at(rc.column - 1);
+            switch (rc.role) {
+            case Role::Date:
+                row.dateText = field;
+                row.numbers = ImportValues::ReadDateNumbers(field);
+                break;
+            case Role::Number:
+                row.number = field.trimmed();
+                break;
+            case Role::Payee:
+                row.payee = field.trimmed();
+                break;
+            case Role::Memo:
+                row.memo = field.trimmed();
+                break;
+            case Role::Category:
+                row.category = field.trimmed();
+                break;
+            case Role::Deposit:
+            case Role::Withdrawal: {
+                bool empty = false;
+                const std::optional<Money> value = ImportValues::ParseAmount(field, mark, &empty);
+                if (empty)
+                    break;
+                if (!value)
+                    return refused(amountMessage(record.line, field));
+                Money amount = *value;
+                if (settings.creditByNumber) {
+                    if (row.number.compare(settings.creditWord.trimmed(), Qt::CaseInsensitive) != 0 && amount.raw() > 0)
+                        amount = -amount;
+                } else if (rc.role == Role::Withdrawal && !settings.oneAmountColumn && amount.raw() > 0) {
+                    amount = -amount;
+                }
+                // Banks often fill the unused one of two amount columns with
+                // 0.00; that must not wipe out the amount of the other.
+                if (!sawAmount || !amount.isZero())
+                    row.amount = amount;
+                sawAmount = true;
+                break;
+            }
+            }
+        }
+        rows << row;
+        yield();
+    }
+
+    const std::optional<int> chosen = questions.ChooseAccount(settings.bank);
+    Result result;
+    if (!chosen) {
+        result.outcome = Result::Outcome::Cancelled;
+        return result;
+    }
+    result.accountId = *chosen;
+    if (rows.isEmpty()) {
+        result.outcome = Result::Outcome::Imported;
+        return result;
+    }
+
+    ImportQuestions::DateSample sample;
+    const Row &first = rows.front();
+    sample.payee = first.payee;
+    sample.amount = first.amount;
+    sample.memo = first.memo;
+    sample.accountName = db.GenerateAccountName(result.accountId, false);
+    sample.numbers = first.numbers.value_or(ImportValues::DateNumbers{});
+    sample.dateText = first.dateText;
+    const QString order = questions.AskDateFormat(sample);
+    if (order.compare(ImportValues::kTagCancel, Qt::CaseInsensitive) == 0) {
+        result.outcome = Result::Outcome::Cancelled;
+        return result;
+    }
+    const bool today = order.compare(ImportValues::kTagMonthDayYear, Qt::CaseInsensitive) != 0 &&
+                       order.compare(ImportValues::kTagDayMonthYear, Qt::CaseInsensitive) != 0 &&
+                       order.compare(ImportValues::kTagYearMonthDay, Qt::CaseInsensitive) != 0;
+    const QDate importDay = Clock::today();
+    for (Row &row : rows) {
+        if (today) {
+            row.date = importDay;
+            continue;
+        }
+        if (row.numbers)
+            row.date = ImportValues::DateFromNumbers(*row.numbers, order);
+        if (!row.date.isValid())
+            return refused(dateMessage(row.line, row.dateText));
+    }
+
+    db.BeginTransactionFailsafe();
+    try {
+        RowStore store(db, result.accountId, settings.bank, result.newTransactionIds);
+        for (const Row &row : rows) {
+            store.Store(row);
+            yield();
+            if (settings.cancelRequested && settings.cancelRequested()) {
+                db.RollbackTransactionFailsafe();
+                result.newTransactionIds.clear();
+                result.outcome = Result::Outcome::Cancelled;
+                return result;
+            }
+        }
+        db.CommitTransactionFailsafe();
+    } catch (const DatabaseException &) {
+        try {
+            db.RollbackTransactionFailsafe();
+        } catch (const DatabaseException &) {
+            // Shown already; the transaction ends with the connection either way.
+        }
+        result.newTransactionIds.clear();
+        result.outcome = Result::Outcome::DatabaseError;
+        return result;
+    }
+    result.outcome = Result::Outcome::Imported;
+    return result;
+}
+
+} // namespace CsvImport
