@@ -238,15 +238,28 @@ Result refused(const QString &message)
     return result;
 }
 
+// A field as a message quotes it: on one line, and short enough to read
+// even when the file is not a CSV file at all.
+QString quoted(const QString &text)
+{
+    QString shown;
+    for (QChar c : text.trimmed())
+        shown.append(c.isPrint() ? c : QChar(u' '));
+    constexpr qsizetype kLongest = 40;
+    if (shown.size() > kLongest)
+        shown = shown.left(kLongest - 1) + QChar(0x2026);
+    return QStringLiteral("\"") + shown + QStringLiteral("\"");
+}
+
 QString amountMessage(int line, const QString &text)
 {
-    return QStringLiteral("The amount \"%1\" on line %2 cannot be read. Nothing was imported.").arg(text.trimmed()).arg(line);
+    return QStringLiteral("The amount %1 on line %2 cannot be read. Nothing was imported.").arg(quoted(text)).arg(line);
 }
 
 QString dateMessage(int line, const QString &text)
 {
-    return QStringLiteral("The date \"%1\" on line %2 is not a date in the order you chose. Nothing was imported.")
-        .arg(text.trimmed())
+    return QStringLiteral("The date %1 on line %2 is not a date in the order you chose. Nothing was imported.")
+        .arg(quoted(text))
         .arg(line);
 }
 
@@ -255,6 +268,72 @@ QString dateMessage(int line, const QString &text)
 QString CannotOpenMessage()
 {
     return QStringLiteral("Error opening CSV file.");
+}
+
+QStringList ColumnMap::Roles() const
+{
+    return {QStringLiteral("date;") + date,       QStringLiteral("number;") + number,
+            QStringLiteral("deposit;") + deposit, QStringLiteral("withdrawal;") + withdrawal,
+            QStringLiteral("payee;") + payee,     QStringLiteral("memo;") + memo,
+            QStringLiteral("category;") + category};
+}
+
+bool ColumnMap::OneAmountColumn() const
+{
+    return withdrawal.compare(deposit, Qt::CaseInsensitive) == 0;
+}
+
+QString CheckColumnMap(const ColumnMap &map)
+{
+    const auto ignored = [](const QString &popup) { return popup.compare(QStringLiteral("Ignore"), Qt::CaseInsensitive) == 0; };
+    const auto same = [&ignored](const QString &a, const QString &b) {
+        return !ignored(a) && a.compare(b, Qt::CaseInsensitive) == 0;
+    };
+    const QString sameColumn = QStringLiteral("The %1 cannot be set to the same column as the %2.");
+    struct Clash
+    {
+        const QString *first;
+        const QString *second;
+        const char *firstName;
+        const char *secondName;
+    };
+    if (ignored(map.date))
+        return QStringLiteral("The date field cannot be set to 'Ignore'.");
+    if (ignored(map.withdrawal) && ignored(map.deposit))
+        return QStringLiteral("The amount fields cannot be set to 'Ignore'.");
+    // In the order the checks are made; the later field of each pair is named first.
+    const Clash clashes[] = {
+        {&map.number, &map.date, "number field", "date field"},
+        {&map.withdrawal, &map.date, "amount fields", "date field"},
+        {&map.deposit, &map.date, "amount fields", "date field"},
+        {&map.payee, &map.date, "payee field", "date field"},
+        {&map.memo, &map.date, "memo field", "date field"},
+        {&map.category, &map.date, "category field", "date field"},
+        {&map.withdrawal, &map.number, "amount fields", "number field"},
+        {&map.deposit, &map.number, "amount fields", "number field"},
+        {&map.payee, &map.number, "payee field", "number field"},
+        {&map.memo, &map.number, "memo field", "number field"},
+        {&map.category, &map.number, "category field", "number field"},
+        {&map.payee, &map.withdrawal, "payee field", "amount fields"},
+        {&map.memo, &map.withdrawal, "memo field", "amount fields"},
+        {&map.category, &map.withdrawal, "category field", "amount fields"},
+        {&map.payee, &map.deposit, "payee field", "amount fields"},
+        {&map.memo, &map.deposit, "memo field", "amount fields"},
+        {&map.category, &map.deposit, "category field", "amount fields"},
+        {&map.memo, &map.payee, "memo field", "payee field"},
+        {&map.category, &map.payee, "category field", "payee field"},
+        {&map.category, &map.memo, "category field", "memo field"},
+    };
+    for (const Clash &clash : clashes) {
+        if (same(*clash.first, *clash.second)) {
+            return sameColumn.arg(QString::fromLatin1(clash.firstName), QString::fromLatin1(clash.secondName));
+        }
+    }
+    if (map.creditByNumber && ignored(map.number))
+        return QStringLiteral("The number field cannot be set to 'Ignore' with the options you have selected.");
+    if (map.creditByNumber && map.creditWord.trimmed().isEmpty())
+        return QStringLiteral("The Number column field cannot be blank with the options you have selected.");
+    return QString();
 }
 
 int ColumnOfRole(const QString &entry)
@@ -379,6 +458,10 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
         yield();
     }
 
+    if (rows.isEmpty())
+        return refused(QStringLiteral("The file holds no transactions from line %1 on. Nothing was imported.")
+                           .arg(std::max(settings.startingRow, 1)));
+
     const std::optional<int> chosen = questions.ChooseAccount(settings.bank);
     Result result;
     if (!chosen) {
@@ -386,10 +469,6 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
         return result;
     }
     result.accountId = *chosen;
-    if (rows.isEmpty()) {
-        result.outcome = Result::Outcome::Imported;
-        return result;
-    }
 
     ImportQuestions::DateSample sample;
     const Row &first = rows.front();

@@ -52,6 +52,30 @@ QString CannotOpenMessage();
 
 Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &questions, const Settings &settings);
 
+// The column of each transaction field as the assistant's popups show it:
+// "Column 1" to "Column 20", or "Ignore".
+struct ColumnMap
+{
+    QString date = QStringLiteral("Column 1");
+    QString number = QStringLiteral("Column 2");
+    QString withdrawal = QStringLiteral("Column 3"); // debit
+    QString deposit = QStringLiteral("Column 3");    // credit
+    QString payee = QStringLiteral("Column 4");
+    QString memo = QStringLiteral("Column 5");
+    QString category = QStringLiteral("Column 6");
+    bool creditByNumber = false;
+    QString creditWord = QStringLiteral("Credit");
+
+    // The CsvColumnRoles entries in the engine's order.
+    QStringList Roles() const;
+    // Debit and credit from one column whose values keep their own sign.
+    bool OneAmountColumn() const;
+};
+// The first rule the map breaks, as the message the user is shown; empty when
+// it is a map the engine can import with. No column may feed two roles, except
+// debit and credit, which may share one signed column.
+QString CheckColumnMap(const ColumnMap &map);
+
 // The column number of a role entry ("date;Column 3" gives 3); 0 for Ignore or
 // an entry without a column.
 int ColumnOfRole(const QString &entry);

@@ -10,6 +10,12 @@
 #include <QDir>
 #include <QFile>
 
+// Messages show as text when a comparison fails.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 QStringList roles(const QString &date, const QString &number, const QString &deposit, const QString &withdrawal,
@@ -178,6 +184,9 @@ TEST_F(CsvImportTest, UnreadableFilesAreRefusedWithTheirLineAndStoreNothing)
         {"01/02/2024,,1.5,A\n01/03/2024,,\"2,5\",B\n", ImportValues::kTagMonthDayYear,
          QStringLiteral("The amounts of this file use both a decimal point and a decimal comma (line 2). Nothing was "
                         "imported.")},
+        {"01/02/2024,,1,A\n\"\x01 not\na date, at all, not at all, no, not at all\",,2,B\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The date \"  not a date, at all, not at all, no, n\u2026\" on line 2 is not a date in the order you "
+                        "chose. Nothing was imported.")},
         {"01/02/2024,,1,A\n,,2,B\n", ImportValues::kTagMonthDayYear,
          QStringLiteral("The date \"\" on line 2 is not a date in the order you chose. Nothing was imported.")},
     };
@@ -186,7 +195,7 @@ TEST_F(CsvImportTest, UnreadableFilesAreRefusedWithTheirLineAndStoreNothing)
         questions.dateAnswer = c.answer;
         const auto result = run(c.file);
         EXPECT_EQ(result.outcome, CsvImport::Result::Outcome::Refused);
-        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.message.toStdString(), c.message.toStdString());
         EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
         EXPECT_EQ(count(QStringLiteral("Payees")), 0);
     }
@@ -213,10 +222,15 @@ TEST_F(CsvImportTest, CancelledQuestionsStoreNothingAndTodayDatesEveryRow)
     ASSERT_EQ(result.outcome, CsvImport::Result::Outcome::Imported);
     EXPECT_EQ(stored().value(0).date, QStringLiteral("2026-05-06"));
 
-    // A file without rows asks no date question.
+    // A file without rows asks nothing and says so.
     questions.dateQuestions.clear();
-    EXPECT_EQ(run("\n\n").outcome, CsvImport::Result::Outcome::Imported);
+    questions.accountQuestions.clear();
+    settings.startingRow = 2;
+    const auto empty = run("heading\n\n");
+    EXPECT_EQ(empty.outcome, CsvImport::Result::Outcome::Refused);
+    EXPECT_EQ(empty.message, QStringLiteral("The file holds no transactions from line 2 on. Nothing was imported."));
     EXPECT_TRUE(questions.dateQuestions.isEmpty());
+    EXPECT_TRUE(questions.accountQuestions.isEmpty());
 }
 
 TEST_F(CsvImportTest, ImportRulesOfABankFileReplaceOnlyWhatTheyMatch)
@@ -294,6 +308,48 @@ TEST_F(CsvImportTest, ReimportingAFileOffersEveryRowAsADuplicate)
     EXPECT_EQ(ids, second.newTransactionIds);
     EXPECT_EQ(originals, (QList<int>{first.newTransactionIds[0], first.newTransactionIds[0], first.newTransactionIds[2],
                                      first.newTransactionIds[3]}));
+}
+
+TEST(CsvColumnMap, TheFirstBrokenRuleIsNamed)
+{
+    using CsvImport::ColumnMap;
+    const auto with = [](auto change) {
+        ColumnMap map;
+        change(map);
+        return CsvImport::CheckColumnMap(map).toStdString();
+    };
+    EXPECT_EQ(with([](ColumnMap &) {}), "");
+    EXPECT_TRUE(ColumnMap().OneAmountColumn());
+    EXPECT_EQ(with([](ColumnMap &m) {
+                  m.date = QStringLiteral("Ignore");
+                  m.memo = m.payee;
+              }),
+              "The date field cannot be set to 'Ignore'.");
+    EXPECT_EQ(with([](ColumnMap &m) { m.withdrawal = m.deposit = QStringLiteral("Ignore"); }),
+              "The amount fields cannot be set to 'Ignore'.");
+    EXPECT_EQ(with([](ColumnMap &m) { m.withdrawal = QStringLiteral("Ignore"); }), "");
+    EXPECT_EQ(with([](ColumnMap &m) { m.payee = m.withdrawal; }),
+              "The payee field cannot be set to the same column as the amount fields.");
+    EXPECT_EQ(with([](ColumnMap &m) { m.number = m.date; }),
+              "The number field cannot be set to the same column as the date field.");
+    EXPECT_EQ(with([](ColumnMap &m) { m.memo = m.category = QStringLiteral("Ignore"); }), "");
+    EXPECT_EQ(with([](ColumnMap &m) { m.category = m.memo; }),
+              "The category field cannot be set to the same column as the memo field.");
+    EXPECT_EQ(with([](ColumnMap &m) {
+                  m.creditByNumber = true;
+                  m.number = QStringLiteral("Ignore");
+                  m.creditWord = QString();
+              }),
+              "The number field cannot be set to 'Ignore' with the options you have selected.");
+    EXPECT_EQ(with([](ColumnMap &m) {
+                  m.creditByNumber = true;
+                  m.creditWord = QStringLiteral("   ");
+              }),
+              "The Number column field cannot be blank with the options you have selected.");
+    ColumnMap bank;
+    bank.category = QStringLiteral("Ignore");
+    EXPECT_EQ(bank.Roles().last(), QStringLiteral("category;Ignore"));
+    EXPECT_EQ(bank.Roles().first(), QStringLiteral("date;Column 1"));
 }
 
 TEST_F(CsvImportTest, RoleEntriesNameTheirColumns)
