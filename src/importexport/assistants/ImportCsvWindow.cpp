@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -122,9 +123,10 @@ ImportCsvWindow::ImportCsvWindow(QWidget *parent)
     connect(m_buttons, &OkCancelButtonsContainer::OkAction, this, [this] { OkCancelButtonsContainer1_OkAction(); });
     connect(m_buttons, &OkCancelButtonsContainer::CancelAction, this,
             [this] { OkCancelButtonsContainer1_CancelAction(); });
-    m_startingRow->installEventFilter(this);
-    if (m_startingRow->lineEdit())
-        m_startingRow->lineEdit()->installEventFilter(this);
+    for (QComboBox *combo : {m_startingRow, static_cast<QComboBox *>(m_creditWord)}) {
+        combo->installEventFilter(this);
+        combo->lineEdit()->installEventFilter(this);
+    }
     m_filename->setFocus();
 }
 
@@ -242,9 +244,20 @@ void ImportCsvWindow::SetWindowHeight(int height)
 
 bool ImportCsvWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut &&
-        (watched == m_startingRow || (m_startingRow && watched == m_startingRow->lineEdit())))
+    const bool startingRow = watched == m_startingRow || watched == m_startingRow->lineEdit();
+    if (event->type() == QEvent::FocusOut && startingRow)
         StartingRowCombo_LostFocus();
+    // An editable combo box keeps Return to itself; in this assistant Return
+    // presses Continue wherever the focus is.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_buttons->OkButton()->isEnabled()) {
+            if (startingRow)
+                StartingRowCombo_LostFocus();
+            m_buttons->OkButton()->click();
+            return true;
+        }
+    }
     return ButtonResultWindow::eventFilter(watched, event);
 }
 
