@@ -25,6 +25,7 @@ QWidget *readOnlyList(QWidget *parent)
     list->SetHeading(1, QStringLiteral("Category"));
     list->SetHeading(2, QStringLiteral("Payee"));
     list->SetHasHeading(true);
+    list->SetColumnWidths(QStringLiteral("40%,30%,*"));
     if (!App::MainDatabase)
         return list;
     AppDatabase &db = *App::MainDatabase;

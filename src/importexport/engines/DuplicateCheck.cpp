@@ -112,17 +112,16 @@ int firstMatch(const Side &side, const std::vector<int> *positions, const NewRow
 
 int dateWindowMatch(const Side &side, const NewRow &row, int newId, const QSet<int> &snapshot)
 {
-    // The window covers eight days; the earliest-id row among them wins, as a
-    // select over the window in storage order would find it.
+    // The window covers eight days. The nearest day wins (the same day
+    // first), so the original that is marked cleared is the one the bank's
+    // row most likely is; within a day the row stored first wins.
     const QDate from = row.date.addDays(-7);
-    int best = -1;
-    for (QDate day = from; day <= row.date; day = day.addDays(1)) {
-        const int id = firstMatch(side, positionsOf(side.byDate, day), row, newId,
-                                  snapshot, from);
-        if (id != -1 && (best == -1 || id < best))
-            best = id;
+    for (QDate day = row.date; day >= from; day = day.addDays(-1)) {
+        const int id = firstMatch(side, positionsOf(side.byDate, day), row, newId, snapshot, from);
+        if (id != -1)
+            return id;
     }
-    return best;
+    return -1;
 }
 
 } // namespace

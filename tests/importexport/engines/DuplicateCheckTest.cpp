@@ -78,6 +78,14 @@ TEST_F(DuplicateCheckTest, DateWindowCoversTheSevenDaysBefore)
     }
 }
 
+TEST_F(DuplicateCheckTest, TheNearestDayOfTheWindowWins)
+{
+    tx(account, -1, 40.0, {}, QStringLiteral("2024-12-24"));
+    const int sameDay = tx(account, -1, 40.0, {}, QStringLiteral("2024-12-31"));
+    const int newId = tx(account, -1, 40.0, {}, QStringLiteral("2024-12-31"));
+    EXPECT_EQ(originalOf(newId), sameDay);
+}
+
 TEST_F(DuplicateCheckTest, NumberOfAnotherAmountFallsBackToTheWindow)
 {
     tx(account, -1, 99.0, {}, QStringLiteral("2024-03-01"), QStringLiteral("500"));
