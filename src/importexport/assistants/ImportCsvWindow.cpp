@@ -289,7 +289,9 @@ void ImportCsvWindow::PushButton1_Action()
         Interaction::current().message(this, QStringLiteral("Please select a CSV file"));
         return;
     }
-    auto *preview = new PreviewCsvWindow;
+    // A child of the assistant, so its text can be scrolled while the modal
+    // assistant is open; it closes with the assistant.
+    auto *preview = new PreviewCsvWindow(this);
     preview->Populate(m_filename->text());
     UIHelpers::OpenWindow(preview, false, false);
 }

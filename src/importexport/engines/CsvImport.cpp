@@ -4,6 +4,7 @@
 #include "importexport/engines/ImportFilterLookup.h"
 #include "importexport/engines/ImportQuestions.h"
 #include "importexport/engines/ImportValues.h"
+#include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
 #include "store/CategoryPaths.h"
 #include "store/DatabaseException.h"
@@ -71,6 +72,10 @@ QString fieldOf(const CsvReader::Record &record, int column)
     return record.fields.at(column - 1);
 }
 
+const QString kInsertTransaction =
+    QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, CategoryID, Withdrawal, Deposit, "
+                   "Memo, Status, Status2, AccountID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
 // Stores rows into one account: categories by path, payees by name, import
 // rules and the transaction row. Lookups are read once and kept up to date as
 // rows are added, so a row costs its inserts and nothing more.
@@ -81,7 +86,11 @@ public:
         : m_db(db)
         , m_accountId(accountId)
         , m_newIds(newIds)
+        , m_insert(db, kInsertTransaction)
     {
+        if (!m_insert.isPrepared())
+            FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"),
+                                     QStringLiteral("InsertRecordFailsafe"), kInsertTransaction, true);
         if (bank)
             m_filters.emplace(db);
         readCategories();
@@ -109,22 +118,23 @@ public:
             categoryId = -1;
         const bool transfer = isAccount(categoryId);
 
-        sqldb::DatabaseRecord record;
-        record.setDate(QStringLiteral("TransactionDate"), row.date);
-        if (!row.number.isEmpty())
-            record.setText(QStringLiteral("Number"), row.number);
-        record.setInteger(QStringLiteral("PayeeID"), payeeId);
-        record.setInteger(QStringLiteral("CategoryID"), categoryId);
-        if (row.amount.raw() <= 0)
-            record.setDouble(QStringLiteral("Withdrawal"), (-row.amount).toDouble());
-        else
-            record.setDouble(QStringLiteral("Deposit"), row.amount.toDouble());
-        if (!row.memo.isEmpty())
-            record.setText(QStringLiteral("Memo"), row.memo);
-        record.setInteger(QStringLiteral("Status"), 1);
-        record.setInteger(QStringLiteral("Status2"), transfer ? 1 : 0);
-        record.setInteger(QStringLiteral("AccountID"), m_accountId);
-        m_db.InsertRecordFailsafe(QStringLiteral("Transactions"), record, false);
+        // An empty number or memo is stored as NULL, as the forms store an
+        // emptied field; a zero amount is a withdrawal of 0.
+        const bool deposit = row.amount.raw() > 0;
+        const sqldb::Params values{
+            QVariant(row.date),
+            row.number.isEmpty() ? QVariant() : QVariant(row.number),
+            payeeId,
+            categoryId,
+            deposit ? QVariant() : QVariant((-row.amount).toDouble()),
+            deposit ? QVariant(row.amount.toDouble()) : QVariant(),
+            row.memo.isEmpty() ? QVariant() : QVariant(row.memo),
+            1,
+            transfer ? 1 : 0,
+            m_accountId};
+        if (!m_insert.execute(values))
+            FailSafe::ReportAndThrow(m_db, QStringLiteral("Error inserting record:"),
+                                     QStringLiteral("InsertRecordFailsafe"), m_insert.sql(), true);
         m_newIds << static_cast<int>(m_db.LastRowId());
     }
 
@@ -134,6 +144,19 @@ public:
     {
         if (path.isEmpty())
             return -1;
+        // Files repeat their few categories on every row; the text as written
+        // is looked up before its upper-case form is made.
+        const auto seen = m_pathsSeen.constFind(path);
+        if (seen != m_pathsSeen.cend())
+            return seen.value();
+        const int id = categoryIdForNewPath(path, expense);
+        m_pathsSeen.insert(path, id);
+        return id;
+    }
+
+private:
+    int categoryIdForNewPath(const QString &path, bool expense)
+    {
         const auto known = m_categories.constFind(path.toUpper());
         if (known != m_categories.cend())
             return known.value();
@@ -155,7 +178,6 @@ public:
         return parentId;
     }
 
-private:
     void readCategories()
     {
         RecordSetPtr rs = m_db.SqlSelectFailsafe(
@@ -185,6 +207,16 @@ private:
     }
 
     int payeeFor(const QString &name)
+    {
+        const auto seen = m_payeesSeen.constFind(name);
+        if (seen != m_payeesSeen.cend())
+            return seen.value();
+        const int id = payeeForNewName(name);
+        m_payeesSeen.insert(name, id);
+        return id;
+    }
+
+    int payeeForNewName(const QString &name)
     {
         const QString key = name.toUpper();
         const auto it = m_payees.constFind(key);
@@ -223,9 +255,14 @@ private:
     AppDatabase &m_db;
     int m_accountId;
     QList<int> &m_newIds;
+    // Prepared once: an import of many rows would otherwise spend most of its
+    // time preparing the same insert again for every row.
+    sqldb::Statement m_insert;
     std::optional<ImportFilterLookup> m_filters;
     QHash<QString, int> m_categories; // upper-case path to id
     QHash<QString, int> m_payees;     // upper-case name to id
+    QHash<QString, int> m_pathsSeen;  // paths and names as the file writes them
+    QHash<QString, int> m_payeesSeen;
     QHash<int, int> m_lastCategory;
     QHash<int, bool> m_isAccount;
 };
@@ -454,7 +491,7 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
             }
             }
         }
-        rows << row;
+        rows << std::move(row);
         yield();
     }
 

@@ -32,55 +32,67 @@ QString DecodeText(const QByteArray &bytes)
 QList<Record> ParseText(const QString &text, QChar delimiter)
 {
     QList<Record> records;
+    const QChar *data = text.constData();
     const qsizetype n = text.size();
     qsizetype i = 0;
     int line = 1;
+    // Most fields hold no quotes: they are taken from the text as one piece.
     while (i < n) {
         Record record;
         record.line = line;
-        QString field;
-        bool inQuotes = false;
         bool endOfRecord = false;
-        while (i < n && !endOfRecord) {
-            const QChar c = text.at(i);
-            if (inQuotes) {
-                if (c == u'"') {
-                    if (i + 1 < n && text.at(i + 1) == u'"') {
+        while (!endOfRecord) {
+            qsizetype start = i;
+            while (start < n && data[start] == u' ' && delimiter != u' ')
+                ++start;
+            QString field;
+            if (start < n && data[start] == u'"') {
+                // A quoted field: up to the closing quote, a doubled quote
+                // standing for one; what follows it up to the delimiter is kept.
+                qsizetype j = start + 1;
+                for (;;) {
+                    qsizetype close = j;
+                    while (close < n && data[close] != u'"')
+                        ++close;
+                    for (qsizetype k = j; k < close; ++k) {
+                        if (data[k] == u'\n' || (data[k] == u'\r' && !(k + 1 < close && data[k + 1] == u'\n')))
+                            ++line;
+                    }
+                    field.append(data + j, close - j);
+                    if (close + 1 < n && data[close + 1] == u'"') {
                         field.append(u'"');
-                        i += 2;
+                        j = close + 2;
                         continue;
                     }
-                    inQuotes = false;
-                } else {
-                    if (c == u'\n' || (c == u'\r' && !(i + 1 < n && text.at(i + 1) == u'\n')))
-                        ++line;
-                    field.append(c);
+                    i = close < n ? close + 1 : n;
+                    break;
                 }
+                qsizetype rest = i;
+                while (rest < n && data[rest] != delimiter && data[rest] != u'\n' && data[rest] != u'\r')
+                    ++rest;
+                field.append(data + i, rest - i);
+                i = rest;
+            } else {
+                qsizetype end = i;
+                while (end < n && data[end] != delimiter && data[end] != u'\n' && data[end] != u'\r')
+                    ++end;
+                field = text.mid(i, end - i);
+                i = end;
+            }
+            record.fields << field;
+            if (i < n && data[i] == delimiter) {
                 ++i;
                 continue;
             }
-            if (c == u'"' && field.trimmed().isEmpty()) {
-                // A quote opens a quoted field only at the field's start (blanks
-                // before it are dropped); elsewhere it is an ordinary character.
-                field.clear();
-                inQuotes = true;
-                ++i;
-            } else if (c == delimiter) {
-                record.fields << field;
-                field.clear();
-                ++i;
-            } else if (c == u'\r' || c == u'\n') {
-                if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            // The end of the line, or of the text.
+            if (i < n) {
+                if (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n')
                     ++i;
                 ++i;
                 ++line;
-                endOfRecord = true;
-            } else {
-                field.append(c);
-                ++i;
             }
+            endOfRecord = true;
         }
-        record.fields << field;
         records << record;
     }
     return records;

@@ -14,20 +14,29 @@ ImportFilterLookup::ImportFilterLookup(AppDatabase &db)
         rule.payeeId = payee.isNull() ? -1 : payee.integerValue();
         m_rules << rule;
     }
+    prepareMatchers();
+}
+
+void ImportFilterLookup::prepareMatchers()
+{
+    for (const Rule &rule : m_rules)
+        m_matchers << QStringMatcher(rule.searchText, Qt::CaseInsensitive);
 }
 
 ImportFilterLookup::ImportFilterLookup(QList<Rule> rules)
     : m_rules(std::move(rules))
 {
+    prepareMatchers();
 }
 
 const ImportFilterLookup::Rule *ImportFilterLookup::Match(const QString &payee, const QString &memo) const
 {
-    for (const Rule &rule : m_rules) {
-        if (rule.searchText.isEmpty())
+    for (qsizetype i = 0; i < m_rules.size(); ++i) {
+        if (m_rules.at(i).searchText.isEmpty())
             continue;
-        if (payee.contains(rule.searchText, Qt::CaseInsensitive) || memo.contains(rule.searchText, Qt::CaseInsensitive))
-            return &rule;
+        const QStringMatcher &matcher = m_matchers.at(i);
+        if (matcher.indexIn(payee) >= 0 || matcher.indexIn(memo) >= 0)
+            return &m_rules.at(i);
     }
     return nullptr;
 }

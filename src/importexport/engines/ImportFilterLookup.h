@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringMatcher>
 
 class AppDatabase;
 
@@ -36,5 +37,9 @@ public:
     const QList<Rule> &Rules() const { return m_rules; }
 
 private:
+    void prepareMatchers();
+
     QList<Rule> m_rules;
+    // One per rule, searching without regard to letter case.
+    QList<QStringMatcher> m_matchers;
 };
