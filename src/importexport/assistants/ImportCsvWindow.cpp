@@ -301,6 +301,21 @@ void ImportCsvWindow::OkCancelButtonsContainer1_CancelAction()
     close();
 }
 
+CsvImport::ColumnMap ImportCsvWindow::ColumnMap() const
+{
+    CsvImport::ColumnMap map;
+    map.date = m_date->currentText();
+    map.number = m_number->currentText();
+    map.withdrawal = m_withdrawal->currentText();
+    map.deposit = m_deposit->currentText();
+    map.payee = m_payee->currentText();
+    map.memo = m_memo->currentText();
+    map.category = m_category->currentText();
+    map.creditByNumber = m_amountCheck->isChecked();
+    map.creditWord = m_creditWord->currentText();
+    return map;
+}
+
 bool ImportCsvWindow::CheckCommon()
 {
     if (m_filename->text().trimmed().isEmpty()) {
@@ -337,17 +352,7 @@ void ImportCsvWindow::OkCancelButtonsContainer1_OkAction()
         m_date->setFocus();
         return;
     case StructurePage: {
-        CsvImport::ColumnMap map;
-        map.date = m_date->currentText();
-        map.number = m_number->currentText();
-        map.withdrawal = m_withdrawal->currentText();
-        map.deposit = m_deposit->currentText();
-        map.payee = m_payee->currentText();
-        map.memo = m_memo->currentText();
-        map.category = m_category->currentText();
-        map.creditByNumber = m_amountCheck->isChecked();
-        map.creditWord = m_creditWord->currentText();
-        const QString problem = CsvImport::CheckColumnMap(map);
+        const QString problem = CsvImport::CheckColumnMap(ColumnMap());
         if (!problem.isEmpty()) {
             Interaction::current().message(this, problem);
             return;
@@ -381,22 +386,15 @@ void ImportCsvWindow::RunImport()
     SetWindowHeight(kProgressHeight);
     repaint();
 
-    CsvImport::ColumnMap map;
-    map.date = m_date->currentText();
-    map.number = m_number->currentText();
-    map.withdrawal = m_withdrawal->currentText();
-    map.deposit = m_deposit->currentText();
-    map.payee = m_payee->currentText();
-    map.memo = m_memo->currentText();
-    map.category = m_category->currentText();
+    const CsvImport::ColumnMap map = ColumnMap();
     CsvImport::Settings settings;
     settings.bank = m_bank->isChecked();
     settings.delimiter = m_delimiter->currentText();
     settings.columnRoles = map.Roles();
     settings.startingRow = leadingNumber(m_startingRow->currentText());
     settings.oneAmountColumn = map.OneAmountColumn();
-    settings.creditByNumber = m_amountCheck->isChecked();
-    settings.creditWord = m_creditWord->currentText().trimmed();
+    settings.creditByNumber = map.creditByNumber;
+    settings.creditWord = map.creditWord.trimmed();
     const QString point = App::GetDecimalPoint();
     settings.fallbackDecimalMark = point == QLatin1String(",") ? QChar(u',') : QChar(u'.');
 

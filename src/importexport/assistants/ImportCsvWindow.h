@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importexport/engines/CsvImport.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
 class HelpButton;
@@ -74,6 +75,8 @@ private:
     void PushButton1_Action();
     void OkCancelButtonsContainer1_CancelAction();
 
+    // The structure page's popups as the engine reads them.
+    CsvImport::ColumnMap ColumnMap() const;
     bool CheckCommon();
     void RunImport();
 

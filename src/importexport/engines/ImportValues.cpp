@@ -8,9 +8,9 @@ namespace ImportValues {
 
 namespace {
 
-// The value without what never decides its reading: blanks, currency signs,
-// a sign or brackets around it.
-QString bareNumber(const QString &text)
+// The text without blanks and currency signs, which amounts may carry
+// anywhere and which never change their value.
+QString withoutBlanksAndCurrency(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -19,6 +19,14 @@ QString bareNumber(const QString &text)
             continue;
         out.append(c);
     }
+    return out;
+}
+
+// The value without what never decides its reading: blanks, currency signs,
+// a sign or brackets after it.
+QString bareNumber(const QString &text)
+{
+    QString out = withoutBlanksAndCurrency(text);
     while (!out.isEmpty() && (out.back() == u')' || out.back() == u'-' || out.back() == u'+'))
         out.chop(1);
     return out;
@@ -81,13 +89,7 @@ QChar DecideDecimalMark(const QStringList &values, QChar fallback, int *conflict
 
 std::optional<Money> ParseAmount(const QString &text, QChar decimalMark, bool *empty)
 {
-    QString s;
-    s.reserve(text.size());
-    for (QChar c : text) {
-        if (c.isSpace() || c.category() == QChar::Symbol_Currency)
-            continue;
-        s.append(c);
-    }
+    QString s = withoutBlanksAndCurrency(text);
     if (empty)
         *empty = s.isEmpty();
     if (s.isEmpty())
