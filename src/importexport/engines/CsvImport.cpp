@@ -411,7 +411,11 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
     }
 
     EventYield yield;
-    QList<CsvReader::Record> records = CsvReader::ParseText(CsvReader::DecodeText(bytes), delimiter);
+    int unclosedQuote = 0;
+    QList<CsvReader::Record> records = CsvReader::ParseText(CsvReader::DecodeText(bytes), delimiter, &unclosedQuote);
+    if (unclosedQuote > 0)
+        return refused(QStringLiteral("The quoted text that begins on line %1 is never closed. Nothing was imported.")
+                           .arg(unclosedQuote));
     // Lines before the starting row (headings, account details) and blank
     // lines hold no transaction.
     QList<CsvReader::Record> data;

@@ -29,8 +29,10 @@ QString DecodeText(const QByteArray &bytes)
     return StringUtils::TextFromUnknownBytes(bytes);
 }
 
-QList<Record> ParseText(const QString &text, QChar delimiter)
+QList<Record> ParseText(const QString &text, QChar delimiter, int *unclosedQuoteLine)
 {
+    if (unclosedQuoteLine)
+        *unclosedQuoteLine = 0;
     QList<Record> records;
     const QChar *data = text.constData();
     const qsizetype n = text.size();
@@ -50,6 +52,7 @@ QList<Record> ParseText(const QString &text, QChar delimiter)
                 // A quoted field: up to the closing quote, a doubled quote
                 // standing for one; what follows it up to the delimiter is kept.
                 qsizetype j = start + 1;
+                const int openedOn = line;
                 for (;;) {
                     qsizetype close = j;
                     while (close < n && data[close] != u'"')
@@ -64,6 +67,8 @@ QList<Record> ParseText(const QString &text, QChar delimiter)
                         j = close + 2;
                         continue;
                     }
+                    if (close >= n && unclosedQuoteLine && *unclosedQuoteLine == 0)
+                        *unclosedQuoteLine = openedOn;
                     i = close < n ? close + 1 : n;
                     break;
                 }

@@ -28,7 +28,8 @@ QChar DelimiterFromText(const QString &text);
 QString DecodeText(const QByteArray &bytes);
 
 // Splits the text into records. Fields are not trimmed. An unclosed quote
-// takes the rest of the text into its field.
-QList<Record> ParseText(const QString &text, QChar delimiter);
+// takes the rest of the text into its field, and *unclosedQuoteLine (when
+// given) receives the line it opened on; it is 0 when every quote closes.
+QList<Record> ParseText(const QString &text, QChar delimiter, int *unclosedQuoteLine = nullptr);
 
 } // namespace CsvReader

@@ -128,6 +128,14 @@ std::optional<Money> ParseAmount(const QString &text, QChar decimalMark, bool *e
     }
     if (!sawDigit)
         return std::nullopt;
+    // Thirteen whole digits are far beyond any real amount; more would not
+    // fit the fixed-point value, so such a text is no amount.
+    const qsizetype point = plain.indexOf(u'.');
+    QStringView whole = QStringView(plain).left(point < 0 ? plain.size() : point);
+    while (whole.size() > 1 && whole.front() == u'0')
+        whole = whole.mid(1);
+    if (whole.size() > 13)
+        return std::nullopt;
     if (plain.startsWith(u'.'))
         plain.prepend(u'0');
     if (plain.endsWith(u'.'))

@@ -187,6 +187,8 @@ TEST_F(CsvImportTest, UnreadableFilesAreRefusedWithTheirLineAndStoreNothing)
         {"01/02/2024,,1,A\n\"\x01 not\na date, at all, not at all, no, not at all\",,2,B\n", ImportValues::kTagMonthDayYear,
          QStringLiteral("The date \"  not a date, at all, not at all, no, n\u2026\" on line 2 is not a date in the order you "
                         "chose. Nothing was imported.")},
+        {"01/02/2024,,1,A\n01/03/2024,,2,\"B\n01/04/2024,,3,C\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The quoted text that begins on line 2 is never closed. Nothing was imported.")},
         {"01/02/2024,,1,A\n,,2,B\n", ImportValues::kTagMonthDayYear,
          QStringLiteral("The date \"\" on line 2 is not a date in the order you chose. Nothing was imported.")},
     };

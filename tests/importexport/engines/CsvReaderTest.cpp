@@ -6,10 +6,12 @@ using CsvReader::ParseText;
 
 TEST(CsvReader, QuotedFieldsHoldDelimitersQuotesAndLineBreaks)
 {
+    int unclosed = -1;
     const auto records = ParseText(QStringLiteral("a,\"b, c\",\"say \"\"hi\"\"\"\r\n"
                                                   "\"two\nlines\",x\n"
                                                   "last,\"open"),
-                                   u',');
+                                   u',', &unclosed);
+    EXPECT_EQ(unclosed, 4);
     ASSERT_EQ(records.size(), 3);
     EXPECT_EQ(records[0].fields, (QStringList{"a", "b, c", "say \"hi\""}));
     EXPECT_EQ(records[0].line, 1);
@@ -22,7 +24,10 @@ TEST(CsvReader, QuotedFieldsHoldDelimitersQuotesAndLineBreaks)
 TEST(CsvReader, LineEndsOfEverySystemAndBlankLines)
 {
     for (const QString &end : {QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n")}) {
-        const auto records = ParseText(QStringLiteral("h1;h2") + end + end + QStringLiteral("1;2") + end, u';');
+        int unclosed = -1;
+        const auto records =
+            ParseText(QStringLiteral("h1;h2") + end + end + QStringLiteral("1;\"2\"") + end, u';', &unclosed);
+        EXPECT_EQ(unclosed, 0);
         ASSERT_EQ(records.size(), 3);
         EXPECT_TRUE(records[1].isBlank());
         EXPECT_EQ(records[2].line, 3);

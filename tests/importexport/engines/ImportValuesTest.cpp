@@ -52,6 +52,9 @@ TEST(ImportAmounts, ReadsSignsSeparatorsAndCurrencySigns)
         {"abc", u'.', nullptr},
         {"1.2.3", u'.', nullptr},
         {"-", u'.', nullptr},
+        {"99999999999999999999999", u'.', nullptr},
+        {"0000000000000000001.50", u'.', "1.50"},
+        {"9,999,999,999,999.99", u'.', "9999999999999.99"},
     };
     for (const Case &c : cases) {
         const std::optional<Money> amount = ParseAmount(QString::fromUtf8(c.text), c.mark);
