@@ -44,6 +44,8 @@ void GuiInteraction::message(QWidget *parent, const QString &text, const QString
 {
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Information);
+    // Messages quote texts from files and the data file: never rich text.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setInformativeText(explanation);
     box.setStandardButtons(QMessageBox::Ok);
