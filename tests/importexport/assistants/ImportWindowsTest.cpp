@@ -9,6 +9,7 @@
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersFormat.h"
+#include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QLabel>
@@ -67,6 +68,30 @@ TEST_F(AssistantTest, AccountChooserListsByUseAndPreselectsTheCurrentAccount)
     qif.Bank = true;
     qif.Initialize();
     EXPECT_EQ(qif.height(), 137);
+}
+
+TEST_F(AssistantTest, AddingAccountsFromTheChooserRefillsItsPopup)
+{
+    // A stand-in account editor: records one account per opening, asking
+    // for Add More the first time.
+    UIHelpers::RegisterItemEditor(UIHelpers::ItemEditor::Account,
+                                  [](const UIHelpers::ItemEditorRequest &) { return new ButtonResultWindow; });
+    int opened = 0;
+    playModal({{QStringLiteral("ButtonResultWindow"), [&](QWidget *w) {
+                    ++opened;
+                    exec(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID) "
+                                        "VALUES (?, 0, 0, 1)"),
+                         {QStringLiteral("New %1").arg(opened)});
+                    static_cast<ButtonResultWindow *>(w)->ButtonResult =
+                        opened == 1 ? ButtonResultAddMore : ButtonResultOk;
+                }}});
+    SelectImportAccountWindow window(Use::Csv);
+    EXPECT_EQ(window.AccountPopup()->count(), 0);
+    window.AddAccountButton()->click();
+    UIHelpers::RegisterItemEditor(UIHelpers::ItemEditor::Account, {});
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(window.AccountPopup()->count(), 2);
+    EXPECT_EQ(window.AccountPopup()->currentIndex(), 0);
 }
 
 TEST_F(AssistantTest, DateQuestionOffersTheReadingsThatMakeADate)
