@@ -4,9 +4,11 @@
 #include "app/Startup.h"
 #include "app/core/App.h"
 #include "currencies/CurrencyUpdateWindow.h"
+#include "editors/ImportFilterList.h"
 #include "editors/ItemEditorRegistration.h"
 #include "editors/PayeeInfoWindow.h"
 #include "entry/EntryEditors.h"
+#include "importexport/assistants/ImportFilterPage.h"
 #include "reminders/BalanceForecast.h"
 #include "reminders/ReminderRegistration.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
@@ -72,6 +74,12 @@ int main(int argc, char *argv[])
     TransactionEntry::RegisterEditors();
     Reminders::RegisterReminders();
     RegisterPage::SetPayeeInfoOpener(&UIHelpers::OpenPayeeInfoWindow);
+    // The import assistants' filter pages show the rule list with its Add, Edit and Delete.
+    ImportFilterPage::RegisterFilterListFactory([](QWidget *parent) -> QWidget * {
+        auto *list = new ImportFilterList(parent);
+        list->Populate();
+        return list;
+    });
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
     // Documents named on the command line; options start with "-".
