@@ -3,6 +3,7 @@
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "app/core/App.h"
+#include "checks/PrintChecksWindow.h"
 #include "currencies/CurrencyUpdateWindow.h"
 #include "editors/ItemEditorRegistration.h"
 #include "entry/EntryEditors.h"
@@ -63,6 +64,7 @@ int main(int argc, char *argv[])
     TransactionEntry::RegisterEditors();
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("FileOpenRemoteFile"), &fileOpenRemoteFile);
+    MenuBinding::AddAppHandler(QStringLiteral("FilePrintChecks"), &Checks::FilePrintChecksAction);
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
