@@ -18,8 +18,10 @@ SelectChecksWindow::SelectChecksWindow(QWidget *parent)
 
     m_allClear->setObjectName(QStringLiteral("OkCancelButtonsContainer2"));
     m_allClear->setGeometry(264, 6, 221, 32);
-    // "All" stays the right-hand button but must not take Return from OK.
+    // "All" stays the right-hand button but must not take Return from OK;
+    // a dialog has one default button, and the second bar claimed it last.
     m_allClear->OkButton()->setDefault(false);
+    m_buttons->OkButton()->setDefault(true);
 
     m_checkList->setObjectName(QStringLiteral("CheckList"));
     m_checkList->setGeometry(20, 50, 465, 307);
