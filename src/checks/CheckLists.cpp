@@ -48,7 +48,7 @@ QString PrintCheckMarker()
     return QStringLiteral("Print Check");
 }
 
-void SetUpCheckList(ThemedListBox &list, const QStringList &headings)
+void SetUpCheckList(ThemedListBox &list, const QStringList &headings, const QString &widths)
 {
     list.ShadeSelection = true;
     list.UseGreyShade = false;
@@ -58,6 +58,8 @@ void SetUpCheckList(ThemedListBox &list, const QStringList &headings)
     list.SetHeading(0, QStringLiteral(" "));
     for (int i = 0; i < headings.size(); ++i)
         list.SetHeading(i + 1, headings.at(i));
+    // The payee takes the room left, so names are not cut where they fit.
+    list.SetColumnWidths(widths);
     list.SetHeaderPressedHandler([](int) { return true; });
     list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -14,9 +14,10 @@ namespace Checks {
 // The Number of a transaction whose check waits to be printed.
 QString PrintCheckMarker();
 
-// Gives the list its tick column (heading " ") and the further headings; no
+// Gives the list its tick column (heading " ") and the further headings with
+// their widths (ThemedListBox::SetColumnWidths, the tick column included); no
 // heading sorts, and Space ticks or unticks the current row.
-void SetUpCheckList(ThemedListBox &list, const QStringList &headings);
+void SetUpCheckList(ThemedListBox &list, const QStringList &headings, const QString &widths);
 
 // Adds a ticked or unticked row for the transaction: the date, payee and
 // amount (in the account's currency decimals), after the given leading texts;

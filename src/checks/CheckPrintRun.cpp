@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QPainter>
 #include <QPrinter>
+#include <QProgressDialog>
 
 #include <algorithm>
 #include <optional>
@@ -101,6 +102,8 @@ PrintResult Print(const PrintRequest &request, QWidget *window)
     if (printer.resolution() > kMaxResolution)
         printer.setResolution(kMaxResolution);
     const int factor = ResolutionFactor(printer.resolution());
+    QList<int> drawn;
+    bool canceled = false;
 
     {
         QPainter painter;
@@ -124,25 +127,43 @@ PrintResult Print(const PrintRequest &request, QWidget *window)
                 yield();
             }
         } else {
+            // Long runs can be stopped; what is drawn stays drawn and numbered.
+            QProgressDialog progress(QStringLiteral("Printing checks..."), QStringLiteral("Cancel"), 0,
+                                     static_cast<int>(request.ids.size()), window);
+            progress.setWindowModality(Qt::ApplicationModal);
+            progress.setMinimumDuration(500);
             int number = request.firstNumber;
             for (const int id : request.ids) {
+                if (progress.wasCanceled())
+                    break;
+                progress.setValue(progress.value() + 1);
                 std::optional<CheckText> check = readCheck(*db, id, request.printAddress);
                 if (!check)
                     continue;
                 check->checkNumber = number;
                 const SheetPlacer::Spot spot = placer.Next();
                 PrintCheck(painter, printer, spot.newSheet, *check, request.layout, spot.position, factor);
+                drawn << id;
                 ++number;
-                ++result.checksDrawn;
                 yield();
             }
+            canceled = progress.wasCanceled() && drawn.size() < request.ids.size();
         }
     }
-    if (!request.test) {
-        VerifyChecksWindow verify;
-        verify.Populate(request.ids);
-        UIHelpers::OpenWindow(&verify, true, false, window);
+    if (request.test)
+        return result;
+    result.checksDrawn = static_cast<int>(drawn.size());
+    if (canceled) {
+        Interaction::current().message(window, QStringLiteral("Printing was cancelled."),
+                                       QStringLiteral("%1 of %2 checks were printed and numbered; the others are still "
+                                                      "waiting to be printed.")
+                                           .arg(drawn.size())
+                                           .arg(request.ids.size()));
     }
+    // Only the checks drawn were numbered, so only they need verifying.
+    VerifyChecksWindow verify;
+    verify.Populate(drawn);
+    UIHelpers::OpenWindow(&verify, true, false, window);
     return result;
 }
 

@@ -54,7 +54,8 @@ void SelectChecksWindow::Event_Open()
 
 void SelectChecksWindow::Populate(int accountId, const QList<int> &ticked)
 {
-    Checks::SetUpCheckList(*m_checkList, {QStringLiteral("Date"), QStringLiteral("Payee"), QStringLiteral("Amount")});
+    Checks::SetUpCheckList(*m_checkList, {QStringLiteral("Date"), QStringLiteral("Payee"), QStringLiteral("Amount")},
+                           QStringLiteral("30,110,*,110"));
     AppDatabase *db = App::MainDatabase.get();
     if (!db)
         return;

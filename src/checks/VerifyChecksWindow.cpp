@@ -28,7 +28,8 @@ VerifyChecksWindow::VerifyChecksWindow(QWidget *parent)
     m_checkList->setObjectName(QStringLiteral("CheckList"));
     m_checkList->setGeometry(20, 66, 465, 239);
     Checks::SetUpCheckList(*m_checkList, {QStringLiteral("#"), QStringLiteral("Date"), QStringLiteral("Payee"),
-                                          QStringLiteral("Amount")});
+                                          QStringLiteral("Amount")},
+                           QStringLiteral("30,70,100,*,100"));
 
     auto *note = new NoteLabel(QStringLiteral("If this was a test print, click the Cancel button to skip this step"),
                                this);
