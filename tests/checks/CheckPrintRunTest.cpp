@@ -129,6 +129,29 @@ TEST_F(PrintRun, ACancelledPrintDialogPrintsAndChangesNothing)
     EXPECT_TRUE(user->modalWindows.isEmpty());
 }
 
+TEST_F(PrintRun, AFailedNumberWriteIsShownOnceAndTheRunGoesOn)
+{
+    const int account = givenAccount(QStringLiteral("Checking"));
+    const int payee = givenPayee(QStringLiteral("Gas Co"));
+    const int locked = givenCheck(account, payee, QDate(2024, 5, 1), 1);
+    const int next = givenCheck(account, payee, QDate(2024, 5, 2), 2);
+    exec(QStringLiteral("CREATE TRIGGER KeepNumber BEFORE UPDATE ON Transactions WHEN OLD.ID = %1 "
+                        "BEGIN SELECT RAISE(ABORT, 'row is locked'); END")
+             .arg(locked));
+    const QString pdf = answerPrintDialogWithPdf(72);
+    verifyWithOk();
+
+    const Checks::PrintResult result = Checks::Print(realRun({locked, next}, 40, 2));
+
+    EXPECT_TRUE(result.confirmed);
+    EXPECT_EQ(result.checksDrawn, 2);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].message.startsWith(QStringLiteral("Error updating record:")));
+    EXPECT_EQ(numberOf(locked), QStringLiteral("Print Check"));
+    EXPECT_EQ(numberOf(next), QStringLiteral("41"));
+    EXPECT_EQ(pdfText(pdf, 1).count(QStringLiteral("Gas Co")), 2);
+}
+
 TEST_F(PrintRun, AmountsShowTheAccountsCurrencyDecimals)
 {
     const int yen = givenAccount(QStringLiteral("Yen Account"), 0, 0);

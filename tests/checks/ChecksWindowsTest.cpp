@@ -246,6 +246,28 @@ TEST_F(PrintChecks, ReturnPressesPrint)
     EXPECT_EQ(user->messages[0].text, QStringLiteral("There are no checks to print in this account."));
 }
 
+TEST_F(PrintChecks, TabVisitsTheChoicesInOrderAndSpacePicksTheOrientation)
+{
+    PrintChecksWindow window;
+    showActive(window);
+    ASSERT_EQ(QApplication::focusWidget(), window.AccountPopup());
+    // The unticked radio button, the disabled Select button and the orientation
+    // not chosen are passed over; arrows move within a group.
+    const QList<QWidget *> expected = {window.AllRadio(),       window.AddressCheck(), window.FirstCheckNumberField(),
+                                       window.FirstPagePopup(), window.TypePopup(),    window.PortraitButton(),
+                                       window.OkCancelButtonsContainer1()->OkButton()};
+    for (QWidget *next : expected) {
+        keyOnFocus(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    keyOnFocus(Qt::Key_Backtab);
+    keyOnFocus(Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), window.LandscapeButton());
+    keyOnFocus(Qt::Key_Space);
+    EXPECT_TRUE(window.LandscapeButton()->isChecked());
+    EXPECT_FALSE(window.PortraitButton()->isChecked());
+}
+
 TEST_F(PrintChecks, TheMenuCommandOpensOneWindowOnlyWithAFileOpen)
 {
     user->onModal = [](QWidget *w) { w->close(); };
