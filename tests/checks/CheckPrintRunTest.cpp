@@ -4,22 +4,14 @@
 #include "checks/CheckLists.h"
 #include "checks/CheckPrintRun.h"
 #include "checks/VerifyChecksWindow.h"
+#include "support/TestFolders.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ThemedListBox.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QPushButton>
 
 namespace {
-
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
 
 Checks::PrintRequest realRun(const QList<int> &ids, int first, int perSheet)
 {
