@@ -133,10 +133,11 @@ PrintResult Print(const PrintRequest &request, QWidget *window)
             progress.setWindowModality(Qt::ApplicationModal);
             progress.setMinimumDuration(500);
             int number = request.firstNumber;
+            int done = 0;
             for (const int id : request.ids) {
                 if (progress.wasCanceled())
                     break;
-                progress.setValue(progress.value() + 1);
+                progress.setValue(done++);
                 std::optional<CheckText> check = readCheck(*db, id, request.printAddress);
                 if (!check)
                     continue;

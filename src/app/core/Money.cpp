@@ -37,7 +37,8 @@ Money Money::fromDouble(double value)
     // whole units and the fraction apart.
     if (std::fabs(value) >= 1e11) {
         const double whole = std::trunc(value);
-        return fromRaw(static_cast<qint64>(whole) * kScale + static_cast<qint64>(std::llround((value - whole) * kScale)));
+        const qint64 fraction = std::llround((value - whole) * kScale);
+        return fromRaw(static_cast<qint64>(whole) * kScale + fraction);
     }
     return fromRaw(static_cast<qint64>(std::llround(value * kScale)));
 }
