@@ -3,6 +3,7 @@
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "app/core/App.h"
+#include "checks/PrintChecksWindow.h"
 #include "currencies/CurrencyUpdateWindow.h"
 #include "editors/ImportFilterList.h"
 #include "editors/ItemEditorRegistration.h"
@@ -82,6 +83,7 @@ int main(int argc, char *argv[])
     });
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
+    MenuBinding::AddAppHandler(QStringLiteral("FilePrintChecks"), &Checks::FilePrintChecksAction);
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -40,3 +40,9 @@ void ScriptedInteraction::runModal(QWidget *window, QWidget *)
     if (onModal)
         onModal(window);
 }
+
+bool ScriptedInteraction::choosePrinter(QPrinter *printer, QWidget *)
+{
+    ++printDialogs;
+    return onPrintDialog ? onPrintDialog(printer) : false;
+}

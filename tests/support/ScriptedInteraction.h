@@ -41,6 +41,10 @@ public:
     QQueue<QString> files;
     // Plays the user's part in a modal window (fill fields, press buttons).
     std::function<void(QWidget *)> onModal;
+    // Answers the print dialog: sets the printer up (output file, resolution,
+    // copies) and returns true to print; unset, the dialog is cancelled.
+    std::function<bool(QPrinter *)> onPrintDialog;
+    int printDialogs = 0;
 
     void showError(const ErrorInfo &info) override;
     void beep() override { ++beeps; }
@@ -53,6 +57,7 @@ public:
     QString chooseSaveFile(QWidget *, const QString &, const QString &, const QString &) override;
     QString chooseFolder(QWidget *, const QString &, const QString &) override;
     void runModal(QWidget *window, QWidget *parent) override;
+    bool choosePrinter(QPrinter *printer, QWidget *parent) override;
 };
 
 // Installs a fresh ScriptedInteraction for the lifetime of the object.

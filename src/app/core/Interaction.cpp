@@ -20,6 +20,7 @@ public:
     QString chooseSaveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
     void runModal(QWidget *, QWidget *) override {}
+    bool choosePrinter(QPrinter *, QWidget *) override { return false; }
 };
 
 SilentInteraction g_silent;
