@@ -20,7 +20,6 @@ public:
     QString chooseSaveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
     void runModal(QWidget *, QWidget *) override {}
-    bool choosePrinter(QPrinter *, QWidget *) override { return false; }
 };
 
 SilentInteraction g_silent;
@@ -38,4 +37,9 @@ Interaction &Interaction::current()
 void Interaction::install(Interaction *interaction)
 {
     g_current = interaction;
+}
+
+bool Interaction::choosePrinter(QPrinter *, QWidget *)
+{
+    return false;
 }

@@ -54,7 +54,8 @@ public:
 
     // The print dialog for the job that printer describes; true when the user
     // confirmed it (printer then carries the choices made), false when cancelled.
-    virtual bool choosePrinter(QPrinter *printer, QWidget *parent) = 0;
+    // Where no one can answer (a tool without a screen) nothing is printed.
+    virtual bool choosePrinter(QPrinter *printer, QWidget *parent);
 
     // The implementation in force; never null (a silent one until installed).
     static Interaction &current();
