@@ -1,0 +1,368 @@
+#include "platform/ofxkit/OfxComponents.h"
+
+#include "platform/ofxkit/OfxRequestWriter.h"
+#include "platform/ofxkit/OfxTransport.h"
+#include "platform/ofxkit/OfxValues.h"
+
+namespace OfxKit {
+
+namespace {
+
+const char *const kAccountTypes[] = {"CHECKING", "SAVINGS", "MONEYMRKT", "CREDITLINE"};
+
+void openBillPay(OfxRequestWriter &writer, const char *wrapper)
+{
+    writer.Open("BILLPAYMSGSRQV1");
+    writer.Open(wrapper);
+    writer.Leaf("TRNUID", OfxRequestWriter::NewTransactionId());
+}
+
+void closeBillPay(OfxRequestWriter &writer, const char *wrapper)
+{
+    writer.Close(wrapper);
+    writer.Close("BILLPAYMSGSRQV1");
+    writer.Close("OFX");
+}
+
+} // namespace
+
+int BillPayment::Reset()
+{
+    m_fromAccountId.clear();
+    m_fromBankId.clear();
+    m_payeeAccount.clear();
+    m_amount.clear();
+    m_dateDue.clear();
+    m_memo.clear();
+    m_payeeListId.clear();
+    m_paymentId.clear();
+    m_fromAccountType = 0;
+    m_payee = Payee();
+    return OfxComponent::Reset();
+}
+
+void BillPayment::ClearResults()
+{
+    m_syncPayments.clear();
+    m_syncPayees.clear();
+    m_paymentId.clear();
+}
+
+bool BillPayment::SetPaymentFromAccountType(int value)
+{
+    if (value < 0 || value > 3)
+        return false;
+    m_fromAccountType = value;
+    return true;
+}
+
+void BillPayment::WriteFromAccount(OfxRequestWriter &writer) const
+{
+    writer.Open("BANKACCTFROM");
+    writer.Leaf("BANKID", m_fromBankId);
+    writer.Leaf("ACCTID", m_fromAccountId);
+    writer.Leaf("ACCTTYPE", QString::fromLatin1(kAccountTypes[m_fromAccountType]));
+    writer.Close("BANKACCTFROM");
+}
+
+void BillPayment::WritePayee(OfxRequestWriter &writer) const
+{
+    writer.Open("PAYEE");
+    writer.Leaf("NAME", m_payee.name);
+    writer.Leaf("ADDR1", m_payee.addr1);
+    writer.OptionalLeaf("ADDR2", m_payee.addr2);
+    writer.OptionalLeaf("ADDR3", m_payee.addr3);
+    writer.Leaf("CITY", m_payee.city);
+    writer.Leaf("STATE", m_payee.state);
+    writer.Leaf("POSTALCODE", m_payee.postalCode);
+    writer.OptionalLeaf("COUNTRY", m_payee.country);
+    writer.Leaf("PHONE", m_payee.phone);
+    writer.Close("PAYEE");
+}
+
+int BillPayment::Run(const QByteArray &request, const char *wrapper, OfxDocument &document, int *wrapperNode)
+{
+    if (const int code = Send(request, document))
+        return code;
+    *wrapperNode = document.Find(OfxDocument::Root, wrapper);
+    if (*wrapperNode < 0)
+        return Fail(ErrorNoStatement, QStringLiteral("The answer holds no %1.").arg(QLatin1String(wrapper)));
+    return CheckStatus(document, *wrapperNode);
+}
+
+std::optional<QByteArray> BillPayment::PaymentRequest(const char *kind, const QString &paymentId)
+{
+    const std::optional<QString> amount = OfxValues::NormalizeAmount(m_amount);
+    if (!amount) {
+        Fail(ErrorBadValue, QStringLiteral("The payment amount \"%1\" is not a number.").arg(m_amount));
+        return std::nullopt;
+    }
+    const std::optional<QString> due = RequestDate(m_dateDue, "due date");
+    if (!due)
+        return std::nullopt;
+    OfxRequestWriter writer(OfxVersion());
+    WriteSignOn(writer, false);
+    openBillPay(writer, "PMTTRNRQ");
+    writer.Open(kind);
+    if (!paymentId.isEmpty())
+        writer.Leaf("SRVRTID", paymentId);
+    writer.Open("PMTINFO");
+    WriteFromAccount(writer);
+    writer.Leaf("TRNAMT", *amount);
+    WritePayee(writer);
+    writer.OptionalLeaf("PAYEELSTID", m_payeeListId);
+    writer.Leaf("PAYACCT", m_payeeAccount);
+    writer.Leaf("DTDUE", *due);
+    writer.OptionalLeaf("MEMO", m_memo);
+    writer.Close("PMTINFO");
+    writer.Close(kind);
+    closeBillPay(writer, "PMTTRNRQ");
+    return writer.Finish();
+}
+
+int BillPayment::PayBill()
+{
+    const std::optional<QByteArray> request = PaymentRequest("PMTRQ", QString());
+    if (!request)
+        return GetLastErrorCode();
+    OfxDocument document;
+    int wrapper = -1;
+    if (const int code = Run(*request, "PMTTRNRS", document, &wrapper))
+        return code;
+    m_paymentId = document.TextOf(document.Find(wrapper, "PMTRS"), "SRVRTID").trimmed();
+    return Succeed();
+}
+
+int BillPayment::ModifyPayment(const QString &paymentId)
+{
+    if (paymentId.trimmed().isEmpty())
+        return Fail(ErrorMissingValue, QStringLiteral("No payment id was given for the change."));
+    const std::optional<QByteArray> request = PaymentRequest("PMTMODRQ", paymentId);
+    if (!request)
+        return GetLastErrorCode();
+    OfxDocument document;
+    int wrapper = -1;
+    if (const int code = Run(*request, "PMTTRNRS", document, &wrapper))
+        return code;
+    m_paymentId = paymentId;
+    return Succeed();
+}
+
+int BillPayment::CancelPayment(const QString &paymentId)
+{
+    if (paymentId.trimmed().isEmpty())
+        return Fail(ErrorMissingValue, QStringLiteral("No payment id was given for the cancellation."));
+    OfxRequestWriter writer(OfxVersion());
+    WriteSignOn(writer, false);
+    openBillPay(writer, "PMTTRNRQ");
+    writer.Open("PMTCANCRQ");
+    writer.Leaf("SRVRTID", paymentId);
+    writer.Close("PMTCANCRQ");
+    closeBillPay(writer, "PMTTRNRQ");
+    OfxDocument document;
+    int wrapper = -1;
+    if (const int code = Run(writer.Finish(), "PMTTRNRS", document, &wrapper))
+        return code;
+    return Succeed();
+}
+
+QString BillPayment::SynchronizePayments(const QString &token)
+{
+    OfxRequestWriter writer(OfxVersion());
+    WriteSignOn(writer, false);
+    writer.Open("BILLPAYMSGSRQV1");
+    writer.Open("PMTSYNCRQ");
+    if (token.compare(u"REFRESH", Qt::CaseInsensitive) == 0)
+        writer.Leaf("REFRESH", QStringLiteral("Y"));
+    else
+        writer.Leaf("TOKEN", token.isEmpty() ? QStringLiteral("0") : token);
+    writer.Leaf("REJECTIFMISSING", QStringLiteral("N"));
+    WriteFromAccount(writer);
+    writer.Close("PMTSYNCRQ");
+    writer.Close("BILLPAYMSGSRQV1");
+    writer.Close("OFX");
+
+    OfxDocument document;
+    int sync = -1;
+    if (Run(writer.Finish(), "PMTSYNCRS", document, &sync))
+        return {};
+    std::vector<Payment> payments;
+    for (int response : document.Children(sync)) {
+        if (document.NameOf(response).toUpper() != "PMTTRNRS")
+            continue;
+        if (CheckStatus(document, response))
+            return {};
+        for (int body : document.Children(response)) {
+            const QByteArray kind = document.NameOf(body).toUpper();
+            if (kind != "PMTRS" && kind != "PMTMODRS" && kind != "PMTCANCRS")
+                continue;
+            Payment payment;
+            payment.id = document.TextOf(body, "SRVRTID").trimmed();
+            const int info = document.Find(body, "PMTINFO");
+            payment.payeeListId = document.TextOf(body, "PAYEELSTID").trimmed();
+            payment.payeeAccount = document.TextOf(info, "PAYACCT").trimmed();
+            const QString amount = document.TextOf(info, "TRNAMT");
+            payment.amount = amount.isEmpty() ? QString() : OfxValues::NormalizeAmount(amount).value_or(QString());
+            const QString due = document.TextOf(info, "DTDUE");
+            if (const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(due))
+                payment.dateDue = ResultDate(*moment);
+            payment.memo = document.TextOf(info, "MEMO").trimmed();
+            payment.status = kind == "PMTCANCRS" ? QStringLiteral("CANCELEDON")
+                                                 : document.TextOf(document.Find(body, "PMTPRCSTS"), "PMTPRCCODE").trimmed();
+            payments.push_back(payment);
+        }
+    }
+    const QString newToken = document.TextOf(sync, "TOKEN").trimmed();
+    m_syncPayments = std::move(payments);
+    Succeed();
+    FireSyncPayments();
+    return newToken;
+}
+
+BillPayment::Payee BillPayment::ReadPayee(const OfxDocument &document, int node)
+{
+    Payee payee;
+    payee.listId = document.TextOf(node, "PAYEELSTID").trimmed();
+    const int details = document.Find(node, "PAYEE");
+    payee.name = document.TextOf(details, "NAME").trimmed();
+    payee.addr1 = document.TextOf(details, "ADDR1").trimmed();
+    payee.addr2 = document.TextOf(details, "ADDR2").trimmed();
+    payee.addr3 = document.TextOf(details, "ADDR3").trimmed();
+    payee.city = document.TextOf(details, "CITY").trimmed();
+    payee.state = document.TextOf(details, "STATE").trimmed();
+    payee.postalCode = document.TextOf(details, "POSTALCODE").trimmed();
+    payee.country = document.TextOf(details, "COUNTRY").trimmed();
+    payee.phone = document.TextOf(details, "PHONE").trimmed();
+    return payee;
+}
+
+QString BillPayment::SynchronizePayees(const QString &token)
+{
+    OfxRequestWriter writer(OfxVersion());
+    WriteSignOn(writer, false);
+    writer.Open("BILLPAYMSGSRQV1");
+    writer.Open("PAYEESYNCRQ");
+    if (token.compare(u"REFRESH", Qt::CaseInsensitive) == 0)
+        writer.Leaf("REFRESH", QStringLiteral("Y"));
+    else
+        writer.Leaf("TOKEN", token.isEmpty() ? QStringLiteral("0") : token);
+    writer.Leaf("REJECTIFMISSING", QStringLiteral("N"));
+    writer.Close("PAYEESYNCRQ");
+    writer.Close("BILLPAYMSGSRQV1");
+    writer.Close("OFX");
+
+    OfxDocument document;
+    int sync = -1;
+    if (Run(writer.Finish(), "PAYEESYNCRS", document, &sync))
+        return {};
+    std::vector<Payee> payees;
+    for (int response : document.Children(sync)) {
+        if (document.NameOf(response).toUpper() != "PAYEETRNRS")
+            continue;
+        if (CheckStatus(document, response))
+            return {};
+        for (int body : document.Children(response)) {
+            const QByteArray kind = document.NameOf(body).toUpper();
+            // A deletion names only the list id; the list it leaves behind is
+            // what the caller wants, so it adds no record.
+            if (kind == "PAYEERS" || kind == "PAYEEMODRS")
+                payees.push_back(ReadPayee(document, body));
+        }
+    }
+    const QString newToken = document.TextOf(sync, "TOKEN").trimmed();
+    m_syncPayees = std::move(payees);
+    Succeed();
+    FireSyncPayees();
+    return newToken;
+}
+
+int BillPayment::AddPayee()
+{
+    OfxRequestWriter writer(OfxVersion());
+    WriteSignOn(writer, false);
+    openBillPay(writer, "PAYEETRNRQ");
+    writer.Open("PAYEERQ");
+    WritePayee(writer);
+    writer.Close("PAYEERQ");
+    closeBillPay(writer, "PAYEETRNRQ");
+    OfxDocument document;
+    int wrapper = -1;
+    if (const int code = Run(writer.Finish(), "PAYEETRNRS", document, &wrapper))
+        return code;
+    m_payeeListId = document.TextOf(document.Find(wrapper, "PAYEERS"), "PAYEELSTID").trimmed();
+    return Succeed();
+}
+
+int BillPayment::ModifyPayee(const QString &payeeListId)
+{
+    if (payeeListId.trimmed().isEmpty())
+        return Fail(ErrorMissingValue, QStringLiteral("No payee list id was given for the change."));
+    OfxRequestWriter writer(OfxVersion());
+    WriteSignOn(writer, false);
+    openBillPay(writer, "PAYEETRNRQ");
+    writer.Open("PAYEEMODRQ");
+    writer.Leaf("PAYEELSTID", payeeListId);
+    WritePayee(writer);
+    writer.Close("PAYEEMODRQ");
+    closeBillPay(writer, "PAYEETRNRQ");
+    OfxDocument document;
+    int wrapper = -1;
+    if (const int code = Run(writer.Finish(), "PAYEETRNRS", document, &wrapper))
+        return code;
+    m_payeeListId = payeeListId;
+    return Succeed();
+}
+
+int BillPayment::DeletePayee(const QString &payeeListId)
+{
+    if (payeeListId.trimmed().isEmpty())
+        return Fail(ErrorMissingValue, QStringLiteral("No payee list id was given for the deletion."));
+    OfxRequestWriter writer(OfxVersion());
+    WriteSignOn(writer, false);
+    openBillPay(writer, "PAYEETRNRQ");
+    writer.Open("PAYEEDELRQ");
+    writer.Leaf("PAYEELSTID", payeeListId);
+    writer.Close("PAYEEDELRQ");
+    closeBillPay(writer, "PAYEETRNRQ");
+    OfxDocument document;
+    int wrapper = -1;
+    if (const int code = Run(writer.Finish(), "PAYEETRNRS", document, &wrapper))
+        return code;
+    return Succeed();
+}
+
+#define CQ_PAYMENT_GETTER(Name, field)                                                                   \
+    QString BillPayment::Name(int index) const                                                           \
+    {                                                                                                    \
+        return index >= 0 && index < SyncPaymentCount() ? m_syncPayments[static_cast<size_t>(index)].field \
+                                                        : QString();                                     \
+    }
+#define CQ_PAYEE_GETTER(Name, field)                                                                 \
+    QString BillPayment::Name(int index) const                                                       \
+    {                                                                                                \
+        return index >= 0 && index < SyncPayeeCount() ? m_syncPayees[static_cast<size_t>(index)].field \
+                                                      : QString();                                   \
+    }
+
+CQ_PAYMENT_GETTER(SyncPaymentId, id)
+CQ_PAYMENT_GETTER(SyncPaymentPayeeListId, payeeListId)
+CQ_PAYMENT_GETTER(SyncPaymentPayeeAccount, payeeAccount)
+CQ_PAYMENT_GETTER(SyncPaymentAmount, amount)
+CQ_PAYMENT_GETTER(SyncPaymentDateDue, dateDue)
+CQ_PAYMENT_GETTER(SyncPaymentMemo, memo)
+CQ_PAYMENT_GETTER(SyncPaymentStatus, status)
+CQ_PAYEE_GETTER(SyncPayeeListId, listId)
+CQ_PAYEE_GETTER(SyncPayeeName, name)
+CQ_PAYEE_GETTER(SyncPayeeAddr1, addr1)
+CQ_PAYEE_GETTER(SyncPayeeAddr2, addr2)
+CQ_PAYEE_GETTER(SyncPayeeAddr3, addr3)
+CQ_PAYEE_GETTER(SyncPayeeCity, city)
+CQ_PAYEE_GETTER(SyncPayeeState, state)
+CQ_PAYEE_GETTER(SyncPayeePostalCode, postalCode)
+CQ_PAYEE_GETTER(SyncPayeeCountry, country)
+CQ_PAYEE_GETTER(SyncPayeePhone, phone)
+
+#undef CQ_PAYMENT_GETTER
+#undef CQ_PAYEE_GETTER
+
+} // namespace OfxKit
