@@ -1,6 +1,6 @@
 #include "platform/ofxkit/OfxComponents.h"
 
-#include "platform/ofxkit/OfxRequestWriter.h"
+#include "platform/ofxkit/OfxSgmlWriter.h"
 #include "platform/ofxkit/OfxTransport.h"
 #include "platform/ofxkit/OfxValues.h"
 
@@ -10,14 +10,14 @@ namespace {
 
 const char *const kAccountTypes[] = {"CHECKING", "SAVINGS", "MONEYMRKT", "CREDITLINE"};
 
-void openBillPay(OfxRequestWriter &writer, const char *wrapper)
+void openBillPay(OfxSgmlWriter &writer, const char *wrapper)
 {
     writer.Open("BILLPAYMSGSRQV1");
     writer.Open(wrapper);
-    writer.Leaf("TRNUID", OfxRequestWriter::NewTransactionId());
+    writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
 }
 
-void closeBillPay(OfxRequestWriter &writer, const char *wrapper)
+void closeBillPay(OfxSgmlWriter &writer, const char *wrapper)
 {
     writer.Close(wrapper);
     writer.Close("BILLPAYMSGSRQV1");
@@ -56,7 +56,7 @@ bool BillPayment::SetPaymentFromAccountType(int value)
     return true;
 }
 
-void BillPayment::WriteFromAccount(OfxRequestWriter &writer) const
+void BillPayment::WriteFromAccount(OfxSgmlWriter &writer) const
 {
     writer.Open("BANKACCTFROM");
     writer.Leaf("BANKID", m_fromBankId);
@@ -65,7 +65,7 @@ void BillPayment::WriteFromAccount(OfxRequestWriter &writer) const
     writer.Close("BANKACCTFROM");
 }
 
-void BillPayment::WritePayee(OfxRequestWriter &writer) const
+void BillPayment::WritePayee(OfxSgmlWriter &writer) const
 {
     writer.Open("PAYEE");
     writer.Leaf("NAME", m_payee.name);
@@ -100,7 +100,7 @@ std::optional<QByteArray> BillPayment::PaymentRequest(const char *kind, const QS
     const std::optional<QString> due = RequestDate(m_dateDue, "due date");
     if (!due)
         return std::nullopt;
-    OfxRequestWriter writer(OfxVersion());
+    OfxSgmlWriter writer(OfxVersion());
     WriteSignOn(writer, false);
     openBillPay(writer, "PMTTRNRQ");
     writer.Open(kind);
@@ -152,7 +152,7 @@ int BillPayment::CancelPayment(const QString &paymentId)
 {
     if (paymentId.trimmed().isEmpty())
         return Fail(ErrorMissingValue, QStringLiteral("No payment id was given for the cancellation."));
-    OfxRequestWriter writer(OfxVersion());
+    OfxSgmlWriter writer(OfxVersion());
     WriteSignOn(writer, false);
     openBillPay(writer, "PMTTRNRQ");
     writer.Open("PMTCANCRQ");
@@ -168,7 +168,7 @@ int BillPayment::CancelPayment(const QString &paymentId)
 
 QString BillPayment::SynchronizePayments(const QString &token)
 {
-    OfxRequestWriter writer(OfxVersion());
+    OfxSgmlWriter writer(OfxVersion());
     WriteSignOn(writer, false);
     writer.Open("BILLPAYMSGSRQV1");
     writer.Open("PMTSYNCRQ");
@@ -238,7 +238,7 @@ BillPayment::Payee BillPayment::ReadPayee(const OfxDocument &document, int node)
 
 QString BillPayment::SynchronizePayees(const QString &token)
 {
-    OfxRequestWriter writer(OfxVersion());
+    OfxSgmlWriter writer(OfxVersion());
     WriteSignOn(writer, false);
     writer.Open("BILLPAYMSGSRQV1");
     writer.Open("PAYEESYNCRQ");
@@ -278,7 +278,7 @@ QString BillPayment::SynchronizePayees(const QString &token)
 
 int BillPayment::AddPayee()
 {
-    OfxRequestWriter writer(OfxVersion());
+    OfxSgmlWriter writer(OfxVersion());
     WriteSignOn(writer, false);
     openBillPay(writer, "PAYEETRNRQ");
     writer.Open("PAYEERQ");
@@ -297,7 +297,7 @@ int BillPayment::ModifyPayee(const QString &payeeListId)
 {
     if (payeeListId.trimmed().isEmpty())
         return Fail(ErrorMissingValue, QStringLiteral("No payee list id was given for the change."));
-    OfxRequestWriter writer(OfxVersion());
+    OfxSgmlWriter writer(OfxVersion());
     WriteSignOn(writer, false);
     openBillPay(writer, "PAYEETRNRQ");
     writer.Open("PAYEEMODRQ");
@@ -317,7 +317,7 @@ int BillPayment::DeletePayee(const QString &payeeListId)
 {
     if (payeeListId.trimmed().isEmpty())
         return Fail(ErrorMissingValue, QStringLiteral("No payee list id was given for the deletion."));
-    OfxRequestWriter writer(OfxVersion());
+    OfxSgmlWriter writer(OfxVersion());
     WriteSignOn(writer, false);
     openBillPay(writer, "PAYEETRNRQ");
     writer.Open("PAYEEDELRQ");

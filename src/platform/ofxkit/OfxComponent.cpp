@@ -1,6 +1,6 @@
 #include "platform/ofxkit/OfxComponents.h"
 
-#include "platform/ofxkit/OfxRequestWriter.h"
+#include "platform/ofxkit/OfxSgmlWriter.h"
 #include "platform/ofxkit/OfxTransport.h"
 #include "platform/ofxkit/OfxValues.h"
 
@@ -139,7 +139,7 @@ QString OfxComponent::FormatResultDate(const QDateTime &moment) const
     return OfxValues::FormatDate(moment, m_dateFormat);
 }
 
-void OfxComponent::WriteSignOn(OfxRequestWriter &writer, bool withPasswordChange)
+void OfxComponent::WriteSignOn(OfxSgmlWriter &writer, bool withPasswordChange)
 {
     writer.Open("OFX");
     writer.Open("SIGNONMSGSRQV1");
@@ -159,7 +159,7 @@ void OfxComponent::WriteSignOn(OfxRequestWriter &writer, bool withPasswordChange
     writer.Close("SONRQ");
     if (withPasswordChange) {
         writer.Open("PINCHTRNRQ");
-        writer.Leaf("TRNUID", OfxRequestWriter::NewTransactionId());
+        writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
         writer.Open("PINCHRQ");
         writer.Leaf("USERID", m_user);
         writer.Leaf("NEWUSERPASS", m_newPassword);
@@ -259,11 +259,11 @@ int FIProfile::GetProfile()
     const std::optional<QString> lastUpdate = RequestDate(m_lastUpdate, "last update date");
     if (!lastUpdate)
         return GetLastErrorCode();
-    OfxRequestWriter writer(OfxVersion());
+    OfxSgmlWriter writer(OfxVersion());
     WriteSignOn(writer, !NewPassword().isEmpty());
     writer.Open("PROFMSGSRQV1");
     writer.Open("PROFTRNRQ");
-    writer.Leaf("TRNUID", OfxRequestWriter::NewTransactionId());
+    writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
     writer.Open("PROFRQ");
     writer.Leaf("CLIENTROUTING", QStringLiteral("MSGSET"));
     writer.Leaf("DTPROFUP", *lastUpdate);
@@ -334,11 +334,11 @@ int Account::GetInfo()
     const std::optional<QString> lastUpdate = RequestDate(m_lastUpdate, "last update date");
     if (!lastUpdate)
         return GetLastErrorCode();
-    OfxRequestWriter writer(OfxVersion());
+    OfxSgmlWriter writer(OfxVersion());
     WriteSignOn(writer, false);
     writer.Open("SIGNUPMSGSRQV1");
     writer.Open("ACCTINFOTRNRQ");
-    writer.Leaf("TRNUID", OfxRequestWriter::NewTransactionId());
+    writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
     writer.Open("ACCTINFORQ");
     writer.Leaf("DTACCTUP", *lastUpdate);
     writer.Close("ACCTINFORQ");

@@ -13,7 +13,7 @@
 
 namespace OfxKit {
 
-class OfxRequestWriter;
+class OfxSgmlWriter;
 
 // What a component's server-certificate event hears. The verdict is the kit's
 // own and stays in force whatever a handler does.
@@ -77,7 +77,7 @@ protected:
     QString FormatResultDate(const QDateTime &moment) const;
 
     // The header and sign-on of a request; the caller adds its message set.
-    void WriteSignOn(OfxRequestWriter &writer, bool withPasswordChange);
+    void WriteSignOn(OfxSgmlWriter &writer, bool withPasswordChange);
     // Sends the request and parses the answer into document; checks the
     // sign-on status. Returns 0 or a failure code with the error set.
     int Send(const QByteArray &request, OfxDocument &document);
@@ -176,7 +176,7 @@ protected:
     explicit StatementBase(bool card) : m_card(card) {}
     void ClearResults() override;
     int Download(const QString &accountAggregate);
-    virtual void WriteAccount(OfxRequestWriter &writer) = 0;
+    virtual void WriteAccount(OfxSgmlWriter &writer) = 0;
     virtual void TakeAccountId(const QString &id) = 0;
     int ReadStatement(OfxDocument &document, bool fromFile);
 
@@ -208,7 +208,7 @@ public:
     QString TxCheckNumber(int index) const;
 
 protected:
-    void WriteAccount(OfxRequestWriter &writer) override;
+    void WriteAccount(OfxSgmlWriter &writer) override;
     void TakeAccountId(const QString &id) override { m_accountId = id; }
 
 private:
@@ -226,7 +226,7 @@ public:
     QString CardNumber() const { return m_cardNumber; }
 
 protected:
-    void WriteAccount(OfxRequestWriter &writer) override;
+    void WriteAccount(OfxSgmlWriter &writer) override;
     void TakeAccountId(const QString &id) override { m_cardNumber = id; }
 
 private:
@@ -354,8 +354,8 @@ private:
     {
         QString id, payeeListId, payeeAccount, amount, dateDue, memo, status;
     };
-    void WriteFromAccount(OfxRequestWriter &writer) const;
-    void WritePayee(OfxRequestWriter &writer) const;
+    void WriteFromAccount(OfxSgmlWriter &writer) const;
+    void WritePayee(OfxSgmlWriter &writer) const;
     std::optional<QByteArray> PaymentRequest(const char *kind, const QString &paymentId);
     int Run(const QByteArray &request, const char *wrapper, OfxDocument &document, int *wrapperNode);
     static Payee ReadPayee(const OfxDocument &document, int node);

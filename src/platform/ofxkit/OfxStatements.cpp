@@ -1,6 +1,6 @@
 #include "platform/ofxkit/OfxComponents.h"
 
-#include "platform/ofxkit/OfxRequestWriter.h"
+#include "platform/ofxkit/OfxSgmlWriter.h"
 #include "platform/ofxkit/OfxTransport.h"
 #include "platform/ofxkit/OfxValues.h"
 
@@ -40,11 +40,11 @@ int StatementBase::Download(const QString &accountAggregate)
     const std::optional<QString> end = RequestDate(m_endDate, "end date");
     if (!end)
         return GetLastErrorCode();
-    OfxRequestWriter writer(OfxVersion());
+    OfxSgmlWriter writer(OfxVersion());
     WriteSignOn(writer, false);
     writer.Open(m_card ? "CREDITCARDMSGSRQV1" : "BANKMSGSRQV1");
     writer.Open(m_card ? "CCSTMTTRNRQ" : "STMTTRNRQ");
-    writer.Leaf("TRNUID", OfxRequestWriter::NewTransactionId());
+    writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
     writer.Open(m_card ? "CCSTMTRQ" : "STMTRQ");
     WriteAccount(writer);
     writer.Open("INCTRAN");
@@ -192,7 +192,7 @@ int BankStatement::GetStatement()
     return Download(QString());
 }
 
-void BankStatement::WriteAccount(OfxRequestWriter &writer)
+void BankStatement::WriteAccount(OfxSgmlWriter &writer)
 {
     writer.Open("BANKACCTFROM");
     writer.Leaf("BANKID", m_bankId);
@@ -220,7 +220,7 @@ int CCStatement::GetStatement()
     return Download(QString());
 }
 
-void CCStatement::WriteAccount(OfxRequestWriter &writer)
+void CCStatement::WriteAccount(OfxSgmlWriter &writer)
 {
     writer.Open("CCACCTFROM");
     writer.Leaf("ACCTID", m_cardNumber);
@@ -259,11 +259,11 @@ int InvStatement::GetStatement()
     const std::optional<QString> end = RequestDate(m_endDate, "end date");
     if (!end)
         return GetLastErrorCode();
-    OfxRequestWriter writer(OfxVersion());
+    OfxSgmlWriter writer(OfxVersion());
     WriteSignOn(writer, false);
     writer.Open("INVSTMTMSGSRQV1");
     writer.Open("INVSTMTTRNRQ");
-    writer.Leaf("TRNUID", OfxRequestWriter::NewTransactionId());
+    writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
     writer.Open("INVSTMTRQ");
     writer.Open("INVACCTFROM");
     writer.Leaf("BROKERID", m_brokerId);

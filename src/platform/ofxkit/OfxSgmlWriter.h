@@ -5,16 +5,17 @@
 
 namespace OfxKit {
 
-// Writes an OFX 1.x SGML document: aggregates are closed, leaf values are not,
+// Writes an OFX 1.x SGML document (requests, and the test bank's answers): aggregates are closed, leaf values are not,
 // as OFX 1.0.2 servers expect. Values are escaped and kept on one line.
-class OfxRequestWriter final
+class OfxSgmlWriter final
 {
 public:
-    explicit OfxRequestWriter(int version = 102);
+    explicit OfxSgmlWriter(int version = 102);
     void Open(const char *aggregate);
     void Close(const char *aggregate);
     void Leaf(const char *element, const QString &value);
-    // A leaf written only when the value is not empty.
+    // Both leave out an element whose value is empty; OptionalLeaf says at the
+    // call that the element may be missing from the document.
     void OptionalLeaf(const char *element, const QString &value);
     QByteArray Finish();
 

@@ -1,10 +1,10 @@
-#include "platform/ofxkit/OfxRequestWriter.h"
+#include "platform/ofxkit/OfxSgmlWriter.h"
 
 #include <QUuid>
 
 namespace OfxKit {
 
-OfxRequestWriter::OfxRequestWriter(int version)
+OfxSgmlWriter::OfxSgmlWriter(int version)
 {
     m_text = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:" + QByteArray::number(version)
              + "\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\nCOMPRESSION:NONE\r\n"
@@ -12,21 +12,25 @@ OfxRequestWriter::OfxRequestWriter(int version)
              + NewTransactionId().toLatin1() + "\r\n\r\n";
 }
 
-void OfxRequestWriter::Open(const char *aggregate)
+void OfxSgmlWriter::Open(const char *aggregate)
 {
     m_text += QByteArray(m_depth * 2, ' ') + '<' + aggregate + ">\r\n";
     ++m_depth;
 }
 
-void OfxRequestWriter::Close(const char *aggregate)
+void OfxSgmlWriter::Close(const char *aggregate)
 {
     --m_depth;
     m_text += QByteArray(m_depth * 2, ' ') + "</" + aggregate + ">\r\n";
 }
 
-void OfxRequestWriter::Leaf(const char *element, const QString &value)
+void OfxSgmlWriter::Leaf(const char *element, const QString &value)
 {
     QString clean = value.simplified();
+    // An SGML leaf carries no end tag, so an empty one would swallow the next
+    // element; an element without a value is left out instead.
+    if (clean.isEmpty())
+        return;
     clean.replace(u'&', QStringLiteral("&amp;"));
     clean.replace(u'<', QStringLiteral("&lt;"));
     clean.replace(u'>', QStringLiteral("&gt;"));
@@ -34,18 +38,17 @@ void OfxRequestWriter::Leaf(const char *element, const QString &value)
     m_text += QByteArray(m_depth * 2, ' ') + '<' + element + '>' + clean.toLatin1() + "\r\n";
 }
 
-void OfxRequestWriter::OptionalLeaf(const char *element, const QString &value)
+void OfxSgmlWriter::OptionalLeaf(const char *element, const QString &value)
 {
-    if (!value.trimmed().isEmpty())
-        Leaf(element, value);
+    Leaf(element, value);
 }
 
-QByteArray OfxRequestWriter::Finish()
+QByteArray OfxSgmlWriter::Finish()
 {
     return m_text;
 }
 
-QString OfxRequestWriter::NewTransactionId()
+QString OfxSgmlWriter::NewTransactionId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
