@@ -49,6 +49,11 @@ struct ReadCase
     const char *firstPayee;
 };
 
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ReadingTest : public ::testing::TestWithParam<ReadCase>
 {
 };
@@ -223,6 +228,11 @@ struct RefusalCase
     int code;
     const char *message;
 };
+
+void PrintTo(const RefusalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class RefusalTest : public ::testing::TestWithParam<RefusalCase>
 {
