@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 
 namespace OfxKit {
@@ -122,7 +123,9 @@ bool OfxDocument::Parse(const QByteArray &bytes, const QSet<QByteArray> &extraTa
     std::vector<bool> leafNames;
     const char *const data = m_bytes.constData();
     const qsizetype size = m_bytes.size();
-    m_nodes.reserve(static_cast<size_t>(size / 24 + 16));
+    // One node per start tag at most: counting them first spares the copies of
+    // a growing array on statements of a hundred thousand transactions.
+    m_nodes.reserve(static_cast<size_t>(std::count(data, data + size, '<') + 2));
     m_nodes.push_back(Node{});
     std::vector<int> open{Root};
 
@@ -255,7 +258,6 @@ bool OfxDocument::Parse(const QByteArray &bytes, const QSet<QByteArray> &extraTa
                 return fail(QStringLiteral("The file nests its elements too deeply."), false);
             Node node;
             node.name = nameId;
-            node.parent = open.back();
             node.sourceBegin = static_cast<int>(pos);
             m_nodes.push_back(node);
             sawElement = true;
@@ -404,6 +406,9 @@ QString OfxDocument::Text(int node) const
                 bytes.append('&');
         }
     }
+    // Most values are plain ASCII, which every encoding reads alike.
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     switch (m_encoding) {
     case Encoding::Utf8: {
         QStringDecoder decoder(QStringConverter::Utf8);

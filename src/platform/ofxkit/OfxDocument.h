@@ -23,7 +23,6 @@ public:
     struct Node
     {
         int name = -1;       // interned upper-case element name
-        int parent = -1;
         int end = 0;         // one past the last descendant
         int textBegin = -1;  // value bytes (leaf elements only)
         int textLength = 0;

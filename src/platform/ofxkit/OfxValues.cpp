@@ -1,8 +1,10 @@
 #include "platform/ofxkit/OfxValues.h"
 
-#include <QRegularExpression>
+#include <QHash>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 namespace OfxKit::OfxValues {
 
@@ -64,48 +66,71 @@ std::optional<QDateTime> ParseOfxDate(QStringView text)
     const QTime time(hour, minute, second, milli);
     if (!date.isValid() || !time.isValid() || year < 1000)
         return std::nullopt;
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC); // wall-clock time; no zone lookups
 }
 
 QString FormatDate(const QDateTime &moment, QStringView pattern)
 {
+    enum Kind { Literal, Year, Month, Day, Hour24, Hour12, Minute, Second, Milli, AmPm };
+    struct Token
+    {
+        Kind kind;
+        QChar literal;
+    };
+    // Statements format one date per transaction in the same pattern, so the
+    // pattern is taken apart once and kept.
+    thread_local QString cachedPattern;
+    thread_local std::vector<Token> tokens;
+    if (pattern != cachedPattern) {
+        cachedPattern = pattern.toString();
+        tokens.clear();
+        for (qsizetype i = 0; i < pattern.size();) {
+            const QStringView rest = pattern.mid(i);
+            const struct
+            {
+                const char16_t *text;
+                Kind kind;
+            } table[] = {{u"yyyy", Year},  {u"YYYY", Year},   {u"MM", Month},  {u"dd", Day},
+                         {u"DD", Day},     {u"HH", Hour24},   {u"hh", Hour12}, {u"mm", Minute},
+                         {u"ss", Second},  {u"xxx", Milli},   {u"zzz", Milli}, {u"a", AmPm}};
+            bool matched = false;
+            for (const auto &entry : table) {
+                const QStringView text(entry.text);
+                if (rest.startsWith(text)) {
+                    tokens.push_back({entry.kind, QChar()});
+                    i += text.size();
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched)
+                tokens.push_back({Literal, pattern[i++]});
+        }
+    }
     const QDate date = moment.date();
     const QTime time = moment.time();
     QString out;
-    auto two = [&out](int value) { out += QString::number(value).rightJustified(2, u'0'); };
-    for (qsizetype i = 0; i < pattern.size();) {
-        const QStringView rest = pattern.mid(i);
-        if (rest.startsWith(u"yyyy") || rest.startsWith(u"YYYY")) {
-            out += QString::number(date.year()).rightJustified(4, u'0');
-            i += 4;
-        } else if (rest.startsWith(u"MM")) {
-            two(date.month());
-            i += 2;
-        } else if (rest.startsWith(u"dd") || rest.startsWith(u"DD")) {
-            two(date.day());
-            i += 2;
-        } else if (rest.startsWith(u"HH")) {
-            two(time.hour());
-            i += 2;
-        } else if (rest.startsWith(u"hh")) {
-            const int h = time.hour() % 12;
-            two(h == 0 ? 12 : h);
-            i += 2;
-        } else if (rest.startsWith(u"mm")) {
-            two(time.minute());
-            i += 2;
-        } else if (rest.startsWith(u"ss")) {
-            two(time.second());
-            i += 2;
-        } else if (rest.startsWith(u"xxx") || rest.startsWith(u"zzz")) {
-            out += QString::number(time.msec()).rightJustified(3, u'0');
-            i += 3;
-        } else if (rest.startsWith(u"a")) {
-            out += time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-            i += 1;
-        } else {
-            out += pattern[i];
-            ++i;
+    out.reserve(24);
+    auto digits = [&out](int value, int width) {
+        char buffer[8];
+        for (int i = width - 1; i >= 0; --i) {
+            buffer[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        out.append(QLatin1String(buffer, width));
+    };
+    for (const Token &token : tokens) {
+        switch (token.kind) {
+        case Literal: out.append(token.literal); break;
+        case Year: digits(date.year(), 4); break;
+        case Month: digits(date.month(), 2); break;
+        case Day: digits(date.day(), 2); break;
+        case Hour24: digits(time.hour(), 2); break;
+        case Hour12: digits(time.hour() % 12 == 0 ? 12 : time.hour() % 12, 2); break;
+        case Minute: digits(time.minute(), 2); break;
+        case Second: digits(time.second(), 2); break;
+        case Milli: digits(time.msec(), 3); break;
+        case AmPm: out.append(time.hour() < 12 ? u"AM" : u"PM"); break;
         }
     }
     return out;
@@ -167,7 +192,7 @@ std::optional<QDateTime> ParseDate(QStringView text, QStringView pattern)
     const QTime time(hour, minute, second, milli);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return QDateTime(date, time);
+    return QDateTime(date, time, Qt::UTC); // wall-clock time; no zone lookups
 }
 
 std::optional<QString> NormalizeAmount(QStringView text)
@@ -213,45 +238,48 @@ std::optional<QString> NormalizeAmount(QStringView text)
     QString result = integer;
     if (!fraction.isEmpty())
         result += u'.' + fraction;
-    if (!sign.isEmpty() && (integer != u"0" || fraction.contains(QRegularExpression(QStringLiteral("[1-9]")))))
+    const bool zero = integer == u"0" && std::all_of(fraction.cbegin(), fraction.cend(), [](QChar c) { return c == u'0'; });
+    if (!sign.isEmpty() && !zero)
         result.prepend(sign);
     return result;
 }
 
 QString TypeDescription(const QString &trnType)
 {
-    static const struct
-    {
-        const char *type;
-        const char *description;
-    } table[] = {
-        {"CREDIT", "Credit"},
-        {"DEBIT", "Debit"},
-        {"INT", "Interest"},
-        {"DIV", "Dividend"},
-        {"FEE", "FI Fee"},
-        {"SRVCHG", "Service Charge"},
-        {"DEP", "Deposit"},
-        {"ATM", "ATM"},
-        {"POS", "Point of Sale"},
-        {"XFER", "Transfer"},
-        {"CHECK", "Check"},
-        {"PAYMENT", "Payment"},
-        {"CASH", "Cash Withdrawal"},
-        {"DIRECTDEP", "Direct Deposit"},
-        {"DIRECTDEBIT", "Direct Debit"},
-        {"REPEATPMT", "Repeat Payment"},
-        {"LATE", "Late Fee"},
-        {"ADVANCE", "Cash Advance (adds to Principal Balance)"},
-        {"BALLOON", "Payment of Balloon Amount"},
-        {"HOLD", "Hold"},
-        {"OTHER", "Other"},
-    };
-    const QString upper = trnType.trimmed().toUpper();
-    for (const auto &row : table)
-        if (upper == QLatin1String(row.type))
-            return QString::fromLatin1(row.description);
-    return upper.isEmpty() ? QStringLiteral("Other") : trnType.trimmed();
+    static const QHash<QString, QString> table = [] {
+        const char *rows[][2] = {
+            {"CREDIT", "Credit"},
+            {"DEBIT", "Debit"},
+            {"INT", "Interest"},
+            {"DIV", "Dividend"},
+            {"FEE", "FI Fee"},
+            {"SRVCHG", "Service Charge"},
+            {"DEP", "Deposit"},
+            {"ATM", "ATM"},
+            {"POS", "Point of Sale"},
+            {"XFER", "Transfer"},
+            {"CHECK", "Check"},
+            {"PAYMENT", "Payment"},
+            {"CASH", "Cash Withdrawal"},
+            {"DIRECTDEP", "Direct Deposit"},
+            {"DIRECTDEBIT", "Direct Debit"},
+            {"REPEATPMT", "Repeat Payment"},
+            {"LATE", "Late Fee"},
+            {"ADVANCE", "Cash Advance (adds to Principal Balance)"},
+            {"BALLOON", "Payment of Balloon Amount"},
+            {"HOLD", "Hold"},
+            {"OTHER", "Other"},
+        };
+        QHash<QString, QString> made;
+        for (const auto &row : rows)
+            made.insert(QString::fromLatin1(row[0]), QString::fromLatin1(row[1]));
+        return made;
+    }();
+    const QString type = trnType.trimmed();
+    const auto found = table.constFind(type.toUpper());
+    if (found != table.constEnd())
+        return found.value();
+    return type.isEmpty() ? QStringLiteral("Other") : type;
 }
 
 int InvestmentTypeCode(const QByteArray &upperName)
