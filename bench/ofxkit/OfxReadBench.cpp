@@ -4,12 +4,12 @@
 // the bare floor: reading the same file's bytes and splitting its lines.
 // Counters: resident memory of the process while the statement is held.
 //
-// Each iteration reads the file as the import does, once, into fresh memory:
+// Each iteration reads the file as the import does, once, into fresh memory.
 // glibc hands blocks this large back to the system when they are freed, so the
-// 100,000 runs also pay for faulting ~45 MB of pages in again, which the
-// 10,000 runs (whose blocks stay in the heap) do not. The floor shows the same
-// step. Run with MALLOC_MMAP_THRESHOLD_=1000000000
-// MALLOC_TRIM_THRESHOLD_=4000000000 to see both without it.
+// 100,000 runs pay for faulting their pages in again, which the 10,000 runs
+// (whose blocks stay in the heap) do not; the kit asks for huge pages for its
+// large blocks to keep that cost small. The floor, splitting into a million
+// small arrays, shows the step at full size.
 
 #include "platform/ofxkit/OfxComponents.h"
 

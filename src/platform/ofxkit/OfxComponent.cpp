@@ -234,7 +234,12 @@ int OfxComponent::ReadFile(const QString &path, OfxDocument &document)
         return Fail(ErrorFileUnreadable, QStringLiteral("The file \"%1\" is too large to be an OFX statement.").arg(path));
     if (!file.open(QIODevice::ReadOnly))
         return Fail(ErrorFileUnreadable, QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes(info.size(), Qt::Uninitialized);
+    OfxDocument::AdviseHugePages(bytes.data(), bytes.size());
+    const qint64 read = file.read(bytes.data(), bytes.size());
+    if (read < 0)
+        return Fail(ErrorFileUnreadable, QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
+    bytes.truncate(read);
     if (bytes.isEmpty())
         return Fail(ErrorMalformed, QStringLiteral("The file is empty."));
     return ParseAnswer(bytes, document);
