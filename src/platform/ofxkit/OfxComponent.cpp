@@ -32,7 +32,22 @@ OfxComponent::OfxComponent()
 
 OfxComponent::~OfxComponent() = default;
 
+int OfxComponent::FireConnectionStatus(const QString &)
+{
+    return 0;
+}
+
+int OfxComponent::FireError(int, const QString &)
+{
+    return 0;
+}
+
 int OfxComponent::FireSSLServerAuthentication(SSLServerAuthenticationEventParams &)
+{
+    return 0;
+}
+
+int OfxComponent::FireSSLStatus(const QString &)
 {
     return 0;
 }
@@ -106,6 +121,7 @@ int OfxComponent::Fail(int code, const QString &text)
     ClearResults();
     m_lastCode = code;
     m_lastError = text;
+    FireError(code, text);
     return code;
 }
 
@@ -211,10 +227,14 @@ int OfxComponent::Send(const QByteArray &request, OfxDocument &document)
 {
     ClearResults();
     OfxLog::Append(m_logPath, QStringLiteral("Request to ") + m_url, request);
+    FireConnectionStatus(QStringLiteral("Connecting to ") + m_url);
     const Exchange exchange = PostOfx(m_url, request, m_timeoutSeconds, [this](const QString &subject, bool accepted) {
         SSLServerAuthenticationEventParams params{subject, accepted};
         FireSSLServerAuthentication(params); // the verdict stays the kit's own
+        FireSSLStatus(accepted ? QStringLiteral("Server certificate accepted: ") + subject
+                               : QStringLiteral("Server certificate rejected: ") + subject);
     });
+    FireConnectionStatus(QStringLiteral("Disconnected"));
     if (exchange.code != NoError) {
         OfxLog::Append(m_logPath, QStringLiteral("Failure"), exchange.error.toUtf8());
         return Fail(exchange.code, exchange.error);

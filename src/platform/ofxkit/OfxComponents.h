@@ -65,7 +65,12 @@ public:
     QSet<QByteArray> ExtraTags() const { return m_extraTags; }
 
 protected:
+    // Events, in the order a component raises them during a request. They
+    // report; none of them can change what the kit does.
+    virtual int FireConnectionStatus(const QString &status);
+    virtual int FireError(int code, const QString &description);
     virtual int FireSSLServerAuthentication(SSLServerAuthenticationEventParams &params);
+    virtual int FireSSLStatus(const QString &message);
     virtual void ClearResults() = 0;
 
     int Fail(int code, const QString &text);

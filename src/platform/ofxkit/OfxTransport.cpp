@@ -131,7 +131,9 @@ Exchange PostOfx(const QString &url, const QByteArray &request, int timeoutSecon
     ensureApplication();
 
     QNetworkAccessManager manager;
-    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A redirect could carry the request, password included, to another
+    // server; OFX servers answer where they are asked, so none is followed.
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     QNetworkRequest httpRequest(address);
     httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-ofx"));
     httpRequest.setRawHeader("Accept", "application/x-ofx, application/ofx, */*");
