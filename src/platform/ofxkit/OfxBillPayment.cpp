@@ -150,69 +150,89 @@ int BillPayment::ModifyPayment(const QString &paymentId)
 
 int BillPayment::CancelPayment(const QString &paymentId)
 {
-    if (paymentId.trimmed().isEmpty())
-        return Fail(ErrorMissingValue, QStringLiteral("No payment id was given for the cancellation."));
+    return RunIdRequest("PMTTRNRQ", "PMTCANCRQ", "SRVRTID", paymentId, "PMTTRNRS",
+                        QStringLiteral("No payment id was given for the cancellation."));
+}
+
+int BillPayment::RunIdRequest(const char *wrapper, const char *request, const char *idElement, const QString &id,
+                              const char *answerWrapper, const QString &missingId)
+{
+    if (id.trimmed().isEmpty())
+        return Fail(ErrorMissingValue, missingId);
     OfxSgmlWriter writer(OfxVersion());
     WriteSignOn(writer, false);
-    openBillPay(writer, "PMTTRNRQ");
-    writer.Open("PMTCANCRQ");
-    writer.Leaf("SRVRTID", paymentId);
-    writer.Close("PMTCANCRQ");
-    closeBillPay(writer, "PMTTRNRQ");
+    openBillPay(writer, wrapper);
+    writer.Open(request);
+    writer.Leaf(idElement, id);
+    writer.Close(request);
+    closeBillPay(writer, wrapper);
     OfxDocument document;
-    int wrapper = -1;
-    if (const int code = Run(writer.Finish(), "PMTTRNRS", document, &wrapper))
+    int answer = -1;
+    if (const int code = Run(writer.Finish(), answerWrapper, document, &answer))
         return code;
     return Succeed();
 }
 
-QString BillPayment::SynchronizePayments(const QString &token)
+bool BillPayment::RunSync(const char *request, const char *answer, const char *response, const QString &token,
+                          const std::function<void(const OfxDocument &, int, const QByteArray &)> &take,
+                          QString *newToken)
 {
     OfxSgmlWriter writer(OfxVersion());
     WriteSignOn(writer, false);
     writer.Open("BILLPAYMSGSRQV1");
-    writer.Open("PMTSYNCRQ");
+    writer.Open(request);
     if (token.compare(u"REFRESH", Qt::CaseInsensitive) == 0)
         writer.Leaf("REFRESH", QStringLiteral("Y"));
     else
         writer.Leaf("TOKEN", token.isEmpty() ? QStringLiteral("0") : token);
     writer.Leaf("REJECTIFMISSING", QStringLiteral("N"));
-    WriteFromAccount(writer);
-    writer.Close("PMTSYNCRQ");
+    if (QByteArray(request) == "PMTSYNCRQ")
+        WriteFromAccount(writer);
+    writer.Close(request);
     writer.Close("BILLPAYMSGSRQV1");
     writer.Close("OFX");
 
     OfxDocument document;
     int sync = -1;
-    if (Run(writer.Finish(), "PMTSYNCRS", document, &sync))
-        return {};
-    std::vector<Payment> payments;
-    for (int response : document.Children(sync)) {
-        if (document.NameOf(response).toUpper() != "PMTTRNRS")
+    if (Run(writer.Finish(), answer, document, &sync))
+        return false;
+    // Every response carries its own status; one refusal fails the whole list.
+    for (int entry : document.Children(sync)) {
+        if (document.NameOf(entry).toUpper() != response)
             continue;
-        if (CheckStatus(document, response))
-            return {};
-        for (int body : document.Children(response)) {
-            const QByteArray kind = document.NameOf(body).toUpper();
-            if (kind != "PMTRS" && kind != "PMTMODRS" && kind != "PMTCANCRS")
-                continue;
-            Payment payment;
-            payment.id = document.TextOf(body, "SRVRTID").trimmed();
-            const int info = document.Find(body, "PMTINFO");
-            payment.payeeListId = document.TextOf(body, "PAYEELSTID").trimmed();
-            payment.payeeAccount = document.TextOf(info, "PAYACCT").trimmed();
-            const QString amount = document.TextOf(info, "TRNAMT");
-            payment.amount = amount.isEmpty() ? QString() : OfxValues::NormalizeAmount(amount).value_or(QString());
-            const QString due = document.TextOf(info, "DTDUE");
-            if (const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(due))
-                payment.dateDue = ResultDate(*moment);
-            payment.memo = document.TextOf(info, "MEMO").trimmed();
-            payment.status = kind == "PMTCANCRS" ? QStringLiteral("CANCELEDON")
-                                                 : document.TextOf(document.Find(body, "PMTPRCSTS"), "PMTPRCCODE").trimmed();
-            payments.push_back(payment);
-        }
+        if (CheckStatus(document, entry))
+            return false;
+        for (int body : document.Children(entry))
+            take(document, body, document.NameOf(body).toUpper());
     }
-    const QString newToken = document.TextOf(sync, "TOKEN").trimmed();
+    *newToken = document.TextOf(sync, "TOKEN").trimmed();
+    return true;
+}
+
+QString BillPayment::SynchronizePayments(const QString &token)
+{
+    std::vector<Payment> payments;
+    QString newToken;
+    const bool done = RunSync("PMTSYNCRQ", "PMTSYNCRS", "PMTTRNRS", token,
+                              [&](const OfxDocument &document, int body, const QByteArray &kind) {
+        if (kind != "PMTRS" && kind != "PMTMODRS" && kind != "PMTCANCRS")
+            return;
+        Payment payment;
+        payment.id = document.TextOf(body, "SRVRTID").trimmed();
+        const int info = document.Find(body, "PMTINFO");
+        payment.payeeListId = document.TextOf(body, "PAYEELSTID").trimmed();
+        payment.payeeAccount = document.TextOf(info, "PAYACCT").trimmed();
+        const QString amount = document.TextOf(info, "TRNAMT");
+        payment.amount = amount.isEmpty() ? QString() : OfxValues::NormalizeAmount(amount).value_or(QString());
+        if (const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(document.TextOf(info, "DTDUE")))
+            payment.dateDue = ResultDate(*moment);
+        payment.memo = document.TextOf(info, "MEMO").trimmed();
+        payment.status = kind == "PMTCANCRS" ? QStringLiteral("CANCELEDON")
+                                             : document.TextOf(document.Find(body, "PMTPRCSTS"), "PMTPRCCODE").trimmed();
+        payments.push_back(payment);
+    }, &newToken);
+    if (!done)
+        return {};
     m_syncPayments = std::move(payments);
     Succeed();
     FireSyncPayments();
@@ -238,38 +258,17 @@ BillPayment::Payee BillPayment::ReadPayee(const OfxDocument &document, int node)
 
 QString BillPayment::SynchronizePayees(const QString &token)
 {
-    OfxSgmlWriter writer(OfxVersion());
-    WriteSignOn(writer, false);
-    writer.Open("BILLPAYMSGSRQV1");
-    writer.Open("PAYEESYNCRQ");
-    if (token.compare(u"REFRESH", Qt::CaseInsensitive) == 0)
-        writer.Leaf("REFRESH", QStringLiteral("Y"));
-    else
-        writer.Leaf("TOKEN", token.isEmpty() ? QStringLiteral("0") : token);
-    writer.Leaf("REJECTIFMISSING", QStringLiteral("N"));
-    writer.Close("PAYEESYNCRQ");
-    writer.Close("BILLPAYMSGSRQV1");
-    writer.Close("OFX");
-
-    OfxDocument document;
-    int sync = -1;
-    if (Run(writer.Finish(), "PAYEESYNCRS", document, &sync))
-        return {};
     std::vector<Payee> payees;
-    for (int response : document.Children(sync)) {
-        if (document.NameOf(response).toUpper() != "PAYEETRNRS")
-            continue;
-        if (CheckStatus(document, response))
-            return {};
-        for (int body : document.Children(response)) {
-            const QByteArray kind = document.NameOf(body).toUpper();
-            // A deletion names only the list id; the list it leaves behind is
-            // what the caller wants, so it adds no record.
-            if (kind == "PAYEERS" || kind == "PAYEEMODRS")
-                payees.push_back(ReadPayee(document, body));
-        }
-    }
-    const QString newToken = document.TextOf(sync, "TOKEN").trimmed();
+    QString newToken;
+    const bool done = RunSync("PAYEESYNCRQ", "PAYEESYNCRS", "PAYEETRNRS", token,
+                              [&](const OfxDocument &document, int body, const QByteArray &kind) {
+        // A deletion names only the list id; the list it leaves behind is what
+        // the caller wants, so it adds no record.
+        if (kind == "PAYEERS" || kind == "PAYEEMODRS")
+            payees.push_back(ReadPayee(document, body));
+    }, &newToken);
+    if (!done)
+        return {};
     m_syncPayees = std::move(payees);
     Succeed();
     FireSyncPayees();
@@ -315,20 +314,8 @@ int BillPayment::ModifyPayee(const QString &payeeListId)
 
 int BillPayment::DeletePayee(const QString &payeeListId)
 {
-    if (payeeListId.trimmed().isEmpty())
-        return Fail(ErrorMissingValue, QStringLiteral("No payee list id was given for the deletion."));
-    OfxSgmlWriter writer(OfxVersion());
-    WriteSignOn(writer, false);
-    openBillPay(writer, "PAYEETRNRQ");
-    writer.Open("PAYEEDELRQ");
-    writer.Leaf("PAYEELSTID", payeeListId);
-    writer.Close("PAYEEDELRQ");
-    closeBillPay(writer, "PAYEETRNRQ");
-    OfxDocument document;
-    int wrapper = -1;
-    if (const int code = Run(writer.Finish(), "PAYEETRNRS", document, &wrapper))
-        return code;
-    return Succeed();
+    return RunIdRequest("PAYEETRNRQ", "PAYEEDELRQ", "PAYEELSTID", payeeListId, "PAYEETRNRS",
+                        QStringLiteral("No payee list id was given for the deletion."));
 }
 
 #define CQ_PAYMENT_GETTER(Name, field)                                                                   \

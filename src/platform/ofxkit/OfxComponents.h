@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -363,6 +364,13 @@ private:
     void WritePayee(OfxSgmlWriter &writer) const;
     std::optional<QByteArray> PaymentRequest(const char *kind, const QString &paymentId);
     int Run(const QByteArray &request, const char *wrapper, OfxDocument &document, int *wrapperNode);
+    // Sends a payment or payee synchronisation and hands every aggregate of its
+    // responses to take; false with the last error set on failure.
+    bool RunSync(const char *request, const char *answer, const char *response, const QString &token,
+                 const std::function<void(const OfxDocument &, int, const QByteArray &)> &take, QString *newToken);
+    // A request that names one payment or payee by its id and nothing else.
+    int RunIdRequest(const char *wrapper, const char *request, const char *idElement, const QString &id,
+                     const char *answerWrapper, const QString &missingId);
     static Payee ReadPayee(const OfxDocument &document, int node);
 
     QString m_fromAccountId, m_fromBankId, m_payeeAccount, m_amount, m_dateDue, m_memo, m_payeeListId, m_paymentId;

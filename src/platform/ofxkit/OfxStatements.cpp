@@ -10,6 +10,16 @@ namespace {
 
 const char *const kAccountTypes[] = {"CHECKING", "SAVINGS", "MONEYMRKT", "CREDITLINE"};
 
+// The date range of a statement request.
+void writeRange(OfxSgmlWriter &writer, const QString &start, const QString &end, bool includeTransactions)
+{
+    writer.Open("INCTRAN");
+    writer.Leaf("DTSTART", start);
+    writer.Leaf("DTEND", end);
+    writer.Leaf("INCLUDE", includeTransactions ? QStringLiteral("Y") : QStringLiteral("N"));
+    writer.Close("INCTRAN");
+}
+
 QString describe(const OfxDocument &document, int fitIdNode, int index)
 {
     const QString fitId = document.Text(fitIdNode).trimmed();
@@ -47,11 +57,7 @@ int StatementBase::Download(const QString &accountAggregate)
     writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
     writer.Open(m_card ? "CCSTMTRQ" : "STMTRQ");
     WriteAccount(writer);
-    writer.Open("INCTRAN");
-    writer.Leaf("DTSTART", *start);
-    writer.Leaf("DTEND", *end);
-    writer.Leaf("INCLUDE", QStringLiteral("Y"));
-    writer.Close("INCTRAN");
+    writeRange(writer, *start, *end, true);
     writer.Close(m_card ? "CCSTMTRQ" : "STMTRQ");
     writer.Close(m_card ? "CCSTMTTRNRQ" : "STMTTRNRQ");
     writer.Close(m_card ? "CREDITCARDMSGSRQV1" : "BANKMSGSRQV1");
@@ -269,11 +275,7 @@ int InvStatement::GetStatement()
     writer.Leaf("BROKERID", m_brokerId);
     writer.Leaf("ACCTID", m_accountId);
     writer.Close("INVACCTFROM");
-    writer.Open("INCTRAN");
-    writer.Leaf("DTSTART", *start);
-    writer.Leaf("DTEND", *end);
-    writer.Leaf("INCLUDE", m_includeTransactions ? QStringLiteral("Y") : QStringLiteral("N"));
-    writer.Close("INCTRAN");
+    writeRange(writer, *start, *end, m_includeTransactions);
     writer.Leaf("INCOO", QStringLiteral("N"));
     writer.Open("INCPOS");
     writer.Leaf("INCLUDE", QStringLiteral("Y"));
