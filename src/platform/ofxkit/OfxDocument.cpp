@@ -380,55 +380,8 @@ QByteArrayView OfxDocument::RawText(int node) const
     return QByteArrayView(m_bytes.constData() + At(node).textBegin, At(node).textLength);
 }
 
-QString OfxDocument::Text(int node) const
+QString OfxDocument::Decode(QByteArrayView bytes) const
 {
-    const QByteArrayView raw = RawText(node);
-    if (raw.isEmpty())
-        return {};
-    QByteArray bytes;
-    if (raw.indexOf('&') < 0) {
-        bytes = raw.toByteArray();
-    } else {
-        static const struct
-        {
-            const char *name;
-            char value;
-        } entities[] = {{"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}, {"nbsp;", ' '}};
-        bytes.reserve(raw.size());
-        for (qsizetype i = 0; i < raw.size(); ++i) {
-            if (raw[i] != '&') {
-                bytes.append(raw[i]);
-                continue;
-            }
-            bool replaced = false;
-            const QByteArrayView rest = raw.sliced(i + 1);
-            for (const auto &entity : entities)
-                if (rest.startsWith(QByteArrayView(entity.name))) {
-                    bytes.append(entity.value);
-                    i += static_cast<qsizetype>(std::strlen(entity.name));
-                    replaced = true;
-                    break;
-                }
-            if (!replaced && rest.startsWith('#')) {
-                const qsizetype semicolon = rest.indexOf(';');
-                if (semicolon > 1 && semicolon < 10) {
-                    bool ok = false;
-                    const QByteArrayView digits = rest.sliced(1, semicolon - 1);
-                    const uint code = (digits.startsWith('x') || digits.startsWith('X'))
-                                          ? digits.sliced(1).toByteArray().toUInt(&ok, 16)
-                                          : digits.toByteArray().toUInt(&ok, 10);
-                    if (ok && code > 0 && code < 0x110000) {
-                        const char32_t character = code;
-                        bytes.append(QString::fromUcs4(&character, 1).toUtf8());
-                        i += semicolon + 1;
-                        replaced = true;
-                    }
-                }
-            }
-            if (!replaced) // a bare '&' as some banks write it
-                bytes.append('&');
-        }
-    }
     // Most values are plain ASCII, which every encoding reads alike.
     if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return QString::fromLatin1(bytes);
@@ -436,14 +389,66 @@ QString OfxDocument::Text(int node) const
     case Encoding::Utf8: {
         QStringDecoder decoder(QStringConverter::Utf8);
         QString text = decoder.decode(bytes);
-        return decoder.hasError() ? StringUtils::FromWindows1252(bytes) : text;
+        return decoder.hasError() ? StringUtils::FromWindows1252(bytes.toByteArray()) : text;
     }
     case Encoding::Latin1:
         return QString::fromLatin1(bytes);
     case Encoding::Windows1252:
         break;
     }
-    return StringUtils::FromWindows1252(bytes);
+    return StringUtils::FromWindows1252(bytes.toByteArray());
+}
+
+QString OfxDocument::Text(int node) const
+{
+    const QByteArrayView raw = RawText(node);
+    const QString text = Decode(raw);
+    if (!text.contains(u'&'))
+        return text;
+    // Entities are ASCII in every character set, so they are resolved after
+    // the bytes have become characters.
+    static const struct
+    {
+        const char16_t *name;
+        char16_t value;
+    } entities[] = {{u"amp;", u'&'}, {u"lt;", u'<'}, {u"gt;", u'>'}, {u"quot;", u'"'}, {u"apos;", u'\''}, {u"nbsp;", u' '}};
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'&') {
+            out.append(text[i]);
+            continue;
+        }
+        bool replaced = false;
+        const QStringView rest = QStringView(text).sliced(i + 1);
+        for (const auto &entity : entities) {
+            const QStringView name(entity.name);
+            if (rest.startsWith(name)) {
+                out.append(QChar(entity.value));
+                i += name.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced && rest.startsWith(u'#')) {
+            const qsizetype semicolon = rest.indexOf(u';');
+            if (semicolon > 1 && semicolon < 10) {
+                bool ok = false;
+                const QStringView digits = rest.sliced(1, semicolon - 1);
+                const uint code = (digits.startsWith(u'x') || digits.startsWith(u'X')) ? digits.sliced(1).toUInt(&ok, 16)
+                                                                                      : digits.toUInt(&ok, 10);
+                if (ok && code > 0 && code < 0x110000) {
+                    const char32_t character = code;
+                    out.append(QString::fromUcs4(&character, 1));
+                    i += semicolon + 1;
+                    replaced = true;
+                }
+            }
+        }
+        if (!replaced) // a bare '&' as some banks write it
+            out.append(u'&');
+    }
+    return out;
 }
 
 QByteArray OfxDocument::Source(int node) const

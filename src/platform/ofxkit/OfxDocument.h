@@ -75,6 +75,7 @@ public:
 private:
     int Intern(const char *begin, qsizetype length);
     void DecideEncoding();
+    QString Decode(QByteArrayView bytes) const;
 
     QByteArray m_bytes;
     std::vector<Node> m_nodes;

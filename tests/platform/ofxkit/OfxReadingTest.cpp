@@ -96,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"latin-1 by the header's charset",
                  "OFXHEADER:100\nDATA:OFXSGML\nCHARSET:ISO-8859-1\n\n"
                      + bankStatement("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240102<TRNAMT>-1<FITID>L1<NAME>Caf\xe9 "
-                                     "Cr\xe8me</STMTTRN>"),
-                 1, "123456789", "L1", "01/02/2024 12:00:00 AM", "-1", "Café Crème"},
+                                     "Cr\xe8me &#233;&#x20AC; &lt;&gt;</STMTTRN>"),
+                 1, "123456789", "L1", "01/02/2024 12:00:00 AM", "-1", "Café Crème é€ <>"},
         ReadCase{"windows-1252 by the header's charset",
                  kSgmlHeader
                      + bankStatement("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240102<TRNAMT>-1<FITID>W1<NAME>Euro \x80 "
