@@ -145,12 +145,7 @@ std::optional<QString> OfxComponent::RequestDate(const QString &propertyDate, co
     return OfxValues::FormatDate(*moment, m_ofxDateFormat);
 }
 
-QString OfxComponent::RequestNow() const
-{
-    return OfxValues::FormatDate(QDateTime::currentDateTime(), m_ofxDateFormat);
-}
-
-QString OfxComponent::FormatResultDate(const QDateTime &moment) const
+QString OfxComponent::ResultDate(const QDateTime &moment) const
 {
     return OfxValues::FormatDate(moment, m_dateFormat);
 }

@@ -78,9 +78,8 @@ protected:
     int Succeed();
     // A property date (in DateFormat) as an OFX request date (in OFXDateFormat).
     std::optional<QString> RequestDate(const QString &propertyDate, const char *what);
-    QString RequestNow() const;
-    QString ResultDate(const QDateTime &moment) const { return FormatResultDate(moment); }
-    QString FormatResultDate(const QDateTime &moment) const;
+    // A result date (in DateFormat).
+    QString ResultDate(const QDateTime &moment) const;
 
     // The header and sign-on of a request; the caller adds its message set.
     void WriteSignOn(OfxSgmlWriter &writer, bool withPasswordChange);
@@ -181,7 +180,7 @@ public:
 protected:
     explicit StatementBase(bool card) : m_card(card) {}
     void ClearResults() override;
-    int Download(const QString &accountAggregate);
+    int Download();
     virtual void WriteAccount(OfxSgmlWriter &writer) = 0;
     virtual void TakeAccountId(const QString &id) = 0;
     int ReadStatement(OfxDocument &document, bool fromFile);

@@ -41,9 +41,8 @@ const StatementBase::Tx *StatementBase::TxAt(int index) const
     return index >= 0 && index < TxCount() ? &m_transactions[static_cast<size_t>(index)] : nullptr;
 }
 
-int StatementBase::Download(const QString &accountAggregate)
+int StatementBase::Download()
 {
-    Q_UNUSED(accountAggregate);
     const std::optional<QString> start = RequestDate(m_startDate, "start date");
     if (!start)
         return GetLastErrorCode();
@@ -195,7 +194,7 @@ bool BankStatement::SetAccountType(int value)
 
 int BankStatement::GetStatement()
 {
-    return Download(QString());
+    return Download();
 }
 
 void BankStatement::WriteAccount(OfxSgmlWriter &writer)
@@ -223,7 +222,7 @@ int CCStatement::Reset()
 
 int CCStatement::GetStatement()
 {
-    return Download(QString());
+    return Download();
 }
 
 void CCStatement::WriteAccount(OfxSgmlWriter &writer)
