@@ -119,7 +119,9 @@ CashFlowTotals DetermineCashFlow(AppDatabase &db, const QString &period, int sub
         QStringLiteral("T.TransactionDate >= ? AND T.TransactionDate < ? AND DATE(T.TransactionDate) >= ? AND "
                        "DATE(T.TransactionDate) <= ?");
     QString common = dateCondition + QStringLiteral(" AND T.AccountID") + accountIds.in();
-    if (!allPayees)
+    if (options.withoutPayeeOnly)
+        common += QStringLiteral(" AND COALESCE(T.PayeeID, 0) = 0");
+    else if (!allPayees)
         common += QStringLiteral(" AND T.PayeeID") + payeeIds.in();
     const sqldb::Params values{sqldb::toSqlDate(start), sqldb::toSqlDate(end.addDays(1)), sqldb::toSqlDate(start),
                                sqldb::toSqlDate(end)};

@@ -49,6 +49,9 @@ struct CashFlowOptions
     bool expensesOnly = false;
     // Only rows of tax-related categories count at all.
     bool taxRelatedOnly = false;
+    // Only transactions without a payee (the payee key 0); the payee list is
+    // then not read.
+    bool withoutPayeeOnly = false;
 };
 
 // The id of the "<All>" row of the report page's lists. A payee list holding

@@ -33,6 +33,7 @@ class QTimer;
 class RectangleControl;
 class RegisterListBox;
 class RegisterPage;
+class ReportsPage;
 class ThemedListBox;
 class WindowSplitter;
 namespace sqldb {
@@ -318,7 +319,12 @@ public:
     // The configuration page's lists and commands over this window's controls.
     ConfigurationPage &ConfigPage();
 
+    // The tools-and-reports page's commands over this window's controls.
+    ReportsPage &Reports();
+
 private:
+    friend class ReportsPage;
+    ReportsPage *mReportsPage = nullptr;
     std::unique_ptr<MainWindowConfigurationHost> mConfigurationHost;
     std::unique_ptr<ConfigurationPage> mConfigurationPage;
 };
