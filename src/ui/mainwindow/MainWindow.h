@@ -321,6 +321,8 @@ public:
 
     // The tools-and-reports page's commands over this window's controls.
     ReportsPage &Reports();
+    // File > Print: the register, the report on show or the overview page.
+    void _FilePrint_Action();
 
 private:
     friend class ReportsPage;

@@ -8,6 +8,7 @@
 #include "reports/PieChart.h"
 #include "reports/ReportLists.h"
 #include "reports/SaveReportWindow.h"
+#include "reports/printing/ListPrinting.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
@@ -655,9 +656,21 @@ void ReportsPage::Delete()
 
 void ReportsPage::PrintReport()
 {
-    if (m_window.ReportPanel()->Value() == PanelEmpty) {
-        Interaction::current().message(&m_window, QStringLiteral("There is nothing to print. Please generate a report first."));
-        return;
+    MainWindow &w = m_window;
+    switch (w.ReportPanel()->Value()) {
+    case PanelEmpty:
+        Interaction::current().message(&w, QStringLiteral("There is nothing to print. Please generate a report first."));
+        break;
+    case PanelSummary:
+        PrintThemedListBox::Print(*w.ReportList(), nullptr);
+        break;
+    case PanelDetails:
+        PrintThemedListBox::Print(*w.ReportListDetails(), nullptr);
+        break;
+    default:
+        if (w.mReportChartPic)
+            PrintThemedListBox::PrintPicture(*w.mReportChartPic, w.mReportChartPic->boundingRect(), nullptr);
+        break;
     }
 }
 

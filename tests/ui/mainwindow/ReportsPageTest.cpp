@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPicture>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -276,4 +277,27 @@ TEST_F(ReportsPageInMainWindow, SaveDialogRefusesABlankName)
     ASSERT_EQ(user->messages.size(), 1);
     EXPECT_EQ(user->messages[0].text, QStringLiteral("You must enter a name for the saved report."));
     EXPECT_EQ(dialog.ButtonResult, ButtonResultCancel);
+}
+
+TEST_F(ReportsPageInMainWindow, PrintsTheReportOnShow)
+{
+    window->_FilePrint_Action();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("There is nothing to print. Please generate a report first."));
+    EXPECT_EQ(user->printDialogs, 0);
+
+    tickAll(window->ReportAcctList());
+    tickAll(window->ReportPayeeList());
+    tickAll(window->ReportCatList());
+    choose(window->ReportPeriodPopup(), 1);
+    generate();
+    const QString pdf = QDir(newTestFolder()).filePath(QStringLiteral("report.pdf"));
+    user->printFiles.enqueue(pdf);
+    window->_FilePrint_Action();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    text.waitForFinished(30000);
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Groceries")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("-40.00")));
 }
