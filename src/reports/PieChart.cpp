@@ -11,6 +11,7 @@
 #include <QRadialGradient>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -125,10 +126,42 @@ QList<PieSector> LayoutPie(const QList<double> &values, const QStringList &label
         const int boxWidth = metrics.horizontalAdvance(s.label) + 8;
         const int boxHeight = metrics.height() + 4;
         const bool rightSide = std::cos(middle * std::numbers::pi / 180.0) >= 0;
-        const int left = rightSide ? truncated(anchor.x()) : truncated(anchor.x()) - boxWidth;
+        // Labels stand clear of the pie, in a column on either side of it.
+        const int left = rightSide ? std::max(truncated(anchor.x()), truncated(centre.x() + radius + 14))
+                                   : std::min(truncated(anchor.x()), truncated(centre.x() - radius - 14)) - boxWidth;
         s.labelBox = QRect(left, truncated(anchor.y()) - boxHeight / 2, boxWidth, boxHeight);
+        // Inside the picture, even where that brings a long label nearer the pie.
+        if (s.labelBox.right() > width - 2)
+            s.labelBox.moveRight(width - 2);
+        if (s.labelBox.left() < 2)
+            s.labelBox.moveLeft(2);
         sectors.append(s);
         angle -= sweep;
+    }
+    // Labels of small neighbouring sectors would sit on top of each other:
+    // on each side of the pie they are spread downwards, then pulled back up
+    // where the last ones would leave the picture.
+    for (const bool right : {true, false}) {
+        QList<int> side;
+        for (int i = 0; i < sectors.size(); ++i) {
+            if ((sectors[i].labelBox.left() >= centre.x()) == right)
+                side.append(i);
+        }
+        std::sort(side.begin(), side.end(),
+                  [&](int a, int b) { return sectors[a].labelBox.center().y() < sectors[b].labelBox.center().y(); });
+        for (int k = 1; k < side.size(); ++k) {
+            QRect &box = sectors[side[k]].labelBox;
+            const int minTop = sectors[side[k - 1]].labelBox.bottom() + 2;
+            if (box.top() < minTop)
+                box.moveTop(minTop);
+        }
+        for (int k = static_cast<int>(side.size()) - 1; k >= 0; --k) {
+            QRect &box = sectors[side[k]].labelBox;
+            const int maxBottom =
+                k + 1 < side.size() ? sectors[side[k + 1]].labelBox.top() - 2 : height - 2;
+            if (box.bottom() > maxBottom)
+                box.moveBottom(maxBottom);
+        }
     }
     return sectors;
 }
@@ -173,6 +206,9 @@ void drawPie(QPainter &g, const QList<PieSector> &sectors, int width, int height
         g.setPen(QPen(colour.darker(140), 1));
         g.setBrush(shade);
         g.drawPolygon(s.shape);
+    }
+    // Labels after every wedge, so no wedge covers a label.
+    for (const PieSector &s : sectors) {
         // The line from the wedge to its label.
         const QPointF edge = s.shape.size() > 2 ? s.shape[1 + (s.shape.size() - 2) / 2] : centre;
         g.setPen(QColor(0xB3, 0xB3, 0xB3));

@@ -57,6 +57,17 @@ QString tagPrefix(int subtotal)
     }
 }
 
+// Columns as wide as their texts; a very long list keeps the widths it has
+// rather than measuring every row.
+void fitColumns(ThemedListBox &list)
+{
+    constexpr int kMeasuredRows = 20000;
+    if (list.RowCount() > kMeasuredRows)
+        return;
+    for (int c = 0; c < list.ColumnCount(); ++c)
+        list.setColumnWidth(c, std::max(60, list.SmartColumnWidth(c) + 16));
+}
+
 QString nameHeading(int subtotal)
 {
     return subtotal == SubtotalPayee ? QStringLiteral("Payee") : QStringLiteral("Category");
@@ -106,6 +117,7 @@ void CashFlowReport(AppDatabase &db, ThemedListBox &list, QLabel &heading, const
     list.EndUpdate();
     heading.setText(SummaryLine(currency, income, expense));
     list.SortByColumn(0, Qt::AscendingOrder);
+    fitColumns(list);
 }
 
 void CashFlowDetailReport(AppDatabase &db, ThemedListBox &list, QLabel &heading, const QStringList &ranges,
@@ -195,6 +207,7 @@ void CashFlowDetailReport(AppDatabase &db, ThemedListBox &list, QLabel &heading,
         list.AddRow(QStringList(payeeColumn ? 4 : 3, QString()));
     }
     list.EndUpdate();
+    fitColumns(list);
     heading.setText(SummaryLine(currency, income, expense));
 }
 

@@ -116,9 +116,11 @@ ReportsPage::ReportsPage(MainWindow &window)
         list->CustomBgColor2 = QColor(static_cast<QRgb>(Preferences::BackColor2));
         list->CustomTextColor = QColor(static_cast<QRgb>(Preferences::AppTextColor));
         list->CustomGridLineColor = QColor(224, 224, 244);
-        list->SetColumnCount(1);
+        // The list box draws a check box alone in its cell: the box gets a
+        // narrow column of its own and the name the one beside it.
+        list->SetColumnCount(2);
         list->SetHasHeading(false);
-        list->SetColumnWidths(QStringLiteral("*"));
+        list->SetColumnWidths(QStringLiteral("22,*"));
         connect(list, &ThemedListBox::CellAction, this, [list](int row, int) { ListCellAction(*list, row); });
         list->installEventFilter(this);
     }
@@ -198,9 +200,9 @@ void ReportsPage::FillChoiceList(ThemedListBox &list, const QHash<QString, int> 
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     list.BeginUpdate();
     list.DeleteAllRows();
-    list.SetCellCheck(list.AddRow({QStringLiteral("<All>")}), 0, Qt::Unchecked);
+    list.SetCellCheck(list.AddRow({QString(), QStringLiteral("<All>")}), 0, Qt::Unchecked);
     for (const QString &name : names) {
-        const int row = list.AddRow({name});
+        const int row = list.AddRow({QString(), name});
         list.SetRowTag(row, nameToId.value(name));
         list.SetCellCheck(row, 0, Qt::Unchecked);
     }

@@ -121,7 +121,7 @@ protected:
 
 TEST_F(ReportsPageInMainWindow, GenerateRefusesEmptyChoicesInOrder)
 {
-    EXPECT_EQ(window->ReportAcctList()->Cell(0, 0), QStringLiteral("<All>"));
+    EXPECT_EQ(window->ReportAcctList()->Cell(0, 1), QStringLiteral("<All>"));
     generate();
     ASSERT_EQ(user->messages.size(), 1);
     EXPECT_EQ(user->messages[0].text, QStringLiteral("Please select the accounts you want to include in the report."));
