@@ -7,6 +7,7 @@
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/LabelledControls.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 SaveReportWindow::SaveReportWindow(QWidget *parent)
@@ -70,4 +71,13 @@ void SaveReportWindow::OkCancelButtonsContainer1_OkAction()
 void SaveReportWindow::OkCancelButtonsContainer1_CancelAction()
 {
     close();
+}
+
+void SaveReportWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        OkCancelButtonsContainer1_CancelAction();
+        return;
+    }
+    ButtonResultWindow::keyPressEvent(event);
 }

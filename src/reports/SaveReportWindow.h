@@ -25,6 +25,10 @@ public:
     QLineEdit *NameField() const { return m_nameField; }
     OkCancelButtonsContainer *OkCancelButtonsContainer1() const { return m_buttons; }
 
+protected:
+    // Escape cancels, as the Cancel button does.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void OkCancelButtonsContainer1_OkAction();
     void OkCancelButtonsContainer1_CancelAction();

@@ -121,6 +121,8 @@ ReportsPage::ReportsPage(MainWindow &window)
         list->SetColumnCount(2);
         list->SetHasHeading(false);
         list->SetColumnWidths(QStringLiteral("22,*"));
+        // Tab leaves the list for the next choice instead of walking its cells.
+        list->setTabKeyNavigation(false);
         connect(list, &ThemedListBox::CellAction, this, [list](int row, int) { ListCellAction(*list, row); });
         list->installEventFilter(this);
     }
@@ -132,6 +134,7 @@ ReportsPage::ReportsPage(MainWindow &window)
         list->SetDefaultRowHeight(2 * Preferences::GridFontSize);
         list->CustomTextSize = Preferences::GridFontSize;
         InstallAmountColours(*list);
+        list->setTabKeyNavigation(false);
         connect(list, &ThemedListBox::MouseExit, this, [] { UIHelpers::ShowWaitCursor(false); });
         list->installEventFilter(this);
     }

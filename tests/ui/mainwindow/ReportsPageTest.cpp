@@ -137,6 +137,16 @@ TEST_F(ReportsPageInMainWindow, GenerateRefusesEmptyChoicesInOrder)
     EXPECT_EQ(window->ReportPanel()->Value(), 0);
 }
 
+TEST_F(ReportsPageInMainWindow, TabLeavesAChoiceListForTheNext)
+{
+    QApplication::setActiveWindow(window);
+    window->ReportAcctList()->setFocus();
+    QTest::keyClick(window->ReportAcctList(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->ReportCatList());
+    QTest::keyClick(window->ReportCatList(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->ReportPayeeList());
+}
+
 TEST_F(ReportsPageInMainWindow, SpaceTicksAllAndUntickingOneUnticksAll)
 {
     ThemedListBox *cats = window->ReportCatList();
@@ -277,6 +287,19 @@ TEST_F(ReportsPageInMainWindow, SaveDialogRefusesABlankName)
     ASSERT_EQ(user->messages.size(), 1);
     EXPECT_EQ(user->messages[0].text, QStringLiteral("You must enter a name for the saved report."));
     EXPECT_EQ(dialog.ButtonResult, ButtonResultCancel);
+
+    // Typing a name and Return saves it; Escape in a fresh dialog cancels.
+    dialog.show();
+    dialog.NameField()->clear();
+    QTest::keyClicks(dialog.NameField(), QStringLiteral("  Quarterly "));
+    QTest::keyClick(dialog.NameField(), Qt::Key_Return);
+    EXPECT_EQ(dialog.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(dialog.Name(), QStringLiteral("Quarterly"));
+    SaveReportWindow second;
+    second.show();
+    QTest::keyClick(second.NameField(), Qt::Key_Escape);
+    EXPECT_FALSE(second.isVisible());
+    EXPECT_EQ(second.ButtonResult, ButtonResultCancel);
 }
 
 TEST_F(ReportsPageInMainWindow, PrintsTheReportOnShow)
