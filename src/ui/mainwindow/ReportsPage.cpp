@@ -109,6 +109,10 @@ ReportsPage::ReportsPage(MainWindow &window)
                QStringLiteral("Custom Range")});
     fillPopup(w.ReportSubtotalPopup(),
               {QStringLiteral("Category"), QStringLiteral("Parent Category"), QStringLiteral("Payee")});
+    // The totals line is long: in the plain system font it fits beside Save and Delete.
+    QFont headingFont = w.ReportHeadingLabel()->font();
+    headingFont.setBold(false);
+    w.ReportHeadingLabel()->setFont(headingFont);
     connect(w.ReportPeriodPopup(), &QComboBox::currentIndexChanged, this, [this] { ReportPeriodPopup_Change(); });
 
     for (ThemedListBox *list : {w.ReportAcctList(), w.ReportCatList(), w.ReportPayeeList()}) {

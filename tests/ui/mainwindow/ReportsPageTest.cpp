@@ -324,3 +324,18 @@ TEST_F(ReportsPageInMainWindow, PrintsTheReportOnShow)
     EXPECT_TRUE(printed.contains(QStringLiteral("Groceries")));
     EXPECT_TRUE(printed.contains(QStringLiteral("-40.00")));
 }
+
+TEST_F(ReportsPageInMainWindow, BudgetDrillDownShowsDetailsAndGoesBackToTheOverview)
+{
+    window->SwitchPage(MainWindow::PageOverview, -1);
+    window->Reports().ShowBudgetDetails({groceries, dining}, QDate(2024, 2, 1), QDate(2024, 2, 29));
+    EXPECT_EQ(App::CurrentPage, MainWindow::PageToolsAndReports);
+    EXPECT_EQ(window->ReportPanel()->Value(), 3);
+    EXPECT_TRUE(window->mBackToOverview);
+    EXPECT_EQ(window->ReportHeadingLabel()->text(),
+              QStringLiteral("Income: 0.00 | Expenses: -65.00 | Difference: -65.00"));
+    EXPECT_TRUE(window->ReportBackButton()->isVisible());
+    window->ReportBackButton()->click();
+    EXPECT_EQ(App::CurrentPage, MainWindow::PageOverview);
+    EXPECT_FALSE(window->mBackToOverview);
+}
