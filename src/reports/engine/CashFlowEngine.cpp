@@ -113,26 +113,26 @@ CashFlowTotals DetermineCashFlow(AppDatabase &db, const QString &period, int sub
     const bool allPayees = payees.contains(kAllRowId);
     ReportIdTable payeeIds(db, QStringLiteral("CashFlowPayeeIds"), allPayees ? QList<int>() : payees);
 
-    // The text bounds let an index on the date narrow the rows; DATE() then
-    // decides exactly as the stored texts read (with or without a time).
-    const QString dateCondition =
-        QStringLiteral("T.TransactionDate >= ? AND T.TransactionDate < ? AND DATE(T.TransactionDate) >= ? AND "
-                       "DATE(T.TransactionDate) <= ?");
+    // Dates are stored as "yyyy-MM-dd" text, with or without a time after
+    // it, so text bounds from the first day to before the day after the last
+    // take the same rows as DATE() would, and let the date indexes work.
+    const QString dateCondition = QStringLiteral("T.TransactionDate >= ? AND T.TransactionDate < ?");
     QString common = dateCondition + QStringLiteral(" AND T.AccountID") + accountIds.in();
     if (options.withoutPayeeOnly)
         common += QStringLiteral(" AND COALESCE(T.PayeeID, 0) = 0");
     else if (!allPayees)
         common += QStringLiteral(" AND T.PayeeID") + payeeIds.in();
-    const sqldb::Params values{sqldb::toSqlDate(start), sqldb::toSqlDate(end.addDays(1)), sqldb::toSqlDate(start),
-                               sqldb::toSqlDate(end)};
+    const sqldb::Params values{sqldb::toSqlDate(start), sqldb::toSqlDate(end.addDays(1))};
 
     const QString transactionQuery =
         QStringLiteral("SELECT T.ID, T.AccountID, T.CategoryID, T.PayeeID, T.Withdrawal, T.Deposit "
                        "FROM Transactions T WHERE ") +
         common + QStringLiteral(" AND T.CategoryID") + categoryIds.in();
+    // The period's transactions lead and their split lines are looked up by
+    // transaction, rather than every split line of the file being read.
     const QString splitQuery =
         QStringLiteral("SELECT S.TransactionID, T.AccountID, S.CategoryID, T.PayeeID, S.Withdrawal, S.Deposit "
-                       "FROM Splits S JOIN Transactions T ON T.ID = S.TransactionID WHERE ") +
+                       "FROM Transactions T CROSS JOIN Splits S ON S.TransactionID = T.ID WHERE ") +
         common + QStringLiteral(" AND S.CategoryID") + categoryIds.in();
 
     EventYield yield;
