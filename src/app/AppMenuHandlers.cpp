@@ -74,7 +74,12 @@ bool App::_FilePassword_Action()
     UIHelpers::OpenWindow(&window, true, false, nullptr);
     return true;
 }
-bool App::_FilePrint_Action() { return true; }
+bool App::_FilePrint_Action()
+{
+    if (auto *main = qobject_cast<MainWindow *>(MainWindowPointer))
+        main->_FilePrint_Action();
+    return true;
+}
 bool App::_FilePrintChecks_Action() { return true; }
 bool App::_FileRestore_Action()
 {

@@ -117,5 +117,6 @@ void GuiInteraction::runModal(QWidget *window, QWidget *parent)
 bool GuiInteraction::choosePrinter(QPrinter *printer, QWidget *parent)
 {
     QPrintDialog dialog(printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     return dialog.exec() == QDialog::Accepted;
 }

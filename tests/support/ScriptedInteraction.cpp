@@ -1,5 +1,6 @@
 #include "support/ScriptedInteraction.h"
 
+#include <QPrinter>
 #include <QWidget>
 
 void ScriptedInteraction::showError(const ErrorInfo &info)
@@ -44,5 +45,17 @@ void ScriptedInteraction::runModal(QWidget *window, QWidget *)
 bool ScriptedInteraction::choosePrinter(QPrinter *printer, QWidget *)
 {
     ++printDialogs;
-    return onPrintDialog ? onPrintDialog(printer) : false;
+    if (onPrintDialog)
+        return onPrintDialog(printer);
+    const QString file = printFiles.isEmpty() ? QString() : printFiles.dequeue();
+    if (file.isEmpty())
+        return false;
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    printer->setCopyCount(printCopies);
+    if (printFromPage > 0 || printToPage > 0) {
+        printer->setPrintRange(QPrinter::PageRange);
+        printer->setFromTo(printFromPage, printToPage);
+    }
+    return true;
 }

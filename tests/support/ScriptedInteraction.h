@@ -42,8 +42,14 @@ public:
     // Plays the user's part in a modal window (fill fields, press buttons).
     std::function<void(QWidget *)> onModal;
     // Answers the print dialog: sets the printer up (output file, resolution,
-    // copies) and returns true to print; unset, the dialog is cancelled.
+    // copies) and returns true to print. Unset, the answers below are used.
     std::function<bool(QPrinter *)> onPrintDialog;
+    // Otherwise each answer is a PDF file to print into (empty or none:
+    // cancel), with the page range (0, 0: all) and copies asked for.
+    QQueue<QString> printFiles;
+    int printFromPage = 0;
+    int printToPage = 0;
+    int printCopies = 1;
     int printDialogs = 0;
 
     void showError(const ErrorInfo &info) override;

@@ -33,6 +33,7 @@ class QTimer;
 class RectangleControl;
 class RegisterListBox;
 class RegisterPage;
+class ReportsPage;
 class ThemedListBox;
 class WindowSplitter;
 namespace sqldb {
@@ -330,7 +331,14 @@ public:
     // The configuration page's lists and commands over this window's controls.
     ConfigurationPage &ConfigPage();
 
+    // The tools-and-reports page's commands over this window's controls.
+    ReportsPage &Reports();
+    // File > Print: the register, the report on show or the overview page.
+    void _FilePrint_Action();
+
 private:
+    friend class ReportsPage;
+    ReportsPage *mReportsPage = nullptr;
     std::unique_ptr<MainWindowConfigurationHost> mConfigurationHost;
     std::unique_ptr<ConfigurationPage> mConfigurationPage;
 };

@@ -9,6 +9,7 @@
 #include "ui/mainwindow/ConfigurationPage.h"
 #include "ui/mainwindow/ContentsList.h"
 #include "ui/mainwindow/MainWindowControls.h"
+#include "ui/mainwindow/ReportsPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/InlineEditors.h"
 #include "ui/toolkit/RegisterListBox.h"
@@ -37,8 +38,15 @@ void MainWindowSidebarHost::HideSearchField(bool hide)
 }
 
 void MainWindowSidebarHost::UpdateOverviewPage() {}
-void MainWindowSidebarHost::PopulateReportLists() {}
-void MainWindowSidebarHost::LoadSavedReport(int) {}
+void MainWindowSidebarHost::PopulateReportLists()
+{
+    m_window.Reports().PopulateReportLists();
+}
+
+void MainWindowSidebarHost::LoadSavedReport(int reportId)
+{
+    m_window.Reports().LoadSavedReport(reportId);
+}
 void MainWindowSidebarHost::RefreshPage()
 {
     m_window.RefreshPage();
