@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -122,4 +123,33 @@ bool InlineTransactionWindow::eventFilter(QObject *watched, QEvent *event)
     if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize)
         SizeInlineWindow();
     return ButtonResultWindow::eventFilter(watched, event);
+}
+
+bool InlineTransactionWindow::focusNextPrevChild(bool next)
+{
+    QWidget *start = focusWidget();
+    if (!start || !isAncestorOf(start))
+        start = this;
+    // The form's chain, as its tab order set it, without the widgets a Tab
+    // would skip in a window of its own.
+    const auto takesTab = [this](QWidget *widget) {
+        return widget != this && isAncestorOf(widget) && widget->isVisibleTo(this) && widget->isEnabled()
+               && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+    };
+    QWidget *candidate = start;
+    for (;;) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == start)
+            return true;
+        if (takesTab(candidate)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+}
+
+void InlineTransactionWindow::keyPressEvent(QKeyEvent *event)
+{
+    ButtonResultWindow::keyPressEvent(event);
+    event->accept();
 }
