@@ -1,6 +1,5 @@
 #include "app/Application.h"
 #include "app/GuiInteraction.h"
-#include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "app/core/App.h"
 #include "currencies/CurrencyUpdateWindow.h"
@@ -32,13 +31,6 @@ void installMainWindowOpeners()
     UIHelpers::RegisterFileOpenerServices(services);
 }
 
-// File > Open Remote File: the chosen file is worked on as a private local copy.
-bool fileOpenRemoteFile()
-{
-    UIHelpers::OpenOpenFileWindow(App::MainWindowPointer, true);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -62,7 +54,6 @@ int main(int argc, char *argv[])
     RecordEditors::RegisterItemEditors();
     TransactionEntry::RegisterEditors();
     _Startup();
-    MenuBinding::AddAppHandler(QStringLiteral("FileOpenRemoteFile"), &fileOpenRemoteFile);
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
