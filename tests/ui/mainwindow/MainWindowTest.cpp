@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 
@@ -210,6 +212,69 @@ TEST_F(MainWindowTest, SavedGeometryIsAppliedOnlyWhereItWasSaved)
     EXPECT_EQ(window->MainWindowSplitter()->Position(), 260);
     EXPECT_EQ(placeOf("MainPanel").left(), 260);
     EXPECT_EQ(placeOf("ContentsList").width(), 259);
+}
+
+// The place saved at quit is the place restored; a place off every screen,
+// or a size below the minimum, is mended.
+TEST_F(MainWindowTest, TheWindowKeepsItsPlaceAndComesBackOntoTheScreen)
+{
+    ScopedScriptedInteraction user;
+    openWindow();
+    window->move(123, 77);
+    EXPECT_TRUE(window->close());
+    delete window;
+    window = nullptr;
+    for (int restart = 0; restart < 3; ++restart) {
+        openWindow();
+        EXPECT_EQ(window->pos(), QPoint(123, 77)) << restart;
+        EXPECT_TRUE(window->close());
+        delete window;
+        window = nullptr;
+    }
+    EXPECT_EQ(Preferences::X, 123);
+    EXPECT_EQ(Preferences::Y, 77);
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Preferences::X = 50000;
+    Preferences::Y = -40000;
+    Preferences::Width = 3;
+    Preferences::Height = -20;
+    openWindow();
+    EXPECT_GE(window->width(), 64);
+    EXPECT_GE(window->height(), 64);
+    EXPECT_TRUE(screen.intersects(QRect(window->pos(), window->size())));
+    EXPECT_TRUE(screen.contains(window->pos()));
+}
+
+// A file that opens but fails while the window loads it is closed as
+// damaged, and nothing is written to it, not even at quit.
+TEST_F(MainWindowTest, AFileThatFailsWhileItLoadsIsClosedUntouched)
+{
+    ScopedScriptedInteraction user;
+    const QString path = givenDataFile(QStringLiteral("Broken.cqd"));
+    {
+        AppDatabase db;
+        db.setDatabaseFile(path);
+        ASSERT_TRUE(db.connect());
+        ASSERT_TRUE(db.execute(QStringLiteral("UPDATE VantrelCoinquill SET BudgetId = 5")));
+        ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE Accounts")));
+        db.close();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    App::LastFile = path;
+    openWindow();
+    EXPECT_EQ(App::MainDatabase, nullptr);
+    EXPECT_EQ(App::CurrentPage, 0);
+    ASSERT_FALSE(user->messages.isEmpty());
+    EXPECT_EQ(user->messages.last().explanation, QStringLiteral("The file is damaged or is not a Coinquill data file."));
+    EXPECT_TRUE(window->close());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_TRUE(QDir(backups).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(MainWindowTest, OnlyOneFileIsTriedAtStart)
@@ -437,6 +502,7 @@ TEST_F(MainWindowTest, ADatabaseErrorWhileClosingStopsNoOtherStep)
     }
     App::LastFile = path;
     openWindow();
+    App::CurrentBudgetId = 3; // a budget chosen since
     EXPECT_TRUE(window->close());
     // The budget write and the backup's own write failed and were shown...
     EXPECT_EQ(user->errors.size(), 2);
