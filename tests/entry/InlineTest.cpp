@@ -91,6 +91,19 @@ protected:
                                                          mainWindow.get(), row, true, column);
     }
 
+    // The inline form handed to the modal run, shown over the active window
+    // with its first focus given; null when the window is no inline form.
+    TransactionContainer *shownWithFirstFocus(QWidget *window)
+    {
+        auto *editor = qobject_cast<InlineTransactionWindow *>(window);
+        if (!editor)
+            return nullptr;
+        editor->show();
+        QApplication::setActiveWindow(mainWindow.get());
+        editor->Form()->InitialFocusTimer_Action();
+        return editor->Form();
+    }
+
     std::unique_ptr<QWidget> mainWindow;
     ThemedListBox *list = nullptr;
 };
@@ -313,12 +326,8 @@ TEST_F(RegisterInlineTest, TheFieldFocusedOnOpeningShowsItsSelectedText)
     args.column = Preferences::NumberColumnIndex() - 1;
     bool played = false;
     user->onModal = [this, &played](QWidget *window) {
-        auto *editor = qobject_cast<InlineTransactionWindow *>(window);
-        ASSERT_NE(editor, nullptr);
-        TransactionContainer *form = editor->Form();
-        editor->show();
-        QApplication::setActiveWindow(mainWindow.get());
-        form->InitialFocusTimer_Action();
+        TransactionContainer *form = shownWithFirstFocus(window);
+        ASSERT_NE(form, nullptr);
         QLineEdit *number = form->NumberField()->lineEdit();
         ASSERT_EQ(mainWindow->focusWidget(), form->NumberField());
         EXPECT_EQ(number->selectedText(), QStringLiteral("1042"));
@@ -372,12 +381,8 @@ TEST_F(RegisterInlineTest, TheKeyboardWalksTheFormAndNeverMovesTheListUnderIt)
     args.parentWindow = mainWindow.get();
     bool played = false;
     user->onModal = [this, &played](QWidget *window) {
-        auto *editor = qobject_cast<InlineTransactionWindow *>(window);
-        ASSERT_NE(editor, nullptr);
-        TransactionContainer *form = editor->Form();
-        editor->show();
-        QApplication::setActiveWindow(mainWindow.get());
-        form->InitialFocusTimer_Action();
+        TransactionContainer *form = shownWithFirstFocus(window);
+        ASSERT_NE(form, nullptr);
         const QModelIndex current = list->currentIndex();
         const auto focused = [this] { return mainWindow->focusWidget(); };
         ASSERT_EQ(focused(), form->TransactionDate()->Date_Control1());

@@ -100,6 +100,16 @@ protected:
             return {};
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    // Runs statements on the closed data file, as another tool would.
+    static void givenChanged(const QString &path, const QStringList &statements)
+    {
+        AppDatabase db;
+        db.setDatabaseFile(path);
+        ASSERT_TRUE(db.connect());
+        for (const QString &statement : statements)
+            ASSERT_TRUE(db.execute(statement)) << statement.toStdString();
+        db.close();
+    }
     static int storedBudgetId(const QString &path)
     {
         AppDatabase db;
@@ -252,14 +262,7 @@ TEST_F(MainWindowTest, AFileThatFailsWhileItLoadsIsClosedUntouched)
 {
     ScopedScriptedInteraction user;
     const QString path = givenDataFile(QStringLiteral("Broken.cqd"));
-    {
-        AppDatabase db;
-        db.setDatabaseFile(path);
-        ASSERT_TRUE(db.connect());
-        ASSERT_TRUE(db.execute(QStringLiteral("UPDATE VantrelCoinquill SET BudgetId = 5")));
-        ASSERT_TRUE(db.execute(QStringLiteral("DROP TABLE Accounts")));
-        db.close();
-    }
+    givenChanged(path, {QStringLiteral("UPDATE VantrelCoinquill SET BudgetId = 5"), QStringLiteral("DROP TABLE Accounts")});
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();
@@ -492,14 +495,8 @@ TEST_F(MainWindowTest, ADatabaseErrorWhileClosingStopsNoOtherStep)
 {
     ScopedScriptedInteraction user;
     const QString path = givenDataFile(QStringLiteral("Locked.cqd"));
-    {
-        AppDatabase db;
-        db.setDatabaseFile(path);
-        ASSERT_TRUE(db.connect());
-        ASSERT_TRUE(db.execute(QStringLiteral("CREATE TRIGGER NoChange BEFORE UPDATE ON VantrelCoinquill "
-                                              "BEGIN SELECT RAISE(ABORT, 'read only'); END")));
-        db.close();
-    }
+    givenChanged(path, {QStringLiteral("CREATE TRIGGER NoChange BEFORE UPDATE ON VantrelCoinquill "
+                                       "BEGIN SELECT RAISE(ABORT, 'read only'); END")});
     App::LastFile = path;
     openWindow();
     App::CurrentBudgetId = 3; // a budget chosen since
