@@ -1,5 +1,7 @@
-// Re-keys a data file over and over until it is killed: plain, then "first",
-// then "second", then plain again. Started and killed by the re-keying trials.
+// Re-keys a data file over and over until it is killed: plain, then the
+// first key, then the second, then plain again. Started and killed by the
+// re-keying trials. The keys are raw keys (x'…'), which skip the engine's
+// key derivation, so that a hundred trials stay quick.
 //   rekey_child <file>
 #include "platform/sql/SqlDatabase.h"
 
@@ -14,7 +16,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (argc != 2)
         return 2;
-    const QByteArray keys[] = {QByteArray(), QByteArrayLiteral("first"), QByteArrayLiteral("second")};
+    const QByteArray keys[] = {
+        QByteArray(),
+        QByteArrayLiteral("x'0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF'"),
+        QByteArrayLiteral("x'FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210'"),
+    };
     sqldb::Database db;
     db.setDatabaseFile(QString::fromLocal8Bit(argv[1]));
     int current = -1;

@@ -23,7 +23,12 @@
 
 namespace {
 
-const QStringList kKeys = {QString(), QStringLiteral("first"), QStringLiteral("second")};
+// As the child uses them: raw keys, which skip the key derivation.
+const QStringList kKeys = {
+    QString(),
+    QStringLiteral("x'0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF'"),
+    QStringLiteral("x'FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210'"),
+};
 
 // Opens the file as the program does, answering the password prompt with
 // each of the trial's keys in turn. Null when none opened it.
