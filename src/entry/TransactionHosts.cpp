@@ -83,8 +83,14 @@ InlineTransactionWindow::InlineTransactionWindow(const QString &itemId, int remi
 
 InlineTransactionWindow::~InlineTransactionWindow()
 {
-    if (m_list)
+    // The list lives on and goes on scrolling and resizing while the base
+    // classes tear this window down: none of that may reach it any more.
+    if (m_list) {
         m_list->viewport()->removeEventFilter(this);
+        m_list->disconnect(this);
+        m_list->verticalScrollBar()->disconnect(this);
+        m_list->horizontalHeader()->disconnect(this);
+    }
 }
 
 QWidget *InlineTransactionWindow::GetParent() const
