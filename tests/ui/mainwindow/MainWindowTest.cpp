@@ -557,21 +557,26 @@ TEST_F(MainWindowTest, WindowStateEventsKeepTheFlagsTheCloseReads)
     window->Event_Deactivate(); // another window of the program in front: the look stays
     EXPECT_TRUE(window->ContentsList()->IsActive());
 
+    // Plain functions rather than member pointers: GCC's undefined-behaviour
+    // sanitizer misreads a call through a member pointer in a test body.
     struct Step
     {
-        void (MainWindow::*event)();
+        void (*event)(MainWindow &);
         bool maximized;
         bool minimized;
     };
+    const auto maximize = [](MainWindow &w) { w.Event_Maximize(); };
+    const auto minimize = [](MainWindow &w) { w.Event_Minimize(); };
+    const auto restore = [](MainWindow &w) { w.Event_Restore(); };
     const Step steps[] = {
-        {&MainWindow::Event_Maximize, true, false},
-        {&MainWindow::Event_Minimize, true, true}, // minimised from maximised keeps the zoom
-        {&MainWindow::Event_Restore, false, false},
-        {&MainWindow::Event_Minimize, false, true},
-        {&MainWindow::Event_Maximize, true, false},
+        {maximize, true, false},
+        {minimize, true, true}, // minimised from maximised keeps the zoom
+        {restore, false, false},
+        {minimize, false, true},
+        {maximize, true, false},
     };
     for (const Step &step : steps) {
-        (window->*step.event)();
+        step.event(*window);
         EXPECT_EQ(window->IsMaximizedFlag(), step.maximized);
         EXPECT_EQ(window->IsMinimizedFlag(), step.minimized);
     }
