@@ -12,6 +12,15 @@ if(CQ_WARNINGS_AS_ERRORS)
   target_compile_options(cq_settings INTERFACE -Werror)
 endif()
 
+# AddressSanitizer and UndefinedBehaviorSanitizer for the whole program and its
+# tests; any report stops the process, so a test that trips one fails.
+option(CQ_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(CQ_SANITIZE)
+  set(cq_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_options(cq_settings INTERFACE ${cq_sanitizers})
+  target_link_options(cq_settings INTERFACE ${cq_sanitizers})
+endif()
+
 # Adds a static library for one folder under src/ with the shared settings.
 #   add_cq_library(NAME SOURCES ... [LIBS ...])
 function(add_cq_library name)

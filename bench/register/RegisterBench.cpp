@@ -33,58 +33,80 @@ struct Fixture
 
 // Account 1 holds 50,000 rows: its own transactions (a tenth split, a fifth
 // transfers), transfers into it from account 2 and split lines of account 2's
-// transactions, with 500 payees and the default categories.
-Fixture &fixture()
+// transactions, with 500 payees and the default categories. Without indexes
+// the file is as an older version or another program wrote it.
+Fixture *makeFixture(bool withIndexes)
 {
-    static Fixture *f = [] {
-        auto *made = new Fixture;
-        made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
-        AppDatabase &db = *made->db;
-        db.BeginTransactionFailsafe();
-        db.AddDefaultCategories();
-        db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID, "
-                                             "LastFourDigits) VALUES ('Checking', 0, 1000, 1, '1234')"),
-                              false);
-        made->account = int(db.LastRowId());
-        db.SqlExecuteFailsafe(
-            QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID) VALUES ('Savings', 0, 0, 1)"),
-            false);
-        made->other = int(db.LastRowId());
-        const int firstCategory = BenchData::FirstCategoryId(db);
-        db.SqlExecuteFailsafe(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
-                                             "INSERT INTO Payees (Name) SELECT 'Payee ' || i FROM n"),
-                              false);
-        // Own rows (80%), transfers into the account (10%), split lines into it (10%).
-        db.SqlExecuteFailsafe(
-            QStringLiteral(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
-                "INSERT INTO Transactions (AccountID, TransactionDate, Number, PayeeID, CategoryID, Withdrawal, "
-                "Deposit, Memo, Status, Status2, Rate) "
-                "SELECT CASE WHEN i % 10 IN (1, 2) THEN ?3 ELSE ?2 END, DATE('2015-01-01', '+' || (i % 3000) || ' days'), "
-                "CASE WHEN i % 3 = 0 THEN CAST(1000 + i AS TEXT) ELSE 'ATM' END, 1 + (i % 500), "
-                "CASE WHEN i % 10 = 2 THEN NULL WHEN i % 10 IN (1, 5) THEN (CASE WHEN i % 10 = 1 THEN ?2 ELSE ?3 END) "
-                "     ELSE ?4 + (i % 50) END, "
-                "CASE WHEN i % 2 = 0 THEN (i % 10000) / 100.0 END, CASE WHEN i % 2 = 1 THEN (i % 7000) / 100.0 END, "
-                "'memo ' || i, i % 3, (i + 1) % 3, CASE WHEN i % 15 = 1 THEN 1.1 END FROM n"),
-            {kTransactions, made->account, made->other, firstCategory}, false);
-        db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal, Deposit, Status) "
-                                             "SELECT ID, ?1, Withdrawal / 2, Deposit / 2, ID % 3 FROM Transactions "
-                                             "WHERE CategoryID IS NULL"),
-                              {made->account}, false);
-        db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal, Deposit, Status) "
-                                             "SELECT ID, ?1, Withdrawal / 2, Deposit / 2, 0 FROM Transactions "
-                                             "WHERE CategoryID IS NULL"),
-                              {firstCategory}, false);
-        db.CommitTransactionFailsafe();
+    auto *made = new Fixture;
+    made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
+    AppDatabase &db = *made->db;
+    db.BeginTransactionFailsafe();
+    db.AddDefaultCategories();
+    db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID, "
+                                         "LastFourDigits) VALUES ('Checking', 0, 1000, 1, '1234')"),
+                          false);
+    made->account = int(db.LastRowId());
+    db.SqlExecuteFailsafe(
+        QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID) VALUES ('Savings', 0, 0, 1)"),
+        false);
+    made->other = int(db.LastRowId());
+    const int firstCategory = BenchData::FirstCategoryId(db);
+    db.SqlExecuteFailsafe(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                                         "INSERT INTO Payees (Name) SELECT 'Payee ' || i FROM n"),
+                          false);
+    // Own rows (80%), transfers into the account (10%), split lines into it (10%).
+    db.SqlExecuteFailsafe(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+            "INSERT INTO Transactions (AccountID, TransactionDate, Number, PayeeID, CategoryID, Withdrawal, "
+            "Deposit, Memo, Status, Status2, Rate) "
+            "SELECT CASE WHEN i % 10 IN (1, 2) THEN ?3 ELSE ?2 END, DATE('2015-01-01', '+' || (i % 3000) || ' days'), "
+            "CASE WHEN i % 3 = 0 THEN CAST(1000 + i AS TEXT) ELSE 'ATM' END, 1 + (i % 500), "
+            "CASE WHEN i % 10 = 2 THEN NULL WHEN i % 10 IN (1, 5) THEN (CASE WHEN i % 10 = 1 THEN ?2 ELSE ?3 END) "
+            "     ELSE ?4 + (i % 50) END, "
+            "CASE WHEN i % 2 = 0 THEN (i % 10000) / 100.0 END, CASE WHEN i % 2 = 1 THEN (i % 7000) / 100.0 END, "
+            "'memo ' || i, i % 3, (i + 1) % 3, CASE WHEN i % 15 = 1 THEN 1.1 END FROM n"),
+        {kTransactions, made->account, made->other, firstCategory}, false);
+    db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal, Deposit, Status) "
+                                         "SELECT ID, ?1, Withdrawal / 2, Deposit / 2, ID % 3 FROM Transactions "
+                                         "WHERE CategoryID IS NULL"),
+                          {made->account}, false);
+    db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal, Deposit, Status) "
+                                         "SELECT ID, ?1, Withdrawal / 2, Deposit / 2, 0 FROM Transactions "
+                                         "WHERE CategoryID IS NULL"),
+                          {firstCategory}, false);
+    db.CommitTransactionFailsafe();
+    if (withIndexes) {
         db.CreateIndexesFailsafe(true);
         db.SqlExecuteFailsafe(QStringLiteral("ANALYZE"), false);
-        RecordSetPtr sample = db.SqlSelectFailsafe(
-            QStringLiteral("SELECT ID FROM Transactions WHERE AccountID = ? ORDER BY ID LIMIT 1 OFFSET 20000"),
-            {made->account});
-        made->sampleTransaction = sample->field(QStringLiteral("ID")).integerValue();
-        App::MainDatabase = made->db;
-        return made;
-    }();
+    } else {
+        RecordSetPtr names = db.SqlSelectFailsafe(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_autoindex%'"));
+        QStringList indexes;
+        for (; !names->eof(); names->moveNext())
+            indexes << names->fieldAt(0).stringValue();
+        names.reset();
+        for (const QString &index : indexes)
+            db.SqlExecuteFailsafe(QStringLiteral("DROP INDEX \"%1\"").arg(index), false);
+    }
+    RecordSetPtr sample = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT ID FROM Transactions WHERE AccountID = ? ORDER BY ID LIMIT 1 OFFSET 20000"),
+        {made->account});
+    made->sampleTransaction = sample->field(QStringLiteral("ID")).integerValue();
+    return made;
+}
+
+Fixture &fixture()
+{
+    static Fixture *f = makeFixture(true);
+    App::MainDatabase = f->db;
+    return *f;
+}
+
+Fixture &fixtureWithoutIndexes()
+{
+    static Fixture *f = makeFixture(false);
+    App::MainDatabase = f->db;
     return *f;
 }
 
@@ -120,6 +142,22 @@ void Register50k_BareSqlReadWithPayeeNames(benchmark::State &state)
     Fixture &f = fixture();
     for (auto _ : state)
         benchmark::DoNotOptimize(BenchData::BareRegisterRead(*f.db, f.account));
+}
+
+void Register50kNoIndexes_BareSqlReadWithPayeeNames(benchmark::State &state)
+{
+    Fixture &f = fixtureWithoutIndexes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bareRead(*f.db, f.account));
+}
+
+void Register50kNoIndexes_BuildAndShow(benchmark::State &state)
+{
+    Fixture &f = fixtureWithoutIndexes();
+    RegisterListBox &list = shownList();
+    for (auto _ : state)
+        buildAndShow(list, f.account);
+    state.counters["rows"] = list.RowCount();
 }
 
 void Register50k_BuildAndShow(benchmark::State &state)
@@ -178,8 +216,13 @@ BENCHMARK(Register50k_BareSqlReadWithPayeeNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_BuildAndShow)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_RefreshOneTransaction)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_RefreshOneTransactionAndBalances)->Unit(benchmark::kMillisecond);
+BENCHMARK(Register50kNoIndexes_BareSqlReadWithPayeeNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(Register50kNoIndexes_BuildAndShow)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    return BenchData::RunWidgetBenchmarks(argc, argv, [](const QString &) { fixture(); });
+    return BenchData::RunWidgetBenchmarks(argc, argv, [](const QString &) {
+        fixtureWithoutIndexes();
+        fixture();
+    });
 }

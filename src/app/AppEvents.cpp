@@ -3,12 +3,12 @@
 
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
-#include "app/PageCommandBinding.h"
 #include "app/MenuItems.h"
-#include "app/RegisterMenuBinding.h"
+#include "app/Startup.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/MainWindowMenus.h"
 #include "ui/toolkit/ThemedListBox.h"
 
 #include <QAction>
@@ -28,13 +28,15 @@ void enable(QAction *item)
         item->setEnabled(true);
 }
 
+// Asked through the main window's cache: the menus come up to date before
+// every shortcut is matched, so on every key press.
 bool currentAccountIsInvestment()
 {
+    if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer))
+        return main->CurrentAccountType() == kInvestmentAccount;
     if (!App::MainDatabase || App::CurrentAccountID == -1)
         return false;
-    auto rows = App::MainDatabase->SqlSelectFailsafe(QStringLiteral("SELECT Type FROM Accounts WHERE ID = ?"),
-                                                     {App::CurrentAccountID});
-    return !rows->eof() && rows->field(QStringLiteral("Type")).integerValue() == kInvestmentAccount;
+    return App::MainDatabase->GetAccountType(App::CurrentAccountID) == kInvestmentAccount;
 }
 
 void setSidebarActive(bool active)
@@ -45,15 +47,32 @@ void setSidebarActive(bool active)
         main->ContentsList()->SetIsActive(active);
 }
 
+} // namespace
+
+void BindMainWindowMenus(MainWindow *window)
+{
+    const QList<MainWindowMenus::Command> commands = MainWindowMenus::Commands(*window);
+    for (const MainWindowMenus::Command &command : commands) {
+        if (command.handler)
+            MenuBinding::AddWindowHandler(window, command.item, command.handler);
+    }
+    MenuBinding::SetWindowEnableHandler(window, [window, commands] {
+        MainMenuBar *bar = MainMenuBar::Instance();
+        for (const QString &item : MainWindowMenus::ItemsToEnable(commands, MainWindowMenus::StateOf(*window)))
+            bar->EnableItem(item);
+    });
+}
+
+namespace {
+
 void openMainWindow()
 {
     App::mInitialized = true;
     auto *window = new MainWindow();
     window->SetMenuBar(MainMenuBar::Instance());
-    BindRegisterMenuItems(*window);
+    BindMainWindowMenus(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     App::MainWindowPointer = window;
-    BindPageCommands(window);
     QObject::connect(window, &QObject::destroyed, qApp, [] { App::MainWindowPointer = nullptr; });
     window->show();
     window->InitiateWindow();

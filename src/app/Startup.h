@@ -15,6 +15,11 @@ void _ApplicationAddMenuHandlers();
 // was started with, or Event_NewDocument when there is none.
 void RunLaunchEvents(const QStringList &documents);
 
+class MainWindow;
+// Binds the main window's own menu commands and its enabling rules to the
+// menu bar (done when the window is made).
+void BindMainWindowMenus(MainWindow *window);
+
 // The moment this program's line of builds is dated by: 20 March 2015,
 // 13:25:52. Each call answers a fresh value the caller may change.
 QDateTime BuildDate();

@@ -394,8 +394,8 @@ bool AccountWindow::ValidateAccountInput()
 
     // Both sides are upper-cased by the database, so they fold letters alike.
     RecordSetPtr rs = App::MainDatabase->SqlSelectFailsafe(
-        QStringLiteral("SELECT ID FROM Accounts WHERE Type <> 10 AND ID <> ? AND UPPER(Name) = UPPER(?) "
-                       "AND UPPER(LastFourDigits) = UPPER(?) LIMIT 1"),
+        QStringLiteral("SELECT ID FROM Accounts WHERE Type <> 10 AND ID <> ? AND FOLD(Name) = FOLD(?) "
+                       "AND FOLD(LastFourDigits) = FOLD(?) LIMIT 1"),
         {mItemId, name, trimmedText(NumberField)});
     const bool taken = !rs->eof();
     rs->close();

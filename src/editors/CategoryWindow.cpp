@@ -213,11 +213,11 @@ bool CategoryWindow::ValidateCategoryInput()
     // Both sides are upper-cased by the database, so they fold letters alike.
     RecordSetPtr rs = parent == -1
         ? App::MainDatabase->SqlSelectFailsafe(
-              QStringLiteral("SELECT ID FROM Accounts WHERE Type = 10 AND ID <> ? AND UPPER(Name) = UPPER(?) "
+              QStringLiteral("SELECT ID FROM Accounts WHERE Type = 10 AND ID <> ? AND FOLD(Name) = FOLD(?) "
                              "AND ParentCategoryID IS NULL LIMIT 1"),
               {mItemId, name})
         : App::MainDatabase->SqlSelectFailsafe(
-              QStringLiteral("SELECT ID FROM Accounts WHERE Type = 10 AND ID <> ? AND UPPER(Name) = UPPER(?) "
+              QStringLiteral("SELECT ID FROM Accounts WHERE Type = 10 AND ID <> ? AND FOLD(Name) = FOLD(?) "
                              "AND ParentCategoryID = ? LIMIT 1"),
               {mItemId, name, parent});
     const bool taken = !rs->eof();

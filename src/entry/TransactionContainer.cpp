@@ -285,29 +285,51 @@ void TransactionContainer::CreateControls()
 
 void TransactionContainer::ApplyTabOrder()
 {
-    QList<QPair<int, QWidget *>> order;
-    for (auto it = m_tabIndex.cbegin(); it != m_tabIndex.cend(); ++it) {
-        QWidget *widget = it.key();
+    // The controls in their design order, which breaks ties of the tab
+    // index; a hash's order would differ from run to run. The Split button
+    // shares its index with the field of the next column and goes first, so
+    // Tab goes from the category straight to the button below it.
+    const QWidget *const designOrder[] = {
+        m_dateLabel,    m_transactionDate, m_numberLabel,     m_numberField,   m_payeeLabel,      m_payeeCombo,
+        m_categoryLabel, m_categoryCombo,  m_debitLabel,      m_debitField,    m_creditLabel,     m_creditField,
+        m_rateLabel,    m_rateField,       m_splitButton,     m_memoLabel,     m_memoField,       m_accountLabel,
+        m_accountPopup, m_helpButton,      m_payOnlineButton, m_progressWheel, m_recordButtons,   m_clearedBox,
+        m_reconciledLabel, m_balanceLabel, m_clrBalanceLabel};
+    struct Entry
+    {
+        int index;
+        int tieRank;
+        QWidget *widget;
+    };
+    QList<Entry> order;
+    int rank = 0;
+    for (const QWidget *control : designOrder) {
+        auto *widget = const_cast<QWidget *>(control);
+        ++rank;
+        if (!m_tabIndex.contains(widget))
+            continue;
         if (widget->focusPolicy() == Qt::NoFocus && widget != m_transactionDate && widget != m_recordButtons)
             continue;
-        order.append({it.value(), widget});
+        order.append({m_tabIndex.value(widget), widget == m_splitButton ? 0 : rank, widget});
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::sort(order.begin(), order.end(), [](const Entry &a, const Entry &b) {
+        return a.index != b.index ? a.index < b.index : a.tieRank < b.tieRank;
+    });
     QWidget *previous = nullptr;
     const auto chain = [&previous](QWidget *next) {
         if (previous)
             QWidget::setTabOrder(previous, next);
         previous = next;
     };
-    for (const auto &entry : std::as_const(order)) {
-        if (entry.second == m_transactionDate) {
+    for (const Entry &entry : std::as_const(order)) {
+        if (entry.widget == m_transactionDate) {
             chain(m_transactionDate->Date_Control1());
-        } else if (entry.second == m_recordButtons) {
+        } else if (entry.widget == m_recordButtons) {
             chain(m_recordButtons->RecordButton());
             chain(m_recordButtons->AddMoreButton());
             chain(m_recordButtons->CancelButton());
         } else {
-            chain(entry.second);
+            chain(entry.widget);
         }
     }
 }

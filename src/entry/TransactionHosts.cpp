@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -82,8 +83,14 @@ InlineTransactionWindow::InlineTransactionWindow(const QString &itemId, int remi
 
 InlineTransactionWindow::~InlineTransactionWindow()
 {
-    if (m_list)
+    // The list lives on and goes on scrolling and resizing while the base
+    // classes tear this window down: none of that may reach it any more.
+    if (m_list) {
         m_list->viewport()->removeEventFilter(this);
+        m_list->disconnect(this);
+        m_list->verticalScrollBar()->disconnect(this);
+        m_list->horizontalHeader()->disconnect(this);
+    }
 }
 
 QWidget *InlineTransactionWindow::GetParent() const
@@ -122,4 +129,33 @@ bool InlineTransactionWindow::eventFilter(QObject *watched, QEvent *event)
     if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize)
         SizeInlineWindow();
     return ButtonResultWindow::eventFilter(watched, event);
+}
+
+bool InlineTransactionWindow::focusNextPrevChild(bool next)
+{
+    QWidget *start = focusWidget();
+    if (!start || !isAncestorOf(start))
+        start = this;
+    // The form's chain, as its tab order set it, without the widgets a Tab
+    // would skip in a window of its own.
+    const auto takesTab = [this](QWidget *widget) {
+        return widget != this && isAncestorOf(widget) && widget->isVisibleTo(this) && widget->isEnabled()
+               && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy();
+    };
+    QWidget *candidate = start;
+    for (;;) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == start)
+            return true;
+        if (takesTab(candidate)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+}
+
+void InlineTransactionWindow::keyPressEvent(QKeyEvent *event)
+{
+    ButtonResultWindow::keyPressEvent(event);
+    event->accept();
 }

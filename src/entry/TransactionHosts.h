@@ -57,6 +57,12 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The form is a child of the list's viewport: Tab and the keys its fields
+    // leave unused would otherwise travel up to the list and move its current
+    // cell or row under the form. Tab stays inside the form, and no key
+    // reaches the list.
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TransactionContainer *m_transactionContainer = nullptr;

@@ -52,6 +52,9 @@ public:
     // open, once the file is at the current version (older files lack columns).
     static QStringList IndexCreateStatements();
     void CreateIndexesFailsafe(bool commit);
+    // Creates the indexes a file lacks in one transaction, or none of them
+    // when one fails; a read-only file is left as it is. Reports nothing.
+    void CreateMissingIndexes();
 
     // Makes a new data file at path with its tables, metadata row, currencies
     // and number presets. Returns null after showing the error when that fails;
@@ -146,6 +149,9 @@ public:
     // (the user has been told why, or cancelled). A failing select throws
     // DatabaseException after its error window.
     static std::shared_ptr<AppDatabase> LoadDatabase(const QString &file, QWidget *parent, bool noUpgrade);
+    // True, after telling the user, when the file cannot be a data file of
+    // any password (checked before the open file is closed for it).
+    static bool RefuseNonDataFile(const QString &file, QWidget *parent);
 
 protected:
     // Shows the failure of the step named by head and throws DatabaseException.

@@ -4,6 +4,7 @@
 #include "app/core/ErrorReport.h"
 #include "app/core/Interaction.h"
 #include "store/OpeningHooks.h"
+#include "platform/sql/FileReplace.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -151,8 +152,21 @@ bool connectWithPassword(AppDatabase &db, const QString &file, QWidget *parent)
 
 } // namespace
 
+bool AppDatabase::RefuseNonDataFile(const QString &file, QWidget *parent)
+{
+    if (!sqldb::cannotBeDatabase(file))
+        return false;
+    AppDatabase unopened;
+    tellCannotOpen(unopened, file, parent, true);
+    return true;
+}
+
 std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWidget *parent, bool noUpgrade)
 {
+    // A picture, an export or a text file is no data file whatever its
+    // password: no prompt for it.
+    if (RefuseNonDataFile(file, parent))
+        return nullptr;
     auto db = std::make_shared<AppDatabase>();
     db->setDatabaseFile(file);
     if (!db->connect()) {
@@ -174,6 +188,9 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
         db->close();
         return nullptr;
     }
+    // What a crash left of a re-keying or a copy beside the file (perhaps a
+    // clear-text copy) goes now that the file itself has proved whole.
+    sqldb::removeTemporaryLeftovers(file);
 
     int version = 0;
     {
@@ -201,6 +218,9 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
             return nullptr;
         }
     }
+
+    if (!noUpgrade)
+        db->CreateMissingIndexes();
 
     // Files from before version 4 have no currencies yet; a peek into such a
     // file (no upgrade) needs only its metadata row.

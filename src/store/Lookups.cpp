@@ -22,8 +22,10 @@ sqldb::Field AppDatabase::SelectColumnById(const QString &table, const QString &
 
 int AppDatabase::FindIdByUpperText(const QString &table, const QString &column, const QString &text)
 {
+    // Folded by the program on both sides (FOLD is ours): the engine's UPPER
+    // knows only ASCII letters, and "Café" must find "CAFÉ".
     RecordSetPtr rs = SqlSelectFailsafe(
-        QStringLiteral("SELECT ID FROM %1 WHERE UPPER(%2) = ? LIMIT 1").arg(table, column), {text.toUpper()});
+        QStringLiteral("SELECT ID FROM %1 WHERE FOLD(%2) = ? LIMIT 1").arg(table, column), {text.toCaseFolded()});
     if (rs->eof())
         return -1;
     return rs->field(QStringLiteral("ID")).integerValue();

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -120,6 +121,38 @@ void AppDatabase::CreateIndexesFailsafe(bool commit)
         SqlExecuteFailsafe(statement, false);
     if (commit)
         CommitTransactionFailsafe();
+}
+
+void AppDatabase::CreateMissingIndexes()
+{
+    // Files of older versions and of other programs have none of them, and
+    // the register's queries then scan whole tables for every row.
+    static const QRegularExpression named(QStringLiteral("IF NOT EXISTS (\\w+) ON"));
+    QStringList wanted;
+    for (const QString &statement : IndexCreateStatements())
+        wanted << named.match(statement).captured(1);
+    RecordSetPtr rs = SqlSelectFailsafe(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"));
+    for (; !rs->eof(); rs->moveNext())
+        wanted.removeAll(rs->fieldAt(0).stringValue());
+    rs.reset();
+    if (wanted.isEmpty())
+        return;
+    // A file the user may only read is left as it is.
+    const QFileInfo file(databaseFile());
+    if (!file.isWritable() || !QFileInfo(file.absolutePath()).isWritable())
+        return;
+    // All or none, and quietly: an index only speeds reading up, and a file
+    // that cannot take one (a table missing) is left for the opening to judge.
+    if (inTransaction() || !execute(QStringLiteral("BEGIN")))
+        return;
+    for (const QString &statement : IndexCreateStatements()) {
+        if (!execute(statement)) {
+            execute(QStringLiteral("ROLLBACK"));
+            return;
+        }
+    }
+    if (!execute(QStringLiteral("COMMIT")))
+        execute(QStringLiteral("ROLLBACK"));
 }
 
 std::shared_ptr<AppDatabase> AppDatabase::CreateNewDatabase(const QString &path)

@@ -2,7 +2,6 @@
 // main window: enabled by the page and the clipboard, run by item name.
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
-#include "app/RegisterMenuBinding.h"
 #include "app/Startup.h"
 #include "app/core/App.h"
 #include "prefs/Preferences.h"
@@ -57,7 +56,7 @@ TEST(RegisterMenuBinding, CopyInOneRegisterPasteInAnotherAndNotAfterTheFileReope
     {
         MainWindow window;
         window.SetMenuBar(MainMenuBar::Instance());
-        BindRegisterMenuItems(window);
+        BindMainWindowMenus(&window);
         App::MainWindowPointer = &window;
         window.show();
         QApplication::setActiveWindow(&window);

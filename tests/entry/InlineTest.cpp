@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -88,6 +89,19 @@ protected:
     {
         return std::make_unique<InlineTransactionWindow>(itemId, -1, App::CurrentAccountID, cleared, list,
                                                          mainWindow.get(), row, true, column);
+    }
+
+    // The inline form handed to the modal run, shown over the active window
+    // with its first focus given; null when the window is no inline form.
+    TransactionContainer *shownWithFirstFocus(QWidget *window)
+    {
+        auto *editor = qobject_cast<InlineTransactionWindow *>(window);
+        if (!editor)
+            return nullptr;
+        editor->show();
+        QApplication::setActiveWindow(mainWindow.get());
+        editor->Form()->InitialFocusTimer_Action();
+        return editor->Form();
     }
 
     std::unique_ptr<QWidget> mainWindow;
@@ -312,12 +326,8 @@ TEST_F(RegisterInlineTest, TheFieldFocusedOnOpeningShowsItsSelectedText)
     args.column = Preferences::NumberColumnIndex() - 1;
     bool played = false;
     user->onModal = [this, &played](QWidget *window) {
-        auto *editor = qobject_cast<InlineTransactionWindow *>(window);
-        ASSERT_NE(editor, nullptr);
-        TransactionContainer *form = editor->Form();
-        editor->show();
-        QApplication::setActiveWindow(mainWindow.get());
-        form->InitialFocusTimer_Action();
+        TransactionContainer *form = shownWithFirstFocus(window);
+        ASSERT_NE(form, nullptr);
         QLineEdit *number = form->NumberField()->lineEdit();
         ASSERT_EQ(mainWindow->focusWidget(), form->NumberField());
         EXPECT_EQ(number->selectedText(), QStringLiteral("1042"));
@@ -356,4 +366,67 @@ TEST_F(RegisterInlineTest, TheFieldFocusedOnOpeningShowsItsSelectedText)
     };
     EXPECT_EQ(UIHelpers::OpenItemWindow(QString::number(check), ItemKindTransaction, args), ButtonResultCancel);
     EXPECT_TRUE(played);
+}
+
+// Keys pressed in the form's fields stay in the form: Tab and Shift+Tab walk
+// its fields in the register's column order, arrows and page keys leave the
+// list's current row alone, and Return records.
+TEST_F(RegisterInlineTest, TheKeyboardWalksTheFormAndNeverMovesTheListUnderIt)
+{
+    givenRows(6);
+    list->setTabKeyNavigation(true);
+    UIHelpers::OpenItemArgs args;
+    args.accountId = checking;
+    args.list = list;
+    args.parentWindow = mainWindow.get();
+    bool played = false;
+    user->onModal = [this, &played](QWidget *window) {
+        TransactionContainer *form = shownWithFirstFocus(window);
+        ASSERT_NE(form, nullptr);
+        const QModelIndex current = list->currentIndex();
+        const auto focused = [this] { return mainWindow->focusWidget(); };
+        ASSERT_EQ(focused(), form->TransactionDate()->Date_Control1());
+
+        // Date, Number, Payee, Category, Memo, Debit, Credit, Cleared: the
+        // Split button below the category comes right after it.
+        const QList<QWidget *> forward = {form->NumberField(),  form->PayeeCombo(),  form->CategoryCombo(),
+                                          form->TSplitButton(), form->MemoField(),   form->DebitField(),
+                                          form->CreditField(),  form->ClearedBox(),
+                                          form->RecordButtonsContainer1()->RecordButton()};
+        for (QWidget *expected : forward) {
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            ASSERT_EQ(focused(), expected) << expected->metaObject()->className();
+            EXPECT_EQ(list->currentIndex(), current);
+        }
+        for (qsizetype i = forward.size() - 2; i >= 0; --i) {
+            QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+            ASSERT_EQ(focused(), forward[i]);
+        }
+        QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(focused(), form->TransactionDate()->Date_Control1());
+
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Home,
+                                  Qt::Key_End}) {
+            QTest::keyClick(focused(), key);
+            EXPECT_EQ(list->currentIndex(), current) << key;
+        }
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QTest::keyClicks(focused(), QStringLiteral("Grocer"));
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QTest::keyClicks(focused(), QStringLiteral("Food"));
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        ASSERT_EQ(focused(), form->DebitField());
+        QTest::keyClicks(focused(), QStringLiteral("12.34"));
+        played = true;
+        QTest::keyClick(focused(), Qt::Key_Return);
+    };
+    EXPECT_EQ(UIHelpers::OpenItemWindow(UIHelpers::NewItemId, ItemKindTransaction, args), ButtonResultOk);
+    EXPECT_TRUE(played);
+    EXPECT_EQ(messages(), "");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Withdrawal FROM Transactions")).toDouble(), 12.34);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT p.Name FROM Transactions t JOIN Payees p ON p.ID = t.PayeeID")).toString(),
+              QStringLiteral("Grocer"));
 }

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QQueue>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kWrongPassword = QStringLiteral("The password you have entered is incorrect, please try again.");
@@ -114,11 +116,81 @@ TEST_F(LoadDatabaseTest, CancelAtTheFirstPromptShowsNothingMore)
 
 TEST_F(LoadDatabaseTest, AFileThatIsNoDatabaseAtAllLooksProtected)
 {
-    // Without the plain header it cannot be told from an encrypted file.
-    givenFileWithBytes(QByteArray(4096, 'x'));
+    // Whole pages of random bytes cannot be told from an encrypted file.
+    QByteArray noise(4096, '\0');
+    quint32 state = 12345;
+    for (char &byte : noise) {
+        state = state * 1103515245u + 12345u;
+        byte = char(state >> 24);
+    }
+    givenFileWithBytes(noise);
 
     EXPECT_FALSE(AppDatabase::LoadDatabase(path, nullptr, false));
     EXPECT_EQ(prompts.size(), 1);
+}
+
+// No password opens these: a size that is no whole number of pages, another
+// format's signature, text. They are refused without a prompt.
+TEST_F(LoadDatabaseTest, AFileThatCannotBeADataFileIsRefusedWithoutAPrompt)
+{
+    const QByteArray cases[] = {
+        QByteArray(1000, '\x93'),
+        QByteArray("%PDF-1.4\n") + QByteArray(4096 - 9, '\x93'),
+        QByteArray("PK\x03\x04", 4) + QByteArray(2044, '\x01'),
+        QByteArrayLiteral("!Type:Bank\nD01/02/2024\nT-12.50\n^\n").repeated(40).left(1024),
+    };
+    for (const QByteArray &bytes : cases) {
+        QFile::remove(path);
+        givenFileWithBytes(bytes);
+        user->messages.clear();
+        EXPECT_FALSE(AppDatabase::LoadDatabase(path, nullptr, false));
+        EXPECT_TRUE(prompts.isEmpty());
+        ASSERT_EQ(user->messages.size(), 1);
+        EXPECT_EQ(user->messages[0].explanation, QStringLiteral("The file is damaged or is not a Coinquill data file."));
+    }
+}
+
+// Files of older versions and of other programs come without indexes: the
+// first opening makes them, unless the file may only be read.
+TEST_F(LoadDatabaseTest, MissingIndexesAreCreatedOnOpeningAWritableFile)
+{
+    const auto indexCount = [this] {
+        sqldb::Database plain;
+        plain.setDatabaseFile(path);
+        EXPECT_TRUE(plain.connect());
+        auto rs = plain.select(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                              "AND name NOT LIKE 'sqlite_autoindex%'"));
+        return rs->fieldAt(0).integerValue();
+    };
+    {
+        std::shared_ptr<AppDatabase> db = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(db);
+        RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                               "AND name NOT LIKE 'sqlite_autoindex%'"));
+        QStringList names;
+        for (; !rs->eof(); rs->moveNext())
+            names << rs->fieldAt(0).stringValue();
+        rs.reset();
+        for (const QString &name : names)
+            ASSERT_TRUE(db->execute(QStringLiteral("DROP INDEX \"%1\"").arg(name)));
+        db->close();
+    }
+    ASSERT_EQ(indexCount(), 0);
+
+    // Root may write any file, so only another user sees a read-only one.
+    if (::geteuid() != 0) {
+        QFile::setPermissions(path, QFile::ReadOwner);
+        auto readOnly = AppDatabase::LoadDatabase(path, nullptr, false);
+        ASSERT_TRUE(readOnly);
+        readOnly->close();
+        EXPECT_EQ(indexCount(), 0);
+    }
+
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+    ASSERT_TRUE(db);
+    db->close();
+    EXPECT_EQ(indexCount(), AppDatabase::IndexCreateStatements().size());
 }
 
 TEST_F(LoadDatabaseTest, MissingDamagedAndLockedFilesAreExplainedWithoutAPrompt)

@@ -80,6 +80,17 @@ TEST_F(Lookups, IdsByNameIgnoreCase)
     EXPECT_EQ(db->GetInvestmentIdFromSymbol(QStringLiteral("XYZ")), -1);
     EXPECT_EQ(db->GetInvestmentName(fund), QStringLiteral("Global Fund"));
     EXPECT_EQ(db->GetInvestmentSymbol(fund), QStringLiteral("GlFd"));
+
+    // Letters beyond ASCII fold too, on both sides.
+    const int cafe = givenPayee(QStringLiteral("Café Élan"));
+    for (const char *typed : {"Café Élan", "CAFÉ ÉLAN", "café élan"})
+        EXPECT_EQ(db->GetPayeeID(QString::fromUtf8(typed)), cafe) << typed;
+    EXPECT_EQ(db->GetPayeeID(QStringLiteral("Cafe Elan")), -1);
+    exec(QStringLiteral("INSERT INTO Investments (Name, Symbol) VALUES (?, ?)"),
+         {QStringLiteral("Ångström Øre"), QStringLiteral("ÅØ")});
+    const int nordic = static_cast<int>(db->LastRowId());
+    EXPECT_EQ(db->GetInvestmentId(QStringLiteral("ÅNGSTRÖM ØRE")), nordic);
+    EXPECT_EQ(db->GetInvestmentIdFromSymbol(QStringLiteral("åø")), nordic);
 }
 
 TEST_F(Lookups, MissingRowsAndNullColumnsReadAsEmptyValues)

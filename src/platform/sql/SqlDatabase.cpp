@@ -1,11 +1,12 @@
 #include "platform/sql/SqlDatabase.h"
 
+#include "platform/sql/FileReplace.h"
+
 #include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cstdio>
 
@@ -80,6 +81,31 @@ bool Database::setError(int code)
     return false;
 }
 
+namespace {
+
+// FOLD(text): the text case-folded by the program. The engine's UPPER and
+// NOCASE fold only ASCII letters, so "Café" would not meet "CAFÉ" in SQL.
+// NULL stays NULL; a number is folded as its text.
+void foldFunction(sqlite3_context *context, int, sqlite3_value **values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
+    const int length = sqlite3_value_bytes(values[0]);
+    const QByteArray folded = QString::fromUtf8(text, length).toCaseFolded().toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+void registerFunctions(sqlite3 *db)
+{
+    sqlite3_create_function_v2(db, "FOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &foldFunction, nullptr,
+                               nullptr, nullptr);
+}
+
+} // namespace
+
 bool Database::openHandle(int flags)
 {
     close();
@@ -101,6 +127,7 @@ bool Database::openHandle(int flags)
         setError(rc, message);
         return false;
     }
+    registerFunctions(db);
     m_db = db;
     clearError();
     return true;
@@ -286,21 +313,23 @@ bool Database::encrypt(const QByteArray &newKey)
         setError(SQLITE_MISUSE, QStringLiteral("The key cannot change inside a transaction."));
         return false;
     }
-    const QFileInfo info(m_path);
-    QTemporaryFile reserve(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-    if (!reserve.open()) {
-        setError(SQLITE_CANTOPEN, reserve.errorString());
+    // The copy lies beside the real file, so a data file reached through a
+    // link is re-keyed where it lies and the link stays a link.
+    QString reserveError;
+    const QString copyPath = createTemporaryBeside(m_path, &reserveError);
+    if (copyPath.isEmpty()) {
+        setError(SQLITE_CANTOPEN, reserveError);
         return false;
     }
-    const QString copyPath = reserve.fileName();
-    reserve.close();
 
     // Attach the new file with its key, copy everything into it, detach.
     {
         StatementGuard attach;
         int rc = sqlite3_prepare_v2(m_db, "ATTACH DATABASE ? AS cq_export KEY ?", -1, &attach.stmt, nullptr);
-        if (rc != SQLITE_OK)
+        if (rc != SQLITE_OK) {
+            QFile::remove(copyPath);
             return setError(rc);
+        }
         const QByteArray copyName = QFile::encodeName(copyPath);
         sqlite3_bind_text(attach.stmt, 1, copyName.constData(), static_cast<int>(copyName.size()),
                           SQLITE_TRANSIENT);
@@ -311,14 +340,17 @@ bool Database::encrypt(const QByteArray &newKey)
             sqlite3_bind_blob(attach.stmt, 2, newKey.constData(), static_cast<int>(newKey.size()),
                               SQLITE_TRANSIENT);
         rc = sqlite3_step(attach.stmt);
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
+            QFile::remove(copyPath);
             return setError(rc);
+        }
     }
     const bool exported = runStatement(QStringLiteral("SELECT sqlcipher_export('cq_export')"), {});
     const int exportCode = m_errorCode;
     const QString exportMessage = m_errorMessage;
     runStatement(QStringLiteral("DETACH DATABASE cq_export"), {});
     if (!exported) {
+        QFile::remove(copyPath);
         setError(exportCode, exportMessage);
         return false;
     }
@@ -347,12 +379,11 @@ bool Database::encrypt(const QByteArray &newKey)
     }
 
     close();
-    const QByteArray from = QFile::encodeName(copyPath);
-    const QByteArray to = QFile::encodeName(m_path);
-    if (std::rename(from.constData(), to.constData()) != 0) {
-        QFile::remove(copyPath);
+    QString replaceError;
+    if (!replaceWithTemporary(copyPath, m_path, &replaceError)) {
         openHandle(SQLITE_OPEN_READWRITE);
-        setError(SQLITE_IOERR, QStringLiteral("The re-encrypted database could not replace the original file."));
+        setError(SQLITE_IOERR, QStringLiteral("The re-encrypted database could not replace the original file: ")
+                                   + replaceError);
         return false;
     }
     m_key = newKey;

@@ -7,6 +7,7 @@
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
 #include "store/lifecycle/FileCopy.h"
+#include "platform/sql/FileReplace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +44,10 @@ void MakeBackup(AppDatabase *db, const QString &target)
     } catch (const DatabaseException &) {
         return;
     }
+    // Leftovers of a crash beside the data file or an earlier backup of this
+    // name may hold clear text; none outlives the next backup.
+    sqldb::removeTemporaryLeftovers(dataFile);
+    sqldb::removeTemporaryLeftovers(target);
     const int code = CopyFileWhole(dataFile, target);
     if (code != 0) {
         App::ShowError(QStringLiteral("Error copying database file"), code, QStringLiteral("FileBackup"));

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -224,6 +225,10 @@ void WizardWindow::BuildPages()
     m_nextButton = button(QStringLiteral("NextButton"), QStringLiteral("&Continue"), QRect(632, 317, 80, 22), this);
     m_nextButton->setDefault(true);
     m_backButton->setVisible(false);
+    // A double-click would press the button a second time on the page the
+    // first click turned to, and run that page's step unasked.
+    m_nextButton->installEventFilter(this);
+    m_backButton->installEventFilter(this);
 
     connect(m_addAccountButton, &QPushButton::clicked, this, [this] { AddItems(ItemKindAccount); });
     connect(m_addReminderButton, &QPushButton::clicked, this, [this] { AddItems(ItemKindReminder); });
@@ -250,6 +255,26 @@ bool WizardWindow::eventFilter(QObject *watched, QEvent *event)
         const auto children = page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
         for (QWidget *child : children)
             child->setGeometry(child->property("cqGeometry").toRect().translated(-origin));
+    }
+    if (watched == m_nextButton || watched == m_backButton) {
+        // The second press of a double-click comes as a press of its own
+        // (then the double-click event): a press that soon after the last
+        // click is that second press and is swallowed with its double-click.
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            m_lastButtonRelease = mouse->timestamp();
+            break;
+        case QEvent::MouseButtonPress:
+            if (m_lastButtonRelease != 0
+                && mouse->timestamp() - m_lastButtonRelease < quint64(QApplication::doubleClickInterval()))
+                return true;
+            break;
+        case QEvent::MouseButtonDblClick:
+            return true;
+        default:
+            break;
+        }
     }
     // Pages change only through Continue and Go Back: clicks, wheel turns and
     // the keyboard shortcuts of the tab panel are swallowed.

@@ -85,6 +85,9 @@ private:
     bool m_NoCloseMsg = false;
     bool m_OK = false;
     bool m_busy = false;
+    // When Continue or Go Back was last released (event time), to know a
+    // double-click's second press.
+    quint64 m_lastButtonRelease = 0;
     // The file this assistant made; only that one is deleted on cancel.
     QString m_createdFile;
 

@@ -230,12 +230,16 @@ bool ContentsList::CellTextPaint(CellPaint &cell)
 
 void ContentsList::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        const QPoint at = event->position().toPoint();
-        if (HandleMouseDown(at.x(), at.y())) {
-            event->accept();
-            return;
-        }
+    // The sidebar has no contextual menu; a right or middle click must not
+    // select a row (a folder would otherwise show a page of its own).
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    if (HandleMouseDown(at.x(), at.y())) {
+        event->accept();
+        return;
     }
     ThemedListBox::mousePressEvent(event);
 }

@@ -10,6 +10,7 @@
 #include "ui/mainwindow/ConfigurationPageMainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/MainWindowOpen.h"
+#include "ui/mainwindow/RegisterPage.h"
 #include "ui/mainwindow/SidebarMainWindow.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/InlineEditors.h"
@@ -82,7 +83,13 @@ int MainWindow::MenuBarHeight() const
     return bar ? bar->sizeHint().height() : 0;
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The register page watches the list's viewport and reaches this window
+    // through its host: it goes first, while both are whole.
+    delete mRegisterPage;
+    mRegisterPage = nullptr;
+}
 
 void MainWindow::Event_Open()
 {
@@ -113,6 +120,7 @@ void MainWindow::Event_Open()
         move(Preferences::X, y());
     if (Preferences::Y != Preferences::NotStored)
         move(x(), Preferences::Y);
+    KeepOnScreen();
     // The content area follows the window at once, so the splitter's limits
     // see the restored width.
     m_content->resize(width(), height() - menuHeight);
@@ -121,6 +129,25 @@ void MainWindow::Event_Open()
     SwitchPage(-1, -1);
     if (Preferences::Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::KeepOnScreen()
+{
+    // Damaged settings may hold any size: never below the window's minimum.
+    resize(std::max(width(), std::max(minimumWidth(), 64)), std::max(height(), std::max(minimumHeight(), 64)));
+    // A place off every screen (a monitor unplugged since, damaged settings)
+    // would leave a window nobody can reach: enough of it to grab must show.
+    const QRect place(pos(), size());
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect seen = place.intersected(screen->availableGeometry());
+        if (seen.width() >= 64 && seen.height() >= 32)
+            return;
+    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        move(available.x() + std::max(0, (available.width() - width()) / 2),
+             available.y() + std::max(0, (available.height() - height()) / 2));
+    }
 }
 
 void MainWindow::InitiateWindow()
@@ -149,14 +176,47 @@ void MainWindow::InitiateWindow()
 
 void MainWindow::InitiateLoadedFile()
 {
-    if (App::MainDatabase)
-        MainWindowOpen::RunLoadedFileStep(*App::MainDatabase);
-    PopulateContentsList();
-    SwitchPage(1, -1);
+    try {
+        // Steps of other features on a newly opened file (due automatic reminders).
+        if (App::MainDatabase)
+            MainWindowOpen::RunLoadedFileStep(*App::MainDatabase);
+        PopulateContentsList();
+        SwitchPage(1, -1);
+    } catch (const DatabaseException &) {
+        // A file that opened but cannot be shown (a table missing, say) is
+        // damaged: it is closed as it is, and nothing more is written to it,
+        // nor copied back over a remote original.
+        const QString name = App::MainDatabase ? QFileInfo(App::MainDatabase->databaseFile()).fileName() : QString();
+        if (App::MainDatabase) {
+            App::MainDatabase->close();
+            App::MainDatabase.reset();
+        }
+        App::RemoteFile.clear();
+        App::CurrentAccountID = -1;
+        App::CurrentBudgetId = -1;
+        Interaction::current().message(this, QStringLiteral("The data file \u201C%1\u201D could not be opened.").arg(name),
+                                       QStringLiteral("The file is damaged or is not a Coinquill data file."));
+        SwitchPage(0, -1);
+    }
+}
+
+int MainWindow::CurrentAccountType()
+{
+    const AppDatabase *file = App::MainDatabase.get();
+    if (!file || App::CurrentAccountID == -1)
+        return -1;
+    if (mAccountTypeCache.file != file || mAccountTypeCache.accountId != App::CurrentAccountID) {
+        mAccountTypeCache.type = App::MainDatabase->GetAccountType(App::CurrentAccountID);
+        mAccountTypeCache.file = file;
+        mAccountTypeCache.accountId = App::CurrentAccountID;
+    }
+    return mAccountTypeCache.type;
 }
 
 void MainWindow::SwitchPage(int page, int accountId)
 {
+    // An account's editor may have changed its type; the page shows afresh.
+    mAccountTypeCache = {};
     if (page == 0 || page == -1) {
         m_ContentsList->DeleteAllRows();
         if (m_ContentsList->isEnabled())
@@ -243,8 +303,13 @@ bool MainWindow::Event_CancelClose(bool appQuitting)
     AppDatabase *db = App::MainDatabase.get();
     if (db) {
         closingStep([db] {
+            // Only a budget that was read from the file (or chosen since) is
+            // written back: -1 means none was ever loaded, and writing it
+            // would wipe the one stored.
+            if (App::CurrentBudgetId == -1)
+                return;
             auto rows = db->select(QStringLiteral("SELECT ID, BudgetId FROM VantrelCoinquill WHERE ID = ?"), {1});
-            if (!rows || rows->eof())
+            if (!rows || rows->eof() || rows->field(QStringLiteral("BudgetId")).integerValue() == App::CurrentBudgetId)
                 return;
             DataHelpers::EditFailsafe(*rows, *db);
             rows->setField(QStringLiteral("BudgetId"), App::CurrentBudgetId);
@@ -252,9 +317,11 @@ bool MainWindow::Event_CancelClose(bool appQuitting)
         });
     }
     if (!mMinimized && !mMaximized) {
-        const QRect frame = geometry();
-        Preferences::X = frame.x();
-        Preferences::Y = frame.y();
+        // The frame's corner, which move() places at the next start: the
+        // client area's corner would put the window lower and further right
+        // by the frame's width at every restart.
+        Preferences::X = x();
+        Preferences::Y = y();
         Preferences::Width = width();
         Preferences::Height = m_content->height();
     }

@@ -134,6 +134,11 @@ public:
     void OpenTransaction(const QString &itemId, int row, bool cleared, bool hideAddMore, bool inWindow,
                          int focusColumn);
     RegisterPage *Register() const { return mRegisterPage; }
+    // The type of App::CurrentAccountID's account (-1 for none), asked of the
+    // data file once per account shown, so the menus can read it on every key.
+    int CurrentAccountType();
+    // Whether Edit > Copy or Cut holds transactions for Edit > Paste.
+    bool HoldsCopiedTransactions() const { return !mCopiedTransactions.empty(); }
 
     // ---- Edit menu and small commands (PageCommands.cpp); each answers true ----
     // Add Item, Edit Item and Delete push the register's or the configuration
@@ -296,6 +301,8 @@ private:
     void DoResize();
     void MainWindowSplitter_Open();
     void MainWindowSplitter_SplitterMoved();
+    // Brings a restored window back onto a screen, at least its minimum size.
+    void KeepOnScreen();
     // Wires the register page's list, buttons and timer.
     void ConnectRegisterPage();
 
@@ -326,6 +333,13 @@ private:
     std::unique_ptr<Sidebar> mSidebar;
     bool m_opened = false;
     RegisterPage *mRegisterPage = nullptr;
+    // CurrentAccountType's answer and the account and file it was asked for.
+    struct
+    {
+        const AppDatabase *file = nullptr;
+        int accountId = -1;
+        int type = -1;
+    } mAccountTypeCache;
 
 public:
     // The configuration page's lists and commands over this window's controls.

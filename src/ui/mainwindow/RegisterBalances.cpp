@@ -196,7 +196,15 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
         dayOf[std::size_t(i)] = dayKey(model.Cell(i, c.date).tag.toString());
         withdrawal[std::size_t(i)] = model.Cell(i, c.credit).text.isEmpty();
     }
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    // Sorted by date, the rows already stand in date order (upside down when
+    // descending), and rows of one day in the order the sort left them: the
+    // walk follows them as shown, so each balance is the one beside it plus
+    // or minus the row's amount.
+    if (list.SortedColumn() == c.date) {
+        if (!ascending)
+            std::reverse(order.begin(), order.end());
+    } else {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         const int dayA = dayOf[std::size_t(a)];
         const int dayB = dayOf[std::size_t(b)];
         if (dayA != dayB)
@@ -204,7 +212,8 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
         if (withdrawal[std::size_t(a)] != withdrawal[std::size_t(b)])
             return !withdrawal[std::size_t(a)];
         return ascending ? a < b : a > b;
-    });
+        });
+    }
 
     // Newest first: each row gets the balance after it; within a day the rows
     // after it are taken off again.

@@ -291,10 +291,12 @@ private:
     void OwnRows(int transactionId, const QDate &start, const QDate &end, bool hideReconciled, bool skipTransfers,
                  std::vector<ListRow> &out)
     {
+        // The split test is one set the engine builds once: a correlated
+        // look-up per row is a scan per row in a file without indexes.
         QString sql = QStringLiteral(
             "SELECT t.ID, DATE(t.TransactionDate) AS TxDay, t.Number, t.PayeeID, t.CategoryID, t.Withdrawal, "
             "t.Deposit, t.Memo, t.Status, t.InvestmentTransaction, t.InvestmentID, t.InvestmentAction, "
-            "CASE WHEN t.CategoryID IS NULL THEN EXISTS (SELECT 1 FROM Splits s WHERE s.TransactionID = t.ID) "
+            "CASE WHEN t.CategoryID IS NULL THEN t.ID IN (SELECT TransactionID FROM Splits) "
             "ELSE 0 END AS HasSplits FROM Transactions t WHERE %1t.AccountID = ?");
         // For one transaction the engine must go by its id, not by the account.
         sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());

@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -67,12 +68,25 @@ RegisterPage::RegisterPage(RegisterPageHost &host, QObject *parent)
     connect(list, &ThemedListBox::HeaderResized, this, [this](int column) { RegisterList_HeaderResized(column); });
     list->SetHeaderPressedHandler([this](int column) { return RegisterList_HeaderPressed(column); });
     // The list has sorted by then: the preferences take the order it shows.
-    connect(list->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] { StoreSortPreferences(); });
+    // The balance texts were written for the old order; rows of one day may
+    // now stand the other way round.
+    connect(list->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
+        StoreSortPreferences();
+        if (onRegisterWithAccount() && m_host.RegisterList()->RowCount() > 1)
+            RefreshBalances(false, true);
+    });
     // A contextual click shows the register's menu and leaves the selection alone.
-    list->viewport()->installEventFilter(this);
+    m_viewport = list->viewport();
+    m_viewport->installEventFilter(this);
 }
 
-RegisterPage::~RegisterPage() = default;
+RegisterPage::~RegisterPage()
+{
+    // The viewport may outlive this page by a moment while the window that
+    // holds both goes; none of its last events may reach a page that is gone.
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
+}
 
 bool RegisterPage::AskYesNo(const QString &text)
 {
@@ -198,6 +212,9 @@ void RegisterPage::OpenTransaction(const QString &itemId, int row, bool cleared,
     args.forceWindow = inWindow;
     args.column = focusColumn;
     const int result = UIHelpers::OpenItemWindow(itemId, ItemKindTransaction, args);
+    // A field of the inline form may have scrolled the list sideways to show
+    // it; the register comes back to its first column.
+    m_host.RegisterList()->horizontalScrollBar()->setValue(0);
     if (result == ButtonResultCancel)
         return;
 
@@ -411,7 +428,9 @@ void RegisterPage::ShowContextMenu(const QPoint &globalPosition)
 
 bool RegisterPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_host.RegisterList()->viewport() && event->type() == QEvent::MouseButtonPress) {
+    // Compared with the viewport kept at the start, not through the host:
+    // while the main window is being destroyed the host is no longer whole.
+    if (watched == m_viewport && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);
         if (press->button() == Qt::RightButton) {
             ShowContextMenu(press->globalPosition().toPoint());

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -171,5 +172,6 @@ private:
     std::unique_ptr<RegisterPageHost> m_ownedHost;
     RegisterPageHost &m_host;
     QTimer *m_doubleClickTimer;
+    QPointer<QWidget> m_viewport;
     std::function<QAction *(QMenu &menu, const QPoint &at)> m_popupRunner;
 };

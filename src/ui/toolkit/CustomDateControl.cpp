@@ -1,6 +1,7 @@
 #include "ui/toolkit/CustomDateControl.h"
 
 #include "app/core/Clock.h"
+#include "app/core/Interaction.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/UIHelpersDatePicker.h"
 
@@ -16,15 +17,19 @@ namespace {
 
 // The locale's short date format with the year always written in full. A
 // short format that names the month in words, or leaves out a part, cannot be
-// typed as digits; such locales get the numeric ISO order instead.
+// typed as digits; such locales get the numeric ISO order instead. "+" and
+// "-" step the day, so a format that separates with "-" shows "/" instead:
+// whatever the field shows can be typed back.
 QString fieldFormat()
 {
     QString format = QLocale().dateFormat(QLocale::ShortFormat);
     if (format.contains(QStringLiteral("MMM")) || !format.contains(QLatin1Char('d'))
         || !format.contains(QLatin1Char('M')) || !format.contains(QLatin1Char('y')))
-        return QStringLiteral("yyyy-MM-dd");
+        format = QStringLiteral("yyyy-MM-dd");
     if (!format.contains(QStringLiteral("yyyy")))
         format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    format.replace(QLatin1Char('-'), QLatin1Char('/'));
+    format.replace(QLatin1Char('+'), QLatin1Char('/'));
     return format;
 }
 
@@ -64,7 +69,15 @@ DateControlMacKeys::DateControlMacKeys(QWidget *parent)
     , m_date(Clock::today())
 {
     ShowDate();
-    connect(this, &QLineEdit::textEdited, this, [this] { ReadText(); });
+}
+
+QDate DateControlMacKeys::DateValue() const
+{
+    // What is typed counts once it reads as a date (a form recorded with
+    // Return has not left the field); half-typed text never replaces the
+    // kept date, so "29/02/20" on the way to "29/02/2025" stores nothing.
+    const QDate typed = TypedDate();
+    return typed.isValid() ? typed : m_date;
 }
 
 void DateControlMacKeys::SetDateValue(const QDate &date)
@@ -77,7 +90,8 @@ void DateControlMacKeys::SetDateValue(const QDate &date)
 
 void DateControlMacKeys::SetYear(int year)
 {
-    SetDateValue(QDate(year, m_date.month(), std::min(m_date.day(), QDate(year, m_date.month(), 1).daysInMonth())));
+    const QDate date = DateValue();
+    SetDateValue(QDate(year, date.month(), std::min(date.day(), QDate(year, date.month(), 1).daysInMonth())));
 }
 
 void DateControlMacKeys::Store(const QDate &date)
@@ -93,28 +107,33 @@ void DateControlMacKeys::ShowDate()
     setText(QLocale().toString(m_date, fieldFormat()));
 }
 
-void DateControlMacKeys::ReadText()
+QDate DateControlMacKeys::TypedDate() const
 {
-    // Digits in the format's order; anything else between them is a separator.
-    static const QRegularExpression digitRuns(QStringLiteral("\\d+"));
-    QList<int> numbers;
-    for (auto it = digitRuns.globalMatch(text()); it.hasNext();)
-        numbers << it.next().captured().toInt();
-    if (numbers.size() != 3)
-        return;
+    // Three runs of digits in the format's order, apart by anything that is
+    // neither a digit nor a letter. A day or month that does not exist gives
+    // no date; QDate would not make one of 31 February, but a lenient reading
+    // must never carry it over into March.
+    static const QRegularExpression shape(QStringLiteral("^\\s*(\\d{1,4})[^\\d\\w]+(\\d{1,4})[^\\d\\w]+(\\d{1,4})\\s*$"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = shape.match(text());
+    if (!match.hasMatch())
+        return {};
     const QString order = partOrder(fieldFormat());
     int day = 0, month = 0, year = 0;
     for (int i = 0; i < 3; ++i) {
+        const int number = match.captured(i + 1).toInt();
         if (order[i] == QLatin1Char('d'))
-            day = numbers[i];
+            day = number;
         else if (order[i] == QLatin1Char('M'))
-            month = numbers[i];
+            month = number;
         else
-            year = numbers[i];
+            year = number;
     }
-    const QDate typed(year, month, day);
-    if (typed.isValid() && year > 0)
-        Store(typed);
+    // A year below 100 is this century's: "00" is 2000 (there is no year 0
+    // to hold until the field is left), 7 is 2007, 100 stays 100.
+    if (year < 100)
+        year += 2000;
+    return QDate(year, month, day);
 }
 
 void DateControlMacKeys::keyPressEvent(QKeyEvent *event)
@@ -127,9 +146,9 @@ void DateControlMacKeys::keyPressEvent(QKeyEvent *event)
         }
         if (key == QStringLiteral("+") || key == QStringLiteral("-") || key.compare(QStringLiteral("t"), Qt::CaseInsensitive) == 0) {
             if (key == QStringLiteral("+"))
-                SetDateValue(m_date.addDays(1));
+                SetDateValue(DateValue().addDays(1));
             else if (key == QStringLiteral("-"))
-                SetDateValue(m_date.addDays(-1));
+                SetDateValue(DateValue().addDays(-1));
             else
                 SetDateValue(Clock::today());
             event->accept();
@@ -141,7 +160,13 @@ void DateControlMacKeys::keyPressEvent(QKeyEvent *event)
 
 void DateControlMacKeys::focusOutEvent(QFocusEvent *event)
 {
-    ReadText();
+    // Text that is no date (31/02/2026, a half-typed date) is refused: the
+    // field shows the date it kept.
+    const QDate typed = TypedDate();
+    if (typed.isValid())
+        Store(typed);
+    else if (text() != QLocale().toString(m_date, fieldFormat()))
+        Interaction::current().beep();
     if (m_date.year() < 100)
         SetYear(m_date.year() + 2000);
     ShowDate();

@@ -11,8 +11,9 @@ class QToolButton;
 // The date field: a text field that keeps its value as a date. It shows the
 // date in the user's short format with a four-digit year and reads typed
 // digits in that format's day, month and year order, separated by anything
-// ("-" excepted, which is a key of its own). "+" and "-" step a day, "t" or
-// "T" goes to today; a year below 100 becomes 20yy when the field is left.
+// (neither "-" nor "+", which are keys of their own). "+" and "-" step a day,
+// "t" or "T" goes to today; a year below 100 is taken as 20yy. Text that is
+// no date is refused when the field is left, which then shows its date again.
 class DateControlMacKeys final : public QLineEdit
 {
     Q_OBJECT
@@ -21,10 +22,11 @@ class DateControlMacKeys final : public QLineEdit
 public:
     explicit DateControlMacKeys(QWidget *parent = nullptr);
 
-    QDate DateValue() const { return m_date; }
+    // The typed date when the text reads as one, else the date kept.
+    QDate DateValue() const;
     // Shows the date; an invalid date is ignored. Emits ValueChanged when it differs.
     void SetDateValue(const QDate &date);
-    int Year() const { return m_date.year(); }
+    int Year() const { return DateValue().year(); }
     void SetYear(int year);
 
     // The owner sees every typed key first and takes it by returning true.
@@ -40,7 +42,8 @@ protected:
 
 private:
     void ShowDate();
-    void ReadText();
+    // The date the text reads as in the field's format; invalid when it reads as none.
+    QDate TypedDate() const;
     void Store(const QDate &date);
 
     QDate m_date;

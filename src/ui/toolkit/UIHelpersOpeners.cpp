@@ -53,6 +53,9 @@ bool readyToReplaceFile()
 // Opens path in place of the open file; true when a file is open afterwards.
 bool replaceOpenFile(QWidget *mainWindow, const QString &path, bool remote)
 {
+    // Refused before the open file is closed for it, which then stays open.
+    if (AppDatabase::RefuseNonDataFile(path, mainWindow))
+        return false;
     if (!readyToReplaceFile())
         return false;
     const FileOpenerServices &use = services();

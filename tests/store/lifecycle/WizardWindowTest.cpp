@@ -189,6 +189,42 @@ TEST_F(WizardTest, GoingBackKeepsChecksAndTheCreatedFile)
     EXPECT_EQ(QDir(dataFolder).entryList(QDir::Files), QStringList{QStringLiteral("My Finances.cqd")});
 }
 
+// A double-click on Continue turns one page: the second click of the pair
+// must not run the step of the page it lands on.
+TEST_F(WizardTest, ADoubleClickOnContinueTurnsOnePage)
+{
+    wizard->show();
+    ASSERT_EQ(wizard->CurrentPage(), 0);
+    // As the platform delivers a double-click: press, release, then a second
+    // press followed by the double-click event, and a release.
+    ulong time = 100000;
+    const auto send = [&](QWidget *button, QEvent::Type type, ulong at) {
+        const QPointF centre = QRectF(button->rect()).center();
+        QMouseEvent event(type, centre, button->mapToGlobal(centre), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        event.setTimestamp(at);
+        QApplication::sendEvent(button, &event);
+    };
+    const auto doubleClick = [&](QWidget *button) {
+        send(button, QEvent::MouseButtonPress, time);
+        send(button, QEvent::MouseButtonRelease, time + 60);
+        send(button, QEvent::MouseButtonPress, time + 150);
+        send(button, QEvent::MouseButtonDblClick, time + 150);
+        send(button, QEvent::MouseButtonRelease, time + 210);
+        time += 5000;
+    };
+    doubleClick(wizard->NextButton());
+    EXPECT_EQ(wizard->CurrentPage(), 1);
+    doubleClick(wizard->NextButton());
+    EXPECT_EQ(wizard->CurrentPage(), 2);
+    // Two clicks far apart are two clicks.
+    send(wizard->BackButton(), QEvent::MouseButtonPress, time);
+    send(wizard->BackButton(), QEvent::MouseButtonRelease, time + 60);
+    send(wizard->BackButton(), QEvent::MouseButtonPress, time + 3000);
+    send(wizard->BackButton(), QEvent::MouseButtonRelease, time + 3060);
+    EXPECT_EQ(wizard->CurrentPage(), 0);
+}
+
 TEST_F(WizardTest, NamesThatCannotBeAFileInTheDataFolderAreRefused)
 {
     const struct

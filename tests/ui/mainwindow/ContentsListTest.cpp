@@ -47,6 +47,18 @@ TEST_F(ContentsListClicks, AccountFolderClickFlipsItWithoutSelecting)
     EXPECT_EQ(list.ListIndex(), rowOf(QStringLiteral("Overview")));
 }
 
+TEST_F(ContentsListClicks, ARightClickSelectsNothing)
+{
+    list.SetListIndex(rowOf(QStringLiteral("Overview")));
+    for (const QString &caption : {QStringLiteral("Bank Accounts"), QStringLiteral("Reports"), QStringLiteral("Checking")}) {
+        SCOPED_TRACE(caption.toStdString());
+        const QRect cell = list.visualRect(list.Model()->index(rowOf(caption), 0));
+        QTest::mouseClick(list.viewport(), Qt::RightButton, {}, cell.center());
+        EXPECT_EQ(list.ListIndex(), rowOf(QStringLiteral("Overview")));
+    }
+    EXPECT_TRUE(list.Expanded(rowOf(QStringLiteral("Bank Accounts"))));
+}
+
 TEST_F(ContentsListClicks, ReportsAccountAndPageRowsAreSelected)
 {
     for (const QString &caption : {QStringLiteral("Reports"), QStringLiteral("Monthly"), QStringLiteral("Checking"),

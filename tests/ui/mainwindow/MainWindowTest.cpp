@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace {
 
@@ -97,6 +99,16 @@ protected:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // Runs statements on the closed data file, as another tool would.
+    static void givenChanged(const QString &path, const QStringList &statements)
+    {
+        AppDatabase db;
+        db.setDatabaseFile(path);
+        ASSERT_TRUE(db.connect());
+        for (const QString &statement : statements)
+            ASSERT_TRUE(db.execute(statement)) << statement.toStdString();
+        db.close();
     }
     static int storedBudgetId(const QString &path)
     {
@@ -210,6 +222,62 @@ TEST_F(MainWindowTest, SavedGeometryIsAppliedOnlyWhereItWasSaved)
     EXPECT_EQ(window->MainWindowSplitter()->Position(), 260);
     EXPECT_EQ(placeOf("MainPanel").left(), 260);
     EXPECT_EQ(placeOf("ContentsList").width(), 259);
+}
+
+// The place saved at quit is the place restored; a place off every screen,
+// or a size below the minimum, is mended.
+TEST_F(MainWindowTest, TheWindowKeepsItsPlaceAndComesBackOntoTheScreen)
+{
+    ScopedScriptedInteraction user;
+    openWindow();
+    window->move(123, 77);
+    EXPECT_TRUE(window->close());
+    delete window;
+    window = nullptr;
+    for (int restart = 0; restart < 3; ++restart) {
+        openWindow();
+        EXPECT_EQ(window->pos(), QPoint(123, 77)) << restart;
+        EXPECT_TRUE(window->close());
+        delete window;
+        window = nullptr;
+    }
+    EXPECT_EQ(Preferences::X, 123);
+    EXPECT_EQ(Preferences::Y, 77);
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Preferences::X = 50000;
+    Preferences::Y = -40000;
+    Preferences::Width = 3;
+    Preferences::Height = -20;
+    openWindow();
+    EXPECT_GE(window->width(), 64);
+    EXPECT_GE(window->height(), 64);
+    EXPECT_TRUE(screen.intersects(QRect(window->pos(), window->size())));
+    EXPECT_TRUE(screen.contains(window->pos()));
+}
+
+// A file that opens but fails while the window loads it is closed as
+// damaged, and nothing is written to it, not even at quit.
+TEST_F(MainWindowTest, AFileThatFailsWhileItLoadsIsClosedUntouched)
+{
+    ScopedScriptedInteraction user;
+    const QString path = givenDataFile(QStringLiteral("Broken.cqd"));
+    givenChanged(path, {QStringLiteral("UPDATE VantrelCoinquill SET BudgetId = 5"), QStringLiteral("DROP TABLE Accounts")});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    App::LastFile = path;
+    openWindow();
+    EXPECT_EQ(App::MainDatabase, nullptr);
+    EXPECT_EQ(App::CurrentPage, 0);
+    ASSERT_FALSE(user->messages.isEmpty());
+    EXPECT_EQ(user->messages.last().explanation, QStringLiteral("The file is damaged or is not a Coinquill data file."));
+    EXPECT_TRUE(window->close());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_TRUE(QDir(backups).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(MainWindowTest, OnlyOneFileIsTriedAtStart)
@@ -427,16 +495,11 @@ TEST_F(MainWindowTest, ADatabaseErrorWhileClosingStopsNoOtherStep)
 {
     ScopedScriptedInteraction user;
     const QString path = givenDataFile(QStringLiteral("Locked.cqd"));
-    {
-        AppDatabase db;
-        db.setDatabaseFile(path);
-        ASSERT_TRUE(db.connect());
-        ASSERT_TRUE(db.execute(QStringLiteral("CREATE TRIGGER NoChange BEFORE UPDATE ON VantrelCoinquill "
-                                              "BEGIN SELECT RAISE(ABORT, 'read only'); END")));
-        db.close();
-    }
+    givenChanged(path, {QStringLiteral("CREATE TRIGGER NoChange BEFORE UPDATE ON VantrelCoinquill "
+                                       "BEGIN SELECT RAISE(ABORT, 'read only'); END")});
     App::LastFile = path;
     openWindow();
+    App::CurrentBudgetId = 3; // a budget chosen since
     EXPECT_TRUE(window->close());
     // The budget write and the backup's own write failed and were shown...
     EXPECT_EQ(user->errors.size(), 2);
@@ -494,21 +557,26 @@ TEST_F(MainWindowTest, WindowStateEventsKeepTheFlagsTheCloseReads)
     window->Event_Deactivate(); // another window of the program in front: the look stays
     EXPECT_TRUE(window->ContentsList()->IsActive());
 
+    // Plain functions rather than member pointers: GCC's undefined-behaviour
+    // sanitizer misreads a call through a member pointer in a test body.
     struct Step
     {
-        void (MainWindow::*event)();
+        void (*event)(MainWindow &);
         bool maximized;
         bool minimized;
     };
+    const auto maximize = [](MainWindow &w) { w.Event_Maximize(); };
+    const auto minimize = [](MainWindow &w) { w.Event_Minimize(); };
+    const auto restore = [](MainWindow &w) { w.Event_Restore(); };
     const Step steps[] = {
-        {&MainWindow::Event_Maximize, true, false},
-        {&MainWindow::Event_Minimize, true, true}, // minimised from maximised keeps the zoom
-        {&MainWindow::Event_Restore, false, false},
-        {&MainWindow::Event_Minimize, false, true},
-        {&MainWindow::Event_Maximize, true, false},
+        {maximize, true, false},
+        {minimize, true, true}, // minimised from maximised keeps the zoom
+        {restore, false, false},
+        {minimize, false, true},
+        {maximize, true, false},
     };
     for (const Step &step : steps) {
-        (window->*step.event)();
+        step.event(*window);
         EXPECT_EQ(window->IsMaximizedFlag(), step.maximized);
         EXPECT_EQ(window->IsMinimizedFlag(), step.minimized);
     }

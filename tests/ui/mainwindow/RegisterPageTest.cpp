@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QApplication>
+#include <QScrollBar>
 
 namespace {
 
@@ -470,4 +472,54 @@ TEST_F(RegisterPageFlows, TheMainWindowShowsTheChosenAccountsRegisterAndOpensIts
     QTRY_COMPARE(formsFor.size(), 2);
     (void)older;
     App::MainWindowPointer = nullptr;
+}
+
+// Clicking the Date heading either way with several entries on one day: the
+// balances follow the rows as they now stand.
+TEST_F(RegisterPageFlows, BalancesFollowTheRowsAfterSortingByDateEitherWay)
+{
+    entry(a, QStringLiteral("2024-01-01"), {}, 3000.0);
+    entry(a, QStringLiteral("2024-01-05"), 630.67, {});
+    entry(a, QStringLiteral("2024-01-05"), {}, 500.0);
+    entry(a, QStringLiteral("2024-01-05"), 45.67, {});
+    entry(a, QStringLiteral("2024-01-05"), {}, 45.67);
+    entry(a, QStringLiteral("2024-01-05"), 12.0, {});
+    entry(a, QStringLiteral("2024-01-09"), 100.0, {});
+    page->RefreshPage();
+    auto money = [this](int row, int column) {
+        return Money::fromString(list->Cell(row, column).remove(QLatin1Char(',')));
+    };
+    auto amountOf = [&](int row) { return money(row, c.debit) + money(row, c.credit); };
+    const Qt::SortOrder orders[] = {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder,
+                                    Qt::DescendingOrder};
+    for (const Qt::SortOrder order : orders) {
+        SCOPED_TRACE(order == Qt::AscendingOrder ? "ascending" : "descending");
+        list->horizontalHeader()->setSortIndicator(c.date, order);
+        ASSERT_EQ(list->RowCount(), 7);
+        for (int row = 1; row < list->RowCount(); ++row) {
+            if (order == Qt::AscendingOrder)
+                EXPECT_EQ(money(row, c.balance), money(row - 1, c.balance) + amountOf(row)) << row;
+            else
+                EXPECT_EQ(money(row, c.balance), money(row - 1, c.balance) - amountOf(row - 1)) << row;
+        }
+        const int newest = order == Qt::AscendingOrder ? list->RowCount() - 1 : 0;
+        EXPECT_EQ(money(newest, c.balance), host->cache.value(a));
+    }
+}
+
+// The form may have scrolled the register sideways; cancelled, the register
+// shows its first column again.
+TEST_F(RegisterPageFlows, AfterACancelledFormTheRegisterShowsItsFirstColumn)
+{
+    const int tx = entry(a, QStringLiteral("2024-01-01"), 10.0, {});
+    page->RefreshPage();
+    list->resize(300, 200);
+    list->show();
+    QApplication::processEvents();
+    QScrollBar *sideways = list->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0);
+    user->onModal = [sideways](QWidget *) { sideways->setValue(sideways->maximum()); };
+    page->OpenTransaction(QString::number(tx), 0, false, false, false, -1);
+    EXPECT_EQ(formsFor.size(), 1);
+    EXPECT_EQ(sideways->value(), 0);
 }

@@ -78,7 +78,8 @@ TEST_F(DateFieldTest, TypedDateIsReadInTheLocaleOrder)
         {QLocale(QLocale::German, QLocale::Germany), "15.3.2008", "15.03.2008"},
         // A short format with the month in words is typed in ISO order; "-"
         // steps the day, so any other separator stands for it.
-        {QLocale::c(), "2008/3/15", "2008-03-15"},
+        {QLocale::c(), "2008/3/15", "2008/03/15"},
+        {QLocale(QLocale::Dutch, QLocale::Netherlands), "15/3/2008", "15/03/2008"},
     };
     for (const auto &c : cases) {
         QLocale::setDefault(c.locale);
@@ -152,4 +153,48 @@ TEST_F(DateFieldTest, CalendarButtonStoresOnlyAnAcceptedDate)
     control.BevelButton1()->click();
     EXPECT_EQ(control.DateValue(), QDate(2024, 7, 4));
     EXPECT_EQ(control.BevelButton1()->focusPolicy(), Qt::NoFocus);
+}
+
+// What the field shows can be typed back as it stands, in every locale, and
+// text that is no date leaves the date as it was.
+TEST_F(DateFieldTest, TheShownDateTypesBackAndImpossibleDatesAreRefused)
+{
+    for (const QLocale &locale :
+         {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::English, QLocale::UnitedKingdom),
+          QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Dutch, QLocale::Netherlands),
+          QLocale(QLocale::Swedish, QLocale::Sweden), QLocale::c()}) {
+        QLocale::setDefault(locale);
+        CustomDateControl control;
+        auto *field = control.Date_Control1();
+        control.SetDateValue(QDate(2026, 12, 1));
+        const QString shown = field->text();
+        EXPECT_FALSE(shown.contains(QLatin1Char('-')) || shown.contains(QLatin1Char('+'))) << shown.toStdString();
+        control.SetDateValue(QDate(2020, 5, 5));
+        field->selectAll();
+        QTest::keyClicks(field, shown);
+        leave(field);
+        EXPECT_EQ(control.DateValue(), QDate(2026, 12, 1)) << locale.name().toStdString();
+        EXPECT_EQ(field->text(), shown);
+    }
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    for (const char *typed : {"31/02/2026", "29/02/2025", "00/12/2026", "01/13/2026", "01.12", "x"}) {
+        CustomDateControl control;
+        auto *field = control.Date_Control1();
+        control.SetDateValue(QDate(2024, 7, 4));
+        const QString before = field->text();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(typed));
+        leave(field);
+        EXPECT_EQ(control.DateValue(), QDate(2024, 7, 4)) << typed;
+        EXPECT_EQ(field->text(), before) << typed;
+    }
+
+    // A typed year "00" is 2000, so 29 February of it exists.
+    CustomDateControl control;
+    auto *field = control.Date_Control1();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("29.02.00"));
+    leave(field);
+    EXPECT_EQ(control.DateValue(), QDate(2000, 2, 29));
 }

@@ -156,4 +156,44 @@ TEST_F(OpenersTest, TheMainWindowTakesUpWhatTheAssistantLeft)
 
 } // namespace
 
+// A file that cannot be a data file of any password (its size is no whole
+// number of pages, or it is a picture, an archive or text) is refused before
+// the open file is closed, without a password question.
+TEST_F(OpenersTest, AFileThatCannotBeADataFileIsRefusedAndTheOpenOneStaysOpen)
+{
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    QByteArray zip("PK\x03\x04", 4);
+    QByteArray csv = QByteArrayLiteral("Date,Payee,Amount\n2024-01-02,Grocer,-12.50\n");
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+    } files[] = {
+        {"Picture.cqd", png + QByteArray(4096 - png.size(), '\0')},
+        {"Archive.cqd", zip + QByteArray(1024 - zip.size(), '\1')},
+        {"Export.cqd", csv.repeated(200).left(2048)},
+        {"Short.cqd", QByteArray(1000, '\x5A')},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        QFile file(QDir(folder).filePath(QString::fromLatin1(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.content);
+        file.close();
+        givenOpenFile();
+        const AppDatabase *open = App::MainDatabase.get();
+        log.clear();
+        user->messages.clear();
+        user->files.enqueue(file.fileName());
+        UIHelpers::OpenOpenFileWindow(nullptr, false);
+        EXPECT_TRUE(log.isEmpty()) << log.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(App::MainDatabase.get(), open);
+        ASSERT_EQ(user->messages.size(), 1);
+        EXPECT_EQ(user->messages[0].explanation, QStringLiteral("The file is damaged or is not a Coinquill data file."));
+        App::MainDatabase->close();
+        App::MainDatabase.reset();
+        QFile::remove(QDir(folder).filePath(QStringLiteral("Current.cqd")));
+    }
+}
+
 #include "UIHelpersOpenersTest.moc"

@@ -1,0 +1,154 @@
+// A password change killed at any moment leaves the data file readable with
+// the old or the new password, and once the program has opened it again no
+// copy of it lies beside it. Links to the file stay links.
+#include "app/core/App.h"
+#include "platform/sql/FileReplace.h"
+#include "store/AppDatabase.h"
+#include "store/OpeningHooks.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// As the child uses them: raw keys, which skip the key derivation.
+const QStringList kKeys = {
+    QString(),
+    QStringLiteral("x'0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF'"),
+    QStringLiteral("x'FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210'"),
+};
+
+// Opens the file as the program does, answering the password prompt with
+// each of the trial's keys in turn. Null when none opened it.
+std::shared_ptr<AppDatabase> openAgain(const QString &path)
+{
+    auto next = std::make_shared<int>(1);
+    OpeningHooks::SetPasswordPrompt([next](const QString &, QWidget *) -> std::optional<QString> {
+        if (*next >= kKeys.size())
+            return std::nullopt;
+        return kKeys[(*next)++];
+    });
+    auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+    OpeningHooks::Reset();
+    return db;
+}
+
+class RekeyTrials : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App::ResetState();
+        folder = newTestFolder();
+        path = QDir(folder).filePath(QStringLiteral("Household.cqd"));
+        auto db = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(db);
+        for (int i = 0; i < 200; ++i)
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES (?)"),
+                                   {QStringLiteral("Payee number %1 with a longer name").arg(i)}, true);
+        db->close();
+    }
+    void TearDown() override { App::ResetState(); }
+
+    ScopedScriptedInteraction user;
+    QString folder;
+    QString path;
+};
+
+} // namespace
+
+TEST_F(RekeyTrials, AKillAtAnyMomentLeavesTheOldOrTheNewKeyAndNoCopyOnceOpened)
+{
+    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    ASSERT_TRUE(QFileInfo(child).isExecutable()) << child.toStdString();
+    constexpr int kTrials = 100;
+    int killedWhileWorking = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        SCOPED_TRACE(trial);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(child, {path});
+        ASSERT_TRUE(process.waitForStarted());
+        ASSERT_TRUE(process.waitForReadyRead(20000));
+        QThread::usleep(QRandomGenerator::global()->bounded(200, 25000));
+        if (process.state() == QProcess::Running)
+            ++killedWhileWorking;
+        process.kill(); // SIGKILL: no clean-up of any kind
+        process.waitForFinished();
+
+        auto db = openAgain(path);
+        ASSERT_TRUE(db) << "the file no longer opens with any key";
+        auto count = db->SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Payees"));
+        EXPECT_EQ(count->fieldAt(0).integerValue(), 200);
+        db->close();
+        // Only the data file is left: no clear-text or half-written copy.
+        ASSERT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("Household.cqd")});
+    }
+    EXPECT_EQ(killedWhileWorking, kTrials);
+}
+
+TEST_F(RekeyTrials, AFileReachedThroughALinkIsReKeyedWhereItLiesWithItsModeAndHardLinks)
+{
+    const QString real = QDir(newTestFolder(QStringLiteral("real"))).filePath(QStringLiteral("Real.cqd"));
+    ASSERT_TRUE(QFile::rename(path, real));
+    ASSERT_TRUE(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QString hard = real + QStringLiteral(".hard");
+    ASSERT_EQ(::link(QFile::encodeName(real).constData(), QFile::encodeName(hard).constData()), 0);
+    ASSERT_TRUE(QFile::link(real, path));
+
+    for (const QByteArray &key : {QByteArrayLiteral("first"), QByteArray()}) {
+        sqldb::Database db;
+        db.setDatabaseFile(path);
+        db.setEncryptionKey(key.isEmpty() ? QByteArrayLiteral("first") : QByteArray());
+        ASSERT_TRUE(db.connect());
+        ASSERT_TRUE(db.encrypt(key)) << db.errorMessage().toStdString();
+        db.close();
+
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(QFileInfo(path).symLinkTarget(), real);
+        EXPECT_EQ(sqldb::hasPlainSqliteHeader(real), key.isEmpty());
+        EXPECT_EQ(sqldb::hasPlainSqliteHeader(hard), key.isEmpty()) << "the other hard link kept the old content";
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, 0640u);
+        EXPECT_EQ(status.st_nlink, 2u);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("Household.cqd")});
+        EXPECT_EQ(QDir(QFileInfo(real).path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    }
+}
+
+// Leftovers of the program's own names go; files that merely look alike stay.
+TEST_F(RekeyTrials, OnlyTheProgramsOwnLeftoversAreRemoved)
+{
+    const QStringList ours = {QStringLiteral(".Household.cqd.cqtmp-a1B2c3"),
+                              QStringLiteral(".Household.cqd.cqtmp-a1B2c3-journal")};
+    const QStringList others = {QStringLiteral("Household.cqd.backup"), QStringLiteral(".Household.cqd.cqtmp-toolong7"),
+                                QStringLiteral(".Other.cqd.cqtmp-a1B2c3")};
+    for (const QString &name : ours + others) {
+        QFile file(QDir(folder).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("SQLite format 3");
+    }
+    auto db = openAgain(path);
+    ASSERT_TRUE(db);
+    db->close();
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QStringList expected = others + QStringList{QStringLiteral("Household.cqd")};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
