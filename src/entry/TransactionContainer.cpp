@@ -5,6 +5,7 @@
 #include "entry/AmountField.h"
 #include "entry/EntryEditors.h"
 #include "entry/FieldEvents.h"
+#include "entry/InlinePlacement.h"
 #include "entry/SplitsWindow.h"
 #include "entry/TransferRate.h"
 #include "prefs/Preferences.h"
@@ -1079,42 +1080,8 @@ void TransactionContainer::SizeInlineWindow()
         return;
     ThemedListBox &list = *m_list;
     QWidget *host = m_containerParent;
-    QWidget *viewport = list.viewport();
-
-    // The host is a child of the list's viewport, so the heading, the border
-    // and the scroll bars are already outside these coordinates.
-    const int s = list.ScrollPosition();
-    const int h = std::max(1, list.DefaultRowHeight());
-    const int rowsOnScreen = list.RowsOnScreen();
-    const int offset = m_scrollRow - s;
-    // Where the list itself puts the row (it may scroll by pixels); a row
-    // that does not exist yet (a new item in an empty list) by the row height.
-    const bool rowExists = m_scrollRow >= 0 && m_scrollRow < list.RowCount();
-    const int y = rowExists ? list.rowViewportPosition(m_scrollRow) : offset * h;
-    int formHeight = 0;
-    int top = 0;
-    if (m_scrollRow == 0) {
-        formHeight = 4 * h - 3;
-        top = y + 1;
-    } else {
-        formHeight = 4 * h - 1;
-        top = y - 1;
-    }
-    const int lowestTop = viewport->height() - formHeight;
-    if (lowestTop < top)
-        top = lowestTop;
-
-    const bool rowVisible = offset >= 0 && offset < rowsOnScreen;
-    const bool expanded = host->width() > 1 && host->height() > 1;
-    const bool collapsed = host->width() <= 1 && host->height() <= 1;
-    if (list.RowCount() > 0 && expanded && !rowVisible) {
-        host->resize(1, 1);
+    if (!InlinePlacement::PlaceHost(list, *host, m_scrollRow))
         return;
-    }
-    if (collapsed && !rowVisible)
-        return;
-
-    host->setGeometry(0, top, viewport->width(), formHeight);
     resize(host->size());
     PlaceBottomControls();
 
@@ -1123,14 +1090,7 @@ void TransactionContainer::SizeInlineWindow()
                                                              m_memoLabel})
         caption->hide();
     m_rateLabel->setAlignment(Qt::AlignCenter);
-    {
-        QString text = m_accountLabel->text();
-        const qsizetype colon = text.indexOf(QLatin1Char(':'));
-        if (colon >= 0)
-            text.remove(colon, 1);
-        m_accountLabel->setText(text);
-        m_accountLabel->setAlignment(Qt::AlignCenter);
-    }
+    InlinePlacement::CentreCaption(m_accountLabel);
 
     // The ten controls in the order that decides ties, with their register columns.
     const int amount = Preferences::AmountColumnIndex();
@@ -1147,22 +1107,7 @@ void TransactionContainer::SizeInlineWindow()
         {m_clearedBox, Preferences::ClearedColumnIndex() - 1},
     };
     const int columnCount = list.ColumnCount();
-    for (const auto &[control, column] : columnControls)
-        control->setGeometry(2, 4, std::max(0, list.columnWidth(column) - 2), control->height());
-    for (int c = 0; c < columnCount; ++c) {
-        for (const auto &[control, column] : columnControls) {
-            if (column != c)
-                continue;
-            m_tabIndex[control] = c;
-            int left = 2;
-            for (int before = 0; before < c; ++before)
-                left += list.columnWidth(before);
-            if (control == m_clearedBox)
-                left += 6;
-            control->move(left, control->y());
-            break;
-        }
-    }
+    InlinePlacement::PlaceFirstLine(list, columnControls, m_clearedBox, m_tabIndex);
 
     m_splitButton->move(m_categoryCombo->x() + m_categoryCombo->width() - m_splitButton->width(),
                         m_categoryCombo->y() + m_categoryCombo->height() + 4);

@@ -1,0 +1,89 @@
+#include "entry/InlineFormHost.h"
+
+#include "ui/toolkit/ThemedListBox.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QScrollBar>
+
+InlineForm::~InlineForm() = default;
+
+InlineFormHost::InlineFormHost(InlineEditorWindow::Form form, ThemedListBox *list)
+    : ButtonResultWindow(nullptr)
+    , InlineEditorWindow(form)
+    , m_list(list)
+{
+    if (list) {
+        setParent(list->viewport(), Qt::Widget);
+        // As a child of the viewport the form would inherit the list's palette,
+        // whose highlight is transparent because the list paints its own
+        // selection: a field opened with its text selected would show white
+        // text on white and no focus frame. The form keeps the program's
+        // colours, every role of them, whatever the list sets.
+        QPalette own = QApplication::palette(this);
+        own.setResolveMask(~QPalette::ResolveMask(0));
+        setPalette(own);
+    }
+    resize(633, 72);
+}
+
+InlineFormHost::~InlineFormHost()
+{
+    if (m_list)
+        m_list->viewport()->removeEventFilter(this);
+}
+
+void InlineFormHost::AttachForm(QWidget *formWidget, InlineForm *form)
+{
+    m_formWidget = formWidget;
+    m_form = form;
+    SizeInlineWindow();
+    MakeHighContrastFriendly(formWidget);
+    if (m_list) {
+        const auto follow = [this] { SizeInlineWindow(); };
+        connect(m_list, &ThemedListBox::Scrolled, this, follow);
+        connect(m_list, &ThemedListBox::HeaderResized, this, follow);
+        connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, follow);
+        connect(m_list->horizontalHeader(), &QHeaderView::sectionResized, this, follow);
+        m_list->viewport()->installEventFilter(this);
+    }
+}
+
+QWidget *InlineFormHost::GetParent() const
+{
+    return m_form ? m_form->GetParent() : nullptr;
+}
+
+void InlineFormHost::SizeInlineWindow()
+{
+    if (m_form)
+        m_form->SizeInlineWindow();
+}
+
+void InlineFormHost::showEvent(QShowEvent *event)
+{
+    if (!m_backgroundSet) {
+        m_backgroundSet = true;
+        QPalette white = palette();
+        white.setColor(QPalette::Window, QColor(255, 255, 255));
+        setPalette(white);
+        setAutoFillBackground(true);
+    }
+    ButtonResultWindow::showEvent(event);
+    raise();
+}
+
+void InlineFormHost::resizeEvent(QResizeEvent *event)
+{
+    ButtonResultWindow::resizeEvent(event);
+    if (m_formWidget && m_formWidget->size() != size())
+        m_formWidget->resize(size());
+}
+
+bool InlineFormHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize)
+        SizeInlineWindow();
+    return ButtonResultWindow::eventFilter(watched, event);
+}
