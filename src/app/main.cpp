@@ -6,6 +6,8 @@
 #include "currencies/CurrencyUpdateWindow.h"
 #include "editors/ItemEditorRegistration.h"
 #include "entry/EntryEditors.h"
+#include "investments/InvestmentRegistration.h"
+#include "investments/PortfolioWindows.h"
 #include "reminders/BalanceForecast.h"
 #include "reminders/ReminderRegistration.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
@@ -76,9 +78,14 @@ int main(int argc, char *argv[])
     RecordEditors::RegisterItemEditors();
     TransactionEntry::RegisterEditors();
     Reminders::RegisterReminders();
+    Investments::RegisterInvestments();
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("FileOpenRemoteFile"), &fileOpenRemoteFile);
     MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
+    MenuBinding::AddAppHandler(QStringLiteral("ToolsPortfolio"), [] {
+        UIHelpers::OpenPortfolio();
+        return true;
+    });
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -87,3 +87,24 @@ bool InlineFormHost::eventFilter(QObject *watched, QEvent *event)
         SizeInlineWindow();
     return ButtonResultWindow::eventFilter(watched, event);
 }
+
+bool InlineFormHost::focusNextPrevChild(bool next)
+{
+    QWidget *start = QApplication::focusWidget();
+    if (!start || !isAncestorOf(start))
+        return ButtonResultWindow::focusNextPrevChild(next);
+    QWidget *candidate = start;
+    for (;;) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (!candidate || candidate == start)
+            return true;
+        if (isAncestorOf(candidate) && candidate->isVisibleTo(this) && candidate->isEnabled()
+            && (candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+            QWidget *target = candidate->focusProxy() ? candidate->focusProxy() : candidate;
+            if (target == start)
+                continue;
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+}

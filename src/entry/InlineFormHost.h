@@ -43,6 +43,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab and Shift+Tab stay among the form's fields: handed on, they would
+    // reach the list around the host, which moves its current row instead.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget *m_formWidget = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "investments/InvestmentMath.h"
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 
