@@ -30,8 +30,19 @@ InlineFormHost::InlineFormHost(InlineEditorWindow::Form form, ThemedListBox *lis
 
 InlineFormHost::~InlineFormHost()
 {
-    if (m_list)
+    // Nothing of the list may call back into a host that is going away, and
+    // the focus goes back to the list itself: hidden with the focus inside,
+    // the host would hand it on through the list, which answers Tab by
+    // moving its current row.
+    m_form = nullptr;
+    if (m_list) {
         m_list->viewport()->removeEventFilter(this);
+        disconnect(m_list, nullptr, this, nullptr);
+        m_list->verticalScrollBar()->disconnect(this);
+        m_list->horizontalHeader()->disconnect(this);
+        if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+            m_list->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void InlineFormHost::AttachForm(QWidget *formWidget, InlineForm *form)

@@ -11,6 +11,8 @@
 #include "ui/toolkit/InlineEditors.h"
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/UIHelpersPopups.h"
+
+#include <QTimer>
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersItems.h"
 
@@ -39,7 +41,9 @@ protected:
                                                                   false, false);
         host->show();
         QApplication::setActiveWindow(host.get());
-        QApplication::processEvents();
+        // The form sets its first focus 10 ms after it shows; typing starts after that.
+        EXPECT_TRUE(QTest::qWaitFor([&host] { return !host->Form()->InitialFocusTimer()->isActive(); }));
+        EXPECT_TRUE(host->Form()->TransactionDate()->Date_Control1()->hasFocus());
         return host;
     }
 
