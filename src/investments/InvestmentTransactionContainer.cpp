@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <cmath>
@@ -365,7 +366,13 @@ void InvestmentTransactionContainer::PopulateTransactionFields()
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return;
-    UIHelpers::PopulateAccountPopup(m_accountPopup, nullptr, false, false, true, false);
+    {
+        // Filling an empty popup selects its first row; that must not become
+        // the form's account.
+        const QSignalBlocker quiet(m_accountPopup);
+        UIHelpers::PopulateAccountPopup(m_accountPopup, nullptr, false, false, true, false);
+        m_accountPopup->setCurrentIndex(UIHelpers::GetPopupRowFromTag(*m_accountPopup, m_accountID));
+    }
     selectRow(m_actionCombo, 0);
     selectRow(m_investmentCombo, m_investmentCombo->count() > 0 ? 0 : -1);
     selectRow(m_transferCombo, 0);

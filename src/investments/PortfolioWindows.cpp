@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 
 #include <memory>
 
@@ -41,6 +42,14 @@ QPushButton *button(const QString &caption, QWidget *parent, int left, int top, 
     auto *b = place(new QPushButton(caption, parent), left, top, width, 22);
     b->setAutoDefault(false);
     return b;
+}
+
+// The program's windows swallow Escape; a dialog with a Cancel button lets
+// Escape press it.
+void cancelOnEscape(QWidget *dialog, QPushButton *cancel)
+{
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), dialog);
+    QObject::connect(escape, &QShortcut::activated, cancel, &QPushButton::click);
 }
 
 QString fourDecimals(Money amount)
@@ -278,6 +287,7 @@ InvestmentWindow::InvestmentWindow(QWidget *parent)
     m_okButton = place(new QPushButton(QStringLiteral("OK"), this), 458, 471, 80, 22);
     m_okButton->setDefault(true);
     m_cancelButton = button(QStringLiteral("Cancel"), this, 369, 471, 80);
+    cancelOnEscape(this, m_cancelButton);
 
     setTabOrder(m_nameField, m_symbolField);
     setTabOrder(m_symbolField, m_currencyPopup);
@@ -424,6 +434,7 @@ StockSplitWindow::StockSplitWindow(QWidget *parent)
     m_okButton = place(new QPushButton(QStringLiteral("OK"), this), 110, 73, 80, 22);
     m_okButton->setDefault(true);
     m_cancelButton = button(QStringLiteral("Cancel"), this, 18, 73, 80);
+    cancelOnEscape(this, m_cancelButton);
     setTabOrder(m_newSharesField, m_oldSharesField);
     setTabOrder(m_oldSharesField, m_okButton);
     setTabOrder(m_okButton, m_cancelButton);

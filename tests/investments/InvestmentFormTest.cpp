@@ -71,8 +71,10 @@ protected:
 
 TEST_F(InvestmentFormTest, BuyAndSellTotalsFollowTheKeysAndABuyWithoutTransferIsAWithdrawal)
 {
+    givenAccount(QStringLiteral("Aardvark Cash")); // first in the source account list
     auto host = window(UIHelpers::NewItemId, brokerage);
     InvestmentTransactionContainer *form = host->Form();
+    EXPECT_EQ(form->AccountID(), brokerage);
     EXPECT_EQ(host->windowTitle(), QStringLiteral("Add Investment Transaction"));
     EXPECT_EQ(form->ActionCombo()->currentText(), QStringLiteral("Buy"));
     EXPECT_EQ(form->InvestmentCombo()->currentText(), QStringLiteral("Acme"));
@@ -103,6 +105,7 @@ TEST_F(InvestmentFormTest, BuyAndSellTotalsFollowTheKeysAndABuyWithoutTransferIs
     EXPECT_TRUE(column(QStringLiteral("Transactions"), QStringLiteral("Deposit"), id).isNull());
     EXPECT_TRUE(column(QStringLiteral("Transactions"), QStringLiteral("CategoryID"), id).isNull());
     EXPECT_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentID"), id).toInt(), acme);
+    EXPECT_EQ(column(QStringLiteral("Transactions"), QStringLiteral("AccountID"), id).toInt(), brokerage);
 }
 
 TEST_F(InvestmentFormTest, SwitchingToDividendDropsTheSharesFromTotalAndRow)
