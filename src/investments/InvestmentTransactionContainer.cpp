@@ -4,6 +4,7 @@
 #include "app/core/Interaction.h"
 #include "entry/AmountField.h"
 #include "entry/FieldEvents.h"
+#include "entry/FormControls.h"
 #include "entry/InlinePlacement.h"
 #include "investments/InvestmentMath.h"
 #include "investments/InvestmentStore.h"
@@ -40,39 +41,7 @@ namespace {
 
 constexpr int kTotalWidth = 178;
 
-bool controlKeyDown()
-{
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
-}
-
-bool (*g_controlKeyProbe)() = &controlKeyDown;
-
-QComboBox *makeCombo(QWidget *parent)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    return combo;
-}
-
-template<typename Widget>
-Widget *place(Widget *widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-int selectedTag(const QComboBox *combo, int fallback = -1)
-{
-    const int row = combo->currentIndex();
-    if (row < 0)
-        return fallback;
-    bool ok = false;
-    const int tag = combo->itemData(row).toInt(&ok);
-    return ok ? tag : fallback;
-}
+bool (*g_controlKeyProbe)() = &EntryForms::ControlKeyDown;
 
 void selectRow(QComboBox *combo, int row)
 {
@@ -109,7 +78,7 @@ Money fieldAmount(const QLineEdit *field)
 
 void InvestmentTransactionContainer::SetControlKeyProbe(bool (*probe)())
 {
-    g_controlKeyProbe = probe ? probe : &controlKeyDown;
+    g_controlKeyProbe = probe ? probe : &EntryForms::ControlKeyDown;
 }
 
 InvestmentTransactionContainer::InvestmentTransactionContainer(const QString &itemId, int accountId, bool cleared,
@@ -161,23 +130,10 @@ InvestmentTransactionContainer::InvestmentTransactionContainer(const QString &it
 
     // Over a register row: the small system type and a bar of narrow buttons
     // pushed down beside the row's fields.
-    QFont small = font();
-    small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.85));
-    for (QWidget *widget : std::initializer_list<QWidget *>{
-             m_actionCombo, m_investmentCombo, m_dividendField, m_quantityField, m_priceField, m_priceLabel,
-             m_feeField, m_feeLabel, m_totalField, m_transferCombo, m_memoField, m_rateField, m_rateLabel,
-             m_accountPopup, m_accountLabel, m_recordButtons->RecordButton(), m_recordButtons->AddMoreButton(),
-             m_recordButtons->CancelButton()})
-        widget->setFont(small);
-    m_bottomDistance[m_recordButtons] -= 14;
-    m_bottomDistance[m_helpButton] = m_bottomDistance[m_recordButtons] - 4;
-    for (QPushButton *button :
-         {m_recordButtons->RecordButton(), m_recordButtons->CancelButton(), m_recordButtons->AddMoreButton()}) {
-        button->setMinimumWidth(73);
-        button->setMaximumWidth(73);
-    }
-    if (auto *layout = qobject_cast<QHBoxLayout *>(m_recordButtons->layout()))
-        layout->insertStretch(0, 1);
+    EntryForms::ApplyInlineLook({m_actionCombo, m_investmentCombo, m_dividendField, m_quantityField, m_priceField,
+                                 m_priceLabel, m_feeField, m_feeLabel, m_totalField, m_transferCombo, m_memoField,
+                                 m_rateField, m_rateLabel, m_accountPopup, m_accountLabel},
+                                *m_recordButtons, *m_helpButton, m_bottomDistance);
     m_clrBalanceLabel->clear();
     PlaceBottomControls();
 }
@@ -193,39 +149,39 @@ InvestmentTransactionContainer::~InvestmentTransactionContainer()
 
 void InvestmentTransactionContainer::CreateControls()
 {
-    m_dateLabel = place(new ColonLabel(QStringLiteral("Date"), this), 21, 17, 181, 20);
-    m_transactionDate = place(new CustomDateControl(this), 21, 41, 181, 23);
-    m_actionLabel = place(new ColonLabel(QStringLiteral("Action"), this), 218, 17, 197, 20);
-    m_actionCombo = place(makeCombo(this), 217, 41, 198, 22);
-    m_investmentLabel = place(new ColonLabel(QStringLiteral("Investment"), this), 436, 17, 179, 20);
-    m_investmentCombo = place(makeCombo(this), 436, 41, 179, 22);
-    m_dividendLabel = place(new ColonLabel(QStringLiteral("Dividend"), this), 21, 76, 181, 20);
-    m_dividendField = place(new AmountField(this), 21, 98, 181, 22);
-    m_quantityLabel = place(new ColonLabel(QStringLiteral("Quantity"), this), 217, 76, 198, 20);
-    m_quantityField = place(new AmountField(this), 217, 98, 198, 22);
-    m_priceLabel = place(new ColonLabel(QStringLiteral("Price"), this), 436, 76, 179, 20);
-    m_priceField = place(new AmountField(this), 436, 98, 179, 22);
-    m_feeLabel = place(new ColonLabel(QStringLiteral("Fee"), this), 21, 135, 181, 20);
-    m_feeField = place(new AmountField(this), 19, 155, 181, 22);
-    m_transferLabel = place(new ColonLabel(QStringLiteral("Transfer Account"), this), 218, 135, 197, 20);
-    m_transferCombo = place(makeCombo(this), 217, 155, 198, 22);
-    m_totalLabel = place(new ColonLabel(QStringLiteral("Total"), this), 436, 135, 85, 20);
-    m_totalField = place(new AmountField(this), 436, 155, 85, 22);
-    m_rateLabel = place(new ColonLabel(QStringLiteral("Rate"), this), 527, 135, 88, 20);
-    m_rateField = place(new QLineEdit(this), 527, 155, 88, 22);
+    m_dateLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Date"), this), 21, 17, 181, 20);
+    m_transactionDate = EntryForms::Place(new CustomDateControl(this), 21, 41, 181, 23);
+    m_actionLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Action"), this), 218, 17, 197, 20);
+    m_actionCombo = EntryForms::Place(EntryForms::MakeEditableCombo(this), 217, 41, 198, 22);
+    m_investmentLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Investment"), this), 436, 17, 179, 20);
+    m_investmentCombo = EntryForms::Place(EntryForms::MakeEditableCombo(this), 436, 41, 179, 22);
+    m_dividendLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Dividend"), this), 21, 76, 181, 20);
+    m_dividendField = EntryForms::Place(new AmountField(this), 21, 98, 181, 22);
+    m_quantityLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Quantity"), this), 217, 76, 198, 20);
+    m_quantityField = EntryForms::Place(new AmountField(this), 217, 98, 198, 22);
+    m_priceLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Price"), this), 436, 76, 179, 20);
+    m_priceField = EntryForms::Place(new AmountField(this), 436, 98, 179, 22);
+    m_feeLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Fee"), this), 21, 135, 181, 20);
+    m_feeField = EntryForms::Place(new AmountField(this), 19, 155, 181, 22);
+    m_transferLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Transfer Account"), this), 218, 135, 197, 20);
+    m_transferCombo = EntryForms::Place(EntryForms::MakeEditableCombo(this), 217, 155, 198, 22);
+    m_totalLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Total"), this), 436, 135, 85, 20);
+    m_totalField = EntryForms::Place(new AmountField(this), 436, 155, 85, 22);
+    m_rateLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Rate"), this), 527, 135, 88, 20);
+    m_rateField = EntryForms::Place(new QLineEdit(this), 527, 155, 88, 22);
     m_rateField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_memoLabel = place(new ColonLabel(QStringLiteral("Memo"), this), 20, 189, 594, 20);
-    m_memoField = place(new QLineEdit(this), 21, 210, 594, 22);
-    m_accountLabel = place(new ColonLabel(QStringLiteral("Source Account"), this), 20, 244, 594, 20);
-    m_accountPopup = place(new SafePopupMenu(this), 20, 265, 594, 22);
-    m_helpButton = place(new ::HelpButton(this), 20, 318, 22, 22);
+    m_memoLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Memo"), this), 20, 189, 594, 20);
+    m_memoField = EntryForms::Place(new QLineEdit(this), 21, 210, 594, 22);
+    m_accountLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Source Account"), this), 20, 244, 594, 20);
+    m_accountPopup = EntryForms::Place(new SafePopupMenu(this), 20, 265, 594, 22);
+    m_helpButton = EntryForms::Place(new ::HelpButton(this), 20, 318, 22, 22);
     m_helpButton->setToolTip(QStringLiteral("Help"));
     m_helpButton->setFocusPolicy(Qt::NoFocus);
     m_helpButton->setHelpTopic(QStringLiteral("Adding%20Investment%20Transactions.html"));
-    m_recordButtons = place(new ::RecordButtonsContainer(this), 266, 308, 350, 32);
-    m_clearedBox = place(new QCheckBox(this), 731, 49, 20, 20);
-    m_reconciledLabel = place(new QLabel(QStringLiteral("R"), this), 731, 81, 100, 20);
-    m_clrBalanceLabel = place(new QLabel(QStringLiteral("Cleared Balance"), this), 731, 108, 100, 20);
+    m_recordButtons = EntryForms::Place(new ::RecordButtonsContainer(this), 266, 308, 350, 32);
+    m_clearedBox = EntryForms::Place(new QCheckBox(this), 731, 49, 20, 20);
+    m_reconciledLabel = EntryForms::Place(new QLabel(QStringLiteral("R"), this), 731, 81, 100, 20);
+    m_clrBalanceLabel = EntryForms::Place(new QLabel(QStringLiteral("Cleared Balance"), this), 731, 108, 100, 20);
     m_initialFocusTimer = new QTimer(this);
     m_initialFocusTimer->setInterval(10);
 
@@ -321,7 +277,7 @@ int InvestmentTransactionContainer::ItemNumber() const
 
 int InvestmentTransactionContainer::SelectedAction() const
 {
-    return selectedTag(m_actionCombo, Buy);
+    return EntryForms::SelectedTag(m_actionCombo, Buy);
 }
 
 // ---- Opening ------------------------------------------------------------------------
@@ -510,7 +466,7 @@ void InvestmentTransactionContainer::InvestmentCombo_Change()
     if (!db)
         return;
     RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT Price FROM Investments WHERE ID = ?"),
-                                            {selectedTag(m_investmentCombo)});
+                                            {EntryForms::SelectedTag(m_investmentCombo)});
     // A security deleted while the form was open proposes nothing.
     if (!rs->eof())
         m_priceField->setText(fourDecimals(Money::fromDouble(rs->field(QStringLiteral("Price")).doubleValue())));
@@ -538,7 +494,7 @@ void InvestmentTransactionContainer::TransferCombo_LostFocus()
 
 void InvestmentTransactionContainer::AccountPopup_Change()
 {
-    const int tag = selectedTag(m_accountPopup);
+    const int tag = EntryForms::SelectedTag(m_accountPopup);
     if (tag >= 0)
         m_accountID = tag;
 }
@@ -549,7 +505,7 @@ void InvestmentTransactionContainer::CheckShowRate()
         ShowRateField(false, QString(), QString());
         return;
     }
-    const int transferId = selectedTag(m_transferCombo);
+    const int transferId = EntryForms::SelectedTag(m_transferCombo);
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (transferId < 1 || !db)
         return;
@@ -636,12 +592,12 @@ bool InvestmentTransactionContainer::Record()
     t.accountId = m_accountID;
     t.date = m_transactionDate->DateValue();
     t.action = SelectedAction();
-    t.investmentId = selectedTag(m_investmentCombo);
+    t.investmentId = EntryForms::SelectedTag(m_investmentCombo);
     t.entries = Entries{fieldAmount(m_dividendField), fieldAmount(m_quantityField), fieldAmount(m_priceField),
                         fieldAmount(m_feeField)};
     t.total = fieldAmount(m_totalField);
     t.memo = m_memoField->text();
-    t.transferAccountId = m_transferCombo->currentIndex() >= 1 ? selectedTag(m_transferCombo) : -1;
+    t.transferAccountId = m_transferCombo->currentIndex() >= 1 ? EntryForms::SelectedTag(m_transferCombo) : -1;
     t.cleared = m_clearedBox->isChecked();
     if (m_rateShown)
         t.rate = EntryAmounts::ReadRate(m_rateField->text().trimmed());
