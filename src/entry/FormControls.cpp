@@ -1,6 +1,7 @@
 #include "entry/FormControls.h"
 
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/CustomDateControl.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -54,6 +55,27 @@ void ApplyInlineLook(const QList<QWidget *> &smallControls, RecordButtonsContain
         layout->insertStretch(0, 1);
     bottomDistance[&bar] -= 14;
     bottomDistance[&helpButton] = bottomDistance[&bar] - 4;
+}
+
+void ChainTabOrder(const QList<QWidget *> &ordered, CustomDateControl *date, RecordButtonsContainer *bar)
+{
+    QWidget *previous = nullptr;
+    const auto chain = [&previous](QWidget *next) {
+        if (previous)
+            QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (QWidget *widget : ordered) {
+        if (widget == date) {
+            chain(date->Date_Control1());
+        } else if (widget == bar) {
+            chain(bar->RecordButton());
+            chain(bar->AddMoreButton());
+            chain(bar->CancelButton());
+        } else {
+            chain(widget);
+        }
+    }
 }
 
 } // namespace EntryForms

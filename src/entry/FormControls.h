@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+class CustomDateControl;
 class QComboBox;
 class QWidget;
 class RecordButtonsContainer;
@@ -30,5 +31,9 @@ bool ControlKeyDown();
 // buttons flush right and pushed 14 points down with the help button beside.
 void ApplyInlineLook(const QList<QWidget *> &smallControls, RecordButtonsContainer &bar, QWidget &helpButton,
                      QHash<QWidget *, int> &bottomDistance);
+
+// Sets the Tab order of the widgets as listed: the date control stands for
+// its entry field, the button bar for Record, Add More and Cancel.
+void ChainTabOrder(const QList<QWidget *> &ordered, CustomDateControl *date, RecordButtonsContainer *bar);
 
 } // namespace EntryForms

@@ -246,23 +246,10 @@ void TransactionContainer::ApplyTabOrder()
         order.append({it.value(), widget});
     }
     std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QWidget *previous = nullptr;
-    const auto chain = [&previous](QWidget *next) {
-        if (previous)
-            QWidget::setTabOrder(previous, next);
-        previous = next;
-    };
-    for (const auto &entry : std::as_const(order)) {
-        if (entry.second == m_transactionDate) {
-            chain(m_transactionDate->Date_Control1());
-        } else if (entry.second == m_recordButtons) {
-            chain(m_recordButtons->RecordButton());
-            chain(m_recordButtons->AddMoreButton());
-            chain(m_recordButtons->CancelButton());
-        } else {
-            chain(entry.second);
-        }
-    }
+    QList<QWidget *> widgets;
+    for (const auto &entry : std::as_const(order))
+        widgets.append(entry.second);
+    EntryForms::ChainTabOrder(widgets, m_transactionDate, m_recordButtons);
 }
 
 int TransactionContainer::TabIndex(QWidget *control) const

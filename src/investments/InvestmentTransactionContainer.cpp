@@ -213,23 +213,10 @@ void InvestmentTransactionContainer::ApplyTabOrder()
     std::sort(order.begin(), order.end(), [&design](const auto &a, const auto &b) {
         return a.first != b.first ? a.first < b.first : design.indexOf(a.second) < design.indexOf(b.second);
     });
-    QWidget *previous = nullptr;
-    const auto chain = [&previous](QWidget *next) {
-        if (previous)
-            QWidget::setTabOrder(previous, next);
-        previous = next;
-    };
-    for (const auto &entry : std::as_const(order)) {
-        if (entry.second == m_transactionDate) {
-            chain(m_transactionDate->Date_Control1());
-        } else if (entry.second == m_recordButtons) {
-            chain(m_recordButtons->RecordButton());
-            chain(m_recordButtons->AddMoreButton());
-            chain(m_recordButtons->CancelButton());
-        } else {
-            chain(entry.second);
-        }
-    }
+    QList<QWidget *> widgets;
+    for (const auto &entry : std::as_const(order))
+        widgets.append(entry.second);
+    EntryForms::ChainTabOrder(widgets, m_transactionDate, m_recordButtons);
 }
 
 void InvestmentTransactionContainer::BindEvents()
