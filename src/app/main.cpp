@@ -10,6 +10,8 @@
 #include "editors/PayeeInfoWindow.h"
 #include "entry/EntryEditors.h"
 #include "importexport/assistants/ImportFilterPage.h"
+#include "investments/InvestmentRegistration.h"
+#include "investments/PortfolioWindows.h"
 #include "reminders/BalanceForecast.h"
 #include "reminders/ReminderRegistration.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
@@ -81,9 +83,14 @@ int main(int argc, char *argv[])
         list->Populate();
         return list;
     });
+    Investments::RegisterInvestments();
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
     MenuBinding::AddAppHandler(QStringLiteral("FilePrintChecks"), &Checks::FilePrintChecksAction);
+    MenuBinding::AddAppHandler(QStringLiteral("ToolsPortfolio"), [] {
+        UIHelpers::OpenPortfolio();
+        return true;
+    });
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

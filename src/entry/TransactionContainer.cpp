@@ -5,6 +5,8 @@
 #include "entry/AmountField.h"
 #include "entry/EntryEditors.h"
 #include "entry/FieldEvents.h"
+#include "entry/FormControls.h"
+#include "entry/InlinePlacement.h"
 #include "entry/SplitsWindow.h"
 #include "entry/TransferRate.h"
 #include "prefs/Preferences.h"
@@ -52,40 +54,7 @@ bool sameText(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool controlKeyDown()
-{
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
-}
-
-bool (*g_controlKeyProbe)() = &controlKeyDown;
-
-QComboBox *makeCombo(QWidget *parent)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    return combo;
-}
-
-template<typename Widget>
-Widget *place(Widget *widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
-
-// The tag of the selected row of a combo, or fallback when none is selected.
-int selectedTag(const QComboBox *combo, int fallback = -1)
-{
-    const int row = combo->currentIndex();
-    if (row < 0)
-        return fallback;
-    bool ok = false;
-    const int tag = combo->itemData(row).toInt(&ok);
-    return ok ? tag : fallback;
-}
+bool (*g_controlKeyProbe)() = &EntryForms::ControlKeyDown;
 
 void selectRowByTag(QComboBox *combo, const QVariant &tag)
 {
@@ -106,7 +75,7 @@ QVariant amountOrNull(const QString &text)
 
 void TransactionContainer::SetControlKeyProbe(bool (*probe)())
 {
-    g_controlKeyProbe = probe ? probe : &controlKeyDown;
+    g_controlKeyProbe = probe ? probe : &EntryForms::ControlKeyDown;
 }
 
 TransactionContainer::TransactionContainer(const QString &itemId, int reminderId, int accountId, bool cleared,
@@ -187,28 +156,12 @@ TransactionContainer::TransactionContainer(const QString &itemId, int reminderId
     }
 
     // The inline editor lies over a register row: small type, a flat bar of
-    // narrow buttons pushed down beside the row's fields.
-    // The small system size, the date field included, so the row's fields
-    // line up in one size of type.
-    QFont small = font();
-    small.setPointSizeF(std::max(7.0, small.pointSizeF() * 0.85));
-    m_transactionDate->Date_Control1()->setFont(small);
-    for (QWidget *widget : std::initializer_list<QWidget *>{
-             m_numberField, m_payeeCombo, m_categoryCombo, m_splitButton, m_debitField, m_creditField, m_rateField,
-             m_rateLabel, m_accountPopup, m_accountLabel, m_memoField, m_recordButtons->RecordButton(),
-             m_recordButtons->CancelButton(), m_recordButtons->AddMoreButton()})
-        widget->setFont(small);
-
-    m_bottomDistance[m_recordButtons] -= 14;
-    m_bottomDistance[m_helpButton] = m_bottomDistance[m_recordButtons] - 4;
-    for (QPushButton *button :
-         {m_recordButtons->RecordButton(), m_recordButtons->CancelButton(), m_recordButtons->AddMoreButton()}) {
-        button->setMinimumWidth(73);
-        button->setMaximumWidth(73);
-    }
-    // Right-aligned in their bar.
-    if (auto *layout = qobject_cast<QHBoxLayout *>(m_recordButtons->layout()))
-        layout->insertStretch(0, 1);
+    // narrow buttons pushed down beside the row's fields. The date field takes
+    // the small size too, so the row's fields line up in one size of type.
+    EntryForms::ApplyInlineLook({m_transactionDate->Date_Control1(), m_numberField, m_payeeCombo, m_categoryCombo,
+                                 m_splitButton, m_debitField, m_creditField, m_rateField, m_rateLabel, m_accountPopup,
+                                 m_accountLabel, m_memoField},
+                                *m_recordButtons, *m_helpButton, m_bottomDistance);
     m_balanceLabel->clear();
     m_clrBalanceLabel->clear();
     PlaceBottomControls();
@@ -227,42 +180,42 @@ TransactionContainer::~TransactionContainer()
 
 void TransactionContainer::CreateControls()
 {
-    m_helpButton = place(new ::HelpButton(this), 16, 350, 22, 22);
+    m_helpButton = EntryForms::Place(new ::HelpButton(this), 16, 350, 22, 22);
     m_helpButton->setToolTip(QStringLiteral("Help"));
     m_helpButton->setFocusPolicy(Qt::NoFocus);
-    m_memoField = place(new QLineEdit(this), 16, 247, 614, 22);
-    m_rateField = place(new QLineEdit(this), 452, 194, 116, 22);
+    m_memoField = EntryForms::Place(new QLineEdit(this), 16, 247, 614, 22);
+    m_rateField = EntryForms::Place(new QLineEdit(this), 452, 194, 116, 22);
     m_rateField->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_creditField = place(new AmountField(this), 233, 194, 198, 22);
-    m_debitField = place(new AmountField(this), 16, 194, 198, 22);
-    m_categoryCombo = place(new CategoryComboBox(this), 16, 141, 614, 22);
+    m_creditField = EntryForms::Place(new AmountField(this), 233, 194, 198, 22);
+    m_debitField = EntryForms::Place(new AmountField(this), 16, 194, 198, 22);
+    m_categoryCombo = EntryForms::Place(new CategoryComboBox(this), 16, 141, 614, 22);
     m_categoryCombo->setInsertPolicy(QComboBox::NoInsert);
-    m_payeeCombo = place(makeCombo(this), 16, 88, 614, 22);
-    m_numberField = place(makeCombo(this), 315, 35, 315, 22);
-    m_transactionDate = place(new CustomDateControl(this), 16, 35, 280, 22);
-    m_accountPopup = place(new SafePopupMenu(this), 16, 300, 614, 22);
-    m_balanceLabel = place(new QLabel(QStringLiteral("Balance"), this), 731, 111, 100, 20);
-    m_clrBalanceLabel = place(new QLabel(QStringLiteral("Cleared Balance"), this), 731, 143, 100, 20);
-    m_clearedBox = place(new QCheckBox(this), 731, 49, 20, 20);
-    m_splitButton = place(new QPushButton(QStringLiteral("&Split"), this), 580, 193, 50, 22);
+    m_payeeCombo = EntryForms::Place(EntryForms::MakeEditableCombo(this), 16, 88, 614, 22);
+    m_numberField = EntryForms::Place(EntryForms::MakeEditableCombo(this), 315, 35, 315, 22);
+    m_transactionDate = EntryForms::Place(new CustomDateControl(this), 16, 35, 280, 22);
+    m_accountPopup = EntryForms::Place(new SafePopupMenu(this), 16, 300, 614, 22);
+    m_balanceLabel = EntryForms::Place(new QLabel(QStringLiteral("Balance"), this), 731, 111, 100, 20);
+    m_clrBalanceLabel = EntryForms::Place(new QLabel(QStringLiteral("Cleared Balance"), this), 731, 143, 100, 20);
+    m_clearedBox = EntryForms::Place(new QCheckBox(this), 731, 49, 20, 20);
+    m_splitButton = EntryForms::Place(new QPushButton(QStringLiteral("&Split"), this), 580, 193, 50, 22);
     m_splitButton->setAutoDefault(false);
     m_initialFocusTimer = new QTimer(this);
     m_initialFocusTimer->setInterval(10);
-    m_accountLabel = place(new ColonLabel(QStringLiteral("Source Account"), this), 16, 279, 614, 20);
-    m_rateLabel = place(new ColonLabel(QStringLiteral("Rate"), this), 452, 173, 116, 20);
-    m_reconciledLabel = place(new QLabel(QStringLiteral("R"), this), 731, 81, 100, 20);
-    m_memoLabel = place(new ColonLabel(QStringLiteral("Memo"), this), 16, 226, 614, 20);
-    m_creditLabel = place(new ColonLabel(QStringLiteral("Credit"), this), 233, 173, 198, 20);
-    m_debitLabel = place(new ColonLabel(QStringLiteral("Debit"), this), 16, 173, 198, 20);
-    m_categoryLabel = place(new ColonLabel(QStringLiteral("Category"), this), 16, 120, 614, 20);
-    m_payeeLabel = place(new ColonLabel(QStringLiteral("Payee"), this), 16, 69, 614, 20);
-    m_numberLabel = place(new ColonLabel(QStringLiteral("Number"), this), 315, 14, 315, 20);
-    m_dateLabel = place(new ColonLabel(QStringLiteral("Date"), this), 16, 14, 280, 20);
-    m_payOnlineButton = place(new QPushButton(QStringLiteral("&Pay Online && Record"), this), 51, 349, 180, 22);
+    m_accountLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Source Account"), this), 16, 279, 614, 20);
+    m_rateLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Rate"), this), 452, 173, 116, 20);
+    m_reconciledLabel = EntryForms::Place(new QLabel(QStringLiteral("R"), this), 731, 81, 100, 20);
+    m_memoLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Memo"), this), 16, 226, 614, 20);
+    m_creditLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Credit"), this), 233, 173, 198, 20);
+    m_debitLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Debit"), this), 16, 173, 198, 20);
+    m_categoryLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Category"), this), 16, 120, 614, 20);
+    m_payeeLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Payee"), this), 16, 69, 614, 20);
+    m_numberLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Number"), this), 315, 14, 315, 20);
+    m_dateLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Date"), this), 16, 14, 280, 20);
+    m_payOnlineButton = EntryForms::Place(new QPushButton(QStringLiteral("&Pay Online && Record"), this), 51, 349, 180, 22);
     m_payOnlineButton->setAutoDefault(false);
     m_payOnlineButton->setEnabled(false);
-    m_recordButtons = place(new ::RecordButtonsContainer(this), 280, 345, 350, 32);
-    m_progressWheel = place(new QProgressBar(this), 236, 352, 16, 16);
+    m_recordButtons = EntryForms::Place(new ::RecordButtonsContainer(this), 280, 345, 350, 32);
+    m_progressWheel = EntryForms::Place(new QProgressBar(this), 236, 352, 16, 16);
     m_progressWheel->setRange(0, 0);
     m_progressWheel->setTextVisible(false);
     m_progressWheel->hide();
@@ -315,23 +268,10 @@ void TransactionContainer::ApplyTabOrder()
     std::sort(order.begin(), order.end(), [](const Entry &a, const Entry &b) {
         return a.index != b.index ? a.index < b.index : a.tieRank < b.tieRank;
     });
-    QWidget *previous = nullptr;
-    const auto chain = [&previous](QWidget *next) {
-        if (previous)
-            QWidget::setTabOrder(previous, next);
-        previous = next;
-    };
-    for (const Entry &entry : std::as_const(order)) {
-        if (entry.widget == m_transactionDate) {
-            chain(m_transactionDate->Date_Control1());
-        } else if (entry.widget == m_recordButtons) {
-            chain(m_recordButtons->RecordButton());
-            chain(m_recordButtons->AddMoreButton());
-            chain(m_recordButtons->CancelButton());
-        } else {
-            chain(entry.widget);
-        }
-    }
+    QList<QWidget *> widgets;
+    for (const Entry &entry : std::as_const(order))
+        widgets.append(entry.widget);
+    EntryForms::ChainTabOrder(widgets, m_transactionDate, m_recordButtons);
 }
 
 int TransactionContainer::TabIndex(QWidget *control) const
@@ -590,7 +530,7 @@ void TransactionContainer::CheckShowRate()
         ShowRateField(false, QString(), QString());
         return;
     }
-    const int tag = selectedTag(m_categoryCombo);
+    const int tag = EntryForms::SelectedTag(m_categoryCombo);
     if (tag == -1)
         return;
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
@@ -768,7 +708,7 @@ void TransactionContainer::ApplyNumberRules()
 
 void TransactionContainer::AccountPopup_Change()
 {
-    const int tag = selectedTag(m_accountPopup, -1);
+    const int tag = EntryForms::SelectedTag(m_accountPopup, -1);
     if (m_accountPopup->currentIndex() < 0 || tag == -1)
         return;
     m_accountID = tag;
@@ -901,8 +841,8 @@ bool TransactionContainer::Record(bool addMore)
     const bool isNew = m_itemId == UIHelpers::NewItemId;
     const bool isSplit = sameText(m_categoryCombo->currentText().trimmed(), kSplit);
     const QDate date = m_transactionDate->DateValue();
-    const int payeeId = selectedTag(m_payeeCombo);
-    const int categoryId = selectedTag(m_categoryCombo);
+    const int payeeId = EntryForms::SelectedTag(m_payeeCombo);
+    const int categoryId = EntryForms::SelectedTag(m_categoryCombo);
     const QVariant payeeValue = payeeId == -1 ? QVariant() : QVariant(payeeId);
     const QVariant categoryValue = isSplit || categoryId == -1 ? QVariant() : QVariant(categoryId);
     const QVariant withdrawal = amountOrNull(m_debitField->text());
@@ -1058,7 +998,7 @@ bool TransactionContainer::ValidateTransactionInput()
         UIHelpers::EnsureComboSelection(*m_categoryCombo);
         if (!UIHelpers::ValidateCategoryCombo(*m_categoryCombo, true))
             return false;
-        if (selectedTag(m_categoryCombo) == m_accountID) {
+        if (EntryForms::SelectedTag(m_categoryCombo) == m_accountID) {
             ui.message(window(), QStringLiteral("The category cannot be the same as the source account. Please "
                                                 "choose another category."));
             m_categoryCombo->setFocus();
@@ -1101,42 +1041,8 @@ void TransactionContainer::SizeInlineWindow()
         return;
     ThemedListBox &list = *m_list;
     QWidget *host = m_containerParent;
-    QWidget *viewport = list.viewport();
-
-    // The host is a child of the list's viewport, so the heading, the border
-    // and the scroll bars are already outside these coordinates.
-    const int s = list.ScrollPosition();
-    const int h = std::max(1, list.DefaultRowHeight());
-    const int rowsOnScreen = list.RowsOnScreen();
-    const int offset = m_scrollRow - s;
-    // Where the list itself puts the row (it may scroll by pixels); a row
-    // that does not exist yet (a new item in an empty list) by the row height.
-    const bool rowExists = m_scrollRow >= 0 && m_scrollRow < list.RowCount();
-    const int y = rowExists ? list.rowViewportPosition(m_scrollRow) : offset * h;
-    int formHeight = 0;
-    int top = 0;
-    if (m_scrollRow == 0) {
-        formHeight = 4 * h - 3;
-        top = y + 1;
-    } else {
-        formHeight = 4 * h - 1;
-        top = y - 1;
-    }
-    const int lowestTop = viewport->height() - formHeight;
-    if (lowestTop < top)
-        top = lowestTop;
-
-    const bool rowVisible = offset >= 0 && offset < rowsOnScreen;
-    const bool expanded = host->width() > 1 && host->height() > 1;
-    const bool collapsed = host->width() <= 1 && host->height() <= 1;
-    if (list.RowCount() > 0 && expanded && !rowVisible) {
-        host->resize(1, 1);
+    if (!InlinePlacement::PlaceHost(list, *host, m_scrollRow))
         return;
-    }
-    if (collapsed && !rowVisible)
-        return;
-
-    host->setGeometry(0, top, viewport->width(), formHeight);
     resize(host->size());
     PlaceBottomControls();
 
@@ -1145,14 +1051,7 @@ void TransactionContainer::SizeInlineWindow()
                                                              m_memoLabel})
         caption->hide();
     m_rateLabel->setAlignment(Qt::AlignCenter);
-    {
-        QString text = m_accountLabel->text();
-        const qsizetype colon = text.indexOf(QLatin1Char(':'));
-        if (colon >= 0)
-            text.remove(colon, 1);
-        m_accountLabel->setText(text);
-        m_accountLabel->setAlignment(Qt::AlignCenter);
-    }
+    InlinePlacement::CentreCaption(m_accountLabel);
 
     // The ten controls in the order that decides ties, with their register columns.
     const int amount = Preferences::AmountColumnIndex();
@@ -1169,22 +1068,7 @@ void TransactionContainer::SizeInlineWindow()
         {m_clearedBox, Preferences::ClearedColumnIndex() - 1},
     };
     const int columnCount = list.ColumnCount();
-    for (const auto &[control, column] : columnControls)
-        control->setGeometry(2, 4, std::max(0, list.columnWidth(column) - 2), control->height());
-    for (int c = 0; c < columnCount; ++c) {
-        for (const auto &[control, column] : columnControls) {
-            if (column != c)
-                continue;
-            m_tabIndex[control] = c;
-            int left = 2;
-            for (int before = 0; before < c; ++before)
-                left += list.columnWidth(before);
-            if (control == m_clearedBox)
-                left += 6;
-            control->move(left, control->y());
-            break;
-        }
-    }
+    InlinePlacement::PlaceFirstLine(list, columnControls, m_clearedBox, m_tabIndex);
 
     m_splitButton->move(m_categoryCombo->x() + m_categoryCombo->width() - m_splitButton->width(),
                         m_categoryCombo->y() + m_categoryCombo->height() + 4);

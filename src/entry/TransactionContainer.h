@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/Money.h"
+#include "entry/InlineFormHost.h"
 
 #include <QHash>
 #include <QList>
@@ -36,7 +37,7 @@ class ThemedListBox;
 //
 // Split lines live in five parallel lists until Record writes them; the split
 // editor works on these very lists.
-class TransactionContainer final : public QWidget
+class TransactionContainer final : public QWidget, public InlineForm
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TransactionContainer)
@@ -108,9 +109,9 @@ public:
     // mode. May throw DatabaseException (already shown).
     void Event_Open();
     bool GetInline() const { return m_inline; }
-    QWidget *GetParent() const { return m_parent; }
+    QWidget *GetParent() const override { return m_parent; }
     // Lays the host over its register row and the fields over the columns.
-    void SizeInlineWindow();
+    void SizeInlineWindow() override;
 
     // What the openers and tests read.
     QString ItemId() const { return m_itemId; }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/ButtonResultWindow.h"
-#include "ui/toolkit/InlineEditors.h"
+#include "entry/InlineFormHost.h"
 
 #include <QPointer>
 #include <QString>
@@ -35,11 +35,9 @@ private:
     TransactionContainer *m_transactionContainer = nullptr;
 };
 
-// The transaction form laid over a register row: a frameless child of the
-// register's viewport, four rows high, each field over the column that shows
-// its value. It follows the list when it scrolls or its columns change, and
-// shrinks to one pixel while its row is out of view.
-class InlineTransactionWindow final : public ButtonResultWindow, public InlineEditorWindow
+// The transaction form laid over a register row: four rows high, each field
+// over the column that shows its value (see InlineFormHost).
+class InlineTransactionWindow final : public InlineFormHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(InlineTransactionWindow)
@@ -50,22 +48,7 @@ public:
     ~InlineTransactionWindow() override;
 
     TransactionContainer *Form() const { return m_transactionContainer; }
-    QWidget *GetParent() const override;
-    void SizeInlineWindow() override;
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    // The form is a child of the list's viewport: Tab and the keys its fields
-    // leave unused would otherwise travel up to the list and move its current
-    // cell or row under the form. Tab stays inside the form, and no key
-    // reaches the list.
-    bool focusNextPrevChild(bool next) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TransactionContainer *m_transactionContainer = nullptr;
-    QPointer<ThemedListBox> m_list;
-    bool m_backgroundSet = false;
 };

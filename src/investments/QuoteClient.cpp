@@ -1,0 +1,108 @@
+#include "investments/QuoteClient.h"
+
+#include "investments/InvestmentMath.h"
+#include "prefs/Preferences.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QTimer>
+
+namespace QuoteService {
+
+namespace {
+
+const QString kHostKey = QStringLiteral("QuoteServiceHost");
+
+QList<QSslCertificate> &extraCertificates()
+{
+    static QList<QSslCertificate> certificates;
+    return certificates;
+}
+
+} // namespace
+
+QString Host()
+{
+    return Preferences::LoadPref(kHostKey).value_or(QString()).trimmed();
+}
+
+void SetHost(const QString &host)
+{
+    Preferences::SavePref(kHostKey, host.trimmed());
+}
+
+bool IsConfigured()
+{
+    return !Host().isEmpty();
+}
+
+QString NotConfiguredMessage()
+{
+    return QStringLiteral("The quote service is not configured. Enter its address under the preference "
+                          "\"QuoteServiceHost\" to download prices and rates.");
+}
+
+void SetExtraCaCertificates(const QList<QSslCertificate> &certificates)
+{
+    extraCertificates() = certificates;
+}
+
+QByteArray Fetch(const QUrl &url, int timeoutMs)
+{
+    if (!url.isValid() || url.scheme() != QStringLiteral("https"))
+        return {};
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkRequest request(url);
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!extraCertificates().isEmpty()) {
+        QList<QSslCertificate> authorities = ssl.caCertificates();
+        authorities.append(extraCertificates());
+        ssl.setCaCertificates(authorities);
+    }
+    request.setSslConfiguration(ssl);
+    request.setTransferTimeout(timeoutMs);
+
+    QNetworkReply *reply = manager.get(request);
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QByteArray body;
+    if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
+        body = reply->readAll();
+    else
+        reply->abort();
+    delete reply;
+    return body;
+}
+
+} // namespace QuoteService
+
+namespace UIHelpers {
+
+double DownloadInvestmentPrice(const QString &symbol)
+{
+    const QUrl url = InvestmentMath::QuoteUrl(QuoteService::Host(), symbol);
+    if (!url.isValid())
+        return 0.0;
+    return InvestmentMath::ParseQuoteReply(QuoteService::Fetch(url));
+}
+
+double DownloadRate(const QString &fromCode, const QString &toCode)
+{
+    const QUrl url = InvestmentMath::RateUrl(QuoteService::Host(), fromCode, toCode);
+    if (!url.isValid())
+        return 0.0;
+    return InvestmentMath::ParseQuoteReply(QuoteService::Fetch(url));
+}
+
+} // namespace UIHelpers

@@ -1,0 +1,231 @@
+#include "InvestmentFixture.h"
+
+#include "app/core/App.h"
+#include "entry/AmountField.h"
+#include "investments/InvestmentRegistration.h"
+#include "investments/InvestmentTransactionContainer.h"
+#include "investments/InvestmentTransactionHosts.h"
+#include "prefs/Preferences.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/CustomDateControl.h"
+#include "ui/toolkit/InlineEditors.h"
+#include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/UIHelpersPopups.h"
+
+#include <QTimer>
+#include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersItems.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class InvestmentFormTest : public InvestmentTest
+{
+protected:
+    void SetUp() override
+    {
+        InvestmentTest::SetUp();
+        acme = givenSecurity(QStringLiteral("Acme"), QStringLiteral("ACME"), 5.0);
+        Investments::RegisterInvestments();
+    }
+
+    std::unique_ptr<InvestmentTransactionWindow> window(const QString &itemId, int accountId)
+    {
+        auto host = std::make_unique<InvestmentTransactionWindow>(itemId, accountId, false, nullptr, nullptr, -1,
+                                                                  false, false);
+        host->show();
+        QApplication::setActiveWindow(host.get());
+        // The form sets its first focus 10 ms after it shows; typing starts after that.
+        EXPECT_TRUE(QTest::qWaitFor([&host] { return !host->Form()->InitialFocusTimer()->isActive(); }));
+        EXPECT_TRUE(host->Form()->TransactionDate()->Date_Control1()->hasFocus());
+        return host;
+    }
+
+    // Types into a field as the user does and leaves it with Tab.
+    static void type(QWidget *field, const QString &text)
+    {
+        field->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        if (auto *edit = qobject_cast<QLineEdit *>(field))
+            edit->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+
+    static void chooseAction(InvestmentTransactionContainer *form, int action)
+    {
+        form->ActionCombo()->setCurrentIndex(form->ActionCombo()->findData(action));
+    }
+
+    int acme = 0;
+};
+
+} // namespace
+
+TEST_F(InvestmentFormTest, BuyAndSellTotalsFollowTheKeysAndABuyWithoutTransferIsAWithdrawal)
+{
+    givenAccount(QStringLiteral("Aardvark Cash")); // first in the source account list
+    auto host = window(UIHelpers::NewItemId, brokerage);
+    InvestmentTransactionContainer *form = host->Form();
+    EXPECT_EQ(form->AccountID(), brokerage);
+    EXPECT_EQ(host->windowTitle(), QStringLiteral("Add Investment Transaction"));
+    EXPECT_EQ(form->ActionCombo()->currentText(), QStringLiteral("Buy"));
+    EXPECT_EQ(form->InvestmentCombo()->currentText(), QStringLiteral("Acme"));
+    EXPECT_EQ(form->PriceField()->text(), QStringLiteral("5.0000"));
+    EXPECT_TRUE(form->AccountPopup()->isHidden());
+    EXPECT_EQ(host->height(), InvestmentTransactionContainer::kDesignHeight - 45);
+
+    type(form->QuantityField(), QStringLiteral("10"));
+    EXPECT_EQ(QApplication::focusWidget(), form->PriceField());
+    type(form->PriceField(), QStringLiteral("5"));
+    EXPECT_EQ(QApplication::focusWidget(), form->FeeField());
+    type(form->FeeField(), QStringLiteral("1"));
+    EXPECT_EQ(form->QuantityField()->text(), QStringLiteral("10.0000"));
+    EXPECT_EQ(form->TotalField()->text(), QStringLiteral("51.0000"));
+
+    chooseAction(form, InvestmentMath::Sell);
+    EXPECT_EQ(form->TotalField()->text(), QStringLiteral("51.0000")); // a new action alone computes nothing
+    type(form->FeeField(), QStringLiteral("1"));
+    EXPECT_EQ(form->TotalField()->text(), QStringLiteral("49.0000"));
+
+    chooseAction(form, InvestmentMath::Buy);
+    type(form->FeeField(), QStringLiteral("1"));
+    form->RecordButtonsContainer1()->RecordButton()->click();
+    EXPECT_EQ(host->ButtonResult, int(ButtonResultOk));
+    const int id = form->NewItemID();
+    EXPECT_EQ(App::LastAddedTransactionID, id);
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("Withdrawal"), id).toDouble(), 51.0);
+    EXPECT_TRUE(column(QStringLiteral("Transactions"), QStringLiteral("Deposit"), id).isNull());
+    EXPECT_TRUE(column(QStringLiteral("Transactions"), QStringLiteral("CategoryID"), id).isNull());
+    EXPECT_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentID"), id).toInt(), acme);
+    EXPECT_EQ(column(QStringLiteral("Transactions"), QStringLiteral("AccountID"), id).toInt(), brokerage);
+}
+
+TEST_F(InvestmentFormTest, SwitchingToDividendDropsTheSharesFromTotalAndRow)
+{
+    auto host = window(UIHelpers::NewItemId, brokerage);
+    InvestmentTransactionContainer *form = host->Form();
+    type(form->QuantityField(), QStringLiteral("10"));
+    chooseAction(form, InvestmentMath::Dividend);
+    EXPECT_FALSE(form->QuantityField()->isEnabled());
+    EXPECT_FALSE(form->QuantityLabel()->isEnabled());
+    EXPECT_TRUE(form->DividendField()->isEnabled());
+    type(form->DividendField(), QStringLiteral("20"));
+    type(form->FeeField(), QStringLiteral("1"));
+    EXPECT_EQ(form->TotalField()->text(), QStringLiteral("19.0000"));
+    form->RecordButtonsContainer1()->RecordButton()->click();
+    const int id = form->NewItemID();
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentQuantity"), id).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentPrice"), id).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("Deposit"), id).toDouble(), 19.0);
+}
+
+TEST_F(InvestmentFormTest, EntryRulesAndAStoredTransferReopen)
+{
+    {
+        auto host = window(UIHelpers::NewItemId, brokerage);
+        chooseAction(host->Form(), InvestmentMath::Sell);
+        host->Form()->QuantityField()->clear();
+        host->Form()->RecordButtonsContainer1()->RecordButton()->click();
+        ASSERT_EQ(user->messages.size(), 1);
+        EXPECT_EQ(user->messages.first().text, QStringLiteral("Please enter the number of shares."));
+        EXPECT_EQ(QApplication::focusWidget(), host->Form()->QuantityField());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 0);
+    }
+    const int euro = givenCurrency(QStringLiteral("EUR"), 0.5);
+    const int savings = givenAccount(QStringLiteral("Euro Savings"), 0, euro);
+    const int id = givenInvestmentTransaction({brokerage, acme, InvestmentMath::Buy, 4, 25, {}, {}, {}, 100, savings});
+    exec(QStringLiteral("UPDATE Transactions SET Rate = 0.5 WHERE ID = ?"), {id});
+    // Opened from the euro account's register: the form still belongs to the brokerage.
+    App::CurrentAccountID = savings;
+    auto host = window(QString::number(id), savings);
+    InvestmentTransactionContainer *form = host->Form();
+    EXPECT_EQ(form->AccountID(), brokerage);
+    EXPECT_FALSE(form->AccountPopup()->isHidden());
+    EXPECT_TRUE(form->RateShown());
+    EXPECT_EQ(form->RateField()->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(form->TotalField()->text(), QStringLiteral("100.0000"));
+    EXPECT_EQ(form->TransferCombo()->currentText(), QStringLiteral("Euro Savings"));
+    form->RecordButtonsContainer1()->RecordButton()->click();
+    EXPECT_EQ(column(QStringLiteral("Transactions"), QStringLiteral("AccountID"), id).toInt(), brokerage);
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("Deposit"), id).toDouble(), 100.0);
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("Rate"), id).toDouble(), 0.5);
+}
+
+TEST_F(InvestmentFormTest, InlineFormLiesOverTheRegisterColumnsAndTabsAlongThem)
+{
+    QWidget mainWindow;
+    mainWindow.resize(1000, 340);
+    auto *list = new ThemedListBox(&mainWindow);
+    list->setGeometry(0, 0, 1000, 300);
+    list->SetColumnCount(10);
+    list->SetHasHeading(true);
+    list->SetDefaultRowHeight(20);
+    list->horizontalHeader()->setMinimumSectionSize(0);
+    const QStringList headings = {QStringLiteral("Date"), QStringLiteral("Number"), QStringLiteral("Payee"),
+                                  QStringLiteral("Debit"), QStringLiteral("Credit"), QStringLiteral("Category"),
+                                  QStringLiteral("Memo"), QStringLiteral("Balance"), QStringLiteral("C"),
+                                  QStringLiteral("Cleared Balance")};
+    for (int c = 0; c < 10; ++c) {
+        list->SetHeading(c, headings.at(c));
+        list->setColumnWidth(c, 90);
+    }
+    for (int i = 0; i < 5; ++i)
+        list->AddRow({QString::number(i)});
+    mainWindow.show();
+    QApplication::processEvents();
+
+    UIHelpers::OpenItemArgs args;
+    args.accountId = brokerage;
+    args.list = list;
+    args.parentWindow = &mainWindow;
+    bool played = false;
+    user->onModal = [&](QWidget *window) {
+        played = true;
+        auto *editor = qobject_cast<InlineInvestmentTransactionWindow *>(window);
+        ASSERT_NE(editor, nullptr);
+        InvestmentTransactionContainer *form = editor->Form();
+        EXPECT_EQ(editor->parentWidget(), list->viewport());
+        EXPECT_EQ(editor->GetParent(), &mainWindow);
+        EXPECT_TRUE(UIHelpers::CheckInlineWindows(&mainWindow));
+        EXPECT_EQ(list->Model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Dividend"));
+        EXPECT_EQ(list->Model()->headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Quantity"));
+        EXPECT_EQ(list->Model()->headerData(7, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Total"));
+        EXPECT_EQ(form->DividendField()->x(), 2 + 3 * 90);
+        EXPECT_EQ(form->QuantityField()->x(), 2 + 4 * 90);
+        EXPECT_EQ(form->PriceField()->x(), form->DividendField()->x());
+        EXPECT_GT(form->PriceField()->y(), form->DividendField()->y());
+        EXPECT_EQ(form->TabIndex(form->TransferCombo()), 5);
+        EXPECT_TRUE(form->DateLabel()->isHidden());
+
+        editor->show();
+        QApplication::setActiveWindow(&mainWindow);
+        QApplication::processEvents();
+        form->TransactionDate()->SetDateControlFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused == form->ActionCombo() || form->ActionCombo()->isAncestorOf(focused));
+        // Past the security, the disabled dividend is skipped: quantity, then
+        // the price under the dividend column.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), form->QuantityField());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), form->PriceField());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), form->QuantityField());
+        EXPECT_EQ(list->ListIndex(), 4);
+        form->RecordButtonsContainer1()->CancelButton()->click();
+    };
+    EXPECT_EQ(UIHelpers::OpenItemWindow(UIHelpers::NewItemId, ItemKindTransaction, args), int(ButtonResultCancel));
+    EXPECT_TRUE(played);
+    EXPECT_FALSE(InlineEditorWindow::AnyOpen());
+    EXPECT_EQ(list->Model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Debit"));
+}

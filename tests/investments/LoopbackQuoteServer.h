@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QTcpServer>
+
+class QSslSocket;
+
+// A stand-in for the quote service on 127.0.0.1: HTTPS with a certificate for
+// "localhost" signed by a certificate authority made with openssl when the
+// server starts. It answers every request with the reply set, or keeps silent.
+class LoopbackQuoteServer final : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    LoopbackQuoteServer();
+    ~LoopbackQuoteServer() override;
+
+    // Makes the authority and the server's certificate and starts listening;
+    // false (with the reason in error) when openssl or listening failed.
+    bool start(QString *error);
+    // "https://localhost:<port>".
+    QString host() const;
+    // The authority to hand to the client.
+    QList<QSslCertificate> authority() const { return m_authority; }
+
+    QByteArray reply = "\"ACME\",13.0,+0.5,\"4/10/2024\"\r\n";
+    bool silent = false;
+    // Request targets received ("/d/quotes.csv?s=...").
+    QList<QByteArray> targets;
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+
+private:
+    void answer(QSslSocket *socket);
+
+    QString m_folder;
+    QList<QSslCertificate> m_authority;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+};

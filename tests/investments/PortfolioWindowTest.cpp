@@ -1,0 +1,168 @@
+#include "InvestmentFixture.h"
+
+#include "investments/PortfolioWindows.h"
+#include "investments/QuoteClient.h"
+#include "ui/toolkit/CustomDateControl.h"
+#include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersPopups.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class PortfolioTest : public InvestmentTest
+{
+protected:
+    int rowOf(const InvestmentManagerWindow &window, const QString &symbol)
+    {
+        for (int r = 0; r < window.InvestmentList()->RowCount(); ++r)
+            if (window.InvestmentList()->Cell(r, 0) == symbol)
+                return r;
+        return -1;
+    }
+    QStringList row(const InvestmentManagerWindow &window, int r)
+    {
+        QStringList cells;
+        for (int c = 0; c < 6; ++c)
+            cells << window.InvestmentList()->Cell(r, c);
+        return cells;
+    }
+};
+
+} // namespace
+
+TEST_F(PortfolioTest, ListsHoldingsInPortfolioOrAll)
+{
+    const int acme = givenSecurity(QStringLiteral("Acme"), QStringLiteral("ACME"), 12.5);
+    givenSecurity(QStringLiteral("Idle"), QStringLiteral("IDLE"), 3.0);
+    givenInvestmentTransaction({brokerage, acme, InvestmentMath::Buy, 10, 10, {}, {}, 100, {}, {}});
+    InvestmentManagerWindow window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Portfolio"));
+    ASSERT_EQ(window.InvestmentList()->RowCount(), 1);
+    EXPECT_EQ(row(window, 0), QStringList({QStringLiteral("ACME"), QStringLiteral("Acme"), QStringLiteral("12.5000"),
+                                           QStringLiteral("10.0000"), QStringLiteral("125.0000"),
+                                           QStringLiteral("25.0000")}));
+    EXPECT_EQ(window.InvestmentList()->CellTag(0, 1).toInt(), acme);
+    window.ShowPopup()->setCurrentIndex(1);
+    EXPECT_EQ(window.InvestmentList()->RowCount(), 2);
+    EXPECT_EQ(row(window, rowOf(window, QStringLiteral("IDLE"))).mid(3),
+              QStringList({QStringLiteral("0.0000"), QStringLiteral("0.0000"), QStringLiteral("0.0000")}));
+}
+
+TEST_F(PortfolioTest, DeletingThreeWithTheSecondInUseKeepsAllThree)
+{
+    givenSecurity(QStringLiteral("First"), QStringLiteral("AAA"));
+    const int used = givenSecurity(QStringLiteral("Used"), QStringLiteral("BBB"));
+    givenSecurity(QStringLiteral("Third"), QStringLiteral("CCC"));
+    givenInvestmentTransaction({brokerage, used, InvestmentMath::Dividend, {}, {}, {}, 5, {}, 5, {}});
+    InvestmentManagerWindow window;
+    window.ShowPopup()->setCurrentIndex(1);
+    window.DeleteButton()->click();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages.last().text, QStringLiteral("Please select the items you want to delete from the list."));
+
+    window.InvestmentList()->SetSelectedRows({0, 1, 2});
+    user->answers.enqueue(0);
+    window.DeleteButton()->click();
+    ASSERT_EQ(user->questions.size(), 1);
+    EXPECT_EQ(user->questions.first().text, QStringLiteral("Are you sure you want to delete the selected item(s)?"));
+    ASSERT_EQ(user->messages.size(), 2);
+    EXPECT_EQ(user->messages.last().text,
+              QStringLiteral("The investment 'Used' is in use and cannot be deleted.\n\nYou must first delete any "
+                             "transactions belonging to this investment before you can delete the investment itself."));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Investments")).toInt(), 3);
+    EXPECT_EQ(window.InvestmentList()->RowCount(), 3);
+}
+
+TEST_F(PortfolioTest, TwoForOneSplitDoublesQuantitiesAndKeepsTotals)
+{
+    const int acme = givenSecurity(QStringLiteral("Acme"), QStringLiteral("ACME"), 10.0);
+    const int ira = givenAccount(QStringLiteral("IRA"), 6);
+    givenInvestmentTransaction({brokerage, acme, InvestmentMath::Buy, 10, 10, {}, {}, 100, {}, {}});
+    const int second = givenInvestmentTransaction({ira, acme, InvestmentMath::Buy, 5, 8, {}, {}, 40, {}, {}});
+    InvestmentManagerWindow window;
+    window.InvestmentList()->SetSelectedRows({0});
+    user->onModal = [](QWidget *dialog) {
+        auto *split = qobject_cast<StockSplitWindow *>(dialog);
+        ASSERT_NE(split, nullptr);
+        split->NewSharesField()->setText(QStringLiteral("2"));
+        split->OKButton()->click();
+    };
+    window.SplitButton()->click();
+    EXPECT_EQ(row(window, 0).mid(3), QStringList({QStringLiteral("30.0000"), QStringLiteral("300.0000"),
+                                                  QStringLiteral("160.0000")}));
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentQuantity"), second).toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentPrice"), second).toDouble(), 4.0);
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("Withdrawal"), second).toDouble(), 40.0);
+
+    // An empty field is refused with its message and the dialog stays open.
+    user->onModal = [](QWidget *dialog) {
+        auto *split = qobject_cast<StockSplitWindow *>(dialog);
+        split->OldSharesField()->clear();
+        split->OKButton()->click();
+        split->CancelButton()->click();
+    };
+    window.InvestmentList()->SetSelectedRows({0});
+    window.SplitButton()->click();
+    EXPECT_EQ(user->messages.last().text, QStringLiteral("Please enter the ratio of old shares."));
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentQuantity"), second).toDouble(), 10.0);
+}
+
+TEST_F(PortfolioTest, SecurityEditorAddsEditsAndKeepsTheHistory)
+{
+    const int stored = givenSecurity(QStringLiteral("Acme"), QStringLiteral("ACME"), 12.5, QStringLiteral("2024-04-01"),
+                                     QStringLiteral("2024-02-01=11;2024-01-01=10.25;"));
+    InvestmentManagerWindow window;
+    window.ShowPopup()->setCurrentIndex(1);
+    user->onModal = [](QWidget *dialog) {
+        auto *editor = qobject_cast<InvestmentWindow *>(dialog);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->windowTitle(), QStringLiteral("Add Investment"));
+        EXPECT_FALSE(editor->PriceHistoryList()->isEnabled());
+        editor->NameField()->setText(QStringLiteral("Bolt"));
+        editor->SymbolField()->setText(QStringLiteral("acme"));
+        EXPECT_EQ(editor->SymbolField()->text(), QStringLiteral("ACME"));
+        editor->OKButton()->click();
+        EXPECT_EQ(editor->SymbolField()->text(), QStringLiteral("ACME"));
+        editor->SymbolField()->setText(QStringLiteral("bolt"));
+        editor->OKButton()->click();
+    };
+    window.AddButton()->click();
+    EXPECT_EQ(user->messages.last().text, QStringLiteral("An investment with this symbol already exists."));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Symbol FROM Investments WHERE Name = 'Bolt'")).toString(),
+              QStringLiteral("BOLT"));
+    EXPECT_EQ(window.InvestmentList()->RowCount(), 2);
+
+    user->onModal = [](QWidget *dialog) {
+        auto *editor = qobject_cast<InvestmentWindow *>(dialog);
+        ASSERT_EQ(editor->PriceHistoryList()->RowCount(), 2);
+        EXPECT_EQ(editor->PriceHistoryList()->Cell(0, 0), QStringLiteral("2024-01-01"));
+        EXPECT_EQ(editor->PriceHistoryList()->Cell(0, 1), QStringLiteral("10.2500"));
+        editor->PriceField()->setText(QStringLiteral("13"));
+        editor->PriceDate()->SetDateValue(QDate(2024, 4, 10));
+        editor->OKButton()->click();
+    };
+    window.InvestmentList()->SetSelectedRows({0});
+    window.EditButton()->click();
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Investments"), QStringLiteral("Price"), stored).toDouble(), 13.0);
+    EXPECT_EQ(column(QStringLiteral("Investments"), QStringLiteral("PriceHistory"), stored).toString(),
+              QStringLiteral("2024-02-01=11;2024-01-01=10.25;2024-04-01=12.5;"));
+}
+
+TEST_F(PortfolioTest, DownloadWithoutAConfiguredServiceTellsTheUser)
+{
+    const int acme = givenSecurity(QStringLiteral("Acme"), QStringLiteral("ACME"), 12.5);
+    QuoteService::SetHost(QString());
+    InvestmentManagerWindow window;
+    window.ShowPopup()->setCurrentIndex(1);
+    window.DownloadButton()->click();
+    EXPECT_EQ(user->messages.last().text,
+              QStringLiteral("Please select your desired investments from the list to update."));
+    window.InvestmentList()->SetSelectedRows({0});
+    window.DownloadButton()->click();
+    EXPECT_EQ(user->messages.last().text, QuoteService::NotConfiguredMessage());
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Investments"), QStringLiteral("Price"), acme).toDouble(), 12.5);
+}
