@@ -29,8 +29,9 @@ QString ScriptedInteraction::chooseSaveFile(QWidget *, const QString &, const QS
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
-QString ScriptedInteraction::chooseFolder(QWidget *, const QString &, const QString &)
+QString ScriptedInteraction::chooseFolder(QWidget *, const QString &caption, const QString &)
 {
+    folderCaptions << caption;
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
@@ -39,4 +40,13 @@ void ScriptedInteraction::runModal(QWidget *window, QWidget *)
     modalWindows << QString::fromLatin1(window->metaObject()->className());
     if (onModal)
         onModal(window);
+}
+
+bool ScriptedInteraction::chooseColour(QWidget *, const QString &prompt, int &colour)
+{
+    colourPrompts << prompt;
+    if (colours.isEmpty())
+        return false;
+    colour = colours.dequeue();
+    return true;
 }
