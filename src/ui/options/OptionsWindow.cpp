@@ -53,10 +53,10 @@ W *onPage(W *widget, int x, int y, int w, int h)
     return widget;
 }
 
+// A caption's "&" marks the access letter; "&&" shows one "&".
 QCheckBox *checkBox(const QString &caption, QWidget *parent)
 {
-    auto *box = new QCheckBox(caption, parent);
-    return box;
+    return new QCheckBox(caption, parent);
 }
 
 QComboBox *sizeCombo(QWidget *parent)
@@ -158,7 +158,7 @@ void OptionsWindow::BuildAppearanceTab(QWidget *tab)
     onPage(new ColonLabel(QStringLiteral("Check Font Size"), tab), 167, 194, 137, 20);
     m_c.CheckFontSizeCombo = onPage(sizeCombo(tab), 167, 216, 60, 22);
     // Carried through the dialog unchanged; no control shows it.
-    m_c.ShowBalancesCheck = onPage(checkBox(QStringLiteral("Show balances & reminder count on left side"), tab), 40,
+    m_c.ShowBalancesCheck = onPage(checkBox(QStringLiteral("Show balances && reminder count on left side"), tab), 40,
                                    261, 326, 20);
     m_c.ShowBalancesCheck->hide();
 
@@ -263,8 +263,11 @@ void OptionsWindow::Event_Open()
     setColour(m_c.WithdrawalColorRect, Preferences::WithdrawalColor);
     setColour(m_c.CheckNumberColorRect, Preferences::CheckNumberColor);
     m_c.CashFlowCheck->setChecked(Preferences::ShowCashFlow);
+    // Long paths show from their start, where the user recognises them.
     m_c.DataFolderField->setText(Preferences::DataFolderPath);
+    m_c.DataFolderField->setCursorPosition(0);
     m_c.BackupFolderField->setText(Preferences::BackupFolderPath);
+    m_c.BackupFolderField->setCursorPosition(0);
 
     const QDate today = Clock::today();
     mCashFlowTxRangeStartDate =
@@ -309,8 +312,10 @@ void OptionsWindow::ChooseFolder(QLineEdit *field)
     const QString current = field->text();
     const QString start = !current.isEmpty() && QFileInfo(current).isDir() ? current : QString();
     const QString chosen = Interaction::current().chooseFolder(this, QStringLiteral("Select Folder"), start);
-    if (!chosen.isEmpty())
-        field->setText(QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));
+    if (chosen.isEmpty())
+        return;
+    field->setText(QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));
+    field->setCursorPosition(0);
 }
 
 // ---- column order ----
