@@ -81,6 +81,15 @@ void setUpSingleColumnList(ThemedListBox *list)
     list->SelectionBold = true;
 }
 
+// Reads the failure before the rollback can clear it, then shows it.
+void rollBackAndShowUpdateError(AppDatabase &db)
+{
+    const int code = db.errorCode();
+    const QString message = QStringLiteral("Error updating account database record:\n") + db.errorMessage();
+    db.rollback();
+    App::ShowError(message, code, QStringLiteral("OpitionsWindow.OKButton"));
+}
+
 } // namespace
 
 OptionsWindow::OptionsWindow(QWidget *parent)
@@ -456,10 +465,7 @@ bool OptionsWindow::WriteCashFlowAccounts()
     }
     if (ok)
         return true;
-    const int code = db->errorCode();
-    const QString message = QStringLiteral("Error updating account database record:\n") + db->errorMessage();
-    db->rollback();
-    App::ShowError(message, code, QStringLiteral("OpitionsWindow.OKButton"));
+    rollBackAndShowUpdateError(*db);
     return false;
 }
 
@@ -522,12 +528,9 @@ void OptionsWindow::OkCancelButtonsContainer1_OkAction()
         return;
     }
     if (db && !db->commit()) {
-        const int code = db->errorCode();
-        const QString message = QStringLiteral("Error updating account database record:\n") + db->errorMessage();
-        db->rollback();
         before.Assign();
         Preferences::SaveOptions();
-        App::ShowError(message, code, QStringLiteral("OpitionsWindow.OKButton"));
+        rollBackAndShowUpdateError(*db);
         return;
     }
     ButtonResult = ButtonResultOk;
