@@ -11,6 +11,7 @@
 #include "store/lifecycle/Backup.h"
 #include "store/lifecycle/ChangePasswordWindow.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/options/OptionsWindow.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
@@ -95,7 +96,7 @@ bool App::_HelpUpdate_Action() { return true; }
 bool App::_ToolsBalanceForecast_Action() { return true; }
 bool App::_ToolsCalculator_Action() { return true; }
 bool App::_ToolsNotes_Action() { return true; }
-bool App::_ToolsOptions_Action() { return true; }
+bool App::_ToolsOptions_Action() { return OptionsWindow::RunOptionsCommand(); }
 bool App::_ToolsPortfolio_Action() { return true; }
 bool App::_ViewOverview_Action() { return viewPage(MainWindow::PageOverview); }
 bool App::_ViewToolsAndReports_Action() { return viewPage(MainWindow::PageToolsAndReports); }

@@ -3,6 +3,7 @@
 #include "app/ErrorWindow.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
@@ -93,6 +94,16 @@ QString GuiInteraction::chooseSaveFile(QWidget *parent, const QString &caption, 
 QString GuiInteraction::chooseFolder(QWidget *parent, const QString &caption, const QString &folder)
 {
     return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
+
+bool GuiInteraction::chooseColour(QWidget *parent, const QString &prompt, int &colour)
+{
+    const QColor initial((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+    const QColor chosen = QColorDialog::getColor(initial, parent, prompt);
+    if (!chosen.isValid())
+        return false;
+    colour = (chosen.red() << 16) | (chosen.green() << 8) | chosen.blue();
+    return true;
 }
 
 void GuiInteraction::runModal(QWidget *window, QWidget *parent)

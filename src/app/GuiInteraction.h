@@ -19,6 +19,7 @@ public:
     QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &suggestedPath,
                            const QString &filter) override;
     QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder) override;
+    bool chooseColour(QWidget *parent, const QString &prompt, int &colour) override;
     void runModal(QWidget *window, QWidget *parent) override;
     bool choosePrinter(QPrinter *printer, QWidget *parent) override;
 

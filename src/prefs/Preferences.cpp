@@ -551,7 +551,7 @@ void LoadOptions()
         SetDefaultColumnOrder();
 }
 
-void SaveOptions()
+bool SaveOptions()
 {
     std::vector<std::pair<QString, QString>> pairs;
     pairs.reserve(keys().size());
@@ -580,7 +580,7 @@ void SaveOptions()
             continue;
         pairs.emplace_back(name, *text);
     }
-    putAll(pairs);
+    return putAll(pairs);
 }
 
 // ---- the file ----

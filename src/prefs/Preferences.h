@@ -230,8 +230,9 @@ void AssignDefaults(int availableWidth, int availableHeight);
 void LoadOptions();
 // Writes every key in its fixed order, in one atomic replacement of the file
 // that keeps unknown lines where they stand. Date keys whose property holds no
-// date are not written. Never throws; a failed write leaves the old file.
-void SaveOptions();
+// date are not written. Never throws; a failed write leaves the old file and
+// answers false.
+bool SaveOptions();
 
 // ---- The preferences file ----
 

@@ -30,8 +30,9 @@ QString ScriptedInteraction::chooseSaveFile(QWidget *, const QString &, const QS
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
-QString ScriptedInteraction::chooseFolder(QWidget *, const QString &, const QString &)
+QString ScriptedInteraction::chooseFolder(QWidget *, const QString &caption, const QString &)
 {
+    folderCaptions << caption;
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
@@ -57,5 +58,14 @@ bool ScriptedInteraction::choosePrinter(QPrinter *printer, QWidget *)
         printer->setPrintRange(QPrinter::PageRange);
         printer->setFromTo(printFromPage, printToPage);
     }
+    return true;
+}
+
+bool ScriptedInteraction::chooseColour(QWidget *, const QString &prompt, int &colour)
+{
+    colourPrompts << prompt;
+    if (colours.isEmpty())
+        return false;
+    colour = colours.dequeue();
     return true;
 }

@@ -39,6 +39,10 @@ public:
     // Answers, taken from the front; an empty queue answers "cancel"/"".
     QQueue<int> answers;
     QQueue<QString> files;
+    // Colours the picker answers with; an empty queue cancels. The prompts asked with.
+    QQueue<int> colours;
+    QStringList colourPrompts;
+    QStringList folderCaptions;
     // Plays the user's part in a modal window (fill fields, press buttons).
     std::function<void(QWidget *)> onModal;
     // Answers the print dialog: sets the printer up (output file, resolution,
@@ -61,7 +65,8 @@ public:
             int defaultIndex, int cancelIndex) override;
     QString chooseOpenFile(QWidget *, const QString &, const QString &, const QString &) override;
     QString chooseSaveFile(QWidget *, const QString &, const QString &, const QString &) override;
-    QString chooseFolder(QWidget *, const QString &, const QString &) override;
+    QString chooseFolder(QWidget *, const QString &caption, const QString &) override;
+    bool chooseColour(QWidget *, const QString &prompt, int &colour) override;
     void runModal(QWidget *window, QWidget *parent) override;
     bool choosePrinter(QPrinter *printer, QWidget *parent) override;
 };

@@ -29,6 +29,11 @@ Interaction *g_current = nullptr;
 
 Interaction::~Interaction() = default;
 
+bool Interaction::chooseColour(QWidget *, const QString &, int &)
+{
+    return false;
+}
+
 Interaction &Interaction::current()
 {
     return g_current ? *g_current : g_silent;

@@ -47,6 +47,10 @@ public:
     virtual QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &suggestedPath,
                                    const QString &filter) = 0;
     virtual QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder) = 0;
+    // The colour picker, starting at colour (RGB as the preferences keep it);
+    // true with the chosen colour in colour when the user confirmed. Windows
+    // without a picker of their own answer "cancelled".
+    virtual bool chooseColour(QWidget *parent, const QString &prompt, int &colour);
 
     // Shows a window modally (as a sheet on parent when given) and returns when
     // it has closed. Tests answer the window through their own handler instead.
