@@ -5,6 +5,7 @@
 #include "app/MenuBinding.h"
 #include "app/PageCommandBinding.h"
 #include "app/MenuItems.h"
+#include "app/ReconcileBinding.h"
 #include "app/RegisterMenuBinding.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -51,6 +52,7 @@ void openMainWindow()
     auto *window = new MainWindow();
     window->SetMenuBar(MainMenuBar::Instance());
     BindRegisterMenuItems(*window);
+    BindReconcile(*window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     App::MainWindowPointer = window;
     BindPageCommands(window);
