@@ -272,12 +272,28 @@ void ReconcileWindow2::MarkCleared(bool cleared)
         list.setFocus();
         return;
     }
+    if (StoreMarks(list.SelectedRows(), cleared, false))
+        UpdateBalanceStats();
+}
+
+void ReconcileWindow2::RegisterList_CellAction(int row, int column)
+{
+    if (column != RegisterColumns::FromPreferences().cleared)
+        return;
+    const bool cleared = RegisterList->CellCheck(row, column) == Qt::Checked;
+    if (StoreMarks({row}, cleared, true))
+        UpdateBalanceStats();
+}
+
+bool ReconcileWindow2::StoreMarks(const QList<int> &rows, bool cleared, bool alreadyToggled)
+{
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
-        return;
+        return false;
+    RegisterListBox &list = *RegisterList;
     const int column = RegisterColumns::FromPreferences().cleared;
-    // The cells as they were, so that a rollback leaves the list showing what
-    // the file holds.
+    // The cells as the file holds them (before the user's click), so that a
+    // rollback leaves the list showing what is stored.
     struct Before
     {
         int row;
@@ -286,15 +302,20 @@ void ReconcileWindow2::MarkCleared(bool cleared)
         QString text;
     };
     QList<Before> before;
-    const QList<int> rows = list.SelectedRows();
-    for (int row : rows)
-        before.append({row, list.CellCheck(row, column), list.CellTag(row, column), list.Cell(row, column)});
+    for (int row : rows) {
+        Before cell{row, list.CellCheck(row, column), list.CellTag(row, column), list.Cell(row, column)};
+        if (alreadyToggled) {
+            cell.check = cleared ? Qt::Unchecked : Qt::Checked;
+            cell.tag = cleared ? QString() : QStringLiteral("C");
+        }
+        before.append(cell);
+    }
     bool stored = true;
     try {
         db->BeginTransactionFailsafe();
         EventYield yield;
         for (int row : rows) {
-            if (!UIHelpers::MarkTransactionCleared(row, cleared, false, list, column, mAccountID)) {
+            if (!UIHelpers::MarkTransactionCleared(row, cleared, alreadyToggled, list, column, mAccountID)) {
                 stored = false;
                 break;
             }
@@ -312,38 +333,8 @@ void ReconcileWindow2::MarkCleared(bool cleared)
             list.SetCellTag(cell.row, column, cell.tag);
             list.SetCell(cell.row, column, cell.text);
         }
-        return;
     }
-    UpdateBalanceStats();
-}
-
-void ReconcileWindow2::RegisterList_CellAction(int row, int column)
-{
-    if (column != RegisterColumns::FromPreferences().cleared)
-        return;
-    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
-    if (!db)
-        return;
-    RegisterListBox &list = *RegisterList;
-    const bool cleared = list.CellCheck(row, column) == Qt::Checked;
-    bool stored = false;
-    try {
-        db->BeginTransactionFailsafe();
-        // A failed write has put the box back already.
-        stored = UIHelpers::MarkTransactionCleared(row, cleared, true, list, column, mAccountID);
-        if (stored)
-            db->CommitTransactionFailsafe();
-    } catch (const DatabaseException &) {
-        stored = false;
-    }
-    if (!stored) {
-        rollBack(*db);
-        // The box shows what the file holds, not the user's click.
-        list.SetCellCheck(row, column, cleared ? Qt::Unchecked : Qt::Checked);
-        list.SetCellTag(row, column, cleared ? QString() : QStringLiteral("C"));
-        return;
-    }
-    UpdateBalanceStats();
+    return stored;
 }
 
 void ReconcileWindow2::RefreshTransaction(int transactionId, int row)
@@ -355,6 +346,8 @@ void ReconcileWindow2::RefreshTransaction(int transactionId, int row)
                                                       false, true, true, true, false, false, true, false);
     if (shown != -1)
         RegisterList->SetListIndex(shown);
+    // Back from the form, the keyboard carries on in the list.
+    RegisterList->setFocus();
     NoteTouchedAccounts(RegisterPage::TouchedAccounts(transactionId));
     UpdateBalanceStats();
 }

@@ -95,6 +95,10 @@ private:
     void LayoutControls();
     void RegisterList_Open();
     void MarkCleared(bool cleared);
+    // Stores the cleared mark of the rows in one database transaction; false
+    // after a rollback, with the rows' boxes showing the stored marks again.
+    // alreadyToggled: the user's click has turned the one row's box already.
+    bool StoreMarks(const QList<int> &rows, bool cleared, bool alreadyToggled);
     void UpdateBalanceStats();
     // Rewrites one transaction's rows after its form recorded (newRow: added).
     void RefreshTransaction(int transactionId, int row);
