@@ -96,10 +96,12 @@ bool walkInvestment(TransactionStore &store, OfxImportQuestions &questions, Walk
         // outside the account; the security's own sub-account says nothing
         // about where the money is.
         const QString fund = copy(InvStatement_TxSubAccountFund(i)).trimmed();
+        record.fitId = copy(InvStatement_TxFITID(i)).trimmed();
         const bool transfer = TransactionStore::IsCashTransfer(record.typeCode) ||
                               (!TransactionStore::IsSkippedType(record.typeCode) &&
                                fund.compare(QStringLiteral("OTHER"), Qt::CaseInsensitive) == 0);
-        if (transfer && transferAccount == -1) {
+        // A record the account already holds needs no answer.
+        if (transfer && transferAccount == -1 && !store.knownFitId(record.fitId)) {
             const std::optional<int> chosen = questions.ChooseInvestmentTransferAccount();
             if (!chosen)
                 return false;
@@ -112,7 +114,6 @@ bool walkInvestment(TransactionStore &store, OfxImportQuestions &questions, Walk
         record.unitPrice = amountOf(copy(InvStatement_TxUnitPrice(i)));
         record.total = amountOf(copy(InvStatement_TxTotal(i)));
         record.memo = copy(InvStatement_TxMemo(i)).trimmed();
-        record.fitId = copy(InvStatement_TxFITID(i)).trimmed();
         switch (store.AddInvestmentTransactionToDB(record, true, transferAccount, transfer)) {
         case TransactionStore::Outcome::Stored:
             break;

@@ -65,8 +65,10 @@ public:
 
     static constexpr int kInvBankTran = 20;
 
-private:
+    // Whether the account holds a transaction with this FITID (letter case ignored).
     bool knownFitId(const QString &fitId) const;
+
+private:
     void rememberFitId(const QString &fitId);
     int payeeFor(const QString &name);
     int lastCategoryOf(int payeeId);
