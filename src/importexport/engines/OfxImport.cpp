@@ -28,9 +28,10 @@ Money amountOf(const QString &text)
     return ok ? value : Money();
 }
 
-QDateTime dateOf(const QString &text)
+// Statement dates are calendar days; no time zone is involved.
+QDate dateOf(const QString &text)
 {
-    return QDateTime(GetDateFromString(text.trimmed()), QTime(0, 0));
+    return GetDateFromString(text.trimmed());
 }
 
 bool proceed(WalkContext &context, int index, int count)
@@ -46,7 +47,7 @@ bool walkBank(TransactionStore &store, WalkContext &context, EventYield &yield)
         QString number = copy(BankStatement_TxCheckNumber(i)).trimmed();
         if (number.isEmpty())
             number = copy(BankStatement_TxTypeDescription(i)).trimmed();
-        const QDateTime date = dateOf(copy(BankStatement_TxDatePosted(i)));
+        const QDate date = dateOf(copy(BankStatement_TxDatePosted(i)));
         const QString payee = copy(BankStatement_TxPayeeName(i)).trimmed();
         const Money amount = amountOf(copy(BankStatement_TxAmount(i)));
         const QString memo = copy(BankStatement_TxMemo(i)).trimmed();
@@ -67,7 +68,7 @@ bool walkCard(TransactionStore &store, WalkContext &context, EventYield &yield)
         if (!proceed(context, i, CCStatement_TxCount()))
             return false;
         const QString number = copy(CCStatement_TxTypeDescription(i)).trimmed();
-        const QDateTime date = dateOf(copy(CCStatement_TxDatePosted(i)));
+        const QDate date = dateOf(copy(CCStatement_TxDatePosted(i)));
         const QString payee = copy(CCStatement_TxPayeeName(i)).trimmed();
         const Money amount = amountOf(copy(CCStatement_TxAmount(i)));
         const QString memo = copy(CCStatement_TxMemo(i)).trimmed();
@@ -123,7 +124,7 @@ bool walkInvestment(TransactionStore &store, OfxImportQuestions &questions, Walk
         case TransactionStore::Outcome::Skipped:
             context.skipped << QStringLiteral("%1 %2 %3")
                                    .arg(QLatin1String(TransactionStore::TypeName(record.typeCode)),
-                                        record.date.date().toString(QStringLiteral("MM/dd/yyyy")),
+                                        record.date.toString(QStringLiteral("MM/dd/yyyy")),
                                         record.ticker.isEmpty() ? record.securityId : record.ticker)
                                    .trimmed();
             break;

@@ -6,7 +6,6 @@
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 
-#include <QRegularExpression>
 
 namespace OfxImport {
 
@@ -65,20 +64,36 @@ Money abs(Money value)
 // anything else stays as it is.
 QString normalisedNumber(const QString &number)
 {
-    static const QRegularExpression numeric(QStringLiteral("^[+-]?\\d+(\\.\\d*)?$"));
-    if (number.isEmpty() || !numeric.match(number).hasMatch())
+    // Only digits, with one optional sign and one decimal point, count as a number.
+    qsizetype i = 0;
+    if (i < number.size() && (number.at(i) == u'+' || number.at(i) == u'-'))
+        ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < number.size(); ++i) {
+        const QChar c = number.at(i);
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (c == u'.' && !point && digits)
+            point = true;
+        else
+            return number;
+    }
+    if (!digits)
         return number;
     bool ok = false;
     const Money value = Money::fromString(number, &ok);
     if (!ok)
         return number;
     QString text = QString::number(value.raw() / Money::kScale);
+    if (value.raw() < 0 && value.raw() / Money::kScale == 0)
+        text.prepend(u'-');
     const qint64 fraction = std::abs(value.raw() % Money::kScale);
     if (fraction != 0) {
-        QString digits = QStringLiteral("%1").arg(fraction, 4, 10, QLatin1Char('0'));
-        while (digits.endsWith(u'0'))
-            digits.chop(1);
-        text += u'.' + digits;
+        QString decimals = QStringLiteral("%1").arg(fraction, 4, 10, QLatin1Char('0'));
+        while (decimals.endsWith(u'0'))
+            decimals.chop(1);
+        text += u'.' + decimals;
     }
     return text;
 }
@@ -121,7 +136,7 @@ void TransactionStore::rememberFitId(const QString &fitId)
         m_fitIds.insert(fitId.toUpper());
 }
 
-bool TransactionStore::AddTransactionToDB(const QDateTime &date, const QString &number, const QString &payeeText,
+bool TransactionStore::AddTransactionToDB(const QDate &date, const QString &number, const QString &payeeText,
                                           Money amount, const QString &memoText, int categoryId, double rate,
                                           const QString &fitId, bool cleared, bool useFilters)
 {
@@ -237,13 +252,21 @@ void TransactionStore::insert(const sqldb::Params &values)
 
 int TransactionStore::payeeFor(const QString &name)
 {
+    // Statements repeat their payees' names as written; the upper-case form
+    // is made once per name.
+    const auto seen = m_payeesSeen.constFind(name);
+    if (seen != m_payeesSeen.cend())
+        return seen.value();
     const QString key = name.toUpper();
     const auto it = m_payees.constFind(key);
-    if (it != m_payees.cend())
+    if (it != m_payees.cend()) {
+        m_payeesSeen.insert(name, it.value());
         return it.value();
+    }
     const int id = m_db.AddPayeeToDb(name, false);
     if (id != -1) {
         m_payees.insert(key, id);
+        m_payeesSeen.insert(name, id);
         m_lastCategory.insert(id, -1);
     }
     return id;

@@ -4,7 +4,7 @@
 #include "importexport/engines/ImportFilterLookup.h"
 #include "platform/sql/SqlStatement.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -29,7 +29,7 @@ public:
     // A bank or card transaction; amount is signed (negative: money out).
     // categoryId -1 lets the rules and the payee's last category choose; rate
     // 0 stores none. False only when its payee could not be added.
-    bool AddTransactionToDB(const QDateTime &date, const QString &number, const QString &payee, Money amount,
+    bool AddTransactionToDB(const QDate &date, const QString &number, const QString &payee, Money amount,
                             const QString &memo, int categoryId, double rate, const QString &fitId, bool cleared,
                             bool useFilters);
 
@@ -37,7 +37,7 @@ public:
     {
         QString ticker;
         QString securityId;
-        QDateTime date;
+        QDate date;
         int typeCode = 0;
         Money units;
         Money unitPrice;
@@ -84,6 +84,7 @@ private:
     std::optional<ImportFilterLookup> m_filters;
     QSet<QString> m_fitIds;        // upper case, of the account's own rows
     QHash<QString, int> m_payees;  // upper-case name to id
+    QHash<QString, int> m_payeesSeen; // names as the statement writes them
     QHash<int, int> m_lastCategory;
     QHash<int, bool> m_isAccount;
     QHash<QString, int> m_securities; // ticker + '\n' + security id as given
