@@ -39,40 +39,39 @@ bool proceed(WalkContext &context, int index, int count)
     return !context.proceed || context.proceed(index, count);
 }
 
-bool walkBank(TransactionStore &store, WalkContext &context, EventYield &yield)
+// The getters of the bank or the card statement; a card statement has no
+// check numbers.
+struct CashStatement
 {
-    for (int i = 0; i < BankStatement_TxCount(); ++i) {
-        if (!proceed(context, i, BankStatement_TxCount()))
-            return false;
-        QString number = copy(BankStatement_TxCheckNumber(i)).trimmed();
-        if (number.isEmpty())
-            number = copy(BankStatement_TxTypeDescription(i)).trimmed();
-        const QDate date = dateOf(copy(BankStatement_TxDatePosted(i)));
-        const QString payee = copy(BankStatement_TxPayeeName(i)).trimmed();
-        const Money amount = amountOf(copy(BankStatement_TxAmount(i)));
-        const QString memo = copy(BankStatement_TxMemo(i)).trimmed();
-        const QString fitId = copy(BankStatement_TxFITID(i)).trimmed();
-        const int before = context.newTransactionIds->size();
-        if (!store.AddTransactionToDB(date, number, payee, amount, memo, -1, 0, fitId, true, true))
-            return false;
-        if (context.newTransactionIds->size() == before)
-            ++context.known;
-        yield();
-    }
-    return true;
-}
+    int (*count)();
+    const char *(*checkNumber)(int);
+    const char *(*typeDescription)(int);
+    const char *(*datePosted)(int);
+    const char *(*payeeName)(int);
+    const char *(*amount)(int);
+    const char *(*memo)(int);
+    const char *(*fitId)(int);
+};
+const CashStatement kBank{BankStatement_TxCount,      BankStatement_TxCheckNumber, BankStatement_TxTypeDescription,
+                          BankStatement_TxDatePosted, BankStatement_TxPayeeName,   BankStatement_TxAmount,
+                          BankStatement_TxMemo,       BankStatement_TxFITID};
+const CashStatement kCard{CCStatement_TxCount,      nullptr,                 CCStatement_TxTypeDescription,
+                          CCStatement_TxDatePosted, CCStatement_TxPayeeName, CCStatement_TxAmount,
+                          CCStatement_TxMemo,       CCStatement_TxFITID};
 
-bool walkCard(TransactionStore &store, WalkContext &context, EventYield &yield)
+bool walkCash(const CashStatement &statement, TransactionStore &store, WalkContext &context, EventYield &yield)
 {
-    for (int i = 0; i < CCStatement_TxCount(); ++i) {
-        if (!proceed(context, i, CCStatement_TxCount()))
+    for (int i = 0; i < statement.count(); ++i) {
+        if (!proceed(context, i, statement.count()))
             return false;
-        const QString number = copy(CCStatement_TxTypeDescription(i)).trimmed();
-        const QDate date = dateOf(copy(CCStatement_TxDatePosted(i)));
-        const QString payee = copy(CCStatement_TxPayeeName(i)).trimmed();
-        const Money amount = amountOf(copy(CCStatement_TxAmount(i)));
-        const QString memo = copy(CCStatement_TxMemo(i)).trimmed();
-        const QString fitId = copy(CCStatement_TxFITID(i)).trimmed();
+        QString number = statement.checkNumber ? copy(statement.checkNumber(i)).trimmed() : QString();
+        if (number.isEmpty())
+            number = copy(statement.typeDescription(i)).trimmed();
+        const QDate date = dateOf(copy(statement.datePosted(i)));
+        const QString payee = copy(statement.payeeName(i)).trimmed();
+        const Money amount = amountOf(copy(statement.amount(i)));
+        const QString memo = copy(statement.memo(i)).trimmed();
+        const QString fitId = copy(statement.fitId(i)).trimmed();
         const int before = context.newTransactionIds->size();
         if (!store.AddTransactionToDB(date, number, payee, amount, memo, -1, 0, fitId, true, true))
             return false;
@@ -208,10 +207,10 @@ bool ParseOfxTransactions(AppDatabase &db, int accountId, OfxImportQuestions &qu
     bool result = true;
     if (BankStatement_TxCount() >= 1) {
         TransactionStore store(db, accountId, *context.newTransactionIds);
-        result = walkBank(store, context, yield);
+        result = walkCash(kBank, store, context, yield);
     } else if (CCStatement_TxCount() >= 1) {
         TransactionStore store(db, accountId, *context.newTransactionIds);
-        result = walkCard(store, context, yield);
+        result = walkCash(kCard, store, context, yield);
     } else if (InvStatement_TxCount() >= 1) {
         TransactionStore store(db, accountId, *context.newTransactionIds);
         result = walkInvestment(store, questions, context, yield);

@@ -3,6 +3,7 @@
 #include "importexport/engines/OfxImport.h"
 
 #include "app/core/Clock.h"
+#include "app/core/Interaction.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 
@@ -106,6 +107,7 @@ TransactionStore::TransactionStore(AppDatabase &db, int accountId, QList<int> &n
     , m_newIds(newIds)
     , m_insertBank(db, kInsertBank)
     , m_insertInvestment(db, kInsertInvestment)
+    , m_lookups(db)
 {
     if (!m_insertBank.isPrepared())
         FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"), QStringLiteral("InsertRecordFailsafe"),
@@ -117,12 +119,6 @@ TransactionStore::TransactionStore(AppDatabase &db, int accountId, QList<int> &n
         QStringLiteral("SELECT FiTId FROM Transactions WHERE AccountID = ? AND FiTId IS NOT NULL"), {accountId});
     for (; !rs->eof(); rs->moveNext())
         m_fitIds.insert(rs->fieldAt(0).stringValue().toUpper());
-    rs = db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Name FROM Payees ORDER BY ID"));
-    for (; !rs->eof(); rs->moveNext()) {
-        const QString key = rs->fieldAt(1).stringValue().toUpper();
-        if (!m_payees.contains(key))
-            m_payees.insert(key, rs->fieldAt(0).integerValue());
-    }
 }
 
 bool TransactionStore::knownFitId(const QString &fitId) const
@@ -156,15 +152,15 @@ bool TransactionStore::AddTransactionToDB(const QDate &date, const QString &numb
         categoryId = rule ? rule->categoryId : -1;
     }
     if (payeeId == -1) {
-        payeeId = payeeFor(payee);
+        payeeId = m_lookups.PayeeFor(payee);
         if (payeeId == -1)
             return false;
     }
     if (categoryId == -1)
-        categoryId = lastCategoryOf(payeeId);
+        categoryId = m_lookups.LastCategoryOf(payeeId);
     if (categoryId == m_accountId)
         categoryId = -1;
-    const bool transfer = isAccount(categoryId);
+    const bool transfer = m_lookups.IsAccount(categoryId);
     const bool deposit = amount.raw() > 0;
     insert({QVariant(date), storedNumber, payeeId, categoryId, deposit ? QVariant() : money(-amount),
             deposit ? money(amount) : QVariant(), rate != 0 ? QVariant(rate) : QVariant(), memo, cleared ? 1 : 0,
@@ -250,57 +246,25 @@ void TransactionStore::insert(const sqldb::Params &values)
     m_newIds << static_cast<int>(m_db.LastRowId());
 }
 
-int TransactionStore::payeeFor(const QString &name)
-{
-    // Statements repeat their payees' names as written; the upper-case form
-    // is made once per name.
-    const auto seen = m_payeesSeen.constFind(name);
-    if (seen != m_payeesSeen.cend())
-        return seen.value();
-    const QString key = name.toUpper();
-    const auto it = m_payees.constFind(key);
-    if (it != m_payees.cend()) {
-        m_payeesSeen.insert(name, it.value());
-        return it.value();
-    }
-    const int id = m_db.AddPayeeToDb(name, false);
-    if (id != -1) {
-        m_payees.insert(key, id);
-        m_payeesSeen.insert(name, id);
-        m_lastCategory.insert(id, -1);
-    }
-    return id;
-}
-
-int TransactionStore::lastCategoryOf(int payeeId)
-{
-    const auto it = m_lastCategory.constFind(payeeId);
-    if (it != m_lastCategory.cend())
-        return it.value();
-    const int id = m_db.GetLastPayeeCategoryId(payeeId);
-    m_lastCategory.insert(payeeId, id);
-    return id;
-}
-
-bool TransactionStore::isAccount(int id)
-{
-    if (id == -1)
-        return false;
-    const auto it = m_isAccount.constFind(id);
-    if (it != m_isAccount.cend())
-        return it.value();
-    const bool account = m_db.IsAccountId(id);
-    m_isAccount.insert(id, account);
-    return account;
-}
-
 int TransactionStore::securityFor(const QString &ticker, const QString &securityId)
 {
     const QString key = ticker + u'\n' + securityId;
     const auto it = m_securities.constFind(key);
     if (it != m_securities.cend())
         return it.value();
-    const int id = FindOrAddSecurity(m_db, ticker, securityId);
+    int id = -1;
+    try {
+        id = FindOrAddSecurity(m_db, ticker, securityId);
+    } catch (const DatabaseException &) {
+        // The database's own error has been shown; say what it means for the import.
+        const QString name = (ticker.isEmpty() ? securityId : ticker).toUpper();
+        Interaction::current().message(
+            nullptr,
+            QStringLiteral("The investment '%1' could not be added (error: %2)\n\nYou must manually add this "
+                           "investment in the Portfolio Manager before you can import transactions for it.")
+                .arg(name, m_db.errorMessage()));
+        throw;
+    }
     m_securities.insert(key, id);
     return id;
 }

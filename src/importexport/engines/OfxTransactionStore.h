@@ -2,6 +2,7 @@
 
 #include "app/core/Money.h"
 #include "importexport/engines/ImportFilterLookup.h"
+#include "importexport/engines/ImportRowLookups.h"
 #include "platform/sql/SqlStatement.h"
 
 #include <QDate>
@@ -70,9 +71,6 @@ public:
 
 private:
     void rememberFitId(const QString &fitId);
-    int payeeFor(const QString &name);
-    int lastCategoryOf(int payeeId);
-    bool isAccount(int id);
     int securityFor(const QString &ticker, const QString &securityId);
     void insert(const sqldb::Params &values);
 
@@ -83,10 +81,7 @@ private:
     sqldb::Statement m_insertInvestment;
     std::optional<ImportFilterLookup> m_filters;
     QSet<QString> m_fitIds;        // upper case, of the account's own rows
-    QHash<QString, int> m_payees;  // upper-case name to id
-    QHash<QString, int> m_payeesSeen; // names as the statement writes them
-    QHash<int, int> m_lastCategory;
-    QHash<int, bool> m_isAccount;
+    ImportRowLookups m_lookups;
     QHash<QString, int> m_securities; // ticker + '\n' + security id as given
 };
 
