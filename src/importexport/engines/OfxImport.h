@@ -69,7 +69,7 @@ int FindOrAddSecurity(AppDatabase &db, const QString &ticker, const QString &sec
 // (bank, then card, then investment) into the account. True when every
 // transaction was stored, skipped as known or reported as skipped, also for
 // a statement without transactions; false when the user cancelled (the
-// transfer-account question or the progress) . Opens, commits and rolls back
+// transfer-account question or the progress). Opens, commits and rolls back
 // nothing: the caller wraps the walk in its database transaction. A database
 // error has been shown and throws DatabaseException.
 bool ParseOfxTransactions(AppDatabase &db, int accountId, OfxImportQuestions &questions, WalkContext &context);
