@@ -3,8 +3,10 @@
 // questions from the options, and prints one line per file:
 //   FILE: imported N transactions into M accounts
 //   FILE: refused: <the message a user would see>
+// OFX and QFX files (.ofx, .qfx, .sgml, .xml) go through the OFX import.
 // Exits 0 when every file was handled either way, 2 for a wrong command line.
 
+#include "OfxProbe.h"
 #include "ProbeOptions.h"
 
 #include "app/core/Interaction.h"
@@ -149,7 +151,8 @@ int main(int argc, char **argv)
     for (const QString &file : options.files) {
         QString line;
         try {
-            line = probeOne(file, options, interaction);
+            interaction.lastError.clear();
+            line = IsOfxFile(file) ? ProbeOfxFile(file, interaction.lastError) : probeOne(file, options, interaction);
         } catch (const std::exception &exception) {
             line = QStringLiteral("refused: ") + QString::fromUtf8(exception.what());
         }

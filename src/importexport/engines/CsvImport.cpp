@@ -3,6 +3,7 @@
 #include "importexport/engines/CsvReader.h"
 #include "importexport/engines/ImportFilterLookup.h"
 #include "importexport/engines/ImportQuestions.h"
+#include "importexport/engines/ImportRowLookups.h"
 #include "importexport/engines/ImportValues.h"
 #include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
@@ -87,6 +88,7 @@ public:
         , m_accountId(accountId)
         , m_newIds(newIds)
         , m_insert(db, kInsertTransaction)
+        , m_lookups(db)
     {
         if (!m_insert.isPrepared())
             FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"),
@@ -94,7 +96,6 @@ public:
         if (bank)
             m_filters.emplace(db);
         readCategories();
-        readPayees();
     }
 
     void Store(const Row &row)
@@ -113,10 +114,10 @@ public:
         if (payeeId == -1)
             payeeId = payeeFor(row.payee);
         if (categoryId == -1)
-            categoryId = lastCategoryOf(payeeId);
+            categoryId = m_lookups.LastCategoryOf(payeeId);
         if (categoryId == m_accountId)
             categoryId = -1;
-        const bool transfer = isAccount(categoryId);
+        const bool transfer = m_lookups.IsAccount(categoryId);
 
         // An empty number or memo is stored as NULL, as the forms store an
         // emptied field; a zero amount is a withdrawal of 0.
@@ -196,60 +197,12 @@ private:
         }
     }
 
-    void readPayees()
-    {
-        RecordSetPtr rs = m_db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Name FROM Payees ORDER BY ID"));
-        for (; !rs->eof(); rs->moveNext()) {
-            const QString key = rs->fieldAt(1).stringValue().toUpper();
-            if (!m_payees.contains(key))
-                m_payees.insert(key, rs->fieldAt(0).integerValue());
-        }
-    }
-
     int payeeFor(const QString &name)
     {
-        const auto seen = m_payeesSeen.constFind(name);
-        if (seen != m_payeesSeen.cend())
-            return seen.value();
-        const int id = payeeForNewName(name);
-        m_payeesSeen.insert(name, id);
-        return id;
-    }
-
-    int payeeForNewName(const QString &name)
-    {
-        const QString key = name.toUpper();
-        const auto it = m_payees.constFind(key);
-        if (it != m_payees.cend())
-            return it.value();
-        const int id = m_db.AddPayeeToDb(name, false);
+        const int id = m_lookups.PayeeFor(name);
         if (id == -1) // the failure has been shown; end the import as any database error does
             throw DatabaseException(m_db, QString());
-        m_payees.insert(key, id);
-        m_lastCategory.insert(id, -1);
         return id;
-    }
-
-    int lastCategoryOf(int payeeId)
-    {
-        const auto it = m_lastCategory.constFind(payeeId);
-        if (it != m_lastCategory.cend())
-            return it.value();
-        const int id = m_db.GetLastPayeeCategoryId(payeeId);
-        m_lastCategory.insert(payeeId, id);
-        return id;
-    }
-
-    bool isAccount(int id)
-    {
-        if (id == -1)
-            return false;
-        const auto it = m_isAccount.constFind(id);
-        if (it != m_isAccount.cend())
-            return it.value();
-        const bool account = m_db.IsAccountId(id);
-        m_isAccount.insert(id, account);
-        return account;
     }
 
     AppDatabase &m_db;
@@ -260,11 +213,8 @@ private:
     sqldb::Statement m_insert;
     std::optional<ImportFilterLookup> m_filters;
     QHash<QString, int> m_categories; // upper-case path to id
-    QHash<QString, int> m_payees;     // upper-case name to id
-    QHash<QString, int> m_pathsSeen;  // paths and names as the file writes them
-    QHash<QString, int> m_payeesSeen;
-    QHash<int, int> m_lastCategory;
-    QHash<int, bool> m_isAccount;
+    QHash<QString, int> m_pathsSeen;  // paths as the file writes them
+    ImportRowLookups m_lookups;
 };
 
 Result refused(const QString &message)
