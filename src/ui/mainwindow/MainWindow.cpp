@@ -9,6 +9,7 @@
 #include "store/lifecycle/Backup.h"
 #include "ui/mainwindow/ConfigurationPageMainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
+#include "ui/mainwindow/OverviewPageMainWindow.h"
 #include "ui/mainwindow/MainWindowOpen.h"
 #include "ui/mainwindow/SidebarMainWindow.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -65,6 +66,7 @@ MainWindow::MainWindow(QWidget *parent)
     CreateControls();
     ConnectRegisterPage();
     ConfigPage();
+    Overview();
     m_content->installEventFilter(this);
     resize(kContentWidth, kContentHeight);
     setMaximumSize(32000, 32000);
@@ -328,6 +330,11 @@ void MainWindow::Event_Moved()
 void MainWindow::Event_Resized()
 {
     DoResize();
+    // The chart picture has the canvas's size of its drawing.
+    if (App::MainDatabase && App::CurrentPage == PageOverview) {
+        Overview().DrawNetWorthChart();
+        m_NetWorthChart->update();
+    }
 }
 
 void MainWindow::changeEvent(QEvent *event)

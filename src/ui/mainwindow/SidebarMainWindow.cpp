@@ -9,6 +9,7 @@
 #include "ui/mainwindow/ConfigurationPage.h"
 #include "ui/mainwindow/ContentsList.h"
 #include "ui/mainwindow/MainWindowControls.h"
+#include "ui/mainwindow/OverviewPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/InlineEditors.h"
 #include "ui/toolkit/RegisterListBox.h"
@@ -36,7 +37,10 @@ void MainWindowSidebarHost::HideSearchField(bool hide)
     m_window.SearchField()->setVisible(!hide);
 }
 
-void MainWindowSidebarHost::UpdateOverviewPage() {}
+void MainWindowSidebarHost::UpdateOverviewPage()
+{
+    m_window.Overview().UpdateOverviewPage();
+}
 void MainWindowSidebarHost::PopulateReportLists() {}
 void MainWindowSidebarHost::LoadSavedReport(int) {}
 void MainWindowSidebarHost::RefreshPage()
