@@ -7,6 +7,7 @@
 #include "editors/ItemEditorRegistration.h"
 #include "entry/EntryEditors.h"
 #include "reminders/BalanceForecast.h"
+#include "budgets/BudgetRegistration.h"
 #include "reminders/ReminderRegistration.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
@@ -76,6 +77,7 @@ int main(int argc, char *argv[])
     RecordEditors::RegisterItemEditors();
     TransactionEntry::RegisterEditors();
     Reminders::RegisterReminders();
+    Budgets::RegisterBudgetEditor();
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("FileOpenRemoteFile"), &fileOpenRemoteFile);
     MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
