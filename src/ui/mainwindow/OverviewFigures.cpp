@@ -88,7 +88,7 @@ QDate MonthEnd(const QDate &today, int monthsBack)
     return first.addMonths(1 - monthsBack).addDays(-1);
 }
 
-NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today)
+NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today, const QHash<int, Money> *currentBalances)
 {
     NetWorthSeries series;
     sqldb::Params params;
@@ -97,28 +97,35 @@ NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today)
         series.labels << App::GetMonthName(series.dates[i].month()).left(3);
         params << sqldb::toSqlDate(series.dates[i]);
     }
+    // From a known current balance only the movements after the first point
+    // are needed, which the date indexes find without reading all history.
+    const bool anchored = currentBalances != nullptr;
+    params << (anchored ? sqldb::toSqlDate(series.dates[0].addDays(1)) : QString());
 
-    // The movements of every open account, bucketed by the first point on or
-    // after their day. The three parts are the register's own rules: the
-    // account's rows (an investment account only its cash movements),
-    // transfers into it and split lines that go to it, at their rates.
+    // The movements of every open account by point: 0 to 6 the first point on
+    // or after their day, 7 after the last. The three parts are the
+    // register's own rules: the account's rows (an investment account only
+    // its cash movements), transfers into it and split lines that go to it,
+    // at their rates.
     const QString openAccount =
         QStringLiteral("a.Type >= 0 AND a.Type <= 6 AND IFNULL(a.Closed, 0) IN (0, '0', '')");
     const QString statement =
         QStringLiteral(
             "SELECT m.Account AS Account, "
             "CASE WHEN m.Day <= ?1 THEN 0 WHEN m.Day <= ?2 THEN 1 WHEN m.Day <= ?3 THEN 2 WHEN m.Day <= ?4 THEN 3 "
-            "WHEN m.Day <= ?5 THEN 4 WHEN m.Day <= ?6 THEN 5 ELSE 6 END AS Point, SUM(m.Amount) AS Movement FROM ("
+            "WHEN m.Day <= ?5 THEN 4 WHEN m.Day <= ?6 THEN 5 WHEN m.Day <= ?7 THEN 6 ELSE 7 END AS Point, "
+            "SUM(m.Amount) AS Movement FROM ("
             "SELECT t.AccountID AS Account, DATE(t.TransactionDate) AS Day, %1 - %2 AS Amount "
-            "FROM Transactions t JOIN Accounts a ON a.ID = t.AccountID WHERE %7 AND (a.Type <> 6 OR "
-            "(t.CategoryID IS NULL AND IFNULL(t.InvestmentAction, 0) <> 3) OR IFNULL(t.InvestmentAction, 0) IN (6, 7)) "
+            "FROM Accounts a JOIN Transactions t ON t.AccountID = a.ID WHERE %7 AND t.TransactionDate >= ?8 "
+            "AND (a.Type <> 6 OR (t.CategoryID IS NULL AND IFNULL(t.InvestmentAction, 0) <> 3) "
+            "OR IFNULL(t.InvestmentAction, 0) IN (6, 7)) "
             "UNION ALL "
             "SELECT t.CategoryID, DATE(t.TransactionDate), %3 - %4 "
-            "FROM Transactions t JOIN Accounts a ON a.ID = t.CategoryID WHERE %7 "
+            "FROM Accounts a JOIN Transactions t ON t.CategoryID = a.ID WHERE %7 AND t.TransactionDate >= ?8 "
             "UNION ALL "
             "SELECT s.CategoryID, DATE(t.TransactionDate), %5 - %6 "
-            "FROM Splits s JOIN Transactions t ON t.ID = s.TransactionID JOIN Accounts a ON a.ID = s.CategoryID "
-            "WHERE %7) m WHERE m.Day <= ?7 GROUP BY m.Account, Point")
+            "FROM Accounts a JOIN Splits s ON s.CategoryID = a.ID JOIN Transactions t ON t.ID = s.TransactionID "
+            "WHERE %7 AND t.TransactionDate >= ?8) m WHERE m.Day IS NOT NULL GROUP BY m.Account, Point")
             .arg(raw(QStringLiteral("t.Deposit")), raw(QStringLiteral("t.Withdrawal")),
                  raw(QStringLiteral("t.Withdrawal * IFNULL(t.Rate, 1)")),
                  raw(QStringLiteral("t.Deposit * IFNULL(t.Rate, 1)")),
@@ -130,7 +137,7 @@ NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today)
         int type = 0;
         double rate = 1.0;
         Money initial;
-        std::array<qint64, 7> movement{};
+        std::array<qint64, 8> movement{};
     };
     QList<int> order;
     QHash<int, Account> accounts;
@@ -156,8 +163,14 @@ NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today)
         for (; !rs->eof(); rs->moveNext()) {
             const auto found = accounts.find(rs->field(QStringLiteral("Account")).integerValue());
             const int point = rs->field(QStringLiteral("Point")).integerValue();
-            if (found != accounts.end() && point >= 0 && point < 7)
+            if (found != accounts.end() && point >= 0 && point < 8)
                 found->movement[point] += rs->field(QStringLiteral("Movement")).int64Value();
+        }
+    }
+    if (anchored) {
+        for (const int id : std::as_const(order)) {
+            const auto known = currentBalances->constFind(id);
+            accounts[id].initial = known != currentBalances->constEnd() ? *known : db.GetAccountBalance(id, false);
         }
     }
 
@@ -167,8 +180,13 @@ NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today)
         for (const int id : std::as_const(order)) {
             const Account &account = accounts[id];
             qint64 movement = 0;
-            for (int p = 0; p <= i; ++p)
-                movement += account.movement[p];
+            if (anchored) {
+                for (int p = i + 1; p < 8; ++p)
+                    movement -= account.movement[p];
+            } else {
+                for (int p = 0; p <= i; ++p)
+                    movement += account.movement[p];
+            }
             const Money balance = account.initial + Money::fromRaw(movement);
             Money &sum = IsAssetType(account.type) ? assets : debt;
             sum = Money::fromDouble(sum.toDouble() + balance.toDouble() / account.rate);
@@ -297,12 +315,14 @@ QHash<int, CategoryActual> readActuals(AppDatabase &db, const QDate &first, cons
             "SELECT t.CategoryID AS Category, %1 - %2 AS Amount, t.ID AS Seen "
             "FROM Transactions t LEFT JOIN Accounts a ON a.ID = t.AccountID "
             "LEFT JOIN Currencies c ON c.ID = a.CurrencyID "
-            "WHERE t.CategoryID IS NOT NULL AND DATE(t.TransactionDate) >= ?1 AND DATE(t.TransactionDate) <= ?2 "
+            "WHERE t.CategoryID IS NOT NULL AND t.TransactionDate >= ?1 AND t.TransactionDate < ?3 "
+            "AND DATE(t.TransactionDate) >= ?1 AND DATE(t.TransactionDate) <= ?2 "
             "UNION ALL "
             "SELECT s.CategoryID, %3 - %4, 4294967296 + s.ID "
             "FROM Splits s JOIN Transactions t ON t.ID = s.TransactionID LEFT JOIN Accounts a ON a.ID = t.AccountID "
             "LEFT JOIN Currencies c ON c.ID = a.CurrencyID "
             "WHERE s.CategoryID IS NOT NULL AND s.TransactionID IS NOT NULL "
+            "AND t.TransactionDate >= ?1 AND t.TransactionDate < ?3 "
             "AND DATE(t.TransactionDate) >= ?1 AND DATE(t.TransactionDate) <= ?2"
             ") m LEFT JOIN Accounts k ON k.ID = m.Category GROUP BY m.Category")
             .arg(raw(converted.arg(QStringLiteral("t.Deposit"), QStringLiteral("t"), kAccountRate)),
@@ -310,7 +330,10 @@ QHash<int, CategoryActual> readActuals(AppDatabase &db, const QDate &first, cons
                  raw(converted.arg(QStringLiteral("s.Deposit"), QStringLiteral("s"), kAccountRate)),
                  raw(converted.arg(QStringLiteral("s.Withdrawal"), QStringLiteral("s"), kAccountRate)));
     QHash<int, CategoryActual> actuals;
-    RecordSetPtr rs = db.SqlSelectFailsafe(statement, {sqldb::toSqlDate(first), sqldb::toSqlDate(last)});
+    // The plain text range lets the engine use the date indexes; DATE() then
+    // keeps the exact day rule for stored times of day.
+    RecordSetPtr rs = db.SqlSelectFailsafe(
+        statement, {sqldb::toSqlDate(first), sqldb::toSqlDate(last), sqldb::toSqlDate(last.addDays(1))});
     for (; !rs->eof(); rs->moveNext()) {
         CategoryActual actual;
         actual.amount = rs->field(QStringLiteral("Amount")).int64Value();

@@ -59,8 +59,11 @@ struct NetWorthSeries
 // The open accounts' balances at the last days of the six months before
 // today's month and of today's month, in the base currency at today's rates.
 // A balance is the account's initial balance and every movement dated on or
-// before the day, counted as the account's register counts it.
-NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today);
+// before the day, counted as the account's register counts it. Given the
+// accounts' current balances (the sidebar's), each point is worked back from
+// them through the movements after it, which reads only the last months.
+NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today,
+                               const QHash<int, Money> *currentBalances = nullptr);
 
 // ---- reminders ----
 

@@ -341,7 +341,8 @@ void OverviewPage::DrawNetWorthChart()
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db || !m_controls.NetWorthChart)
         return;
-    const OverviewFigures::NetWorthSeries series = OverviewFigures::ComputeNetWorth(*db, Clock::today());
+    const OverviewFigures::NetWorthSeries series =
+        OverviewFigures::ComputeNetWorth(*db, Clock::today(), &m_host.AccountBalances());
     const int width = m_controls.NetWorthChart->width();
     const int height = m_controls.NetWorthChart->height();
 

@@ -182,7 +182,12 @@ TEST_F(OverviewFiguresTest, NetWorthPointsEqualBalancesAtMonthEnds)
     }
 
     const QDate today(2024, 7, 15);
-    const NetWorthSeries series = ComputeNetWorth(*db, today);
+    // Worked out from all history, and back from the current balances.
+    QHash<int, Money> current;
+    for (const int account : {bank, card, invest, abroad})
+        current.insert(account, db->GetAccountBalance(account, false));
+    for (const QHash<int, Money> *anchor : {static_cast<const QHash<int, Money> *>(nullptr), static_cast<const QHash<int, Money> *>(&current)}) {
+    const NetWorthSeries series = ComputeNetWorth(*db, today, anchor);
     const QStringList expectedLabels = {QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"),
                                         QStringLiteral("Apr"), QStringLiteral("May"), QStringLiteral("Jun"),
                                         QStringLiteral("Jul")};
@@ -202,6 +207,7 @@ TEST_F(OverviewFiguresTest, NetWorthPointsEqualBalancesAtMonthEnds)
         EXPECT_DOUBLE_EQ(series.assets[i], assets.toDouble()) << i;
         EXPECT_DOUBLE_EQ(series.debt[i], debt.toDouble()) << i;
         EXPECT_DOUBLE_EQ(series.netWorth[i], (assets + debt).toDouble()) << i;
+    }
     }
 }
 
