@@ -88,32 +88,6 @@ Fixture &fixture()
     return *f;
 }
 
-// The floor: the register's three sources read with their payee names, every
-// column fetched once, nothing formatted or shown.
-int bareRead(AppDatabase &db, int account)
-{
-    int rows = 0;
-    const QString statements[] = {
-        QStringLiteral("SELECT t.*, p.Name FROM Transactions t LEFT JOIN Payees p ON p.ID = t.PayeeID "
-                       "WHERE t.AccountID = ?1"),
-        QStringLiteral("SELECT t.*, p.Name FROM Transactions t LEFT JOIN Payees p ON p.ID = t.PayeeID "
-                       "WHERE t.CategoryID = ?1"),
-        QStringLiteral("SELECT s.*, t.TransactionDate, t.Number, p.Name FROM Splits s "
-                       "JOIN Transactions t ON t.ID = s.TransactionID LEFT JOIN Payees p ON p.ID = t.PayeeID "
-                       "WHERE s.CategoryID = ?1"),
-    };
-    for (const QString &sql : statements) {
-        RecordSetPtr rs = db.SqlSelectFailsafe(sql, {account});
-        const int fields = rs->fieldCount();
-        for (; !rs->eof(); rs->moveNext()) {
-            for (int i = 0; i < fields; ++i)
-                benchmark::DoNotOptimize(rs->fieldAt(i).value());
-            ++rows;
-        }
-    }
-    return rows;
-}
-
 RegisterListBox &shownList()
 {
     static RegisterListBox *list = [] {
@@ -145,7 +119,7 @@ void Register50k_BareSqlReadWithPayeeNames(benchmark::State &state)
 {
     Fixture &f = fixture();
     for (auto _ : state)
-        benchmark::DoNotOptimize(bareRead(*f.db, f.account));
+        benchmark::DoNotOptimize(BenchData::BareRegisterRead(*f.db, f.account));
 }
 
 void Register50k_BuildAndShow(benchmark::State &state)

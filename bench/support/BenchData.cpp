@@ -2,6 +2,8 @@
 
 #include "store/AppDatabase.h"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,6 +66,30 @@ Money BareBalance(AppDatabase &db, int account)
         {account});
     return Money::fromDouble(rs->field(QStringLiteral("i")).doubleValue() + rs->field(QStringLiteral("o")).doubleValue() +
                              rs->field(QStringLiteral("t")).doubleValue() + rs->field(QStringLiteral("s")).doubleValue());
+}
+
+int BareRegisterRead(AppDatabase &db, int account)
+{
+    int rows = 0;
+    const QString statements[] = {
+        QStringLiteral("SELECT t.*, p.Name FROM Transactions t LEFT JOIN Payees p ON p.ID = t.PayeeID "
+                       "WHERE t.AccountID = ?1"),
+        QStringLiteral("SELECT t.*, p.Name FROM Transactions t LEFT JOIN Payees p ON p.ID = t.PayeeID "
+                       "WHERE t.CategoryID = ?1"),
+        QStringLiteral("SELECT s.*, t.TransactionDate, t.Number, p.Name FROM Splits s "
+                       "JOIN Transactions t ON t.ID = s.TransactionID LEFT JOIN Payees p ON p.ID = t.PayeeID "
+                       "WHERE s.CategoryID = ?1"),
+    };
+    for (const QString &sql : statements) {
+        RecordSetPtr rs = db.SqlSelectFailsafe(sql, {account});
+        const int fields = rs->fieldCount();
+        for (; !rs->eof(); rs->moveNext()) {
+            for (int i = 0; i < fields; ++i)
+                benchmark::DoNotOptimize(rs->fieldAt(i).value());
+            ++rows;
+        }
+    }
+    return rows;
 }
 
 } // namespace BenchData

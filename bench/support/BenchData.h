@@ -28,4 +28,9 @@ void AddTransactions(AppDatabase &db, int count, int firstAccount, int accountCo
 // no rounding, rules or conversions.
 Money BareBalance(AppDatabase &db, int account);
 
+// The floor a register is measured against: its three sources (own rows,
+// transfers in, split lines in) read with their payee names, every column
+// fetched once, nothing formatted or shown. Answers the rows read.
+int BareRegisterRead(AppDatabase &db, int account);
+
 } // namespace BenchData

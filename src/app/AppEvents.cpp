@@ -3,7 +3,9 @@
 
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
+#include "app/PageCommandBinding.h"
 #include "app/MenuItems.h"
+#include "app/RegisterMenuBinding.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -48,8 +50,10 @@ void openMainWindow()
     App::mInitialized = true;
     auto *window = new MainWindow();
     window->SetMenuBar(MainMenuBar::Instance());
+    BindRegisterMenuItems(*window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     App::MainWindowPointer = window;
+    BindPageCommands(window);
     QObject::connect(window, &QObject::destroyed, qApp, [] { App::MainWindowPointer = nullptr; });
     window->show();
     window->InitiateWindow();

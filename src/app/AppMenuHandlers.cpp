@@ -6,6 +6,7 @@
 #include "app/core/Clock.h"
 #include "app/core/Interaction.h"
 #include "app/core/MainFileTypes.h"
+#include "importexport/assistants/ImportCsvWindow.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/Backup.h"
 #include "store/lifecycle/ChangePasswordWindow.h"
@@ -47,7 +48,11 @@ bool App::_FileBackup_Action()
 bool App::_FileCloseWindow_Action() { return true; }
 bool App::_FileDirectConnect_Action() { return true; }
 bool App::_FileExportQif_Action() { return true; }
-bool App::_FileImportCsv_Action() { return true; }
+bool App::_FileImportCsv_Action()
+{
+    UIHelpers::OpenImportCsvWindow(false);
+    return true;
+}
 bool App::_FileImportOfx_Action() { return true; }
 bool App::_FileImportQif_Action() { return true; }
 bool App::_FileNew_Action()
@@ -69,7 +74,12 @@ bool App::_FilePassword_Action()
     UIHelpers::OpenWindow(&window, true, false, nullptr);
     return true;
 }
-bool App::_FilePrint_Action() { return true; }
+bool App::_FilePrint_Action()
+{
+    if (auto *main = qobject_cast<MainWindow *>(MainWindowPointer))
+        main->_FilePrint_Action();
+    return true;
+}
 bool App::_FilePrintChecks_Action() { return true; }
 bool App::_FileRestore_Action()
 {

@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 void GuiInteraction::showError(const ErrorInfo &info)
@@ -44,6 +46,8 @@ void GuiInteraction::message(QWidget *parent, const QString &text, const QString
 {
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Information);
+    // Messages quote names from the data file, which must never be read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setInformativeText(explanation);
     box.setStandardButtons(QMessageBox::Ok);
@@ -57,6 +61,7 @@ int GuiInteraction::ask(QWidget *parent, const QString &text, const QString &exp
 {
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Question);
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setInformativeText(explanation);
     QList<QPushButton *> made;
@@ -107,4 +112,11 @@ void GuiInteraction::runModal(QWidget *window, QWidget *parent)
     QEventLoop loop;
     while (guard && guard->isVisible())
         loop.processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+bool GuiInteraction::choosePrinter(QPrinter *printer, QWidget *parent)
+{
+    QPrintDialog dialog(printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    return dialog.exec() == QDialog::Accepted;
 }

@@ -20,6 +20,7 @@ public:
                            const QString &filter) override;
     QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder) override;
     void runModal(QWidget *window, QWidget *parent) override;
+    bool choosePrinter(QPrinter *printer, QWidget *parent) override;
 
 private:
     int m_waitDepth = 0;

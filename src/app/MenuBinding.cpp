@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QList>
 #include <QWidget>
 
 namespace MenuBinding {
@@ -14,7 +15,8 @@ namespace {
 struct WindowBindings
 {
     QHash<QString, Handler> handlers;
-    EnableHandler enable;
+    // Each part of a window (its pages, its register) enables its own items.
+    QList<EnableHandler> enable;
 };
 
 QHash<QString, Handler> g_appHandlers;
@@ -73,7 +75,12 @@ void SetAppEnableHandler(EnableHandler handler)
 
 void SetWindowEnableHandler(QWidget *window, EnableHandler handler)
 {
-    bindingsOf(window).enable = std::move(handler);
+    bindingsOf(window).enable = {std::move(handler)};
+}
+
+void AddWindowEnableHandler(QWidget *window, EnableHandler handler)
+{
+    bindingsOf(window).enable.append(std::move(handler));
 }
 
 QWidget *FrontWindow()
@@ -106,8 +113,12 @@ void UpdateMenus()
         guardedEnable(g_appEnable);
     if (QWidget *front = FrontWindow()) {
         const auto window = g_windows.constFind(front);
-        if (window != g_windows.constEnd() && window->enable)
-            guardedEnable(EnableHandler(window->enable));
+        if (window != g_windows.constEnd()) {
+            // Copied: an enable handler must not see the list change under it.
+            const QList<EnableHandler> handlers = window->enable;
+            for (const EnableHandler &handler : handlers)
+                guardedEnable(handler);
+        }
     }
 }
 

@@ -25,6 +25,8 @@ void AddAppHandler(const QString &itemName, Handler handler);
 void AddWindowHandler(QWidget *window, const QString &itemName, Handler handler);
 void SetAppEnableHandler(EnableHandler handler);
 void SetWindowEnableHandler(QWidget *window, EnableHandler handler);
+// Adds to the window's enable handlers; each runs after the application's.
+void AddWindowEnableHandler(QWidget *window, EnableHandler handler);
 
 // The window whose handlers take precedence: the active top-level window.
 QWidget *FrontWindow();

@@ -3,15 +3,20 @@
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "app/core/App.h"
+#include "checks/PrintChecksWindow.h"
 #include "currencies/CurrencyUpdateWindow.h"
+#include "editors/ImportFilterList.h"
 #include "editors/ItemEditorRegistration.h"
+#include "editors/PayeeInfoWindow.h"
 #include "entry/EntryEditors.h"
+#include "importexport/assistants/ImportFilterPage.h"
 #include "reminders/BalanceForecast.h"
 #include "budgets/BudgetRegistration.h"
 #include "reminders/ReminderRegistration.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
 
 #include <QTimer>
@@ -33,13 +38,6 @@ void installMainWindowOpeners()
             main->SwitchPage(page, accountId);
     };
     UIHelpers::RegisterFileOpenerServices(services);
-}
-
-// File > Open Remote File: the chosen file is worked on as a private local copy.
-bool fileOpenRemoteFile()
-{
-    UIHelpers::OpenOpenFileWindow(App::MainWindowPointer, true);
-    return true;
 }
 
 // Tools > Balance Forecast; File > Print prints the forecast while it is in front.
@@ -78,9 +76,16 @@ int main(int argc, char *argv[])
     TransactionEntry::RegisterEditors();
     Reminders::RegisterReminders();
     Budgets::RegisterBudgetEditor();
+    RegisterPage::SetPayeeInfoOpener(&UIHelpers::OpenPayeeInfoWindow);
+    // The import assistants' filter pages show the rule list with its Add, Edit and Delete.
+    ImportFilterPage::RegisterFilterListFactory([](QWidget *parent) -> QWidget * {
+        auto *list = new ImportFilterList(parent);
+        list->Populate();
+        return list;
+    });
     _Startup();
-    MenuBinding::AddAppHandler(QStringLiteral("FileOpenRemoteFile"), &fileOpenRemoteFile);
     MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
+    MenuBinding::AddAppHandler(QStringLiteral("FilePrintChecks"), &Checks::FilePrintChecksAction);
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

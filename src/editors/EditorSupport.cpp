@@ -6,6 +6,7 @@
 #include "store/CategoryPaths.h"
 
 #include <QLocale>
+#include <QObject>
 
 #include <algorithm>
 
@@ -46,6 +47,11 @@ bool AskYesNo(QWidget *parent, const QString &text)
     return Interaction::current().ask(parent, text, QString(),
                                       {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1)
         == 0;
+}
+
+bool AskDelete(QWidget *parent)
+{
+    return AskYesNo(parent, QObject::tr("Are you sure you want to delete the selected item(s)?"));
 }
 
 Money ParseAmountText(const QString &text)

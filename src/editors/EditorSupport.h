@@ -27,6 +27,9 @@ QList<CategoryEntry> ReadCategories();
 void Tell(QWidget *parent, const QString &text);
 // Yes and No, Yes the default; true for Yes.
 bool AskYesNo(QWidget *parent, const QString &text);
+// The one question before deleting selected rows: "Are you sure you want to
+// delete the selected item(s)?"; true for Yes.
+bool AskDelete(QWidget *parent);
 
 // An amount typed by the user: the locale's decimal point (a "." too),
 // grouping separators ignored; empty or unreadable text reads as 0.

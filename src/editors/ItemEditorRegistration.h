@@ -2,8 +2,8 @@
 
 namespace RecordEditors {
 
-// Makes UIHelpers::OpenItemWindow open the account and category editors for
-// their item kinds. The program calls it once at start.
+// Makes UIHelpers::OpenItemWindow open the account, category, payee, number
+// preset and import rule editors for their item kinds. The program calls it once at start.
 void RegisterItemEditors();
 
 } // namespace RecordEditors

@@ -67,7 +67,8 @@ public:
     // Replaces the number presets of the metadata row (which must exist).
     void AddDefaultNumberItems();
     // The number presets of the metadata row in their stored order: each ends
-    // with an end-of-line (CR LF, CR or LF); what follows the last one is not a preset.
+    // with an end-of-line (CR LF, CR or LF); what follows the last one is a
+    // preset only when it holds text (a value whose final end-of-line is missing).
     QStringList GetNumberItems();
     // Returns the new payee's id, or -1 after a database error (already shown).
     int AddPayeeToDb(const QString &name, bool commit);

@@ -1,6 +1,7 @@
 #include "store/AppDatabase.h"
 
 #include "store/DataHelpers.h"
+#include "store/NumberPresets.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
 #include <QRegularExpression>
@@ -242,10 +243,5 @@ void AppDatabase::AddDefaultNumberItems()
 
 QStringList AppDatabase::GetNumberItems()
 {
-    RecordSetPtr rs = SqlSelectFailsafe(QStringLiteral("SELECT NumberItems FROM VantrelCoinquill WHERE ID = 1"));
-    const QString text = rs->eof() ? QString() : rs->field(QStringLiteral("NumberItems")).stringValue();
-    static const QRegularExpression endOfLine(QStringLiteral("\\r\\n|\\r|\\n"));
-    QStringList items = text.split(endOfLine);
-    items.removeLast();
-    return items;
+    return NumberPresets::StoredOrder(NumberPresets::ReadStored(*this));
 }

@@ -142,12 +142,12 @@ TEST_F(EntryTest, TheNumberListAndTheNextCheckNumber)
     number->setEditText(QStringLiteral("Transfer"));
     EXPECT_EQ(form->CreditField()->focusPolicy(), Qt::StrongFocus);
 
-    // Presets without the final end of line lose their last entry.
+    // Presets without the final end of line keep their last entry.
     exec(QStringLiteral("UPDATE VantrelCoinquill SET NumberItems = 'ATM\nEFT' WHERE ID = 1"));
     auto second = window(UIHelpers::NewItemId, checking);
-    QComboBox *trimmed = second->Form()->NumberField();
-    EXPECT_EQ(trimmed->findText(QStringLiteral("EFT")), -1);
-    EXPECT_EQ(trimmed->count(), 3);
+    QComboBox *unfinished = second->Form()->NumberField();
+    EXPECT_NE(unfinished->findText(QStringLiteral("EFT")), -1);
+    EXPECT_EQ(unfinished->count(), 4);
 }
 
 TEST_F(EntryTest, ThePayeeSuggestsItsLastCategoryOnlyIntoAnEmptyCategory)

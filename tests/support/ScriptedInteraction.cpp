@@ -1,5 +1,6 @@
 #include "support/ScriptedInteraction.h"
 
+#include <QPrinter>
 #include <QWidget>
 
 void ScriptedInteraction::showError(const ErrorInfo &info)
@@ -39,4 +40,22 @@ void ScriptedInteraction::runModal(QWidget *window, QWidget *)
     modalWindows << QString::fromLatin1(window->metaObject()->className());
     if (onModal)
         onModal(window);
+}
+
+bool ScriptedInteraction::choosePrinter(QPrinter *printer, QWidget *)
+{
+    ++printDialogs;
+    if (onPrintDialog)
+        return onPrintDialog(printer);
+    const QString file = printFiles.isEmpty() ? QString() : printFiles.dequeue();
+    if (file.isEmpty())
+        return false;
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    printer->setCopyCount(printCopies);
+    if (printFromPage > 0 || printToPage > 0) {
+        printer->setPrintRange(QPrinter::PageRange);
+        printer->setFromTo(printFromPage, printToPage);
+    }
+    return true;
 }

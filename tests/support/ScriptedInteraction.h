@@ -41,6 +41,16 @@ public:
     QQueue<QString> files;
     // Plays the user's part in a modal window (fill fields, press buttons).
     std::function<void(QWidget *)> onModal;
+    // Answers the print dialog: sets the printer up (output file, resolution,
+    // copies) and returns true to print. Unset, the answers below are used.
+    std::function<bool(QPrinter *)> onPrintDialog;
+    // Otherwise each answer is a PDF file to print into (empty or none:
+    // cancel), with the page range (0, 0: all) and copies asked for.
+    QQueue<QString> printFiles;
+    int printFromPage = 0;
+    int printToPage = 0;
+    int printCopies = 1;
+    int printDialogs = 0;
 
     void showError(const ErrorInfo &info) override;
     void beep() override { ++beeps; }
@@ -53,6 +63,7 @@ public:
     QString chooseSaveFile(QWidget *, const QString &, const QString &, const QString &) override;
     QString chooseFolder(QWidget *, const QString &, const QString &) override;
     void runModal(QWidget *window, QWidget *parent) override;
+    bool choosePrinter(QPrinter *printer, QWidget *parent) override;
 };
 
 // Installs a fresh ScriptedInteraction for the lifetime of the object.

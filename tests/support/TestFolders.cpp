@@ -1,6 +1,8 @@
 #include "support/TestFolders.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QUuid>
 
 QString g_testRoot;
@@ -16,4 +18,12 @@ QString newTestFolder(const QString &name)
         name + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(8));
     QDir().mkpath(path);
     return path;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }

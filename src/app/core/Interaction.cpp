@@ -38,3 +38,8 @@ void Interaction::install(Interaction *interaction)
 {
     g_current = interaction;
 }
+
+bool Interaction::choosePrinter(QPrinter *, QWidget *)
+{
+    return false;
+}

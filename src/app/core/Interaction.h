@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QPrinter;
 class QWidget;
 
 // Everything that asks or tells the user something passes through here: the
@@ -50,6 +51,11 @@ public:
     // Shows a window modally (as a sheet on parent when given) and returns when
     // it has closed. Tests answer the window through their own handler instead.
     virtual void runModal(QWidget *window, QWidget *parent) = 0;
+
+    // The print dialog for the job that printer describes; true when the user
+    // confirmed it (printer then carries the choices made), false when cancelled.
+    // Where no one can answer (a tool without a screen) nothing is printed.
+    virtual bool choosePrinter(QPrinter *printer, QWidget *parent);
 
     // The implementation in force; never null (a silent one until installed).
     static Interaction &current();

@@ -32,6 +32,14 @@ Money Money::fromDouble(double value)
     (void)kConvertersRegistered;
     if (!std::isfinite(value))
         return Money();
+    // Past about 1e11 the product with the scale no longer holds the whole
+    // units exactly (922337203685477 would lose its last unit): scale the
+    // whole units and the fraction apart.
+    if (std::fabs(value) >= 1e11) {
+        const double whole = std::trunc(value);
+        const qint64 fraction = std::llround((value - whole) * kScale);
+        return fromRaw(static_cast<qint64>(whole) * kScale + fraction);
+    }
     return fromRaw(static_cast<qint64>(std::llround(value * kScale)));
 }
 

@@ -3,12 +3,16 @@
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
 #include "editors/EditorSupport.h"
+#include "editors/ImportFilterList.h"
+#include "editors/ImportFilterTrainerWindow.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
+#include "store/NumberPresets.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersItems.h"
+#include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -99,8 +103,7 @@ QList<Row> accountRows(AppDatabase &db)
 QStringList numberItems(AppDatabase &db)
 {
     QStringList items = db.GetNumberItems();
-    std::stable_sort(items.begin(), items.end(),
-                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    NumberPresets::SortForDisplay(items);
     return items;
 }
 
@@ -120,6 +123,8 @@ ConfigurationPage::ConfigurationPage(const ConfigurationControls &controls, Conf
     }
     connect(m_controls.CfgAddBtn, &PushBevelButton::Action, this, [this] { CfgAddBtn_Action(); });
     connect(m_controls.CfgEditBtn, &PushBevelButton::Action, this, [this] { CfgEditBtn_Action(); });
+    if (m_controls.CfgDeleteBtn)
+        connect(m_controls.CfgDeleteBtn, &PushBevelButton::Action, this, [this] { CfgDeleteBtn_Action(); });
     connect(m_controls.TrainButton, &QPushButton::clicked, this, [this] { TrainButton_Action(); });
     // The Add menu opens as the mouse button goes down, not on release.
     m_controls.CfgAddBtn->installEventFilter(this);
@@ -172,9 +177,8 @@ void ConfigurationPage::PopulateConfigurationLists()
          queryRows(*db, QStringLiteral("SELECT * FROM Budgets ORDER BY UPPER(Name)"), QStringLiteral("Name")));
     fill(m_controls.PayeeList,
          queryRows(*db, QStringLiteral("SELECT * FROM Payees ORDER BY UPPER(name)"), QStringLiteral("Name")));
-    fill(m_controls.ImportFilterList,
-         queryRows(*db, QStringLiteral("SELECT * FROM ImportFilters ORDER BY UPPER(SearchText)"),
-                   QStringLiteral("SearchText")));
+    // The rules show what they set, as in the import assistants.
+    UIHelpers::PopulateFilters(m_controls.ImportFilterList, UIHelpers::FilterOrder::BySearchText);
     QList<Row> presets;
     for (const QString &item : numberItems(*db))
         presets.append({item, QVariant()});
@@ -202,6 +206,8 @@ void ConfigurationPage::ApplyListAppearance()
         list->SetColumnCount(1);
         list->SetColumnWidths(QStringLiteral("*"));
     }
+    // The rules show what they set, as in the import assistants.
+    UIHelpers::SetUpFilterColumns(m_controls.ImportFilterList);
 }
 
 void ConfigurationPage::ClearListSelections()
@@ -233,11 +239,6 @@ void ConfigurationPage::SetTrainerRunner(TrainerRunner runner)
 void ConfigurationPage::SetEditorOpener(EditorOpener opener)
 {
     editorOpener() = std::move(opener);
-}
-
-QString ConfigurationPage::TrainerNotAvailableMessage()
-{
-    return tr("The import filter trainer is not available yet.");
 }
 
 bool ConfigurationPage::eventFilter(QObject *watched, QEvent *event)
@@ -329,8 +330,9 @@ void ConfigurationPage::OpenConfiguration(int kind, int id, ThemedListBox *list)
         const int largestBefore = id == -1 ? LargestId(kind) : -1;
         const int result = editorOpener() ? editorOpener()(kind, id)
                                          : UIHelpers::OpenItemWindow(QString::number(id), kind);
-        // Budgets refresh even after Cancel: the budget editor adds categories at once.
-        if (result == ButtonResultCancel && kind != KindBudget)
+        // Budgets and import rules refresh even after Cancel: their editors
+        // add categories at once, which stay when the record is cancelled.
+        if (result == ButtonResultCancel && kind != KindBudget && kind != KindImportFilter)
             return;
 
         int select = -1;
@@ -360,9 +362,11 @@ void ConfigurationPage::OpenConfiguration(int kind, int id, ThemedListBox *list)
 
 void ConfigurationPage::TrainButton_Action()
 {
-    if (trainerRunner())
+    if (trainerRunner()) {
         trainerRunner()(m_host.HostWindow());
-    else
-        Interaction::current().message(m_host.HostWindow(), TrainerNotAvailableMessage());
+    } else {
+        ImportFilterTrainerWindow trainer;
+        UIHelpers::OpenWindow(&trainer, true, false, m_host.HostWindow());
+    }
     m_host.RefreshWindowContents(false, true);
 }

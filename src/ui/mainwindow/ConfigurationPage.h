@@ -26,6 +26,7 @@ struct ConfigurationControls
     ThemedListBox *ImportFilterList = nullptr;
     PushBevelButton *CfgAddBtn = nullptr;
     PushBevelButton *CfgEditBtn = nullptr;
+    PushBevelButton *CfgDeleteBtn = nullptr;
     QPushButton *TrainButton = nullptr;
 };
 
@@ -70,6 +71,10 @@ public:
 
     void CfgAddBtn_Action();
     void CfgEditBtn_Action();
+    // Deletes the selected rows of the first list that has any, after one
+    // question, in one database transaction: a refused account or category
+    // or a database error leaves every selected record in place.
+    void CfgDeleteBtn_Action();
     void TrainButton_Action();
     // Opens the editor of kind for id (-1: a new record), then refreshes the
     // page and selects the record in list; again with -1 after Add More.
@@ -83,11 +88,9 @@ public:
     static void SetMenuChooser(MenuChooser chooser);
 
     // The import filter trainer, run modally as a sheet on the host window;
-    // installed by the import assistants. Until then Train tells the user the
-    // trainer is not available and refreshes the page all the same.
+    // tests install their own.
     using TrainerRunner = std::function<void(QWidget *host)>;
     static void SetTrainerRunner(TrainerRunner runner);
-    static QString TrainerNotAvailableMessage();
 
     // Opens the editor of a kind for an id and answers its ButtonResult;
     // UIHelpers::OpenItemWindow unless tests install their own.
@@ -99,6 +102,11 @@ protected:
 
 private:
     std::array<ThemedListBox *, 7> ListsInEditOrder() const;
+    // Delete tests the import filters before the number items.
+    std::array<ThemedListBox *, 7> ListsInDeleteOrder() const;
+    // Deletes the selected rows of list inside the caller's transaction; false
+    // after a refusal, which has been shown.
+    bool DeleteSelectedRows(ThemedListBox *list);
     int KindOfList(const ThemedListBox *list) const;
     // The largest id the kind's table holds now; -1 for none or no table.
     int LargestId(int kind) const;

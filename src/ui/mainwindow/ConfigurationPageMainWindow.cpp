@@ -31,6 +31,7 @@ ConfigurationPage &MainWindow::ConfigPage()
         controls.ImportFilterList = m_ImportFilterList;
         controls.CfgAddBtn = m_CfgAddBtn;
         controls.CfgEditBtn = m_CfgEditBtn;
+        controls.CfgDeleteBtn = m_CfgDeleteBtn;
         controls.TrainButton = m_TrainButton;
         mConfigurationHost = std::make_unique<MainWindowConfigurationHost>(*this);
         mConfigurationPage = std::make_unique<ConfigurationPage>(controls, *mConfigurationHost);

@@ -35,6 +35,7 @@ class QTimer;
 class RectangleControl;
 class RegisterListBox;
 class RegisterPage;
+class ReportsPage;
 class ThemedListBox;
 class WindowSplitter;
 namespace sqldb {
@@ -135,6 +136,18 @@ public:
     void OpenTransaction(const QString &itemId, int row, bool cleared, bool hideAddMore, bool inWindow,
                          int focusColumn);
     RegisterPage *Register() const { return mRegisterPage; }
+
+    // ---- Edit menu and small commands (PageCommands.cpp); each answers true ----
+    // Add Item, Edit Item and Delete push the register's or the configuration
+    // page's button by App::CurrentPage; other pages do nothing.
+    bool _EditAddItem_Action();
+    bool _EditEditItem_Action();
+    bool _EditDelete_Action();
+    // On the register list, whatever the page.
+    bool _EditSelectAll_Action();
+    bool _EditDeselectAll_Action();
+    bool _EditViewItem_Action();
+    bool _FileOpenRemoteFile_Action();
 
     // ---- controls: window, sidebar, splitter, timers ----
     CQ_CONTROL(QTimer, DoubleClickTimer)
@@ -320,7 +333,14 @@ public:
     // The configuration page's lists and commands over this window's controls.
     ConfigurationPage &ConfigPage();
 
+    // The tools-and-reports page's commands over this window's controls.
+    ReportsPage &Reports();
+    // File > Print: the register, the report on show or the overview page.
+    void _FilePrint_Action();
+
 private:
+    friend class ReportsPage;
+    ReportsPage *mReportsPage = nullptr;
     std::unique_ptr<MainWindowConfigurationHost> mConfigurationHost;
     std::unique_ptr<ConfigurationPage> mConfigurationPage;
 

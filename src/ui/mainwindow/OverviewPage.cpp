@@ -57,12 +57,6 @@ OverviewPage::MenuChooser &menuChooser()
     return chooser;
 }
 
-OverviewPage::DetailReport &detailReport()
-{
-    static OverviewPage::DetailReport report;
-    return report;
-}
-
 OverviewPage::ReminderOpener &reminderOpener()
 {
     static OverviewPage::ReminderOpener opener;
@@ -171,8 +165,6 @@ OverviewPage::OverviewPage(const OverviewControls &controls, OverviewHost &host,
     if (m_controls.ViewCalendarReminderTimer)
         connect(m_controls.ViewCalendarReminderTimer, &QTimer::timeout, this,
                 &OverviewPage::ViewCalendarReminderTimer_Action);
-    if (m_controls.ReportBackButton)
-        connect(m_controls.ReportBackButton, &QPushButton::clicked, this, &OverviewPage::ReportBackButton_Action);
     if (m_controls.RemindersRect) {
         connect(m_controls.RemindersRect, &RectangleControl::MouseExit, this, &OverviewPage::HideCalendarTooltip);
     }
@@ -183,11 +175,6 @@ OverviewPage::~OverviewPage() = default;
 void OverviewPage::SetMenuChooser(MenuChooser chooser)
 {
     menuChooser() = std::move(chooser);
-}
-
-void OverviewPage::SetDetailReport(DetailReport report)
-{
-    detailReport() = std::move(report);
 }
 
 void OverviewPage::SetReminderOpener(ReminderOpener opener)
@@ -678,56 +665,16 @@ void OverviewPage::BudgetBtn_Action()
 
 void OverviewPage::OverviewBudgetList_DoubleClick()
 {
-    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     ThemedListBox *list = m_controls.OverviewBudgetList;
     const int row = list ? list->ListIndex() : -1;
-    if (!db || row < 0)
+    if (!App::MainDatabase || row < 0)
         return;
+    // The period as it is at the moment of the double-click.
     QDate start;
     QDate end;
     UIHelpers::ProcessTxRangeSettings(start, end, Preferences::BudgetTxRange, TxRangeContextBudget);
-    const QStringList ranges = {sqldb::toSqlDate(start) + QLatin1Char(':') + sqldb::toSqlDate(end)};
     QList<int> categories;
     for (const QVariant &id : list->RowTag(row).toList())
         categories << id.toInt();
-    QList<int> accounts;
-    {
-        RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Accounts WHERE Type <> ?"), {10});
-        for (; !rs->eof(); rs->moveNext())
-            accounts << rs->field(QStringLiteral("ID")).integerValue();
-    }
-    QList<int> payees;
-    {
-        RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Payees"));
-        for (; !rs->eof(); rs->moveNext())
-            payees << rs->field(QStringLiteral("ID")).integerValue();
-    }
-    WaitCursor wait;
-    ThemedListBox *details = m_controls.ReportListDetails;
-    if (details)
-        details->DeleteAllRows();
-    if (detailReport())
-        detailReport()(details, m_controls.ReportHeadingLabel, ranges, 0, accounts, payees, categories, false);
-    if (details && details->RowCount() > 0)
-        details->SetListIndex(0);
-    if (m_controls.ReportPanel)
-        m_controls.ReportPanel->SetValue(3);
-    if (m_controls.ReportBackButton)
-        m_controls.ReportBackButton->setVisible(true);
-    if (m_controls.ReportHeadingLabel)
-        m_controls.ReportHeadingLabel->setVisible(true);
-    m_host.SetBackToOverview(true);
-    if (m_controls.SaveDeleteContainer)
-        m_controls.SaveDeleteContainer->setVisible(false);
-    m_host.SwitchPage(2, -1);
-}
-
-void OverviewPage::ReportBackButton_Action()
-{
-    if (!m_host.BackToOverview())
-        return;
-    m_host.SetBackToOverview(false);
-    m_host.SwitchPage(1, -1);
-    if (m_controls.ReportBackButton)
-        m_controls.ReportBackButton->setVisible(false);
+    m_host.ShowBudgetDetails(categories, start, end);
 }

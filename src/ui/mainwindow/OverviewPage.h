@@ -15,20 +15,17 @@
 
 class Canvas;
 class CalendarView;
-class OkCancelButtonsContainer;
-class PagePanel;
 class PushBevelButton;
 class QLabel;
 class QPicture;
-class QPushButton;
 class QTimer;
 class QWidget;
 class RectangleControl;
 class ThemedListBox;
 struct CellPaint;
 
-// The main window's controls of the overview page (and of the report page,
-// which the budget drill-down fills). The main window creates and lays them out.
+// The main window's controls of the overview page. The main window creates
+// and lays them out.
 struct OverviewControls
 {
     QLabel *Assets = nullptr;
@@ -57,12 +54,6 @@ struct OverviewControls
     PushBevelButton *BudgetBtn = nullptr;
     PushBevelButton *BudgetPeriodBtn = nullptr;
     QTimer *ViewCalendarReminderTimer = nullptr;
-    // The report page's details view.
-    PagePanel *ReportPanel = nullptr;
-    ThemedListBox *ReportListDetails = nullptr;
-    QLabel *ReportHeadingLabel = nullptr;
-    QPushButton *ReportBackButton = nullptr;
-    OkCancelButtonsContainer *SaveDeleteContainer = nullptr;
 };
 
 // What the overview needs of the main window besides its controls.
@@ -73,9 +64,9 @@ public:
     // Each account's current balance as the sidebar last read it.
     virtual const QHash<int, Money> &AccountBalances() = 0;
     virtual void RefreshBalances(bool sidebar, bool registerList) = 0;
-    virtual void SwitchPage(int page, int accountId) = 0;
-    virtual void SetBackToOverview(bool back) = 0;
-    virtual bool BackToOverview() const = 0;
+    // The report page's details of these categories over start..end, with
+    // its Go Back leading to the overview; switches to that page.
+    virtual void ShowBudgetDetails(const QList<int> &categories, const QDate &start, const QDate &end) = 0;
     virtual QWidget *HostWindow() = 0;
 };
 
@@ -116,8 +107,6 @@ public:
     void ReminderCalendar_Pressed(const QPoint &point, Qt::MouseButton button);
     void ReminderCalendar_Hover(const QPoint &point, const QPoint &globalPoint);
     void HideCalendarTooltip();
-    // "&Go Back" on the report page after a drill-down.
-    void ReportBackButton_Action();
 
     CalendarView *Calendar() const { return m_calendar; }
     const QPicture *ChartPicture() const { return m_chartPicture.get(); }
@@ -135,16 +124,6 @@ public:
     // dismissed. The default pops a menu up at the mouse; tests install their own.
     using MenuChooser = std::function<int(QWidget *host, const QStringList &items, int checked)>;
     static void SetMenuChooser(MenuChooser chooser);
-
-    // The detailed cash-flow report of the report page, filling the details
-    // list and heading for date ranges, subtotal, accounts, payees and
-    // categories. Installed by the report page; until then the drill-down
-    // opens the details view empty.
-    using DetailReport =
-        std::function<void(ThemedListBox *list, QLabel *heading, const QStringList &dateRanges, int subtotal,
-                           const QList<int> &accounts, const QList<int> &payees, const QList<int> &categories,
-                           bool taxRelatedOnly)>;
-    static void SetDetailReport(DetailReport report);
 
     // Opens a reminder shown on the page (true when it was recorded or
     // skipped); UIHelpers::OpenViewReminderWindow unless tests install their own.

@@ -3,6 +3,7 @@
 
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
+#include "ui/mainwindow/ReportsPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ThemedListBox.h"
 
@@ -27,19 +28,9 @@ void MainWindowOverviewHost::RefreshBalances(bool sidebar, bool registerList)
     m_window.RefreshBalances(sidebar, registerList);
 }
 
-void MainWindowOverviewHost::SwitchPage(int page, int accountId)
+void MainWindowOverviewHost::ShowBudgetDetails(const QList<int> &categories, const QDate &start, const QDate &end)
 {
-    m_window.SwitchPage(page, accountId);
-}
-
-void MainWindowOverviewHost::SetBackToOverview(bool back)
-{
-    m_window.mBackToOverview = back;
-}
-
-bool MainWindowOverviewHost::BackToOverview() const
-{
-    return m_window.mBackToOverview;
+    m_window.Reports().ShowBudgetDetails(categories, start, end);
 }
 
 QWidget *MainWindowOverviewHost::HostWindow()
@@ -77,11 +68,6 @@ OverviewPage &MainWindow::Overview()
         c.BudgetBtn = m_BudgetBtn;
         c.BudgetPeriodBtn = m_BudgetPeriodBtn;
         c.ViewCalendarReminderTimer = m_ViewCalendarReminderTimer;
-        c.ReportPanel = m_ReportPanel;
-        c.ReportListDetails = m_ReportListDetails;
-        c.ReportHeadingLabel = m_ReportHeadingLabel;
-        c.ReportBackButton = m_ReportBackButton;
-        c.SaveDeleteContainer = m_SaveDeleteContainer;
         mOverviewHost = std::make_unique<MainWindowOverviewHost>(*this);
         mOverviewPage = std::make_unique<OverviewPage>(c, *mOverviewHost);
     }

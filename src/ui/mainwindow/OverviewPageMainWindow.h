@@ -12,9 +12,7 @@ public:
 
     const QHash<int, Money> &AccountBalances() override;
     void RefreshBalances(bool sidebar, bool registerList) override;
-    void SwitchPage(int page, int accountId) override;
-    void SetBackToOverview(bool back) override;
-    bool BackToOverview() const override;
+    void ShowBudgetDetails(const QList<int> &categories, const QDate &start, const QDate &end) override;
     QWidget *HostWindow() override;
 
 private:

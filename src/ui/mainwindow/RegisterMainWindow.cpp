@@ -82,10 +82,19 @@ void MainWindow::ConnectRegisterPage()
 {
     mRegisterPage = new RegisterPage(std::make_unique<MainWindowRegisterHost>(*this, mNoEditPopup), this);
     connect(m_AddTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->AddTxBtn_Action(); });
-    connect(m_EditTxBtn, &PushBevelButton::Action, this, [this] {
-        // Until the button has its popup of row commands, a click opens the
-        // selected row as the popup's first item would.
-        mRegisterPage->EditSelectedRow();
+    connect(m_EditTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->EditTxBtn_Action(mNoEditPopup); });
+    connect(m_DeleteTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->DeleteTxBtn_Action(); });
+    // The Import popup runs the File menu's import commands by their names.
+    connect(m_ImportBtn, &PushBevelButton::Action, this, [this] {
+        // The menu bar brings the items' enabled states up to date first.
+        if (auto *fileMenu = findChild<QMenu *>(QStringLiteral("FileMenu")))
+            Q_EMIT fileMenu->aboutToShow();
+        QMenu popup(this);
+        for (const char *name : {"FileImportOfx", "FileImportQif", "FileImportCsv", "FileDirectConnect"}) {
+            if (QAction *item = findChild<QAction *>(QString::fromLatin1(name)))
+                popup.addAction(item);
+        }
+        popup.exec(m_ImportBtn->mapToGlobal(QPoint(0, m_ImportBtn->height())));
     });
 }
 

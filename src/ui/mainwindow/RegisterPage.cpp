@@ -7,6 +7,7 @@
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
 #include "ui/mainwindow/DateRanges.h"
+#include "ui/mainwindow/RegisterCommands.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/InlineEditors.h"
@@ -283,13 +284,19 @@ void RegisterPage::RegisterList_CellAction(int row, int column)
     const bool cleared = list.CellCheck(row, column) == Qt::Checked;
     try {
         db->BeginTransactionFailsafe();
-        db->SetTransactionStatus(list.RowTag(row).toString(), App::CurrentAccountID, cleared ? 1 : 0);
+        if (!UIHelpers::MarkTransactionCleared(row, cleared, true, list, column, App::CurrentAccountID)) {
+            db->RollbackTransactionFailsafe();
+            return;
+        }
         db->CommitTransactionFailsafe();
-        list.SetCellTag(row, column, cleared ? QStringLiteral("C") : QString());
-        RefreshBalances(false, true);
     } catch (const DatabaseException &) {
+        // The box goes back to what the file holds.
         db->RollbackTransactionFailsafe();
+        list.SetCellCheck(row, column, cleared ? Qt::Unchecked : Qt::Checked);
+        list.SetCellTag(row, column, cleared ? QString() : QStringLiteral("C"));
+        return;
     }
+    RefreshBalances(false, true);
 }
 
 void RegisterPage::RegisterList_DoubleClick()
@@ -395,7 +402,10 @@ void RegisterPage::ShowContextMenu(const QPoint &globalPosition)
         action->setObjectName(name);
     }
     const QAction *chosen = m_popupRunner(menu, globalPosition);
-    if (chosen && !chosen->objectName().isEmpty())
+    // The reminder item is the register's own; the others are menu bar items.
+    if (chosen && chosen->objectName() == QLatin1String("CreateReminderFromTransaction"))
+        CreateReminderFromTransaction();
+    else if (chosen && !chosen->objectName().isEmpty())
         m_host.RunMenuItem(chosen->objectName());
 }
 

@@ -10,6 +10,7 @@
 #include "ui/mainwindow/ContentsList.h"
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/OverviewPage.h"
+#include "ui/mainwindow/ReportsPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/InlineEditors.h"
 #include "ui/toolkit/RegisterListBox.h"
@@ -41,8 +42,16 @@ void MainWindowSidebarHost::UpdateOverviewPage()
 {
     m_window.Overview().UpdateOverviewPage();
 }
-void MainWindowSidebarHost::PopulateReportLists() {}
-void MainWindowSidebarHost::LoadSavedReport(int) {}
+
+void MainWindowSidebarHost::PopulateReportLists()
+{
+    m_window.Reports().PopulateReportLists();
+}
+
+void MainWindowSidebarHost::LoadSavedReport(int reportId)
+{
+    m_window.Reports().LoadSavedReport(reportId);
+}
 void MainWindowSidebarHost::RefreshPage()
 {
     m_window.RefreshPage();

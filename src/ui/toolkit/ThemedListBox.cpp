@@ -290,14 +290,35 @@ void ThemedListBox::SetSelected(int row, bool selected)
                                                          | QItemSelectionModel::Rows);
 }
 
+void ThemedListBox::SetSelectedRows(const QList<int> &rows)
+{
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    QItemSelection selection;
+    const int lastColumn = std::max(0, m_model->columnCount() - 1);
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype end = i;
+        while (end + 1 < sorted.size() && sorted[end + 1] <= sorted[end] + 1)
+            ++end;
+        if (sorted[i] >= 0 && sorted[end] < RowCount())
+            selection.select(m_model->index(sorted[i], 0), m_model->index(sorted[end], lastColumn));
+        i = end + 1;
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 QList<int> ThemedListBox::SelectedRows() const
 {
+    // QItemSelectionModel::selectedRows tests every row against every range,
+    // which grows with the square of the selected rows.
     QList<int> rows;
-    const QModelIndexList indexes = selectionModel()->selectedRows();
-    rows.reserve(indexes.size());
-    for (const QModelIndex &index : indexes)
-        rows << index.row();
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange &range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows << row;
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 

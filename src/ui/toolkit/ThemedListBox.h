@@ -121,6 +121,11 @@ public:
     void SetListIndex(int row);
     bool Selected(int row) const;
     void SetSelected(int row, bool selected);
+    // Replaces the selection by these rows in one step (the current row stays
+    // put), however many there are.
+    void SetSelectedRows(const QList<int> &rows);
+    // Ascending. Read from the selection's ranges: a register with thousands
+    // of scattered selected rows answers in one pass.
     QList<int> SelectedRows() const;
     int ScrollPosition() const;
     void SetScrollPosition(int row);

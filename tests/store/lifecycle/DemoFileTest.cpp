@@ -16,14 +16,6 @@
 
 namespace {
 
-QByteArray fileHash(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-}
-
 QVariant scalar(AppDatabase &db, const QString &sql, const sqldb::Params &values = {})
 {
     RecordSetPtr rs = db.SqlSelectFailsafe(sql, values);

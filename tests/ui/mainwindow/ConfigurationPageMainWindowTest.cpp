@@ -4,6 +4,7 @@
 #include "app/core/MainFileTypes.h"
 #include "editors/AccountWindow.h"
 #include "editors/ItemEditorRegistration.h"
+#include "editors/PayeeWindow.h"
 #include "platform/keyring/Keyring.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -99,4 +100,51 @@ TEST_F(ConfigurationPageInMainWindow, AddedAccountIsSelectedAndShownInTheSidebar
     for (int row = 0; row < window->ContentsList()->RowCount(); ++row)
         inSidebar = inSidebar || window->ContentsList()->Cell(row, 0) == QStringLiteral("Checking");
     EXPECT_TRUE(inSidebar);
+}
+
+TEST_F(ConfigurationPageInMainWindow, EditMenuItemCommandsFollowThePageOnShow)
+{
+    QStringList menus;
+    ConfigurationPage::SetMenuChooser([&menus](QWidget *, const QStringList &items) {
+        menus << items.first();
+        return QString();
+    });
+    window->SwitchPage(MainWindow::PageOverview, -1);
+    EXPECT_TRUE(window->_EditAddItem_Action());
+    EXPECT_TRUE(window->_EditEditItem_Action());
+    EXPECT_TRUE(window->_EditDelete_Action());
+    EXPECT_TRUE(menus.isEmpty());
+    EXPECT_TRUE(user->messages.isEmpty());
+
+    window->SwitchPage(MainWindow::PageConfiguration, -1);
+    EXPECT_TRUE(window->_EditAddItem_Action());
+    EXPECT_EQ(menus, QStringList{QStringLiteral("&Account...")});
+    EXPECT_TRUE(window->_EditEditItem_Action());
+    EXPECT_TRUE(window->_EditDelete_Action());
+    ASSERT_EQ(user->messages.size(), 2);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("Please select the item you want to edit from the list."));
+    EXPECT_EQ(user->messages[1].text, QStringLiteral("Please select the items you want to delete from the list."));
+
+    // Edit Item reaches the button also while the number items list disables it.
+    window->NumberItemList()->setFocus();
+    window->NumberItemList()->SetListIndex(0);
+    window->ConfigPage().ClearListSelections();
+    user->onModal = [](QWidget *w) { EXPECT_STREQ(w->metaObject()->className(), "NumberItemWindow"); };
+    EXPECT_TRUE(window->_EditEditItem_Action());
+    EXPECT_EQ(user->modalWindows, QStringList{QStringLiteral("NumberItemWindow")});
+}
+
+TEST_F(ConfigurationPageInMainWindow, PayeeAddedFromThePageIsSelected)
+{
+    window->SwitchPage(MainWindow::PageConfiguration, -1);
+    ConfigurationPage::SetMenuChooser([](QWidget *, const QStringList &) { return QStringLiteral("&Payee..."); });
+    user->onModal = [](QWidget *w) {
+        auto *editor = qobject_cast<PayeeWindow *>(w);
+        ASSERT_TRUE(editor);
+        editor->NameField->setText(QStringLiteral("Grocer"));
+        editor->RecordButtonsContainer1->RecordButton()->click();
+    };
+    window->CfgAddBtn()->Push();
+    ASSERT_EQ(window->PayeeList()->SelectedRows().size(), 1);
+    EXPECT_EQ(window->PayeeList()->Cell(window->PayeeList()->ListIndex(), 0), QStringLiteral("Grocer"));
 }

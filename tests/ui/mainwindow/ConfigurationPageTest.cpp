@@ -35,6 +35,7 @@ public:
         }
         controls.CfgAddBtn = new PushBevelButton(QStringLiteral("&Add"), this);
         controls.CfgEditBtn = new PushBevelButton(QStringLiteral("&Edit"), this);
+        controls.CfgDeleteBtn = new PushBevelButton(QStringLiteral("&Delete"), this);
         controls.TrainButton = new QPushButton(QStringLiteral("Train..."), this);
         layout->addWidget(controls.CfgAddBtn);
         layout->addWidget(controls.CfgEditBtn);
@@ -171,7 +172,7 @@ TEST_F(ConfigurationPageTest, ListsHoldOneRowPerRecordInTheirOrder)
     EXPECT_EQ(c().AccountList->RowCount(), 5);
 }
 
-TEST_F(ConfigurationPageTest, NumberPresetsReadAnyLineEndAndDropTheUnfinishedLast)
+TEST_F(ConfigurationPageTest, NumberPresetsReadAnyLineEndAndKeepAnUnfinishedLast)
 {
     const struct
     {
@@ -180,7 +181,7 @@ TEST_F(ConfigurationPageTest, NumberPresetsReadAnyLineEndAndDropTheUnfinishedLas
     } cases[] = {
         {QStringLiteral("Debit\r\nATM\r\n"), {"ATM", "Debit"}},
         {QStringLiteral("Debit\nATM\rEFT\n"), {"ATM", "Debit", "EFT"}},
-        {QStringLiteral("Debit\nATM"), {"Debit"}},
+        {QStringLiteral("Debit\nATM"), {"ATM", "Debit"}},
         {QString(), {}},
         {QVariant(), {}},
     };
@@ -323,6 +324,17 @@ TEST_F(ConfigurationPageTest, DismissedMenuAndCancelledEditorsLeaveThePage)
     EXPECT_EQ(c().AccountList->SelectedRows(), QList<int>{0});
 }
 
+TEST_F(ConfigurationPageTest, CancelledImportRuleStillRefreshesForCategoriesItAdded)
+{
+    page().PopulateConfigurationLists();
+    givenEditors({{1, [this] { givenCategory(QStringLiteral("Hobbies")); }}});
+    menuAnswer = QStringLiteral("&Import Filter...");
+    c().CfgAddBtn->Push();
+    EXPECT_EQ(window->refreshes.size(), 1);
+    EXPECT_TRUE(rowsOf(c().CategoryList).contains(QStringLiteral("Hobbies")));
+    EXPECT_TRUE(c().ImportFilterList->SelectedRows().isEmpty());
+}
+
 TEST_F(ConfigurationPageTest, BudgetsRefreshEvenAfterCancel)
 {
     exec(QStringLiteral("INSERT INTO Budgets (Name) VALUES ('Household')"));
@@ -404,7 +416,8 @@ TEST_F(ConfigurationPageTest, TrainRefreshesThePageWhateverTheTrainerDid)
 {
     page().PopulateConfigurationLists();
     c().TrainButton->click();
-    EXPECT_EQ(messageTexts(), QStringList{ConfigurationPage::TrainerNotAvailableMessage()});
+    // The trainer runs as a sheet of the window; closed at once here, as by Cancel.
+    EXPECT_EQ(user->modalWindows, QStringList{QStringLiteral("ImportFilterTrainerWindow")});
     EXPECT_EQ(window->refreshes, (QList<std::pair<bool, bool>>{{false, true}}));
 
     QWidget *sheetParent = nullptr;
@@ -423,4 +436,171 @@ TEST_F(ConfigurationPageTest, MouseDownOnAddOpensTheMenuOnce)
     menuAnswer.clear();
     QTest::mouseClick(c().CfgAddBtn, Qt::LeftButton);
     EXPECT_EQ(menus.size(), 1);
+}
+
+namespace {
+
+// Selects the rows of list whose texts are given, as the user would.
+void select(ThemedListBox *list, const QStringList &texts)
+{
+    for (int row = 0; row < list->RowCount(); ++row) {
+        if (texts.contains(list->Cell(row, 0)))
+            list->SetSelected(row, true);
+    }
+}
+
+const QString kDeleteQuestion = QStringLiteral("Are you sure you want to delete the selected item(s)?");
+
+} // namespace
+
+TEST_F(ConfigurationPageTest, DeleteWithNothingSelectedOnlySaysSo)
+{
+    page().PopulateConfigurationLists();
+    c().CfgDeleteBtn->Push();
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Please select the items you want to delete from the list.")});
+    EXPECT_TRUE(questionTexts().isEmpty());
+}
+
+TEST_F(ConfigurationPageTest, DeleteAsksOnceAndRemovesPayeesAndPresets)
+{
+    const int acme = db->AddPayeeToDb(QStringLiteral("Acme"), true);
+    db->AddPayeeToDb(QStringLiteral("Beta"), true);
+    db->AddPayeeToDb(QStringLiteral("Keep"), true);
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    exec(QStringLiteral("INSERT INTO Transactions (AccountID, PayeeID) VALUES (?, ?)"), {checking, acme});
+    page().PopulateConfigurationLists();
+
+    select(c().PayeeList, {"Acme", "Beta"});
+    answer({1});
+    c().CfgDeleteBtn->Push();
+    EXPECT_EQ(questionTexts(), QStringList{kDeleteQuestion});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Payees")), 3);
+
+    answer({0});
+    c().CfgDeleteBtn->Push();
+    EXPECT_EQ(questionTexts().size(), 2);
+    EXPECT_EQ(rowsOf(c().PayeeList), QStringList{QStringLiteral("Keep")});
+    // No transaction goes with its payee.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 1);
+    EXPECT_EQ(window->refreshes.last(), std::make_pair(false, true));
+
+    select(c().NumberItemList, {"ATM", "EFT"});
+    answer({0});
+    c().CfgDeleteBtn->Push();
+    EXPECT_EQ(rowsOf(c().NumberItemList), (QStringList{"Debit", "Deposit", "Transfer"}));
+}
+
+TEST_F(ConfigurationPageTest, RefusedAccountLeavesEverySelectedAccountInPlace)
+{
+    const int a = givenAccount(QStringLiteral("A"));
+    const int b = givenAccount(QStringLiteral("B"));
+    givenAccount(QStringLiteral("C"));
+    exec(QStringLiteral("INSERT INTO BudgetItems (BudgetID, CategoryID) VALUES (1, ?)"), {b});
+    page().PopulateConfigurationLists();
+    select(c().AccountList, {"A", "B", "C"});
+    answer({0});
+    const int refreshesBefore = static_cast<int>(window->refreshes.size());
+    c().CfgDeleteBtn->Push();
+    ASSERT_EQ(messageTexts().size(), 1);
+    EXPECT_EQ(messageTexts()[0], QStringLiteral("The account 'B' is in use and cannot be deleted.\n\nTo delete the "
+                                                "account, you must first delete the account's transactions, and "
+                                                "remove any references to the account in your reminders."));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Accounts WHERE Type <> 10")), 3);
+    EXPECT_EQ(window->refreshes.size(), refreshesBefore);
+    EXPECT_TRUE(c().AccountList->Selected(0));
+
+    // With nothing in use, the last account left is refused, so nothing goes either.
+    exec(QStringLiteral("DELETE FROM BudgetItems"));
+    user->messages.clear();
+    answer({0});
+    c().CfgDeleteBtn->Push();
+    EXPECT_EQ(messageTexts(),
+              QStringList{QStringLiteral("The account 'C' cannot be deleted because it is the only account left.")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Accounts WHERE Type <> 10")), 3);
+
+    // Two of three go, and the sidebar is rebuilt.
+    c().AccountList->SetSelected(2, false);
+    answer({0});
+    c().CfgDeleteBtn->Push();
+    EXPECT_EQ(rowsOf(c().AccountList), QStringList{QStringLiteral("C")});
+    EXPECT_EQ(window->refreshes.last(), std::make_pair(true, true));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Accounts WHERE ID IN (?, ?)"), {a, b}), 0);
+}
+
+TEST_F(ConfigurationPageTest, CategoryChecksComeInTheirOrder)
+{
+    const int parent = givenCategory(QStringLiteral("Parent"));
+    givenCategory(QStringLiteral("Child"), parent);
+    const int used = givenCategory(QStringLiteral("Used"));
+    exec(QStringLiteral("INSERT INTO Reminders (Description, CategoryID) VALUES ('r', ?)"), {used});
+    page().PopulateConfigurationLists();
+    const struct
+    {
+        const char *row;
+        const char *message;
+    } cases[] = {
+        {"Parent", "The category 'Parent' is a parent of another category and cannot be deleted. Before deleting "
+                   "this category, you must first delete its child categories."},
+        {"Used", "The category 'Used' is in use and cannot be deleted.\n\nTo delete the category, you must first "
+                 "delete the category's subcategories, and remove any references to the category in your "
+                 "transactions and reminders."},
+    };
+    for (const auto &cs : cases) {
+        c().CategoryList->SetListIndex(-1);
+        select(c().CategoryList, {QString::fromLatin1(cs.row)});
+        user->messages.clear();
+        answer({0});
+        c().CfgDeleteBtn->Push();
+        EXPECT_EQ(messageTexts(), QStringList{QString::fromUtf8(cs.message)});
+    }
+}
+
+TEST_F(ConfigurationPageTest, RemindersAndBudgetsGoWithTheirLines)
+{
+    exec(QStringLiteral("INSERT INTO Reminders (Description) VALUES ('Rent')"));
+    const int reminder = static_cast<int>(db->LastRowId());
+    exec(QStringLiteral("INSERT INTO Splits (ReminderID) VALUES (?), (?)"), {reminder, reminder});
+    exec(QStringLiteral("INSERT INTO Budgets (Name) VALUES ('2024')"));
+    const int budget = static_cast<int>(db->LastRowId());
+    exec(QStringLiteral("INSERT INTO BudgetItems (BudgetID) VALUES (?)"), {budget});
+    App::CurrentBudgetId = budget;
+    page().PopulateConfigurationLists();
+
+    select(c().ReminderList, {"Rent"});
+    answer({0});
+    c().CfgDeleteBtn->Push();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Splits")), 0);
+
+    select(c().BudgetList, {"2024"});
+    answer({0});
+    c().CfgDeleteBtn->Push();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM BudgetItems")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Budgets")), 0);
+    EXPECT_EQ(App::CurrentBudgetId, -1);
+}
+
+TEST_F(ConfigurationPageTest, DatabaseErrorPartWayLeavesEverySelectedRecord)
+{
+    for (const char *name : {"One", "Two", "Three"})
+        db->AddPayeeToDb(QString::fromLatin1(name), true);
+    for (const char *text : {"a", "b", "c"})
+        exec(QStringLiteral("INSERT INTO ImportFilters (SearchText) VALUES (?)"), {QString::fromLatin1(text)});
+    exec(QStringLiteral("CREATE TRIGGER refusePayee BEFORE DELETE ON Payees WHEN OLD.Name = 'Two' "
+                        "BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    exec(QStringLiteral("CREATE TRIGGER refuseRule BEFORE DELETE ON ImportFilters WHEN OLD.SearchText = 'b' "
+                        "BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    page().PopulateConfigurationLists();
+
+    select(c().PayeeList, {"One", "Two", "Three"});
+    answer({0});
+    c().CfgDeleteBtn->Push();
+    EXPECT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Payees")), 3);
+
+    c().PayeeList->SetListIndex(-1);
+    select(c().ImportFilterList, {"a", "b", "c"});
+    answer({0});
+    c().CfgDeleteBtn->Push();
+    EXPECT_EQ(user->errors.size(), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ImportFilters")), 3);
 }

@@ -25,16 +25,22 @@ class RecordingHost final : public OverviewHost
 {
 public:
     QHash<int, Money> balances;
-    QList<std::pair<int, int>> switches;
     int balanceRefreshes = 0;
-    bool back = false;
+    QList<int> detailCategories;
+    QDate detailStart;
+    QDate detailEnd;
+    int details = 0;
     QWidget *window = nullptr;
 
     const QHash<int, Money> &AccountBalances() override { return balances; }
     void RefreshBalances(bool, bool) override { ++balanceRefreshes; }
-    void SwitchPage(int page, int accountId) override { switches << std::pair<int, int>(page, accountId); }
-    void SetBackToOverview(bool b) override { back = b; }
-    bool BackToOverview() const override { return back; }
+    void ShowBudgetDetails(const QList<int> &categories, const QDate &start, const QDate &end) override
+    {
+        ++details;
+        detailCategories = categories;
+        detailStart = start;
+        detailEnd = end;
+    }
     QWidget *HostWindow() override { return window; }
 };
 
@@ -83,13 +89,6 @@ protected:
         c.ViewCalendarReminderTimer = new QTimer(window.get());
         c.ViewCalendarReminderTimer->setSingleShot(true);
         c.ViewCalendarReminderTimer->setInterval(50);
-        c.ReportPanel = new PagePanel(4, window.get());
-        c.ReportListDetails = new ThemedListBox(c.ReportPanel->Page(3));
-        c.ReportHeadingLabel = label();
-        c.ReportHeadingLabel->hide();
-        c.ReportBackButton = new QPushButton(QStringLiteral("&Go Back"), window.get());
-        c.ReportBackButton->hide();
-        c.SaveDeleteContainer = new OkCancelButtonsContainer(window.get());
         page = std::make_unique<OverviewPage>(c, host);
         window->show();
     }
@@ -98,7 +97,6 @@ protected:
         page.reset();
         window.reset();
         OverviewPage::SetMenuChooser({});
-        OverviewPage::SetDetailReport({});
         OverviewPage::SetReminderOpener({});
         Clock::reset();
         App::MainDatabase.reset();
@@ -274,35 +272,16 @@ TEST_F(OverviewPageTest, BudgetMenusListAndDrillDown)
     pick(QStringLiteral("This Month"));
     controls.BudgetPeriodBtn->Push();
 
-    QStringList ranges;
-    QList<int> categories;
-    int accountCount = -1;
-    OverviewPage::SetDetailReport([&](ThemedListBox *details, QLabel *, const QStringList &r, int subtotal,
-                                      const QList<int> &accounts, const QList<int> &, const QList<int> &c, bool tax) {
-        ranges = r;
-        categories = c;
-        accountCount = static_cast<int>(accounts.size());
-        EXPECT_EQ(subtotal, 0);
-        EXPECT_FALSE(tax);
-        details->SetColumnCount(1);
-        details->AddRow({QStringLiteral("row")});
-    });
+    // Return on a row drills down to its categories over this month.
     list->SetListIndex(0);
     QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_EQ(ranges, QStringList{QStringLiteral("2024-07-01:2024-07-31")});
-    EXPECT_EQ(categories, QList<int>{groceries});
-    EXPECT_EQ(accountCount, 1);
-    EXPECT_EQ(controls.ReportPanel->Value(), 3);
-    EXPECT_EQ(controls.ReportListDetails->ListIndex(), 0);
-    EXPECT_TRUE(host.back);
-    EXPECT_FALSE(controls.ReportBackButton->isHidden());
-    EXPECT_TRUE(controls.SaveDeleteContainer->isHidden());
-    ASSERT_EQ(host.switches.size(), 1);
-    EXPECT_EQ(host.switches[0], (std::pair<int, int>(2, -1)));
-    controls.ReportBackButton->click();
-    EXPECT_FALSE(host.back);
-    EXPECT_EQ(host.switches.last(), (std::pair<int, int>(1, -1)));
-    EXPECT_TRUE(controls.ReportBackButton->isHidden());
+    EXPECT_EQ(host.details, 1);
+    EXPECT_EQ(host.detailCategories, QList<int>{groceries});
+    EXPECT_EQ(host.detailStart, QDate(2024, 7, 1));
+    EXPECT_EQ(host.detailEnd, QDate(2024, 7, 31));
+    list->SetListIndex(-1);
+    page->OverviewBudgetList_DoubleClick();
+    EXPECT_EQ(host.details, 1);
 }
 
 TEST_F(OverviewPageTest, BudgetMenuWithoutBudgetsTellsTheUser)

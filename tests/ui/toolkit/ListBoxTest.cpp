@@ -458,3 +458,21 @@ TEST(ThemedListBox, ClickingACheckBoxCellTogglesItAndReportsTheCell)
     EXPECT_EQ(list.CellCheck(1, 2), int(Qt::Checked));
     EXPECT_EQ(list.ListIndex(), 1);
 }
+
+TEST(ThemedListBox, ScatteredSelectionsAreReadAndSetInOneStep)
+{
+    ThemedListBox list;
+    list.SetColumnCount(3);
+    list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (int i = 0; i < 20; ++i)
+        list.AddRow({QString::number(i), QStringLiteral("b"), QStringLiteral("c")});
+    list.SetSelectedRows({9, 2, 3, 4, 17, 99});
+    EXPECT_EQ(list.SelectedRows(), (QList<int>{2, 3, 4, 9, 17}));
+    EXPECT_EQ(list.ListIndex(), 2);
+    EXPECT_TRUE(list.Selected(3));
+    list.SetSelected(3, false);
+    list.SetSelected(12, true);
+    EXPECT_EQ(list.SelectedRows(), (QList<int>{2, 4, 9, 12, 17}));
+    list.SetSelectedRows({});
+    EXPECT_EQ(list.ListIndex(), -1);
+}

@@ -1,5 +1,6 @@
 #include "ui/toolkit/text/StringUtils.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <array>
@@ -152,6 +153,13 @@ TextEncoding GuessEncoding(const QByteArray &text)
 {
     bool byteOrderSwapped = false;
     return GuessEncoding(text, byteOrderSwapped);
+}
+
+QString WithPlatformLineEnds(const QString &text)
+{
+    static const QRegularExpression anyEnd(QStringLiteral("\\r\\n|\\r|\\n"));
+    QString converted = text;
+    return converted.replace(anyEnd, QStringLiteral("\n"));
 }
 
 bool IsEmpty(const QString &text)

@@ -26,6 +26,10 @@ TextEncoding GuessEncoding(const QByteArray &text);
 // True exactly when the text has no characters; nothing is trimmed.
 bool IsEmpty(const QString &text);
 
+// Every CR LF, CR and LF made the platform's end-of-line ("\n"): stored
+// texts may come from any platform.
+QString WithPlatformLineEnds(const QString &text);
+
 // Takes the bytes as text in the given encoding. A byte-order mark at the start
 // is dropped; byteOrderSwapped has the meaning GuessEncoding gives it.
 QString TextFromBytes(const QByteArray &bytes, TextEncoding encoding, bool byteOrderSwapped);

@@ -1,0 +1,256 @@
+// A CSV import of 100,000 rows into one account (reading, import rules,
+// payees, categories and storing), beside a bare insert of the same rows; and
+// the duplicate search of 2,000 new rows against 100,000 stored ones, beside
+// the one select that reads those stored rows.
+
+#include "importexport/engines/CsvImport.h"
+#include "importexport/engines/DuplicateCheck.h"
+#include "importexport/engines/ImportQuestions.h"
+#include "platform/sql/SqlStatement.h"
+#include "store/AppDatabase.h"
+#include "support/BenchData.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kPayees = 500;
+
+struct Row
+{
+    QDate date;
+    QString number;
+    QString payee;
+    Money amount;
+    QString memo;
+    QString category;
+};
+
+const std::vector<Row> &rows()
+{
+    static const std::vector<Row> made = [] {
+        std::vector<Row> out;
+        out.reserve(kRows);
+        for (int i = 0; i < kRows; ++i) {
+            Row row;
+            row.date = QDate(2020, 1, 1).addDays(i % 1800);
+            row.number = i % 4 == 0 ? QString::number(1000 + i) : QString();
+            row.payee = QStringLiteral("Payee %1").arg(i % kPayees);
+            row.amount = Money::fromRaw((i % 2 ? 1 : -1) * static_cast<qint64>(100 + (i * 37) % 500000) * 100);
+            row.memo = i % 3 == 0 ? QStringLiteral("card payment %1").arg(i % 97) : QString();
+            row.category = QStringLiteral("Group %1:Item %2").arg(i % 5).arg(i % 20);
+            out.push_back(row);
+        }
+        return out;
+    }();
+    return made;
+}
+
+QString writeCsv(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        std::abort();
+    QByteArray text = "Date,Number,Payee,Amount,Memo,Category\r\n";
+    for (const Row &row : rows()) {
+        text += row.date.toString(QStringLiteral("MM/dd/yyyy")).toUtf8() + ',' + row.number.toUtf8() + ",\"" +
+                row.payee.toUtf8() + "\",\"" + row.amount.toString(2).toUtf8() + "\"," + row.memo.toUtf8() + ',' +
+                row.category.toUtf8() + "\r\n";
+    }
+    file.write(text);
+    return path;
+}
+
+class Answers final : public ImportQuestions
+{
+public:
+    int account = 0;
+    std::optional<int> ChooseAccount(bool) override { return account; }
+    QString AskDateFormat(const DateSample &) override { return ImportValues::kTagMonthDayYear; }
+};
+
+struct ImportTarget
+{
+    QTemporaryDir folder;
+    std::shared_ptr<AppDatabase> db;
+    int account = 0;
+};
+
+std::unique_ptr<ImportTarget> newTarget()
+{
+    auto target = std::make_unique<ImportTarget>();
+    target->db = BenchData::CreateFile(target->folder.filePath(QStringLiteral("bench.cqd")));
+    target->db->SqlExecuteFailsafe(
+        QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID) VALUES ('Checking', 0, 0, 1)"),
+        true);
+    target->account = static_cast<int>(target->db->LastRowId());
+    // A few rules, so the bank file's rows pass the rule lookup.
+    for (int i = 0; i < 10; ++i)
+        target->db->SqlExecuteFailsafe(
+            QStringLiteral("INSERT INTO ImportFilters (SearchText, CategoryID, PayeeID) VALUES (?, -1, -1)"),
+            {QStringLiteral("no match %1").arg(i)}, true);
+    return target;
+}
+
+QString csvPath()
+{
+    static QTemporaryDir folder;
+    static const QString path = writeCsv(folder.filePath(QStringLiteral("rows.csv")));
+    return path;
+}
+
+void ImportCsv_100000Rows(benchmark::State &state)
+{
+    const QString path = csvPath();
+    CsvImport::Settings settings;
+    settings.bank = true;
+    settings.startingRow = 2;
+    settings.oneAmountColumn = true;
+    CsvImport::ColumnMap map;
+    map.date = QStringLiteral("Column 1");
+    map.number = QStringLiteral("Column 2");
+    map.payee = QStringLiteral("Column 3");
+    map.withdrawal = map.deposit = QStringLiteral("Column 4");
+    map.memo = QStringLiteral("Column 5");
+    map.category = QStringLiteral("Column 6");
+    settings.columnRoles = map.Roles();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = newTarget();
+        Answers answers;
+        answers.account = target->account;
+        state.ResumeTiming();
+        const CsvImport::Result result = CsvImport::ImportCsv(path, *target->db, answers, settings);
+        state.PauseTiming();
+        if (result.outcome != CsvImport::Result::Outcome::Imported || result.newTransactionIds.size() != kRows)
+            state.SkipWithError("the import did not store every row");
+        target.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The floor: the same rows, with the payee and category ids the import gives
+// them already known, inserted in one transaction through one prepared insert.
+void BareInsert_100000Rows(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = newTarget();
+        AppDatabase &db = *target->db;
+        state.ResumeTiming();
+        db.BeginTransactionFailsafe();
+        sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, "
+                                                   "CategoryID, Withdrawal, Deposit, Memo, Status, Status2, "
+                                                   "AccountID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        int i = 0;
+        for (const Row &row : rows()) {
+            const bool deposit = row.amount.raw() > 0;
+            // The payee and category ids the import gives these rows.
+            const int payeeId = 1 + i % kPayees;
+            const int categoryId = 100 + (i % 5) * 5 + i % 20;
+            ++i;
+            if (!insert.execute({QVariant(row.date), row.number.isEmpty() ? QVariant() : QVariant(row.number),
+                                 payeeId, categoryId,
+                                 deposit ? QVariant() : QVariant((-row.amount).toDouble()),
+                                 deposit ? QVariant(row.amount.toDouble()) : QVariant(),
+                                 row.memo.isEmpty() ? QVariant() : QVariant(row.memo), 1, 0, target->account}))
+                state.SkipWithError("insert failed");
+        }
+        db.CommitTransactionFailsafe();
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
+}
+
+// 100,000 stored rows in the account over five years, and 2,000 new ones in
+// its last month, half of them copies of stored rows.
+struct DuplicateFixture
+{
+    std::unique_ptr<ImportTarget> target;
+    QList<int> newIds;
+};
+
+DuplicateFixture &duplicates()
+{
+    static DuplicateFixture *f = [] {
+        auto *made = new DuplicateFixture;
+        made->target = newTarget();
+        AppDatabase &db = *made->target->db;
+        const int account = made->target->account;
+        db.BeginTransactionFailsafe();
+        BenchData::AddTransactions(db, kRows, account, 1, BenchData::FirstCategoryId(db));
+        RecordSetPtr last = db.SqlSelectFailsafe(QStringLiteral("SELECT MAX(ID) FROM Transactions"));
+        const int lastStored = last->fieldAt(0).integerValue();
+        db.SqlExecuteFailsafe(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                           "INSERT INTO Transactions (AccountID, TransactionDate, Number, Withdrawal, Deposit, Status) "
+                           "SELECT ?1, DATE('2024-11-01', '+' || (i % 30) || ' days'), "
+                           "CASE WHEN i % 5 = 0 THEN CAST(1000 + i * 3 AS TEXT) END, "
+                           "CASE WHEN i % 2 = 0 THEN (i % 10000) / 100.0 END, "
+                           "CASE WHEN i % 2 = 1 THEN (i * 7 % 7000) / 100.0 + 0.01 END, 1 FROM n"),
+            {account}, false);
+        db.CommitTransactionFailsafe();
+        RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Transactions WHERE ID > ? ORDER BY ID"),
+                                               {lastStored});
+        for (; !rs->eof(); rs->moveNext())
+            made->newIds << rs->fieldAt(0).integerValue();
+        db.SqlExecuteFailsafe(QStringLiteral("ANALYZE"), false);
+        return made;
+    }();
+    return *f;
+}
+
+void DuplicateCheck_2000New_100000Stored(benchmark::State &state)
+{
+    DuplicateFixture &f = duplicates();
+    qsizetype found = 0;
+    for (auto _ : state) {
+        QList<int> ids = f.newIds;
+        QList<int> originals;
+        OfxImport::CheckForDuplicates(ids, originals, f.target->account, *f.target->db);
+        found = originals.size();
+    }
+    state.counters["pairs"] = static_cast<double>(found);
+}
+
+// The floor: one select of the account's stored rows with the columns the
+// search compares.
+void DuplicateFloor_SelectStoredRows(benchmark::State &state)
+{
+    DuplicateFixture &f = duplicates();
+    for (auto _ : state) {
+        RecordSetPtr rs = f.target->db->SqlSelectFailsafe(
+            QStringLiteral("SELECT ID, DATE(TransactionDate), ltrim(Number, '0'), Withdrawal, Deposit FROM Transactions "
+                           "WHERE AccountID = ?"),
+            {f.target->account});
+        int n = 0;
+        for (; !rs->eof(); rs->moveNext())
+            n += rs->fieldAt(0).integerValue() & 1;
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+} // namespace
+
+BENCHMARK(ImportCsv_100000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BareInsert_100000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DuplicateCheck_2000New_100000Stored)->Unit(benchmark::kMillisecond);
+BENCHMARK(DuplicateFloor_SelectStoredRows)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,150 @@
+/* ReRIrar: the flat C interface of the program's online banking.
+ *
+ * Every text is a NUL-terminated UTF-8 byte string. Argument texts are
+ * borrowed for the call only. A returned text belongs to its component and
+ * stays valid until the next call on the same component (any function with
+ * that prefix, and Initialize for all); copy it at once and never free it.
+ * Operations return 0 on success and otherwise an error code whose text the
+ * component's GetLastError2 gives. Not re-entrant: one call at a time. */
+#ifndef RERIRAR_H
+#define RERIRAR_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int Initialize(void);
+
+const char *FiProfile_Config(const char *setting);
+const char *FiProfile_GetLastError2(void);
+int FiProfile_GetProfile(const char *user, const char *password, const char *url, const char *fid, const char *fiorg,
+                         const char *lastUpdate, const char *appId, const char *appVersion);
+int FiProfile_MessageSetCount(void);
+const char *FiProfile_MessageSetName(int index);
+const char *FiProfile_MessageSetAggregate(int index);
+const char *FiProfile_MessageSetUrl(int index);
+int FiProfile_SignonPinChangeFirst(int realm);
+
+const char *Account_Config(const char *setting);
+const char *Account_GetLastError2(void);
+int Account_GetInfo(const char *user, const char *password, const char *url, const char *fid, const char *fiorg,
+                    const char *lastUpdate, const char *appId, const char *appVersion);
+int Account_GetAccCount(void);
+const char *Account_GetAccId(int index);
+const char *Account_GetAccBankId(int index);
+const char *Account_GetAccDescription(int index);
+const char *Account_GetAccType(int index);
+
+const char *BankStatement_Config(const char *setting);
+const char *BankStatement_GetLastError2(void);
+int BankStatement_GetStatement(const char *user, const char *password, const char *accountId, const char *bankId,
+                               const char *url, const char *fid, const char *fiorg, const char *startDate,
+                               const char *endDate, int accountType, const char *appId, const char *appVersion);
+int BankStatement_ReadOFXDataFile(const char *path);
+const char *BankStatement_AccountId(void);
+int BankStatement_TxCount(void);
+const char *BankStatement_TxCheckNumber(int index);
+const char *BankStatement_TxTypeDescription(int index);
+const char *BankStatement_TxDatePosted(int index);
+const char *BankStatement_TxPayeeName(int index);
+const char *BankStatement_TxAmount(int index);
+const char *BankStatement_TxMemo(int index);
+const char *BankStatement_TxFITID(int index);
+
+const char *CCStatement_Config(const char *setting);
+const char *CCStatement_GetLastError2(void);
+int CCStatement_GetStatement(const char *user, const char *password, const char *cardNumber, const char *url,
+                             const char *fid, const char *fiorg, const char *startDate, const char *endDate,
+                             const char *appId, const char *appVersion);
+int CCStatement_ReadOFXDataFile(const char *path);
+const char *CCStatement_CardNumber(void);
+int CCStatement_TxCount(void);
+const char *CCStatement_TxTypeDescription(int index);
+const char *CCStatement_TxDatePosted(int index);
+const char *CCStatement_TxPayeeName(int index);
+const char *CCStatement_TxAmount(int index);
+const char *CCStatement_TxMemo(int index);
+const char *CCStatement_TxFITID(int index);
+
+const char *InvStatement_Config(const char *setting);
+const char *InvStatement_GetLastError2(void);
+int InvStatement_GetStatement(const char *user, const char *password, const char *accountId, const char *url,
+                              const char *fid, const char *fiorg, const char *brokerId, const char *startDate,
+                              const char *endDate, const char *appId, const char *appVersion);
+int InvStatement_ReadOFXDataFile(const char *path);
+const char *InvStatement_AccountId(void);
+int InvStatement_TxCount(void);
+int InvStatement_TxType(int index);
+const char *InvStatement_TxDate(int index);
+const char *InvStatement_TxTotal(int index);
+const char *InvStatement_TxUnits(int index);
+const char *InvStatement_TxUnitPrice(int index);
+const char *InvStatement_TxMemo(int index);
+const char *InvStatement_TxSecurityId(int index);
+const char *InvStatement_TxFITID(int index);
+const char *InvStatement_TxSubAccountSec(int index);
+const char *InvStatement_TxSubAccountFund(int index);
+int InvStatement_SecCount(void);
+const char *InvStatement_SecSecurityId(int index);
+const char *InvStatement_SecTicker(int index);
+
+const char *BillPayment_Config(const char *setting);
+const char *BillPayment_GetLastError2(void);
+int BillPayment_PayBill(const char *user, const char *password, const char *fromAccountId, const char *fromBankId,
+                        const char *url, const char *fid, const char *fiorg, int fromAccountType, const char *appId,
+                        const char *appVersion, const char *payeeName, const char *addr1, const char *addr2,
+                        const char *addr3, const char *city, const char *state, const char *postalCode,
+                        const char *country, const char *phone, const char *payeeAccount, const char *amount,
+                        const char *dateDue, const char *memo, const char *payeeListId);
+int BillPayment_ModifyBill(const char *user, const char *password, const char *fromAccountId, const char *fromBankId,
+                           const char *url, const char *fid, const char *fiorg, int fromAccountType,
+                           const char *appId, const char *appVersion, const char *payeeName, const char *addr1,
+                           const char *addr2, const char *addr3, const char *city, const char *state,
+                           const char *postalCode, const char *country, const char *phone, const char *payeeAccount,
+                           const char *amount, const char *dateDue, const char *memo, const char *paymentId,
+                           const char *payeeListId);
+int BillPayment_CancelPayment(const char *user, const char *password, const char *url, const char *fid,
+                              const char *fiorg, const char *appId, const char *appVersion, const char *paymentId);
+const char *BillPayment_SyncPayments(const char *user, const char *password, const char *fromAccountId,
+                                     const char *fromBankId, const char *url, const char *fid, const char *fiorg,
+                                     int fromAccountType, const char *appId, const char *appVersion,
+                                     const char *token);
+const char *BillPayment_SyncPayees(const char *user, const char *password, const char *url, const char *fid,
+                                   const char *fiorg, const char *appId, const char *appVersion, const char *token);
+int BillPayment_AddPayee(const char *user, const char *password, const char *url, const char *fid, const char *fiorg,
+                         const char *appId, const char *appVersion, const char *payeeName, const char *addr1,
+                         const char *addr2, const char *addr3, const char *city, const char *state,
+                         const char *postalCode, const char *country, const char *phone);
+int BillPayment_ModifyPayee(const char *user, const char *password, const char *url, const char *fid,
+                            const char *fiorg, const char *appId, const char *appVersion, const char *payeeListId,
+                            const char *payeeName, const char *addr1, const char *addr2, const char *addr3,
+                            const char *city, const char *state, const char *postalCode, const char *country,
+                            const char *phone);
+int BillPayment_DeletePayee(const char *user, const char *password, const char *url, const char *fid,
+                            const char *fiorg, const char *appId, const char *appVersion, const char *payeeListId);
+const char *BillPayment_GetPayeeListId(void);
+int BillPayment_GetSyncPaymentCount(void);
+const char *BillPayment_GetSyncPaymentId(int index);
+const char *BillPayment_GetSyncPaymentPayeeListId(int index);
+const char *BillPayment_GetSyncPaymentPayeeAccount(int index);
+const char *BillPayment_GetSyncPaymentAmount(int index);
+const char *BillPayment_GetSyncPaymentDateDue(int index);
+const char *BillPayment_GetSyncPaymentMemo(int index);
+const char *BillPayment_GetSyncPaymentStatus(int index);
+int BillPayment_GetSyncPayeeCount(void);
+const char *BillPayment_GetSyncPayeeListId(int index);
+const char *BillPayment_GetSyncPayeeName(int index);
+const char *BillPayment_GetSyncPayeeAddress1(int index);
+const char *BillPayment_GetSyncPayeeAddress2(int index);
+const char *BillPayment_GetSyncPayeeAddress3(int index);
+const char *BillPayment_GetSyncPayeeCity(int index);
+const char *BillPayment_GetSyncPayeeState(int index);
+const char *BillPayment_GetSyncPayeePostalCode(int index);
+const char *BillPayment_GetSyncPayeeCountry(int index);
+const char *BillPayment_GetSyncPayeePhone(int index);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

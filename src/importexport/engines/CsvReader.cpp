@@ -1,0 +1,106 @@
+#include "importexport/engines/CsvReader.h"
+
+#include "ui/toolkit/text/StringUtils.h"
+
+namespace CsvReader {
+
+bool Record::isBlank() const
+{
+    for (const QString &field : fields) {
+        if (!field.trimmed().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QChar DelimiterFromText(const QString &text)
+{
+    if (text.compare(QStringLiteral("tab"), Qt::CaseInsensitive) == 0)
+        return QChar(u'\t');
+    if (text.compare(QStringLiteral("space"), Qt::CaseInsensitive) == 0)
+        return QChar(u' ');
+    if (text.size() != 1)
+        return QChar();
+    return text.at(0);
+}
+
+QString DecodeText(const QByteArray &bytes)
+{
+    return StringUtils::TextFromUnknownBytes(bytes);
+}
+
+QList<Record> ParseText(const QString &text, QChar delimiter, int *unclosedQuoteLine)
+{
+    if (unclosedQuoteLine)
+        *unclosedQuoteLine = 0;
+    QList<Record> records;
+    const QChar *data = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    int line = 1;
+    // Most fields hold no quotes: they are taken from the text as one piece.
+    while (i < n) {
+        Record record;
+        record.line = line;
+        bool endOfRecord = false;
+        while (!endOfRecord) {
+            qsizetype start = i;
+            while (start < n && data[start] == u' ' && delimiter != u' ')
+                ++start;
+            QString field;
+            if (start < n && data[start] == u'"') {
+                // A quoted field: up to the closing quote, a doubled quote
+                // standing for one; what follows it up to the delimiter is kept.
+                qsizetype j = start + 1;
+                const int openedOn = line;
+                for (;;) {
+                    qsizetype close = j;
+                    while (close < n && data[close] != u'"')
+                        ++close;
+                    for (qsizetype k = j; k < close; ++k) {
+                        if (data[k] == u'\n' || (data[k] == u'\r' && !(k + 1 < close && data[k + 1] == u'\n')))
+                            ++line;
+                    }
+                    field.append(data + j, close - j);
+                    if (close + 1 < n && data[close + 1] == u'"') {
+                        field.append(u'"');
+                        j = close + 2;
+                        continue;
+                    }
+                    if (close >= n && unclosedQuoteLine && *unclosedQuoteLine == 0)
+                        *unclosedQuoteLine = openedOn;
+                    i = close < n ? close + 1 : n;
+                    break;
+                }
+                qsizetype rest = i;
+                while (rest < n && data[rest] != delimiter && data[rest] != u'\n' && data[rest] != u'\r')
+                    ++rest;
+                field.append(data + i, rest - i);
+                i = rest;
+            } else {
+                qsizetype end = i;
+                while (end < n && data[end] != delimiter && data[end] != u'\n' && data[end] != u'\r')
+                    ++end;
+                field = text.mid(i, end - i);
+                i = end;
+            }
+            record.fields << field;
+            if (i < n && data[i] == delimiter) {
+                ++i;
+                continue;
+            }
+            // The end of the line, or of the text.
+            if (i < n) {
+                if (data[i] == u'\r' && i + 1 < n && data[i + 1] == u'\n')
+                    ++i;
+                ++i;
+                ++line;
+            }
+            endOfRecord = true;
+        }
+        records << record;
+    }
+    return records;
+}
+
+} // namespace CsvReader

@@ -1,0 +1,197 @@
+#include "importexport/engines/DuplicateCheck.h"
+
+#include "app/core/Money.h"
+#include "store/AppDatabase.h"
+#include "store/EventYield.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+
+namespace OfxImport {
+
+namespace {
+
+struct Candidate
+{
+    int id = 0;
+    QDate date;      // invalid for a row without a date
+    QString number;  // ltrim(Number, '0'), as the engine gives it
+    Money amount;    // signed, seen from the account
+};
+
+// Rows of one side, in id order, indexed by number and by date. The whole side
+// is read once, so a check of many new rows costs two selects instead of up to
+// four per row.
+struct Side
+{
+    std::vector<Candidate> rows;
+    QHash<QString, std::vector<int>> byNumber; // positions in rows, ascending
+    QHash<QDate, std::vector<int>> byDate;
+
+    void index()
+    {
+        for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+            byNumber[rows[static_cast<size_t>(i)].number].push_back(i);
+            if (rows[static_cast<size_t>(i)].date.isValid())
+                byDate[rows[static_cast<size_t>(i)].date].push_back(i);
+        }
+    }
+};
+
+Money signedAmount(const sqldb::Field &withdrawal, const sqldb::Field &deposit, bool transferSide)
+{
+    Money amount;
+    if (!withdrawal.isNull())
+        amount = -Money::fromDouble(withdrawal.doubleValue());
+    else if (!deposit.isNull())
+        amount = Money::fromDouble(deposit.doubleValue());
+    return transferSide ? -amount : amount;
+}
+
+Side readSide(AppDatabase &db, const QString &column, int accountId, EventYield &yield)
+{
+    Side side;
+    // column is one of two names written here, never data.
+    RecordSetPtr rs = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT ID, DATE(TransactionDate) AS D, ltrim(Number, '0') AS N, Withdrawal, Deposit "
+                       "FROM Transactions WHERE %1 = ? ORDER BY ID")
+            .arg(column),
+        {accountId});
+    const bool transferSide = column == QLatin1String("CategoryID");
+    for (; !rs->eof(); rs->moveNext()) {
+        Candidate c;
+        c.id = rs->fieldAt(0).integerValue();
+        const sqldb::Field date = rs->fieldAt(1);
+        if (!date.isNull())
+            c.date = QDate::fromString(date.stringValue(), Qt::ISODate);
+        c.number = rs->fieldAt(2).stringValue();
+        c.amount = signedAmount(rs->fieldAt(3), rs->fieldAt(4), transferSide);
+        side.rows.push_back(c);
+        yield();
+    }
+    side.index();
+    return side;
+}
+
+struct NewRow
+{
+    bool found = false;
+    QDate date;
+    QString number; // CAST(Number AS INTEGER), as decimal text
+    Money amount;
+};
+
+template <typename Key>
+const std::vector<int> *positionsOf(const QHash<Key, std::vector<int>> &index, const Key &key)
+{
+    const auto it = index.constFind(key);
+    return it == index.cend() ? nullptr : &it.value();
+}
+
+int firstMatch(const Side &side, const std::vector<int> *positions, const NewRow &row, int newId,
+               const QSet<int> &snapshot, const QDate &from)
+{
+    if (!positions)
+        return -1;
+    for (int position : *positions) {
+        const Candidate &c = side.rows[static_cast<size_t>(position)];
+        if (c.id == newId || snapshot.contains(c.id))
+            continue;
+        if (from.isValid() && (!c.date.isValid() || c.date < from || c.date > row.date))
+            continue;
+        if (c.amount == row.amount)
+            return c.id;
+    }
+    return -1;
+}
+
+int dateWindowMatch(const Side &side, const NewRow &row, int newId, const QSet<int> &snapshot)
+{
+    // The window covers eight days. The nearest day wins (the same day
+    // first), so the original that is marked cleared is the one the bank's
+    // row most likely is; within a day the row stored first wins.
+    const QDate from = row.date.addDays(-7);
+    for (QDate day = row.date; day >= from; day = day.addDays(-1)) {
+        const int id = firstMatch(side, positionsOf(side.byDate, day), row, newId, snapshot, from);
+        if (id != -1)
+            return id;
+    }
+    return -1;
+}
+
+} // namespace
+
+void CheckForDuplicates(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatabase &db)
+{
+    const QSet<int> snapshot(newIds.cbegin(), newIds.cend());
+    if (newIds.isEmpty())
+        return;
+    EventYield yield;
+
+    // The new rows, read in chunks that stay within the engine's limit of
+    // bound parameters.
+    QHash<int, NewRow> newRows;
+    const QList<int> ids(snapshot.cbegin(), snapshot.cend());
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype start = 0; start < ids.size(); start += kChunk) {
+        const qsizetype count = std::min(kChunk, ids.size() - start);
+        QStringList marks;
+        sqldb::Params values;
+        for (qsizetype i = 0; i < count; ++i) {
+            marks << QStringLiteral("?");
+            values << ids.at(start + i);
+        }
+        RecordSetPtr rs = db.SqlSelectFailsafe(
+            QStringLiteral("SELECT ID, DATE(TransactionDate), CAST(Number AS INTEGER), Withdrawal, Deposit "
+                           "FROM Transactions WHERE ID IN (%1)")
+                .arg(marks.join(u',')),
+            values);
+        for (; !rs->eof(); rs->moveNext()) {
+            NewRow row;
+            row.found = true;
+            const sqldb::Field date = rs->fieldAt(1);
+            if (!date.isNull())
+                row.date = QDate::fromString(date.stringValue(), Qt::ISODate);
+            row.number = QString::number(rs->fieldAt(2).int64Value());
+            row.amount = signedAmount(rs->fieldAt(3), rs->fieldAt(4), false);
+            newRows.insert(rs->fieldAt(0).integerValue(), row);
+            yield();
+        }
+    }
+
+    const Side own = readSide(db, QStringLiteral("AccountID"), accountId, yield);
+    const Side transfers = readSide(db, QStringLiteral("CategoryID"), accountId, yield);
+
+    for (qsizetype position = newIds.size() - 1; position >= 0; --position) {
+        const int newId = newIds.at(position);
+        const NewRow row = newRows.value(newId);
+        int original = -1;
+        // A row that is gone, or has no date, has no duplicate.
+        if (row.found && row.date.isValid()) {
+            if (row.number != QLatin1String("0")) {
+                original = firstMatch(own, positionsOf(own.byNumber, row.number),
+                                      row, newId, snapshot, QDate());
+                if (original == -1)
+                    original = firstMatch(transfers,
+                                          positionsOf(transfers.byNumber, row.number),
+                                          row, newId, snapshot, QDate());
+            }
+            if (original == -1)
+                original = dateWindowMatch(own, row, newId, snapshot);
+            if (original == -1)
+                original = dateWindowMatch(transfers, row, newId, snapshot);
+        }
+        if (original == -1)
+            newIds.removeAt(position);
+        else
+            originalIds.prepend(original);
+        yield();
+    }
+}
+
+} // namespace OfxImport

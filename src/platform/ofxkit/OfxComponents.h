@@ -1,0 +1,382 @@
+#pragma once
+
+#include "platform/ofxkit/OfxDocument.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace OfxKit {
+
+class OfxSgmlWriter;
+
+// What a component's server-certificate event hears. The verdict is the kit's
+// own and stays in force whatever a handler does.
+struct SSLServerAuthenticationEventParams
+{
+    QString certificateSubject;
+    bool accept = false;
+};
+using FIProfileSSLServerAuthenticationEventParams = SSLServerAuthenticationEventParams;
+using AccountSSLServerAuthenticationEventParams = SSLServerAuthenticationEventParams;
+using BankStatementSSLServerAuthenticationEventParams = SSLServerAuthenticationEventParams;
+using CCStatementSSLServerAuthenticationEventParams = SSLServerAuthenticationEventParams;
+using InvStatementSSLServerAuthenticationEventParams = SSLServerAuthenticationEventParams;
+using BillPaymentSSLServerAuthenticationEventParams = SSLServerAuthenticationEventParams;
+
+// What every component shares: the sign-on properties, the settings given
+// through Config, the last error, and sending one request and reading its answer.
+//
+// Settings (Config("key=value")): OFXLog (path of the log), OFXDateFormat (how
+// dates are written into requests), DateFormat (how dates are given in
+// properties and returned in results), ExtraTags (an element that may stay
+// unclosed in the next answers), NewPassword (profile: change the password),
+// OFXVersion (102, 103, 151 or 160), Timeout (seconds, 60 by default).
+class OfxComponent
+{
+public:
+    OfxComponent();
+    virtual ~OfxComponent();
+    OfxComponent(const OfxComponent &) = delete;
+    OfxComponent &operator=(const OfxComponent &) = delete;
+
+    // Returns an empty text when the setting was taken, else why not.
+    QString Config(const QString &setting);
+    // Back to the initial state: properties, settings, results and last error.
+    virtual int Reset();
+    QString GetLastError() const { return m_lastError; }
+    int GetLastErrorCode() const { return m_lastCode; }
+
+    void SetOFXUser(const QString &value) { m_user = value; }
+    void SetOFXPassword(const QString &value) { m_password = value; }
+    void SetFIUrl(const QString &value) { m_url = value; }
+    void SetFIId(const QString &value) { m_fiId = value; }
+    void SetFIOrganization(const QString &value) { m_fiOrg = value; }
+    void SetOFXAppId(const QString &value) { m_appId = value; }
+    void SetOFXAppVersion(const QString &value) { m_appVersion = value; }
+
+    QString DateFormat() const { return m_dateFormat; }
+    QString OFXDateFormat() const { return m_ofxDateFormat; }
+    QSet<QByteArray> ExtraTags() const { return m_extraTags; }
+
+protected:
+    // Events, in the order a component raises them during a request. They
+    // report; none of them can change what the kit does.
+    virtual int FireConnectionStatus(const QString &status);
+    virtual int FireError(int code, const QString &description);
+    virtual int FireSSLServerAuthentication(SSLServerAuthenticationEventParams &params);
+    virtual int FireSSLStatus(const QString &message);
+    virtual void ClearResults() = 0;
+
+    int Fail(int code, const QString &text);
+    int Succeed();
+    // A property date (in DateFormat) as an OFX request date (in OFXDateFormat).
+    std::optional<QString> RequestDate(const QString &propertyDate, const char *what);
+    // A result date (in DateFormat).
+    QString ResultDate(const QDateTime &moment) const;
+
+    // The header and sign-on of a request; the caller adds its message set.
+    void WriteSignOn(OfxSgmlWriter &writer, bool withPasswordChange);
+    // Sends the request and parses the answer into document; checks the
+    // sign-on status. Returns 0 or a failure code with the error set.
+    int Send(const QByteArray &request, OfxDocument &document);
+    // Reads a saved file into document; checks the sign-on status when present.
+    int ReadFile(const QString &path, OfxDocument &document);
+    // Fails when the transaction wrapper's STATUS is not 0, with the server's MESSAGE.
+    int CheckStatus(const OfxDocument &document, int wrapper);
+    int OfxVersion() const { return m_ofxVersion; }
+    QString NewPassword() const { return m_newPassword; }
+
+    QString m_user, m_password, m_url, m_fiId, m_fiOrg, m_appId, m_appVersion;
+
+private:
+    int ParseAnswer(const QByteArray &bytes, OfxDocument &document);
+
+    QString m_lastError;
+    int m_lastCode = 0;
+    QString m_logPath;
+    QString m_ofxDateFormat;
+    QString m_dateFormat;
+    QString m_newPassword;
+    QSet<QByteArray> m_extraTags;
+    int m_ofxVersion = 102;
+    int m_timeoutSeconds = 60;
+};
+
+class FIProfile : public OfxComponent
+{
+public:
+    int Reset() override;
+    void SetLastUpdate(const QString &value) { m_lastUpdate = value; }
+    int GetProfile();
+
+    int MessageSetCount() const { return static_cast<int>(m_sets.size()); }
+    QString MessageSetName(int index) const;
+    QString MessageSetAggregate(int index) const;
+    QString MessageSetURL(int index) const;
+    int SignOnRealmCount() const { return static_cast<int>(m_signOnPinChangeFirst.size()); }
+    int SignOnPINChangeFirst(int index) const;
+
+protected:
+    void ClearResults() override;
+
+private:
+    struct MessageSet
+    {
+        QString name, aggregate, url;
+    };
+    QString m_lastUpdate;
+    std::vector<MessageSet> m_sets;
+    std::vector<int> m_signOnPinChangeFirst;
+};
+
+class Account : public OfxComponent
+{
+public:
+    int Reset() override;
+    void SetLastUpdate(const QString &value) { m_lastUpdate = value; }
+    int GetInfo();
+
+    int AccCount() const { return static_cast<int>(m_accounts.size()); }
+    QString AccId(int index) const;
+    QString AccBankId(int index) const;
+    QString AccDescription(int index) const;
+    QString AccType(int index) const;
+
+protected:
+    void ClearResults() override;
+
+private:
+    struct Entry
+    {
+        QString id, bankId, description, type;
+    };
+    QString m_lastUpdate;
+    std::vector<Entry> m_accounts;
+};
+
+// Bank and card statements share their transaction list.
+class StatementBase : public OfxComponent
+{
+public:
+    void SetStartDate(const QString &value) { m_startDate = value; }
+    void SetEndDate(const QString &value) { m_endDate = value; }
+    int ReadOFXDataFile(const QString &path);
+
+    int TxCount() const { return static_cast<int>(m_transactions.size()); }
+    QString TxTypeDescription(int index) const;
+    QString TxDatePosted(int index) const;
+    QString TxPayeeName(int index) const;
+    QString TxAmount(int index) const;
+    QString TxMemo(int index) const;
+    QString TxFITID(int index) const;
+
+protected:
+    explicit StatementBase(bool card) : m_card(card) {}
+    void ClearResults() override;
+    int Download();
+    virtual void WriteAccount(OfxSgmlWriter &writer) = 0;
+    virtual void TakeAccountId(const QString &id) = 0;
+    int ReadStatement(OfxDocument &document, bool fromFile);
+
+    struct Tx
+    {
+        int type = -1, posted = -1, amount = -1, fitId = -1, checkNumber = -1, name = -1, memo = -1;
+    };
+    const Tx *TxAt(int index) const;
+    QString m_startDate, m_endDate;
+    OfxDocument m_document;
+    std::vector<Tx> m_transactions;
+    bool m_card;
+};
+
+class BankStatement : public StatementBase
+{
+public:
+    BankStatement() : StatementBase(false) {}
+    int Reset() override;
+    void SetAccountId(const QString &value) { m_accountId = value; }
+    void SetBankId(const QString &value) { m_bankId = value; }
+    // 0 CHECKING, 1 SAVINGS, 2 MONEYMRKT, 3 CREDITLINE; any other value is
+    // refused and the property keeps what it had.
+    bool SetAccountType(int value);
+    int AccountType() const { return m_accountType; }
+    int GetStatement();
+
+    QString AccountId() const { return m_accountId; }
+    QString TxCheckNumber(int index) const;
+
+protected:
+    void WriteAccount(OfxSgmlWriter &writer) override;
+    void TakeAccountId(const QString &id) override { m_accountId = id; }
+
+private:
+    QString m_accountId, m_bankId;
+    int m_accountType = 0;
+};
+
+class CCStatement : public StatementBase
+{
+public:
+    CCStatement() : StatementBase(true) {}
+    int Reset() override;
+    void SetCardNumber(const QString &value) { m_cardNumber = value; }
+    int GetStatement();
+    QString CardNumber() const { return m_cardNumber; }
+
+protected:
+    void WriteAccount(OfxSgmlWriter &writer) override;
+    void TakeAccountId(const QString &id) override { m_cardNumber = id; }
+
+private:
+    QString m_cardNumber;
+};
+
+class InvStatement : public OfxComponent
+{
+public:
+    int Reset() override;
+    void SetAccountId(const QString &value) { m_accountId = value; }
+    void SetBrokerId(const QString &value) { m_brokerId = value; }
+    void SetStartDate(const QString &value) { m_startDate = value; }
+    void SetEndDate(const QString &value) { m_endDate = value; }
+    void SetIncludeTransactions(bool value) { m_includeTransactions = value; }
+    bool IncludeTransactions() const { return m_includeTransactions; }
+    int GetStatement();
+    int ReadOFXDataFile(const QString &path);
+
+    QString AccountId() const { return m_accountId; }
+    int TxCount() const { return static_cast<int>(m_transactions.size()); }
+    int TxType(int index) const;
+    QString TxDate(int index) const;
+    QString TxTotal(int index) const;
+    QString TxUnits(int index) const;
+    QString TxUnitPrice(int index) const;
+    QString TxMemo(int index) const;
+    QString TxSecurityId(int index) const;
+    QString TxFITID(int index) const;
+    QString TxSubAccountSec(int index) const;
+    QString TxSubAccountFund(int index) const;
+    int SecCount() const { return static_cast<int>(m_securities.size()); }
+    QString SecSecurityId(int index) const;
+    QString SecTicker(int index) const;
+
+protected:
+    void ClearResults() override;
+
+private:
+    struct Tx
+    {
+        int type = -1, date = -1, total = -1, units = -1, unitPrice = -1, memo = -1, securityId = -1, fitId = -1,
+            subAccountSec = -1, subAccountFund = -1;
+    };
+    struct Security
+    {
+        QString id, ticker;
+    };
+    int ReadStatement(OfxDocument &document, bool fromFile);
+    const Tx *TxAt(int index) const;
+    QString Number(int node) const;
+
+    QString m_accountId, m_brokerId, m_startDate, m_endDate;
+    bool m_includeTransactions = false;
+    OfxDocument m_document;
+    std::vector<Tx> m_transactions;
+    std::vector<Security> m_securities;
+};
+
+class BillPayment : public OfxComponent
+{
+public:
+    int Reset() override;
+    void SetPaymentFromAccountId(const QString &value) { m_fromAccountId = value; }
+    void SetPaymentFromBankId(const QString &value) { m_fromBankId = value; }
+    bool SetPaymentFromAccountType(int value);
+    void SetPayeeName(const QString &value) { m_payee.name = value; }
+    void SetPayeeAddr1(const QString &value) { m_payee.addr1 = value; }
+    void SetPayeeAddr2(const QString &value) { m_payee.addr2 = value; }
+    void SetPayeeAddr3(const QString &value) { m_payee.addr3 = value; }
+    void SetPayeeCity(const QString &value) { m_payee.city = value; }
+    void SetPayeeState(const QString &value) { m_payee.state = value; }
+    void SetPayeePostalCode(const QString &value) { m_payee.postalCode = value; }
+    void SetPayeeCountry(const QString &value) { m_payee.country = value; }
+    void SetPayeePhone(const QString &value) { m_payee.phone = value; }
+    void SetPayeeAccount(const QString &value) { m_payeeAccount = value; }
+    void SetPaymentAmount(const QString &value) { m_amount = value; }
+    void SetPaymentDateDue(const QString &value) { m_dateDue = value; }
+    void SetPaymentMemo(const QString &value) { m_memo = value; }
+    void SetPayeeListId(const QString &value) { m_payeeListId = value; }
+
+    int PayBill();
+    int ModifyPayment(const QString &paymentId);
+    int CancelPayment(const QString &paymentId);
+    // Return the institution's new token; empty with the last error set on failure.
+    QString SynchronizePayments(const QString &token);
+    QString SynchronizePayees(const QString &token);
+    int AddPayee();
+    int ModifyPayee(const QString &payeeListId);
+    int DeletePayee(const QString &payeeListId);
+
+    QString PayeeListId() const { return m_payeeListId; }
+    QString PaymentId() const { return m_paymentId; }
+    int SyncPaymentCount() const { return static_cast<int>(m_syncPayments.size()); }
+    QString SyncPaymentId(int index) const;
+    QString SyncPaymentPayeeListId(int index) const;
+    QString SyncPaymentPayeeAccount(int index) const;
+    QString SyncPaymentAmount(int index) const;
+    QString SyncPaymentDateDue(int index) const;
+    QString SyncPaymentMemo(int index) const;
+    QString SyncPaymentStatus(int index) const;
+    int SyncPayeeCount() const { return static_cast<int>(m_syncPayees.size()); }
+    QString SyncPayeeListId(int index) const;
+    QString SyncPayeeName(int index) const;
+    QString SyncPayeeAddr1(int index) const;
+    QString SyncPayeeAddr2(int index) const;
+    QString SyncPayeeAddr3(int index) const;
+    QString SyncPayeeCity(int index) const;
+    QString SyncPayeeState(int index) const;
+    QString SyncPayeePostalCode(int index) const;
+    QString SyncPayeeCountry(int index) const;
+    QString SyncPayeePhone(int index) const;
+
+protected:
+    virtual int FireSyncPayees() { return 0; }
+    virtual int FireSyncPayments() { return 0; }
+    void ClearResults() override;
+
+private:
+    struct Payee
+    {
+        QString listId, name, addr1, addr2, addr3, city, state, postalCode, country, phone;
+    };
+    struct Payment
+    {
+        QString id, payeeListId, payeeAccount, amount, dateDue, memo, status;
+    };
+    void WriteFromAccount(OfxSgmlWriter &writer) const;
+    void WritePayee(OfxSgmlWriter &writer) const;
+    std::optional<QByteArray> PaymentRequest(const char *kind, const QString &paymentId);
+    int Run(const QByteArray &request, const char *wrapper, OfxDocument &document, int *wrapperNode);
+    // Sends a payment or payee synchronisation and hands every aggregate of its
+    // responses to take; false with the last error set on failure.
+    bool RunSync(const char *request, const char *answer, const char *response, const QString &token,
+                 const std::function<void(const OfxDocument &, int, const QByteArray &)> &take, QString *newToken);
+    // A request that names one payment or payee by its id and nothing else.
+    int RunIdRequest(const char *wrapper, const char *request, const char *idElement, const QString &id,
+                     const char *answerWrapper, const QString &missingId);
+    static Payee ReadPayee(const OfxDocument &document, int node);
+
+    QString m_fromAccountId, m_fromBankId, m_payeeAccount, m_amount, m_dateDue, m_memo, m_payeeListId, m_paymentId;
+    int m_fromAccountType = 0;
+    Payee m_payee;
+    std::vector<Payment> m_syncPayments;
+    std::vector<Payee> m_syncPayees;
+};
+
+} // namespace OfxKit

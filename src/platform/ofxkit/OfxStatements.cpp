@@ -1,0 +1,443 @@
+#include "platform/ofxkit/OfxComponents.h"
+
+#include "platform/ofxkit/OfxSgmlWriter.h"
+#include "platform/ofxkit/OfxTransport.h"
+#include "platform/ofxkit/OfxValues.h"
+
+namespace OfxKit {
+
+namespace {
+
+const char *const kAccountTypes[] = {"CHECKING", "SAVINGS", "MONEYMRKT", "CREDITLINE"};
+
+// The date range of a statement request.
+void writeRange(OfxSgmlWriter &writer, const QString &start, const QString &end, bool includeTransactions)
+{
+    writer.Open("INCTRAN");
+    writer.Leaf("DTSTART", start);
+    writer.Leaf("DTEND", end);
+    writer.Leaf("INCLUDE", includeTransactions ? QStringLiteral("Y") : QStringLiteral("N"));
+    writer.Close("INCTRAN");
+}
+
+QString describe(const OfxDocument &document, int fitIdNode, int index)
+{
+    const QString fitId = document.Text(fitIdNode).trimmed();
+    return fitId.isEmpty() ? QStringLiteral("number %1").arg(index + 1) : QStringLiteral("\"%1\"").arg(fitId);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- bank and card
+
+void StatementBase::ClearResults()
+{
+    m_transactions.clear();
+    m_document = OfxDocument();
+}
+
+const StatementBase::Tx *StatementBase::TxAt(int index) const
+{
+    return index >= 0 && index < TxCount() ? &m_transactions[static_cast<size_t>(index)] : nullptr;
+}
+
+int StatementBase::Download()
+{
+    const std::optional<QString> start = RequestDate(m_startDate, "start date");
+    if (!start)
+        return GetLastErrorCode();
+    const std::optional<QString> end = RequestDate(m_endDate, "end date");
+    if (!end)
+        return GetLastErrorCode();
+    OfxSgmlWriter writer(OfxVersion());
+    WriteSignOn(writer, false);
+    writer.Open(m_card ? "CREDITCARDMSGSRQV1" : "BANKMSGSRQV1");
+    writer.Open(m_card ? "CCSTMTTRNRQ" : "STMTTRNRQ");
+    writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
+    writer.Open(m_card ? "CCSTMTRQ" : "STMTRQ");
+    WriteAccount(writer);
+    writeRange(writer, *start, *end, true);
+    writer.Close(m_card ? "CCSTMTRQ" : "STMTRQ");
+    writer.Close(m_card ? "CCSTMTTRNRQ" : "STMTTRNRQ");
+    writer.Close(m_card ? "CREDITCARDMSGSRQV1" : "BANKMSGSRQV1");
+    writer.Close("OFX");
+
+    OfxDocument document;
+    if (const int code = Send(writer.Finish(), document))
+        return code;
+    return ReadStatement(document, false);
+}
+
+int StatementBase::ReadOFXDataFile(const QString &path)
+{
+    OfxDocument document;
+    if (const int code = ReadFile(path, document))
+        return code;
+    return ReadStatement(document, true);
+}
+
+int StatementBase::ReadStatement(OfxDocument &document, bool fromFile)
+{
+    const char *const kind = m_card ? "credit-card" : "bank";
+    const int wrapper = document.Find(OfxDocument::Root, m_card ? "CCSTMTTRNRS" : "STMTTRNRS");
+    if (const int code = CheckStatus(document, wrapper))
+        return code;
+    const int statement = document.Find(wrapper < 0 ? OfxDocument::Root : wrapper, m_card ? "CCSTMTRS" : "STMTRS");
+    if (statement < 0)
+        return Fail(ErrorNoStatement, QStringLiteral("The %1 holds no %2 statement.")
+                                          .arg(fromFile ? QStringLiteral("file") : QStringLiteral("answer"),
+                                               QLatin1String(kind)));
+    const QString accountId =
+        document.TextOf(document.Find(statement, m_card ? "CCACCTFROM" : "BANKACCTFROM"), "ACCTID").trimmed();
+
+    const int idTrn = document.NameId("STMTTRN");
+    const int idType = document.NameId("TRNTYPE");
+    const int idPosted = document.NameId("DTPOSTED");
+    const int idAmount = document.NameId("TRNAMT");
+    const int idFitId = document.NameId("FITID");
+    const int idCheck = document.NameId("CHECKNUM");
+    const int idName = document.NameId("NAME");
+    const int idMemo = document.NameId("MEMO");
+    std::vector<Tx> transactions;
+    const int statementEnd = document.At(statement).end;
+    for (int node = statement + 1; node < statementEnd; ++node) {
+        if (document.At(node).name != idTrn)
+            continue;
+        Tx tx;
+        const int end = document.At(node).end;
+        for (int field = node + 1; field < end; ++field) {
+            const int name = document.At(field).name;
+            int *slot = name == idType      ? &tx.type
+                        : name == idPosted  ? &tx.posted
+                        : name == idAmount  ? &tx.amount
+                        : name == idFitId   ? &tx.fitId
+                        : name == idCheck   ? &tx.checkNumber
+                        : name == idName    ? &tx.name
+                        : name == idMemo    ? &tx.memo
+                                            : nullptr;
+            if (slot && *slot < 0)
+                *slot = field;
+        }
+        const int index = static_cast<int>(transactions.size());
+        if (tx.posted < 0 || !OfxValues::ParseOfxDate(QString::fromLatin1(document.RawText(tx.posted))))
+            return Fail(ErrorBadValue, QStringLiteral("Transaction %1 has no valid posting date (\"%2\").")
+                                           .arg(describe(document, tx.fitId, index), document.Text(tx.posted)));
+        if (tx.amount < 0 || !OfxValues::NormalizeAmount(QString::fromLatin1(document.RawText(tx.amount))))
+            return Fail(ErrorBadValue, QStringLiteral("The amount \"%1\" of transaction %2 is not a number.")
+                                           .arg(document.Text(tx.amount), describe(document, tx.fitId, index)));
+        transactions.push_back(tx);
+        node = end - 1;
+    }
+    m_document = std::move(document);
+    m_transactions = std::move(transactions);
+    TakeAccountId(accountId);
+    return Succeed();
+}
+
+QString StatementBase::TxTypeDescription(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? OfxValues::TypeDescription(m_document.Text(tx->type)) : QString();
+}
+
+QString StatementBase::TxDatePosted(int index) const
+{
+    const Tx *tx = TxAt(index);
+    if (!tx)
+        return {};
+    const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QString::fromLatin1(m_document.RawText(tx->posted)));
+    return moment ? ResultDate(*moment) : QString();
+}
+
+QString StatementBase::TxPayeeName(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? m_document.Text(tx->name).trimmed() : QString();
+}
+
+QString StatementBase::TxAmount(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? OfxValues::NormalizeAmount(QString::fromLatin1(m_document.RawText(tx->amount))).value_or(QString())
+              : QString();
+}
+
+QString StatementBase::TxMemo(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? m_document.Text(tx->memo).trimmed() : QString();
+}
+
+QString StatementBase::TxFITID(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? m_document.Text(tx->fitId).trimmed() : QString();
+}
+
+int BankStatement::Reset()
+{
+    m_accountId.clear();
+    m_bankId.clear();
+    m_accountType = 0;
+    m_startDate.clear();
+    m_endDate.clear();
+    return OfxComponent::Reset();
+}
+
+bool BankStatement::SetAccountType(int value)
+{
+    if (value < 0 || value > 3)
+        return false;
+    m_accountType = value;
+    return true;
+}
+
+int BankStatement::GetStatement()
+{
+    return Download();
+}
+
+void BankStatement::WriteAccount(OfxSgmlWriter &writer)
+{
+    writer.Open("BANKACCTFROM");
+    writer.Leaf("BANKID", m_bankId);
+    writer.Leaf("ACCTID", m_accountId);
+    writer.Leaf("ACCTTYPE", QString::fromLatin1(kAccountTypes[m_accountType]));
+    writer.Close("BANKACCTFROM");
+}
+
+QString BankStatement::TxCheckNumber(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? m_document.Text(tx->checkNumber).trimmed() : QString();
+}
+
+int CCStatement::Reset()
+{
+    m_cardNumber.clear();
+    m_startDate.clear();
+    m_endDate.clear();
+    return OfxComponent::Reset();
+}
+
+int CCStatement::GetStatement()
+{
+    return Download();
+}
+
+void CCStatement::WriteAccount(OfxSgmlWriter &writer)
+{
+    writer.Open("CCACCTFROM");
+    writer.Leaf("ACCTID", m_cardNumber);
+    writer.Close("CCACCTFROM");
+}
+
+// ---------------------------------------------------------------- investments
+
+int InvStatement::Reset()
+{
+    m_accountId.clear();
+    m_brokerId.clear();
+    m_startDate.clear();
+    m_endDate.clear();
+    m_includeTransactions = false;
+    return OfxComponent::Reset();
+}
+
+void InvStatement::ClearResults()
+{
+    m_transactions.clear();
+    m_securities.clear();
+    m_document = OfxDocument();
+}
+
+const InvStatement::Tx *InvStatement::TxAt(int index) const
+{
+    return index >= 0 && index < TxCount() ? &m_transactions[static_cast<size_t>(index)] : nullptr;
+}
+
+int InvStatement::GetStatement()
+{
+    const std::optional<QString> start = RequestDate(m_startDate, "start date");
+    if (!start)
+        return GetLastErrorCode();
+    const std::optional<QString> end = RequestDate(m_endDate, "end date");
+    if (!end)
+        return GetLastErrorCode();
+    OfxSgmlWriter writer(OfxVersion());
+    WriteSignOn(writer, false);
+    writer.Open("INVSTMTMSGSRQV1");
+    writer.Open("INVSTMTTRNRQ");
+    writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
+    writer.Open("INVSTMTRQ");
+    writer.Open("INVACCTFROM");
+    writer.Leaf("BROKERID", m_brokerId);
+    writer.Leaf("ACCTID", m_accountId);
+    writer.Close("INVACCTFROM");
+    writeRange(writer, *start, *end, m_includeTransactions);
+    writer.Leaf("INCOO", QStringLiteral("N"));
+    writer.Open("INCPOS");
+    writer.Leaf("INCLUDE", QStringLiteral("Y"));
+    writer.Close("INCPOS");
+    writer.Leaf("INCBAL", QStringLiteral("Y"));
+    writer.Close("INVSTMTRQ");
+    writer.Close("INVSTMTTRNRQ");
+    writer.Close("INVSTMTMSGSRQV1");
+    writer.Close("OFX");
+
+    OfxDocument document;
+    if (const int code = Send(writer.Finish(), document))
+        return code;
+    return ReadStatement(document, false);
+}
+
+int InvStatement::ReadOFXDataFile(const QString &path)
+{
+    OfxDocument document;
+    if (const int code = ReadFile(path, document))
+        return code;
+    return ReadStatement(document, true);
+}
+
+int InvStatement::ReadStatement(OfxDocument &document, bool fromFile)
+{
+    const int wrapper = document.Find(OfxDocument::Root, "INVSTMTTRNRS");
+    if (const int code = CheckStatus(document, wrapper))
+        return code;
+    const int statement = document.Find(wrapper < 0 ? OfxDocument::Root : wrapper, "INVSTMTRS");
+    if (statement < 0)
+        return Fail(ErrorNoStatement, QStringLiteral("The %1 holds no investment statement.")
+                                          .arg(fromFile ? QStringLiteral("file") : QStringLiteral("answer")));
+    const QString accountId = document.TextOf(document.Find(statement, "INVACCTFROM"), "ACCTID").trimmed();
+
+    const struct
+    {
+        const char *name;
+        int Tx::*slot;
+    } fields[] = {
+        {"DTTRADE", &Tx::date},         {"DTPOSTED", &Tx::date},      {"TOTAL", &Tx::total},
+        {"TRNAMT", &Tx::total},         {"UNITS", &Tx::units},        {"UNITPRICE", &Tx::unitPrice},
+        {"MEMO", &Tx::memo},            {"UNIQUEID", &Tx::securityId}, {"FITID", &Tx::fitId},
+        {"SUBACCTSEC", &Tx::subAccountSec}, {"SUBACCTFUND", &Tx::subAccountFund},
+    };
+    std::vector<int> fieldIds;
+    for (const auto &f : fields)
+        fieldIds.push_back(document.NameId(f.name));
+    std::vector<Tx> transactions;
+    for (int item : document.Children(document.Find(statement, "INVTRANLIST"))) {
+        const int code = OfxValues::InvestmentTypeCode(document.NameOf(item).toUpper());
+        if (code < 0)
+            continue; // DTSTART, DTEND and elements of other programs
+        Tx tx;
+        tx.type = code;
+        const int end = document.At(item).end;
+        for (int field = item + 1; field < end; ++field)
+            for (size_t f = 0; f < fieldIds.size(); ++f)
+                if (document.At(field).name == fieldIds[f] && tx.*(fields[f].slot) < 0)
+                    tx.*(fields[f].slot) = field;
+        const int index = static_cast<int>(transactions.size());
+        if (tx.date < 0 || !OfxValues::ParseOfxDate(QString::fromLatin1(document.RawText(tx.date))))
+            return Fail(ErrorBadValue, QStringLiteral("Investment transaction %1 has no valid trade date (\"%2\").")
+                                           .arg(describe(document, tx.fitId, index), document.Text(tx.date)));
+        for (int number : {tx.total, tx.units, tx.unitPrice})
+            if (number >= 0 && !OfxValues::NormalizeAmount(QString::fromLatin1(document.RawText(number))))
+                return Fail(ErrorBadValue, QStringLiteral("The amount \"%1\" of investment transaction %2 is not a number.")
+                                               .arg(document.Text(number), describe(document, tx.fitId, index)));
+        transactions.push_back(tx);
+    }
+    std::vector<Security> securities;
+    for (int info : document.Children(document.Find(OfxDocument::Root, "SECLIST"))) {
+        const int secInfo = document.Find(info, "SECINFO");
+        Security security;
+        security.id = document.TextOf(document.Find(secInfo, "SECID"), "UNIQUEID");
+        security.ticker = document.TextOf(secInfo, "TICKER").trimmed();
+        securities.push_back(security);
+    }
+    m_document = std::move(document);
+    m_transactions = std::move(transactions);
+    m_securities = std::move(securities);
+    m_accountId = accountId;
+    return Succeed();
+}
+
+QString InvStatement::Number(int node) const
+{
+    if (node < 0)
+        return QStringLiteral("0");
+    return OfxValues::NormalizeAmount(QString::fromLatin1(m_document.RawText(node))).value_or(QString());
+}
+
+int InvStatement::TxType(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? tx->type : 0;
+}
+
+QString InvStatement::TxDate(int index) const
+{
+    const Tx *tx = TxAt(index);
+    if (!tx)
+        return {};
+    const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QString::fromLatin1(m_document.RawText(tx->date)));
+    return moment ? ResultDate(*moment) : QString();
+}
+
+QString InvStatement::TxTotal(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? Number(tx->total) : QString();
+}
+
+QString InvStatement::TxUnits(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? Number(tx->units) : QString();
+}
+
+QString InvStatement::TxUnitPrice(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? Number(tx->unitPrice) : QString();
+}
+
+QString InvStatement::TxMemo(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? m_document.Text(tx->memo).trimmed() : QString();
+}
+
+QString InvStatement::TxSecurityId(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? m_document.Text(tx->securityId) : QString();
+}
+
+QString InvStatement::TxFITID(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? m_document.Text(tx->fitId).trimmed() : QString();
+}
+
+QString InvStatement::TxSubAccountSec(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? m_document.Text(tx->subAccountSec) : QString();
+}
+
+QString InvStatement::TxSubAccountFund(int index) const
+{
+    const Tx *tx = TxAt(index);
+    return tx ? m_document.Text(tx->subAccountFund) : QString();
+}
+
+QString InvStatement::SecSecurityId(int index) const
+{
+    return index >= 0 && index < SecCount() ? m_securities[static_cast<size_t>(index)].id : QString();
+}
+
+QString InvStatement::SecTicker(int index) const
+{
+    return index >= 0 && index < SecCount() ? m_securities[static_cast<size_t>(index)].ticker : QString();
+}
+
+} // namespace OfxKit

@@ -1,0 +1,299 @@
+#include "platform/ofxkit/OfxValues.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace OfxKit::OfxValues {
+
+namespace {
+
+bool readNumber(QStringView text, qsizetype &pos, int digits, int &value)
+{
+    if (pos + digits > text.size())
+        return false;
+    int result = 0;
+    for (int i = 0; i < digits; ++i) {
+        const QChar c = text[pos + i];
+        if (!c.isDigit() || c.unicode() > '9')
+            return false;
+        result = result * 10 + (c.unicode() - '0');
+    }
+    pos += digits;
+    value = result;
+    return true;
+}
+
+constexpr std::array<const char *, 21> kInvestmentTypes = {
+    "BUYDEBT", "BUYMF", "BUYOPT", "BUYOTHER", "BUYSTOCK", "CLOSUREOPT", "INCOME",
+    "INVEXPENSE", "JRNLFUND", "JRNLSEC", "MARGININTEREST", "REINVEST", "RETOFCAP", "SELLDEBT",
+    "SELLMF", "SELLOPT", "SELLOTHER", "SELLSTOCK", "SPLIT", "TRANSFER", "INVBANKTRAN"};
+
+} // namespace
+
+std::optional<QDateTime> ParseOfxDate(QStringView text)
+{
+    text = text.trimmed();
+    qsizetype pos = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, milli = 0;
+    if (!readNumber(text, pos, 4, year) || !readNumber(text, pos, 2, month) || !readNumber(text, pos, 2, day))
+        return std::nullopt;
+    if (pos < text.size() && text[pos].isDigit()) {
+        if (!readNumber(text, pos, 2, hour) || !readNumber(text, pos, 2, minute))
+            return std::nullopt;
+        if (pos < text.size() && text[pos].isDigit() && !readNumber(text, pos, 2, second))
+            return std::nullopt;
+        if (pos < text.size() && text[pos] == u'.') {
+            ++pos;
+            int digits = 0;
+            while (pos < text.size() && text[pos].isDigit() && text[pos].unicode() <= '9') {
+                if (digits < 3)
+                    milli = milli * 10 + (text[pos].unicode() - '0');
+                ++digits;
+                ++pos;
+            }
+            for (; digits > 0 && digits < 3; ++digits)
+                milli *= 10;
+        }
+    }
+    while (pos < text.size() && text[pos].isSpace())
+        ++pos;
+    if (pos < text.size() && text[pos] != u'[')
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, milli);
+    if (!date.isValid() || !time.isValid() || year < 1000)
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC); // wall-clock time; no zone lookups
+}
+
+QString FormatDate(const QDateTime &moment, QStringView pattern)
+{
+    enum Kind { Literal, Year, Month, Day, Hour24, Hour12, Minute, Second, Milli, AmPm };
+    struct Token
+    {
+        Kind kind;
+        QChar literal;
+    };
+    // Statements format one date per transaction in the same pattern, so the
+    // pattern is taken apart once and kept.
+    thread_local QString cachedPattern;
+    thread_local std::vector<Token> tokens;
+    if (pattern != cachedPattern) {
+        cachedPattern = pattern.toString();
+        tokens.clear();
+        for (qsizetype i = 0; i < pattern.size();) {
+            const QStringView rest = pattern.mid(i);
+            const struct
+            {
+                const char16_t *text;
+                Kind kind;
+            } table[] = {{u"yyyy", Year},  {u"YYYY", Year},   {u"MM", Month},  {u"dd", Day},
+                         {u"DD", Day},     {u"HH", Hour24},   {u"hh", Hour12}, {u"mm", Minute},
+                         {u"ss", Second},  {u"xxx", Milli},   {u"zzz", Milli}, {u"a", AmPm}};
+            bool matched = false;
+            for (const auto &entry : table) {
+                const QStringView text(entry.text);
+                if (rest.startsWith(text)) {
+                    tokens.push_back({entry.kind, QChar()});
+                    i += text.size();
+                    matched = true;
+                    break;
+                }
+            }
+            if (!matched)
+                tokens.push_back({Literal, pattern[i++]});
+        }
+    }
+    const QDate date = moment.date();
+    const QTime time = moment.time();
+    QString out;
+    out.reserve(24);
+    auto digits = [&out](int value, int width) {
+        char buffer[8];
+        for (int i = width - 1; i >= 0; --i) {
+            buffer[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        out.append(QLatin1String(buffer, width));
+    };
+    for (const Token &token : tokens) {
+        switch (token.kind) {
+        case Literal: out.append(token.literal); break;
+        case Year: digits(date.year(), 4); break;
+        case Month: digits(date.month(), 2); break;
+        case Day: digits(date.day(), 2); break;
+        case Hour24: digits(time.hour(), 2); break;
+        case Hour12: digits(time.hour() % 12 == 0 ? 12 : time.hour() % 12, 2); break;
+        case Minute: digits(time.minute(), 2); break;
+        case Second: digits(time.second(), 2); break;
+        case Milli: digits(time.msec(), 3); break;
+        case AmPm: out.append(time.hour() < 12 ? u"AM" : u"PM"); break;
+        }
+    }
+    return out;
+}
+
+std::optional<QDateTime> ParseDate(QStringView text, QStringView pattern)
+{
+    text = text.trimmed();
+    int year = -1, month = -1, day = -1, hour = 0, minute = 0, second = 0, milli = 0;
+    bool twelveHour = false, pm = false;
+    qsizetype pos = 0;
+    for (qsizetype i = 0; i < pattern.size() && pos < text.size();) {
+        const QStringView rest = pattern.mid(i);
+        bool ok = true;
+        if (rest.startsWith(u"yyyy") || rest.startsWith(u"YYYY")) {
+            ok = readNumber(text, pos, 4, year);
+            i += 4;
+        } else if (rest.startsWith(u"MM")) {
+            ok = readNumber(text, pos, 2, month);
+            i += 2;
+        } else if (rest.startsWith(u"dd") || rest.startsWith(u"DD")) {
+            ok = readNumber(text, pos, 2, day);
+            i += 2;
+        } else if (rest.startsWith(u"HH") || rest.startsWith(u"hh")) {
+            twelveHour = rest.startsWith(u"hh");
+            ok = readNumber(text, pos, 2, hour);
+            i += 2;
+        } else if (rest.startsWith(u"mm")) {
+            ok = readNumber(text, pos, 2, minute);
+            i += 2;
+        } else if (rest.startsWith(u"ss")) {
+            ok = readNumber(text, pos, 2, second);
+            i += 2;
+        } else if (rest.startsWith(u"xxx") || rest.startsWith(u"zzz")) {
+            ok = readNumber(text, pos, 3, milli);
+            i += 3;
+        } else if (rest.startsWith(u"a")) {
+            const QStringView marker = text.mid(pos, 2);
+            ok = marker.compare(u"AM", Qt::CaseInsensitive) == 0 || marker.compare(u"PM", Qt::CaseInsensitive) == 0;
+            pm = marker.compare(u"PM", Qt::CaseInsensitive) == 0;
+            pos += 2;
+            i += 1;
+        } else {
+            ok = text[pos] == pattern[i];
+            ++pos;
+            ++i;
+        }
+        if (!ok)
+            return std::nullopt;
+    }
+    if (pos < text.size())
+        return std::nullopt;
+    if (twelveHour) {
+        if (hour < 1 || hour > 12)
+            return std::nullopt;
+        hour = hour % 12 + (pm ? 12 : 0);
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, milli);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC); // wall-clock time; no zone lookups
+}
+
+std::optional<QString> NormalizeAmount(QStringView text)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    QString sign;
+    if (text.startsWith(u'-') || text.startsWith(u'+')) {
+        if (text.startsWith(u'-'))
+            sign = QStringLiteral("-");
+        text = text.mid(1).trimmed();
+    }
+    const qsizetype lastPoint = text.lastIndexOf(u'.');
+    const qsizetype lastComma = text.lastIndexOf(u',');
+    const qsizetype decimal = qMax(lastPoint, lastComma);
+    // With both marks the later one is the decimal mark; a lone mark is one too
+    // unless it repeats (then it groups digits).
+    qsizetype decimalAt = decimal;
+    if (lastPoint < 0 || lastComma < 0) {
+        const QChar mark = decimal < 0 ? QChar() : text[decimal];
+        if (decimal >= 0 && text.count(mark) > 1)
+            decimalAt = -1;
+    }
+    QString integer, fraction;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (i == decimalAt)
+            continue;
+        if (c.unicode() >= '0' && c.unicode() <= '9')
+            (decimalAt >= 0 && i > decimalAt ? fraction : integer) += c;
+        else if ((c == u',' || c == u'.') && (decimalAt < 0 || i < decimalAt))
+            continue;
+        else
+            return std::nullopt;
+    }
+    if (integer.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    while (integer.size() > 1 && integer.startsWith(u'0'))
+        integer.remove(0, 1);
+    if (integer.isEmpty())
+        integer = QStringLiteral("0");
+    QString result = integer;
+    if (!fraction.isEmpty())
+        result += u'.' + fraction;
+    const bool zero = integer == u"0" && std::all_of(fraction.cbegin(), fraction.cend(), [](QChar c) { return c == u'0'; });
+    if (!sign.isEmpty() && !zero)
+        result.prepend(sign);
+    return result;
+}
+
+QString TypeDescription(const QString &trnType)
+{
+    static const QHash<QString, QString> table = [] {
+        const char *rows[][2] = {
+            {"CREDIT", "Credit"},
+            {"DEBIT", "Debit"},
+            {"INT", "Interest"},
+            {"DIV", "Dividend"},
+            {"FEE", "FI Fee"},
+            {"SRVCHG", "Service Charge"},
+            {"DEP", "Deposit"},
+            {"ATM", "ATM"},
+            {"POS", "Point of Sale"},
+            {"XFER", "Transfer"},
+            {"CHECK", "Check"},
+            {"PAYMENT", "Payment"},
+            {"CASH", "Cash Withdrawal"},
+            {"DIRECTDEP", "Direct Deposit"},
+            {"DIRECTDEBIT", "Direct Debit"},
+            {"REPEATPMT", "Repeat Payment"},
+            {"LATE", "Late Fee"},
+            {"ADVANCE", "Cash Advance (adds to Principal Balance)"},
+            {"BALLOON", "Payment of Balloon Amount"},
+            {"HOLD", "Hold"},
+            {"OTHER", "Other"},
+        };
+        QHash<QString, QString> made;
+        for (const auto &row : rows)
+            made.insert(QString::fromLatin1(row[0]), QString::fromLatin1(row[1]));
+        return made;
+    }();
+    const QString type = trnType.trimmed();
+    const auto found = table.constFind(type.toUpper());
+    if (found != table.constEnd())
+        return found.value();
+    return type.isEmpty() ? QStringLiteral("Other") : type;
+}
+
+int InvestmentTypeCode(const QByteArray &upperName)
+{
+    for (size_t i = 0; i < kInvestmentTypes.size(); ++i)
+        if (upperName == kInvestmentTypes[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+const char *InvestmentTypeName(int code)
+{
+    return code >= 0 && code < static_cast<int>(kInvestmentTypes.size()) ? kInvestmentTypes[static_cast<size_t>(code)]
+                                                                         : "";
+}
+
+} // namespace OfxKit::OfxValues

@@ -1,0 +1,70 @@
+#include "platform/sql/SqlStatement.h"
+
+#include "platform/sql/SqlDatabase.h"
+
+#include <sqlite3.h>
+
+namespace sqldb {
+
+Statement::Statement(Database &db, const QString &sql)
+    : m_db(db)
+    , m_sql(sql)
+{
+    if (!db.handle()) {
+        db.setError(SQLITE_MISUSE, QStringLiteral("The database is not connected."));
+        return;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), -1, &m_stmt, nullptr);
+    if (rc != SQLITE_OK || !m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        fail(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool Statement::fail(int code)
+{
+    const char *message = m_db.handle() ? sqlite3_errmsg(m_db.handle()) : nullptr;
+    m_db.setError(code, message ? QString::fromUtf8(message) : QString());
+    return false;
+}
+
+bool Statement::execute(const Params &params)
+{
+    if (!m_stmt) {
+        m_db.setError(SQLITE_MISUSE, QStringLiteral("The statement is not prepared."));
+        return false;
+    }
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    const int wanted = sqlite3_bind_parameter_count(m_stmt);
+    if (wanted != params.size()) {
+        m_db.setError(SQLITE_RANGE,
+                      QStringLiteral("The statement takes %1 value(s) but %2 were given.").arg(wanted).arg(params.size()));
+        return false;
+    }
+    for (int i = 0; i < wanted; ++i) {
+        const int rc = bindValue(m_stmt, i + 1, params.at(i));
+        if (rc != SQLITE_OK)
+            return fail(rc);
+    }
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_DONE) {
+        fail(rc);
+        sqlite3_reset(m_stmt);
+        return false;
+    }
+    sqlite3_reset(m_stmt);
+    m_db.clearError();
+    return true;
+}
+
+} // namespace sqldb

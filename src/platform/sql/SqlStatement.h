@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/sql/SqlBinding.h"
+
+#include <QString>
+
+struct sqlite3_stmt;
+
+namespace sqldb {
+
+class Database;
+
+// One statement that returns no rows, prepared once and run many times with
+// new values, for writers of many rows (imports) that would otherwise pay for
+// preparing the same text on every row. Failures are left in the database's
+// error state, as every call of Database leaves them.
+class Statement final
+{
+public:
+    // Prepares sql on db; isPrepared() tells whether that worked.
+    Statement(Database &db, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool isPrepared() const { return m_stmt != nullptr; }
+    QString sql() const { return m_sql; }
+    // Binds the values in placeholder order and runs the statement.
+    bool execute(const Params &params);
+
+private:
+    bool fail(int code);
+
+    Database &m_db;
+    QString m_sql;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+} // namespace sqldb

@@ -1,0 +1,692 @@
+// The register page's commands on its selected rows: marking cleared,
+// deleting, the Edit button's popup, bulk changes, payee info, a reminder made
+// from a transaction, and the transaction clipboard (copy, cut, paste).
+#include "ui/mainwindow/RegisterCommands.h"
+
+#include "app/core/App.h"
+#include "app/core/Interaction.h"
+#include "editors/BulkWindow.h"
+#include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
+#include "store/RecordMaintenance.h"
+#include "ui/mainwindow/DateRanges.h"
+#include "ui/mainwindow/RegisterPage.h"
+#include "ui/mainwindow/UIHelpersRegister.h"
+#include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/UIHelpersItems.h"
+#include "ui/toolkit/UIHelpersWindows.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QSet>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kRegisterPage = 4;
+constexpr int kInvestmentAccountType = 6;
+constexpr int kReconciled = 2;
+// Up to this many changed transactions (or removed rows) are dealt with row by
+// row; more rebuild the register once, which is cheaper than walking the list
+// for each of them.
+constexpr int kRowRefreshLimit = 100;
+
+bool onRegisterWithAccount()
+{
+    return App::CurrentPage == kRegisterPage && App::CurrentAccountID != -1;
+}
+
+QList<int> selectedRows(const ThemedListBox &list)
+{
+    return list.SelectedRows();
+}
+
+// The status this register shows for a row: its own side, the transfer's
+// other side, or the split line's.
+int shownStatus(AppDatabase &db, const QVariant &tag)
+{
+    const QString text = tag.toString();
+    const qsizetype separator = text.indexOf(QLatin1Char(';'));
+    if (separator >= 0) {
+        RecordSetPtr line = db.SqlSelectFailsafe(QStringLiteral("SELECT Status FROM Splits WHERE ID = ?"),
+                                                 {text.mid(separator + 1).toLongLong()});
+        return line->eof() ? 0 : line->field(QStringLiteral("Status")).integerValue();
+    }
+    RecordSetPtr tx = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT Status, Status2, AccountID FROM Transactions WHERE ID = ?"), {text.toLongLong()});
+    if (tx->eof())
+        return 0;
+    const int owner = tx->field(QStringLiteral("AccountID")).integerValue();
+    return tx->field(AppDatabase::StatusField(owner, App::CurrentAccountID)).integerValue();
+}
+
+QVariantMap rowValues(const sqldb::RecordSet &rs)
+{
+    QVariantMap values;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        values.insert(rs.columnName(i), rs.fieldAt(i).value());
+    return values;
+}
+
+bool isNull(const QVariant &value)
+{
+    return !value.isValid() || value.isNull();
+}
+
+// The value as the pasted row stores it: NULL kept, or NULL replaced.
+QVariant orNull(const QVariant &value)
+{
+    return isNull(value) ? QVariant() : value;
+}
+
+QVariant orDefault(const QVariant &value, const QVariant &fallback)
+{
+    return isNull(value) ? fallback : value;
+}
+
+std::function<void(int)> &payeeInfoOpener()
+{
+    static std::function<void(int)> opener;
+    return opener;
+}
+
+struct WaitCursor
+{
+    WaitCursor() { UIHelpers::ShowWaitCursor(true); }
+    ~WaitCursor() { UIHelpers::ShowWaitCursor(false); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+// Snapshots of copied rows. They belong to the data file they were read
+// from: Paste refuses them in any other file (ids there name other records),
+// so closing the file ends them.
+struct RegisterPage::Clipboard
+{
+    const AppDatabase *file = nullptr;
+    std::weak_ptr<AppDatabase> alive;
+    std::vector<QVariantMap> transactions;
+    // One group per copied transaction that has split lines.
+    std::vector<std::vector<QVariantMap>> splits;
+
+    bool Holds(const AppDatabase *db) const
+    {
+        return !transactions.empty() && db && db == file && !alive.expired();
+    }
+    void Clear()
+    {
+        file = nullptr;
+        alive.reset();
+        transactions.clear();
+        splits.clear();
+    }
+};
+
+namespace UIHelpers {
+
+bool MarkTransactionCleared(int row, bool cleared, bool alreadyToggled, ThemedListBox &list, int column, int account)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db || row < 0 || row >= list.RowCount())
+        return false;
+    const QString reconciled = QStringLiteral("R");
+    if (cleared && list.Cell(row, column) == reconciled)
+        return true;
+    try {
+        db->SetTransactionStatus(list.RowTag(row).toString(), account, cleared ? 1 : 0);
+    } catch (const DatabaseException &) {
+        // The box shows what is stored again.
+        if (alreadyToggled)
+            list.SetCellCheck(row, column, cleared ? Qt::Unchecked : Qt::Checked);
+        return false;
+    }
+    if (!alreadyToggled) {
+        list.SetCellCheck(row, column, cleared ? Qt::Checked : Qt::Unchecked);
+        if (list.Cell(row, column) == reconciled)
+            list.SetCell(row, column, QString());
+    }
+    list.SetCellTag(row, column, cleared ? QStringLiteral("C") : QString());
+    return true;
+}
+
+} // namespace UIHelpers
+
+void RegisterPage::SetPayeeInfoOpener(std::function<void(int payeeId)> opener)
+{
+    payeeInfoOpener() = std::move(opener);
+}
+
+QList<int> RegisterPage::SelectedTransactionIds() const
+{
+    QList<int> ids;
+    QSet<int> seen;
+    const RegisterListBox &list = *m_host.RegisterList();
+    for (int row : selectedRows(list)) {
+        const int id = RegisterRowTag::TransactionId(list.RowTag(row));
+        if (id >= 0 && !seen.contains(id)) {
+            seen.insert(id);
+            ids << id;
+        }
+    }
+    return ids;
+}
+
+void RegisterPage::StoreBalancesOf(const QList<int> &accounts)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return;
+    // The current account's balance is stored by the register's own walk.
+    for (int account : accounts) {
+        if (account != App::CurrentAccountID)
+            m_host.StoreAccountBalance(account, db->GetAccountBalance(account, false));
+    }
+}
+
+void RegisterPage::MarkCleared(bool cleared)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    RegisterListBox &list = *m_host.RegisterList();
+    if (list.ListIndex() < 0) {
+        Interaction::current().message(m_host.PageWindow(),
+                                       QStringLiteral("Please select the transactions you want to mark as %1.")
+                                           .arg(cleared ? QStringLiteral("Cleared") : QStringLiteral("Uncleared")));
+        list.setFocus();
+        return;
+    }
+    if (!db)
+        return;
+    const int column = RegisterColumns::FromPreferences().cleared;
+    try {
+        db->BeginTransactionFailsafe();
+        for (int row : selectedRows(list))
+            UIHelpers::MarkTransactionCleared(row, cleared, false, list, column, App::CurrentAccountID);
+        db->CommitTransactionFailsafe();
+    } catch (const DatabaseException &) {
+        db->RollbackTransactionFailsafe();
+        // Cells already changed show marks the file does not hold.
+        RefreshPage();
+        return;
+    }
+    RefreshBalances(false, true);
+}
+
+bool RegisterPage::ConfirmWholeTransactions(const QString &verb)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    const RegisterListBox &list = *m_host.RegisterList();
+    QList<int> foreignLines;
+    for (int row : selectedRows(list)) {
+        if (RegisterRowTag::IsSplitRow(list.RowTag(row)))
+            foreignLines << RegisterRowTag::TransactionId(list.RowTag(row));
+    }
+    if (foreignLines.isEmpty() || !db)
+        return true;
+    QString text;
+    if (foreignLines.size() == 1) {
+        const QString owner = db->GenerateAccountName(db->GetTransactionAccountId(foreignLines.first()), false);
+        text = QStringLiteral("The selected split line belongs to a transaction of the account \"%1\". %2 it "
+                              "removes that whole transaction with all of its split lines. Are you sure you want "
+                              "to continue?")
+                   .arg(owner, verb);
+    } else {
+        text = QStringLiteral("Some of the selected rows are split lines of transactions of other accounts. %1 "
+                              "them removes those whole transactions with all of their split lines. Are you sure "
+                              "you want to continue?")
+                   .arg(verb);
+    }
+    return AskYesNo(text);
+}
+
+void RegisterPage::DeleteTxBtn_Action()
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    RegisterListBox &list = *m_host.RegisterList();
+    if (list.ListIndex() < 0) {
+        Interaction::current().message(m_host.PageWindow(),
+                                       QStringLiteral("Please select the items you want to delete from the list."));
+        list.setFocus();
+        return;
+    }
+    if (!db || !AskYesNo(QStringLiteral("Are you sure you want to delete the selected item(s)?")))
+        return;
+    const QList<int> rows = selectedRows(list);
+    if (rows.size() == 1 && shownStatus(*db, list.RowTag(rows.first())) == kReconciled
+        && !AskYesNo(QStringLiteral("This transaction has been reconciled. Are you sure you want to continue?")))
+        return;
+    if (!ConfirmWholeTransactions(QStringLiteral("Deleting")))
+        return;
+    DeleteSelectedTransactions();
+}
+
+bool RegisterPage::DeleteSelectedTransactions()
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    RegisterListBox &list = *m_host.RegisterList();
+    const QList<int> ids = SelectedTransactionIds();
+    if (!db || ids.isEmpty())
+        return false;
+    QList<int> touched;
+    try {
+        touched = DataHelpers::AccountsOfTransactions(*db, ids);
+        db->BeginTransactionFailsafe();
+        for (int id : ids)
+            DataHelpers::DeleteTransactionFromDB(*db, id);
+        db->CommitTransactionFailsafe();
+    } catch (const DatabaseException &) {
+        db->RollbackTransactionFailsafe();
+        return false;
+    }
+
+    // Every row of a deleted transaction goes, also one that was not selected
+    // (a second split line of it into this account).
+    const QSet<int> gone(ids.cbegin(), ids.cend());
+    std::vector<bool> removed(std::size_t(list.RowCount()), false);
+    for (int row = 0; row < list.RowCount(); ++row)
+        removed[std::size_t(row)] = gone.contains(RegisterRowTag::TransactionId(list.RowTag(row)));
+    // The selection moves to the nearest row left above the first removed
+    // one, or else to the first row left below it.
+    const int first = selectedRows(list).value(0, 0);
+    int keep = -1;
+    for (int row = first - 1; row >= 0 && keep < 0; --row) {
+        if (!removed[std::size_t(row)])
+            keep = row;
+    }
+    for (int row = first + 1; row < list.RowCount() && keep < 0; ++row) {
+        if (!removed[std::size_t(row)])
+            keep = row;
+    }
+    const QVariant keepTag = keep < 0 ? QVariant() : list.RowTag(keep);
+    // Without a selection to carry along, rows go without the list's
+    // bookkeeping for each selected range.
+    list.SetListIndex(-1);
+    StoreBalancesOf(touched);
+    const auto removedCount = std::count(removed.cbegin(), removed.cend(), true);
+    if (removedCount > kRowRefreshLimit) {
+        // Taking thousands of rows out one by one costs more than building
+        // the register once.
+        RefreshPage();
+        list.SetListIndex(-1);
+        for (int row = 0; keep >= 0 && row < list.RowCount(); ++row) {
+            if (list.RowTag(row) == keepTag) {
+                list.SetListIndex(row);
+                break;
+            }
+        }
+        return true;
+    }
+    int removedAbove = 0;
+    for (int row = 0; row < keep; ++row)
+        removedAbove += removed[std::size_t(row)] ? 1 : 0;
+    for (int row = list.RowCount() - 1; row >= 0; --row) {
+        if (removed[std::size_t(row)])
+            list.RemoveRow(row);
+    }
+    list.SetListIndex(keep < 0 ? -1 : keep - removedAbove);
+    RefreshBalances(true, true);
+    return true;
+}
+
+void RegisterPage::EditTxBtn_Action(bool suppressed)
+{
+    if (suppressed || mNoEditPopup || !onRegisterWithAccount()) {
+        EditSelectedRow();
+        return;
+    }
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return;
+    const bool investment = db->GetAccountType(App::CurrentAccountID) == kInvestmentAccountType;
+    QMenu menu(m_host.PageWindow());
+    auto item = [&menu](const char *name, const char *caption) {
+        menu.addAction(QString::fromLatin1(caption))->setObjectName(QString::fromLatin1(name));
+    };
+    item("EditTransaction", "Edit Transaction...");
+    menu.addSeparator();
+    item("EditMarkCleared", "Mark as Cleared...");
+    item("EditMarkUncleared", "Mark as Uncleared...");
+    menu.addSeparator();
+    if (!investment) {
+        item("EditSetPayee", "Set Payee...");
+        item("EditSetCategory", "Set Category...");
+        item("EditSetNumber", "Set Number...");
+    }
+    item("EditSetMemo", "Set Memo...");
+    menu.addSeparator();
+    item("CreateReminderFromTransaction", "Create reminder from transaction...");
+
+    const QAction *chosen = m_popupRunner(menu, QCursor::pos());
+    if (!chosen)
+        return;
+    if (chosen->objectName() != QLatin1String("EditTransaction")) {
+        RunCommand(chosen->objectName());
+        return;
+    }
+    RegisterListBox &list = *m_host.RegisterList();
+    const int row = list.ListIndex();
+    if (row < 0)
+        return;
+    if (db->GetAccountClosed(App::CurrentAccountID)
+        && !AskYesNo(QStringLiteral("This account has been closed. Are you sure you want to continue?")))
+        return;
+    const bool cleared = list.CellCheck(row, RegisterColumns::FromPreferences().cleared) == Qt::Checked;
+    OpenTransaction(list.RowTag(row).toString(), row, cleared, false, false, -1);
+}
+
+void RegisterPage::OpenSetBulkWindow(BulkKind kind)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    RegisterListBox &list = *m_host.RegisterList();
+    if (list.ListIndex() < 0) {
+        Interaction::current().message(m_host.PageWindow(),
+                                       QStringLiteral("Please select the item you want to edit from the list."));
+        return;
+    }
+    if (!db)
+        return;
+    QVariantList tags;
+    QSet<QString> selectedTags;
+    for (int row : selectedRows(list)) {
+        tags << list.RowTag(row);
+        selectedTags.insert(list.RowTag(row).toString());
+    }
+
+    BulkWindow window;
+    window.Type = kind == BulkKind::Category ? BulkWindow::ModeCategory
+                  : kind == BulkKind::Memo   ? BulkWindow::ModeMemo
+                  : kind == BulkKind::Number ? BulkWindow::ModeNumber
+                                             : BulkWindow::ModePayee;
+    window.ViewedAccountID = App::CurrentAccountID;
+    window.Initialize();
+    if (UIHelpers::OpenWindow(&window, true, true, nullptr) != ButtonResultOk)
+        return;
+
+    const QList<int> ids = SelectedTransactionIds();
+    QList<int> touched;
+    if (kind == BulkKind::Category)
+        touched = DataHelpers::AccountsOfTransactions(*db, ids);
+    switch (kind) {
+    case BulkKind::Category:
+        DataHelpers::SetBulkTransactionCategory(*db, window.ID, tags, App::CurrentAccountID,
+                                                window.Rate > 0.0 ? std::optional<double>(window.Rate) : std::nullopt);
+        break;
+    case BulkKind::Memo:
+        DataHelpers::SetBulkTransactionMemo(*db, window.Text, tags);
+        break;
+    case BulkKind::Number:
+        DataHelpers::SetBulkTransactionNumber(*db, window.Text, tags);
+        break;
+    case BulkKind::Payee:
+        DataHelpers::SetBulkTransactionPayee(*db, window.ID, tags);
+        break;
+    }
+
+    // A new category can move transfers between accounts: every account the
+    // transactions touched before or touch now is drawn again.
+    if (kind == BulkKind::Category) {
+        for (int account : DataHelpers::AccountsOfTransactions(*db, ids)) {
+            if (!touched.contains(account))
+                touched << account;
+        }
+        StoreBalancesOf(touched);
+    }
+
+    const int scroll = list.ScrollPosition();
+    if (ids.size() > kRowRefreshLimit) {
+        RefreshPage();
+    } else {
+        QDate start;
+        QDate end;
+        UIHelpers::ProcessTxRangeSettings(start, end, TxRangeAllDates, TxRangeContextRegister);
+        for (int id : ids) {
+            int at = -1;
+            for (int row = 0; row < list.RowCount() && at < 0; ++row) {
+                if (RegisterRowTag::TransactionId(list.RowTag(row)) == id)
+                    at = row;
+            }
+            UIHelpers::PopulateRegisterList(App::CurrentAccountID, id, at, list, start, end, false, false, true, true,
+                                            false, false, true, false);
+        }
+        // Rewritten rows have no balances until the walk writes them.
+        RefreshBalances(kind == BulkKind::Category, true);
+    }
+    QList<int> again;
+    for (int row = 0; row < list.RowCount(); ++row) {
+        if (selectedTags.contains(list.RowTag(row).toString()))
+            again << row;
+    }
+    list.SetSelectedRows(again);
+    list.SetScrollPosition(scroll);
+}
+
+void RegisterPage::ViewPayeeInfo()
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    RegisterListBox &list = *m_host.RegisterList();
+    const int row = list.ListIndex();
+    if (row < 0) {
+        Interaction::current().message(m_host.PageWindow(),
+                                       QStringLiteral("Please select the item that you want to view from the list."));
+        return;
+    }
+    if (!db)
+        return;
+    RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT PayeeID FROM Transactions WHERE ID = ?"),
+                                            {RegisterRowTag::TransactionId(list.RowTag(row))});
+    const int payee = rs->eof() ? 0 : rs->field(QStringLiteral("PayeeID")).integerValue();
+    rs.reset();
+    // An empty card would look like a payee whose details were lost.
+    if (payee <= 0 || db->GetPayeeName(payee).isEmpty()) {
+        Interaction::current().message(m_host.PageWindow(), QStringLiteral("This transaction has no payee."));
+        return;
+    }
+    if (payeeInfoOpener()) {
+        payeeInfoOpener()(payee);
+        return;
+    }
+    UIHelpers::OpenItemArgs args;
+    args.parentWindow = m_host.PageWindow();
+    UIHelpers::OpenItemWindow(QString::number(payee), ItemKindPayee, args);
+}
+
+bool RegisterPage::CreateReminderFromTransaction()
+{
+    const RegisterListBox &list = *m_host.RegisterList();
+    const int row = list.ListIndex();
+    if (App::CurrentAccountID == -1 || row < 0)
+        return false;
+    UIHelpers::OpenItemArgs args;
+    args.hideAddMore = true;
+    args.transactionId = RegisterRowTag::TransactionId(list.RowTag(row));
+    UIHelpers::OpenItemWindow(UIHelpers::NewItemId, ItemKindReminder, args);
+    return true;
+}
+
+void RegisterPage::CopyTransactions()
+{
+    if (!m_clipboard)
+        m_clipboard = std::make_shared<Clipboard>();
+    m_clipboard->Clear();
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return;
+    m_clipboard->file = db.get();
+    m_clipboard->alive = db;
+    // A transaction on several rows of the register is held once, so a paste
+    // makes one copy of it with each of its split lines once.
+    for (int id : SelectedTransactionIds()) {
+        RecordSetPtr tx = db->SqlSelectFailsafe(QStringLiteral("SELECT * FROM Transactions WHERE ID = ?"), {id});
+        if (tx->eof())
+            continue; // gone since the register was built
+        m_clipboard->transactions.push_back(rowValues(*tx));
+        RecordSetPtr lines =
+            db->SqlSelectFailsafe(QStringLiteral("SELECT * FROM Splits WHERE TransactionID = ? ORDER BY ID"), {id});
+        std::vector<QVariantMap> group;
+        for (; !lines->eof(); lines->moveNext())
+            group.push_back(rowValues(*lines));
+        if (!group.empty())
+            m_clipboard->splits.push_back(std::move(group));
+    }
+}
+
+void RegisterPage::CutTransactions()
+{
+    if (m_host.RegisterList()->ListIndex() < 0 || !ConfirmWholeTransactions(QStringLiteral("Cutting")))
+        return;
+    CopyTransactions();
+    DeleteSelectedTransactions();
+}
+
+bool RegisterPage::CanPaste() const
+{
+    if (!m_clipboard)
+        return false;
+    if (!m_clipboard->Holds(App::MainDatabase.get())) {
+        // The file the copies came from is closed: they go with it.
+        m_clipboard->Clear();
+        return false;
+    }
+    return true;
+}
+
+bool RegisterPage::PasteTransactions()
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db || App::CurrentAccountID == -1 || !CanPaste())
+        return false;
+    const int target = App::CurrentAccountID;
+    WaitCursor waiting;
+    QList<int> added;
+    try {
+        const bool investmentAccount = db->GetAccountType(target) == kInvestmentAccountType;
+        db->BeginTransactionFailsafe();
+        for (const QVariantMap &copy : m_clipboard->transactions) {
+            const QVariant category = copy.value(QStringLiteral("CategoryID"));
+            if (!isNull(category) && category.toInt() == target)
+                continue; // a transfer whose other side is this account
+            const bool investment = sqldb::Field(copy.value(QStringLiteral("InvestmentTransaction"))).booleanValue();
+            if (investment != investmentAccount)
+                continue;
+            const QVariant oldId = copy.value(QStringLiteral("ID"));
+            const std::vector<QVariantMap> *lines = nullptr;
+            for (const auto &group : m_clipboard->splits) {
+                if (!group.empty() && group.front().value(QStringLiteral("TransactionID")) == oldId)
+                    lines = &group;
+            }
+            if (lines && std::any_of(lines->cbegin(), lines->cend(), [&](const QVariantMap &line) {
+                    const QVariant lineCategory = line.value(QStringLiteral("CategoryID"));
+                    return !isNull(lineCategory) && lineCategory.toInt() == target;
+                }))
+                continue;
+
+            // A copy is a new entry of this account: not yet cleared on either
+            // side, and no bank's id that would match it to a download.
+            sqldb::DatabaseRecord record;
+            auto value = [&copy](const char *column) { return copy.value(QString::fromLatin1(column)); };
+            record.setColumn(QStringLiteral("AccountID"), target);
+            record.setColumn(QStringLiteral("TransactionDate"), value("TransactionDate"));
+            record.setColumn(QStringLiteral("Number"), orDefault(value("Number"), QString()));
+            record.setColumn(QStringLiteral("PayeeID"), orDefault(value("PayeeID"), 0));
+            record.setColumn(QStringLiteral("CategoryID"), orNull(category));
+            record.setColumn(QStringLiteral("Withdrawal"), orNull(value("Withdrawal")));
+            record.setColumn(QStringLiteral("Deposit"), orNull(value("Deposit")));
+            record.setColumn(QStringLiteral("Memo"), orDefault(value("Memo"), QString()));
+            record.setColumn(QStringLiteral("Status"), 0);
+            record.setColumn(QStringLiteral("Status2"), 0);
+            record.setColumn(QStringLiteral("Rate"), orNull(value("Rate")));
+            record.setColumn(QStringLiteral("InvestmentTransaction"), investment);
+            record.setColumn(QStringLiteral("InvestmentID"), orDefault(value("InvestmentID"), 0));
+            record.setColumn(QStringLiteral("InvestmentAction"), orDefault(value("InvestmentAction"), 0));
+            for (const char *column : {"InvestmentFee", "InvestmentDividend", "InvestmentQuantity", "InvestmentPrice"})
+                record.setColumn(QString::fromLatin1(column), orDefault(value(column), 0.0));
+            db->InsertRecordFailsafe(QStringLiteral("Transactions"), record, false);
+            const int newId = int(db->LastRowId());
+            added << newId;
+            if (!lines)
+                continue;
+            for (const QVariantMap &line : *lines) {
+                sqldb::DatabaseRecord split;
+                split.setColumn(QStringLiteral("TransactionID"), newId);
+                split.setColumn(QStringLiteral("CategoryID"), orDefault(line.value(QStringLiteral("CategoryID")), 0));
+                split.setColumn(QStringLiteral("Withdrawal"), orNull(line.value(QStringLiteral("Withdrawal"))));
+                split.setColumn(QStringLiteral("Deposit"), orNull(line.value(QStringLiteral("Deposit"))));
+                split.setColumn(QStringLiteral("Rate"), orNull(line.value(QStringLiteral("Rate"))));
+                split.setColumn(QStringLiteral("Memo"), orDefault(line.value(QStringLiteral("Memo")), QString()));
+                split.setColumn(QStringLiteral("Status"), 0);
+                db->InsertRecordFailsafe(QStringLiteral("Splits"), split, false);
+            }
+        }
+        db->CommitTransactionFailsafe();
+    } catch (const DatabaseException &) {
+        db->RollbackTransactionFailsafe();
+        return false;
+    }
+    StoreBalancesOf(DataHelpers::AccountsOfTransactions(*db, added));
+    RefreshPage();
+    return true;
+}
+
+QStringList RegisterPage::EnabledMenuItems()
+{
+    QStringList items;
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!onRegisterWithAccount() || !db)
+        return items;
+    // Asked once per account shown, not at every key press.
+    if (m_typeCacheFile != db.get() || m_typeCacheAccount != App::CurrentAccountID) {
+        m_typeCacheType = db->GetAccountType(App::CurrentAccountID);
+        m_typeCacheFile = db.get();
+        m_typeCacheAccount = App::CurrentAccountID;
+    }
+    items << QStringLiteral("EditDelete") << QStringLiteral("EditMarkCleared") << QStringLiteral("EditMarkUncleared")
+          << QStringLiteral("EditSetMemo");
+    if (m_typeCacheType != kInvestmentAccountType)
+        items << QStringLiteral("EditSetCategory") << QStringLiteral("EditSetPayee") << QStringLiteral("EditSetNumber")
+              << QStringLiteral("ViewPayeeInfo");
+    if (m_host.RegisterList()->ListIndex() >= 0)
+        items << QStringLiteral("EditCopy2") << QStringLiteral("EditCut");
+    if (CanPaste())
+        items << QStringLiteral("EditPaste");
+    return items;
+}
+
+bool RegisterPage::RunCommand(const QString &itemName)
+{
+    if (!onRegisterWithAccount())
+        return false;
+    const QString &name = itemName;
+    if (name == QLatin1String("EditDelete"))
+        DeleteTxBtn_Action();
+    else if (name == QLatin1String("EditMarkCleared") || name == QLatin1String("EditMarkUncleared"))
+        MarkCleared(name == QLatin1String("EditMarkCleared"));
+    else if (name == QLatin1String("EditSetCategory"))
+        OpenSetBulkWindow(BulkKind::Category);
+    else if (name == QLatin1String("EditSetMemo"))
+        OpenSetBulkWindow(BulkKind::Memo);
+    else if (name == QLatin1String("EditSetNumber"))
+        OpenSetBulkWindow(BulkKind::Number);
+    else if (name == QLatin1String("EditSetPayee"))
+        OpenSetBulkWindow(BulkKind::Payee);
+    else if (name == QLatin1String("EditCopy2")) {
+        WaitCursor waiting;
+        CopyTransactions();
+    } else if (name == QLatin1String("EditCut")) {
+        WaitCursor waiting;
+        CutTransactions();
+    } else if (name == QLatin1String("EditPaste"))
+        return PasteTransactions();
+    else if (name == QLatin1String("ViewPayeeInfo"))
+        ViewPayeeInfo();
+    else if (name == QLatin1String("CreateReminderFromTransaction"))
+        return CreateReminderFromTransaction();
+    else
+        return false;
+    return true;
+}

@@ -1,0 +1,257 @@
+// The flat interface as the program's online banking calls it: reset, the
+// settings, one operation, then the getters and the error text.
+
+#include "bridge/ReRIrar.h"
+
+#include "OfxTestBank.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
+
+#include <string>
+
+namespace {
+
+const char *const kUser = "demo";
+const char *const kPassword = "secret-pass";
+const QString kFixtures = QStringLiteral(BRIDGE_FIXTURES);
+
+std::string copy(const char *text)
+{
+    return text ? std::string(text) : std::string("<null>");
+}
+
+class Bridge : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(OfxTestBank::MakeCertificates());
+        OfxTestBank::TrustTestAuthority();
+    }
+
+    void SetUp() override
+    {
+        Initialize();
+        m_log = (newTestFolder() + QStringLiteral("/ofxlog.txt")).toUtf8();
+    }
+
+    // The settings every online request of the program sends first.
+    void settings(const char *(*config)(const char *), const char *ofxDateFormat)
+    {
+        config(("OFXLog=" + m_log).constData());
+        config(ofxDateFormat);
+        config("DateFormat=MM/dd/yyyy hh:mm:ss a");
+    }
+
+    QByteArray log() const
+    {
+        QFile file(QString::fromUtf8(m_log));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QByteArray url() const { return m_bank.Url().toUtf8(); }
+
+    OfxTestBank m_bank;
+    QByteArray m_log;
+};
+
+TEST_F(Bridge, FileIsTriedAsBankThenCardThenInvestment)
+{
+    const QByteArray path = (kFixtures + QStringLiteral("/checking.ofx")).toUtf8();
+    ASSERT_EQ(BankStatement_ReadOFXDataFile(path.constData()), 0);
+    EXPECT_EQ(copy(BankStatement_GetLastError2()), "");
+    EXPECT_EQ(BankStatement_TxCount(), 3);
+    EXPECT_EQ(copy(BankStatement_TxTypeDescription(0)), "Point of Sale");
+    EXPECT_EQ(copy(BankStatement_TxTypeDescription(1)), "Check");
+    EXPECT_EQ(copy(BankStatement_TxCheckNumber(1)), "1001");
+    EXPECT_EQ(copy(BankStatement_TxDatePosted(1)).substr(0, 10), "02/29/2024");
+
+    EXPECT_NE(CCStatement_ReadOFXDataFile(path.constData()), 0);
+    EXPECT_EQ(CCStatement_TxCount(), 0);
+    EXPECT_EQ(copy(CCStatement_GetLastError2()), "The file holds no credit-card statement.");
+
+    // Out of range: empty texts and 0, never a read outside the results.
+    EXPECT_EQ(copy(BankStatement_TxFITID(3)), "");
+    EXPECT_EQ(copy(BankStatement_TxMemo(-5)), "");
+    EXPECT_EQ(InvStatement_TxType(0), 0);
+    EXPECT_EQ(copy(InvStatement_SecTicker(7)), "");
+    EXPECT_EQ(copy(Account_GetAccId(0)), "");
+    EXPECT_EQ(copy(BillPayment_GetSyncPayeeName(2)), "");
+    EXPECT_EQ(FiProfile_SignonPinChangeFirst(3), 0);
+
+    // A text stays valid until the next call on its own component only.
+    const char *bankText = BankStatement_TxFITID(0);
+    const char *cardText = CCStatement_GetLastError2();
+    EXPECT_EQ(copy(bankText), "T-1");
+    InvStatement_TxCount();
+    EXPECT_EQ(copy(cardText), "The file holds no credit-card statement.");
+    EXPECT_EQ(copy(bankText), "T-1");
+
+    Initialize();
+    EXPECT_EQ(BankStatement_TxCount(), 0);
+    EXPECT_EQ(copy(CCStatement_GetLastError2()), "");
+}
+
+TEST_F(Bridge, UnbalancedTagIsNamedAndTheRepeatSucceeds)
+{
+    const QString path = newTestFolder() + QStringLiteral("/memo.ofx");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKACCTFROM><ACCTID>9</BANKACCTFROM><BANKTRANLIST>"
+               "<STMTTRN><TRNTYPE>DEBIT<MEMO><DTPOSTED>20240101<TRNAMT>-3<FITID>M1</STMTTRN>"
+               "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>");
+    file.close();
+    const QByteArray bytes = path.toUtf8();
+    EXPECT_NE(BankStatement_ReadOFXDataFile(bytes.constData()), 0);
+    EXPECT_EQ(copy(BankStatement_GetLastError2()), "Unbalanced element tag: MEMO");
+    EXPECT_EQ(copy(BankStatement_Config("ExtraTags=MEMO")), "");
+    EXPECT_EQ(BankStatement_ReadOFXDataFile(bytes.constData()), 0);
+    EXPECT_EQ(BankStatement_TxCount(), 1);
+    EXPECT_NE(copy(BankStatement_Config("ExtraTags=</OFX>")), "");
+}
+
+TEST_F(Bridge, BankStatementDownloadSendsTheAccountTypeAsAWord)
+{
+    ASSERT_TRUE(m_bank.Start());
+    settings(BankStatement_Config, "OFXDateFormat=YYYYMMdd");
+    ASSERT_EQ(BankStatement_GetStatement(kUser, kPassword, "100033334444", "021000021", url().constData(), "1234",
+                                         "TESTBANK", "01/01/2024", "02/01/2024", 2, "QWIN", "2100"),
+              0)
+        << BankStatement_GetLastError2();
+    const QByteArray request = m_bank.Received();
+    EXPECT_TRUE(request.contains("<ACCTTYPE>MONEYMRKT"));
+    EXPECT_TRUE(request.contains("<DTSTART>20240101\r\n"));
+    EXPECT_TRUE(request.contains("<DTEND>20240201\r\n"));
+    EXPECT_EQ(BankStatement_TxCount(), 1);
+    EXPECT_EQ(copy(BankStatement_AccountId()), "100033334444");
+    EXPECT_EQ(copy(BankStatement_TxAmount(0)), "4.17");
+    EXPECT_FALSE(log().contains(kPassword));
+    EXPECT_TRUE(log().contains("<USERPASS>********"));
+
+    // An account type outside 0 to 3 leaves the property as it was.
+    Initialize();
+    settings(BankStatement_Config, "OFXDateFormat=YYYYMMdd");
+    ASSERT_EQ(BankStatement_GetStatement(kUser, kPassword, "100011112222", "021000021", url().constData(), "1234",
+                                         "TESTBANK", "01/01/2024", "02/01/2024", 7, "QWIN", "2100"),
+              0);
+    EXPECT_TRUE(m_bank.Received().contains("<ACCTTYPE>CHECKING"));
+}
+
+TEST_F(Bridge, InvestmentRequestsIncludeTransactionsAfterInitialize)
+{
+    ASSERT_TRUE(m_bank.Start());
+    settings(InvStatement_Config, "OFXDateFormat=YYYYMMdd");
+    ASSERT_EQ(InvStatement_GetStatement(kUser, kPassword, "INV-5555", url().constData(), "1234", "TESTBANK",
+                                        "broker.example.com", "01/01/2024", "02/01/2024", "QWIN", "2100"),
+              0)
+        << InvStatement_GetLastError2();
+    const QByteArray request = m_bank.Received();
+    const qsizetype inctran = request.indexOf("<INCTRAN>");
+    ASSERT_GE(inctran, 0);
+    EXPECT_TRUE(request.mid(inctran, request.indexOf("</INCTRAN>") - inctran).contains("<INCLUDE>Y"));
+    EXPECT_EQ(InvStatement_TxCount(), 3);
+    EXPECT_EQ(InvStatement_TxType(1), 11);
+    EXPECT_EQ(InvStatement_TxType(2), 20);
+    EXPECT_EQ(copy(InvStatement_TxSecurityId(0)), "037833100");
+    EXPECT_EQ(InvStatement_SecCount(), 2);
+    EXPECT_EQ(copy(InvStatement_SecTicker(0)), "AAPL");
+}
+
+TEST_F(Bridge, ProfileAndAccountList)
+{
+    ASSERT_TRUE(m_bank.Start({QStringLiteral("--chgpinfirst")}));
+    settings(FiProfile_Config, "OFXDateFormat=YYYYMMddHHmmss.xxx");
+    ASSERT_EQ(FiProfile_GetProfile(kUser, kPassword, url().constData(), "1234", "TESTBANK", "01/01/1990", "QWIN",
+                                   "2100"),
+              0)
+        << FiProfile_GetLastError2();
+    EXPECT_EQ(FiProfile_SignonPinChangeFirst(0), 1);
+    ASSERT_EQ(FiProfile_MessageSetCount(), 6);
+    EXPECT_EQ(copy(FiProfile_MessageSetName(1)), "SIGNUPMSGSET");
+    EXPECT_NE(copy(FiProfile_MessageSetAggregate(1)).find("<AVAILACCTS>Y"), std::string::npos);
+    EXPECT_EQ(copy(FiProfile_MessageSetUrl(2)), url().toStdString());
+
+    settings(Account_Config, "OFXDateFormat=YYYYMMddHHmmss.xxx");
+    ASSERT_EQ(Account_GetInfo(kUser, kPassword, url().constData(), "1234", "TESTBANK", "01/01/1990", "QWIN", "2100"),
+              0)
+        << Account_GetLastError2();
+    ASSERT_EQ(Account_GetAccCount(), 4);
+    EXPECT_EQ(copy(Account_GetAccType(2)), "CREDITCARD");
+    EXPECT_EQ(copy(Account_GetAccBankId(2)), "");
+    EXPECT_EQ(copy(Account_GetAccDescription(0)), "Everyday Checking");
+}
+
+TEST_F(Bridge, BillPayArgumentsReachTheirPlaces)
+{
+    ASSERT_TRUE(m_bank.Start());
+    settings(BillPayment_Config, "OFXDateFormat=YYYYMMddHHmmss.xxx");
+    const std::string token = copy(BillPayment_SyncPayees(kUser, kPassword, url().constData(), "1234", "TESTBANK",
+                                                          "QWIN", "2100", "REFRESH"));
+    EXPECT_EQ(copy(BillPayment_GetLastError2()), "");
+    EXPECT_FALSE(token.empty());
+    ASSERT_EQ(BillPayment_GetSyncPayeeCount(), 2);
+    EXPECT_EQ(copy(BillPayment_GetSyncPayeeListId(0)), "P-1");
+    EXPECT_EQ(copy(BillPayment_GetSyncPayeeCity(0)), "Springfield");
+    EXPECT_EQ(copy(BillPayment_GetSyncPayeePhone(1)), "555-0101");
+
+    // The 24th argument names the payment to change, the 25th the payee.
+    Initialize();
+    settings(BillPayment_Config, "OFXDateFormat=YYYYMMddHHmmss.xxx");
+    ASSERT_EQ(BillPayment_ModifyBill(kUser, kPassword, "100011112222", "021000021", url().constData(), "1234",
+                                     "TESTBANK", 0, "QWIN", "2100", "City Power", "1 Main St", "", "", "Springfield",
+                                     "IL", "62701", "USA", "555-0100", "CP-778", "90.00", "01/26/2024 12:00:00 PM",
+                                     "February", "PMT-1", "P-2"),
+              0)
+        << BillPayment_GetLastError2();
+    const QByteArray request = m_bank.Received();
+    const QByteArray modify = request.mid(request.lastIndexOf("<PMTMODRQ>"));
+    EXPECT_TRUE(modify.contains("<SRVRTID>PMT-1"));
+    EXPECT_TRUE(modify.contains("<PAYEELSTID>P-2"));
+    EXPECT_TRUE(modify.contains("<TRNAMT>90.00"));
+    EXPECT_TRUE(modify.contains("<DTDUE>20240126120000.000"));
+
+    Initialize();
+    settings(BillPayment_Config, "OFXDateFormat=YYYYMMddHHmmss.xxx");
+    EXPECT_NE(copy(BillPayment_SyncPayments(kUser, kPassword, "100011112222", "021000021", url().constData(), "1234",
+                                            "TESTBANK", 0, "QWIN", "2100", "0")),
+              "");
+    EXPECT_TRUE(m_bank.Received().contains("<TOKEN>0"));
+    ASSERT_EQ(BillPayment_GetSyncPaymentCount(), 1);
+    EXPECT_EQ(copy(BillPayment_GetSyncPaymentPayeeListId(0)), "P-2");
+    EXPECT_EQ(copy(BillPayment_GetSyncPaymentDateDue(0)), "01/26/2024 12:00:00 PM");
+    EXPECT_EQ(copy(BillPayment_GetSyncPaymentStatus(0)), "WILLPROCESSON");
+
+    Initialize();
+    settings(BillPayment_Config, "OFXDateFormat=YYYYMMddHHmmss.xxx");
+    ASSERT_EQ(BillPayment_AddPayee(kUser, kPassword, url().constData(), "1234", "TESTBANK", "QWIN", "2100", "Phone Co",
+                                   "9 Wire St", "", "", "Springfield", "IL", "62704", "USA", "555-0199"),
+              0);
+    EXPECT_FALSE(copy(BillPayment_GetPayeeListId()).empty());
+
+    // A failed synchronisation hands back an empty token and an error text.
+    Initialize();
+    settings(BillPayment_Config, "OFXDateFormat=YYYYMMddHHmmss.xxx");
+    EXPECT_EQ(copy(BillPayment_SyncPayees(kUser, "wrong", url().constData(), "1234", "TESTBANK", "QWIN", "2100",
+                                          "REFRESH")),
+              "");
+    EXPECT_EQ(copy(BillPayment_GetLastError2()), "Invalid user ID or password.");
+    EXPECT_EQ(BillPayment_GetSyncPayeeCount(), 0);
+    EXPECT_FALSE(log().contains(kPassword));
+}
+
+TEST_F(Bridge, RejectedCertificateFailsWithTheKitsText)
+{
+    ASSERT_TRUE(m_bank.Start({}, true));
+    settings(CCStatement_Config, "OFXDateFormat=YYYYMMdd");
+    const int code = CCStatement_GetStatement(kUser, kPassword, "4111222233334444", url().constData(), "1234",
+                                              "TESTBANK", "01/01/2024", "02/01/2024", "QWIN", "2100");
+    EXPECT_NE(code, 0);
+    EXPECT_NE(copy(CCStatement_GetLastError2()).find("certificate"), std::string::npos);
+    EXPECT_TRUE(m_bank.Received().isEmpty());
+}
+
+} // namespace

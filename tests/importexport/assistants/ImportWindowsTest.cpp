@@ -1,0 +1,243 @@
+// The windows the import engines ask through: the account chooser, the
+// date-format question, the preview and the duplicate review.
+#include "AssistantFixture.h"
+
+#include "importexport/assistants/DuplicateTransactionsWindow.h"
+#include "importexport/assistants/PreviewCsvWindow.h"
+#include "importexport/assistants/SelectImportAccountWindow.h"
+#include "importexport/assistants/WebImportDateWindow.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersFormat.h"
+#include "ui/toolkit/UIHelpersItems.h"
+#include "ui/toolkit/UIHelpersPopups.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using Use = SelectImportAccountWindow::Use;
+
+TEST_F(AssistantTest, AccountChooserListsByUseAndPreselectsTheCurrentAccount)
+{
+    const int bank = givenAccount(QStringLiteral("Bank"));
+    const int broker = givenAccount(QStringLiteral("Broker"), 6);
+    exec(QStringLiteral("UPDATE Accounts SET Closed = 1 WHERE ID = ?"), {bank});
+
+    struct Case
+    {
+        Use use;
+        int rows;
+        bool brokerSelected;
+        QString title;
+    };
+    const Case cases[] = {
+        {Use::Csv, 1, false, QStringLiteral("Select Account")},
+        {Use::Qif, 2, true, QStringLiteral("Select Account")},
+        {Use::Ofx, 2, true, QStringLiteral("Select Account")},
+        {Use::OfxInvestmentTransfer, 1, false, QStringLiteral("Select Investment Transfer Account")},
+    };
+    App::CurrentAccountID = broker;
+    for (const Case &c : cases) {
+        SelectImportAccountWindow window(c.use);
+        EXPECT_EQ(window.windowTitle(), c.title);
+        EXPECT_EQ(window.AccountPopup()->count(), c.rows);
+        if (c.brokerSelected)
+            EXPECT_EQ(window.AccountPopup()->currentData().toInt(), broker);
+        else if (c.use == Use::Csv)
+            EXPECT_EQ(window.AccountPopup()->currentIndex(), -1); // the current account is not listed
+        else
+            EXPECT_EQ(window.AccountPopup()->currentIndex(), 0);
+    }
+
+    // OK without a row says so and keeps the window; with one it answers it.
+    SelectImportAccountWindow csv(Use::Csv);
+    csv.OKButton()->click();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("Please select an account. If there are no accounts, please add one."));
+    EXPECT_EQ(csv.ButtonResult, ButtonResultCancel);
+    csv.AccountPopup()->setCurrentIndex(0);
+    csv.OKButton()->click();
+    EXPECT_EQ(csv.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(csv.AccountID, bank);
+
+    SelectImportAccountWindow qif(Use::Qif);
+    qif.Bank = true;
+    qif.Initialize();
+    EXPECT_EQ(qif.height(), 137);
+}
+
+TEST_F(AssistantTest, AddingAccountsFromTheChooserRefillsItsPopup)
+{
+    // A stand-in account editor: records one account per opening, asking
+    // for Add More the first time.
+    UIHelpers::RegisterItemEditor(UIHelpers::ItemEditor::Account,
+                                  [](const UIHelpers::ItemEditorRequest &) { return new ButtonResultWindow; });
+    int opened = 0;
+    playModal({{QStringLiteral("ButtonResultWindow"), [&](QWidget *w) {
+                    ++opened;
+                    exec(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID) "
+                                        "VALUES (?, 0, 0, 1)"),
+                         {QStringLiteral("New %1").arg(opened)});
+                    static_cast<ButtonResultWindow *>(w)->ButtonResult =
+                        opened == 1 ? ButtonResultAddMore : ButtonResultOk;
+                }}});
+    SelectImportAccountWindow window(Use::Csv);
+    EXPECT_EQ(window.AccountPopup()->count(), 0);
+    window.AddAccountButton()->click();
+    UIHelpers::RegisterItemEditor(UIHelpers::ItemEditor::Account, {});
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(window.AccountPopup()->count(), 2);
+    EXPECT_EQ(window.AccountPopup()->currentIndex(), 0);
+}
+
+TEST_F(AssistantTest, DateQuestionOffersTheReadingsThatMakeADate)
+{
+    const int account = givenAccount(QStringLiteral("Checking"));
+    ImportQuestions::DateSample sample;
+    sample.payee = QStringLiteral("<b>Shop</b>");
+    sample.amount = Money::fromString(QStringLiteral("-12.5"));
+    sample.accountName = db->GenerateAccountName(account, false);
+
+    sample.numbers = {3, 4, 5};
+    WebImportDateWindow window;
+    window.Fill(sample);
+    ASSERT_EQ(window.DatePopup()->count(), 4);
+    EXPECT_EQ(window.DatePopup()->itemText(0), UIHelpers::SafeShortDate(QDate(2005, 3, 4)) + QStringLiteral(" (mm/dd/yy)"));
+    EXPECT_EQ(window.DatePopup()->itemText(2), UIHelpers::SafeShortDate(QDate(2003, 4, 5)) + QStringLiteral(" (yy/mm/dd)"));
+    EXPECT_EQ(window.DatePopup()->itemText(3), QStringLiteral("I'm not sure, use today's date instead"));
+    EXPECT_EQ(window.DatePopup()->currentData().toString(), WebImportDateWindow::PreferredTag());
+    EXPECT_EQ(window.PayeeText()->text(), QStringLiteral("Payee:  <b>Shop</b>"));
+    EXPECT_EQ(window.PayeeText()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(window.AmountText()->text(), QStringLiteral("Amount:  ") + UIHelpers::FormatAmount(sample.amount, false, -1));
+    EXPECT_EQ(window.AccountText()->text(), QStringLiteral("Account:  Checking"));
+    window.OKButton()->click();
+    EXPECT_EQ(window.DateFormat, WebImportDateWindow::PreferredTag());
+
+    // 31/12/2024 makes a date only day first; with the other readings left
+    // out, the preselection lands on no other reading.
+    sample.numbers = {31, 12, 2024};
+    WebImportDateWindow dayFirst;
+    dayFirst.Fill(sample);
+    ASSERT_EQ(dayFirst.DatePopup()->count(), 2);
+    EXPECT_EQ(dayFirst.DatePopup()->currentData().toString(), ImportValues::kTagDayMonthYear);
+    dayFirst.CancelButton()->click();
+    EXPECT_EQ(dayFirst.DateFormat, QStringLiteral("cancel"));
+}
+
+TEST_F(AssistantTest, PreviewShowsOneRecordPerLineWhateverTheLineEnds)
+{
+    for (const QByteArray &end : {QByteArray("\r"), QByteArray("\n"), QByteArray("\r\n")}) {
+        PreviewCsvWindow window;
+        window.Populate(givenFile("a,b" + end + "1,2" + end));
+        EXPECT_EQ(window.CsvField()->toPlainText(), QStringLiteral("a,b\n1,2\n"));
+        EXPECT_TRUE(window.CsvField()->isReadOnly());
+    }
+    QByteArray many;
+    for (int i = 0; i < PreviewCsvWindow::kMaxLines + 50; ++i)
+        many += "x\n";
+    PreviewCsvWindow longFile;
+    longFile.Populate(givenFile(many));
+    EXPECT_EQ(longFile.CsvField()->document()->blockCount(), PreviewCsvWindow::kMaxLines);
+    PreviewCsvWindow missing;
+    missing.Populate(QStringLiteral("/no/such/file.csv"));
+    EXPECT_TRUE(missing.CsvField()->toPlainText().isEmpty());
+}
+
+class DuplicateReviewTest : public AssistantTest
+{
+protected:
+    void SetUp() override
+    {
+        AssistantTest::SetUp();
+        account = givenAccount(QStringLiteral("Checking"));
+        other = givenAccount(QStringLiteral("Savings"));
+        payee = db->AddPayeeToDb(QStringLiteral("Grocer"), true);
+    }
+    int tx(int owner, int category, double withdrawal, const QString &date, int status, int status2)
+    {
+        exec(QStringLiteral("INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, Status, "
+                            "Status2, PayeeID) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+             {owner, category, withdrawal, date, status, status2, payee});
+        return static_cast<int>(db->LastRowId());
+    }
+    int account = 0;
+    int other = 0;
+    int payee = 0;
+};
+
+TEST_F(DuplicateReviewTest, TickedPairsLoseTheirCopyAndMarkOnlyTheAccountsSide)
+{
+    const int reconciled = tx(account, -1, 10.0, QStringLiteral("2024-03-01"), 2, 0);
+    const int transferIn = tx(other, account, -0.0, QStringLiteral("2024-03-01"), 0, 0);
+    exec(QStringLiteral("UPDATE Transactions SET Withdrawal = NULL, Deposit = 20 WHERE ID = ?"), {transferIn});
+    const int plain = tx(account, -1, 30.0, QStringLiteral("2024-03-01"), 0, 0);
+    const int copy1 = tx(account, -1, 10.0, QStringLiteral("2024-03-02"), 1, 0);
+    const int copy2 = tx(account, -1, -20.0, QStringLiteral("2024-03-02"), 1, 0);
+    exec(QStringLiteral("UPDATE Transactions SET Withdrawal = NULL, Deposit = NULL WHERE ID = ?"), {copy2});
+    exec(QStringLiteral("UPDATE Transactions SET Withdrawal = 20 WHERE ID = ?"), {copy2});
+    const int copy3 = tx(account, -1, 30.0, QStringLiteral("2024-03-02"), 1, 0);
+    exec(QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal) VALUES (?, -1, 30)"), {copy3});
+
+    bool shown = false;
+    playModal({{QStringLiteral("DuplicateTransactionsWindow"), [&](QWidget *w) {
+                    shown = true;
+                    auto *window = static_cast<DuplicateTransactionsWindow *>(w);
+                    ThemedListBox *list = window->TxList();
+                    ASSERT_EQ(list->RowCount(), 3);
+                    EXPECT_EQ(list->Cell(0, 3), UIHelpers::FormatAmount(Money::fromString(QStringLiteral("-10")), false, -1));
+                    EXPECT_EQ(list->Cell(0, 5), QStringLiteral("Grocer"));
+                    window->MarkButtons()->OkButton()->click(); // All
+                    window->MarkButtons()->CancelButton()->click(); // Clear
+                    EXPECT_EQ(list->CellCheck(1, 0), Qt::Unchecked);
+                    // Space ticks the selected pair.
+                    for (int row : {0, 1, 2}) {
+                        list->SetListIndex(row);
+                        QTest::keyClick(list, Qt::Key_Space);
+                    }
+                    EXPECT_EQ(list->CellCheck(2, 0), Qt::Checked);
+                    window->OKButton()->click();
+                }}});
+    ImportAssistants::ReviewDuplicates({copy1, copy2, copy3}, account, nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE ID IN (?, ?, ?)"), {copy1, copy2, copy3}).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Splits")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status FROM Transactions WHERE ID = ?"), {reconciled}).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status FROM Transactions WHERE ID = ?"), {transferIn}).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status2 FROM Transactions WHERE ID = ?"), {transferIn}).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status FROM Transactions WHERE ID = ?"), {plain}).toInt(), 1);
+}
+
+TEST_F(DuplicateReviewTest, AFailedCommitKeepsEverythingAndTheWindowOpen)
+{
+    const int original = tx(account, -1, 10.0, QStringLiteral("2024-03-01"), 0, 0);
+    const int copy = tx(account, -1, 10.0, QStringLiteral("2024-03-02"), 1, 0);
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Transactions BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    playModal({{QStringLiteral("DuplicateTransactionsWindow"), [&](QWidget *w) {
+                    auto *window = static_cast<DuplicateTransactionsWindow *>(w);
+                    window->show();
+                    window->MarkButtons()->OkButton()->click();
+                    window->OKButton()->click();
+                    EXPECT_TRUE(window->isVisible());
+                    EXPECT_EQ(window->TxList()->CellCheck(0, 0), Qt::Checked);
+                    window->close();
+                }}});
+    ImportAssistants::ReviewDuplicates({copy}, account, nullptr);
+    EXPECT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status FROM Transactions WHERE ID = ?"), {original}).toInt(), 0);
+    EXPECT_FALSE(db->inTransaction());
+}
+
+TEST_F(DuplicateReviewTest, NoPairsOpensNoWindow)
+{
+    tx(account, -1, 10.0, QStringLiteral("2024-03-01"), 0, 0);
+    const int fresh = tx(account, -1, 11.0, QStringLiteral("2024-03-02"), 1, 0);
+    ImportAssistants::ReviewDuplicates({fresh}, account, nullptr);
+    EXPECT_TRUE(user->modalWindows.isEmpty());
+}
+
+} // namespace

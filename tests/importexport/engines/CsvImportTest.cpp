@@ -1,0 +1,364 @@
+#include "importexport/engines/CsvImport.h"
+#include "importexport/engines/DuplicateCheck.h"
+
+#include "ScriptedQuestions.h"
+#include "StoreFixture.h"
+#include "support/TestFolders.h"
+
+#include "app/core/Clock.h"
+
+#include <QDir>
+#include <QFile>
+
+// Messages show as text when a comparison fails.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QStringList roles(const QString &date, const QString &number, const QString &deposit, const QString &withdrawal,
+                  const QString &payee, const QString &memo, const QString &category)
+{
+    auto col = [](const QString &c) { return c.isEmpty() ? QStringLiteral("Ignore") : QStringLiteral("Column ") + c; };
+    return {QStringLiteral("date;") + col(date),         QStringLiteral("number;") + col(number),
+            QStringLiteral("deposit;") + col(deposit),   QStringLiteral("withdrawal;") + col(withdrawal),
+            QStringLiteral("payee;") + col(payee),       QStringLiteral("memo;") + col(memo),
+            QStringLiteral("category;") + col(category)};
+}
+
+class CsvImportTest : public NewDataFile
+{
+protected:
+    void SetUp() override
+    {
+        NewDataFile::SetUp();
+        account = givenAccount(QStringLiteral("Checking"));
+        questions.account = account;
+        settings.columnRoles = roles("1", "2", "3", "3", "4", "5", "6");
+        settings.oneAmountColumn = true;
+    }
+
+    QString givenFile(const QByteArray &bytes)
+    {
+        const QString file = QDir(newTestFolder()).filePath(QStringLiteral("in.csv"));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return file;
+    }
+
+    CsvImport::Result run(const QByteArray &bytes) { return CsvImport::ImportCsv(givenFile(bytes), *db, questions, settings); }
+
+    int count(const QString &table) { return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(); }
+
+    struct Stored
+    {
+        QString date;
+        QVariant number;
+        QString payee;
+        QVariant withdrawal;
+        QVariant deposit;
+        QVariant memo;
+        QString category;
+    };
+    QList<Stored> stored()
+    {
+        QList<Stored> rows;
+        RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral(
+            "SELECT t.TransactionDate, t.Number, p.Name, t.Withdrawal, t.Deposit, t.Memo, t.CategoryID FROM "
+            "Transactions t LEFT JOIN Payees p ON p.ID = t.PayeeID ORDER BY t.ID"));
+        for (; !rs->eof(); rs->moveNext()) {
+            rows << Stored{rs->fieldAt(0).stringValue(), rs->fieldAt(1).value(), rs->fieldAt(2).stringValue(),
+                           rs->fieldAt(3).value(), rs->fieldAt(4).value(), rs->fieldAt(5).value(),
+                           db->GenerateCategoryName(rs->fieldAt(6).integerValue())};
+        }
+        return rows;
+    }
+
+    int account = 0;
+    ScriptedQuestions questions;
+    CsvImport::Settings settings;
+};
+
+TEST_F(CsvImportTest, StoresEveryLineWithItsSignDateAndCategory)
+{
+    const auto result = run("Date,Num,Amount,Payee,Memo,Category\r\n"
+                            "01/02/2024,101,-12.50,\"Acme, Inc\",first,Food:Dining\r\n"
+                            "\r\n"
+                            "01/03/2024,,\"1,234.56\",Employer,,Salary\r\n"
+                            "01/04/2024,,(3.00),acme, inc,,food:dining\r\n");
+    ASSERT_EQ(result.outcome, CsvImport::Result::Outcome::Refused) << "heading read as data";
+
+    settings.startingRow = 2;
+    const auto imported = run("Date,Num,Amount,Payee,Memo,Category\r\n"
+                              "01/02/2024,101,-12.50,\"Acme, Inc\",first,Food:Dining\r\n"
+                              "\r\n"
+                              "01/03/2024,,\"1,234.56\",Employer,,Salary\r\n"
+                              "01/04/2024,,(3.00),\"acme, inc\",,food:dining\r\n");
+    ASSERT_EQ(imported.outcome, CsvImport::Result::Outcome::Imported) << imported.message.toStdString();
+    EXPECT_EQ(imported.accountId, account);
+    ASSERT_EQ(imported.newTransactionIds.size(), 3);
+
+    const auto rows = stored();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].date, QStringLiteral("2024-01-02"));
+    EXPECT_EQ(rows[0].number.toString(), QStringLiteral("101"));
+    EXPECT_EQ(rows[0].payee, QStringLiteral("Acme, Inc"));
+    EXPECT_DOUBLE_EQ(rows[0].withdrawal.toDouble(), 12.5);
+    EXPECT_FALSE(rows[0].deposit.isValid());
+    EXPECT_EQ(rows[0].category, QStringLiteral("Food:Dining"));
+    EXPECT_DOUBLE_EQ(rows[1].deposit.toDouble(), 1234.56);
+    EXPECT_FALSE(rows[1].number.isValid());
+    EXPECT_EQ(rows[2].date, QStringLiteral("2024-01-04"));
+    EXPECT_DOUBLE_EQ(rows[2].withdrawal.toDouble(), 3.0);
+    EXPECT_EQ(rows[2].category, QStringLiteral("Food:Dining"));
+    EXPECT_EQ(rows[2].payee, QStringLiteral("Acme, Inc")); // same payee reused
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Payees WHERE UPPER(Name) = 'ACME, INC'")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE Status = 1 AND Status2 = 0")).toInt(), 3);
+
+    // Categories made by an import take their type from the money's direction.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Expense FROM Accounts WHERE Name = 'Dining'")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Expense FROM Accounts WHERE Name = 'Salary'")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Accounts WHERE Name = 'Dining'")).toInt(), 1);
+
+    ASSERT_EQ(questions.dateQuestions.size(), 1);
+    EXPECT_EQ(questions.dateQuestions[0].payee, QStringLiteral("Acme, Inc"));
+    EXPECT_EQ(questions.dateQuestions[0].amount, Money::fromString(QStringLiteral("-12.5")));
+    EXPECT_EQ(questions.dateQuestions[0].accountName, QStringLiteral("Checking"));
+}
+
+TEST_F(CsvImportTest, SeparateColumnsAndTheCreditWordDecideSigns)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList map;
+        bool oneColumn;
+        bool creditByNumber;
+        QByteArray file;
+        QList<double> signedAmounts;
+    };
+    const Case cases[] = {
+        {"debit and credit columns", roles("1", "", "4", "3", "2", "", ""), false, false,
+         "01/02/2024,Shop,18.75,\n01/03/2024,Pay,,100\n01/04/2024,Refund,-5,\n01/05/2024,Both,0.00,20.00\n",
+         {-18.75, 100, -5, 20}},
+        {"one signed column", roles("1", "", "3", "3", "2", "", ""), true, false,
+         "01/02/2024,Shop,-18.75\n01/03/2024,Pay,100\n", {-18.75, 100}},
+        {"credit word", roles("1", "3", "4", "4", "2", "", ""), true, true,
+         "01/02/2024,Shop,debit,\"1,000.00\"\n01/03/2024,Pay,CREDIT,2.5\n01/04/2024,Odd,,7\n", {-1000, 2.5, -7}},
+        {"decimal comma", roles("1", "", "3", "3", "2", "", ""), true, false,
+         "01/02/2024;Shop;-63,89\n01/03/2024;Pay;1.100,00\n", {-63.89, 1100}},
+    };
+    for (const Case &c : cases) {
+        exec(QStringLiteral("DELETE FROM Transactions"));
+        settings.columnRoles = c.map;
+        settings.oneAmountColumn = c.oneColumn;
+        settings.creditByNumber = c.creditByNumber;
+        settings.creditWord = QStringLiteral(" Credit ");
+        settings.delimiter = QString::fromLatin1(c.name) == QLatin1String("decimal comma") ? QStringLiteral(";")
+                                                                                           : QStringLiteral(",");
+        const auto result = run(c.file);
+        ASSERT_EQ(result.outcome, CsvImport::Result::Outcome::Imported) << c.name << result.message.toStdString();
+        QList<double> amounts;
+        for (const Stored &row : stored())
+            amounts << (row.withdrawal.isValid() ? -row.withdrawal.toDouble() : row.deposit.toDouble());
+        EXPECT_EQ(amounts, c.signedAmounts) << c.name;
+    }
+}
+
+TEST_F(CsvImportTest, UnreadableFilesAreRefusedWithTheirLineAndStoreNothing)
+{
+    struct Case
+    {
+        QByteArray file;
+        QString answer;
+        QString message;
+    };
+    const Case cases[] = {
+        {"01/02/2024,,-1.00,A\n01/03/2024,,twelve,B\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The amount \"twelve\" on line 2 cannot be read. Nothing was imported.")},
+        {"31/01/2024,,1,A\n\n31/02/2024,,1,B\n", ImportValues::kTagDayMonthYear,
+         QStringLiteral("The date \"31/02/2024\" on line 3 is not a date in the order you chose. Nothing was imported.")},
+        {"01/02/2024,,1.5,A\n01/03/2024,,\"2,5\",B\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The amounts of this file use both a decimal point and a decimal comma (line 2). Nothing was "
+                        "imported.")},
+        {"01/02/2024,,1,A\n\"\x01 not\na date, at all, not at all, no, not at all\",,2,B\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The date \"  not a date, at all, not at all, no, n\u2026\" on line 2 is not a date in the order you "
+                        "chose. Nothing was imported.")},
+        {"01/02/2024,,1,A\n01/03/2024,,2,\"B\n01/04/2024,,3,C\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The quoted text that begins on line 2 is never closed. Nothing was imported.")},
+        {"01/02/2024,,1,A\n,,2,B\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The date \"\" on line 2 is not a date in the order you chose. Nothing was imported.")},
+    };
+    settings.columnRoles = roles("1", "2", "3", "3", "4", "", "");
+    for (const Case &c : cases) {
+        questions.dateAnswer = c.answer;
+        const auto result = run(c.file);
+        EXPECT_EQ(result.outcome, CsvImport::Result::Outcome::Refused);
+        EXPECT_EQ(result.message.toStdString(), c.message.toStdString());
+        EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+        EXPECT_EQ(count(QStringLiteral("Payees")), 0);
+    }
+    const auto missing = CsvImport::ImportCsv(QStringLiteral("/nonexistent/file.csv"), *db, questions, settings);
+    EXPECT_EQ(missing.outcome, CsvImport::Result::Outcome::Refused);
+    EXPECT_EQ(missing.message, QStringLiteral("Error opening CSV file."));
+}
+
+TEST_F(CsvImportTest, CancelledQuestionsStoreNothingAndTodayDatesEveryRow)
+{
+    const QByteArray file = "01/02/2024,,1,A,,New\n";
+    questions.dateAnswer = ImportValues::kTagCancel;
+    EXPECT_EQ(run(file).outcome, CsvImport::Result::Outcome::Cancelled);
+    questions.dateAnswer = ImportValues::kTagToday;
+    questions.account.reset();
+    EXPECT_EQ(run(file).outcome, CsvImport::Result::Outcome::Cancelled);
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Accounts WHERE Name = 'New'")).toInt(), 0);
+
+    questions.account = account;
+    Clock::setFixed(QDateTime(QDate(2026, 5, 6), QTime(10, 0)));
+    const auto result = run("garbage date,,1,A\n");
+    Clock::reset();
+    ASSERT_EQ(result.outcome, CsvImport::Result::Outcome::Imported);
+    EXPECT_EQ(stored().value(0).date, QStringLiteral("2026-05-06"));
+
+    // A file without rows asks nothing and says so.
+    questions.dateQuestions.clear();
+    questions.accountQuestions.clear();
+    settings.startingRow = 2;
+    const auto empty = run("heading\n\n");
+    EXPECT_EQ(empty.outcome, CsvImport::Result::Outcome::Refused);
+    EXPECT_EQ(empty.message, QStringLiteral("The file holds no transactions from line 2 on. Nothing was imported."));
+    EXPECT_TRUE(questions.dateQuestions.isEmpty());
+    EXPECT_TRUE(questions.accountQuestions.isEmpty());
+}
+
+TEST_F(CsvImportTest, ImportRulesOfABankFileReplaceOnlyWhatTheyMatch)
+{
+    const int groceries = givenCategory(QStringLiteral("Groceries"));
+    const int savings = givenAccount(QStringLiteral("Savings"));
+    const int market = givenPayee(QStringLiteral("Market"));
+    exec(QStringLiteral("INSERT INTO ImportFilters (SearchText, CategoryID, PayeeID) VALUES ('MKT', ?, ?)"),
+         {groceries, market});
+    exec(QStringLiteral("INSERT INTO ImportFilters (SearchText, CategoryID, PayeeID) VALUES ('XFER', ?, ?)"),
+         {savings, market});
+    exec(QStringLiteral("INSERT INTO ImportFilters (SearchText, CategoryID, PayeeID) VALUES ('SELF', ?, ?)"),
+         {account, market});
+    settings.bank = true;
+    const auto result = run("01/02/2024,,-5,MKT 123,,Fuel\n"
+                            "01/03/2024,,-6,Other,,Fuel\n"
+                            "01/04/2024,,-7,Bank,xfer to savings,\n"
+                            "01/05/2024,,-8,SELF,,\n");
+    ASSERT_EQ(result.outcome, CsvImport::Result::Outcome::Imported);
+    EXPECT_EQ(questions.accountQuestions, QList<bool>{true});
+    const auto rows = stored();
+    EXPECT_EQ(rows[0].payee, QStringLiteral("Market"));
+    EXPECT_EQ(rows[0].category, QStringLiteral("Groceries"));
+    EXPECT_EQ(rows[1].payee, QStringLiteral("Other"));
+    EXPECT_EQ(rows[1].category, QStringLiteral("Fuel"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status2 FROM Transactions WHERE ID = ?"), {result.newTransactionIds[2]})
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CategoryID FROM Transactions WHERE ID = ?"), {result.newTransactionIds[3]})
+                  .toInt(),
+              -1);
+
+    // A file from another program never consults the rules.
+    settings.bank = false;
+    exec(QStringLiteral("DELETE FROM Transactions"));
+    run("01/02/2024,,-5,MKT 123,,\n");
+    EXPECT_EQ(stored().value(0).payee, QStringLiteral("MKT 123"));
+}
+
+TEST_F(CsvImportTest, ADatabaseErrorInTheMiddleLeavesTheFileAsItWas)
+{
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Transactions WHEN NEW.Memo = 'boom' "
+                        "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    const auto before = count(QStringLiteral("Accounts"));
+    const auto result = run("01/02/2024,,-5,A,,NewCat\n01/03/2024,,-6,B,boom,\n01/04/2024,,-7,C,,\n");
+    EXPECT_EQ(result.outcome, CsvImport::Result::Outcome::DatabaseError);
+    EXPECT_TRUE(result.newTransactionIds.isEmpty());
+    EXPECT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+    EXPECT_EQ(count(QStringLiteral("Payees")), 0);
+    EXPECT_EQ(count(QStringLiteral("Accounts")), before);
+    EXPECT_FALSE(db->inTransaction());
+}
+
+TEST_F(CsvImportTest, CancellingWhileStoringRollsBack)
+{
+    int asked = 0;
+    settings.cancelRequested = [&asked] { return ++asked == 2; };
+    const auto result = run("01/02/2024,,-5,A\n01/03/2024,,-6,B\n01/04/2024,,-7,C\n");
+    EXPECT_EQ(result.outcome, CsvImport::Result::Outcome::Cancelled);
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+    EXPECT_EQ(count(QStringLiteral("Payees")), 0);
+}
+
+TEST_F(CsvImportTest, ReimportingAFileOffersEveryRowAsADuplicate)
+{
+    const QByteArray file = "01/02/2024,101,-5,A\n01/02/2024,,-5,A\n01/03/2024,,7,B\n01/09/2024,,-1,C\n";
+    const auto first = run(file);
+    ASSERT_EQ(first.outcome, CsvImport::Result::Outcome::Imported);
+    auto second = run(file);
+    ASSERT_EQ(second.outcome, CsvImport::Result::Outcome::Imported);
+    QList<int> ids = second.newTransactionIds;
+    QList<int> originals;
+    OfxImport::CheckForDuplicates(ids, originals, account, *db);
+    EXPECT_EQ(ids, second.newTransactionIds);
+    EXPECT_EQ(originals, (QList<int>{first.newTransactionIds[0], first.newTransactionIds[0], first.newTransactionIds[2],
+                                     first.newTransactionIds[3]}));
+}
+
+TEST(CsvColumnMap, TheFirstBrokenRuleIsNamed)
+{
+    using CsvImport::ColumnMap;
+    const auto with = [](auto change) {
+        ColumnMap map;
+        change(map);
+        return CsvImport::CheckColumnMap(map).toStdString();
+    };
+    EXPECT_EQ(with([](ColumnMap &) {}), "");
+    EXPECT_TRUE(ColumnMap().OneAmountColumn());
+    EXPECT_EQ(with([](ColumnMap &m) {
+                  m.date = QStringLiteral("Ignore");
+                  m.memo = m.payee;
+              }),
+              "The date field cannot be set to 'Ignore'.");
+    EXPECT_EQ(with([](ColumnMap &m) { m.withdrawal = m.deposit = QStringLiteral("Ignore"); }),
+              "The amount fields cannot be set to 'Ignore'.");
+    EXPECT_EQ(with([](ColumnMap &m) { m.withdrawal = QStringLiteral("Ignore"); }), "");
+    EXPECT_EQ(with([](ColumnMap &m) { m.payee = m.withdrawal; }),
+              "The payee field cannot be set to the same column as the amount fields.");
+    EXPECT_EQ(with([](ColumnMap &m) { m.number = m.date; }),
+              "The number field cannot be set to the same column as the date field.");
+    EXPECT_EQ(with([](ColumnMap &m) { m.memo = m.category = QStringLiteral("Ignore"); }), "");
+    EXPECT_EQ(with([](ColumnMap &m) { m.category = m.memo; }),
+              "The category field cannot be set to the same column as the memo field.");
+    EXPECT_EQ(with([](ColumnMap &m) {
+                  m.creditByNumber = true;
+                  m.number = QStringLiteral("Ignore");
+                  m.creditWord = QString();
+              }),
+              "The number field cannot be set to 'Ignore' with the options you have selected.");
+    EXPECT_EQ(with([](ColumnMap &m) {
+                  m.creditByNumber = true;
+                  m.creditWord = QStringLiteral("   ");
+              }),
+              "The Number column field cannot be blank with the options you have selected.");
+    ColumnMap bank;
+    bank.category = QStringLiteral("Ignore");
+    EXPECT_EQ(bank.Roles().last(), QStringLiteral("category;Ignore"));
+    EXPECT_EQ(bank.Roles().first(), QStringLiteral("date;Column 1"));
+}
+
+TEST_F(CsvImportTest, RoleEntriesNameTheirColumns)
+{
+    EXPECT_EQ(CsvImport::ColumnOfRole(QStringLiteral("date;Column 12")), 12);
+    EXPECT_EQ(CsvImport::ColumnOfRole(QStringLiteral("memo;COLUMN 3")), 3);
+    EXPECT_EQ(CsvImport::ColumnOfRole(QStringLiteral("payee;Ignore")), 0);
+}
+
+} // namespace

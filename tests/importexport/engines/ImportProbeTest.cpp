@@ -1,0 +1,73 @@
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+struct ProbeRun
+{
+    int exitCode = -1;
+    QStringList lines;
+};
+
+ProbeRun probe(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(IMPORT_PROBE_PATH), arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    ProbeRun run;
+    run.exitCode = process.exitCode();
+    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return run;
+}
+
+QString givenFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(newTestFolder(name)).filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+TEST(ImportProbe, PrintsOneLinePerFileImportedOrRefused)
+{
+    const QString good = givenFile(QStringLiteral("good.csv"), "Datum;Betrag;Name\r\n24.03.2022;-2,83;A\r\n25.03.2022;10,00;B\r\n");
+    const QString bad = givenFile(QStringLiteral("bad.csv"), "Datum;Betrag;Name\r\n24.03.2022;zwei;A\r\n");
+    const QString binary = givenFile(QStringLiteral("binary.csv"), QByteArray("\x00\x01\xff\xfe;\"\x02\n\r", 9).repeated(50));
+    const ProbeRun run = probe({QStringLiteral("--date-order"), QStringLiteral("dmy"), QStringLiteral("--delimiter"),
+                                QStringLiteral(";"), QStringLiteral("--start-row"), QStringLiteral("2"),
+                                QStringLiteral("--map"), QStringLiteral("date=1,amount=2,payee=3"), good, bad, binary,
+                                QStringLiteral("/no/such.csv")});
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.lines.size(), 4);
+    EXPECT_EQ(run.lines[0], good + QStringLiteral(": imported 2 transactions into 1 accounts"));
+    EXPECT_EQ(run.lines[1],
+              bad + QStringLiteral(": refused: The amount \"zwei\" on line 2 cannot be read. Nothing was imported."));
+    EXPECT_TRUE(run.lines[2].startsWith(binary + QStringLiteral(": refused: "))) << run.lines[2].toStdString();
+    EXPECT_EQ(run.lines[3], QStringLiteral("/no/such.csv: refused: Error opening CSV file."));
+}
+
+TEST(ImportProbe, AnswersTheAssistantsQuestionsFromItsOptions)
+{
+    const QString file = givenFile(QStringLiteral("mint.csv"), "Date,Payee,Amount,Type\r6/12/15,A,\"1,000.00\",debit\r6/13/15,B,5,credit\r");
+    const ProbeRun words = probe({QStringLiteral("--start-row"), QStringLiteral("2"), QStringLiteral("--map"),
+                                  QStringLiteral("date=1,payee=2,amount=3,number=4,credit-word=credit"), file});
+    EXPECT_EQ(words.lines, QStringList{file + QStringLiteral(": imported 2 transactions into 1 accounts")});
+
+    const ProbeRun clash = probe({QStringLiteral("--map"), QStringLiteral("date=1,payee=1,amount=3"), file});
+    EXPECT_EQ(clash.lines,
+              QStringList{file + QStringLiteral(": refused: The payee field cannot be set to the same column as the date field.")});
+    const ProbeRun investment = probe({QStringLiteral("--start-row"), QStringLiteral("2"), QStringLiteral("--map"),
+                                       QStringLiteral("date=1,payee=2,amount=3"), QStringLiteral("--account-type"),
+                                       QStringLiteral("investment"), file});
+    EXPECT_EQ(investment.lines, QStringList{file + QStringLiteral(": refused: Please select an account. If there are no "
+                                                                  "accounts, please add one.")});
+    EXPECT_EQ(probe({QStringLiteral("--date-order"), QStringLiteral("xyz"), file}).exitCode, 2);
+}
+
+} // namespace

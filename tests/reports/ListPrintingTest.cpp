@@ -1,0 +1,138 @@
+// Lists and pictures printed into PDF files and read back with poppler.
+#include "reports/printing/ListPrinting.h"
+
+#include "prefs/Preferences.h"
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+#include "ui/toolkit/ThemedListBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPainter>
+#include <QPicture>
+#include <QPrinter>
+#include <QProcess>
+
+using namespace PrintThemedListBox;
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pageCount(const QString &pdf)
+{
+    for (const QString &line : run(QStringLiteral("pdfinfo"), {pdf}).split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+QString pageText(const QString &pdf, int page)
+{
+    return run(QStringLiteral("pdftotext"),
+               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+}
+
+class ListPrinting : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Preferences::PrinterSettings.clear();
+        folder = newTestFolder();
+        list.SetHasHeading(true);
+        list.SetColumnCount(2);
+        list.SetHeading(0, QStringLiteral("Name"));
+        list.SetHeading(1, QStringLiteral("Amount"));
+        list.SetColumnAlignment(1, Qt::AlignRight);
+        list.SetDefaultRowHeight(18);
+        list.resize(400, 300);
+        for (int i = 1; i <= 100; ++i)
+            list.AddRow({QStringLiteral("Row%1").arg(i), QStringLiteral("%1.00").arg(i)});
+    }
+    QString pdf(const QString &name) const { return QDir(folder).filePath(name); }
+
+    ScopedScriptedInteraction user;
+    QString folder;
+    ThemedListBox list;
+};
+
+TEST_F(ListPrinting, PagesCarryTheHeadingAndEveryRowOnce)
+{
+    user->printFiles.enqueue(pdf(QStringLiteral("list.pdf")));
+    Print(list, nullptr);
+    const int pages = pageCount(pdf(QStringLiteral("list.pdf")));
+    ASSERT_GT(pages, 1);
+    QString all;
+    for (int p = 1; p <= pages; ++p) {
+        const QString text = pageText(pdf(QStringLiteral("list.pdf")), p);
+        EXPECT_TRUE(text.contains(QStringLiteral("Name"))) << "page " << p;
+        all += text;
+    }
+    for (int i = 1; i <= 100; ++i)
+        EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("\\bRow%1\\b").arg(i))), 1) << i;
+    EXPECT_FALSE(Preferences::PrinterSettings.isEmpty());
+}
+
+TEST_F(ListPrinting, PageRangeAndCopies)
+{
+    user->printFiles.enqueue(pdf(QStringLiteral("range.pdf")));
+    user->printFromPage = 2;
+    user->printToPage = 2;
+    Print(list, nullptr);
+    EXPECT_EQ(pageCount(pdf(QStringLiteral("range.pdf"))), 1);
+    EXPECT_FALSE(pageText(pdf(QStringLiteral("range.pdf")), 1).contains(QStringLiteral("Row1 ")));
+
+    user->printFiles.enqueue(pdf(QStringLiteral("copies.pdf")));
+    user->printFromPage = 0;
+    user->printToPage = 0;
+    user->printCopies = 2;
+    Print(list, nullptr);
+    user->printCopies = 1;
+    user->printFiles.enqueue(pdf(QStringLiteral("one.pdf")));
+    Print(list, nullptr);
+    EXPECT_EQ(pageCount(pdf(QStringLiteral("copies.pdf"))), 2 * pageCount(pdf(QStringLiteral("one.pdf"))));
+}
+
+TEST_F(ListPrinting, WideListsPrintInBandsAndCancelPrintsNothing)
+{
+    const Layout narrow = LayoutFor(list, 300 / 72.0, 400, 3000);
+    EXPECT_GE(narrow.bands.size(), 1);
+    // A page narrower than any column still moves on, one column a band.
+    const Layout tiny = LayoutFor(list, 300 / 72.0, 10, 3000);
+    ASSERT_EQ(tiny.bands.size(), 2);
+    EXPECT_EQ(tiny.pageCount(), 2 * tiny.pagesPerBand);
+    // Heading line plus rows, one row height left free.
+    const Layout tall = LayoutFor(list, 4, 4000, 3000);
+    EXPECT_EQ(tall.rowsPerPage, 39);
+
+    Print(list, nullptr); // no file queued: the dialog is cancelled
+    EXPECT_EQ(user->printDialogs, 1);
+    EXPECT_FALSE(QFile::exists(pdf(QStringLiteral("none.pdf"))));
+}
+
+TEST_F(ListPrinting, PictureIsOnePagePerCopy)
+{
+    QPicture picture;
+    {
+        QPainter g(&picture);
+        g.drawText(QRect(0, 0, 200, 100), QStringLiteral("ChartText"));
+    }
+    user->printFiles.enqueue(pdf(QStringLiteral("picture.pdf")));
+    user->printCopies = 2;
+    PrintPicture(picture, QRect(0, 0, 200, 100), nullptr);
+    EXPECT_EQ(pageCount(pdf(QStringLiteral("picture.pdf"))), 2);
+    EXPECT_TRUE(pageText(pdf(QStringLiteral("picture.pdf")), 1).contains(QStringLiteral("ChartText")));
+    // The chart print keeps away from the saved page setup.
+    EXPECT_TRUE(Preferences::PrinterSettings.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// The summary and details lists and the pie chart over a small data file.
+#include "reports/PieChart.h"
+#include "reports/ReportLists.h"
+
+#include "StoreFixture.h"
+#include "ui/toolkit/ThemedListBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPicture>
+
+using namespace Reporting;
+
+namespace {
+
+class ReportLists : public NewDataFile
+{
+protected:
+    void SetUp() override
+    {
+        NewDataFile::SetUp();
+        exec(QStringLiteral("UPDATE Currencies SET Prefix = NULL, Suffix = NULL WHERE BaseCurrency = 1"));
+        checking = givenAccount(QStringLiteral("Checking"));
+        auto_ = givenCategory(QStringLiteral("AutoX"));
+        fuel = givenCategory(QStringLiteral("Fuel"), auto_);
+        food = givenCategory(QStringLiteral("FoodX"));
+        pay = givenCategory(QStringLiteral("PayX"), -1, false);
+        shell = givenPayee(QStringLiteral("Shell"));
+        market = givenPayee(QStringLiteral("Market"));
+        add(fuel, 40.0, {}, shell, "2024-02-09");
+        add(fuel, 20.0, {}, shell, "2024-02-02");
+        add(food, 15.0, {}, market, "2024-01-05");
+        add(pay, {}, 1000.0, {}, "2024-01-31");
+        const int split = add({}, 50.0, {}, market, "2024-02-05");
+        givenSplit(split, food, 30.0, {});
+        givenSplit(split, fuel, 20.0, {});
+    }
+    int add(QVariant category, QVariant w, QVariant d, QVariant payee, const char *date)
+    {
+        Tx t;
+        t.account = checking;
+        t.category = category;
+        t.withdrawal = w;
+        t.deposit = d;
+        t.date = QString::fromLatin1(date);
+        const int id = givenTransaction(t);
+        exec(QStringLiteral("UPDATE Transactions SET PayeeID = ? WHERE ID = ?"), {payee, id});
+        return id;
+    }
+    QList<int> cats() const { return {0, auto_, fuel, food, pay}; }
+    static QStringList row(const ThemedListBox &l, int r)
+    {
+        QStringList cells;
+        for (int c = 0; c < l.ColumnCount(); ++c)
+            cells << l.Cell(r, c);
+        return cells;
+    }
+
+    const QStringList ranges{QStringLiteral("2024-02-01:2024-02-29"), QStringLiteral("2024-01-01:2024-01-31")};
+    int checking = 0, auto_ = 0, fuel = 0, food = 0, pay = 0, shell = 0, market = 0;
+    ThemedListBox list;
+    QLabel heading;
+};
+
+TEST_F(ReportLists, SummaryHasMonthColumnsTagsAndTotals)
+{
+    CashFlowReport(*db, list, heading, ranges, SubtotalCategory, {0, checking}, {0}, cats(), false);
+    ASSERT_EQ(list.ColumnCount(), 3);
+    EXPECT_EQ(list.Model()->Heading(0), "Category");
+    EXPECT_EQ(list.Model()->Heading(1), "2/2024");
+    EXPECT_EQ(list.Model()->Heading(2), "1/2024");
+    ASSERT_EQ(list.RowCount(), 3);
+    EXPECT_EQ(row(list, 0), (QStringList{"AutoX:Fuel", "-80.00", ""}));
+    EXPECT_EQ(row(list, 1), (QStringList{"FoodX", "-30.00", "-15.00"}));
+    EXPECT_EQ(row(list, 2), (QStringList{"PayX", "", "1,000.00"}));
+    EXPECT_EQ(list.RowTag(0).toString(), QStringLiteral("category:%1").arg(fuel));
+    EXPECT_EQ(heading.text(), "Income: 1,000.00 | Expenses: -125.00 | Difference: 875.00");
+
+    CashFlowReport(*db, list, heading, ranges, SubtotalParentCategory, {checking}, {0}, cats(), false);
+    EXPECT_EQ(row(list, 0), (QStringList{"AutoX", "-80.00", ""}));
+    EXPECT_EQ(list.RowTag(0).toString(), QStringLiteral("parent:%1").arg(auto_));
+
+    CashFlowReport(*db, list, heading, ranges, SubtotalPayee, {checking}, {shell}, cats(), false);
+    EXPECT_EQ(list.Model()->Heading(0), "Payee");
+    ASSERT_EQ(list.RowCount(), 1);
+    EXPECT_EQ(row(list, 0), (QStringList{"Shell", "-60.00", ""}));
+    EXPECT_EQ(list.RowTag(0).toString(), QStringLiteral("payee:%1").arg(shell));
+}
+
+TEST_F(ReportLists, DetailsGroupInDateOrderWithSubtotals)
+{
+    CashFlowDetailReport(*db, list, heading, ranges, SubtotalCategory, {checking}, {0}, {fuel}, {});
+    ASSERT_EQ(list.ColumnCount(), 4);
+    ASSERT_EQ(list.RowCount(), 5);
+    EXPECT_EQ(list.Cell(0, 2), "-20.00");
+    EXPECT_EQ(list.Cell(0, 3), "Shell");
+    EXPECT_EQ(list.Cell(1, 2), "-20.00"); // the split line, 5 February
+    EXPECT_EQ(list.Cell(1, 3), "Market");
+    EXPECT_EQ(list.Cell(2, 2), "-40.00");
+    EXPECT_EQ(row(list, 3), (QStringList{"", "", "-80.00", ""}));
+    EXPECT_FALSE(list.RowTag(3).isValid());
+    EXPECT_EQ(row(list, 4), (QStringList{"", "", "", ""}));
+    EXPECT_TRUE(list.RowTag(0).isValid());
+
+    CashFlowDetailReport(*db, list, heading, ranges, SubtotalPayee, {checking}, {0}, cats(), {});
+    EXPECT_EQ(list.ColumnCount(), 3);
+    EXPECT_EQ(list.Model()->Heading(0), "Payee");
+}
+
+TEST_F(ReportLists, PieShowsSpendingAndLeavesNetIncomeOut)
+{
+    add(food, {}, 500.0, market, "2024-02-20"); // food now has net income
+    std::unique_ptr<QPicture> picture;
+    ExpensesChart(*db, picture, 615, 439, heading, ranges, SubtotalCategory, {checking}, {0}, cats());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(PieChartSectorIds, QList<int>{fuel});
+    EXPECT_EQ(heading.text(), "Expenses: -375.00"); // refunds net out of the engine's expense total
+    ASSERT_EQ(mPieChartPolys.size(), 1);
+    // The centre of the pie belongs to the one sector.
+    EXPECT_EQ(FindPieChartSector(308, 220), 0);
+    EXPECT_EQ(FindPieChartSector(2, 2), -1);
+
+    // Nothing to draw: the picture and heading stay, the ids empty.
+    heading.setText(QStringLiteral("before"));
+    ExpensesChart(*db, picture, 615, 439, heading, {QStringLiteral("2020-01-01:2020-01-31")}, 0, {checking}, {0},
+                  cats());
+    EXPECT_TRUE(PieChartSectorIds.isEmpty());
+    EXPECT_EQ(heading.text(), "before");
+}
+
+TEST(PieChartMap, ReadsRegionsAndFindsSectors)
+{
+    ParsePieChart(QStringLiteral("<area shape=\"rect\" coords=\"10,10,20,20\" href=\"a?x=3\">\r\n"
+                                 "<area shape=\"poly\" coords=\"0,0,100,0,100,100,0,100\" "
+                                 "href=\"a?sector=12&label=Food\">\n"
+                                 "<area shape=\"poly\" coords=\"0,0,10,10\" href=\"a?sector=5\">\n"
+                                 "<area shape=\"circle\" coords=\"1,2,3\" href=\"a?sector=9\">\n"
+                                 "<area shape=\"poly\" coords=\"0,0\">\n"
+                                 "<area shape=\"poly\" coords=\"200,0,300,0,300,100\" href=\"b?sector=1\">"));
+    ASSERT_EQ(mPieChartRects.size(), 1);
+    ASSERT_EQ(mPieChartPolys.size(), 3);
+    EXPECT_EQ(FindPieChartSector(20, 20), 3);  // edge of the rectangle, before the polygon
+    EXPECT_EQ(FindPieChartSector(50, 50), 12);
+    EXPECT_EQ(FindPieChartSector(290, 10), 0); // a link of another form leaves 0
+    EXPECT_EQ(FindPieChartSector(500, 500), -1);
+
+    // The layout's own map hits the sector it drew, also through the label box.
+    const QList<PieSector> sectors = LayoutPie({30, 10}, {"A: 30", "B: 10"}, 400, 300);
+    ParsePieChart(PieChartImageMap(sectors));
+    const QPointF inA = sectors[0].shape.boundingRect().center();
+    EXPECT_EQ(FindPieChartSector(sectors[1].labelBox.center().x(), sectors[1].labelBox.center().y()), 1);
+    EXPECT_GE(FindPieChartSector(qRound(inA.x()), qRound(inA.y())), 0);
+}
+
+} // namespace

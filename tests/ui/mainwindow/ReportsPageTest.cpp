@@ -1,0 +1,341 @@
+// The tools-and-reports page inside the program's main window.
+#include "app/core/App.h"
+#include "app/core/Clock.h"
+#include "app/core/MainFileTypes.h"
+#include "platform/keyring/Keyring.h"
+#include "platform/sql/SqlRecordSet.h"
+#include "prefs/Preferences.h"
+#include "reports/PieChart.h"
+#include "reports/SaveReportWindow.h"
+#include "store/AppDatabase.h"
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/MainWindowControls.h"
+#include "ui/mainwindow/ReportsPage.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/ThemedListBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPicture>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class ReportsPageInMainWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        MainFileTypes::_Initialize();
+        App::ResetState();
+        Preferences::BackupFolderPath = newTestFolder(QStringLiteral("backups"));
+        QFile::remove(Preferences::PreferencesFilePath());
+        Clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
+
+        const QString path = QDir(newTestFolder()).filePath(QStringLiteral("Home.cqd"));
+        auto db = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(db);
+        auto exec = [&](const QString &sql, const sqldb::Params &values = {}) {
+            db->SqlExecuteFailsafe(sql, values, true);
+            return static_cast<int>(db->LastRowId());
+        };
+        exec(QStringLiteral("UPDATE Currencies SET Prefix = NULL, Suffix = NULL WHERE BaseCurrency = 1"));
+        checking = exec(QStringLiteral("INSERT INTO Accounts (Name, Type, CurrencyID) VALUES ('Checking', 0, 1)"));
+        groceries = exec(QStringLiteral("INSERT INTO Accounts (Name, Type, Expense) VALUES ('Groceries', 10, 1)"));
+        dining = exec(QStringLiteral("INSERT INTO Accounts (Name, Type, Expense) VALUES ('Dining', 10, 1)"));
+        market = exec(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Market')"));
+        auto tx = [&](int category, double amount, const char *date, QVariant payee) {
+            exec(QStringLiteral("INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, PayeeID) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+                 {checking, category, amount, QString::fromLatin1(date), payee});
+        };
+        tx(groceries, 40.0, "2024-02-03", market);
+        tx(groceries, 10.0, "2024-01-20", market);
+        tx(dining, 25.0, "2024-02-14", QVariant()); // no payee
+        db->close();
+        App::LastFile = path;
+        window = new MainWindow();
+        App::MainWindowPointer = window;
+        window->show();
+        window->InitiateWindow();
+        window->SwitchPage(MainWindow::PageToolsAndReports, -1);
+    }
+    void TearDown() override
+    {
+        delete window;
+        Clock::reset();
+        App::ResetState();
+    }
+
+    void tickAll(ThemedListBox *list)
+    {
+        list->setFocus();
+        list->SetListIndex(0);
+        QTest::keyClick(list, Qt::Key_Space);
+    }
+    void choose(QComboBox *popup, int tag) { popup->setCurrentIndex(popup->findData(tag)); }
+    void generate() { window->OkCancelButtonsContainer1()->OkButton()->click(); }
+    int savedReportCount()
+    {
+        return App::MainDatabase->SqlSelectFailsafe(QStringLiteral("SELECT COUNT(*) FROM SavedReports"))
+            ->fieldAt(0)
+            .integerValue();
+    }
+    int sidebarRowOf(const QString &tag)
+    {
+        for (int row = 0; row < window->ContentsList()->RowCount(); ++row)
+            if (window->ContentsList()->RowTag(row).toString() == tag)
+                return row;
+        return -1;
+    }
+    void saveAs(const QString &name)
+    {
+        user->onModal = [name](QWidget *w) {
+            auto *dialog = qobject_cast<SaveReportWindow *>(w);
+            ASSERT_TRUE(dialog);
+            dialog->NameField()->setText(name);
+            dialog->OkCancelButtonsContainer1()->OkButton()->click();
+        };
+        window->SaveDeleteContainer()->OkButton()->click();
+    }
+
+    ScopedScriptedInteraction user;
+    MemoryKeyring keyring;
+    ScopedKeyring scopedKeyring{keyring};
+    MainWindow *window = nullptr;
+    int checking = 0, groceries = 0, dining = 0, market = 0;
+};
+
+} // namespace
+
+TEST_F(ReportsPageInMainWindow, GenerateRefusesEmptyChoicesInOrder)
+{
+    EXPECT_EQ(window->ReportAcctList()->Cell(0, 1), QStringLiteral("<All>"));
+    generate();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("Please select the accounts you want to include in the report."));
+    EXPECT_EQ(window->focusWidget(), window->ReportAcctList());
+
+    tickAll(window->ReportAcctList());
+    generate();
+    EXPECT_EQ(user->messages.last().text, QStringLiteral("Please select the payees you want to include in the report."));
+    tickAll(window->ReportPayeeList());
+    generate();
+    EXPECT_EQ(user->messages.last().text,
+              QStringLiteral("Please select the categories you want to include in the report."));
+    EXPECT_EQ(window->ReportPanel()->Value(), 0);
+}
+
+TEST_F(ReportsPageInMainWindow, TabLeavesAChoiceListForTheNext)
+{
+    QApplication::setActiveWindow(window);
+    window->ReportAcctList()->setFocus();
+    QTest::keyClick(window->ReportAcctList(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->ReportCatList());
+    QTest::keyClick(window->ReportCatList(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->ReportPayeeList());
+}
+
+TEST_F(ReportsPageInMainWindow, SpaceTicksAllAndUntickingOneUnticksAll)
+{
+    ThemedListBox *cats = window->ReportCatList();
+    tickAll(cats);
+    for (int row = 0; row < cats->RowCount(); ++row)
+        EXPECT_EQ(cats->CellCheck(row, 0), Qt::Checked);
+    cats->SetListIndex(1);
+    QTest::keyClick(cats, Qt::Key_Space);
+    EXPECT_EQ(cats->CellCheck(0, 0), Qt::Unchecked);
+    EXPECT_EQ(cats->CellCheck(1, 0), Qt::Unchecked);
+    EXPECT_EQ(cats->CellCheck(2, 0), Qt::Checked);
+}
+
+TEST_F(ReportsPageInMainWindow, LastThreeMonthsDrillDownAndGoBack)
+{
+    tickAll(window->ReportAcctList());
+    tickAll(window->ReportPayeeList());
+    tickAll(window->ReportCatList());
+    choose(window->ReportPeriodPopup(), 2);
+    generate();
+    ASSERT_TRUE(user->messages.isEmpty());
+    ThemedListBox *list = window->ReportList();
+    EXPECT_EQ(window->ReportPanel()->Value(), 1);
+    EXPECT_EQ(list->Model()->Heading(1), QStringLiteral("2/2024"));
+    EXPECT_EQ(list->Model()->Heading(3), QStringLiteral("12/2023"));
+    ASSERT_EQ(list->RowCount(), 2);
+    EXPECT_EQ(list->Cell(1, 0), QStringLiteral("Groceries"));
+    EXPECT_EQ(list->Cell(1, 1), QStringLiteral("-40.00"));
+    EXPECT_TRUE(window->SaveDeleteContainer()->isVisible());
+    const QString heading = window->ReportHeadingLabel()->text();
+    EXPECT_EQ(heading, QStringLiteral("Income: 0.00 | Expenses: -75.00 | Difference: -75.00"));
+
+    // The February cell of Groceries: its details add up to that figure.
+    window->Reports().DrillDownFromRow(1, 1);
+    EXPECT_EQ(window->ReportPanel()->Value(), 3);
+    ThemedListBox *details = window->ReportListDetails();
+    ASSERT_EQ(details->RowCount(), 3);
+    EXPECT_EQ(details->Cell(1, 2), QStringLiteral("-40.00"));
+    EXPECT_TRUE(window->ReportBackButton()->isVisible());
+    EXPECT_FALSE(window->SaveDeleteContainer()->isVisible());
+
+    window->ReportBackButton()->click();
+    EXPECT_EQ(window->ReportPanel()->Value(), 1);
+    EXPECT_EQ(window->ReportHeadingLabel()->text(), heading);
+    EXPECT_FALSE(window->ReportBackButton()->isVisible());
+
+    // The name column covers the whole report; the row without a payee counts.
+    window->Reports().DrillDownFromRow(0, 0);
+    EXPECT_EQ(details->Cell(0, 0), QStringLiteral("Dining"));
+    EXPECT_EQ(details->Cell(1, 2), QStringLiteral("-25.00"));
+}
+
+TEST_F(ReportsPageInMainWindow, NoDataShowsTheMessageAndTheEmptyPanel)
+{
+    tickAll(window->ReportAcctList());
+    tickAll(window->ReportPayeeList());
+    tickAll(window->ReportCatList());
+    generate(); // This Month: March has nothing
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("There is not report data available for the options you specified."));
+    EXPECT_EQ(window->ReportPanel()->Value(), 0);
+    EXPECT_FALSE(window->SaveDeleteContainer()->isVisible());
+}
+
+TEST_F(ReportsPageInMainWindow, PieChartClickOpensTheSectorsTransactions)
+{
+    tickAll(window->ReportAcctList());
+    tickAll(window->ReportPayeeList());
+    tickAll(window->ReportCatList());
+    choose(window->ReportPeriodPopup(), 1);
+    choose(window->ReportTypePopup(), 4);
+    generate();
+    ASSERT_EQ(window->ReportPanel()->Value(), 2);
+    ASSERT_EQ(Reporting::PieChartSectorIds.size(), 2);
+    const Reporting::Poly &first = Reporting::mPieChartPolys.first();
+    // A point just inside the first wedge, between its centre and its arc.
+    const double x = (first.x[0] * 2 + first.x[first.x.size() / 2]) / 3;
+    const double y = (first.y[0] * 2 + first.y[first.y.size() / 2]) / 3;
+    QTest::mouseClick(window->ReportChartCanvas(), Qt::LeftButton, {}, QPoint(qRound(x), qRound(y)));
+    EXPECT_EQ(window->ReportPanel()->Value(), 3);
+    EXPECT_GT(window->ReportListDetails()->RowCount(), 0);
+    window->ReportBackButton()->click();
+    EXPECT_EQ(window->ReportPanel()->Value(), 2);
+}
+
+TEST_F(ReportsPageInMainWindow, SaveOverwritesWithoutRegardToCaseAndDeleteRemovesTheRow)
+{
+    tickAll(window->ReportAcctList());
+    tickAll(window->ReportPayeeList());
+    tickAll(window->ReportCatList());
+    choose(window->ReportPeriodPopup(), 1);
+    generate();
+    saveAs(QStringLiteral("Monthly"));
+    ASSERT_EQ(savedReportCount(), 1);
+    const int id = App::MainDatabase->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM SavedReports"))
+                       ->fieldAt(0)
+                       .integerValue();
+    const QString tag = QStringLiteral("report;%1").arg(id);
+    EXPECT_EQ(window->ContentsList()->ListIndex(), sidebarRowOf(tag));
+    EXPECT_TRUE(window->SaveDeleteContainer()->CancelButton()->isEnabled());
+
+    // The choices change after Generate; Save keeps what was generated.
+    choose(window->ReportTypePopup(), 4);
+    window->ReportCatList()->SetListIndex(1);
+    QTest::keyClick(window->ReportCatList(), Qt::Key_Space);
+    user->answers.enqueue(0); // overwrite
+    saveAs(QStringLiteral(" monthly "));
+    ASSERT_EQ(user->questions.size(), 1);
+    EXPECT_EQ(user->questions[0].text,
+              QStringLiteral("A saved report already exists with that name, do you want to overwrite it?"));
+    auto rs = App::MainDatabase->SqlSelectFailsafe(QStringLiteral("SELECT * FROM SavedReports"));
+    EXPECT_EQ(rs->field(QStringLiteral("ID")).integerValue(), id);
+    EXPECT_EQ(rs->field(QStringLiteral("Name")).stringValue(), QStringLiteral("monthly"));
+    EXPECT_EQ(rs->field(QStringLiteral("Type")).integerValue(), 0);
+    EXPECT_EQ(rs->field(QStringLiteral("Period")).integerValue(), 1);
+    EXPECT_EQ(rs->field(QStringLiteral("Categories")).stringValue(), QStringLiteral("all"));
+    EXPECT_TRUE(rs->field(QStringLiteral("CustomDateRange")).isNull());
+    rs.reset();
+
+    // Loading it from the sidebar generates it again.
+    window->Reports().Clear();
+    window->ContentsList()->SetListIndex(-1);
+    window->ContentsList()->SetListIndex(sidebarRowOf(tag));
+    EXPECT_EQ(window->ReportPanel()->Value(), 1);
+    EXPECT_EQ(window->ReportCatList()->CellCheck(0, 0), Qt::Checked);
+
+    user->answers.enqueue(0); // yes, delete
+    window->SaveDeleteContainer()->CancelButton()->click();
+    EXPECT_EQ(savedReportCount(), 0);
+    EXPECT_EQ(sidebarRowOf(tag), -1);
+}
+
+TEST_F(ReportsPageInMainWindow, SaveDialogRefusesABlankName)
+{
+    SaveReportWindow dialog;
+    dialog.NameField()->setText(QStringLiteral("   "));
+    dialog.OkCancelButtonsContainer1()->OkButton()->click();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("You must enter a name for the saved report."));
+    EXPECT_EQ(dialog.ButtonResult, ButtonResultCancel);
+
+    // Typing a name and Return saves it; Escape in a fresh dialog cancels.
+    dialog.show();
+    dialog.NameField()->clear();
+    QTest::keyClicks(dialog.NameField(), QStringLiteral("  Quarterly "));
+    QTest::keyClick(dialog.NameField(), Qt::Key_Return);
+    EXPECT_EQ(dialog.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(dialog.Name(), QStringLiteral("Quarterly"));
+    SaveReportWindow second;
+    second.show();
+    QTest::keyClick(second.NameField(), Qt::Key_Escape);
+    EXPECT_FALSE(second.isVisible());
+    EXPECT_EQ(second.ButtonResult, ButtonResultCancel);
+}
+
+TEST_F(ReportsPageInMainWindow, PrintsTheReportOnShow)
+{
+    window->_FilePrint_Action();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("There is nothing to print. Please generate a report first."));
+    EXPECT_EQ(user->printDialogs, 0);
+
+    tickAll(window->ReportAcctList());
+    tickAll(window->ReportPayeeList());
+    tickAll(window->ReportCatList());
+    choose(window->ReportPeriodPopup(), 1);
+    generate();
+    const QString pdf = QDir(newTestFolder()).filePath(QStringLiteral("report.pdf"));
+    user->printFiles.enqueue(pdf);
+    window->_FilePrint_Action();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    text.waitForFinished(30000);
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Groceries")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("-40.00")));
+}
+
+TEST_F(ReportsPageInMainWindow, BudgetDrillDownShowsDetailsAndGoesBackToTheOverview)
+{
+    window->SwitchPage(MainWindow::PageOverview, -1);
+    window->Reports().ShowBudgetDetails({groceries, dining}, QDate(2024, 2, 1), QDate(2024, 2, 29));
+    EXPECT_EQ(App::CurrentPage, MainWindow::PageToolsAndReports);
+    EXPECT_EQ(window->ReportPanel()->Value(), 3);
+    EXPECT_TRUE(window->mBackToOverview);
+    EXPECT_EQ(window->ReportHeadingLabel()->text(),
+              QStringLiteral("Income: 0.00 | Expenses: -65.00 | Difference: -65.00"));
+    EXPECT_TRUE(window->ReportBackButton()->isVisible());
+    window->ReportBackButton()->click();
+    EXPECT_EQ(App::CurrentPage, MainWindow::PageOverview);
+    EXPECT_FALSE(window->mBackToOverview);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "importexport/engines/CsvImport.h"
+
+#include <QString>
+#include <QStringList>
+
+// The probe's command line: the answers it gives to the assistant's questions.
+struct ProbeOptions
+{
+    QString dateTag;             // the date-format answer
+    QString delimiter = QStringLiteral(",");
+    int startingRow = 1;
+    CsvImport::ColumnMap map;
+    int accountType = 0;         // Accounts.Type
+    QStringList files;
+};
+
+// Reads the arguments (without the program name). False, with error set, for
+// an option it does not know or a value it cannot use.
+bool ParseProbeOptions(const QStringList &arguments, ProbeOptions &options, QString &error);
+
+extern const char *const kProbeUsage;

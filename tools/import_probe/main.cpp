@@ -1,0 +1,161 @@
+// import_probe: imports each file given into a fresh temporary data file
+// through the program's own import engine, answering the assistant's
+// questions from the options, and prints one line per file:
+//   FILE: imported N transactions into M accounts
+//   FILE: refused: <the message a user would see>
+// Exits 0 when every file was handled either way, 2 for a wrong command line.
+
+#include "ProbeOptions.h"
+
+#include "app/core/Interaction.h"
+#include "importexport/engines/CsvImport.h"
+#include "importexport/engines/ImportQuestions.h"
+#include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+// Keeps what the store would have shown in its error window.
+class ProbeInteraction final : public Interaction
+{
+public:
+    QString lastError;
+
+    void showError(const ErrorInfo &info) override { lastError = info.message; }
+    void beep() override {}
+    void setWaitCursor(bool) override {}
+    void openUrl(const QUrl &) override {}
+    void message(QWidget *, const QString &text, const QString &) override { lastError = text; }
+    int ask(QWidget *, const QString &, const QString &, const QStringList &, int, int cancelIndex) override
+    {
+        return cancelIndex;
+    }
+    QString chooseOpenFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseSaveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
+    void runModal(QWidget *, QWidget *) override {}
+};
+
+// The user's part: the one account of the fresh file, unless the CSV account
+// chooser would not list it (investment accounts), and the date order given.
+class ProbeQuestions final : public ImportQuestions
+{
+public:
+    ProbeQuestions(int accountId, bool listed, QString dateTag)
+        : m_accountId(accountId)
+        , m_listed(listed)
+        , m_dateTag(std::move(dateTag))
+    {
+    }
+    bool accountRefused = false;
+
+    std::optional<int> ChooseAccount(bool) override
+    {
+        if (!m_listed) {
+            accountRefused = true;
+            return std::nullopt;
+        }
+        return m_accountId;
+    }
+    QString AskDateFormat(const DateSample &) override { return m_dateTag; }
+
+private:
+    int m_accountId;
+    bool m_listed;
+    QString m_dateTag;
+};
+
+QString probeOne(const QString &file, const ProbeOptions &options, ProbeInteraction &interaction)
+{
+    interaction.lastError.clear();
+    const QString mapProblem = CsvImport::CheckColumnMap(options.map);
+    if (!mapProblem.isEmpty())
+        return QStringLiteral("refused: ") + mapProblem;
+
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return QStringLiteral("refused: no temporary folder for the data file");
+    std::shared_ptr<AppDatabase> db = AppDatabase::CreateNewDatabase(QDir(folder.path()).filePath(QStringLiteral("probe.cqd")));
+    if (!db)
+        return QStringLiteral("refused: ") + interaction.lastError;
+    int accountId = -1;
+    try {
+        db->SqlExecuteFailsafe(
+            QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID) VALUES (?, ?, 0, 1)"),
+            {QStringLiteral("Probe"), options.accountType}, true);
+        accountId = static_cast<int>(db->LastRowId());
+    } catch (const DatabaseException &) {
+        return QStringLiteral("refused: ") + interaction.lastError;
+    }
+
+    CsvImport::Settings settings;
+    settings.bank = false;
+    settings.delimiter = options.delimiter;
+    settings.columnRoles = options.map.Roles();
+    settings.startingRow = options.startingRow;
+    settings.oneAmountColumn = options.map.OneAmountColumn();
+    settings.creditByNumber = options.map.creditByNumber;
+    settings.creditWord = options.map.creditWord.trimmed();
+
+    ProbeQuestions questions(accountId, options.accountType != 6, options.dateTag);
+    const CsvImport::Result result = CsvImport::ImportCsv(file, *db, questions, settings);
+    QString line;
+    switch (result.outcome) {
+    case CsvImport::Result::Outcome::Imported: {
+        const int stored =
+            db->SqlSelectFailsafe(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ?"), {accountId})
+                ->fieldAt(0)
+                .integerValue();
+        line = QStringLiteral("imported %1 transactions into %2 accounts").arg(stored).arg(stored > 0 ? 1 : 0);
+        break;
+    }
+    case CsvImport::Result::Outcome::Cancelled:
+        line = questions.accountRefused
+                   ? QStringLiteral("refused: Please select an account. If there are no accounts, please add one.")
+                   : QStringLiteral("refused: the import was cancelled");
+        break;
+    case CsvImport::Result::Outcome::Refused:
+        line = QStringLiteral("refused: ") + result.message;
+        break;
+    case CsvImport::Result::Outcome::DatabaseError:
+        line = QStringLiteral("refused: ") + interaction.lastError;
+        break;
+    }
+    db->close();
+    return line;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    ProbeOptions options;
+    QString error;
+    if (!ParseProbeOptions(arguments, options, error)) {
+        std::fprintf(stderr, "import_probe: %s\n%s", qPrintable(error), kProbeUsage);
+        return 2;
+    }
+    ProbeInteraction interaction;
+    Interaction::install(&interaction);
+    for (const QString &file : options.files) {
+        QString line;
+        try {
+            line = probeOne(file, options, interaction);
+        } catch (const std::exception &exception) {
+            line = QStringLiteral("refused: ") + QString::fromUtf8(exception.what());
+        }
+        std::printf("%s: %s\n", qPrintable(file), qPrintable(line));
+        std::fflush(stdout);
+    }
+    Interaction::install(nullptr);
+    return 0;
+}
