@@ -330,11 +330,10 @@ void MainWindow::Event_Moved()
 void MainWindow::Event_Resized()
 {
     DoResize();
-    // The chart picture has the canvas's size of its drawing.
-    if (App::MainDatabase && App::CurrentPage == PageOverview) {
-        Overview().DrawNetWorthChart();
-        m_NetWorthChart->update();
-    }
+    // The chart picture has the canvas's size of its drawing; the trend
+    // itself is kept, so a resize reads nothing.
+    if (App::MainDatabase && App::CurrentPage == PageOverview)
+        Overview().RedrawNetWorthChart();
 }
 
 void MainWindow::changeEvent(QEvent *event)

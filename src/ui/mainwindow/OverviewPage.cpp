@@ -330,9 +330,18 @@ void OverviewPage::DrawNetWorthChart()
         return;
     const OverviewFigures::NetWorthSeries series =
         OverviewFigures::ComputeNetWorth(*db, Clock::today(), &m_host.AccountBalances());
+    auto values = [](const std::array<double, 7> &points) { return QList<double>(points.begin(), points.end()); };
+    m_chartLabels = series.labels;
+    m_chartSeries = {values(series.debt), values(series.assets), values(series.netWorth)};
+    RedrawNetWorthChart();
+}
+
+void OverviewPage::RedrawNetWorthChart()
+{
+    if (!m_controls.NetWorthChart || m_chartSeries.size() != 3)
+        return;
     const int width = m_controls.NetWorthChart->width();
     const int height = m_controls.NetWorthChart->height();
-
     ChartKit::LineChartSpec spec;
     spec.size = QSize(width, height);
     spec.plotArea = QRect(60, 8, width - 75, height - 55);
@@ -341,16 +350,15 @@ void OverviewPage::DrawNetWorthChart()
     font.setPointSize(9);
     spec.font = font;
     spec.axisFontSize = 8;
-    spec.labels = series.labels;
+    spec.labels = m_chartLabels;
     spec.xTitle = tr("Net Worth Trend for the Last 6 Months");
     const QColor withdrawal = colourOf(Preferences::WithdrawalColor);
     const QColor deposit = colourOf(Preferences::DepositColor);
-    auto values = [](const std::array<double, 7> &points) { return QList<double>(points.begin(), points.end()); };
-    spec.series = {{tr("Debt"), values(series.debt), withdrawal, false},
-                   {tr("Assets"), values(series.assets), deposit, false},
-                   {tr("Net Worth"), values(series.netWorth), withdrawal, true}};
+    spec.series = {{tr("Debt"), m_chartSeries[0], withdrawal, false},
+                   {tr("Assets"), m_chartSeries[1], deposit, false},
+                   {tr("Net Worth"), m_chartSeries[2], withdrawal, true}};
     m_chartPicture = ChartKit::RenderLineChart(spec);
-    m_chartLabels = series.labels;
+    m_controls.NetWorthChart->update();
 }
 
 // ---- reminders --------------------------------------------------------------

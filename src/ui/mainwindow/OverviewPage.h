@@ -94,6 +94,9 @@ public:
     // Computes the trend and renders it at the canvas's present size; the
     // canvas only copies the picture when it paints.
     void DrawNetWorthChart();
+    // Renders the trend last computed at the canvas's present size, without
+    // reading the data file (for window resizing).
+    void RedrawNetWorthChart();
     // The bar of a budget row: a grey frame, and a bar coloured by how far the
     // actual amount went (expense and income lines read the other way round).
     static QImage DrawProgressBar(int width, int height, int percentage, bool income);
@@ -145,6 +148,8 @@ private:
     CalendarView *m_calendar = nullptr;
     std::unique_ptr<QPicture> m_chartPicture;
     QStringList m_chartLabels;
+    // The trend as last computed: labels, then debt, assets and net worth.
+    QList<QList<double>> m_chartSeries;
     int m_reminderId = 0;
     QString m_lastCalendarTooltipText;
     // Pictures drawn at the left of each row, by row.

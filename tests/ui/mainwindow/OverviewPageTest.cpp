@@ -220,9 +220,12 @@ TEST_F(OverviewPageTest, TotalsAndColours)
     ASSERT_NE(page->ChartPicture(), nullptr);
     EXPECT_EQ(page->ChartLabels().size(), 7);
     EXPECT_EQ(page->ChartLabels().last(), QStringLiteral("Jul"));
+    // A resize draws the kept trend again without reading the data file.
+    App::MainDatabase.reset();
     controls.NetWorthChart->resize(600, 200);
-    page->DrawNetWorthChart();
+    page->RedrawNetWorthChart();
     EXPECT_EQ(page->ChartPicture()->boundingRect().width(), 600);
+    EXPECT_EQ(page->ChartLabels().last(), QStringLiteral("Jul"));
 }
 
 TEST_F(OverviewPageTest, BudgetMenusListAndDrillDown)
