@@ -13,6 +13,7 @@
 #include "investments/InvestmentRegistration.h"
 #include "investments/PortfolioWindows.h"
 #include "reminders/BalanceForecast.h"
+#include "budgets/BudgetRegistration.h"
 #include "reminders/ReminderRegistration.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
@@ -76,6 +77,7 @@ int main(int argc, char *argv[])
     RecordEditors::RegisterItemEditors();
     TransactionEntry::RegisterEditors();
     Reminders::RegisterReminders();
+    Budgets::RegisterBudgetEditor();
     RegisterPage::SetPayeeInfoOpener(&UIHelpers::OpenPayeeInfoWindow);
     // The import assistants' filter pages show the rule list with its Add, Edit and Delete.
     ImportFilterPage::RegisterFilterListFactory([](QWidget *parent) -> QWidget * {
