@@ -9,10 +9,12 @@
 #include "editors/PayeeInfoWindow.h"
 #include "entry/EntryEditors.h"
 #include "importexport/assistants/ImportFilterPage.h"
+#include "importexport/assistants/ImportQifWindow.h"
 #include "reminders/BalanceForecast.h"
 #include "reminders/ReminderRegistration.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
+#include "store/lifecycle/WizardWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
@@ -80,6 +82,7 @@ int main(int argc, char *argv[])
         list->Populate();
         return list;
     });
+    WizardWindow::SetQifImportOpener(&UIHelpers::OpenImportQifWindowForSetup);
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
     // Documents named on the command line; options start with "-".
