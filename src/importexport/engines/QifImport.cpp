@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <deque>
 #include <optional>
 
 namespace QifImport {
@@ -93,7 +94,9 @@ struct Register
     int line = 0;         // the header's line, or the first record's
     int kind = -1;        // kBank or kInvestment; -1 when no header says (records before any header)
     int account = -1;     // index into Parsed::accounts, -1 when no account record stands before it
-    QList<Record> records;
+    // A deque: records never move once read, and a large register grows
+    // without copying what it holds.
+    std::deque<Record> records;
 };
 
 struct AccountRecord
@@ -145,6 +148,10 @@ int accountTypeOfWord(const QString &word)
 QString categoryOf(const QString &text)
 {
     QString value = text.trimmed();
+    // Most category texts need none of the work below.
+    if (!value.startsWith(u'[') && !value.contains(u'/') && !value.contains(u'|') &&
+        !value.contains(QLatin1String(" :")) && !value.contains(QLatin1String(": ")))
+        return value;
     const qsizetype bar = value.indexOf(QStringLiteral("|["));
     if (bar >= 0 && value.endsWith(u']'))
         value = value.mid(bar + 1);
@@ -274,7 +281,7 @@ private:
         // A register's last record without its "^" is kept when it has a date:
         // files cut short after the last record are common.
         if (m_section == Section::Register && !m_record.isEmpty() && m_record.hasDate())
-            m_parsed.registers.last().records << m_record;
+            m_parsed.registers.last().records.push_back(m_record);
         m_record = Record();
         m_category = CategoryRecord();
         m_categoryHasName = false;
@@ -418,7 +425,7 @@ private:
     void endRecord()
     {
         if (!m_record.isEmpty())
-            m_parsed.registers.last().records << m_record;
+            m_parsed.registers.last().records.push_back(std::move(m_record));
         m_record = Record();
     }
 
@@ -915,7 +922,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
     int looseRecords = 0;
     int firstLooseLine = 0;
     for (Register &reg : parsed.registers) {
-        if (reg.records.isEmpty())
+        if (reg.records.empty())
             continue;
         if (accountList && reg.account < 0) {
             looseRecords += static_cast<int>(reg.records.size());
