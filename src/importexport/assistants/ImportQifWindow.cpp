@@ -242,6 +242,9 @@ void ImportQifWindow::RunImport()
         App::Event_UnhandledException(&exception);
     }
     m_buttons->CancelButton()->setEnabled(true);
+    // Return now closes the assistant: Continue has nothing left to do.
+    m_buttons->OkButton()->setDefault(false);
+    m_buttons->CancelButton()->setDefault(true);
     m_buttons->CancelButton()->setFocus();
     m_wheel->hide();
     m_status->setText(status);
