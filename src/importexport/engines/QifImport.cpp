@@ -979,6 +979,10 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
 
     // What each record means, before the date question.
     QList<Entry> entries;
+    qsizetype recordCount = 0;
+    for (const auto &kind : kinds)
+        recordCount += static_cast<qsizetype>(kind.first->records.size());
+    entries.reserve(recordCount);
     QStringList unknownActions;
     const QString chosenName = accountList ? QString() : db.GenerateAccountName(result.accountId, false);
     for (const auto &[reg, kind] : kinds) {
@@ -1024,7 +1028,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                 else
                     entry.category = cat;
             }
-            entries << entry;
+            entries << std::move(entry);
         }
     }
     if (!unknownActions.isEmpty())
