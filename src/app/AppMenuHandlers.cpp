@@ -8,6 +8,7 @@
 #include "app/core/MainFileTypes.h"
 #include "importexport/assistants/ImportCsvWindow.h"
 #include "importexport/assistants/ImportOfxWindow.h"
+#include "importexport/assistants/ImportQifWindow.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/Backup.h"
 #include "store/lifecycle/ChangePasswordWindow.h"
@@ -60,7 +61,11 @@ bool App::_FileImportOfx_Action()
     UIHelpers::OpenImportOfxWindow();
     return true;
 }
-bool App::_FileImportQif_Action() { return true; }
+bool App::_FileImportQif_Action()
+{
+    UIHelpers::OpenImportQifWindow(false);
+    return true;
+}
 bool App::_FileNew_Action()
 {
     UIHelpers::OpenWizardWindow();

@@ -3,6 +3,7 @@
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "app/core/App.h"
+#include "budgets/BudgetRegistration.h"
 #include "checks/PrintChecksWindow.h"
 #include "currencies/CurrencyUpdateWindow.h"
 #include "editors/ImportFilterList.h"
@@ -10,13 +11,14 @@
 #include "editors/PayeeInfoWindow.h"
 #include "entry/EntryEditors.h"
 #include "importexport/assistants/ImportFilterPage.h"
+#include "importexport/assistants/ImportQifWindow.h"
 #include "investments/InvestmentRegistration.h"
 #include "investments/PortfolioWindows.h"
 #include "reminders/BalanceForecast.h"
-#include "budgets/BudgetRegistration.h"
 #include "reminders/ReminderRegistration.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
+#include "store/lifecycle/WizardWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
@@ -86,6 +88,7 @@ int main(int argc, char *argv[])
         return list;
     });
     Investments::RegisterInvestments();
+    WizardWindow::SetQifImportOpener(&UIHelpers::OpenImportQifWindowForSetup);
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
     MenuBinding::AddAppHandler(QStringLiteral("FilePrintChecks"), &Checks::FilePrintChecksAction);
