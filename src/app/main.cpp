@@ -9,6 +9,7 @@
 #include "editors/ItemEditorRegistration.h"
 #include "editors/PayeeInfoWindow.h"
 #include "entry/EntryEditors.h"
+#include "importexport/assistants/ExportQifWindow.h"
 #include "importexport/assistants/ImportFilterPage.h"
 #include "reminders/BalanceForecast.h"
 #include "reminders/ReminderRegistration.h"
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
     MenuBinding::AddAppHandler(QStringLiteral("FilePrintChecks"), &Checks::FilePrintChecksAction);
+    MenuBinding::AddAppHandler(QStringLiteral("FileExportQif"), &UIHelpers::FileExportQifAction);
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
