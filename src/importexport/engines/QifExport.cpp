@@ -417,10 +417,13 @@ QString AccountTypeWord(int accountType)
         return QStringLiteral("CCard");
     case 2:
         return QStringLiteral("Cash");
+    // The QIF words of other assets and liabilities; readers stop at a header
+    // they do not know, so the spelled-out "Other A" would lose the rest of
+    // the file for them.
     case 4:
-        return QStringLiteral("Other A");
+        return QStringLiteral("Oth A");
     case 5:
-        return QStringLiteral("Other L");
+        return QStringLiteral("Oth L");
     case 6:
         return QStringLiteral("Invst");
     default:

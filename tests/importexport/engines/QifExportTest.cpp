@@ -127,7 +127,7 @@ TEST_F(QifExportTest, ListsCategoriesSecuritiesAndAccountsKeyedById)
                         "NBrokerage", "TInvst", "^",
                         "NChecking", "TBank", "^",
                         "NChecking 1234", "TBank", "^",
-                        "NHouse", "TOther A", "^",
+                        "NHouse", "TOth A", "^",
                         "NMortgage", "TBank", "^",
                         "NOdd", "^",
                     }));
@@ -280,10 +280,12 @@ TEST_F(QifExportTest, AnIndependentReaderReadsEveryRecord)
     const int savings = givenAccount(QStringLiteral("Savings"));
     const int card = givenAccount(QStringLiteral("Visa"), 1);
     givenAccount(QStringLiteral("Wallet"), 2);
+    givenAccount(QStringLiteral("House"), 4);
+    givenAccount(QStringLiteral("Family Loan"), 5);
     const int brokerage = givenAccount(QStringLiteral("Brokerage"), 6);
     const int food = givenCategory(QStringLiteral("Food"));
     const int acme = givenSecurity(QStringLiteral("Acme"), QStringLiteral("ACM"));
-    int expected = 5; // opening balances
+    int expected = 7; // opening balances
     for (int i = 0; i < 20; ++i) {
         Tx tx;
         tx.account = i % 2 ? checking : card;
@@ -308,7 +310,7 @@ TEST_F(QifExportTest, AnIndependentReaderReadsEveryRecord)
         "use strict; use warnings; use Finance::QIF;"
         "$SIG{__WARN__} = sub { print STDERR @_; exit 3 };"
         "my $qif = Finance::QIF->new(file => $ARGV[0]); my $n = 0;"
-        "while (my $r = $qif->next) { $n++ if $r->{header} =~ /^Type:(Bank|Cash|CCard|Invst)$/ }"
+        "while (my $r = $qif->next) { $n++ if $r->{header} =~ /^Type:(Bank|Cash|CCard|Invst|Oth A|Oth L)$/ }"
         "print $n;");
     QProcess perl;
     perl.start(QStringLiteral("perl"), {QStringLiteral("-e"), script, file});
