@@ -7,6 +7,7 @@
 #include "app/core/Interaction.h"
 #include "app/core/MainFileTypes.h"
 #include "importexport/assistants/ImportCsvWindow.h"
+#include "importexport/assistants/ImportQifWindow.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/Backup.h"
 #include "store/lifecycle/ChangePasswordWindow.h"
@@ -54,7 +55,11 @@ bool App::_FileImportCsv_Action()
     return true;
 }
 bool App::_FileImportOfx_Action() { return true; }
-bool App::_FileImportQif_Action() { return true; }
+bool App::_FileImportQif_Action()
+{
+    UIHelpers::OpenImportQifWindow(false);
+    return true;
+}
 bool App::_FileNew_Action()
 {
     UIHelpers::OpenWizardWindow();

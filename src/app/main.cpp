@@ -11,10 +11,12 @@
 #include "entry/EntryEditors.h"
 #include "importexport/assistants/ExportQifWindow.h"
 #include "importexport/assistants/ImportFilterPage.h"
+#include "importexport/assistants/ImportQifWindow.h"
 #include "reminders/BalanceForecast.h"
 #include "reminders/ReminderRegistration.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
+#include "store/lifecycle/WizardWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
@@ -82,6 +84,7 @@ int main(int argc, char *argv[])
         list->Populate();
         return list;
     });
+    WizardWindow::SetQifImportOpener(&UIHelpers::OpenImportQifWindowForSetup);
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
     MenuBinding::AddAppHandler(QStringLiteral("FilePrintChecks"), &Checks::FilePrintChecksAction);
