@@ -141,10 +141,8 @@ TEST_F(QifRoundTripTest, SplitsTransfersAndInvestmentsKeepBalancesAndHoldings)
 }
 
 // Each side of a transfer between currencies is written in its own account's
-// currency, so its two records carry different amounts. The QIF import pairs
-// the two records of a transfer by equal amounts only and stores both; until
-// it pairs records that differ by a rate (and stores that rate), this stays off.
-TEST_F(QifRoundTripTest, DISABLED_TransfersBetweenCurrenciesKeepBothBalances)
+// currency; the import pairs the two records and keeps the rate between them.
+TEST_F(QifRoundTripTest, TransfersBetweenCurrenciesKeepBothBalances)
 {
     const int euro = givenCurrency(QStringLiteral("EUR"), 0.9);
     const int checking = givenAccount(QStringLiteral("Checking"), 0, 500);
