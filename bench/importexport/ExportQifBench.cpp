@@ -32,6 +32,7 @@ Fixture &fixture()
         made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
         AppDatabase &db = *made->db;
         db.BeginTransactionFailsafe();
+        db.AddDefaultCategories();
         for (int i = 0; i < kAccounts; ++i) {
             db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID) "
                                                  "VALUES (?, 0, 100, 1)"),
