@@ -5,6 +5,7 @@
 #include "app/core/MainFileTypes.h"
 #include "importexport/assistants/DuplicateTransactionsWindow.h"
 #include "importexport/assistants/GuiImportQuestions.h"
+#include "importexport/assistants/ImportAssistantParts.h"
 #include "importexport/assistants/ImportFilterPage.h"
 #include "importexport/engines/QifImport.h"
 #include "store/AppDatabase.h"
@@ -30,15 +31,6 @@ constexpr int kWidth = 444;
 constexpr int kFileHeight = 320;
 constexpr int kProgressHeight = 200;
 constexpr int kFilterHeight = 380;
-
-QLabel *label(const QString &name, const QString &text, QWidget *parent, const QRect &geometry, bool wrap = false)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    l->setWordWrap(wrap);
-    return l;
-}
 
 } // namespace
 
@@ -93,30 +85,21 @@ ImportQifWindow::~ImportQifWindow() = default;
 
 void ImportQifWindow::BuildFilePage(QWidget *page)
 {
-    label(QStringLiteral("Label1"),
-          QStringLiteral("Welcome to the QIF Import Assistant, which will aide you in importing data contained in QIF "
-                         "files from your bank or another financial package."),
-          page, {0, 0, 404, 60}, true);
-    label(QStringLiteral("FilenameText"), QStringLiteral("Select the file to import:"), page, {0, 66, 404, 20});
-    m_filename = new QLineEdit(page);
-    m_filename->setObjectName(QStringLiteral("FilenameField"));
-    m_filename->setGeometry(0, 90, 310, 24);
-    m_browse = new QPushButton(QStringLiteral("Select..."), page);
-    m_browse->setObjectName(QStringLiteral("BrowseButton"));
-    m_browse->setAutoDefault(false);
-    m_browse->setGeometry(318, 90, 86, 24);
-    m_bank = new QRadioButton(QStringLiteral("This file is from my bank"), page);
-    m_bank->setObjectName(QStringLiteral("BankRadio"));
-    m_bank->setGeometry(0, 124, 404, 22);
-    m_package = new QRadioButton(QStringLiteral("This file is from another financial package"), page);
-    m_package->setObjectName(QStringLiteral("PackageRadio"));
-    m_package->setGeometry(0, 148, 404, 22);
+    const ImportAssistants::SourceControls source = ImportAssistants::BuildSourceControls(
+        page,
+        QStringLiteral("Welcome to the QIF Import Assistant, which will aide you in importing data contained in QIF "
+                       "files from your bank or another financial package."),
+        56);
+    m_filename = source.filename;
+    m_browse = source.browse;
+    m_bank = source.bank;
+    m_package = source.package;
 }
 
 void ImportQifWindow::BuildFilterPage(QWidget *page)
 {
     m_filterPage = page;
-    label(QStringLiteral("Label2"),
+    ImportAssistants::MakeLabel(QStringLiteral("Label2"),
           QStringLiteral("Here you can optionally specify filters to automatically set categories and payees for your "
                          "imported data."),
           page, {0, 0, 404, 36}, true);
@@ -124,14 +107,9 @@ void ImportQifWindow::BuildFilterPage(QWidget *page)
 
 void ImportQifWindow::BuildProgressPage(QWidget *page)
 {
-    m_wheel = new QProgressBar(page);
-    m_wheel->setObjectName(QStringLiteral("ProgressWheel1"));
-    m_wheel->setRange(0, 0);
-    m_wheel->setTextVisible(false);
-    m_wheel->setGeometry(0, 10, 60, 16);
-    m_status = label(QStringLiteral("StatusText"), QStringLiteral("Importing data, please wait..."), page,
-                     {68, 6, 336, 44}, true);
-    m_status->setTextFormat(Qt::PlainText);
+    const ImportAssistants::ProgressControls progress = ImportAssistants::BuildProgressPage(page);
+    m_wheel = progress.wheel;
+    m_status = progress.status;
 }
 
 void ImportQifWindow::SetWindowHeight(int height)
@@ -148,11 +126,7 @@ void ImportQifWindow::SetWindowHeight(int height)
 
 void ImportQifWindow::BrowseButton_Action()
 {
-    const FileType *qif = MainFileTypes::QIF();
-    const QString chosen = Interaction::current().chooseOpenFile(this, QStringLiteral("Open File"), QDir::homePath(),
-                                                                 qif ? qif->filter() : QString());
-    if (!chosen.isEmpty())
-        m_filename->setText(QFileInfo(chosen).absoluteFilePath());
+    ImportAssistants::BrowseForFile(this, MainFileTypes::QIF(), m_filename);
 }
 
 void ImportQifWindow::OkCancelButtonsContainer1_CancelAction()
@@ -164,20 +138,9 @@ void ImportQifWindow::OkCancelButtonsContainer1_OkAction()
 {
     if (m_panel->currentIndex() == ProgressPage)
         return;
-    if (m_filename->text().trimmed().isEmpty()) {
-        Interaction::current().message(this, QStringLiteral("Please specify the file you want to import."));
-        m_filename->setFocus();
+    if (!ImportAssistants::CheckSource(this, {m_filename, m_browse, m_bank, m_package, 0},
+                                       QStringLiteral("ImportQifWindow.OKButton.Action")))
         return;
-    }
-    if (!m_bank->isChecked() && !m_package->isChecked()) {
-        Interaction::current().message(
-            this, QStringLiteral("Please specify whether this file is from your bank or another financial package."));
-        return;
-    }
-    if (QFileInfo(m_filename->text()).fileName().isEmpty()) {
-        App::ShowError(QStringLiteral("Error getting folderitem"), 0, QStringLiteral("ImportQifWindow.OKButton.Action"));
-        return;
-    }
     if (m_bank->isChecked() && m_panel->currentIndex() == FilePage) {
         delete m_filterList;
         m_filterList = ImportFilterPage::CreateFilterList(m_filterPage);
@@ -241,11 +204,7 @@ void ImportQifWindow::RunImport()
     } catch (const std::exception &exception) {
         App::Event_UnhandledException(&exception);
     }
-    m_buttons->CancelButton()->setEnabled(true);
-    m_buttons->CancelButton()->setFocus();
-    m_wheel->hide();
-    m_status->setText(status);
-    m_status->move(m_wheel->x(), m_status->y());
+    ImportAssistants::ShowFinished(m_buttons, {m_wheel, m_status}, status);
 }
 
 namespace UIHelpers {

@@ -135,31 +135,6 @@ Result refused(const QString &message)
     return result;
 }
 
-// A field as a message quotes it: on one line, and short enough to read
-// even when the file is not a CSV file at all.
-QString quoted(const QString &text)
-{
-    QString shown;
-    for (QChar c : text.trimmed())
-        shown.append(c.isPrint() ? c : QChar(u' '));
-    constexpr qsizetype kLongest = 40;
-    if (shown.size() > kLongest)
-        shown = shown.left(kLongest - 1) + QChar(0x2026);
-    return QStringLiteral("\"") + shown + QStringLiteral("\"");
-}
-
-QString amountMessage(int line, const QString &text)
-{
-    return QStringLiteral("The amount %1 on line %2 cannot be read. Nothing was imported.").arg(quoted(text)).arg(line);
-}
-
-QString dateMessage(int line, const QString &text)
-{
-    return QStringLiteral("The date %1 on line %2 is not a date in the order you chose. Nothing was imported.")
-        .arg(quoted(text))
-        .arg(line);
-}
-
 } // namespace
 
 QString CannotOpenMessage()
@@ -338,7 +313,7 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
                 if (empty)
                     break;
                 if (!value)
-                    return refused(amountMessage(record.line, field));
+                    return refused(ImportValues::AmountMessage(record.line, field));
                 Money amount = *value;
                 if (settings.creditByNumber) {
                     if (row.number.compare(settings.creditWord.trimmed(), Qt::CaseInsensitive) != 0 && amount.raw() > 0)
@@ -396,7 +371,7 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
         if (row.numbers)
             row.date = ImportValues::DateFromNumbers(*row.numbers, order);
         if (!row.date.isValid())
-            return refused(dateMessage(row.line, row.dateText));
+            return refused(ImportValues::DateMessage(row.line, row.dateText));
     }
 
     db.BeginTransactionFailsafe();
@@ -414,11 +389,7 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
         }
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
-        try {
-            db.RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-            // Shown already; the transaction ends with the connection either way.
-        }
+        ImportLookups::RollBackAfterError(db);
         result.newTransactionIds.clear();
         result.outcome = Result::Outcome::DatabaseError;
         return result;

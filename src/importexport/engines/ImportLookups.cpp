@@ -143,3 +143,12 @@ bool ImportLookups::IsAccount(int id)
     m_isAccount.insert(id, account);
     return account;
 }
+
+void ImportLookups::RollBackAfterError(AppDatabase &db)
+{
+    try {
+        db.RollbackTransactionFailsafe();
+    } catch (const DatabaseException &) {
+        // Shown already; the transaction ends with the connection either way.
+    }
+}

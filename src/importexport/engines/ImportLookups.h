@@ -42,6 +42,10 @@ public:
 
     bool IsAccount(int id);
 
+    // Ends an import's database transaction after a database error (already
+    // shown): a failing rollback has been shown too and is not raised again.
+    static void RollBackAfterError(AppDatabase &db);
+
 private:
     int categoryIdForNewPath(const QString &path, bool expense);
     int payeeForNewName(const QString &name);

@@ -542,17 +542,6 @@ Signed signRecord(const ActionWord &action, Money amount, bool transfer)
 // ---------------------------------------------------------------------------
 // Messages
 
-QString quoted(const QString &text)
-{
-    QString shown;
-    for (QChar c : text.trimmed())
-        shown.append(c.isPrint() ? c : QChar(u' '));
-    constexpr qsizetype kLongest = 40;
-    if (shown.size() > kLongest)
-        shown = shown.left(kLongest - 1) + QChar(0x2026);
-    return QStringLiteral("\"") + shown + QStringLiteral("\"");
-}
-
 Result refused(const QString &message)
 {
     Result result;
@@ -859,9 +848,7 @@ public:
         if (empty)
             return Money();
         if (!value)
-            throw Refusal{QStringLiteral("The amount %1 on line %2 cannot be read. Nothing was imported.")
-                              .arg(quoted(text))
-                              .arg(line)};
+            throw Refusal{ImportValues::AmountMessage(line, text)};
         return *value;
     }
 
@@ -914,7 +901,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                 r.numbers = ImportValues::ReadDateNumbers(r.dateText);
                 if (!r.numbers)
                     throw Refusal{QStringLiteral("The date %1 on line %2 cannot be read. Nothing was imported.")
-                                      .arg(quoted(r.dateText))
+                                      .arg(ImportValues::Quoted(r.dateText))
                                       .arg(r.dateLine)};
             }
         }
@@ -1010,7 +997,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             if (entry.investment) {
                 const std::optional<ActionWord> action = actionOfWord(r.number);
                 if (!action) {
-                    unknownActions << QStringLiteral("line %1 (%2)").arg(r.line).arg(quoted(r.number));
+                    unknownActions << QStringLiteral("line %1 (%2)").arg(r.line).arg(ImportValues::Quoted(r.number));
                     continue;
                 }
                 Money amount = r.amount;
@@ -1076,10 +1063,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             for (Record &r : reg.records) {
                 r.date = today ? importDay : ImportValues::DateFromNumbers(*r.numbers, order);
                 if (!r.date.isValid())
-                    return refused(QStringLiteral("The date %1 on line %2 is not a date in the order you chose. "
-                                                  "Nothing was imported.")
-                                       .arg(quoted(r.dateText))
-                                       .arg(r.dateLine));
+                    return refused(ImportValues::DateMessage(r.dateLine, r.dateText));
             }
         }
     }
@@ -1189,11 +1173,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
         }
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
-        try {
-            db.RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-            // Shown already; the transaction ends with the connection either way.
-        }
+        ImportLookups::RollBackAfterError(db);
         result.newTransactionIds.clear();
         result.accountId = -1;
         result.outcome = Result::Outcome::DatabaseError;
