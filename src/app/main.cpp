@@ -10,6 +10,7 @@
 #include "editors/ItemEditorRegistration.h"
 #include "editors/PayeeInfoWindow.h"
 #include "entry/EntryEditors.h"
+#include "importexport/assistants/ExportQifWindow.h"
 #include "importexport/assistants/ImportFilterPage.h"
 #include "importexport/assistants/ImportQifWindow.h"
 #include "investments/InvestmentRegistration.h"
@@ -96,6 +97,7 @@ int main(int argc, char *argv[])
         UIHelpers::OpenPortfolio();
         return true;
     });
+    MenuBinding::AddAppHandler(QStringLiteral("FileExportQif"), &UIHelpers::FileExportQifAction);
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

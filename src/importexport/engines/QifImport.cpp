@@ -560,7 +560,7 @@ struct Refusal
 
 const QString kInsertBank = QStringLiteral(
     "INSERT INTO Transactions (AccountID, TransactionDate, Number, PayeeID, CategoryID, Withdrawal, Deposit, Memo, "
-    "Status, Status2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    "Status, Status2, Rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 const QString kInsertSplit =
     QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal, Deposit, Memo) VALUES (?, ?, ?, ?, ?)");
 const QString kInsertInvestment = QStringLiteral(
@@ -588,6 +588,10 @@ struct Entry
     QString category; // bank records: the category path
     QList<Split> splits;
     bool duplicate = false;
+    bool paired = false; // a later record was this transfer's other side
+    // Units of the other account per unit of this one, for a transfer whose
+    // two records differ by a rate; 0 for none.
+    double rate = 0.0;
 };
 
 struct TransferKey
@@ -704,7 +708,8 @@ public:
                                    deposit ? QVariant(entry.amount.toDouble()) : QVariant(),
                                    orNull(r.memo),
                                    r.cleared ? 1 : 0,
-                                   r.cleared && transfer ? 1 : 0};
+                                   r.cleared && transfer ? 1 : 0,
+                                   transfer && entry.rate > 0.0 ? QVariant(entry.rate) : QVariant()};
         execute(m_insertBank, values);
         const int id = static_cast<int>(m_db.LastRowId());
         for (const Split &split : entry.splits) {
@@ -1096,6 +1101,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
         // another account count as that account's copy of the transfer.
         QHash<TransferKey, int> splitKeys;
         QHash<TransferKey, int> plainKeys;
+        QHash<TransferKey, QList<Entry *>> plainOwners;
         for (const Entry &entry : entries) {
             QHash<int, qint64> perAccount;
             for (const Split &split : entry.splits) {
@@ -1119,11 +1125,38 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                 if (it != keys->end() && it.value() > 0) {
                     --it.value();
                     entry.duplicate = true;
+                    if (keys == &plainKeys)
+                        plainOwners[own].takeFirst()->paired = true;
                     break;
                 }
             }
-            if (!entry.duplicate)
-                ++plainKeys[TransferKey{other, entry.accountId, -entry.amount.raw(), entry.record->date}];
+            if (!entry.duplicate) {
+                const TransferKey mirror{other, entry.accountId, -entry.amount.raw(), entry.record->date};
+                ++plainKeys[mirror];
+                plainOwners[mirror] << &entry;
+            }
+        }
+        // Between accounts of different currencies each register writes the
+        // transfer in its own currency, so the two records differ in amount.
+        // Those left unpaired above pair by accounts, date and direction; the
+        // first is stored with the rate between the two amounts.
+        QHash<TransferKey, QList<Entry *>> unpaired; // the key's amount is the direction
+        for (Entry &entry : entries) {
+            if (entry.duplicate || entry.paired || entry.investment || entry.transferName.isEmpty() ||
+                !entry.splits.isEmpty() || entry.amount.raw() == 0)
+                continue;
+            const int other = store.TransferAccount(entry.transferName);
+            if (other == entry.accountId)
+                continue;
+            const qint64 direction = entry.amount.raw() > 0 ? 1 : -1;
+            auto it = unpaired.find(TransferKey{entry.accountId, other, direction, entry.record->date});
+            if (it != unpaired.end() && !it->isEmpty()) {
+                Entry *first = it->takeFirst();
+                first->rate = -entry.amount.toDouble() / first->amount.toDouble();
+                entry.duplicate = true;
+            } else {
+                unpaired[TransferKey{other, entry.accountId, -direction, entry.record->date}] << &entry;
+            }
         }
 
         for (const Entry &entry : entries) {
