@@ -1,6 +1,7 @@
 #include "ui/mainwindow/MainWindowMenus.h"
 
 #include "app/core/App.h"
+#include "currencies/CurrencyWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/RegisterPage.h"
@@ -102,7 +103,12 @@ QList<Command> Commands(MainWindow &window)
          }},
         // Enabled by the application's rule.
         {QStringLiteral("FileSaveAs"), nullptr, nullptr},
-        {QStringLiteral("ToolsCurrencies"), nullptr, [](const MenuState &) { return true; }},
+        {QStringLiteral("ToolsCurrencies"),
+         [w] {
+             CurrencyWindow::OpenFromMenu([w] { w->RefreshWindowContents(true, true); });
+             return true;
+         },
+         [](const MenuState &) { return true; }},
         {QStringLiteral("ToolsReconcile"),
          [w] {
              if (App::CurrentPage == MainWindow::PageRegister)
