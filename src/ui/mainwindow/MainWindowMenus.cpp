@@ -3,6 +3,7 @@
 #include "app/core/App.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
+#include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/ThemedListBox.h"
@@ -91,7 +92,10 @@ QList<Command> Commands(MainWindow &window)
              return true;
          },
          nullptr},
-        {QStringLiteral("FilePrint"), [w] { return w->_FilePrint_Action(); },
+        {QStringLiteral("FilePrint"), [w] {
+             w->_FilePrint_Action();
+             return true;
+         },
          [](const MenuState &s) {
              return s.currentPage == MainWindow::PageOverview || s.currentPage == MainWindow::PageRegister
                     || (s.currentPage == MainWindow::PageToolsAndReports && s.reportPanelPage != 0);
