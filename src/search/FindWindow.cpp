@@ -270,6 +270,13 @@ void FindWindow::Event_Open()
     m_buttons->OkButton()->setAutoDefault(true);
 }
 
+// Only the result list follows the window's size; the criteria keep their places.
+void FindWindow::resizeEvent(QResizeEvent *event)
+{
+    HighContrastFriendlyWindow::resizeEvent(event);
+    m_list->setGeometry(20, 282, std::max(64, width() - 40), std::max(64, height() - 282 - 14));
+}
+
 void FindWindow::OpenFromMenu()
 {
     auto *window = new FindWindow(nullptr);

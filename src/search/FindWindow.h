@@ -70,6 +70,7 @@ public:
 
 protected:
     void Event_Open() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void fillNumberPresets();

@@ -44,6 +44,11 @@ TEST_F(FindWindowTest, CriteriaSwitchTheirControlsAndFindFillsListAndTotalNewest
     EXPECT_EQ(w.OkCancelButtonsContainer1()->OkButton()->text(), QStringLiteral("&Find"));
     EXPECT_EQ(w.OkCancelButtonsContainer1()->CancelButton()->text(), QStringLiteral("&Print"));
     EXPECT_FALSE(w.MemoField()->isEnabled());
+    const QRect memoPlace = w.MemoField()->geometry();
+    w.show();
+    w.resize(900, 700);
+    EXPECT_EQ(w.TxList()->width(), 860);
+    EXPECT_EQ(w.MemoField()->geometry(), memoPlace);
 
     // Nothing ticked: the message, and the list is left alone.
     w.OkCancelButtonsContainer1()->OkButton()->click();
