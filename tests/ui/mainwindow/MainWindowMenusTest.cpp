@@ -182,8 +182,10 @@ TEST_F(MainWindowMenusTest, TheEditMenuFollowsThePageAndCtrlASelectsEveryRegiste
     EXPECT_EQ(enabledEditItems(), words("EditFind EditAddItem EditEditItem EditDelete"));
     window->SwitchPage(MainWindow::PageRegister, checking);
     ASSERT_EQ(App::CurrentAccountID, checking);
+    // The newest row is selected: the row commands join in.
     EXPECT_EQ(enabledEditItems(),
-              words("EditFind EditAddItem EditEditItem EditDelete EditSelectAll EditDeselectAll"));
+              words("EditFind EditAddItem EditEditItem EditDelete EditSelectAll EditDeselectAll EditCut EditCopy2 "
+                    "EditMarkCleared EditMarkUncleared EditSetMemo EditSetCategory EditSetPayee EditSetNumber"));
 
     RegisterListBox *list = window->RegisterList();
     ASSERT_EQ(list->RowCount(), 3);
@@ -201,9 +203,10 @@ TEST_F(MainWindowMenusTest, TheEditMenuFollowsThePageAndCtrlASelectsEveryRegiste
     EXPECT_EQ(added.count(), 1);
     EXPECT_EQ(configurationAdd.count(), 0);
 
+    // An empty investment register: no row to cut or copy, and no category, payee or number to set.
     window->SwitchPage(MainWindow::PageRegister, brokerage);
-    EXPECT_EQ(enabledEditItems(),
-              words("EditFind EditAddItem EditEditItem EditDelete EditSelectAll EditDeselectAll"));
+    EXPECT_EQ(enabledEditItems(), words("EditFind EditAddItem EditEditItem EditDelete EditSelectAll EditDeselectAll "
+                                        "EditMarkCleared EditMarkUncleared EditSetMemo"));
     window->SwitchPage(MainWindow::PageOverview, -1);
     EXPECT_EQ(enabledEditItems(), words("EditFind"));
     // Open Remote File is always offered, and answered by the main window.
