@@ -1,13 +1,12 @@
 #include "online/DirectConnect.h"
 
+#include "online/OfxPassword.h"
 #include "online/OfxRequest.h"
 
 #include "app/core/App.h"
 #include "app/core/Clock.h"
-#include "app/core/Interaction.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
-#include "store/SecretProtection.h"
 
 namespace OfxImport {
 
@@ -30,16 +29,8 @@ bool ImportDirectConnect(AppDatabase &db, int accountId, const QString &accountN
         return false;
     StatementRequest request;
     request.user = rs->fieldAt(0).stringValue();
-    const SecretProtection::Result password = SecretProtection::Unprotect(rs->fieldAt(1).stringValue());
-    if (password.outcome != SecretProtection::Outcome::Ok) {
-        Interaction::current().message(nullptr, password.outcome == SecretProtection::Outcome::NoKeyring
-                                                    ? SecretProtection::NoKeyringMessage()
-                                                    : QStringLiteral("The stored password of this account cannot be read. "
-                                                                     "Please enter it again in the account's Direct "
-                                                                     "Connect settings."));
+    if (!ReadStoredOfxPassword(rs->fieldAt(1).stringValue(), request.password))
         return false;
-    }
-    request.password = password.text;
     request.accountNumber = rs->fieldAt(2).stringValue();
     request.routingNumber = rs->fieldAt(3).stringValue();
     const int type = rs->fieldAt(4).integerValue();

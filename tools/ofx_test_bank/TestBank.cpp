@@ -145,8 +145,10 @@ QByteArray TestBank::Answer(const QByteArray &requestBytes)
             Statement(writer, request, card, "card");
         else if (const int inv = request.Find(OfxDocument::Root, "INVSTMTTRNRQ"); inv >= 0)
             Investment(writer, request, inv);
-        else if (const int payment = request.Find(OfxDocument::Root, "PMTTRNRQ"); payment >= 0)
-            Payment(writer, request, payment);
+        else if (const int payment = request.Find(OfxDocument::Root, "PMTTRNRQ"); payment >= 0) {
+            if (!RefusePayment(writer, request, payment))
+                Payment(writer, request, payment);
+        }
         else if (const int paymentSync = request.Find(OfxDocument::Root, "PMTSYNCRQ"); paymentSync >= 0)
             PaymentSync(writer, request, paymentSync);
         else if (const int payee = request.Find(OfxDocument::Root, "PAYEETRNRQ"); payee >= 0)

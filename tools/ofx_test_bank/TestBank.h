@@ -33,6 +33,8 @@ private:
     void Statement(OfxKit::OfxSgmlWriter &writer, const OfxKit::OfxDocument &request, int wrapper, const char *kind);
     void Investment(OfxKit::OfxSgmlWriter &writer, const OfxKit::OfxDocument &request, int wrapper);
     void Payment(OfxKit::OfxSgmlWriter &writer, const OfxKit::OfxDocument &request, int wrapper);
+    // Answers a payment the bank refuses; false when it takes the payment.
+    bool RefusePayment(OfxKit::OfxSgmlWriter &writer, const OfxKit::OfxDocument &request, int wrapper);
     void PaymentSync(OfxKit::OfxSgmlWriter &writer, const OfxKit::OfxDocument &request, int sync);
     void PayeeRequest(OfxKit::OfxSgmlWriter &writer, const OfxKit::OfxDocument &request, int wrapper);
     void PayeeSync(OfxKit::OfxSgmlWriter &writer, const OfxKit::OfxDocument &request, int sync);

@@ -1,0 +1,386 @@
+#include "online/billpay/BillPay.h"
+
+#include "app/core/App.h"
+#include "app/core/Clock.h"
+#include "app/core/Interaction.h"
+#include "bridge/ReRIrar.h"
+#include "online/OfxPassword.h"
+#include "online/OfxRequest.h"
+#include "store/AppDatabase.h"
+#include "store/EventYield.h"
+
+#include <QByteArray>
+
+namespace OfxImport {
+
+namespace {
+
+QString copy(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// The paying account's Direct Connect values as the requests need them.
+struct BillPayAccount
+{
+    QString user;
+    QString password;
+    QString fiOrg;
+    QString fiId;
+    QString url;
+    QString accountNumber;
+    QString routingNumber;
+    int typeCode = 0;
+};
+
+// Reads the account, resets the bridge and checks the bill-pay address.
+// False, with the reason told, when no request may go out.
+bool readAccount(AppDatabase &db, int accountId, BillPayAccount &account)
+{
+    RecordSetPtr rs = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT OfxUser, OfxPassword, OfxFiOrg, OfxFiId, OfxBillPayUrl, OfxAccountNumber, "
+                       "OfxRoutingNumber, OfxBankAccountType FROM Accounts WHERE ID = ?"),
+        {accountId});
+    if (rs->eof())
+        return false;
+    account.user = rs->fieldAt(0).stringValue();
+    const QString storedPassword = rs->fieldAt(1).stringValue();
+    account.fiOrg = rs->fieldAt(2).stringValue();
+    account.fiId = rs->fieldAt(3).stringValue();
+    account.url = rs->fieldAt(4).stringValue();
+    account.accountNumber = rs->fieldAt(5).stringValue();
+    account.routingNumber = rs->fieldAt(6).stringValue();
+    account.typeCode = BankAccountTypeCode(rs->fieldAt(7).stringValue());
+    rs.reset();
+
+    InitializeBridge();
+    if (account.url.trimmed().isEmpty()) {
+        Interaction::current().message(
+            nullptr, QStringLiteral("This account has no online bill pay address."),
+            QStringLiteral("Please enter your financial institution's bill pay address in the account's Direct "
+                           "Connect settings."));
+        return false;
+    }
+    return ReadStoredOfxPassword(storedPassword, account.password);
+}
+
+// Hands the bill-pay component the settings every request starts with.
+void configure()
+{
+    BillPayment_Config("OFXDateFormat=YYYYMMddHHmmss.xxx");
+    BillPayment_Config("DateFormat=MM/dd/yyyy hh:mm:ss a");
+    BillPayment_Config((QStringLiteral("OFXLog=") + OfxLogPath()).toUtf8().constData());
+}
+
+void report(const QString &error, const QString &location, bool mayHaveArrived)
+{
+    QString message = BillPayErrorIntro() + QStringLiteral("\n\n") + error;
+    if (mayHaveArrived)
+        message += QStringLiteral("\n\nThe answer could not be read, so your financial institution may have received "
+                                  "the request. Please look at the Online Bill Pay window before you send it again.");
+    App::ShowError(message, 0, location);
+}
+
+bool isUnbalanced(const QString &error)
+{
+    return error.contains(QStringLiteral("unbalanced element tag"), Qt::CaseInsensitive);
+}
+
+// A request that changes nothing at the institution (a synchronisation) or
+// changes it the same way however often it arrives (a payee's change or
+// deletion): repeated, within a bound, after an answer with an unbalanced tag.
+bool runRepeatable(const std::function<int()> &send, const QString &location)
+{
+    RequestFrame frame;
+    frame.request = [&] {
+        configure();
+        return send();
+    };
+    frame.lastError = [] { return copy(BillPayment_GetLastError2()); };
+    frame.config = [](const QString &setting) { BillPayment_Config(setting.toUtf8().constData()); };
+    frame.report = [&](const QString &error, int) { report(error, location, false); };
+    return RunReadingRequest(frame);
+}
+
+// A payment, its change or cancellation, or a payee's addition: sent once.
+// Sending it again after an unreadable answer could pay a bill twice.
+bool runOnce(const std::function<int()> &send, const QString &location)
+{
+    configure();
+    if (send() == 0)
+        return true;
+    const QString error = copy(BillPayment_GetLastError2());
+    report(error, location, isUnbalanced(error));
+    return false;
+}
+
+struct Texts
+{
+    QByteArray user, password, fiOrg, fiId, url, accountNumber, routingNumber;
+    explicit Texts(const BillPayAccount &a)
+        : user(a.user.toUtf8()), password(a.password.toUtf8()), fiOrg(a.fiOrg.toUtf8()), fiId(a.fiId.toUtf8()),
+          url(a.url.toUtf8()), accountNumber(a.accountNumber.toUtf8()), routingNumber(a.routingNumber.toUtf8())
+    {
+    }
+};
+
+bool syncPayees(const BillPayAccount &account, BillPayPayees &payees)
+{
+    const Texts t(account);
+    const bool done = runRepeatable(
+        [&] {
+            BillPayment_SyncPayees(t.user.constData(), t.password.constData(), t.url.constData(), t.fiId.constData(),
+                                   t.fiOrg.constData(), "QWIN", "2100", "REFRESH");
+            return copy(BillPayment_GetLastError2()).isEmpty() ? 0 : 1;
+        },
+        QStringLiteral("Ofx.SynchronizePayees"));
+    if (!done)
+        return false;
+    EventYield yield;
+    for (int i = 0; i < BillPayment_GetSyncPayeeCount(); ++i) {
+        payees.listIds << copy(BillPayment_GetSyncPayeeListId(i));
+        payees.names << copy(BillPayment_GetSyncPayeeName(i));
+        payees.address1 << copy(BillPayment_GetSyncPayeeAddress1(i));
+        payees.address2 << copy(BillPayment_GetSyncPayeeAddress2(i));
+        payees.address3 << copy(BillPayment_GetSyncPayeeAddress3(i));
+        payees.cities << copy(BillPayment_GetSyncPayeeCity(i));
+        payees.states << copy(BillPayment_GetSyncPayeeState(i));
+        payees.postalCodes << copy(BillPayment_GetSyncPayeePostalCode(i));
+        payees.countries << copy(BillPayment_GetSyncPayeeCountry(i));
+        payees.phones << copy(BillPayment_GetSyncPayeePhone(i));
+        yield();
+    }
+    return true;
+}
+
+// Paying and changing share every step; paymentId is empty for a new payment.
+bool sendPayment(AppDatabase &db, int accountId, const QString &paymentId, const BillPayment &payment)
+{
+    if (payment.amount <= Money()) {
+        Interaction::current().message(nullptr, QStringLiteral("The amount of an online payment must be greater than zero."));
+        return false;
+    }
+    if (!payment.dueDate.isValid() || payment.dueDate < Clock::today()) {
+        Interaction::current().message(nullptr, QStringLiteral("The date of an online payment cannot be in the past."));
+        return false;
+    }
+    const QByteArray due = BillPayDueDateText(payment.dueDate).toUtf8();
+    int decimals = db.GetAccountDecimalPlaces(accountId);
+    if (decimals < 0 || decimals > 4)
+        decimals = 2;
+    // Canonical with "." whatever the locale: it is what the OFX amount element reads.
+    const QByteArray amount = payment.amount.toString(decimals).toUtf8();
+
+    BillPayPayees payees;
+    if (!GetPayees(db, accountId, payees))
+        return false;
+    int index = -1;
+    EventYield yield;
+    for (int i = 0; i < payees.count(); ++i) {
+        if (payees.listIds[i] == payment.payeeListId) {
+            index = i;
+            break;
+        }
+        yield();
+    }
+    if (index < 0) {
+        Interaction::current().message(
+            nullptr, QStringLiteral("The payee of this payment is not in your financial institution's list of online "
+                                    "payees."),
+            QStringLiteral("Nothing was sent. Please choose the payee again."));
+        return false;
+    }
+    BillPayAccount account;
+    if (!readAccount(db, accountId, account))
+        return false;
+    const Texts t(account);
+    const BillPayPayee p = payees.at(index);
+    const QByteArray name = p.name.toUtf8(), a1 = p.address1.toUtf8(), a2 = p.address2.toUtf8(),
+                     a3 = p.address3.toUtf8(), city = p.city.toUtf8(), state = p.state.toUtf8(),
+                     postal = p.postalCode.toUtf8(), country = p.country.toUtf8(), phone = p.phone.toUtf8(),
+                     payeeAccount = payment.payeeAccountNumber.toUtf8(), memo = payment.memo.toUtf8(),
+                     listId = payment.payeeListId.toUtf8(), id = paymentId.toUtf8();
+    return runOnce(
+        [&] {
+            if (paymentId.isEmpty())
+                return BillPayment_PayBill(t.user.constData(), t.password.constData(), t.accountNumber.constData(),
+                                           t.routingNumber.constData(), t.url.constData(), t.fiId.constData(),
+                                           t.fiOrg.constData(), account.typeCode, "QWIN", "2100", name.constData(),
+                                           a1.constData(), a2.constData(), a3.constData(), city.constData(),
+                                           state.constData(), postal.constData(), country.constData(),
+                                           phone.constData(), payeeAccount.constData(), amount.constData(),
+                                           due.constData(), memo.constData(), listId.constData());
+            return BillPayment_ModifyBill(t.user.constData(), t.password.constData(), t.accountNumber.constData(),
+                                          t.routingNumber.constData(), t.url.constData(), t.fiId.constData(),
+                                          t.fiOrg.constData(), account.typeCode, "QWIN", "2100", name.constData(),
+                                          a1.constData(), a2.constData(), a3.constData(), city.constData(),
+                                          state.constData(), postal.constData(), country.constData(),
+                                          phone.constData(), payeeAccount.constData(), amount.constData(),
+                                          due.constData(), memo.constData(), id.constData(), listId.constData());
+        },
+        QStringLiteral("Ofx.PayBill"));
+}
+
+struct PayeeTexts
+{
+    QByteArray name, a1, a2, a3, city, state, postal, country, phone;
+    explicit PayeeTexts(const BillPayPayee &p)
+        : name(p.name.toUtf8()), a1(p.address1.toUtf8()), a2(p.address2.toUtf8()), a3(p.address3.toUtf8()),
+          city(p.city.toUtf8()), state(p.state.toUtf8()), postal(p.postalCode.toUtf8()),
+          country(p.country.toUtf8()), phone(p.phone.toUtf8())
+    {
+    }
+};
+
+} // namespace
+
+BillPayPayee BillPayPayees::at(int i) const
+{
+    return {names.value(i), address1.value(i), address2.value(i), address3.value(i), cities.value(i),
+            states.value(i), postalCodes.value(i), countries.value(i), phones.value(i)};
+}
+
+void BillPayPayees::clear()
+{
+    *this = BillPayPayees();
+}
+
+void BillPayPayments::clear()
+{
+    *this = BillPayPayments();
+}
+
+QString BillPayDueDateText(const QDate &date)
+{
+    return QStringLiteral("%1/%2/%3 12:00:00 PM")
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(date.year());
+}
+
+QString BillPayErrorIntro()
+{
+    return QStringLiteral("The following error occurred while connecting to your financial institution:");
+}
+
+bool PayBillOnline(AppDatabase &db, int accountId, const BillPayment &payment)
+{
+    return sendPayment(db, accountId, QString(), payment);
+}
+
+bool ModifyOnlineBill(AppDatabase &db, int accountId, const QString &paymentId, const BillPayment &payment)
+{
+    if (paymentId.isEmpty())
+        return false;
+    return sendPayment(db, accountId, paymentId, payment);
+}
+
+bool CancelOnlinePayment(AppDatabase &db, int accountId, const QString &paymentId)
+{
+    BillPayAccount account;
+    if (!readAccount(db, accountId, account))
+        return false;
+    const Texts t(account);
+    const QByteArray id = paymentId.toUtf8();
+    return runOnce(
+        [&] {
+            return BillPayment_CancelPayment(t.user.constData(), t.password.constData(), t.url.constData(),
+                                             t.fiId.constData(), t.fiOrg.constData(), "QWIN", "2100", id.constData());
+        },
+        QStringLiteral("Ofx.CancelPayment"));
+}
+
+bool GetOnlinePayments(AppDatabase &db, int accountId, BillPayPayments &payments)
+{
+    BillPayAccount account;
+    if (!readAccount(db, accountId, account))
+        return false;
+    const Texts t(account);
+    const bool done = runRepeatable(
+        [&] {
+            BillPayment_SyncPayments(t.user.constData(), t.password.constData(), t.accountNumber.constData(),
+                                     t.routingNumber.constData(), t.url.constData(), t.fiId.constData(),
+                                     t.fiOrg.constData(), account.typeCode, "QWIN", "2100", "0");
+            return copy(BillPayment_GetLastError2()).isEmpty() ? 0 : 1;
+        },
+        QStringLiteral("Ofx.SynchronizePayments"));
+    if (!done)
+        return false;
+    EventYield yield;
+    for (int i = 0; i < BillPayment_GetSyncPaymentCount(); ++i) {
+        payments.payeeListIds << copy(BillPayment_GetSyncPaymentPayeeListId(i));
+        payments.memos << copy(BillPayment_GetSyncPaymentMemo(i));
+        payments.amounts << copy(BillPayment_GetSyncPaymentAmount(i));
+        payments.dueDates << copy(BillPayment_GetSyncPaymentDateDue(i));
+        payments.statuses << copy(BillPayment_GetSyncPaymentStatus(i));
+        payments.paymentIds << copy(BillPayment_GetSyncPaymentId(i));
+        payments.accountNumbers << copy(BillPayment_GetSyncPaymentPayeeAccount(i));
+        yield();
+    }
+    return true;
+}
+
+bool GetPayees(AppDatabase &db, int accountId, BillPayPayees &payees)
+{
+    BillPayAccount account;
+    if (!readAccount(db, accountId, account))
+        return false;
+    return syncPayees(account, payees);
+}
+
+QString AddOfxPayee(AppDatabase &db, int accountId, const BillPayPayee &payee)
+{
+    BillPayAccount account;
+    if (!readAccount(db, accountId, account))
+        return QStringLiteral("-1");
+    const Texts t(account);
+    const PayeeTexts p(payee);
+    const bool added = runOnce(
+        [&] {
+            return BillPayment_AddPayee(t.user.constData(), t.password.constData(), t.url.constData(),
+                                        t.fiId.constData(), t.fiOrg.constData(), "QWIN", "2100", p.name.constData(),
+                                        p.a1.constData(), p.a2.constData(), p.a3.constData(), p.city.constData(),
+                                        p.state.constData(), p.postal.constData(), p.country.constData(),
+                                        p.phone.constData());
+        },
+        QStringLiteral("Ofx.AddPayee"));
+    return added ? copy(BillPayment_GetPayeeListId()) : QStringLiteral("-1");
+}
+
+bool ModifyOfxPayee(AppDatabase &db, int accountId, const QString &payeeListId, const BillPayPayee &payee)
+{
+    BillPayAccount account;
+    if (!readAccount(db, accountId, account))
+        return false;
+    const Texts t(account);
+    const PayeeTexts p(payee);
+    const QByteArray listId = payeeListId.toUtf8();
+    return runRepeatable(
+        [&] {
+            return BillPayment_ModifyPayee(t.user.constData(), t.password.constData(), t.url.constData(),
+                                           t.fiId.constData(), t.fiOrg.constData(), "QWIN", "2100",
+                                           listId.constData(), p.name.constData(), p.a1.constData(),
+                                           p.a2.constData(), p.a3.constData(), p.city.constData(),
+                                           p.state.constData(), p.postal.constData(), p.country.constData(),
+                                           p.phone.constData());
+        },
+        QStringLiteral("Ofx.ModifyPayee"));
+}
+
+bool DeleteOfxPayee(AppDatabase &db, int accountId, const QString &payeeListId)
+{
+    BillPayAccount account;
+    if (!readAccount(db, accountId, account))
+        return false;
+    const Texts t(account);
+    const QByteArray listId = payeeListId.toUtf8();
+    return runRepeatable(
+        [&] {
+            return BillPayment_DeletePayee(t.user.constData(), t.password.constData(), t.url.constData(),
+                                           t.fiId.constData(), t.fiOrg.constData(), "QWIN", "2100",
+                                           listId.constData());
+        },
+        QStringLiteral("Ofx.DeletePayee"));
+}
+
+} // namespace OfxImport
