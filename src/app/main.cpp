@@ -15,8 +15,11 @@
 #include "importexport/assistants/ImportQifWindow.h"
 #include "investments/InvestmentRegistration.h"
 #include "investments/PortfolioWindows.h"
+#include "online/billpay/BillPayRegistration.h"
+#include "online/billpay/OnlineBillPayWindow.h"
 #include "reminders/BalanceForecast.h"
 #include "reminders/ReminderRegistration.h"
+#include "reminders/ReminderWindow.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
 #include "store/lifecycle/WizardWindow.h"
@@ -98,6 +101,12 @@ int main(int argc, char *argv[])
         return true;
     });
     MenuBinding::AddAppHandler(QStringLiteral("FileExportQif"), &UIHelpers::FileExportQifAction);
+    MenuBinding::AddAppHandler(QStringLiteral("ToolsOnlineBillPay"), [] {
+        OnlineBillPayWindow::OpenFromMenu();
+        return true;
+    });
+    // The reminder editor's "Configure Online Bill Pay..." chooses the payee online.
+    ReminderWindow::SetBillPayDialog(&BillPay::ChooseReminderPayee);
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

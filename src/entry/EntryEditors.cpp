@@ -1,6 +1,7 @@
 #include "entry/EntryEditors.h"
 
 #include "app/core/App.h"
+#include "entry/TransactionContainer.h"
 #include "entry/TransactionHosts.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/UIHelpersItems.h"
@@ -44,7 +45,15 @@ void RegisterEditors()
                                            request.row, true, a.column);
     });
     RegisterTransactionRecorder([](QWidget *window) {
-        if (auto *host = qobject_cast<TransactionWindow *>(window))
+        auto *host = qobject_cast<TransactionWindow *>(window);
+        if (!host)
+            return;
+        // A reminder that pays a bill online is recorded by paying it: the
+        // user has just agreed to record it, and a transaction without the
+        // payment would say the bill is paid when it is not.
+        if (host->Form()->PaysOnline())
+            host->Form()->PayOnlineButton_Action();
+        else
             host->RecordButtonPush();
     });
 }

@@ -306,6 +306,7 @@ void TransactionContainer::BindEvents()
             &TransactionContainer::RecordButtonsContainer1_AddMoreAction);
     connect(m_recordButtons, &::RecordButtonsContainer::RecordAction, this,
             &TransactionContainer::RecordButtonsContainer1_RecordAction);
+    connect(m_payOnlineButton, &QPushButton::clicked, this, &TransactionContainer::PayOnlineButton_Action);
     m_initialFocusTimer->start();
 }
 

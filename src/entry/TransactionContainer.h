@@ -104,6 +104,12 @@ public:
     void RecordButtonsContainer1_CancelAction();
     void RecordButtonsContainer1_AddMoreAction();
     void RecordButtonsContainer1_RecordAction();
+    // Pays the reminder's bill through the institution's bill-pay service,
+    // then records the transaction. The button stays disabled once the
+    // institution has taken the payment, so it is never sent twice.
+    void PayOnlineButton_Action();
+    // The reminder behind the form carries online bill-pay details.
+    bool PaysOnline() const { return m_payOnline; }
 
     // Fills the fields from the data file and sets captions and title by
     // mode. May throw DatabaseException (already shown).

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QProgressBar;
+
+namespace BillPayUi {
+
+// The small spinning wheel the bill-pay windows show while they wait for the
+// institution (hidden until then).
+QProgressBar *NewProgressWheel(QWidget *parent);
+
+// While a bill-pay request runs: the whole window disabled (a click anywhere
+// must not start a second request on the shared bill-pay component), its
+// wheel shown and the wait cursor on, drawn before the request blocks. All
+// undone when the guard goes, also when an exception passes.
+class BusyGuard final
+{
+public:
+    BusyGuard(QWidget *window, QWidget *wheel);
+    ~BusyGuard();
+    BusyGuard(const BusyGuard &) = delete;
+    BusyGuard &operator=(const BusyGuard &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_wheel;
+};
+
+} // namespace BillPayUi

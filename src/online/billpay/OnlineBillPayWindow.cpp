@@ -1,0 +1,387 @@
+#include "online/billpay/OnlineBillPayWindow.h"
+
+#include "app/core/App.h"
+#include "app/core/Interaction.h"
+#include "entry/AmountField.h"
+#include "online/billpay/BillPayBusy.h"
+#include "online/billpay/BillPayLists.h"
+#include "online/billpay/OnlineBillPayPayeeWindow.h"
+#include "online/billpay/OnlineBillPayPaymentWindow.h"
+#include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersPopups.h"
+#include "ui/toolkit/UIHelpersWindows.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace {
+
+constexpr int kWidth = 642;
+constexpr int kHeight = 516;
+constexpr int kInvestmentAccount = 6;
+
+// The load of the window's lists, and every command, may run only while no
+// other bill-pay request is under way: the bridge's component is shared.
+class BusyFlag final
+{
+public:
+    explicit BusyFlag(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~BusyFlag() { m_flag = false; }
+    BusyFlag(const BusyFlag &) = delete;
+    BusyFlag &operator=(const BusyFlag &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+void captionBar(RecordButtonsContainer *bar)
+{
+    bar->RecordButton()->setText(QStringLiteral("&Add"));
+    bar->CancelButton()->setText(QStringLiteral("&Delete"));
+    bar->AddMoreButton()->setText(QStringLiteral("&Edit"));
+    bar->setEnabled(false);
+}
+
+ThemedListBox *newList(QWidget *parent)
+{
+    auto *list = new ThemedListBox(parent);
+    list->SetHasHeading(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return list;
+}
+
+} // namespace
+
+OnlineBillPayWindow::OnlineBillPayWindow(QWidget *parent)
+    : HighContrastFriendlyWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                             | Qt::WindowCloseButtonHint)
+{
+    CreateControls();
+}
+
+OnlineBillPayWindow::~OnlineBillPayWindow() = default;
+
+void OnlineBillPayWindow::OpenFromMenu()
+{
+    if (!App::MainDatabase)
+        return;
+    UIHelpers::OpenWindow(new OnlineBillPayWindow(), false, true, nullptr);
+}
+
+void OnlineBillPayWindow::CreateControls()
+{
+    setWindowTitle(tr("Online Bill Pay"));
+    setFixedSize(kWidth, kHeight);
+
+    AccountPopup = new SafePopupMenu(this);
+    AccountPopup->setGeometry(kWidth - 20 - 205, 14, 205, 22);
+    ProgressWheel1 = BillPayUi::NewProgressWheel(this);
+    ProgressWheel1->move(AccountPopup->x() - 24, 17);
+    LoadStatusLabel = new QLabel(this);
+    LoadStatusLabel->setTextFormat(Qt::PlainText);
+    LoadStatusLabel->setGeometry(20, 14, AccountPopup->x() - 50, 22);
+
+    const int boxHeight = (kHeight - 60) / 2;
+    auto makeBox = [this](const QString &caption, int top, int height, ThemedListBox *&list, QProgressBar *&wheel,
+                          RecordButtonsContainer *&bar) {
+        auto *box = new QGroupBox(caption, this);
+        box->setGeometry(20, top, kWidth - 40, height);
+        bar = new RecordButtonsContainer(box);
+        const QSize size = bar->sizeHint();
+        bar->setGeometry(box->width() - 12 - size.width(), height - 10 - size.height(), size.width(), size.height());
+        captionBar(bar);
+        list = newList(box);
+        list->setGeometry(12, 24, box->width() - 24, bar->y() - 34);
+        wheel = BillPayUi::NewProgressWheel(box);
+        wheel->move(bar->x() - 26, bar->y() + (size.height() - 16) / 2);
+        return box;
+    };
+    PaymentsBox = makeBox(tr("Payments"), 46, boxHeight, PaymentList, ProgressWheel2, PaymentsRecordButtons);
+    PayeesBox = makeBox(tr("Payees"), 46 + boxHeight + 8, boxHeight, PayeeList, ProgressWheel3, PayeesRecordButtons);
+
+    PaymentList->SetColumnCount(4);
+    const char *headings[] = {"Payee", "Amount", "Date", "Status"};
+    for (int column = 0; column < 4; ++column)
+        PaymentList->SetHeading(column, QString::fromLatin1(headings[column]));
+    PaymentList->SetColumnWidths(QStringLiteral("*,110,100,100"));
+    PaymentList->SetColumnAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    PayeeList->SetColumnCount(1);
+    PayeeList->SetHeading(0, QStringLiteral("Payee"));
+
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(100);
+
+    connect(AccountPopup, &QComboBox::activated, this, [this] { AccountPopup_Change(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Action(); });
+    connect(PaymentsRecordButtons, &RecordButtonsContainer::RecordAction, this,
+            [this] { PaymentsRecordButtons_RecordAction(); });
+    connect(PaymentsRecordButtons, &RecordButtonsContainer::CancelAction, this,
+            [this] { PaymentsRecordButtons_CancelAction(); });
+    connect(PaymentsRecordButtons, &RecordButtonsContainer::AddMoreAction, this,
+            [this] { PaymentsRecordButtons_AddMoreAction(); });
+    connect(PayeesRecordButtons, &RecordButtonsContainer::RecordAction, this,
+            [this] { PayeesRecordButtons_RecordAction(); });
+    connect(PayeesRecordButtons, &RecordButtonsContainer::CancelAction, this,
+            [this] { PayeesRecordButtons_CancelAction(); });
+    connect(PayeesRecordButtons, &RecordButtonsContainer::AddMoreAction, this,
+            [this] { PayeesRecordButtons_AddMoreAction(); });
+}
+
+void OnlineBillPayWindow::Event_Open()
+{
+    try {
+        UIHelpers::PopulateAccountPopup(AccountPopup, nullptr, false, true, false, true);
+    } catch (const DatabaseException &) {
+        // Already shown; the popup keeps the rows read so far.
+    }
+    AccountPopup->setCurrentIndex(-1);
+    Timer1->start();
+}
+
+void OnlineBillPayWindow::Timer1_Action()
+{
+    Timer1->stop();
+    if (AccountPopup->count() == 0)
+        return;
+    AccountPopup->setCurrentIndex(0);
+    AccountPopup_Change();
+}
+
+int OnlineBillPayWindow::SelectedAccountId() const
+{
+    return AccountPopup->currentIndex() < 0 ? -1 : AccountPopup->currentData().toInt();
+}
+
+void OnlineBillPayWindow::ClearLists()
+{
+    PaymentList->DeleteAllRows();
+    PayeeList->DeleteAllRows();
+}
+
+void OnlineBillPayWindow::AccountPopup_Change()
+{
+    const int account = SelectedAccountId();
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (account == -1 || !db || m_busy)
+        return;
+    PaymentsRecordButtons->setEnabled(true);
+    PayeesRecordButtons->setEnabled(true);
+    m_payments.clear();
+    m_payees.clear();
+    LoadStatusLabel->clear();
+    // Rows of an earlier load must not outlive the records they stand for.
+    ClearLists();
+
+    bool loaded = false;
+    {
+        BusyFlag flag(m_busy);
+        try {
+            BillPayUi::BusyGuard busy(this, ProgressWheel1);
+            loaded = OfxImport::GetPayees(*db, account, m_payees) && OfxImport::GetOnlinePayments(*db, account, m_payments);
+        } catch (const DatabaseException &) {
+            // Already shown.
+        }
+    }
+    if (!loaded) {
+        m_payments.clear();
+        m_payees.clear();
+        LoadStatusLabel->setText(tr("The payments and payees could not be loaded."));
+        return;
+    }
+
+    const QList<OfxImport::OnlinePaymentRow> rows = OfxImport::MergePaymentRecords(m_payments, m_payees);
+    PaymentList->BeginUpdate();
+    for (const OfxImport::OnlinePaymentRow &row : rows) {
+        const int at = PaymentList->AddRow({row.payeeName, row.amount, row.date, row.status});
+        PaymentList->SetRowTag(at, row.paymentId);
+    }
+    PaymentList->EndUpdate();
+    PayeeList->BeginUpdate();
+    for (int i = 0; i < m_payees.count(); ++i) {
+        const int at = PayeeList->AddRow({m_payees.names[i]});
+        PayeeList->SetRowTag(at, m_payees.listIds[i]);
+    }
+    PayeeList->EndUpdate();
+    PaymentList->SetScrollPosition(0);
+    PayeeList->SetScrollPosition(0);
+    PaymentList->clearSelection();
+    PayeeList->clearSelection();
+}
+
+void OnlineBillPayWindow::Reload()
+{
+    AccountPopup_Change();
+}
+
+void OnlineBillPayWindow::PaymentsRecordButtons_RecordAction()
+{
+    const int account = SelectedAccountId();
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (account == -1 || !db || m_busy)
+        return;
+    OnlineBillPayPaymentWindow dialog(account, QString(), QString(), QString(), QDate(), QString(), false, false);
+    if (UIHelpers::OpenWindow(&dialog, true, false, nullptr) != ButtonResultOk)
+        return;
+    bool paid = false;
+    {
+        BusyFlag flag(m_busy);
+        try {
+            BillPayUi::BusyGuard busy(this, ProgressWheel2);
+            paid = OfxImport::PayBillOnline(*db, account,
+                                            {dialog.PayeeListId, dialog.PayeeAccountNumber, dialog.PaymentMemo,
+                                             EntryAmounts::ReadAmount(dialog.PaymentAmount), dialog.PaymentDate});
+        } catch (const DatabaseException &) {
+            return;
+        }
+    }
+    if (paid)
+        Reload();
+}
+
+void OnlineBillPayWindow::PaymentsRecordButtons_CancelAction()
+{
+    const int account = SelectedAccountId();
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (account == -1 || !db || m_busy)
+        return;
+    const QList<int> selected = PaymentList->SelectedRows();
+    if (selected.isEmpty()) {
+        Interaction::current().message(this, tr("Please select the payment that you want to cancel."));
+        return;
+    }
+    const int answer = Interaction::current().ask(
+        this, tr("Are you sure you want to cancel the selected online payments?"), QString(), {tr("&Yes"), tr("&No")},
+        1, 1);
+    if (answer != 0)
+        return;
+    {
+        BusyFlag flag(m_busy);
+        try {
+            BillPayUi::BusyGuard busy(this, ProgressWheel2);
+            for (const int row : selected) {
+                if (!OfxImport::CancelOnlinePayment(*db, account, PaymentList->RowTag(row).toString()))
+                    break;
+            }
+        } catch (const DatabaseException &) {
+            return;
+        }
+    }
+    Reload();
+}
+
+void OnlineBillPayWindow::PaymentsRecordButtons_AddMoreAction()
+{
+    const int account = SelectedAccountId();
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (account == -1 || !db || m_busy)
+        return;
+    const int row = PaymentList->ListIndex();
+    if (row < 0) {
+        Interaction::current().message(this, tr("Please select the item you want to edit from the list."));
+        return;
+    }
+    const QString paymentId = PaymentList->RowTag(row).toString();
+    const int record = OfxImport::NewestPaymentRecord(m_payments, paymentId);
+    if (record < 0)
+        return;
+    QDateTime due = QDateTime::fromString(m_payments.dueDates.value(record), QStringLiteral("MM/dd/yyyy hh:mm:ss AP"));
+    const QDate dueDate = due.isValid() ? due.date() : QDate::currentDate();
+    OnlineBillPayPaymentWindow dialog(account, m_payments.payeeListIds.value(record),
+                                      m_payments.accountNumbers.value(record), m_payments.memos.value(record), dueDate,
+                                      m_payments.amounts.value(record), false, true);
+    if (UIHelpers::OpenWindow(&dialog, true, false, nullptr) != ButtonResultOk)
+        return;
+    bool changed = false;
+    {
+        BusyFlag flag(m_busy);
+        try {
+            BillPayUi::BusyGuard busy(this, ProgressWheel2);
+            changed = OfxImport::ModifyOnlineBill(*db, account, paymentId,
+                                                  {dialog.PayeeListId, dialog.PayeeAccountNumber, dialog.PaymentMemo,
+                                                   EntryAmounts::ReadAmount(dialog.PaymentAmount), dialog.PaymentDate});
+        } catch (const DatabaseException &) {
+            return;
+        }
+    }
+    if (changed)
+        Reload();
+}
+
+void OnlineBillPayWindow::PayeesRecordButtons_RecordAction()
+{
+    const int account = SelectedAccountId();
+    if (account == -1 || m_busy)
+        return;
+    OnlineBillPayPayeeWindow dialog(account, QString(), QString(), QString(), QString(), QString(), QString(),
+                                    QString(), QString(), QString(), QString());
+    if (UIHelpers::OpenWindow(&dialog, true, false, nullptr) == ButtonResultOk)
+        Reload();
+}
+
+void OnlineBillPayWindow::PayeesRecordButtons_CancelAction()
+{
+    const int account = SelectedAccountId();
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (account == -1 || !db || m_busy)
+        return;
+    const QList<int> selected = PayeeList->SelectedRows();
+    if (selected.isEmpty()) {
+        Interaction::current().message(this, tr("Please select the items you want to delete from the list."));
+        return;
+    }
+    const int answer = Interaction::current().ask(this, tr("Are you sure you want to delete the selected item(s)?"),
+                                                  QString(), {tr("&Yes"), tr("&No")}, 1, 1);
+    if (answer != 0)
+        return;
+    {
+        BusyFlag flag(m_busy);
+        try {
+            BillPayUi::BusyGuard busy(this, ProgressWheel3);
+            for (const int row : selected) {
+                if (!OfxImport::DeleteOfxPayee(*db, account, PayeeList->RowTag(row).toString()))
+                    break;
+            }
+        } catch (const DatabaseException &) {
+            // Already shown; the reload shows what was done.
+        }
+    }
+    Reload();
+}
+
+void OnlineBillPayWindow::PayeesRecordButtons_AddMoreAction()
+{
+    const int account = SelectedAccountId();
+    if (account == -1 || m_busy)
+        return;
+    const int row = PayeeList->ListIndex();
+    if (row < 0) {
+        Interaction::current().message(this, tr("Please select the item you want to edit from the list."));
+        return;
+    }
+    const QString listId = PayeeList->RowTag(row).toString();
+    const int record = int(m_payees.listIds.indexOf(listId));
+    if (record < 0)
+        return;
+    const OfxImport::BillPayPayee payee = m_payees.at(record);
+    OnlineBillPayPayeeWindow dialog(account, listId, payee.name, payee.address1, payee.address2, payee.address3,
+                                    payee.city, payee.state, payee.postalCode, payee.country, payee.phone);
+    if (UIHelpers::OpenWindow(&dialog, true, false, nullptr) == ButtonResultOk)
+        Reload();
+}
+
+void OnlineBillPayWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    HighContrastFriendlyWindow::closeEvent(event);
+}

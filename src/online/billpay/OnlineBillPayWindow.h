@@ -1,0 +1,70 @@
+#pragma once
+
+#include "online/billpay/BillPay.h"
+#include "ui/toolkit/HighContrastFriendlyWindow.h"
+
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QTimer;
+class RecordButtonsContainer;
+class SafePopupMenu;
+class ThemedListBox;
+
+// "Online Bill Pay": for one bill-pay account at a time, the payments and the
+// payees the institution holds, fetched anew on every load and kept nowhere
+// else. Payments are paid, changed and cancelled and payees added, changed and
+// deleted at the institution; every command ends with a reload.
+class OnlineBillPayWindow final : public HighContrastFriendlyWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OnlineBillPayWindow)
+
+public:
+    explicit OnlineBillPayWindow(QWidget *parent = nullptr);
+    ~OnlineBillPayWindow() override;
+
+    // Tools > Online Bill Pay: one window, brought forward when it is open.
+    static void OpenFromMenu();
+
+    SafePopupMenu *AccountPopup = nullptr;
+    QProgressBar *ProgressWheel1 = nullptr;
+    QLabel *LoadStatusLabel = nullptr;
+    QGroupBox *PaymentsBox = nullptr;
+    ThemedListBox *PaymentList = nullptr;
+    QProgressBar *ProgressWheel2 = nullptr;
+    RecordButtonsContainer *PaymentsRecordButtons = nullptr;
+    QGroupBox *PayeesBox = nullptr;
+    ThemedListBox *PayeeList = nullptr;
+    QProgressBar *ProgressWheel3 = nullptr;
+    RecordButtonsContainer *PayeesRecordButtons = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // The load of the selected account (also when it is selected again).
+    void AccountPopup_Change();
+    void Timer1_Action();
+    void PaymentsRecordButtons_RecordAction();   // pay a new bill
+    void PaymentsRecordButtons_CancelAction();   // cancel the selected payment
+    void PaymentsRecordButtons_AddMoreAction();  // change the selected payment
+    void PayeesRecordButtons_RecordAction();     // add a payee
+    void PayeesRecordButtons_CancelAction();     // delete the selected payees
+    void PayeesRecordButtons_AddMoreAction();    // change the selected payee
+
+    // The records of the last load.
+    const OfxImport::BillPayPayments &Payments() const { return m_payments; }
+    const OfxImport::BillPayPayees &Payees() const { return m_payees; }
+
+protected:
+    void Event_Open() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CreateControls();
+    int SelectedAccountId() const;
+    void Reload();
+    void ClearLists();
+
+    OfxImport::BillPayPayments m_payments;
+    OfxImport::BillPayPayees m_payees;
+    bool m_busy = false;
+};
