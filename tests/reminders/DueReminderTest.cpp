@@ -113,10 +113,13 @@ TEST_F(DueReminders, AutomaticOnlinePaymentAsksFirst)
     EXPECT_EQ(transactions(), 0);
     EXPECT_EQ(reminderDate(bill), today());
 
+    // Record pays the bill online first; the checking account has no bill-pay
+    // service, so the user is told, nothing is recorded and the bill stays due.
     user->answers.enqueue(0); // Record
     Reminders::CatchUpAutomaticReminders();
-    EXPECT_EQ(transactions(), 1);
-    EXPECT_EQ(reminderDate(bill), today().addMonths(1));
+    EXPECT_FALSE(user->messages.isEmpty());
+    EXPECT_EQ(transactions(), 0);
+    EXPECT_EQ(reminderDate(bill), today());
 }
 
 TEST_F(DueReminders, GeneralReminderShownRecordOrRemindLater)

@@ -5,100 +5,16 @@
 #include "online/billpay/BillPay.h"
 #include "online/billpay/BillPayLists.h"
 
-#include "OfxTestBank.h"
-#include "StoreFixture.h"
-#include "support/TestFolders.h"
-
-#include "app/core/Clock.h"
-
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "BillPayFixture.h"
 
 namespace {
 
 using namespace OfxImport;
 
-const QDateTime kNow(QDate(2024, 3, 1), QTime(9, 0));
-
 int occurrences(const QByteArray &text, const QByteArray &what)
 {
     return int(text.count(what));
 }
-
-class BillPayTest : public NewDataFile
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(OfxTestBank::MakeCertificates());
-        OfxTestBank::TrustTestAuthority();
-    }
-
-    void SetUp() override
-    {
-        NewDataFile::SetUp();
-        Clock::setFixed(kNow);
-    }
-    void TearDown() override
-    {
-        Clock::reset();
-        NewDataFile::TearDown();
-    }
-
-    int givenBillPayAccount(const QString &url)
-    {
-        const int id = givenAccount(QStringLiteral("Checking"));
-        exec(QStringLiteral("UPDATE Accounts SET OfxUser = 'demo', OfxPassword = 'secret-pass', "
-                            "OfxAccountNumber = '100011112222', OfxRoutingNumber = '021000021', "
-                            "OfxBankAccountType = 'SAVINGS', OfxFiId = '1234', OfxFiOrg = 'TESTBANK', "
-                            "OfxBillPayUrl = ? WHERE ID = ?"),
-             {url, id});
-        return id;
-    }
-
-    // The default data set with one more payee that the bank lists but refuses payments to.
-    QString dataSetWithRefusingPayee()
-    {
-        QFile file(QStringLiteral(OFX_BANK_JSON));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
-        QJsonArray payees = data.value(QStringLiteral("payees")).toArray();
-        payees.append(QJsonObject{{QStringLiteral("listid"), QStringLiteral("P-9")},
-                                  {QStringLiteral("name"), QStringLiteral("Closed Utility")},
-                                  {QStringLiteral("addr1"), QStringLiteral("9 Gone St")},
-                                  {QStringLiteral("city"), QStringLiteral("Springfield")},
-                                  {QStringLiteral("state"), QStringLiteral("IL")},
-                                  {QStringLiteral("postalcode"), QStringLiteral("62709")},
-                                  {QStringLiteral("phone"), QStringLiteral("555-0109")},
-                                  {QStringLiteral("refusespayments"), QStringLiteral("Invalid payee")}});
-        data.insert(QStringLiteral("payees"), payees);
-        const QString path = newTestFolder(QStringLiteral("bank-data")) + QStringLiteral("/bank.json");
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(QJsonDocument(data).toJson());
-        return path;
-    }
-
-    static BillPayment payment(const QString &listId, const QString &amount, const QDate &due)
-    {
-        BillPayment p;
-        p.payeeListId = listId;
-        p.payeeAccountNumber = QStringLiteral("CP-778");
-        p.memo = QStringLiteral("March");
-        p.amount = Money::fromString(amount);
-        p.dueDate = due;
-        return p;
-    }
-
-    OfxTestBank m_bank;
-};
 
 TEST_F(BillPayTest, PayingSendsOnePayeeSyncAndOnePaymentAtNoonOfTheDay)
 {

@@ -1,0 +1,345 @@
+// The Online Bill Pay window, the payment and payee dialogs and Pay Online &
+// Record of a reminder's transaction, played against the HTTPS test bank.
+
+#include "BillPayFixture.h"
+
+#include "entry/AmountField.h"
+#include "entry/TransactionContainer.h"
+#include "entry/TransactionHosts.h"
+#include "online/billpay/BillPayCountries.h"
+#include "online/billpay/OnlineBillPayPayeeWindow.h"
+#include "online/billpay/OnlineBillPayPaymentWindow.h"
+#include "online/billpay/OnlineBillPayWindow.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/CustomDateControl.h"
+#include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersPopups.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+// Plays the payment dialog: loads its payees, picks one and fills the values.
+struct PaymentAnswer
+{
+    QString listId;
+    QString accountNumber = QStringLiteral("CP-778");
+    QDate date;
+    QString amount;
+};
+
+void answerPayment(QWidget *window, const PaymentAnswer &answer)
+{
+    auto *dialog = qobject_cast<OnlineBillPayPaymentWindow *>(window);
+    ASSERT_TRUE(dialog);
+    dialog->Timer1_Action();
+    if (!answer.listId.isEmpty())
+        dialog->PayeePopup->setCurrentIndex(UIHelpers::GetPopupRowFromTag(*dialog->PayeePopup, answer.listId));
+    if (dialog->AccountNumberField->isVisibleTo(dialog))
+        dialog->AccountNumberField->setText(answer.accountNumber);
+    if (answer.date.isValid())
+        dialog->DateField->SetDateValue(answer.date);
+    if (!answer.amount.isEmpty())
+        dialog->AmountField->setText(answer.amount);
+    dialog->OkCancelButtonsContainer1->OkButton()->click();
+}
+
+class BillPayWindows : public BillPayTest
+{
+protected:
+    // The window as Tools > Online Bill Pay opens it, after its deferred first load.
+    std::unique_ptr<OnlineBillPayWindow> openWindow()
+    {
+        auto window = std::make_unique<OnlineBillPayWindow>();
+        window->EnsureOpen();
+        window->Timer1_Action();
+        return window;
+    }
+
+    int rowOfPayment(const OnlineBillPayWindow &w, const QString &id)
+    {
+        for (int row = 0; row < w.PaymentList->RowCount(); ++row)
+            if (w.PaymentList->RowTag(row).toString() == id)
+                return row;
+        return -1;
+    }
+};
+
+TEST_F(BillPayWindows, TheWindowListsTheBankAndPaysANewBill)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int account = givenBillPayAccount(m_bank.Url(), QStringLiteral("Bills"));
+    // Neither an account without a bill-pay address nor an investment account is offered.
+    givenBillPayAccount(QString(), QStringLiteral("No Address"));
+    const int brokerage = givenBillPayAccount(m_bank.Url(), QStringLiteral("Brokerage"));
+    exec(QStringLiteral("UPDATE Accounts SET Type = 6 WHERE ID = ?"), {brokerage});
+
+    auto w = openWindow();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Online Bill Pay"));
+    ASSERT_EQ(w->AccountPopup->count(), 1);
+    EXPECT_EQ(w->AccountPopup->currentData().toInt(), account);
+    ASSERT_EQ(w->PaymentList->RowCount(), 1);
+    EXPECT_EQ(w->PaymentList->Cell(0, 0), QStringLiteral("City Power"));
+    EXPECT_EQ(w->PaymentList->Cell(0, 2), QStringLiteral("01/25/2024"));
+    EXPECT_EQ(w->PaymentList->Cell(0, 3), QStringLiteral("In Process"));
+    ASSERT_EQ(w->PayeeList->RowCount(), 2);
+    EXPECT_EQ(w->PayeeList->RowTag(1).toString(), QStringLiteral("P-2"));
+    EXPECT_TRUE(w->PaymentsRecordButtons->isEnabled());
+    EXPECT_EQ(w->PaymentsRecordButtons->RecordButton()->text(), QStringLiteral("&Add"));
+
+    user->onModal = [](QWidget *window) {
+        answerPayment(window, {QStringLiteral("P-1"), QStringLiteral("CP-778"), QDate(2024, 3, 7),
+                               QStringLiteral("125.50")});
+    };
+    w->PaymentsRecordButtons->RecordButton()->click();
+    EXPECT_TRUE(user->errors.isEmpty());
+    const QByteArray sent = m_bank.Received();
+    EXPECT_EQ(sent.count("<PMTRQ>"), 1);
+    EXPECT_TRUE(sent.contains("<DTDUE>20240307120000")) << sent.constData();
+    EXPECT_TRUE(sent.contains("<TRNAMT>125.50")) << sent.constData();
+    // The bank's answer is in the reloaded list, newest first; the window is usable again.
+    ASSERT_EQ(w->PaymentList->RowCount(), 2);
+    EXPECT_EQ(w->PaymentList->Cell(0, 0), QStringLiteral("City Power"));
+    EXPECT_EQ(Money::fromString(w->PaymentList->Cell(0, 1)), Money::fromString(QStringLiteral("125.5")));
+    EXPECT_EQ(w->PaymentList->Cell(0, 2), QStringLiteral("03/07/2024"));
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->ProgressWheel2->isVisibleTo(w.get()));
+}
+
+TEST_F(BillPayWindows, AChangedAndCancelledPaymentShowsOneCanceledRowWithTheLastAmount)
+{
+    ASSERT_TRUE(m_bank.Start());
+    givenBillPayAccount(m_bank.Url());
+    auto w = openWindow();
+    user->onModal = [](QWidget *window) {
+        answerPayment(window, {QStringLiteral("P-2"), QStringLiteral("WW-1"), QDate(2024, 3, 9), QStringLiteral("30")});
+    };
+    w->PaymentsRecordButtons->RecordButton()->click();
+    ASSERT_EQ(w->PaymentList->RowCount(), 2);
+    const QString id = w->PaymentList->RowTag(0).toString();
+
+    // Edit: the dialog hides payee and account number and starts at the payment's values.
+    QString shownAmount;
+    bool payeeHidden = false;
+    user->onModal = [&](QWidget *window) {
+        auto *dialog = qobject_cast<OnlineBillPayPaymentWindow *>(window);
+        ASSERT_TRUE(dialog);
+        dialog->Timer1_Action();
+        payeeHidden = !dialog->PayeePopup->isVisibleTo(dialog);
+        shownAmount = dialog->AmountField->text();
+        EXPECT_TRUE(dialog->windowTitle().startsWith(QStringLiteral("Edit ")));
+        EXPECT_EQ(dialog->PayeePopup->currentData().toString(), QStringLiteral("P-2"));
+        dialog->AmountField->setText(QStringLiteral("44.75"));
+        dialog->OkCancelButtonsContainer1->OkButton()->click();
+    };
+    w->PaymentList->SetListIndex(rowOfPayment(*w, id));
+    w->PaymentsRecordButtons->AddMoreButton()->click();
+    EXPECT_TRUE(payeeHidden);
+    EXPECT_EQ(Money::fromString(shownAmount), Money::fromString(QStringLiteral("30")));
+
+    // Delete: asked first, then cancelled at the bank.
+    user->answers.enqueue(0);
+    w->PaymentList->SetListIndex(rowOfPayment(*w, id));
+    w->PaymentsRecordButtons->CancelButton()->click();
+    ASSERT_EQ(user->questions.size(), 1);
+    EXPECT_EQ(user->questions[0].text, QStringLiteral("Are you sure you want to cancel the selected online payments?"));
+    EXPECT_EQ(m_bank.Received().count("<PMTCANCRQ>"), 1);
+
+    const int row = rowOfPayment(*w, id);
+    ASSERT_GE(row, 0);
+    int rowsOfId = 0;
+    for (int r = 0; r < w->PaymentList->RowCount(); ++r)
+        rowsOfId += w->PaymentList->RowTag(r).toString() == id ? 1 : 0;
+    EXPECT_EQ(rowsOfId, 1);
+    EXPECT_EQ(Money::fromString(w->PaymentList->Cell(row, 1)), Money::fromString(QStringLiteral("44.75")));
+    EXPECT_EQ(w->PaymentList->Cell(row, 3), QStringLiteral("Canceled"));
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+TEST_F(BillPayWindows, CommandsWithoutASelectionOnlyTellTheUser)
+{
+    ASSERT_TRUE(m_bank.Start());
+    givenBillPayAccount(m_bank.Url());
+    auto w = openWindow();
+    const QByteArray before = m_bank.Received();
+    w->PaymentsRecordButtons->CancelButton()->click();
+    w->PaymentsRecordButtons->AddMoreButton()->click();
+    w->PayeesRecordButtons->CancelButton()->click();
+    w->PayeesRecordButtons->AddMoreButton()->click();
+    ASSERT_EQ(user->messages.size(), 4);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("Please select the payment that you want to cancel."));
+    EXPECT_EQ(user->messages[1].text, QStringLiteral("Please select the item you want to edit from the list."));
+    EXPECT_EQ(user->messages[2].text, QStringLiteral("Please select the items you want to delete from the list."));
+    EXPECT_TRUE(user->questions.isEmpty());
+    EXPECT_EQ(m_bank.Received(), before);
+}
+
+TEST_F(BillPayWindows, AFailedLoadEmptiesBothListsAndSaysSo)
+{
+    ASSERT_TRUE(m_bank.Start({QStringLiteral("--fail-status"), QStringLiteral("2000"), QStringLiteral("--fail-message"),
+                              QStringLiteral("Service down")}));
+    givenBillPayAccount(m_bank.Url());
+    auto w = openWindow();
+    EXPECT_EQ(w->PaymentList->RowCount(), 0);
+    EXPECT_EQ(w->PayeeList->RowCount(), 0);
+    EXPECT_FALSE(w->LoadStatusLabel->text().isEmpty());
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("Ofx.SynchronizePayees"));
+    EXPECT_TRUE(w->PayeesRecordButtons->isEnabled());
+    EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(BillPayWindows, ThePayeeDialogSendsTheCodeOfTheCountryShown)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int account = givenBillPayAccount(m_bank.Url());
+
+    OnlineBillPayPayeeWindow add(account, QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+                                 QString(), QString(), QString());
+    add.EnsureOpen();
+    EXPECT_EQ(add.windowTitle(), QStringLiteral("Add Online Bill Pay Payee"));
+    ASSERT_EQ(add.CountryPopup->count(), 248);
+    for (int row = 0; row < 248; ++row)
+        ASSERT_EQ(add.CountryPopup->itemText(row), OfxImport::BillPayCountryName(row)) << row;
+    EXPECT_EQ(add.CountryPopup->currentText(), QStringLiteral("United States"));
+
+    // Required fields: a name of blanks beeps at the name.
+    add.NameField->setText(QStringLiteral("   "));
+    add.OkCancelButtonsContainer1->OkButton()->click();
+    EXPECT_EQ(user->beeps, 1);
+    EXPECT_EQ(add.ButtonResult, ButtonResultCancel);
+
+    add.NameField->setText(QStringLiteral("  Nordic Power  "));
+    add.Address1Field->setText(QStringLiteral("1 Harbour Rd"));
+    add.CityField->setText(QStringLiteral("Mariehamn"));
+    add.StateField->setText(QStringLiteral("ax"));
+    add.PostalcodeField->setText(QStringLiteral("22100"));
+    add.PhoneField->setText(QStringLiteral("+358 18 1234"));
+    add.CountryPopup->setCurrentIndex(add.CountryPopup->findText(QStringLiteral("Åland Islands")));
+    add.OkCancelButtonsContainer1->OkButton()->click();
+    EXPECT_EQ(add.ButtonResult, ButtonResultOk);
+    EXPECT_FALSE(add.PayeeListId.isEmpty());
+    const QByteArray sent = m_bank.Received();
+    EXPECT_TRUE(sent.contains("<COUNTRY>ALA")) << sent.constData();
+    EXPECT_TRUE(sent.contains("<NAME>Nordic Power\r\n") || sent.contains("<NAME>Nordic Power\n")) << sent.constData();
+
+    OnlineBillPayPayeeWindow edit(account, QStringLiteral("P-1"), QStringLiteral("City Power"),
+                                  QStringLiteral("1 Main St"), QString(), QString(), QStringLiteral("Berlin"),
+                                  QStringLiteral("BE"), QStringLiteral("10115"), QStringLiteral("DEU"),
+                                  QStringLiteral("555"));
+    edit.EnsureOpen();
+    EXPECT_EQ(edit.windowTitle(), QStringLiteral("Edit Online Bill Pay Payee"));
+    EXPECT_EQ(edit.CountryPopup->currentText(), QStringLiteral("Germany"));
+    EXPECT_EQ(edit.CodesPopup->currentText(), QStringLiteral("DEU"));
+
+    // A code the table does not hold: no country, and OK beeps at the popup.
+    OnlineBillPayPayeeWindow unknown(account, QStringLiteral("P-2"), QStringLiteral("Water Works"),
+                                     QStringLiteral("2 River Rd"), QString(), QString(), QStringLiteral("X"),
+                                     QStringLiteral("IL"), QStringLiteral("1"), QStringLiteral("DE"),
+                                     QStringLiteral("555"));
+    unknown.EnsureOpen();
+    EXPECT_EQ(unknown.CountryPopup->currentIndex(), -1);
+    const int beeps = user->beeps;
+    unknown.OkCancelButtonsContainer1->OkButton()->click();
+    EXPECT_EQ(user->beeps, beeps + 1);
+    EXPECT_EQ(unknown.ButtonResult, ButtonResultCancel);
+}
+
+TEST_F(BillPayWindows, ThePaymentDialogRefusesNoAmountAndPastDays)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int account = givenBillPayAccount(m_bank.Url());
+    OnlineBillPayPaymentWindow dialog(account, QString(), QString(), QString(), QDate(), QString(), false, false);
+    dialog.EnsureOpen();
+    dialog.Timer1_Action();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Add Online Bill Pay Payment"));
+    EXPECT_EQ(dialog.PayeePopup->count(), 2);
+    EXPECT_EQ(dialog.PayeePopup->currentIndex(), -1);
+    dialog.PayeePopup->setCurrentIndex(0);
+    dialog.AccountNumberField->setText(QStringLiteral("  A-1 "));
+    const struct
+    {
+        const char *amount;
+        QDate date;
+    } refused[] = {{"", QDate(2024, 3, 7)}, {"0", QDate(2024, 3, 7)}, {"10", QDate(2024, 2, 1)}};
+    for (const auto &r : refused) {
+        dialog.AmountField->setText(QLatin1String(r.amount));
+        dialog.DateField->SetDateValue(r.date);
+        const int beeps = user->beeps;
+        dialog.OkCancelButtonsContainer1->OkButton()->click();
+        EXPECT_EQ(user->beeps, beeps + 1) << r.amount;
+        EXPECT_EQ(dialog.ButtonResult, ButtonResultCancel);
+    }
+    dialog.AmountField->setText(QStringLiteral("12.5"));
+    dialog.DateField->SetDateValue(QDate(2024, 3, 1));
+    dialog.OkCancelButtonsContainer1->OkButton()->click();
+    EXPECT_EQ(dialog.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(dialog.PayeeListId, QStringLiteral("P-1"));
+    EXPECT_EQ(dialog.PayeeAccountNumber, QStringLiteral("A-1"));
+    EXPECT_EQ(dialog.PaymentDate, QDate(2024, 3, 1));
+}
+
+class PayOnlineFromTheForm : public BillPayWindows
+{
+protected:
+    int givenOnlineReminder(int account, const QString &listId)
+    {
+        const int payee = givenPayee(QStringLiteral("City Power"));
+        const int category = givenCategory(QStringLiteral("Utilities"));
+        exec(QStringLiteral("INSERT INTO Reminders (Description, ReminderDate, TransactionReminder, AccountID, "
+                            "PayeeID, CategoryID, Withdrawal, Repeat, AutoRecord, OfxPayeeListId, "
+                            "OfxPayeeAccountNumber, OfxPaymentMemo) "
+                            "VALUES ('Power', ?, 1, ?, ?, ?, 125.5, '1,2', 0, ?, 'CP-778', 'March')"),
+             {QDate(2024, 3, 7), account, payee, category, listId});
+        return static_cast<int>(db->LastRowId());
+    }
+    int transactions() { return scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(); }
+};
+
+TEST_F(PayOnlineFromTheForm, ThePaymentIsMadeThenTheTransactionRecordedAndTheButtonStaysOff)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int account = givenBillPayAccount(m_bank.Url());
+    const int reminder = givenOnlineReminder(account, QStringLiteral("P-1"));
+    TransactionWindow window(QStringLiteral("-1"), reminder, account, false, nullptr, nullptr, -1, false, true);
+    window.EnsureOpen();
+    TransactionContainer *form = window.Form();
+    ASSERT_TRUE(form->PayOnlineButton()->isVisibleTo(form));
+    ASSERT_TRUE(form->PayOnlineButton()->isEnabled());
+    form->PayOnlineButton()->click();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("Your payment has been successfully scheduled online."));
+    EXPECT_EQ(transactions(), 1);
+    EXPECT_EQ(window.ButtonResult, ButtonResultOk);
+    EXPECT_FALSE(form->PayOnlineButton()->isEnabled());
+    EXPECT_FALSE(form->ProgressWheel1()->isVisibleTo(form));
+    const QByteArray sent = m_bank.Received();
+    EXPECT_EQ(sent.count("<PMTRQ>"), 1);
+    EXPECT_TRUE(sent.contains("<TRNAMT>125.50")) << sent.constData();
+    EXPECT_TRUE(sent.contains("<DTDUE>20240307120000")) << sent.constData();
+}
+
+TEST_F(PayOnlineFromTheForm, ABankRefusalRecordsNothing)
+{
+    ASSERT_TRUE(m_bank.Start({QStringLiteral("--data"), dataSetWithRefusingPayee()}));
+    const int account = givenBillPayAccount(m_bank.Url());
+    const int reminder = givenOnlineReminder(account, QStringLiteral("P-9"));
+    TransactionWindow window(QStringLiteral("-1"), reminder, account, false, nullptr, nullptr, -1, false, true);
+    window.EnsureOpen();
+    TransactionContainer *form = window.Form();
+    form->PayOnlineButton()->click();
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].message, QStringLiteral("The following error occurred while connecting to your "
+                                                      "financial institution:\n\nInvalid payee"));
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("Ofx.PayBill"));
+    EXPECT_EQ(transactions(), 0);
+    EXPECT_EQ(window.ButtonResult, ButtonResultCancel);
+    EXPECT_TRUE(form->PayOnlineButton()->isEnabled());
+    EXPECT_FALSE(form->ProgressWheel1()->isVisibleTo(form));
+}
+
+} // namespace
