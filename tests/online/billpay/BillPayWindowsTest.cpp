@@ -7,6 +7,7 @@
 #include "entry/TransactionContainer.h"
 #include "entry/TransactionHosts.h"
 #include "online/billpay/BillPayCountries.h"
+#include "online/billpay/BillPayRegistration.h"
 #include "online/billpay/OnlineBillPayPayeeWindow.h"
 #include "online/billpay/OnlineBillPayPaymentWindow.h"
 #include "online/billpay/OnlineBillPayWindow.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -133,6 +136,8 @@ TEST_F(BillPayWindows, AChangedAndCancelledPaymentShowsOneCanceledRowWithTheLast
         shownAmount = dialog->AmountField->text();
         EXPECT_TRUE(dialog->windowTitle().startsWith(QStringLiteral("Edit ")));
         EXPECT_EQ(dialog->PayeePopup->currentData().toString(), QStringLiteral("P-2"));
+        EXPECT_EQ(dialog->DateField->DateValue(), QDate(2024, 3, 9));
+        EXPECT_EQ(dialog->height(), 169);
         dialog->AmountField->setText(QStringLiteral("44.75"));
         dialog->OkCancelButtonsContainer1->OkButton()->click();
     };
@@ -281,6 +286,93 @@ TEST_F(BillPayWindows, ThePaymentDialogRefusesNoAmountAndPastDays)
     EXPECT_EQ(dialog.PayeeListId, QStringLiteral("P-1"));
     EXPECT_EQ(dialog.PayeeAccountNumber, QStringLiteral("A-1"));
     EXPECT_EQ(dialog.PaymentDate, QDate(2024, 3, 1));
+}
+
+TEST_F(BillPayWindows, WhileTheBankIsAskedTheWholeWindowIsDisabled)
+{
+    ASSERT_TRUE(m_bank.Start({QStringLiteral("--slow"), QStringLiteral("400")}));
+    givenBillPayAccount(m_bank.Url());
+    auto w = openWindow();
+    ASSERT_EQ(w->PayeeList->RowCount(), 2);
+    bool enabledDuring = true;
+    bool wheelDuring = false;
+    QTimer::singleShot(150, w.get(), [&] {
+        enabledDuring = w->isEnabled();
+        wheelDuring = w->ProgressWheel3->isVisibleTo(w.get());
+    });
+    user->answers.enqueue(0);
+    w->PayeeList->SetListIndex(0);
+    w->PayeesRecordButtons->CancelButton()->click();
+    EXPECT_FALSE(enabledDuring);
+    EXPECT_TRUE(wheelDuring);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_EQ(m_bank.Received().count("<PAYEEDELRQ>"), 1);
+    ASSERT_EQ(w->PayeeList->RowCount(), 1);
+    EXPECT_EQ(w->PayeeList->RowTag(0).toString(), QStringLiteral("P-2"));
+}
+
+TEST_F(BillPayWindows, TheReminderChoosesItsPayeeOnline)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int account = givenBillPayAccount(m_bank.Url());
+    int height = 0;
+    bool dateShown = true;
+    QString title;
+    user->onModal = [&](QWidget *window) {
+        auto *dialog = qobject_cast<OnlineBillPayPaymentWindow *>(window);
+        ASSERT_TRUE(dialog);
+        dialog->Timer1_Action();
+        height = dialog->height();
+        title = dialog->windowTitle();
+        dateShown = dialog->DateField->isVisibleTo(dialog);
+        EXPECT_EQ(dialog->PayeePopup->currentData().toString(), QStringLiteral("P-1"));
+        EXPECT_EQ(dialog->MemoField->text(), QStringLiteral("old memo"));
+        dialog->PayeePopup->setCurrentIndex(UIHelpers::GetPopupRowFromTag(*dialog->PayeePopup, QStringLiteral("P-2")));
+        dialog->AccountNumberField->setText(QStringLiteral(" WW-9 "));
+        dialog->MemoField->setText(QStringLiteral("water"));
+        // No amount is asked for a reminder's payee.
+        dialog->OkCancelButtonsContainer1->OkButton()->click();
+    };
+    QString listId = QStringLiteral("P-1"), accountNumber = QStringLiteral("CP-1"), memo = QStringLiteral("old memo");
+    ASSERT_TRUE(BillPay::ChooseReminderPayee(nullptr, account, listId, accountNumber, memo));
+    EXPECT_EQ(title, QStringLiteral("Edit Online Bill Pay Payment"));
+    EXPECT_EQ(height, 201);
+    EXPECT_FALSE(dateShown);
+    EXPECT_EQ(listId, QStringLiteral("P-2"));
+    EXPECT_EQ(accountNumber, QStringLiteral("WW-9"));
+    EXPECT_EQ(memo, QStringLiteral("water"));
+    EXPECT_FALSE(m_bank.Received().contains("<PMTRQ>"));
+}
+
+TEST_F(BillPayWindows, ThePaymentDialogWorksFromTheKeyboard)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int account = givenBillPayAccount(m_bank.Url());
+    OnlineBillPayPaymentWindow dialog(account, QString(), QString(), QString(), QDate(), QString(), false, false);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.Timer1_Action();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.PayeePopup->setFocus();
+    QTest::keyClick(dialog.PayeePopup, Qt::Key_Down);
+    EXPECT_EQ(dialog.PayeePopup->currentIndex(), 0);
+    const QList<QWidget *> order{dialog.AddPayeeButton, dialog.AccountNumberField, dialog.MemoField,
+                                 dialog.DateField->Date_Control1()};
+    for (QWidget *expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected) << expected->metaObject()->className();
+        if (expected == dialog.AccountNumberField)
+            QTest::keyClicks(expected, QStringLiteral("CP-1"));
+    }
+    // The calendar button may sit between the date and the amount.
+    for (int i = 0; i < 3 && QApplication::focusWidget() != dialog.AmountField; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dialog.AmountField);
+    QTest::keyClicks(dialog.AmountField, QStringLiteral("20"));
+    QTest::keyClick(dialog.AmountField, Qt::Key_Return);
+    EXPECT_EQ(dialog.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(dialog.PayeeAccountNumber, QStringLiteral("CP-1"));
+    EXPECT_EQ(EntryAmounts::ReadAmount(dialog.PaymentAmount), Money::fromWhole(20));
 }
 
 class PayOnlineFromTheForm : public BillPayWindows
