@@ -14,7 +14,6 @@
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/HelpButton.h"
 #include "ui/toolkit/LabelledControls.h"
-#include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
@@ -226,15 +225,7 @@ void OnlineBillPayPaymentWindow::AddPayeeButton_Action()
 
 void OnlineBillPayPaymentWindow::AmountField_ValidationError(const QString &rejectedText, int)
 {
-    const QString thousands = App::GetThousandsSeparator();
-    if (thousands.isEmpty() || !rejectedText.contains(thousands))
-        return;
-    QString text = rejectedText;
-    text.remove(thousands);
-    text.remove(QChar(22));
-    AmountField->setText(text);
-    AmountField->setCursorPosition(int(text.size()));
-    AmountField->deselect();
+    EntryAmounts::ValidationError(AmountField, rejectedText);
 }
 
 void OnlineBillPayPaymentWindow::AmountField_LostFocus()
@@ -242,9 +233,7 @@ void OnlineBillPayPaymentWindow::AmountField_LostFocus()
     if (AmountField->text().isEmpty() || !App::MainDatabase)
         return;
     try {
-        const int decimals = App::MainDatabase->GetAccountDecimalPlaces(mAccountDbId);
-        AmountField->setText(
-            UIHelpers::FormatAmount(EntryAmounts::ReadAmount(AmountField->text()), true, decimals));
+        EntryAmounts::LostFocus(AmountField, App::MainDatabase->GetAccountDecimalPlaces(mAccountDbId));
     } catch (const DatabaseException &) {
         // Already shown; the field keeps what was typed.
     }

@@ -280,6 +280,8 @@ TEST_F(BillPayWindows, ThePaymentDialogRefusesNoAmountAndPastDays)
         EXPECT_EQ(dialog.ButtonResult, ButtonResultCancel);
     }
     dialog.AmountField->setText(QStringLiteral("12.5"));
+    dialog.AmountField_LostFocus();
+    EXPECT_EQ(dialog.AmountField->text(), QStringLiteral("12.50"));
     dialog.DateField->SetDateValue(QDate(2024, 3, 1));
     dialog.OkCancelButtonsContainer1->OkButton()->click();
     EXPECT_EQ(dialog.ButtonResult, ButtonResultOk);
