@@ -148,8 +148,7 @@ QByteArray TestBank::Answer(const QByteArray &requestBytes)
         else if (const int payment = request.Find(OfxDocument::Root, "PMTTRNRQ"); payment >= 0) {
             if (!RefusePayment(writer, request, payment))
                 Payment(writer, request, payment);
-        }
-        else if (const int paymentSync = request.Find(OfxDocument::Root, "PMTSYNCRQ"); paymentSync >= 0)
+        } else if (const int paymentSync = request.Find(OfxDocument::Root, "PMTSYNCRQ"); paymentSync >= 0)
             PaymentSync(writer, request, paymentSync);
         else if (const int payee = request.Find(OfxDocument::Root, "PAYEETRNRQ"); payee >= 0)
             PayeeRequest(writer, request, payee);

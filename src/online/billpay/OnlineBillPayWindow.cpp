@@ -20,6 +20,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <iterator>
+
 namespace {
 
 constexpr int kWidth = 642;
@@ -54,6 +56,8 @@ ThemedListBox *newList(QWidget *parent)
     list->SetHasHeading(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab leaves the list for the next control instead of walking its cells.
+    list->setTabKeyNavigation(false);
     return list;
 }
 
@@ -105,6 +109,19 @@ void OnlineBillPayWindow::CreateControls()
     };
     PaymentsBox = makeBox(tr("Payments"), 46, boxHeight, PaymentList, ProgressWheel2, PaymentsRecordButtons);
     PayeesBox = makeBox(tr("Payees"), 46 + boxHeight + 8, boxHeight, PayeeList, ProgressWheel3, PayeesRecordButtons);
+
+    // Keyboard order: the account, then each list followed by its commands.
+    QWidget *order[] = {AccountPopup,
+                        PaymentList,
+                        PaymentsRecordButtons->AddMoreButton(),
+                        PaymentsRecordButtons->CancelButton(),
+                        PaymentsRecordButtons->RecordButton(),
+                        PayeeList,
+                        PayeesRecordButtons->AddMoreButton(),
+                        PayeesRecordButtons->CancelButton(),
+                        PayeesRecordButtons->RecordButton()};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     PaymentList->SetColumnCount(4);
     const char *headings[] = {"Payee", "Amount", "Date", "Status"};

@@ -377,6 +377,31 @@ TEST_F(BillPayWindows, ThePaymentDialogWorksFromTheKeyboard)
     EXPECT_EQ(EntryAmounts::ReadAmount(dialog.PaymentAmount), Money::fromWhole(20));
 }
 
+TEST_F(BillPayWindows, TheWindowIsWalkedWithTheTabKey)
+{
+    ASSERT_TRUE(m_bank.Start());
+    givenBillPayAccount(m_bank.Url());
+    auto w = openWindow();
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->AccountPopup->setFocus();
+    const QList<QWidget *> order{w->PaymentList,
+                                 w->PaymentsRecordButtons->AddMoreButton(),
+                                 w->PaymentsRecordButtons->CancelButton(),
+                                 w->PaymentsRecordButtons->RecordButton(),
+                                 w->PayeeList};
+    for (QWidget *expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+    }
+    // Rows are chosen with the keys.
+    QTest::keyClick(w->PayeeList, Qt::Key_Down);
+    EXPECT_EQ(w->PayeeList->ListIndex(), 1);
+    QTest::keyClick(w->PayeeList, Qt::Key_Up);
+    EXPECT_EQ(w->PayeeList->ListIndex(), 0);
+}
+
 class PayOnlineFromTheForm : public BillPayWindows
 {
 protected:
