@@ -402,6 +402,39 @@ TEST_F(BillPayWindows, TheWindowIsWalkedWithTheTabKey)
     EXPECT_EQ(w->PayeeList->ListIndex(), 0);
 }
 
+TEST_F(BillPayWindows, ThePayeeDialogWorksFromTheKeyboard)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int account = givenBillPayAccount(m_bank.Url());
+    OnlineBillPayPayeeWindow dialog(account, QString(), QString(), QString(), QString(), QString(), QString(),
+                                    QString(), QString(), QString(), QString());
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_EQ(QApplication::focusWidget(), dialog.NameField);
+    const struct
+    {
+        QWidget *field;
+        const char *typed;
+    } steps[] = {{dialog.NameField, "Harbour Gas"}, {dialog.Address1Field, "1 Quay"}, {dialog.Address2Field, ""},
+                 {dialog.Address3Field, ""},        {dialog.CityField, "Toronto"},    {dialog.StateField, "on"},
+                 {dialog.PostalcodeField, "M5V"},   {dialog.CountryPopup, ""},        {dialog.PhoneField, "416"}};
+    for (const auto &step : steps) {
+        ASSERT_EQ(QApplication::focusWidget(), step.field) << step.typed;
+        if (step.field == dialog.CountryPopup)
+            QTest::keyClicks(step.field, QStringLiteral("Canada"));
+        else
+            QTest::keyClicks(step.field, QLatin1String(step.typed));
+        if (step.field != dialog.PhoneField)
+            QTest::keyClick(step.field, Qt::Key_Tab);
+    }
+    EXPECT_EQ(dialog.StateField->text(), QStringLiteral("ON"));
+    EXPECT_EQ(dialog.CodesPopup->currentText(), QStringLiteral("CAN"));
+    QTest::keyClick(dialog.PhoneField, Qt::Key_Return);
+    EXPECT_EQ(dialog.ButtonResult, ButtonResultOk);
+    EXPECT_TRUE(m_bank.Received().contains("<COUNTRY>CAN"));
+}
+
 class PayOnlineFromTheForm : public BillPayWindows
 {
 protected:
