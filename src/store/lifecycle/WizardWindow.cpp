@@ -260,14 +260,15 @@ bool WizardWindow::eventFilter(QObject *watched, QEvent *event)
         // The second press of a double-click comes as a press of its own
         // (then the double-click event): a press that soon after the last
         // click is that second press and is swallowed with its double-click.
-        const auto *mouse = static_cast<QMouseEvent *>(event);
+        // Only mouse events are read as such: the buttons get others too.
         switch (event->type()) {
         case QEvent::MouseButtonRelease:
-            m_lastButtonRelease = mouse->timestamp();
+            m_lastButtonRelease = static_cast<QMouseEvent *>(event)->timestamp();
             break;
         case QEvent::MouseButtonPress:
             if (m_lastButtonRelease != 0
-                && mouse->timestamp() - m_lastButtonRelease < quint64(QApplication::doubleClickInterval()))
+                && static_cast<QMouseEvent *>(event)->timestamp() - m_lastButtonRelease
+                       < quint64(QApplication::doubleClickInterval()))
                 return true;
             break;
         case QEvent::MouseButtonDblClick:

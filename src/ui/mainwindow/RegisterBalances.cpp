@@ -52,32 +52,17 @@ QStringList dailyMovementStatements()
     };
 }
 
-// A day as a number that sorts as the day does; 0 for no readable day.
-int dayKey(const QString &day)
+// The day of a row from its Date cell's tag, read in place.
+int rowDayKey(const QVariant &tag)
 {
-    if (day.size() != 10 || day[4] != QLatin1Char('-') || day[7] != QLatin1Char('-'))
-        return 0;
-    auto number = [&](int from, int length) {
-        int value = 0;
-        for (int i = from; i < from + length; ++i) {
-            const int digit = day[i].digitValue();
-            if (digit < 0)
-                return -1;
-            value = value * 10 + digit;
-        }
-        return value;
-    };
-    const int year = number(0, 4);
-    const int month = number(5, 2);
-    const int dayOfMonth = number(8, 2);
-    if (year < 0 || month < 0 || dayOfMonth < 0)
-        return 0;
-    return year * 10000 + month * 100 + dayOfMonth;
+    if (tag.typeId() == QMetaType::QString)
+        return RegisterDayKey(*static_cast<const QString *>(tag.constData()));
+    return RegisterDayKey(tag.toString());
 }
 
 struct DayBalance
 {
-    int day;       // dayKey
+    int day;       // RegisterDayKey
     Money balance; // after the last entry of the day
     Money cleared;
 };
@@ -123,7 +108,7 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
             qint64 amount = 0;
             qint64 cleared = 0;
         };
-        std::map<int, Movement> byDay; // dayKey 0: no readable day
+        std::map<int, Movement> byDay; // RegisterDayKey 0: no readable day
         qint64 sum = 0;
         qint64 clearedSum = 0;
         const QStringList statements = dailyMovementStatements();
@@ -131,7 +116,7 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
             RecordSetPtr rs = source == 0 ? db->SqlSelectFailsafe(statements[source], {accountId, accountType})
                                           : db->SqlSelectFailsafe(statements[source], {accountId});
             for (; !rs->eof(); rs->moveNext()) {
-                Movement &m = byDay[dayKey(rs->fieldAt(0).stringValue())];
+                Movement &m = byDay[RegisterDayKey(rs->fieldAt(0).stringValue())];
                 const qint64 amount = rs->fieldAt(1).int64Value();
                 const qint64 cleared = rs->fieldAt(2).int64Value();
                 m.amount += amount;
@@ -180,7 +165,34 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
     };
 
     const RegisterColumns c = RegisterColumns::FromPreferences();
+    // A balance often stands unchanged over several rows (the cleared one over
+    // every uncleared row): its text is written once and shared.
+    class BalanceText
+    {
+    public:
+        explicit BalanceText(const RegisterAmountText &format)
+            : m_format(format)
+        {
+        }
+        const QString &operator()(Money value)
+        {
+            if (!m_written || value != m_value) {
+                m_text = m_format(value);
+                m_value = value;
+                m_written = true;
+            }
+            return m_text;
+        }
+
+    private:
+        const RegisterAmountText &m_format;
+        bool m_written = false;
+        Money m_value;
+        QString m_text;
+    };
     const RegisterAmountText amountText(decimals);
+    BalanceText balanceText(amountText);
+    BalanceText clearedText(amountText);
     ListBoxModel &model = *list.Model();
 
     // Date order of the rows, oldest first, whatever the list is sorted by: by
@@ -193,7 +205,7 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
     std::vector<int> dayOf(static_cast<std::size_t>(rows));
     std::vector<bool> withdrawal(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
-        dayOf[std::size_t(i)] = dayKey(model.Cell(i, c.date).tag.toString());
+        dayOf[std::size_t(i)] = rowDayKey(model.Cell(i, c.date).tag);
         withdrawal[std::size_t(i)] = model.Cell(i, c.credit).text.isEmpty();
     }
     // Sorted by date, the rows already stand in date order (upside down when
@@ -230,8 +242,8 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
             std::tie(balance, cleared) = endOfDay(day);
         }
         ListCell &balanceCell = model.EditCell(i, c.balance);
-        balanceCell.text = amountText(balance);
-        model.EditCell(i, c.clearedBalance).text = amountText(cleared);
+        balanceCell.text = balanceText(balance);
+        model.EditCell(i, c.clearedBalance).text = clearedText(cleared);
 
         Money amount;
         // The builder leaves the row's value (raw Money) in the Balance cell's tag.

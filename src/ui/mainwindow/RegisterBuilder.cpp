@@ -128,17 +128,33 @@ public:
         return *found;
     }
     // Day text as shown and as sorted, from the "yyyy-MM-dd" the query gives.
+    // Kept by the day's number: hashing and comparing the texts cost more
+    // than reading their digits.
     const std::pair<QString, QString> &day(const QString &sqlDay)
     {
-        auto found = m_days.constFind(sqlDay);
+        const int key = RegisterDayKey(sqlDay);
+        if (key == 0) {
+            // Not a day the engine writes: shown and sorted as no day.
+            static const std::pair<QString, QString> none;
+            return none;
+        }
+        auto found = m_days.constFind(key);
         if (found == m_days.cend()) {
             const QDate date = QDate::fromString(sqlDay, Qt::ISODate);
-            found = m_days.insert(sqlDay, date.isValid() ? std::make_pair(SafeShortDate(date), SafeSqlDate(date))
-                                                         : std::make_pair(QString(), QString()));
+            found = m_days.insert(key, date.isValid() ? std::make_pair(SafeShortDate(date), SafeSqlDate(date))
+                                                      : std::make_pair(QString(), QString()));
         }
         return *found;
     }
-    QString amount(double value) const { return m_amountText(Money::fromDouble(value)); }
+    // A register repeats its amounts: each text is written once and shared.
+    const QString &amount(double value)
+    {
+        const qint64 key = Money::fromDouble(value).raw();
+        auto found = m_amounts.constFind(key);
+        if (found == m_amounts.cend())
+            found = m_amounts.insert(key, m_amountText(Money::fromRaw(key)));
+        return *found;
+    }
 
 private:
     template <typename Lookup>
@@ -160,7 +176,8 @@ private:
     QHash<int, QString> m_investments;
     QHash<int, bool> m_isAccount;
     QHash<qint64, bool> m_expense;
-    QHash<QString, std::pair<QString, QString>> m_days;
+    QHash<int, std::pair<QString, QString>> m_days;
+    QHash<qint64, QString> m_amounts;
 };
 
 bool isNull(const QVariant &value)
@@ -214,11 +231,6 @@ struct Columns
     QHash<QString, int> index;
 };
 
-QString rangeCondition(const QString &column)
-{
-    return QStringLiteral(" AND DATE(%1) >= ? AND DATE(%1) <= ?").arg(column);
-}
-
 struct Placed
 {
     std::vector<ListRow> top;    // own rows of a list not sorted ascending, in query order
@@ -240,18 +252,34 @@ public:
                bool includeIncome, bool skipTransfers, bool ownAtTop, Placed &placed)
     {
         m_testExpense = !(includeExpenses && includeIncome);
+        m_start = sqldb::toSqlDate(start);
+        m_end = sqldb::toSqlDate(end);
         m_includeExpenses = includeExpenses;
         m_includeIncome = includeIncome;
-        OwnRows(transactionId, start, end, hideReconciled, skipTransfers, ownAtTop ? placed.top : placed.bottom);
+        OwnRows(transactionId, hideReconciled, skipTransfers, ownAtTop ? placed.top : placed.bottom);
         if (!skipTransfers) {
-            OtherSideRows(transactionId, start, end, hideReconciled, placed.bottom);
-            SplitRows(transactionId, start, end, hideReconciled, placed.bottom);
+            OtherSideRows(transactionId, hideReconciled, placed.bottom);
+            SplitRows(transactionId, hideReconciled, placed.bottom);
         }
     }
 
     const BuildContext &Context() const { return m_context; }
 
 private:
+    // The day of the current row ("yyyy-MM-dd" as the engine's DATE writes
+    // it), or a null text when the row has no day or falls outside the range.
+    // Compared here rather than in the statement, where the engine would
+    // work the day out twice more for every row; texts of this form compare
+    // as the engine compares them.
+    QString DayInRange(const sqldb::RecordSet &rs, int column) const
+    {
+        const sqldb::Field field = rs.fieldAt(column);
+        if (field.isNull())
+            return QString();
+        QString day = field.stringValue();
+        return day >= m_start && day <= m_end ? day : QString();
+    }
+
     bool Listed(const QVariant &categoryId, const QVariant &withdrawal)
     {
         if (!m_testExpense)
@@ -288,7 +316,7 @@ private:
             (engineAmount(withdrawal, rate) - engineAmount(deposit, rate)).raw()));
     }
 
-    void OwnRows(int transactionId, const QDate &start, const QDate &end, bool hideReconciled, bool skipTransfers,
+    void OwnRows(int transactionId, bool hideReconciled, bool skipTransfers,
                  std::vector<ListRow> &out)
     {
         // The split test is one set the engine builds once: a correlated
@@ -301,8 +329,6 @@ private:
         // For one transaction the engine must go by its id, not by the account.
         sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());
         sqldb::Params params{m_accountId};
-        sql += rangeCondition(QStringLiteral("t.TransactionDate"));
-        params << sqldb::toSqlDate(start) << sqldb::toSqlDate(end);
         if (transactionId != -1) {
             sql += QStringLiteral(" AND t.ID = ?");
             params << transactionId;
@@ -321,6 +347,9 @@ private:
         const bool investmentAccount = m_context.accountType == kInvestmentAccountType;
 
         for (; !rs->eof(); rs->moveNext()) {
+            const QString day = DayInRange(*rs, cDay);
+            if (day.isNull())
+                continue;
             const QVariant category = rs->fieldAt(cCategory).value();
             const QVariant withdrawal = rs->fieldAt(cWithdrawal).value();
             const QVariant deposit = rs->fieldAt(cDeposit).value();
@@ -330,7 +359,7 @@ private:
                 continue;
 
             ListRow row = emptyRow();
-            Common(row, rs->fieldAt(cDay).stringValue(), rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
+            Common(row, day, rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
             if (isNull(category))
                 row.cells[m_c.category].text =
                     rs->fieldAt(cSplits).booleanValue() ? QStringLiteral("Split") : QString();
@@ -386,15 +415,13 @@ private:
         }
     }
 
-    void OtherSideRows(int transactionId, const QDate &start, const QDate &end, bool hideReconciled,
+    void OtherSideRows(int transactionId, bool hideReconciled,
                        std::vector<ListRow> &out)
     {
         QString sql = QStringLiteral("SELECT ID, DATE(TransactionDate) AS TxDay, Number, PayeeID, AccountID, "
                                      "Withdrawal, Deposit, Memo, Status2, Rate FROM Transactions WHERE %1CategoryID = ?");
         sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());
         sqldb::Params params{m_accountId};
-        sql += rangeCondition(QStringLiteral("TransactionDate"));
-        params << sqldb::toSqlDate(start) << sqldb::toSqlDate(end);
         if (transactionId != -1) {
             sql += QStringLiteral(" AND ID = ?");
             params << transactionId;
@@ -409,12 +436,15 @@ private:
                   cAccount = col["AccountID"], cWithdrawal = col["Withdrawal"], cDeposit = col["Deposit"],
                   cMemo = col["Memo"], cStatus = col["Status2"], cRate = col["Rate"];
         for (; !rs->eof(); rs->moveNext()) {
+            const QString day = DayInRange(*rs, cDay);
+            if (day.isNull())
+                continue;
             const QVariant withdrawal = rs->fieldAt(cWithdrawal).value();
             // The category of the other side is the account it was written in.
             if (!Listed(QVariant(m_accountId), withdrawal))
                 continue;
             ListRow row = emptyRow();
-            Common(row, rs->fieldAt(cDay).stringValue(), rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
+            Common(row, day, rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
             row.cells[m_c.category].text = m_context.account(rs->fieldAt(cAccount).value());
             const QVariant rate = rs->fieldAt(cRate).value();
             OtherSideAmounts(row, withdrawal, rs->fieldAt(cDeposit).value(), isNull(rate) ? 1.0 : rate.toDouble());
@@ -425,7 +455,7 @@ private:
         }
     }
 
-    void SplitRows(int transactionId, const QDate &start, const QDate &end, bool hideReconciled,
+    void SplitRows(int transactionId, bool hideReconciled,
                    std::vector<ListRow> &out)
     {
         // A split line without its transaction has no date and no row.
@@ -435,8 +465,6 @@ private:
             "JOIN Transactions t ON t.ID = s.TransactionID WHERE %1s.CategoryID = ? AND s.TransactionID IS NOT NULL");
         sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());
         sqldb::Params params{m_accountId};
-        sql += rangeCondition(QStringLiteral("t.TransactionDate"));
-        params << sqldb::toSqlDate(start) << sqldb::toSqlDate(end);
         if (transactionId != -1) {
             sql += QStringLiteral(" AND s.TransactionID = ?");
             params << transactionId;
@@ -452,11 +480,14 @@ private:
                   cRate = col["Rate"], cStatus = col["Status"], cDay = col["TxDay"], cNumber = col["Number"],
                   cPayee = col["PayeeID"], cAccount = col["AccountID"];
         for (; !rs->eof(); rs->moveNext()) {
+            const QString day = DayInRange(*rs, cDay);
+            if (day.isNull())
+                continue;
             const QVariant withdrawal = rs->fieldAt(cWithdrawal).value();
             if (!Listed(rs->fieldAt(cCategory).value(), withdrawal))
                 continue;
             ListRow row = emptyRow();
-            Common(row, rs->fieldAt(cDay).stringValue(), rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
+            Common(row, day, rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
             row.cells[m_c.category].text = m_context.account(rs->fieldAt(cAccount).value());
             setClearedCell(row, m_c.cleared, rs->fieldAt(cStatus).value());
             row.cells[m_c.memo].text = rs->fieldAt(cMemo).stringValue();
@@ -474,6 +505,8 @@ private:
     bool m_testExpense = false;
     bool m_includeExpenses = true;
     bool m_includeIncome = true;
+    QString m_start;
+    QString m_end;
 };
 
 void layOutColumns(ThemedListBox &list, const RegisterColumns &c, bool investment)
@@ -556,57 +589,78 @@ int sortedPlace(const ListBoxModel &model, const ListRow &row, int column, Qt::S
     return low;
 }
 
-// Sorts the rows of a whole build as ListBoxModel::sort would sort them once
-// placed (top rows reversed, then the others; stable), and leaves them in
-// placed.bottom in their final order.
-void sortPlacedRows(Placed &placed, int column, Qt::SortOrder order, const RegisterListLayout &layout)
+// The rows of a whole build in the order ListBoxModel::sort would give them
+// once placed (top rows reversed, then the others; stable). The rows stay
+// where they are: the list takes each from its place once, in this order.
+std::vector<ListRow *> sortedPlacedRows(Placed &placed, int column, Qt::SortOrder order,
+                                        const RegisterListLayout &layout)
 {
-    std::vector<ListRow> rows;
+    std::vector<ListRow *> rows;
     rows.reserve(placed.top.size() + placed.bottom.size());
     for (auto it = placed.top.rbegin(); it != placed.top.rend(); ++it)
-        rows.push_back(std::move(*it));
+        rows.push_back(&*it);
     for (ListRow &row : placed.bottom)
-        rows.push_back(std::move(row));
-    placed.top.clear();
-    placed.bottom.clear();
+        rows.push_back(&row);
 
-    std::vector<int> indexes(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        indexes[i] = int(i);
     const bool ascending = order == Qt::AscendingOrder;
+    auto tagOf = [column](const ListRow &row) -> const QVariant & {
+        static const QVariant none;
+        return column < row.cells.size() ? row.cells[column].tag : none;
+    };
+    auto withdrawalRow = [&layout](const ListRow &row) {
+        return layout.creditColumn >= row.cells.size() || row.cells[layout.creditColumn].text.isEmpty();
+    };
+    // The common sort, by day, then deposits first: each row's key is one
+    // number (the day's digits, then 0 for a deposit and 1 for a withdrawal),
+    // read once. A day tag is "yyyy-MM-dd" or empty, so the numbers go in the
+    // order of the texts.
+    if (column == layout.dateColumn) {
+        std::vector<std::pair<qint64, ListRow *>> keyed(rows.size());
+        bool numeric = true;
+        for (std::size_t i = 0; i < rows.size() && numeric; ++i) {
+            const QString text = tagOf(*rows[i]).toString();
+            const int day = RegisterDayKey(text);
+            numeric = day != 0 || text.isEmpty();
+            keyed[i] = {qint64(day) * 2 + (withdrawalRow(*rows[i]) ? 1 : 0), rows[i]};
+        }
+        if (numeric) {
+            std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto &x, const auto &y) {
+                return ascending ? x.first < y.first : y.first < x.first;
+            });
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                rows[i] = keyed[i].second;
+            return rows;
+        }
+        // A tag of some other form: compared as text below.
+    }
     if (column == layout.dateColumn || column == layout.clearedColumn) {
-        // The common sort, by day (or status), then deposits first: keys read once.
+        // By day (or status), then deposits first: keys read once.
         struct Key
         {
             QString text;
             bool withdrawal;
+            ListRow *row;
         };
         std::vector<Key> keys(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const ListRow &row = rows[i];
-            keys[i].text = column < row.cells.size() ? row.cells[column].tag.toString() : QString();
-            keys[i].withdrawal = layout.creditColumn >= row.cells.size() || row.cells[layout.creditColumn].text.isEmpty();
-        }
-        auto compare = [&](int a, int b) {
-            const int result = sign(keys[std::size_t(a)].text.compare(keys[std::size_t(b)].text));
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            keys[i] = {tagOf(*rows[i]).toString(), withdrawalRow(*rows[i]), rows[i]};
+        auto compare = [](const Key &x, const Key &y) {
+            const int result = sign(x.text.compare(y.text));
             if (result != 0)
                 return result;
-            const bool wa = keys[std::size_t(a)].withdrawal;
-            const bool wb = keys[std::size_t(b)].withdrawal;
-            return wa == wb ? 0 : (wa ? 1 : -1);
+            return x.withdrawal == y.withdrawal ? 0 : (x.withdrawal ? 1 : -1);
         };
-        std::stable_sort(indexes.begin(), indexes.end(),
-                         [&](int a, int b) { return (ascending ? compare(a, b) : compare(b, a)) < 0; });
+        std::stable_sort(keys.begin(), keys.end(), [&](const Key &x, const Key &y) {
+            return (ascending ? compare(x, y) : compare(y, x)) < 0;
+        });
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i] = keys[i].row;
     } else {
-        std::stable_sort(indexes.begin(), indexes.end(), [&](int a, int b) {
-            const ListRow &x = rows[std::size_t(a)];
-            const ListRow &y = rows[std::size_t(b)];
-            return (ascending ? compareRows(x, y, column, layout) : compareRows(y, x, column, layout)) < 0;
+        std::stable_sort(rows.begin(), rows.end(), [&](const ListRow *x, const ListRow *y) {
+            return (ascending ? compareRows(*x, *y, column, layout) : compareRows(*y, *x, column, layout)) < 0;
         });
     }
-    placed.bottom.reserve(rows.size());
-    for (int index : indexes)
-        placed.bottom.push_back(std::move(rows[std::size_t(index)]));
+    return rows;
 }
 
 // Restores the normal cursor however the build ends.
@@ -658,11 +712,16 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
     // A whole build sorts its rows before they go into the list, with the list's
     // own order, keys taken once per row.
     const bool sortedInBuild = wholeBuild && !append && !noSort && registerList && list.SortedColumn() >= 0;
-    if (sortedInBuild)
-        sortPlacedRows(placed, list.SortedColumn(), list.ColumnSortDirection(), layout);
 
-    if (wholeBuild) {
+    if (sortedInBuild) {
         // Rows are put together off screen and shown once.
+        const std::vector<ListRow *> sorted =
+            sortedPlacedRows(placed, list.SortedColumn(), list.ColumnSortDirection(), layout);
+        model.BeginUpdate();
+        for (ListRow *newRow : sorted)
+            model.AddRow(std::move(*newRow));
+        model.EndUpdate();
+    } else if (wholeBuild) {
         model.BeginUpdate();
         // Own rows of a list not sorted ascending each go to the top, so they
         // end there in the reverse of the order read.

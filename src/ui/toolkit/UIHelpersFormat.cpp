@@ -20,36 +20,50 @@ QString FormatAmount(Money amount, bool noThousands, int decimals, const QString
 
 QString FormatAmountNumber(Money amount, int decimals, const QString &thousands, const QString &point)
 {
-    // Rounded in fixed point: a double would turn 0.125 into 0.12.
+    // Rounded in fixed point: a double would turn 0.125 into 0.12. Registers
+    // write tens of thousands of these, so the text is put together in one
+    // allocation.
     const int kept = std::min(decimals, 4);
-    qint64 raw = amount.rounded(kept).raw();
-    const bool negative = raw < 0;
-    if (negative)
-        raw = -raw;
-    const qint64 whole = raw / Money::kScale;
-    qint64 fraction = raw % Money::kScale;
+    const qint64 rounded = amount.rounded(kept).raw();
+    const bool negative = rounded < 0;
+    // Unsigned, so that the most negative amount has a magnitude too.
+    const quint64 raw = negative ? 0 - quint64(rounded) : quint64(rounded);
+    const quint64 whole = raw / quint64(Money::kScale);
+    quint64 fraction = raw % quint64(Money::kScale);
     for (int i = kept; i < 4; ++i)
         fraction /= 10;
 
-    const QString digits = QString::number(whole);
-    QString text;
-    text.reserve(digits.size() + digits.size() / 3 * thousands.size() + decimals + 3);
+    char16_t digits[24];
+    int count = 0;
+    quint64 rest = whole;
+    do {
+        digits[count++] = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+
+    const qsizetype size = (negative ? 1 : 0) + count + qsizetype(count - 1) / 3 * thousands.size() +
+                           (decimals > 0 ? point.size() + decimals : 0);
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
     if (negative)
-        text += QLatin1Char('-');
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            text += thousands;
-        text += digits[i];
+        *out++ = QLatin1Char('-');
+    for (int i = count; i-- > 0;) {
+        *out++ = QChar(digits[i]);
+        if (i > 0 && i % 3 == 0) {
+            for (QChar c : thousands)
+                *out++ = c;
+        }
     }
     if (decimals > 0) {
-        text += point;
-        const QString fractionText = QString::number(fraction);
-        for (qsizetype i = fractionText.size(); i < kept; ++i)
-            text += QLatin1Char('0');
-        if (kept > 0)
-            text += fractionText;
+        for (QChar c : point)
+            *out++ = c;
+        for (int i = kept; i-- > 0;) {
+            out[i] = QChar(char16_t(u'0' + fraction % 10));
+            fraction /= 10;
+        }
+        out += kept;
         for (int i = kept; i < decimals; ++i)
-            text += QLatin1Char('0');
+            *out++ = QLatin1Char('0');
     }
     return text;
 }
