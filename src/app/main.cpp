@@ -93,6 +93,8 @@ int main(int argc, char *argv[])
     });
     Investments::RegisterInvestments();
     WizardWindow::SetQifImportOpener(&UIHelpers::OpenImportQifWindowForSetup);
+    // The register's Import popup and Portfolio button run the menus' commands.
+    MainWindow::SetMenuCommandRunner(&MenuBinding::Run);
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
     MenuBinding::AddAppHandler(QStringLiteral("FilePrintChecks"), &Checks::FilePrintChecksAction);

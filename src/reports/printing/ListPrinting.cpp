@@ -1,6 +1,7 @@
 #include "reports/printing/ListPrinting.h"
 
 #include "app/core/Interaction.h"
+#include "reports/printing/GraphicsUtils.h"
 #include "prefs/Preferences.h"
 #include "store/EventYield.h"
 #include "ui/toolkit/ThemedListBox.h"
@@ -55,6 +56,8 @@ void withPrinter(QWidget *parent, bool fromSavedSetup, const std::function<void(
     const bool chosen = Interaction::current().choosePrinter(&printer, parent);
     if (chosen) {
         limitResolution(printer);
+        GraphicsUtils::PrinterHorizontalResolution = printer.resolution();
+        GraphicsUtils::PrinterVerticalResolution = printer.resolution();
         print(printer);
     }
     if (fromSavedSetup)
@@ -92,22 +95,58 @@ Layout LayoutFor(const ThemedListBox &list, double f, int pageWidth, int pageHei
     return layout;
 }
 
+Layout LayoutForPrinter(const ThemedListBox &list, const QPrinter &printer)
+{
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    return LayoutFor(list, std::max(1, printer.resolution() / 72), page.width(), page.height());
+}
+
+namespace {
+
+// Draws one cell: its ruled box and its text, clipped to the box.
+void drawCell(QPainter &g, const QRect &box, const QString &text, int alignment, const QPen &pen)
+{
+    g.setPen(pen);
+    g.setBrush(Qt::NoBrush);
+    g.drawRect(box);
+    g.save();
+    g.setClipRect(box.adjusted(1, 1, -1, -1));
+    g.setPen(Qt::black);
+    const QFontMetrics fm(g.font());
+    const int baseline = box.top() + 3 * fm.height() / 4 + 1;
+    GraphicsUtils::DrawString(g, text, box.left(), baseline, box.width(), box.height(), alignment, false);
+    g.restore();
+}
+
+// A data cell's text and DrawString alignment for the column's alignment:
+// left-aligned text keeps a blank before it, right-aligned a blank after it.
+std::pair<QString, int> placed(const QString &text, Qt::Alignment columnAlignment)
+{
+    const Qt::Alignment horizontal = columnAlignment & Qt::AlignHorizontal_Mask;
+    if (horizontal & Qt::AlignRight)
+        return {text + QLatin1Char(' '), GraphicsUtils::kAlignRight};
+    if (horizontal & Qt::AlignHCenter)
+        return {text, GraphicsUtils::kAlignCentre};
+    return {QLatin1Char(' ') + text, GraphicsUtils::kAlignLeft};
+}
+
+} // namespace
+
 int PrintList(const ThemedListBox &list, QPrinter &printer)
 {
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const double f = printer.resolution() / 72.0;
+    const int f = std::max(1, printer.resolution() / 72);
     const Layout layout = LayoutFor(list, f, page.width(), page.height());
     QPainter g;
     if (!g.begin(&printer))
         return 0;
     QFont font = list.font();
     const int textPoints = list.CustomTextSize > 0 ? list.CustomTextSize : std::max(1, qRound(font.pointSizeF()));
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(textPoints * f))));
+    font.setPixelSize(std::max(1, textPoints * f));
     g.setFont(font);
     QPen pen(Qt::black);
-    pen.setWidthF(std::max(1.0, f / 4));
+    pen.setWidth(std::max(1, f / 2));
     const ListBoxModel &model = *list.Model();
-    const int pad = static_cast<int>(std::lround(2 * f));
     EventYield yield;
 
     int sheets = 0;
@@ -125,33 +164,25 @@ int PrintList(const ThemedListBox &list, QPrinter &printer)
                     printer.newPage();
                 first = false;
                 ++drawnThisCopy;
-                auto cell = [&](int x, int y, int w, int h, const QString &text, Qt::Alignment align) {
-                    const QRect box(x, y, w, h);
-                    g.setPen(pen);
-                    g.setBrush(Qt::NoBrush);
-                    g.drawRect(box);
-                    g.save();
-                    g.setClipRect(box.adjusted(1, 1, -1, -1));
-                    g.drawText(box.adjusted(pad, 0, -pad, 0), static_cast<int>(align | Qt::AlignVCenter) |
-                                                                   Qt::TextWordWrap,
-                               text);
-                    g.restore();
-                };
                 int x = 0;
-                for (int c = band.firstColumn; c < band.endColumn; ++c) {
-                    const int w = layout.columnWidths[c];
+                for (int c = band.firstColumn; c < band.endColumn && x < page.width(); ++c) {
+                    // A column wider than the page is cut at the page's edge.
+                    const int w = std::min(layout.columnWidths[c], page.width() - x);
                     // A column hidden on screen leaves its gap but prints nothing.
                     if (!list.horizontalHeader()->isSectionHidden(c) && list.columnWidth(c) > 0) {
                         if (layout.headingHeight > 0)
-                            cell(x, 0, w, layout.headingHeight, model.Heading(c), Qt::AlignLeft);
+                            drawCell(g, QRect(x, 0, w, layout.headingHeight), QLatin1Char(' ') + model.Heading(c),
+                                     GraphicsUtils::kAlignLeft, pen);
                         const int firstRow = p * layout.rowsPerPage;
                         const int endRow = std::min(list.RowCount(), firstRow + layout.rowsPerPage);
                         for (int r = firstRow; r < endRow; ++r) {
                             const QString text =
                                 list.CellCheck(r, c) == Qt::Checked ? QStringLiteral("C") : list.Cell(r, c);
-                            const Qt::Alignment align = model.ColumnAlignment(c) & Qt::AlignHorizontal_Mask;
-                            cell(x, layout.headingHeight + (r - firstRow) * layout.rowHeight, w, layout.rowHeight,
-                                 text, align ? align : Qt::AlignLeft);
+                            const auto [shown, alignment] = placed(text, model.ColumnAlignment(c));
+                            drawCell(g,
+                                     QRect(x, layout.headingHeight + (r - firstRow) * layout.rowHeight, w,
+                                           layout.rowHeight),
+                                     shown, alignment, pen);
                             yield();
                         }
                     }

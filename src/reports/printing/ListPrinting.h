@@ -36,6 +36,8 @@ struct Layout
 // the page (at least one column each, so printing always moves on), a
 // heading line on every page and one row height left free at its foot.
 Layout LayoutFor(const ThemedListBox &list, double f, int pageWidth, int pageHeight);
+// The layout on the printer's printable area at its resolution.
+Layout LayoutForPrinter(const ThemedListBox &list, const QPrinter &printer);
 
 // Draws pages of list onto a printer already chosen: every band's pages, the
 // heading line at the top of each, only the pages of the printer's page range

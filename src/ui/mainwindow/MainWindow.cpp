@@ -16,6 +16,7 @@
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/InlineEditors.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/SearchFieldContainer.h"
 #include "ui/toolkit/ThemedListBox.h"
 
 #include <QCloseEvent>
@@ -102,6 +103,7 @@ void MainWindow::Event_Open()
     }
     mAccountBalanceDict = std::make_unique<QHash<int, Money>>();
     // The plain search field is the only one this platform has.
+    m_SearchField->Initiate(this);
     m_SearchField->resize(m_SearchField->width(), 22);
     AnchorKeeper::Relock(m_SearchField);
     mOldHeight = m_MainPanel->height();

@@ -9,6 +9,7 @@
 #include <QPicture>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,13 +29,17 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QAction;
 class QLineEdit;
+class QMenu;
+class QPoint;
 class QPainter;
 class QPushButton;
 class QTimer;
 class RectangleControl;
 class RegisterListBox;
 class RegisterPage;
+class SearchFieldContainer;
 class ReportsPage;
 class ThemedListBox;
 class WindowSplitter;
@@ -233,7 +238,7 @@ public:
     CQ_CONTROL(ThemedListBox, ImportFilterList)
     CQ_CONTROL(QPushButton, TrainButton)
     // ---- register page ----
-    CQ_CONTROL(QLineEdit, SearchField)
+    CQ_CONTROL(SearchFieldContainer, SearchField)
     CQ_CONTROL(RegisterListBox, RegisterList)
     CQ_CONTROL(PushBevelButton, DeleteTxBtn)
     CQ_CONTROL(PushBevelButton, EditTxBtn)
@@ -352,7 +357,26 @@ public:
     // File > Print: the register, the report on show or the overview page.
     void _FilePrint_Action();
 
+    // The register's search, view options, spreadsheet copy and the Import
+    // and Portfolio buttons.
+    void SearchField_BeginSearch(const QString &text);
+    void PerformSearch(const QString &text);
+    void ResetSearchField();
+    void CustomizeBtn_Action();
+    void ImportBtn_Action();
+    void PortfolioBtn_Action();
+    void _EditCopytoSpreadsheet_Action();
+    // Runs a menu command by its item name, whatever its enabled state (the
+    // application installs the menu binding here): the Import popup and the
+    // Portfolio button run the File and Tools menus' own commands.
+    static void SetMenuCommandRunner(std::function<bool(const QString &item)> runner);
+    // How the register's popups (Customize, Import) are shown; tests choose.
+    void SetRegisterPopupRunner(std::function<QAction *(QMenu &menu, const QPoint &at)> runner);
+
 private:
+    void ConnectRegisterViewControls();
+    QAction *RunRegisterPopup(QMenu &menu, const QPoint &at);
+    std::function<QAction *(QMenu &, const QPoint &)> mRegisterPopupRunner;
     friend class ReportsPage;
     ReportsPage *mReportsPage = nullptr;
     std::unique_ptr<MainWindowConfigurationHost> mConfigurationHost;

@@ -8,6 +8,7 @@
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/SearchFieldContainer.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
 
@@ -212,10 +213,8 @@ void MainWindow::_CreateControls0()
 
     // The search field stands on the register page; it is made here, in the
     // design's creation order.
-    m_SearchField = make<QLineEdit>(c, m_MainPanel->Page(PageRegister), "SearchField", {906, 7, 229, 31}, T | R);
-    m_SearchField->setPlaceholderText(QStringLiteral("Search"));
-    m_SearchField->setClearButtonEnabled(true);
-    m_SearchField->setFocusPolicy(Qt::ClickFocus);
+    m_SearchField = make<SearchFieldContainer>(c, m_MainPanel->Page(PageRegister), "SearchField", {906, 7, 229, 31},
+                                               T | R);
     m_RegisterList = make<RegisterListBox>(c, m_MainPanel->Page(PageRegister), "RegisterList", {217, 41, 922, 577},
                                            L | T | R | B);
     setUpList(m_RegisterList, ListKind::Register);

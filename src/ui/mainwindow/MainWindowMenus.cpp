@@ -55,7 +55,11 @@ QList<Command> Commands(MainWindow &window)
     // One line per command: item, handler, enable rule.
     return {
         {QStringLiteral("EditAddItem"), [w] { return w->_EditAddItem_Action(); }, &onListPage},
-        {QStringLiteral("EditCopytoSpreadsheet"), nullptr,
+        {QStringLiteral("EditCopytoSpreadsheet"),
+         [w] {
+             w->_EditCopytoSpreadsheet_Action();
+             return true;
+         },
          [](const MenuState &s) {
              return (s.currentPage == MainWindow::PageRegister && s.registerRowSelected)
                     || (s.currentPage == MainWindow::PageToolsAndReports && s.reportPanelPage != 0

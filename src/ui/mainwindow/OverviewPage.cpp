@@ -8,6 +8,7 @@
 #include "platform/sql/SqlBinding.h"
 #include "platform/sql/SqlRecordSet.h"
 #include "prefs/Preferences.h"
+#include "reports/printing/GraphicsUtils.h"
 #include "store/AppDatabase.h"
 #include "ui/mainwindow/DateRanges.h"
 #include "ui/mainwindow/MainWindowControls.h"
@@ -23,7 +24,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QPicture>
@@ -89,10 +89,8 @@ void fillGradient(QPainter &g, const QRect &rect, const QColor &colour)
 {
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
-    QLinearGradient shade(rect.topLeft(), rect.bottomLeft());
-    shade.setColorAt(0, QColor(255, 255, 255));
-    shade.setColorAt(1, colour);
-    g.fillRect(rect, shade);
+    GraphicsUtils::FillRectGradient(g, rect.x(), rect.y(), rect.width(), rect.height(), colour,
+                                    QColor(255, 255, 255));
 }
 
 QImage statusPicture(const QColor &colour)

@@ -150,7 +150,9 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
         opening = balance;
         openingCleared = cleared;
     }
-    const int rows = list.RowCount();
+    // Rows hidden by the register search still count: every row keeps the
+    // balance after it, so rows shown again carry right balances too.
+    const int rows = list.Model()->AllRowCount();
     if (rows == 0)
         return total;
 
@@ -205,8 +207,8 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
     std::vector<int> dayOf(static_cast<std::size_t>(rows));
     std::vector<bool> withdrawal(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
-        dayOf[std::size_t(i)] = rowDayKey(model.Cell(i, c.date).tag);
-        withdrawal[std::size_t(i)] = model.Cell(i, c.credit).text.isEmpty();
+        dayOf[std::size_t(i)] = rowDayKey(model.AllCell(i, c.date).tag);
+        withdrawal[std::size_t(i)] = model.AllCell(i, c.credit).text.isEmpty();
     }
     // Sorted by date, the rows already stand in date order (upside down when
     // descending), and rows of one day in the order the sort left them: the
@@ -241,17 +243,17 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
             currentDay = day;
             std::tie(balance, cleared) = endOfDay(day);
         }
-        ListCell &balanceCell = model.EditCell(i, c.balance);
+        ListCell &balanceCell = model.EditAllCell(i, c.balance);
         balanceCell.text = balanceText(balance);
-        model.EditCell(i, c.clearedBalance).text = clearedText(cleared);
+        model.EditAllCell(i, c.clearedBalance).text = clearedText(cleared);
 
         Money amount;
         // The builder leaves the row's value (raw Money) in the Balance cell's tag.
         if (balanceCell.tag.typeId() == QMetaType::LongLong)
             amount = Money::fromRaw(balanceCell.tag.toLongLong());
         else
-            amount = amountFromText(model.Cell(i, c.debit).text) + amountFromText(model.Cell(i, c.credit).text);
-        const ListCell &mark = model.Cell(i, c.cleared);
+            amount = amountFromText(model.AllCell(i, c.debit).text) + amountFromText(model.AllCell(i, c.credit).text);
+        const ListCell &mark = model.AllCell(i, c.cleared);
         const bool isCleared = mark.check == Qt::Checked || mark.text == QStringLiteral("R");
         balance -= amount;
         if (isCleared)

@@ -67,8 +67,7 @@ public:
         if (QAction *item = findByName<QAction>(&m_window, name))
             item->trigger();
     }
-    // The portfolio window comes with the investment windows.
-    void OpenPortfolio() override {}
+    void OpenPortfolio() override { m_window.PortfolioBtn()->Push(); }
     QTimer *DoubleClickTimerControl() override { return m_window.DoubleClickTimer(); }
 
 private:
@@ -84,18 +83,7 @@ void MainWindow::ConnectRegisterPage()
     connect(m_AddTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->AddTxBtn_Action(); });
     connect(m_EditTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->EditTxBtn_Action(mNoEditPopup); });
     connect(m_DeleteTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->DeleteTxBtn_Action(); });
-    // The Import popup runs the File menu's import commands by their names.
-    connect(m_ImportBtn, &PushBevelButton::Action, this, [this] {
-        // The menu bar brings the items' enabled states up to date first.
-        if (auto *fileMenu = findChild<QMenu *>(QStringLiteral("FileMenu")))
-            Q_EMIT fileMenu->aboutToShow();
-        QMenu popup(this);
-        for (const char *name : {"FileImportOfx", "FileImportQif", "FileImportCsv", "FileDirectConnect"}) {
-            if (QAction *item = findChild<QAction *>(QString::fromLatin1(name)))
-                popup.addAction(item);
-        }
-        popup.exec(m_ImportBtn->mapToGlobal(QPoint(0, m_ImportBtn->height())));
-    });
+    ConnectRegisterViewControls();
 }
 
 void MainWindow::RefreshPage()

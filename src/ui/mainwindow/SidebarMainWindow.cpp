@@ -14,6 +14,7 @@
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/InlineEditors.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/SearchFieldContainer.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -35,7 +36,7 @@ void MainWindowSidebarHost::CloseInlineWindows()
 
 void MainWindowSidebarHost::HideSearchField(bool hide)
 {
-    m_window.SearchField()->setVisible(!hide);
+    m_window.SearchField()->Hide(hide);
 }
 
 void MainWindowSidebarHost::UpdateOverviewPage()
@@ -85,7 +86,7 @@ void MainWindowSidebarHost::ShowPage(int page)
 
 void MainWindowSidebarHost::ResetSearchField()
 {
-    m_window.SearchField()->clear();
+    m_window.ResetSearchField();
 }
 
 void MainWindowSidebarHost::FocusRegisterList()

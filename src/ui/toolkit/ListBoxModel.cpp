@@ -14,7 +14,9 @@ ListBoxModel::ListBoxModel(QObject *parent)
 
 int ListBoxModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    if (parent.isValid())
+        return 0;
+    return m_filtered ? int(m_shown.size()) : int(m_rows.size());
 }
 
 int ListBoxModel::columnCount(const QModelIndex &parent) const
@@ -106,64 +108,85 @@ void ListBoxModel::EndUpdate()
 
 int ListBoxModel::AddRow(ListRow row)
 {
-    InsertRow(int(m_rows.size()), std::move(row));
-    return int(m_rows.size()) - 1;
+    InsertRow(rowCount(), std::move(row));
+    return rowCount() - 1;
 }
 
 void ListBoxModel::InsertRow(int at, ListRow row)
 {
-    at = std::clamp(at, 0, int(m_rows.size()));
-    if (m_updateDepth > 0) {
-        m_rows.insert(at, std::move(row));
-        return;
-    }
-    beginInsertRows({}, at, at);
-    m_rows.insert(at, std::move(row));
-    endInsertRows();
+    at = std::clamp(at, 0, rowCount());
+    row.hidden = false;
+    // Under a filter the new row goes just before the shown row it displaces,
+    // or at the very end.
+    int full = at;
+    if (m_filtered)
+        full = at < m_shown.size() ? m_shown[at] : int(m_rows.size());
+    const bool tell = m_updateDepth == 0;
+    if (tell)
+        beginInsertRows({}, at, at);
+    m_rows.insert(full, std::move(row));
+    if (m_filtered)
+        RebuildShown();
+    if (tell)
+        endInsertRows();
 }
 
 void ListBoxModel::RemoveRow(int row)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= rowCount())
         return;
-    if (m_updateDepth > 0) {
-        m_rows.remove(row);
-        return;
-    }
-    beginRemoveRows({}, row, row);
-    m_rows.remove(row);
-    endRemoveRows();
+    const bool tell = m_updateDepth == 0;
+    if (tell)
+        beginRemoveRows({}, row, row);
+    m_rows.remove(FullIndex(row));
+    if (m_filtered)
+        RebuildShown();
+    if (tell)
+        endRemoveRows();
 }
 
 void ListBoxModel::DeleteAllRows()
 {
-    if (m_updateDepth > 0) {
-        m_rows.clear();
-        return;
-    }
-    beginResetModel();
+    const bool tell = m_updateDepth == 0;
+    if (tell)
+        beginResetModel();
     m_rows.clear();
-    endResetModel();
+    m_shown.clear();
+    m_filtered = false;
+    if (tell)
+        endResetModel();
 }
 
 const ListCell &ListBoxModel::Cell(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= rowCount())
         return kEmptyCell;
-    const auto &cells = m_rows[row].cells;
+    return AllCell(FullIndex(row), column);
+}
+
+const ListCell &ListBoxModel::AllCell(int fullIndex, int column) const
+{
+    if (fullIndex < 0 || fullIndex >= m_rows.size())
+        return kEmptyCell;
+    const auto &cells = m_rows[fullIndex].cells;
     return column >= 0 && column < cells.size() ? cells[column] : kEmptyCell;
 }
 
 ListCell &ListBoxModel::EditCell(int row, int column)
 {
+    return EditAllCell(row >= 0 && row < rowCount() ? FullIndex(row) : -1, column);
+}
+
+ListCell &ListBoxModel::EditAllCell(int fullIndex, int column)
+{
     // A write to a row or column that does not exist lands in a scratch cell
     // instead of outside the rows.
     static ListCell scratch;
-    if (row < 0 || row >= m_rows.size() || column < 0) {
+    if (fullIndex < 0 || fullIndex >= m_rows.size() || column < 0) {
         scratch = ListCell();
         return scratch;
     }
-    auto &cells = m_rows[row].cells;
+    auto &cells = m_rows[fullIndex].cells;
     if (cells.size() <= column)
         cells.resize(column + 1);
     return cells[column];
@@ -177,7 +200,7 @@ void ListBoxModel::SetCell(int row, int column, const ListCell &cell)
 
 void ListBoxModel::CellChanged(int row, int column)
 {
-    if (m_updateDepth == 0 && row >= 0 && row < m_rows.size())
+    if (m_updateDepth == 0 && row >= 0 && row < rowCount())
         Q_EMIT dataChanged(index(row, column), index(row, column));
 }
 
@@ -185,6 +208,11 @@ void ListBoxModel::sort(int column, Qt::SortOrder order)
 {
     if (m_rows.size() < 2 || column < 0 || column >= m_columns)
         return;
+    // The whole list is sorted, hidden rows included, so that they come back
+    // in their sorted places. The comparator reads rows by number, so the
+    // filter is set aside while it runs.
+    const bool filtered = m_filtered;
+    m_filtered = false;
     // Rows are compared at their current places, so a comparator may read any
     // cell of either row; they move only once the order is known. Children of
     // a hierarchical list travel with the top-level row above them.
@@ -200,6 +228,7 @@ void ListBoxModel::sort(int column, Qt::SortOrder order)
         const int result = order == Qt::AscendingOrder ? compare(a, b, column) : compare(b, a, column);
         return result < 0;
     });
+    m_filtered = filtered;
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QVector<int> newPlace(m_rows.size());
@@ -215,12 +244,66 @@ void ListBoxModel::sort(int column, Qt::SortOrder order)
         }
     }
 
+    const QVector<int> oldShown = m_shown;
     m_rows = std::move(sorted);
+    if (m_filtered)
+        RebuildShown();
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
-    for (const QModelIndex &old : before)
-        after << index(newPlace[old.row()], old.column());
+    for (const QModelIndex &old : before) {
+        const int oldFull = m_filtered ? oldShown[old.row()] : old.row();
+        after << index(ShownIndex(newPlace[oldFull]), old.column());
+    }
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ListBoxModel::FilterRows(const std::function<bool(const ListRow &row)> &hide)
+{
+    beginResetModel();
+    for (ListRow &row : m_rows)
+        row.hidden = hide(row);
+    RebuildShown();
+    endResetModel();
+}
+
+void ListBoxModel::ShowAllRows()
+{
+    if (!m_filtered)
+        return;
+    FilterRows([](const ListRow &) { return false; });
+}
+
+void ListBoxModel::DropHiddenRows()
+{
+    if (!m_filtered)
+        return;
+    beginResetModel();
+    m_rows.removeIf([](const ListRow &row) { return row.hidden; });
+    m_shown.clear();
+    m_filtered = false;
+    endResetModel();
+}
+
+int ListBoxModel::ShownIndex(int fullIndex) const
+{
+    if (fullIndex < 0 || fullIndex >= m_rows.size())
+        return -1;
+    if (!m_filtered)
+        return fullIndex;
+    const auto at = std::lower_bound(m_shown.begin(), m_shown.end(), fullIndex);
+    return at != m_shown.end() && *at == fullIndex ? int(at - m_shown.begin()) : -1;
+}
+
+void ListBoxModel::RebuildShown()
+{
+    m_shown.clear();
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (!m_rows[i].hidden)
+            m_shown << i;
+    }
+    m_filtered = m_shown.size() != m_rows.size();
+    if (!m_filtered)
+        m_shown.clear();
 }

@@ -25,12 +25,17 @@ struct ListRow
     int indent = 0;       // level in a hierarchical list
     bool folder = false;  // can be expanded
     bool expanded = false;
+    bool hidden = false;  // taken out by a row filter; keeps its place among the rows
 };
 
 // The rows behind a ThemedListBox. Rows are kept flat in display order, as the
 // list shows them: the children of an expanded folder follow it with a deeper
 // indent. Between BeginUpdate and EndUpdate rows are added without telling the
 // view row by row; it is reset once at the end, so large lists fill fast.
+// A row filter hides rows without taking them out: every row-numbered call
+// below counts only the rows shown, while the hidden rows keep their places
+// in the full list (and are sorted with it), so showing them again puts them
+// back exactly where the current order has them.
 class ListBoxModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -60,20 +65,20 @@ public:
     void RemoveRow(int row);
     void DeleteAllRows();
 
-    const ListRow &Row(int row) const { return m_rows[row]; }
+    const ListRow &Row(int row) const { return m_rows[FullIndex(row)]; }
     // A cell that was never written reads as empty; writes past the end grow the row.
     const ListCell &Cell(int row, int column) const;
     void SetCell(int row, int column, const ListCell &cell);
     ListCell &EditCell(int row, int column);
     void SetRowTag(int row, const QVariant &tag)
     {
-        if (row >= 0 && row < m_rows.size())
-            m_rows[row].tag = tag;
+        if (row >= 0 && row < rowCount())
+            m_rows[FullIndex(row)].tag = tag;
     }
     void SetExpandedFlag(int row, bool expanded)
     {
-        if (row >= 0 && row < m_rows.size())
-            m_rows[row].expanded = expanded;
+        if (row >= 0 && row < rowCount())
+            m_rows[FullIndex(row)].expanded = expanded;
     }
     void CellChanged(int row, int column);
 
@@ -81,8 +86,31 @@ public:
     using Comparator = std::function<int(int row1, int row2, int column)>;
     void SetComparator(Comparator comparator) { m_compare = std::move(comparator); }
 
+    // The row filter. FilterRows tests every row, shown or hidden, hides those
+    // for which hide answers true and shows the rest, then resets the view once.
+    // Rows added or inserted later are shown; DeleteAllRows forgets the filter.
+    void FilterRows(const std::function<bool(const ListRow &row)> &hide);
+    void ShowAllRows();
+    // Takes the hidden rows out for good.
+    void DropHiddenRows();
+    int HiddenRowCount() const { return m_filtered ? int(m_rows.size() - m_shown.size()) : 0; }
+    // Index in the full list of shown row `row`, and the shown row of a full
+    // index (-1 while it is hidden).
+    int FullIndex(int row) const { return m_filtered ? m_shown[row] : row; }
+    int ShownIndex(int fullIndex) const;
+    // Every row, hidden ones included, in the list's order: for work that must
+    // see the whole list, such as running balances.
+    int AllRowCount() const { return int(m_rows.size()); }
+    const ListRow &AllRow(int fullIndex) const { return m_rows[fullIndex]; }
+    const ListCell &AllCell(int fullIndex, int column) const;
+    ListCell &EditAllCell(int fullIndex, int column);
+
 private:
+    void RebuildShown();
+
     QVector<ListRow> m_rows;
+    bool m_filtered = false;
+    QVector<int> m_shown; // full index of every shown row, ascending, while filtered
     QStringList m_headings;
     QVector<Qt::Alignment> m_alignments;
     int m_columns = 1;

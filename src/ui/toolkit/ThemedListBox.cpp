@@ -187,6 +187,34 @@ void ThemedListBox::InsertRow(int at, const QStringList &texts, int indent, bool
     m_lastIndex = at;
 }
 
+void ThemedListBox::FilterRows(const std::function<bool(const ListRow &row)> &hide)
+{
+    QList<int> selected = SelectedRows();
+    for (int &row : selected)
+        row = m_model->FullIndex(row);
+    const QModelIndex current = currentIndex();
+    const int currentFull = current.isValid() ? m_model->FullIndex(current.row()) : -1;
+    const int currentColumn = current.isValid() ? current.column() : 0;
+
+    m_model->FilterRows(hide);
+
+    QList<int> stillShown;
+    stillShown.reserve(selected.size());
+    for (int full : selected) {
+        const int row = m_model->ShownIndex(full);
+        if (row >= 0)
+            stillShown << row;
+    }
+    const int currentRow = m_model->ShownIndex(currentFull);
+    if (currentRow >= 0)
+        selectionModel()->setCurrentIndex(m_model->index(currentRow, currentColumn), QItemSelectionModel::NoUpdate);
+    SetSelectedRows(stillShown);
+    if (currentRow >= 0)
+        scrollTo(m_model->index(currentRow, currentColumn));
+    else if (!stillShown.isEmpty())
+        scrollTo(m_model->index(stillShown.first(), 0));
+}
+
 void ThemedListBox::RemoveRow(int row)
 {
     m_model->RemoveRow(row);

@@ -100,6 +100,12 @@ public:
     void RemoveRow(int row);
     void DeleteAllRows();
     int RowCount() const { return m_model->rowCount(); }
+    // Hides the rows for which hide answers true and shows the others, in one
+    // step over the model (see ListBoxModel::FilterRows). Rows keep their
+    // places in the list's order; the selection and the current row stay on
+    // the rows that remain shown.
+    void FilterRows(const std::function<bool(const ListRow &row)> &hide);
+    int HiddenRowCount() const { return m_model->HiddenRowCount(); }
     int LastIndex() const { return m_lastIndex; }
 
     QString Cell(int row, int column) const { return m_model->Cell(row, column).text; }

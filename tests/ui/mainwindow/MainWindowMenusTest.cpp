@@ -185,7 +185,8 @@ TEST_F(MainWindowMenusTest, TheEditMenuFollowsThePageAndCtrlASelectsEveryRegiste
     // The newest row is selected: the row commands join in.
     EXPECT_EQ(enabledEditItems(),
               words("EditFind EditAddItem EditEditItem EditDelete EditSelectAll EditDeselectAll EditCut EditCopy2 "
-                    "EditMarkCleared EditMarkUncleared EditSetMemo EditSetCategory EditSetPayee EditSetNumber"));
+                    "EditMarkCleared EditMarkUncleared EditSetMemo EditSetCategory EditSetPayee EditSetNumber "
+                    "EditCopytoSpreadsheet"));
 
     RegisterListBox *list = window->RegisterList();
     ASSERT_EQ(list->RowCount(), 3);

@@ -1,0 +1,167 @@
+// The register's search, spreadsheet copy and print on a real register.
+#include "RegisterFixture.h"
+
+#include "prefs/Preferences.h"
+#include "reports/printing/ListPrinting.h"
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+#include "ui/toolkit/ListBoxExtensions.h"
+#include "ui/toolkit/UIHelpersSpreadsheet.h"
+
+#include <QDir>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class RegisterSearch : public RegisterFile
+{
+protected:
+    void SetUp() override
+    {
+        RegisterFile::SetUp();
+        acc = givenAccount(QStringLiteral("Checking"), 0, 100.0);
+    }
+    int entry(const QString &date, const QString &payee, QVariant withdrawal, QVariant deposit)
+    {
+        Entry e;
+        e.account = acc;
+        e.date = date;
+        e.payee = givenPayee(payee);
+        e.withdrawal = withdrawal;
+        e.deposit = deposit;
+        return givenEntry(e);
+    }
+    QStringList shownPayees() const { return column(c.payee); }
+    // Tag and balance text of every shown row.
+    QList<QPair<QVariant, QString>> balancesShown() const
+    {
+        QList<QPair<QVariant, QString>> out;
+        for (int r = 0; r < list->RowCount(); ++r)
+            out << qMakePair(list->RowTag(r), at(r, c.balance));
+        return out;
+    }
+
+    int acc = 0;
+};
+
+} // namespace
+
+TEST_F(RegisterSearch, GroThenGrocThenGroShowsTheSameRowsInOrderWithRightBalances)
+{
+    entry(QStringLiteral("2024-03-01"), QStringLiteral("Grocery Mart"), 10.0, {});
+    entry(QStringLiteral("2024-03-02"), QStringLiteral("Gross Pay"), {}, 500.0);
+    entry(QStringLiteral("2024-03-03"), QStringLiteral("Rent"), 300.0, {});
+    entry(QStringLiteral("2024-03-04"), QStringLiteral("Groceries Plus"), 20.0, {});
+    entry(QStringLiteral("2024-03-05"), QStringLiteral("Garage"), 40.0, {});
+    build(acc);
+    sortBy(c.date, Qt::DescendingOrder);
+    balances(acc);
+    const QStringList all = shownPayees();
+    const auto allBalances = balancesShown();
+
+    auto expectOnly = [&](const QStringList &payees) {
+        QStringList expected;
+        QList<QPair<QVariant, QString>> expectedBalances;
+        for (int i = 0; i < all.size(); ++i) {
+            if (payees.contains(all[i])) {
+                expected << all[i];
+                expectedBalances << allBalances[i];
+            }
+        }
+        EXPECT_EQ(shownPayees(), expected);
+        EXPECT_EQ(balancesShown(), expectedBalances);
+    };
+    ListBoxExtensions::ShowRowsContaining(*list, QStringLiteral("gro"));
+    expectOnly({QStringLiteral("Grocery Mart"), QStringLiteral("Gross Pay"), QStringLiteral("Groceries Plus")});
+    ListBoxExtensions::ShowRowsContaining(*list, QStringLiteral("groc"));
+    expectOnly({QStringLiteral("Grocery Mart"), QStringLiteral("Groceries Plus")});
+    // Balances worked out again while rows are hidden still count them.
+    balances(acc);
+    expectOnly({QStringLiteral("Grocery Mart"), QStringLiteral("Groceries Plus")});
+    ListBoxExtensions::ShowRowsContaining(*list, QStringLiteral("gro"));
+    expectOnly({QStringLiteral("Grocery Mart"), QStringLiteral("Gross Pay"), QStringLiteral("Groceries Plus")});
+    ListBoxExtensions::ShowRowsContaining(*list, QString());
+    EXPECT_EQ(shownPayees(), all);
+    EXPECT_EQ(balancesShown(), allBalances);
+}
+
+TEST_F(RegisterSearch, CopiedRowsParseAsOneRowPerTransactionWithColumnsInPlace)
+{
+    for (int i = 1; i <= 12; ++i)
+        entry(QStringLiteral("2024-03-%1").arg(i, 2, 10, QLatin1Char('0')),
+              i == 4 ? QStringLiteral("=cmd|x") : QStringLiteral("Payee %1").arg(i), i * 1000.0, {});
+    build(acc);
+    sortBy(c.date, Qt::AscendingOrder);
+    balances(acc);
+    list->SetSelectedRows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+    const QStringList lines = UIHelpers::SpreadsheetText(*list, true).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 12 + 2); // headings, rows, and the empty rest after the last line end
+    EXPECT_TRUE(lines.last().isEmpty());
+    const int columns = list->ColumnCount();
+    for (int r = 0; r < 12; ++r) {
+        SCOPED_TRACE(r);
+        const QStringList fields = lines[r + 1].split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), columns);
+        EXPECT_EQ(fields[c.date], at(r, c.date));
+        EXPECT_EQ(fields[c.debit], at(r, c.debit));
+        EXPECT_EQ(fields[c.balance], at(r, c.balance));
+        EXPECT_EQ(fields[c.payee], r == 3 ? QStringLiteral("'=cmd|x") : at(r, c.payee));
+    }
+}
+
+TEST_F(RegisterSearch, A100RowRegisterPrintsThePagesItsLayoutImpliesWithHeadings)
+{
+    for (int i = 0; i < 100; ++i)
+        entry(QDate(2024, 1, 1).addDays(i).toString(Qt::ISODate), QStringLiteral("Payee%1").arg(i), 1.0 + i, {});
+    build(acc);
+    balances(acc);
+    ASSERT_EQ(list->RowCount(), 100);
+    ScopedScriptedInteraction user;
+    Preferences::PrinterSettings.clear();
+    const QString pdf = QDir(newTestFolder()).filePath(QStringLiteral("register.pdf"));
+    PrintThemedListBox::Layout layout;
+    user->onPrintDialog = [&](QPrinter *printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        layout = PrintThemedListBox::LayoutForPrinter(*list, *printer);
+        return true;
+    };
+    PrintThemedListBox::Print(*list, nullptr);
+    const int expectedPages = layout.pageCount();
+    ASSERT_GT(expectedPages, 1);
+    // Rows a page follow from the page height: 100 rows need this many pages a band.
+    EXPECT_EQ(layout.pagesPerBand, (100 + layout.rowsPerPage - 1) / layout.rowsPerPage);
+    QString pages;
+    for (const QString &line : run(QStringLiteral("pdfinfo"), {pdf}).split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Pages:")))
+            pages = line.mid(6).trimmed();
+    EXPECT_EQ(pages.toInt(), expectedPages);
+    QString all;
+    for (int p = 1; p <= expectedPages; ++p) {
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
+                                                               QString::number(p), QStringLiteral("-layout"), pdf,
+                                                               QStringLiteral("-")});
+        // Every page opens with the headings of its band's printed columns.
+        const PrintThemedListBox::Layout::Band band = layout.bands[(p - 1) / layout.pagesPerBand];
+        const QString firstLine = text.trimmed().section(QLatin1Char('\n'), 0, 0);
+        for (int col = band.firstColumn; col < band.endColumn; ++col) {
+            const QString heading = list->Model()->Heading(col);
+            if (list->columnWidth(col) > 0 && !heading.isEmpty()) {
+                EXPECT_TRUE(firstLine.contains(heading)) << "page " << p << " lacks " << heading.toStdString();
+            }
+        }
+        all += text;
+    }
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("\\bPayee%1\\b").arg(i))), 1) << i;
+}
