@@ -183,4 +183,57 @@ Exchange PostOfx(const QString &url, const QByteArray &request, int timeoutSecon
     return result;
 }
 
+Exchange GetHttps(const QString &url, int timeoutSeconds, qint64 maxBytes)
+{
+    Exchange result;
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid() || address.host().isEmpty()
+        || address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        result.code = ErrorInsecureUrl;
+        result.error = QStringLiteral("The address is not a valid https URL.");
+        return result;
+    }
+    ensureApplication();
+
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkRequest httpRequest(address);
+    httpRequest.setTransferTimeout(timeoutSeconds * 1000);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!extraCertificates().isEmpty())
+        tls.addCaCertificates(extraCertificates());
+    httpRequest.setSslConfiguration(tls);
+
+    QNetworkReply *reply = manager.get(httpRequest);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [reply, maxBytes](qint64 received, qint64) {
+        if (received > maxBytes)
+            reply->abort();
+    });
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (error == QNetworkReply::SslHandshakeFailedError) {
+        result.code = ErrorCertificate;
+        result.error = QStringLiteral("The server's certificate was rejected: %1").arg(reply->errorString());
+    } else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        result.code = ErrorTimeout;
+        result.error = QStringLiteral("The server did not answer within %1 seconds.").arg(timeoutSeconds);
+    } else if (status != 0 && status != 200) {
+        result.code = ErrorHttpStatus;
+        result.error = QStringLiteral("The server answered with HTTP status %1.").arg(status);
+    } else if (error != QNetworkReply::NoError) {
+        result.code = ErrorNetwork;
+        result.error = reply->errorString();
+    } else {
+        result.body = reply->readAll();
+    }
+    delete reply;
+    return result;
+}
+
 } // namespace OfxKit
