@@ -15,6 +15,8 @@
 #include "importexport/assistants/ImportQifWindow.h"
 #include "investments/InvestmentRegistration.h"
 #include "investments/PortfolioWindows.h"
+#include "online/directconnect/DirectConnectWindow.h"
+#include "online/directconnect/OfxSetupWindow.h"
 #include "reminders/BalanceForecast.h"
 #include "reminders/ReminderRegistration.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
@@ -98,6 +100,13 @@ int main(int argc, char *argv[])
         return true;
     });
     MenuBinding::AddAppHandler(QStringLiteral("FileExportQif"), &UIHelpers::FileExportQifAction);
+    // Direct Connect: the account editor's set-up button and File > Direct Connect.
+    DirectConnectUi::RegisterSetupWindow();
+    MenuBinding::AddAppHandler(QStringLiteral("FileDirectConnect"), [] {
+        UIHelpers::OpenDirectConnectWindow();
+        return true;
+    });
+    App::ConnectFiDb(false);
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
