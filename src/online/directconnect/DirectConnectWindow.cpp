@@ -73,7 +73,9 @@ DirectConnectWindow::DirectConnectWindow(QWidget *parent)
           {0, 44, 404, 20});
     AcctList = new ThemedListBox(pages[AccountPage]);
     AcctList->setObjectName(QStringLiteral("AcctList"));
-    AcctList->SetColumnCount(1);
+    // The tick box in column 0, the account's name beside it.
+    AcctList->SetColumnCount(2);
+    AcctList->SetColumnWidths(QStringLiteral("22,*"));
     AcctList->SetHasHeading(false);
 
     m_wheel = new QProgressBar(pages[ProgressPage]);
@@ -155,7 +157,7 @@ void DirectConnectWindow::AcctList_Open()
     });
     AcctList->BeginUpdate();
     for (const Row &r : std::as_const(rows)) {
-        const int row = AcctList->AddRow({r.name});
+        const int row = AcctList->AddRow({QString(), r.name});
         AcctList->SetRowTag(row, r.id);
         AcctList->SetCellCheck(row, 0, Qt::Checked);
     }
@@ -213,7 +215,7 @@ void DirectConnectWindow::RunDownload()
         if (AcctList->CellCheck(row, 0) != Qt::Checked)
             continue;
         const int accountId = AcctList->RowTag(row).toInt();
-        const QString name = AcctList->Cell(row, 0);
+        const QString name = AcctList->Cell(row, 1);
         AccountText->setText(QStringLiteral("Connecting to ") + name + QStringLiteral("..."));
         repaint();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

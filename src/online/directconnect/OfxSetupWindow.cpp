@@ -117,7 +117,8 @@ void OfxSetupWindow::BuildControls()
     ListStatusText->setObjectName(QStringLiteral("ListStatusText"));
     ListStatusText->setTextFormat(Qt::PlainText);
     ListStatusText->setWordWrap(true);
-    ListStatusText->setGeometry(kFieldLeft, top, kFieldWidth, 32);
+    ListStatusText->setGeometry(kLabelLeft + 40, top, kWidth - kLabelLeft - 60, 32);
+    ListStatusText->setAlignment(Qt::AlignRight | Qt::AlignTop);
     ListStatusText->hide();
     top += 34;
     ManualInstitutionCheck = new QCheckBox(QStringLiteral("Enter the institution's details by hand"), this);
