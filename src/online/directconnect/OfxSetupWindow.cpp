@@ -225,7 +225,8 @@ void OfxSetupWindow::EnableCheck_Action()
     const bool on = EnableCheck->isChecked();
     for (QWidget *control : std::as_const(m_enabledWithCheck))
         control->setEnabled(on);
-    if (on && OfxImport::GetFiCount() == 0)
+    // Without a list (asked for once, when the window opened) only the typed details serve.
+    if (on && FinancialInstitutionCombo->count() == 0)
         FinancialInstitutionCombo->setEnabled(false);
     ManualInstitutionCheck_Action();
 }
