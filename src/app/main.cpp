@@ -17,6 +17,8 @@
 #include "investments/PortfolioWindows.h"
 #include "online/billpay/BillPayRegistration.h"
 #include "online/billpay/OnlineBillPayWindow.h"
+#include "online/directconnect/DirectConnectWindow.h"
+#include "online/directconnect/OfxSetupWindow.h"
 #include "reminders/BalanceForecast.h"
 #include "reminders/ReminderRegistration.h"
 #include "reminders/ReminderWindow.h"
@@ -109,6 +111,13 @@ int main(int argc, char *argv[])
     });
     // The reminder editor's "Configure Online Bill Pay..." chooses the payee online.
     ReminderWindow::SetBillPayDialog(&BillPay::ChooseReminderPayee);
+    // Direct Connect: the account editor's set-up button and File > Direct Connect.
+    DirectConnectUi::RegisterSetupWindow();
+    MenuBinding::AddAppHandler(QStringLiteral("FileDirectConnect"), [] {
+        UIHelpers::OpenDirectConnectWindow();
+        return true;
+    });
+    App::ConnectFiDb(false);
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -7,14 +7,19 @@
 //   ofx_test_bank --cert CERT.pem --key KEY.pem [--port N] [--data bank.json]
 //                 [--fail-status CODE --fail-message TEXT] [--slow MS]
 //                 [--unclosed ELEMENT] [--record FILE] [--chgpinfirst]
+//                 [--fi-list FILE]
 //
 // --fail-status   every transaction answers with this STATUS code and message
 // --slow          waits this long before each answer
 // --unclosed      leaves the closing tag of this aggregate out of every answer
 // --record        appends every request body it receives to FILE
+// --fi-list       serves FILE as the institution list (GET
+//                 /autoupdate/financial-institutions.txt); by default a list
+//                 of this bank alone
 // A bad certificate is a matter of which certificate it is started with: one
 // from an authority the client does not trust, or one for another host.
 
+#include "InstitutionList.h"
 #include "TestBank.h"
 
 #include <QCommandLineParser>
@@ -73,6 +78,9 @@ int main(int argc, char **argv)
     const QCommandLineOption pinOption(QStringLiteral("chgpinfirst"), QStringLiteral("Demand a password change."));
     parser.addOptions({portOption, certOption, keyOption, dataOption, statusOption, messageOption, slowOption,
                        unclosedOption, recordOption, pinOption});
+    const QCommandLineOption fiListOption(QStringLiteral("fi-list"), QStringLiteral("Institution list to serve."),
+                                          QStringLiteral("file"));
+    parser.addOption(fiListOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -99,6 +107,7 @@ int main(int argc, char **argv)
     failures.unclosedTag = parser.value(unclosedOption).toUpper().toLatin1();
     const int delay = parser.value(slowOption).toInt();
     const QString recordPath = parser.value(recordOption);
+    const QString fiListPath = parser.value(fiListOption);
 
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificateChain(chain);
@@ -130,6 +139,15 @@ int main(int argc, char **argv)
                 if (state->buffer.size() < headerEnd + 4 + length)
                     return;
                 state->answered = true;
+                if (state->buffer.startsWith("GET ")) {
+                    const InstitutionList::Answer list = InstitutionList::ForRequestLine(
+                        state->buffer.left(state->buffer.indexOf("\r\n")), url, fiListPath);
+                    socket->write(list.status + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
+                                  + QByteArray::number(list.body.size()) + "\r\nConnection: close\r\n\r\n"
+                                  + list.body);
+                    socket->disconnectFromHost();
+                    return;
+                }
                 const QByteArray body = state->buffer.mid(headerEnd + 4, length);
                 if (!recordPath.isEmpty()) {
                     QFile record(recordPath);

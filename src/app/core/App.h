@@ -156,6 +156,15 @@ public:
     static QString WebHost();
     static void SetWebHost(const QString &host);
 
+    // Connects (close false) or disconnects (close true) the financial-
+    // institution database "VantrelCoinquillFi.dat", read-only: the copy in
+    // the application data folder, else the one shipped in the program's
+    // "Resources" folder. False when no copy connects (a damaged one is
+    // shown in the error window). Defined with the data store.
+    static bool ConnectFiDb(bool close);
+    // Where the shipped copy of the institution database stands.
+    static QString ShippedFiDbPath();
+
     // Closes the data file: copies a remote file's working copy back (false,
     // with nothing closed, when that fails), closes the other windows and the
     // file, forgets the current account, budget and remote path, and puts the

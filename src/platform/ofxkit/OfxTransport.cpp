@@ -107,6 +107,55 @@ void Append(const QString &path, const QString &heading, const QByteArray &text)
 
 } // namespace OfxLog
 
+namespace {
+
+// Certificates checked against the system's authorities and the test ones.
+QSslConfiguration verifyingTls()
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!extraCertificates().isEmpty())
+        tls.addCaCertificates(extraCertificates());
+    return tls;
+}
+
+// Waits for the reply (an answer past maxBytes is aborted) and turns it into
+// an exchange; peer names the other side in the error texts.
+Exchange finishReply(QNetworkReply *reply, QEventLoop &loop, qint64 maxBytes, int timeoutSeconds,
+                     const QString &peer, const QString &peerServer)
+{
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [reply, maxBytes](qint64 received, qint64) {
+        if (received > maxBytes)
+            reply->abort();
+    });
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    Exchange result;
+    const QNetworkReply::NetworkError error = reply->error();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (error == QNetworkReply::SslHandshakeFailedError) {
+        result.code = ErrorCertificate;
+        result.error = QStringLiteral("The server's certificate was rejected: %1").arg(reply->errorString());
+    } else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        result.code = ErrorTimeout;
+        result.error = QStringLiteral("%1 did not answer within %2 seconds.").arg(peer).arg(timeoutSeconds);
+    } else if (status != 0 && status != 200) {
+        result.code = ErrorHttpStatus;
+        result.error = QStringLiteral("%1 answered with HTTP status %2.").arg(peerServer).arg(status);
+    } else if (error != QNetworkReply::NoError) {
+        result.code = ErrorNetwork;
+        result.error = QStringLiteral("%1 could not be reached: %2").arg(peer, reply->errorString());
+    } else {
+        result.body = reply->readAll();
+    }
+    delete reply;
+    return result;
+}
+
+} // namespace
+
 Exchange PostOfx(const QString &url, const QByteArray &request, int timeoutSeconds,
                  const CertificateListener &serverCertificate)
 {
@@ -138,19 +187,10 @@ Exchange PostOfx(const QString &url, const QByteArray &request, int timeoutSecon
     httpRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-ofx"));
     httpRequest.setRawHeader("Accept", "application/x-ofx, application/ofx, */*");
     httpRequest.setTransferTimeout(timeoutSeconds * 1000);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!extraCertificates().isEmpty())
-        tls.addCaCertificates(extraCertificates());
-    httpRequest.setSslConfiguration(tls);
+    httpRequest.setSslConfiguration(verifyingTls());
 
     QNetworkReply *reply = manager.post(httpRequest, request);
     QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [reply](qint64 received, qint64) {
-        if (received > kMaxAnswerBytes)
-            reply->abort();
-    });
     if (serverCertificate) {
         QObject::connect(reply, &QNetworkReply::encrypted, &loop, [reply, &serverCertificate] {
             serverCertificate(reply->sslConfiguration().peerCertificate().subjectDisplayName(), true);
@@ -159,28 +199,30 @@ Exchange PostOfx(const QString &url, const QByteArray &request, int timeoutSecon
             serverCertificate(errors.isEmpty() ? QString() : errors.first().certificate().subjectDisplayName(), false);
         });
     }
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return finishReply(reply, loop, kMaxAnswerBytes, timeoutSeconds, QStringLiteral("The financial institution"),
+                       QStringLiteral("The financial institution's server"));
+}
 
-    const QNetworkReply::NetworkError error = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (error == QNetworkReply::SslHandshakeFailedError) {
-        result.code = ErrorCertificate;
-        result.error = QStringLiteral("The server's certificate was rejected: %1").arg(reply->errorString());
-    } else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-        result.code = ErrorTimeout;
-        result.error = QStringLiteral("The financial institution did not answer within %1 seconds.").arg(timeoutSeconds);
-    } else if (status != 0 && status != 200) {
-        result.code = ErrorHttpStatus;
-        result.error = QStringLiteral("The financial institution's server answered with HTTP status %1.").arg(status);
-    } else if (error != QNetworkReply::NoError) {
-        result.code = ErrorNetwork;
-        result.error = QStringLiteral("The financial institution could not be reached: %1").arg(reply->errorString());
-    } else {
-        result.body = reply->readAll();
+Exchange GetHttps(const QString &url, int timeoutSeconds, qint64 maxBytes)
+{
+    const QUrl address(url, QUrl::StrictMode);
+    if (!address.isValid() || address.host().isEmpty()
+        || address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        Exchange refused;
+        refused.code = ErrorInsecureUrl;
+        refused.error = QStringLiteral("The address is not a valid https URL.");
+        return refused;
     }
-    delete reply;
-    return result;
+    ensureApplication();
+
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkRequest httpRequest(address);
+    httpRequest.setTransferTimeout(timeoutSeconds * 1000);
+    httpRequest.setSslConfiguration(verifyingTls());
+    QEventLoop loop;
+    return finishReply(manager.get(httpRequest), loop, maxBytes, timeoutSeconds, QStringLiteral("The server"),
+                       QStringLiteral("The server"));
 }
 
 } // namespace OfxKit

@@ -52,6 +52,11 @@ using CertificateListener = std::function<void(const QString &subject, bool acce
 Exchange PostOfx(const QString &url, const QByteArray &request, int timeoutSeconds,
                  const CertificateListener &serverCertificate = {});
 
+// One HTTPS GET of a small text (such as the institution list), with the same
+// certificate checks; a plain http address is refused. The body is capped at
+// maxBytes.
+Exchange GetHttps(const QString &url, int timeoutSeconds, qint64 maxBytes);
+
 namespace TestHooks {
 // Authorities trusted in addition to the system's, for test servers with a
 // throwaway certificate authority. Verification itself stays on.

@@ -1,0 +1,266 @@
+#include "online/directconnect/DirectConnectWindow.h"
+
+#include "app/core/App.h"
+#include "app/core/Interaction.h"
+#include "importexport/assistants/DuplicateTransactionsWindow.h"
+#include "importexport/assistants/ImportFilterPage.h"
+#include "importexport/assistants/ImportOfxWindow.h"
+#include "online/DirectConnect.h"
+#include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/HelpButton.h"
+#include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersWindows.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kWidth = 444;
+constexpr int kChoosingHeight = 380;
+constexpr int kRunningHeight = 210;
+constexpr int kCategoryType = 10;
+
+QLabel *label(const QString &name, const QString &text, QWidget *parent, const QRect &geometry, bool wrap = false)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(geometry);
+    l->setWordWrap(wrap);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+bool importDirectConnect(int accountId, const QString &name, QList<int> &newIds)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return false;
+    GuiOfxQuestions questions;
+    return OfxImport::ImportDirectConnect(*db, accountId, name, newIds, questions);
+}
+
+} // namespace
+
+DirectConnectWindow::DirectConnectWindow(QWidget *parent)
+    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_download(&importDirectConnect)
+{
+    setWindowTitle(QStringLiteral("Direct Connect Assistant"));
+    MainPanel = new QStackedWidget(this);
+    MainPanel->setObjectName(QStringLiteral("MainPanel"));
+    QList<QWidget *> pages;
+    for (const char *name : {"AccountPage", "ProgressPage", "FilterPage"}) {
+        auto *page = new QWidget(MainPanel);
+        page->setObjectName(QString::fromLatin1(name));
+        MainPanel->addWidget(page);
+        pages << page;
+    }
+    label(QStringLiteral("Label1"),
+          QStringLiteral("Welcome to the Direct Connect Assistant, which will aide you in importing data directly from "
+                         "your bank."),
+          pages[AccountPage], {0, 0, 404, 36}, true);
+    label(QStringLiteral("FilenameText"), QStringLiteral("Select the accounts to connect to:"), pages[AccountPage],
+          {0, 44, 404, 20});
+    AcctList = new ThemedListBox(pages[AccountPage]);
+    AcctList->setObjectName(QStringLiteral("AcctList"));
+    // The tick box in column 0, the account's name beside it.
+    AcctList->SetColumnCount(2);
+    AcctList->SetColumnWidths(QStringLiteral("22,*"));
+    AcctList->SetHasHeading(false);
+
+    m_wheel = new QProgressBar(pages[ProgressPage]);
+    m_wheel->setObjectName(QStringLiteral("ProgressWheel1"));
+    m_wheel->setRange(0, 0);
+    m_wheel->setTextVisible(false);
+    m_wheel->setGeometry(0, 14, 16, 16);
+    StatusText = label(QStringLiteral("StatusText"), QStringLiteral("Importing data, please wait..."),
+                       pages[ProgressPage], {24, 6, 380, 30});
+    QFont big = StatusText->font();
+    big.setPointSize(18);
+    StatusText->setFont(big);
+    AccountText = label(QStringLiteral("AccountText"), QString(), pages[ProgressPage], {0, 40, 404, 20});
+    AccountText->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+
+    m_filterPage = pages[FilterPage];
+    label(QStringLiteral("Label2"),
+          QStringLiteral("Here you can optionally specify filters to automatically set categories and payees for your "
+                         "imported data."),
+          m_filterPage, {0, 0, 404, 36}, true);
+
+    m_separator = new QFrame(this);
+    m_separator->setObjectName(QStringLiteral("Separator1"));
+    m_separator->setFrameShape(QFrame::HLine);
+    m_note = label(QStringLiteral("Label3"),
+                   QStringLiteral("*It is highly recommended that you read the help manual regarding Direct Connect "
+                                  "for some very important notes."),
+                   this, {}, true);
+    m_help = new HelpButton(this);
+    m_help->setObjectName(QStringLiteral("HelpButton"));
+    m_help->setToolTip(QStringLiteral("Help"));
+    m_help->setHelpTopic(QStringLiteral("Direct%20Connect.html"));
+    OkCancelButtonsContainer1 = new OkCancelButtonsContainer(this);
+    OkCancelButtonsContainer1->setObjectName(QStringLiteral("OkCancelButtonsContainer1"));
+    OkCancelButtonsContainer1->OkButton()->setText(QStringLiteral("&Continue"));
+    OkCancelButtonsContainer1->OkButton()->setDefault(true);
+    OkCancelButtonsContainer1->CancelButton()->setAutoDefault(false);
+
+    MainPanel->setCurrentIndex(AccountPage);
+    SetWindowHeight(kChoosingHeight);
+    AcctList_Open();
+
+    connect(OkCancelButtonsContainer1, &OkCancelButtonsContainer::OkAction, this,
+            [this] { OkCancelButtonsContainer1_OkAction(); });
+    connect(OkCancelButtonsContainer1, &OkCancelButtonsContainer::CancelAction, this, [this] { close(); });
+    AcctList->setFocus();
+}
+
+DirectConnectWindow::~DirectConnectWindow() = default;
+
+void DirectConnectWindow::AcctList_Open()
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return;
+    // Keyed by id, so two accounts that show the same name are both listed.
+    struct Row
+    {
+        QString name;
+        int id;
+    };
+    QList<Row> rows;
+    try {
+        RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Accounts WHERE Type <> ? AND "
+                                                               "OfxUser IS NOT NULL AND OfxUser <> ''"),
+                                                {kCategoryType});
+        QList<int> ids;
+        for (; !rs->eof(); rs->moveNext())
+            ids << rs->fieldAt(0).integerValue();
+        rs.reset();
+        for (int id : std::as_const(ids))
+            rows.append({db->GenerateAccountName(id, false), id});
+    } catch (const DatabaseException &) {
+        // Shown; the list holds what could be read.
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        const int order = a.name.compare(b.name, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.id < b.id;
+    });
+    AcctList->BeginUpdate();
+    for (const Row &r : std::as_const(rows)) {
+        const int row = AcctList->AddRow({QString(), r.name});
+        AcctList->SetRowTag(row, r.id);
+        AcctList->SetCellCheck(row, 0, Qt::Checked);
+    }
+    AcctList->EndUpdate();
+}
+
+void DirectConnectWindow::SetWindowHeight(int height)
+{
+    setFixedSize(kWidth, height);
+    MainPanel->setGeometry(20, 14, 404, height - 140);
+    m_separator->setGeometry(20, height - 114, 404, 4);
+    m_note->setGeometry(20, height - 104, 404, 40);
+    m_help->setGeometry(20, height - 44, 22, 22);
+    OkCancelButtonsContainer1->setGeometry(424 - 221, height - 50, 221, 32);
+    AcctList->setGeometry(0, 68, 404, std::max(40, MainPanel->height() - 68));
+    if (FilterList)
+        FilterList->setGeometry(0, 42, 404, MainPanel->height() - 42);
+}
+
+void DirectConnectWindow::OkCancelButtonsContainer1_OkAction()
+{
+    int ticked = 0;
+    for (int row = 0; row < AcctList->RowCount(); ++row)
+        ticked += AcctList->CellCheck(row, 0) == Qt::Checked ? 1 : 0;
+    if (ticked == 0) {
+        Interaction::current().message(this, QStringLiteral("Please specify the account(s) you want to connect to."));
+        AcctList->setFocus();
+        return;
+    }
+    if (MainPanel->currentIndex() == AccountPage) {
+        delete FilterList;
+        FilterList = ImportFilterPage::CreateFilterList(m_filterPage);
+        MainPanel->setCurrentIndex(FilterPage);
+        SetWindowHeight(kChoosingHeight);
+        FilterList->show();
+        FilterList->setFocus();
+        return;
+    }
+    if (MainPanel->currentIndex() == FilterPage)
+        RunDownload();
+}
+
+void DirectConnectWindow::RunDownload()
+{
+    OkCancelButtonsContainer1->OkButton()->setEnabled(false);
+    OkCancelButtonsContainer1->CancelButton()->setText(QStringLiteral("Close"));
+    OkCancelButtonsContainer1->CancelButton()->setEnabled(false);
+    MainPanel->setCurrentIndex(ProgressPage);
+    SetWindowHeight(kRunningHeight);
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    FailedAccounts.clear();
+    for (int row = 0; row < AcctList->RowCount(); ++row) {
+        if (AcctList->CellCheck(row, 0) != Qt::Checked)
+            continue;
+        const int accountId = AcctList->RowTag(row).toInt();
+        const QString name = AcctList->Cell(row, 1);
+        AccountText->setText(QStringLiteral("Connecting to ") + name + QStringLiteral("..."));
+        repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // One account's failure (already told, naming it) does not keep the
+        // others from their statements.
+        try {
+            QList<int> newIds;
+            if (!m_download(accountId, name, newIds)) {
+                FailedAccounts << accountId;
+                continue;
+            }
+            if (!newIds.isEmpty() && App::MainDatabase) {
+                ImportAssistants::ReviewDuplicates(newIds, accountId, this);
+                repaint();
+            }
+            if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer);
+                main && main->mAccountBalanceDict && App::MainDatabase)
+                main->mAccountBalanceDict->insert(accountId, App::MainDatabase->GetAccountBalance(accountId, false));
+        } catch (const DatabaseException &) {
+            FailedAccounts << accountId;
+        } catch (const std::exception &exception) {
+            App::Event_UnhandledException(&exception);
+            FailedAccounts << accountId;
+        }
+    }
+
+    AccountText->clear();
+    m_wheel->hide();
+    OkCancelButtonsContainer1->CancelButton()->setEnabled(true);
+    OkCancelButtonsContainer1->CancelButton()->setDefault(true);
+    OkCancelButtonsContainer1->CancelButton()->setFocus();
+    StatusText->setText(QStringLiteral("Finished"));
+    StatusText->move(m_wheel->x(), StatusText->y());
+    ButtonResult = ButtonResultOk;
+}
+
+namespace UIHelpers {
+
+void OpenDirectConnectWindow()
+{
+    DirectConnectWindow window;
+    if (OpenWindow(&window, true, true, nullptr) != ButtonResultOk)
+        return;
+    if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer))
+        main->RefreshWindowContents(true, true);
+}
+
+} // namespace UIHelpers

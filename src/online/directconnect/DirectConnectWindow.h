@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ui/toolkit/ButtonResultWindow.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class HelpButton;
+class OkCancelButtonsContainer;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QStackedWidget;
+class ThemedListBox;
+
+// "Direct Connect Assistant": downloads the statements of the ticked Direct
+// Connect accounts one after the other, after an optional look at the import
+// rules. Each account's new transactions go through the duplicate review, and
+// the main window's cached balance of the account is brought up to date. An
+// account that fails is named in its error and the others still download.
+class DirectConnectWindow final : public ButtonResultWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DirectConnectWindow)
+
+public:
+    enum Page { AccountPage = 0, ProgressPage = 1, FilterPage = 2 };
+
+    explicit DirectConnectWindow(QWidget *parent = nullptr);
+    ~DirectConnectWindow() override;
+
+    QStackedWidget *MainPanel = nullptr;
+    ThemedListBox *AcctList = nullptr;
+    QWidget *FilterList = nullptr;
+    QLabel *StatusText = nullptr;
+    QLabel *AccountText = nullptr;
+    OkCancelButtonsContainer *OkCancelButtonsContainer1 = nullptr;
+
+    // The accounts that failed in the last run, by id.
+    QList<int> FailedAccounts;
+
+    // Downloads one account (id, display name) and appends the ids of the
+    // stored transactions; false when it failed (the user has been told).
+    // Tests replace it; by default the Direct Connect import.
+    using Downloader = std::function<bool(int accountId, const QString &name, QList<int> &newIds)>;
+    void SetDownloader(Downloader downloader) { m_download = std::move(downloader); }
+
+    void OkCancelButtonsContainer1_OkAction();
+
+private:
+    void AcctList_Open();
+    void SetWindowHeight(int height);
+    void RunDownload();
+
+    QWidget *m_filterPage = nullptr;
+    QProgressBar *m_wheel = nullptr;
+    QFrame *m_separator = nullptr;
+    QLabel *m_note = nullptr;
+    HelpButton *m_help = nullptr;
+    Downloader m_download;
+};
+
+namespace UIHelpers {
+
+// Shows the assistant modally (one at a time) and refreshes the main window
+// after a run.
+void OpenDirectConnectWindow();
+
+} // namespace UIHelpers

@@ -1,0 +1,478 @@
+// The Direct Connect set-up window and its questions, driven as a user would
+// (keys and buttons) against the HTTPS test bank, and the download assistant.
+
+#include "EditorFixture.h"
+#include "OfxTestBank.h"
+
+#include "app/core/Clock.h"
+#include "editors/AccountWindow.h"
+#include "importexport/engines/OfxImport.h"
+#include "online/DirectConnect.h"
+#include "online/FinancialInstitutions.h"
+#include "online/directconnect/DirectConnectWindow.h"
+#include "online/directconnect/OfxSetupDialogs.h"
+#include "online/directconnect/OfxSetupWindow.h"
+#include "store/SecretProtection.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/CustomDateControl.h"
+#include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersPopups.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QUrl>
+
+#include <map>
+
+namespace {
+
+QString hostOf(const QString &url)
+{
+    const QUrl u(url);
+    return QStringLiteral("%1:%2").arg(u.host()).arg(u.port());
+}
+
+class NoQuestions final : public OfxImport::OfxImportQuestions
+{
+public:
+    std::optional<int> ChooseOfxAccount() override { return std::nullopt; }
+    std::optional<int> ChooseInvestmentTransferAccount() override { return std::nullopt; }
+};
+
+class DirectConnectWindowsTest : public EditorTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(OfxTestBank::MakeCertificates());
+        OfxTestBank::TrustTestAuthority();
+    }
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        OfxImport::ResetFinancialInstitutions();
+    }
+    void TearDown() override
+    {
+        DirectConnectSetup::Register(nullptr);
+        OfxImport::SetInstitutionListHost(QString());
+        OfxImport::ResetFinancialInstitutions();
+        Clock::reset();
+        EditorTest::TearDown();
+    }
+
+    // Plays the user's part in each modal window by its class name.
+    void play(std::map<QString, std::function<void(QWidget *)>> parts)
+    {
+        user->onModal = [parts = std::move(parts), this](QWidget *window) {
+            const QString name = QString::fromLatin1(window->metaObject()->className());
+            shown << name;
+            const auto it = parts.find(name);
+            if (it != parts.end())
+                it->second(window);
+        };
+    }
+
+    static void clickOk(OkCancelButtonsContainer *bar) { bar->OkButton()->click(); }
+
+    QStringList shown;
+    OfxTestBank m_bank;
+};
+
+// ---- the three questions ----
+
+TEST_F(DirectConnectWindowsTest, ManualAccountAsksAboutARoutingNumberOfAnotherLength)
+{
+    OfxSetupAccountWindow w;
+    w.AccountTypePopup->setCurrentIndex(2);
+    w.AccountNumberField->setText(QStringLiteral("   "));
+    clickOk(w.OkCancelButtonsContainer1);
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Please enter your account number.")});
+
+    w.AccountNumberField->setText(QStringLiteral("  000123  "));
+    w.RoutingNumberField->setText(QStringLiteral(" 12345678 "));
+    answer({1}); // Change routing number
+    clickOk(w.OkCancelButtonsContainer1);
+    ASSERT_EQ(questionTexts().size(), 1);
+    EXPECT_EQ(questionTexts().at(0), QStringLiteral("The routing number should be 9 digits long, but you entered one "
+                                                    "that is 8 digit(s) long."));
+    EXPECT_EQ(user->questions.at(0).buttons,
+              (QStringList{QStringLiteral("Keep routing number as is"), QStringLiteral("Change routing number")}));
+    EXPECT_EQ(w.ButtonResult, ButtonResultCancel);
+    EXPECT_EQ(w.AccountNumber, QString());
+
+    answer({0}); // Keep routing number as is
+    clickOk(w.OkCancelButtonsContainer1);
+    EXPECT_EQ(w.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(w.AccountNumber, QStringLiteral("000123"));
+    EXPECT_EQ(w.RoutingNumber, QStringLiteral("12345678"));
+    EXPECT_EQ(w.BankAccountType, QStringLiteral("MONEYMRKT"));
+
+    // Nine characters, digits or not, pass without a question.
+    OfxSetupAccountWindow nine;
+    nine.AccountNumberField->setText(QStringLiteral("1"));
+    nine.RoutingNumberField->setText(QStringLiteral(" 02100002A "));
+    clickOk(nine.OkCancelButtonsContainer1);
+    EXPECT_EQ(nine.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(nine.RoutingNumber, QStringLiteral("02100002A"));
+    EXPECT_EQ(questionTexts().size(), 2);
+}
+
+TEST_F(DirectConnectWindowsTest, NewPasswordMustDifferAndBeTypedAlike)
+{
+    OfxSetupChangePasswordWindow w(QStringLiteral("Old-pass"));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.NewPasswordField->setFocus();
+    QTest::keyClicks(w.NewPasswordField, QStringLiteral("Old-pass"));
+    QTest::keyClick(w.NewPasswordField, Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Old-pass"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Your new password cannot be the same as your old password.")});
+    EXPECT_EQ(w.NewPasswordField->text(), QString());
+    EXPECT_EQ(w.VerifyPasswordField->text(), QString());
+    EXPECT_EQ(w.ButtonResult, ButtonResultCancel);
+
+    // Letter case counts on both checks.
+    w.NewPasswordField->setText(QStringLiteral("old-pass"));
+    w.VerifyPasswordField->setText(QStringLiteral("OLD-pass"));
+    clickOk(w.OkCancelButtonsContainer1);
+    EXPECT_EQ(messageTexts().last(), QStringLiteral("Both passwords do not match, please try again."));
+    EXPECT_EQ(w.NewPasswordField->text(), QString());
+
+    w.NewPasswordField->setText(QStringLiteral("old-pass"));
+    w.VerifyPasswordField->setText(QStringLiteral("old-pass"));
+    clickOk(w.OkCancelButtonsContainer1);
+    EXPECT_EQ(w.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(w.NewPassword, QStringLiteral("old-pass"));
+    EXPECT_FALSE(w.AlreadyChangedPassword);
+
+    OfxSetupChangePasswordWindow already(QStringLiteral("Old-pass"));
+    already.AlreadyChangedCheck->setChecked(true);
+    EXPECT_FALSE(already.NewPasswordField->isEnabled());
+    clickOk(already.OkCancelButtonsContainer1);
+    EXPECT_EQ(already.ButtonResult, ButtonResultOk);
+    EXPECT_TRUE(already.AlreadyChangedPassword);
+    EXPECT_EQ(already.NewPassword, QString());
+}
+
+TEST_F(DirectConnectWindowsTest, PickListsTheAccountsAndAnEmptyListOffersOnlyCancel)
+{
+    const QList<OfxImport::OfxAccount> accounts{{QStringLiteral("1"), QStringLiteral("CHECKING"), QStringLiteral("A & B"), {}},
+                                                {QStringLiteral("2"), QStringLiteral("SAVINGS"), QStringLiteral("A & B"), {}}};
+    OfxSetupPickAccountWindow pick(accounts);
+    ASSERT_EQ(pick.AccountPopup->count(), 2);
+    EXPECT_EQ(pick.AccountPopup->itemText(0), QStringLiteral("A & B 1"));
+    EXPECT_EQ(pick.AccountPopup->currentIndex(), 0);
+    pick.AccountPopup->setCurrentIndex(1);
+    clickOk(pick.OkCancelButtonsContainer1);
+    EXPECT_EQ(pick.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(pick.AccountIndex, 1);
+
+    OfxSetupPickAccountWindow none({});
+    EXPECT_FALSE(none.OkCancelButtonsContainer1->OkButton()->isEnabled());
+    EXPECT_TRUE(none.SelectAccountLabel->text().contains(QStringLiteral("did not list any account")));
+    clickOk(none.OkCancelButtonsContainer1);
+    EXPECT_EQ(none.ButtonResult, ButtonResultCancel);
+}
+
+// ---- the set-up window ----
+
+TEST_F(DirectConnectWindowsTest, AccountEditorSetsUpAgainstTheBankAndTheStatementDownloads)
+{
+    ASSERT_TRUE(m_bank.Start({QStringLiteral("--chgpinfirst")}));
+    OfxImport::SetInstitutionListHost(hostOf(m_bank.Url()));
+    DirectConnectUi::RegisterSetupWindow();
+    play({{QStringLiteral("OfxSetupWindow"),
+           [](QWidget *window) {
+               auto *w = static_cast<OfxSetupWindow *>(window);
+               EXPECT_TRUE(w->EnableCheck->isChecked());
+               ASSERT_EQ(w->FinancialInstitutionCombo->count(), 1);
+               w->UserField->setText(QStringLiteral("  demo "));
+               w->PasswordField->setText(QStringLiteral("secret-pass"));
+               // Typed, not picked: the typed name selects its row.
+               w->FinancialInstitutionCombo->setEditText(QStringLiteral("coinquill test bank"));
+               w->DownloadStartDate->SetDateValue(QDate(2024, 1, 1));
+               clickOk(w->OkCancelButtonsContainer1);
+           }},
+          {QStringLiteral("OfxSetupChangePasswordWindow"),
+           [](QWidget *window) {
+               auto *w = static_cast<OfxSetupChangePasswordWindow *>(window);
+               w->NewPasswordField->setText(QStringLiteral("brand-new-1"));
+               w->VerifyPasswordField->setText(QStringLiteral("brand-new-1"));
+               clickOk(w->OkCancelButtonsContainer1);
+           }},
+          {QStringLiteral("OfxSetupPickAccountWindow"), [](QWidget *window) {
+               auto *w = static_cast<OfxSetupPickAccountWindow *>(window);
+               EXPECT_EQ(w->AccountPopup->count(), 4);
+               EXPECT_EQ(w->AccountPopup->itemText(0), QStringLiteral("Everyday Checking 100011112222"));
+               clickOk(w->OkCancelButtonsContainer1);
+           }}});
+
+    AccountWindow editor(-1);
+    editor.EnsureOpen();
+    editor.NameField->setText(QStringLiteral("Checking"));
+    editor.ConfigureOfxButton->click();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("OfxSetupWindow"), QStringLiteral("OfxSetupChangePasswordWindow"),
+                                  QStringLiteral("OfxSetupPickAccountWindow")}));
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Direct Connect setup has been successfully completed.")});
+    EXPECT_TRUE(user->errors.isEmpty());
+    editor.RecordButtonsContainer1->RecordButton()->click();
+    const int id = scalar(QStringLiteral("SELECT MAX(ID) FROM Accounts WHERE Type <> 10")).toInt();
+
+    EXPECT_EQ(column(id, QStringLiteral("OfxUser")).toString(), QStringLiteral("demo"));
+    EXPECT_EQ(column(id, QStringLiteral("OfxAccountNumber")).toString(), QStringLiteral("100011112222"));
+    EXPECT_EQ(column(id, QStringLiteral("OfxRoutingNumber")).toString(), QStringLiteral("021000021"));
+    EXPECT_EQ(column(id, QStringLiteral("OfxBankAccountType")).toString(), QStringLiteral("CHECKING"));
+    EXPECT_EQ(column(id, QStringLiteral("OfxFiOrg")).toString(), QStringLiteral("TESTBANK"));
+    EXPECT_EQ(column(id, QStringLiteral("OfxFiId")).toString(), QStringLiteral("1234"));
+    EXPECT_EQ(column(id, QStringLiteral("OfxFiBrokerId")).toString(), QStringLiteral("broker.example.com"));
+    EXPECT_EQ(column(id, QStringLiteral("OfxBankUrl")).toString(), m_bank.Url());
+    EXPECT_EQ(column(id, QStringLiteral("OfxBillPayUrl")).toString(), m_bank.Url());
+    EXPECT_EQ(column(id, QStringLiteral("OfxLastDate")).toString(), QStringLiteral("2024-01-01 00:00:00"));
+    const QString stored = column(id, QStringLiteral("OfxPassword")).toString();
+    EXPECT_TRUE(SecretProtection::IsProtected(stored));
+    EXPECT_FALSE(stored.contains(QStringLiteral("brand-new-1")));
+    EXPECT_EQ(SecretProtection::Unprotect(stored).text, QStringLiteral("brand-new-1"));
+
+    // The stored settings download the statement with the new password.
+    Clock::setFixed(QDateTime(QDate(2024, 2, 10), QTime(14, 0)));
+    QList<int> ids;
+    NoQuestions questions;
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, id, QStringLiteral("Checking"), ids, questions));
+    EXPECT_EQ(ids.size(), 3);
+}
+
+TEST_F(DirectConnectWindowsTest, EachOkStartsAfreshAndACancelledPickCompletesNothing)
+{
+    ASSERT_TRUE(m_bank.Start());
+    OfxImport::SetInstitutionListHost(hostOf(m_bank.Url()));
+    OfxSetupWindow w(0, QStringLiteral("demo"), QStringLiteral("secret-pass"));
+    ASSERT_EQ(w.FinancialInstitutionCombo->count(), 1);
+    w.FinancialInstitutionCombo->setCurrentIndex(0);
+    int picks = 0;
+    play({{QStringLiteral("OfxSetupPickAccountWindow"), [&picks](QWidget *) { ++picks; }}});
+    clickOk(w.OkCancelButtonsContainer1);
+    EXPECT_EQ(picks, 1);
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(w.ButtonResult, ButtonResultCancel);
+    EXPECT_EQ(w.BankUrl, m_bank.Url());
+
+    // Another institution typed by hand, at an address that is not https: the
+    // first bank's addresses are gone before anything is sent.
+    w.ManualInstitutionCheck->setChecked(true);
+    w.FiOrgField->setText(QStringLiteral("OTHER"));
+    w.FiIdField->setText(QStringLiteral("99"));
+    w.FiUrlField->setText(QStringLiteral("http://other.example/ofx"));
+    const int requests = m_bank.Received().count("<OFX>");
+    clickOk(w.OkCancelButtonsContainer1);
+    ASSERT_EQ(messageTexts().size(), 1);
+    EXPECT_TRUE(messageTexts().at(0).contains(QStringLiteral("https://")));
+    EXPECT_EQ(w.BankUrl, QString());
+    EXPECT_EQ(w.FiOrg, QStringLiteral("OTHER"));
+    EXPECT_EQ(m_bank.Received().count("<OFX>"), requests);
+    EXPECT_EQ(w.ButtonResult, ButtonResultCancel);
+}
+
+TEST_F(DirectConnectWindowsTest, WithoutAListTheInstitutionIsTypedByHand)
+{
+    ASSERT_TRUE(m_bank.Start());
+    OfxImport::SetInstitutionListHost(QString());
+    OfxSetupWindow w(1, QString(), QString());
+    EXPECT_FALSE(w.ErrorFiList);
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_TRUE(w.ManualInstitutionCheck->isChecked());
+    EXPECT_TRUE(w.FiUrlField->isEnabled());
+    w.show();
+    EXPECT_TRUE(w.ListStatusText->isVisible());
+    EXPECT_TRUE(w.ListStatusText->text().contains(QStringLiteral("No financial institution list is configured")));
+
+    clickOk(w.OkCancelButtonsContainer1);
+    EXPECT_EQ(messageTexts().last(), QStringLiteral("Please enter your user id."));
+    w.UserField->setText(QStringLiteral("demo"));
+    w.PasswordField->setText(QStringLiteral("secret-pass"));
+    w.FiOrgField->setText(QStringLiteral("TESTBANK"));
+    w.FiIdField->setText(QStringLiteral("1234"));
+    w.FiUrlField->setText(m_bank.Url());
+    // This bank lists the accounts: the first is picked.
+    play({{QStringLiteral("OfxSetupPickAccountWindow"), [](QWidget *window) {
+               clickOk(static_cast<OfxSetupPickAccountWindow *>(window)->OkCancelButtonsContainer1);
+           }}});
+    clickOk(w.OkCancelButtonsContainer1);
+    EXPECT_EQ(w.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(w.FiOrg, QStringLiteral("TESTBANK"));
+    EXPECT_EQ(w.AccountNumber, QStringLiteral("100011112222"));
+
+    // Switched off: everything but the start date is emptied.
+    OfxSetupWindow off(0, QStringLiteral("demo"), QStringLiteral("secret-pass"));
+    off.EnableCheck->setChecked(false);
+    EXPECT_FALSE(off.UserField->isEnabled());
+    clickOk(off.OkCancelButtonsContainer1);
+    EXPECT_EQ(off.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(off.Settings(), DirectConnectSettings{});
+}
+
+TEST_F(DirectConnectWindowsTest, SetUpByHandFromTheKeyboard)
+{
+    ASSERT_TRUE(m_bank.Start());
+    OfxSetupWindow w(0, QString(), QString());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_EQ(QApplication::focusWidget(), w.UserField);
+    auto type = [](const QString &text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    };
+    type(QStringLiteral("demo"));
+    EXPECT_EQ(QApplication::focusWidget(), w.PasswordField);
+    type(QStringLiteral("secret-pass"));
+    // The list is not available: its combo is skipped for the typed details.
+    EXPECT_EQ(QApplication::focusWidget(), w.ManualInstitutionCheck);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    type(QStringLiteral("TESTBANK"));
+    type(QStringLiteral("1234"));
+    type(QString());
+    EXPECT_EQ(QApplication::focusWidget(), w.FiUrlField);
+    QTest::keyClicks(QApplication::focusWidget(), m_bank.Url());
+    play({{QStringLiteral("OfxSetupPickAccountWindow"), [](QWidget *window) {
+               auto *pick = static_cast<OfxSetupPickAccountWindow *>(window);
+               pick->AccountPopup->setCurrentIndex(1);
+               clickOk(pick->OkCancelButtonsContainer1);
+           }}});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Direct Connect setup has been successfully completed.")});
+    EXPECT_EQ(w.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(w.AccountNumber, QStringLiteral("100033334444"));
+    EXPECT_EQ(w.BankAccountType, QStringLiteral("MONEYMRKT"));
+    EXPECT_EQ(w.FiId, QStringLiteral("1234"));
+}
+
+TEST_F(DirectConnectWindowsTest, UnreachableListHostIsToldOnceAndManualSetUpStillWorks)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const QString host = hostOf(m_bank.Url());
+    m_bank.Stop();
+    OfxImport::SetInstitutionListHost(host);
+    OfxSetupWindow w(0, QString(), QString());
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors.at(0).message.contains(QStringLiteral("could not be reached")));
+    EXPECT_TRUE(user->errors.at(0).message.contains(host));
+    EXPECT_EQ(user->errors.at(0).location, QStringLiteral("OfxSetupWindow.Open"));
+    EXPECT_FALSE(w.ErrorFiList);
+    EXPECT_TRUE(w.ManualInstitutionCheck->isChecked());
+}
+
+TEST_F(DirectConnectWindowsTest, BankThatListsNoAccountsOffersOnlyCancel)
+{
+    QTemporaryFile data;
+    ASSERT_TRUE(data.open());
+    data.write(R"({"user":"demo","password":"pw","org":"O","fid":"1","accounts":[]})");
+    data.close();
+    ASSERT_TRUE(m_bank.Start({QStringLiteral("--data"), data.fileName()}));
+    OfxImport::SetInstitutionListHost(hostOf(m_bank.Url()));
+    OfxSetupWindow w(1, QStringLiteral("demo"), QStringLiteral("pw"));
+    w.FinancialInstitutionCombo->setCurrentIndex(0);
+    bool pickOffered = false;
+    play({{QStringLiteral("OfxSetupPickAccountWindow"), [&pickOffered](QWidget *window) {
+               auto *pick = static_cast<OfxSetupPickAccountWindow *>(window);
+               pickOffered = pick->OkCancelButtonsContainer1->OkButton()->isEnabled();
+               pick->OkCancelButtonsContainer1->CancelButton()->click();
+           }}});
+    clickOk(w.OkCancelButtonsContainer1);
+    // This bank lists accounts but has none: only Cancel, and no success.
+    EXPECT_FALSE(pickOffered);
+    EXPECT_FALSE(messageTexts().contains(QStringLiteral("Direct Connect setup has been successfully completed.")));
+    EXPECT_EQ(w.ButtonResult, ButtonResultCancel);
+}
+
+// ---- the download assistant ----
+
+TEST_F(DirectConnectWindowsTest, AssistantDownloadsEveryTickedAccountPastAFailingOne)
+{
+    const int a = givenAccount(QStringLiteral("Alpha"));
+    const int b = givenAccount(QStringLiteral("Beta"));
+    const int c = givenAccount(QStringLiteral("Beta")); // same name, another account
+    const int offline = givenAccount(QStringLiteral("Offline"));
+    for (int id : {a, b, c})
+        exec(QStringLiteral("UPDATE Accounts SET OfxUser = 'demo' WHERE ID = ?"), {id});
+    Q_UNUSED(offline);
+
+    DirectConnectWindow w;
+    ASSERT_EQ(w.AcctList->RowCount(), 3);
+    QList<int> listed;
+    for (int row = 0; row < 3; ++row) {
+        listed << w.AcctList->RowTag(row).toInt();
+        EXPECT_EQ(w.AcctList->CellCheck(row, 0), Qt::Checked);
+    }
+    EXPECT_EQ(listed, (QList<int>{a, b, c}));
+
+    QList<int> contacted;
+    w.SetDownloader([&](int id, const QString &, QList<int> &) {
+        contacted << id;
+        return id != b;
+    });
+    for (int row = 0; row < 3; ++row)
+        w.AcctList->SetCellCheck(row, 0, Qt::Unchecked);
+    clickOk(w.OkCancelButtonsContainer1);
+    EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Please specify the account(s) you want to connect to.")});
+    EXPECT_EQ(w.MainPanel->currentIndex(), DirectConnectWindow::AccountPage);
+    for (int row = 0; row < 3; ++row)
+        w.AcctList->SetCellCheck(row, 0, Qt::Checked);
+
+    clickOk(w.OkCancelButtonsContainer1);
+    EXPECT_EQ(w.MainPanel->currentIndex(), DirectConnectWindow::FilterPage);
+    EXPECT_EQ(w.height(), 380);
+    clickOk(w.OkCancelButtonsContainer1);
+    EXPECT_EQ(contacted, (QList<int>{a, b, c}));
+    EXPECT_EQ(w.FailedAccounts, QList<int>{b});
+    EXPECT_EQ(w.StatusText->text(), QStringLiteral("Finished"));
+    EXPECT_EQ(w.ButtonResult, ButtonResultOk);
+    EXPECT_FALSE(w.OkCancelButtonsContainer1->OkButton()->isEnabled());
+    EXPECT_TRUE(w.OkCancelButtonsContainer1->CancelButton()->isEnabled());
+    EXPECT_EQ(w.OkCancelButtonsContainer1->CancelButton()->text(), QStringLiteral("Close"));
+}
+
+TEST_F(DirectConnectWindowsTest, AssistantAgainstTheBankNamesTheFailingAccountAndUpdatesTheOthers)
+{
+    ASSERT_TRUE(m_bank.Start());
+    Clock::setFixed(QDateTime(QDate(2024, 2, 10), QTime(14, 0)));
+    const QString password = SecretProtection::Protect(QStringLiteral("secret-pass")).text;
+    auto directConnect = [&](const QString &name, const QString &number) {
+        const int id = givenAccount(name);
+        exec(QStringLiteral("UPDATE Accounts SET OfxUser = 'demo', OfxPassword = ?, OfxAccountNumber = ?, "
+                            "OfxRoutingNumber = '021000021', OfxBankAccountType = 'CHECKING', OfxFiId = '1234', "
+                            "OfxFiOrg = 'TESTBANK', OfxBankUrl = ?, OfxLastDate = ? WHERE ID = ?"),
+             {password, number, m_bank.Url(), QVariant(QDateTime(QDate(2024, 1, 1), QTime(0, 0))), id});
+        return id;
+    };
+    const int first = directConnect(QStringLiteral("A Checking"), QStringLiteral("100011112222"));
+    const int second = directConnect(QStringLiteral("B Closed"), QStringLiteral("999999999999"));
+    const int third = directConnect(QStringLiteral("C Money Market"), QStringLiteral("100033334444"));
+
+    DirectConnectWindow w;
+    play({});
+    clickOk(w.OkCancelButtonsContainer1);
+    clickOk(w.OkCancelButtonsContainer1);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors.at(0).message.contains(QStringLiteral("(B Closed)")));
+    EXPECT_EQ(w.FailedAccounts, QList<int>{second});
+    auto rowsOf = [this](int id) {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ?"), {id}).toInt();
+    };
+    EXPECT_EQ(rowsOf(first), 3);
+    EXPECT_EQ(rowsOf(second), 0);
+    EXPECT_EQ(rowsOf(third), 1);
+    EXPECT_EQ(w.StatusText->text(), QStringLiteral("Finished"));
+    EXPECT_EQ(w.ButtonResult, ButtonResultOk);
+}
+
+} // namespace
