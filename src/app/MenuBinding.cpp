@@ -5,9 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QHash>
 #include <QList>
+#include <QMenu>
 #include <QWidget>
 
 namespace MenuBinding {

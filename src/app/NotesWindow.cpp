@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -52,8 +53,10 @@ QString NotesWindow::WithPlatformLineEnds(const QString &stored)
 QString NotesWindow::DateTimeStamp(const QDateTime &moment)
 {
     const QLocale locale;
-    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + locale.toString(moment.time(), QLocale::ShortFormat);
+    // Hours and minutes: some locales' short time carries the seconds too.
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    const QString time = locale.timeFormat(QLocale::ShortFormat).remove(seconds);
+    return locale.toString(moment.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(moment.time(), time);
 }
 
 void NotesWindow::Event_Open()

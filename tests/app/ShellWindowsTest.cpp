@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "app/core/App.h"
 #include "app/core/Clock.h"
+#include "platform/calculator/Calculator.h"
 #include "platform/helpviewer/HelpViewer.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -145,6 +146,9 @@ TEST_F(ShellWindowsTest, NotesOpenWithPlatformLineEndsAndAreWrittenBackOnClose)
     window->NotesField()->setTextCursor(cursor);
     window->DateTimeButton()->click();
     const QString stamp = NotesWindow::DateTimeStamp(Clock::now());
+    // Hours and minutes only.
+    EXPECT_TRUE(stamp.contains(QStringLiteral("30"))) << stamp.toStdString();
+    EXPECT_FALSE(stamp.contains(QStringLiteral("30:00"))) << stamp.toStdString();
     EXPECT_EQ(window->NotesField()->toPlainText(), QStringLiteral("one\n") + stamp + QStringLiteral("\nthree\nfour"));
 
     window->resize(500, 320);
@@ -292,4 +296,33 @@ TEST_F(ShellWindowsTest, BackupSuggestsTheFileNameWithTodaysDate)
               QStringLiteral("Household 2009-03-05.cqb"));
     EXPECT_EQ(DataHelpers::AutomatedBackupName(QStringLiteral("/x/Household"), QDate(2009, 3, 5), 1),
               QStringLiteral("Household 2009-03-05.cqb"));
+}
+
+TEST_F(ShellWindowsTest, CalculatorStartsTheFirstOneInstalledAndIsSilentWithoutOne)
+{
+    const QByteArray oldPath = qgetenv("PATH");
+    const QString bin = newTestFolder();
+    QStringList started;
+    Calculator::SetStarter([&started](const QString &program) {
+        started << program;
+        return true;
+    });
+    qputenv("PATH", bin.toLocal8Bit());
+    ASSERT_TRUE(MenuBinding::Run(QStringLiteral("ToolsCalculator")));
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_TRUE(user->messages.isEmpty());
+
+    // Two installed: the one earlier in the list is taken.
+    for (const char *name : {"xcalc", "kcalc"}) {
+        QFile program(QDir(bin).filePath(QLatin1String(name)));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\n");
+        program.close();
+        program.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ASSERT_TRUE(MenuBinding::Run(QStringLiteral("ToolsCalculator")));
+    EXPECT_EQ(started, QStringList{QDir(bin).filePath(QStringLiteral("kcalc"))});
+    Calculator::SetStarter(nullptr);
+    qputenv("PATH", oldPath);
 }

@@ -11,6 +11,7 @@
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "ui/mainwindow/ConfigurationPage.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/MainWindowMenus.h"
@@ -299,6 +300,7 @@ struct Observed
     QString transactions;
     bool canPaste = false;
     int calculators = 0;
+    int addMenus = 0;
 
     bool operator==(const Observed &) const = default;
 };
@@ -332,8 +334,14 @@ TEST_F(MainWindowMenusTest, EveryOfferedCommandDoesSomething)
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", bin.toLocal8Bit() + ':' + oldPath);
     int calculators = 0;
-    // Add Item and Edit Item open the transaction form.
+    // Add Item and Edit Item open the transaction form; on the configuration
+    // page Add Item asks which kind of record, here a menu the test answers.
     TransactionEntry::RegisterEditors();
+    QStringList addMenus;
+    ConfigurationPage::SetMenuChooser([&addMenus](QWidget *, const QStringList &items) {
+        addMenus << items.join(QLatin1Char(','));
+        return QString();
+    });
     Calculator::SetStarter([&calculators](const QString &) { return ++calculators > 0; });
 
     const QString path = givenFile();
@@ -367,6 +375,7 @@ TEST_F(MainWindowMenusTest, EveryOfferedCommandDoesSomething)
         o.transactions = transactionsText();
         o.canPaste = window->Register()->CanPaste();
         o.calculators = calculators;
+        o.addMenus = int(addMenus.size());
         return o;
     };
     // Back to the page with one row selected and no other window open.
@@ -386,8 +395,9 @@ TEST_F(MainWindowMenusTest, EveryOfferedCommandDoesSomething)
     };
 
     const QStringList notRun = {QStringLiteral("FileQuit"), QStringLiteral("FileCloseWindow")};
-    for (const auto &[page, account] : {std::pair{int(MainWindow::PageOverview), -1},
-                                        std::pair{int(MainWindow::PageRegister), checking}}) {
+    for (const auto &[page, account] :
+         {std::pair{int(MainWindow::PageOverview), -1}, std::pair{int(MainWindow::PageToolsAndReports), -1},
+          std::pair{int(MainWindow::PageConfiguration), -1}, std::pair{int(MainWindow::PageRegister), checking}}) {
         settle(page, account);
         const QStringList offered = enabledMenuItems();
         ASSERT_FALSE(offered.isEmpty());
@@ -402,7 +412,10 @@ TEST_F(MainWindowMenusTest, EveryOfferedCommandDoesSomething)
             const bool handled = MenuBinding::Run(item);
             QApplication::processEvents();
             const Observed after = observe();
-            const bool ownPage = (item == QLatin1String("ViewOverview") && page == MainWindow::PageOverview);
+            const bool ownPage = (item == QLatin1String("ViewOverview") && page == MainWindow::PageOverview)
+                                 || (item == QLatin1String("ViewToolsAndReports")
+                                     && page == MainWindow::PageToolsAndReports)
+                                 || (item == QLatin1String("ViewConfiguration") && page == MainWindow::PageConfiguration);
             if (ownPage) {
                 // The page on show: nothing to do, and said so.
                 EXPECT_FALSE(handled);
@@ -428,6 +441,7 @@ TEST_F(MainWindowMenusTest, EveryOfferedCommandDoesSomething)
     EXPECT_FALSE(about->isVisible());
 
     Calculator::SetStarter(nullptr);
+    ConfigurationPage::SetMenuChooser(nullptr);
     qputenv("PATH", oldPath);
     settle(MainWindow::PageOverview, -1);
 }
