@@ -13,6 +13,7 @@ SS = 8
 
 
 def write_png(path, rows):
+    height, width = len(rows), len(rows[0])
     raw = bytearray()
     for row in rows:
         raw.append(0)
@@ -25,7 +26,7 @@ def write_png(path, rows):
 
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)))
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
         f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
         f.write(chunk(b"IEND", b""))
 
@@ -65,11 +66,11 @@ def line(x0, y0, x1, y1, width):
     return inside
 
 
-def paint(shapes):
+def paint(shapes, width=SIZE, height=SIZE):
     rows = []
-    for py in range(SIZE):
+    for py in range(height):
         row = []
-        for px in range(SIZE):
+        for px in range(width):
             acc = [0.0, 0.0, 0.0, 0.0]
             for sy in range(SS):
                 for sx in range(SS):

@@ -23,9 +23,10 @@ namespace {
 constexpr int kInvestmentAccount = 6;
 constexpr int kRegisterPage = 4;
 
+// Commands whose windows are not part of this build yet are not offered.
 void enable(QAction *item)
 {
-    if (item)
+    if (item && MenuBinding::IsBound(item->objectName()))
         item->setEnabled(true);
 }
 

@@ -22,6 +22,7 @@ public:
     bool chooseColour(QWidget *parent, const QString &prompt, int &colour) override;
     void runModal(QWidget *window, QWidget *parent) override;
     bool choosePrinter(QPrinter *printer, QWidget *parent) override;
+    bool choosePageSetup(QPrinter *printer, QWidget *parent) override;
 
 private:
     int m_waitDepth = 0;

@@ -3,9 +3,11 @@
 #include "app/MainMenuBar.h"
 #include "app/core/App.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHash>
 #include <QList>
+#include <QMenu>
 #include <QWidget>
 
 namespace MenuBinding {
@@ -88,6 +90,17 @@ QWidget *FrontWindow()
     return QApplication::activeWindow();
 }
 
+bool IsBound(const QString &itemName)
+{
+    if (g_appHandlers.contains(itemName))
+        return true;
+    for (const WindowBindings &window : std::as_const(g_windows)) {
+        if (window.handlers.contains(itemName))
+            return true;
+    }
+    return false;
+}
+
 bool Run(const QString &itemName)
 {
     if (QWidget *front = FrontWindow()) {
@@ -109,6 +122,17 @@ void UpdateMenus()
 {
     MainMenuBar *bar = MainMenuBar::Instance();
     bar->ResetEnabling();
+    // A command that nothing answers yet is not offered, even where the menu
+    // bar would always offer it (the quit command is the platform's own).
+    for (QAction *menuAction : bar->actions()) {
+        if (QMenu *menu = menuAction->menu()) {
+            for (QAction *item : menu->actions()) {
+                if (item->isEnabled() && !item->isSeparator() && item->menuRole() != QAction::QuitRole
+                    && !IsBound(item->objectName()))
+                    item->setEnabled(false);
+            }
+        }
+    }
     if (g_appEnable)
         guardedEnable(g_appEnable);
     if (QWidget *front = FrontWindow()) {

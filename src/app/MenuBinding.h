@@ -31,6 +31,9 @@ void AddWindowEnableHandler(QWidget *window, EnableHandler handler);
 // The window whose handlers take precedence: the active top-level window.
 QWidget *FrontWindow();
 
+// Whether the application or any window binds a handler to the item name.
+bool IsBound(const QString &itemName);
+
 // Runs the handler bound to the item name; true when one handled it.
 bool Run(const QString &itemName);
 // Brings every item's enabled state up to date.

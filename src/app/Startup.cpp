@@ -24,10 +24,8 @@ void _ApplicationAddMenuHandlers()
         MenuBinding::Handler handler;
     } bindings[] = {
         {"EditFind", &App::_EditFind_Action},
-        {"FileArchiveAccounts", &App::_FileArchiveAccounts_Action},
         {"FileBackup", &App::_FileBackup_Action},
         {"FileCloseWindow", &App::_FileCloseWindow_Action},
-        {"FileDirectConnect", &App::_FileDirectConnect_Action},
         {"FileExportQif", &App::_FileExportQif_Action},
         {"FileImportCsv", &App::_FileImportCsv_Action},
         {"FileImportOfx", &App::_FileImportOfx_Action},
@@ -44,7 +42,6 @@ void _ApplicationAddMenuHandlers()
         {"HelpFeedback", &App::_HelpFeedback_Action},
         {"HelpLicenseAgreement", &App::_HelpLicenseAgreement_Action},
         {"HelpSupport", &App::_HelpSupport_Action},
-        {"HelpUpdate", &App::_HelpUpdate_Action},
         {"ToolsBalanceForecast", &App::_ToolsBalanceForecast_Action},
         {"ToolsCalculator", &App::_ToolsCalculator_Action},
         {"ToolsNotes", &App::_ToolsNotes_Action},
@@ -52,7 +49,6 @@ void _ApplicationAddMenuHandlers()
         {"ToolsPortfolio", &App::_ToolsPortfolio_Action},
         {"ViewOverview", &App::_ViewOverview_Action},
         {"ViewToolsAndReports", &App::_ViewToolsAndReports_Action},
-        {"ToolsOnlineBillPay", &App::_ToolsOnlineBillPay_Action},
         {"ViewConfiguration", &App::_ViewConfiguration_Action},
     };
     for (const auto &binding : bindings)

@@ -27,8 +27,10 @@
 #include "store/lifecycle/WizardWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/RegisterPage.h"
+#include "ui/toolkit/Pictures.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
 
+#include <QIcon>
 #include <QTimer>
 
 namespace {
@@ -50,18 +52,6 @@ void installMainWindowOpeners()
     UIHelpers::RegisterFileOpenerServices(services);
 }
 
-// Tools > Balance Forecast; File > Print prints the forecast while it is in front.
-bool toolsBalanceForecast()
-{
-    if (BalanceForecastWindow2 *window = BalanceForecast::Open()) {
-        MenuBinding::AddWindowHandler(window, QStringLiteral("FilePrint"), [window] {
-            window->PrintButton_Action();
-            return true;
-        });
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -69,6 +59,7 @@ int main(int argc, char *argv[])
     Application application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Coinquill"));
+    QApplication::setWindowIcon(QIcon(Pictures::Icon_48()));
     // No display name: the platform would append it to every window title,
     // and the titles (the main window's is the data file's name) are exact.
 
@@ -98,7 +89,6 @@ int main(int argc, char *argv[])
     // The register's Import popup and Portfolio button run the menus' commands.
     MainWindow::SetMenuCommandRunner(&MenuBinding::Run);
     _Startup();
-    MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
     MenuBinding::AddAppHandler(QStringLiteral("FilePrintChecks"), &Checks::FilePrintChecksAction);
     MenuBinding::AddAppHandler(QStringLiteral("ToolsPortfolio"), [] {
         UIHelpers::OpenPortfolio();

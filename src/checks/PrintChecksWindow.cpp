@@ -8,6 +8,7 @@
 #include "checks/SelectChecksWindow.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
+#include "ui/toolkit/Pictures.h"
 #include "store/EventYield.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -36,17 +37,7 @@ constexpr int kInvestmentAccount = 6;
 // A sheet of paper standing or lying, for the orientation buttons.
 QIcon orientationIcon(bool landscape)
 {
-    QPixmap picture(24, 24);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    const QRect sheet = landscape ? QRect(2, 6, 20, 13) : QRect(6, 2, 13, 20);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(Qt::white);
-    painter.drawRect(sheet);
-    painter.setPen(QPen(Qt::gray, 1));
-    for (int y = sheet.top() + 3; y < sheet.bottom() - 1; y += 3)
-        painter.drawLine(sheet.left() + 2, y, sheet.right() - 2, y);
-    return QIcon(picture);
+    return QIcon(landscape ? Pictures::CheckLandscape_24() : Pictures::CheckPortrait_24());
 }
 
 ColonLabel *makeLabel(const QString &words, const QRect &place, QWidget *parent, bool right)

@@ -125,23 +125,27 @@ const std::vector<Menu> kBar = {
       {"HelpUpdate", "&Check for Update...", ""}}},
 };
 
-// Available whenever the menus show, with or without a data file.
+// Available whenever the menus show, with or without a data file (Check for
+// Update once its window is bound).
 const QSet<QString> kAlwaysEnabled = {
-    QStringLiteral("FileNew"),         QStringLiteral("FileOpen"),       QStringLiteral("FileOpenRemoteFile"),
+    // Open Remote File is always offered too, but answered by the main window (none here).
+    QStringLiteral("FileNew"),         QStringLiteral("FileOpen"),
     QStringLiteral("FileCloseWindow"), QStringLiteral("FilePageSetup"),  QStringLiteral("FileRestore"),
     QStringLiteral("FileQuit"),        QStringLiteral("ToolsCalculator"), QStringLiteral("ToolsOptions"),
     QStringLiteral("HelpSupport"),     QStringLiteral("HelpFeedback"),   QStringLiteral("HelpLicenseAgreement"),
-    QStringLiteral("HelpAbout"),       QStringLiteral("HelpUpdate"),
+    QStringLiteral("HelpAbout"),
 };
 
-// What the application enables once a file is open, on any page but the register.
+// What the application enables once a file is open, on any page but the
+// register (Direct Connect, Archive Accounts, Online Bill Pay and Save As once
+// their windows are bound).
 const QSet<QString> kEnabledWithAFile = kAlwaysEnabled + QSet<QString>{
     QStringLiteral("FilePassword"),        QStringLiteral("FileSave"),          QStringLiteral("ToolsNotes"),
     QStringLiteral("FileImportQif"),       QStringLiteral("FileImportCsv"),     QStringLiteral("FileImportOfx"),
-    QStringLiteral("FileDirectConnect"),   QStringLiteral("FileExportQif"),     QStringLiteral("FilePrintChecks"),
-    QStringLiteral("ToolsPortfolio"),      QStringLiteral("FileArchiveAccounts"), QStringLiteral("ToolsOnlineBillPay"),
+    QStringLiteral("FileExportQif"),       QStringLiteral("FilePrintChecks"),
+    QStringLiteral("ToolsPortfolio"),
     QStringLiteral("EditFind"),            QStringLiteral("ViewOverview"),      QStringLiteral("ViewToolsAndReports"),
-    QStringLiteral("ViewConfiguration"),   QStringLiteral("FileSaveAs"),        QStringLiteral("FileBackup"),
+    QStringLiteral("ViewConfiguration"),   QStringLiteral("FileBackup"),
     QStringLiteral("ToolsBalanceForecast"),
 };
 
@@ -264,6 +268,27 @@ TEST_F(MenuBarTest, EnablingFollowsTheOpenFileAndPage)
     App::MainDatabase.reset();
     App::CurrentPage = 0;
     EXPECT_EQ(enabledItems(), kAlwaysEnabled);
+}
+
+// A command is offered only once something answers it; binding it later
+// (its window's code) is all it takes.
+TEST_F(MenuBarTest, ACommandNothingAnswersIsNotOffered)
+{
+    givenOpenFileWithAccounts();
+    App::CurrentPage = 1;
+    for (const char *name : {"HelpUpdate", "FileArchiveAccounts", "FileDirectConnect", "ToolsOnlineBillPay"}) {
+        EXPECT_FALSE(enabledItems().contains(QLatin1String(name))) << name;
+        MenuBinding::AddAppHandler(QLatin1String(name), [] { return true; });
+        EXPECT_TRUE(enabledItems().contains(QLatin1String(name))) << name;
+    }
+    QWidget window;
+    MenuBinding::AddWindowHandler(&window, QStringLiteral("FileSaveAs"), [] { return true; });
+    EXPECT_TRUE(enabledItems().contains(QStringLiteral("FileSaveAs")));
+    // The rules still hold: nothing of a file without one.
+    App::MainDatabase.reset();
+    App::CurrentPage = 0;
+    EXPECT_FALSE(enabledItems().contains(QStringLiteral("FileArchiveAccounts")));
+    EXPECT_TRUE(enabledItems().contains(QStringLiteral("HelpUpdate")));
 }
 
 TEST_F(MenuBarTest, FrontWindowHandlerRunsBeforeTheApplications)

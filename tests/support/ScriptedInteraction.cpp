@@ -69,3 +69,9 @@ bool ScriptedInteraction::chooseColour(QWidget *, const QString &prompt, int &co
     colour = colours.dequeue();
     return true;
 }
+
+bool ScriptedInteraction::choosePageSetup(QPrinter *printer, QWidget *)
+{
+    ++pageSetups;
+    return onPageSetup && onPageSetup(printer);
+}

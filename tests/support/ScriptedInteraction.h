@@ -55,10 +55,20 @@ public:
     int printToPage = 0;
     int printCopies = 1;
     int printDialogs = 0;
+    // The page set-up dialog: how often it was shown, and what it answers
+    // (unset: cancelled).
+    int pageSetups = 0;
+    std::function<bool(QPrinter *)> onPageSetup;
+    // How often the wait cursor was switched on.
+    int waitCursors = 0;
 
     void showError(const ErrorInfo &info) override;
     void beep() override { ++beeps; }
-    void setWaitCursor(bool on) override { waitCursor = on; }
+    void setWaitCursor(bool on) override
+    {
+        waitCursor = on;
+        waitCursors += on ? 1 : 0;
+    }
     void openUrl(const QUrl &url) override { openedUrls << url; }
     void message(QWidget *parent, const QString &text, const QString &explanation) override;
     int ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,
@@ -69,6 +79,7 @@ public:
     bool chooseColour(QWidget *, const QString &prompt, int &colour) override;
     void runModal(QWidget *window, QWidget *parent) override;
     bool choosePrinter(QPrinter *printer, QWidget *parent) override;
+    bool choosePageSetup(QPrinter *printer, QWidget *parent) override;
 };
 
 // Installs a fresh ScriptedInteraction for the lifetime of the object.

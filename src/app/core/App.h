@@ -74,11 +74,11 @@ public:
     static bool Event_UnhandledException(const std::exception *exception);
 
     // ---- menu handlers, bound by item name at start-up ----
+    // (Archive Accounts, Direct Connect, Online Bill Pay and Check for Update
+    // are bound by their own windows' code; until then they are not offered.)
     static bool _EditFind_Action();
-    static bool _FileArchiveAccounts_Action();
     static bool _FileBackup_Action();
     static bool _FileCloseWindow_Action();
-    static bool _FileDirectConnect_Action();
     static bool _FileExportQif_Action();
     static bool _FileImportCsv_Action();
     static bool _FileImportOfx_Action();
@@ -95,7 +95,6 @@ public:
     static bool _HelpFeedback_Action();
     static bool _HelpLicenseAgreement_Action();
     static bool _HelpSupport_Action();
-    static bool _HelpUpdate_Action();
     static bool _ToolsBalanceForecast_Action();
     static bool _ToolsCalculator_Action();
     static bool _ToolsNotes_Action();
@@ -103,7 +102,6 @@ public:
     static bool _ToolsPortfolio_Action();
     static bool _ViewOverview_Action();
     static bool _ViewToolsAndReports_Action();
-    static bool _ToolsOnlineBillPay_Action();
     static bool _ViewConfiguration_Action();
 
     // ---- services ----

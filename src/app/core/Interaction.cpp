@@ -48,3 +48,8 @@ bool Interaction::choosePrinter(QPrinter *, QWidget *)
 {
     return false;
 }
+
+bool Interaction::choosePageSetup(QPrinter *, QWidget *)
+{
+    return false;
+}

@@ -60,6 +60,9 @@ public:
     // confirmed it (printer then carries the choices made), false when cancelled.
     // Where no one can answer (a tool without a screen) nothing is printed.
     virtual bool choosePrinter(QPrinter *printer, QWidget *parent);
+    // The page set-up dialog for printer; true when the user confirmed it
+    // (printer then carries the choices). Where no one can answer, false.
+    virtual bool choosePageSetup(QPrinter *printer, QWidget *parent);
 
     // The implementation in force; never null (a silent one until installed).
     static Interaction &current();

@@ -60,7 +60,7 @@ void MakeBackup(AppDatabase *db, const QString &target)
 QString AutomatedBackupName(const QString &dataFile, const QDate &day, int attempt)
 {
     QString name = QFileInfo(dataFile).fileName();
-    const int at = name.indexOf(kDataExtension);
+    const int at = name.indexOf(kDataExtension, 0, Qt::CaseInsensitive);
     if (at >= 0)
         name.remove(at, kDataExtension.size());
     name += QLatin1Char(' ') + day.toString(QStringLiteral("yyyy-MM-dd"));

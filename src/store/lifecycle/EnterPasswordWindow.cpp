@@ -3,12 +3,11 @@
 #include "store/OpeningHooks.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/Pictures.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 
 EnterPasswordWindow::EnterPasswordWindow(QWidget *parent)
     : ButtonResultWindow(parent, Qt::Sheet)
@@ -23,10 +22,7 @@ EnterPasswordWindow::EnterPasswordWindow(QWidget *parent)
     logo->setObjectName(QStringLiteral("LogoCanvas"));
     logo->setGeometry(20, 14, 48, 48);
     logo->setFocusPolicy(Qt::NoFocus);
-    QIcon icon = QApplication::windowIcon();
-    if (icon.isNull())
-        icon = style()->standardIcon(QStyle::SP_MessageBoxQuestion);
-    logo->setPixmap(icon.pixmap(48, 48));
+    logo->setPixmap(Pictures::Icon_48());
 
     auto *label = new ColonLabel(QStringLiteral("Please enter the password for this file"), this);
     label->setObjectName(QStringLiteral("Label1"));

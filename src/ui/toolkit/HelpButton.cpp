@@ -16,6 +16,12 @@ constexpr int kRadiusSquared = 100;
 
 } // namespace
 
+void ShowHelpTopic(const QString &topic)
+{
+    if (!HelpViewer::LookupAnchor(HelpViewer::AnchorForTopic(topic)))
+        App::ShowError(QStringLiteral("Unable to locate the help files."), 0, QStringLiteral("HelpError"));
+}
+
 HelpButton::HelpButton(QWidget *parent)
     : QWidget(parent)
 {
@@ -24,10 +30,8 @@ HelpButton::HelpButton(QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(QStringLiteral("Help"));
     connect(this, &HelpButton::Action, this, [this] {
-        if (m_topic.isEmpty())
-            return;
-        if (!HelpViewer::LookupAnchor(HelpViewer::AnchorForTopic(m_topic)))
-            App::ShowError(QStringLiteral("Unable to locate the help files."), 0, QStringLiteral("HelpError"));
+        if (!m_topic.isEmpty())
+            ShowHelpTopic(m_topic);
     });
 }
 

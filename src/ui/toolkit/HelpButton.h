@@ -3,6 +3,10 @@
 #include <QString>
 #include <QWidget>
 
+// Opens the help book at the page of a topic such as "Adding%20Accounts.html";
+// a book without that page says "Unable to locate the help files.".
+void ShowHelpTopic(const QString &topic);
+
 // The small round help button of dialogs and forms. It highlights while a
 // press that began inside its circle is held inside it, and raises Action
 // when the mouse is released inside. The owner decides what help to show;

@@ -5,13 +5,17 @@
 #include "app/Startup.h"
 #include "app/core/App.h"
 #include "app/core/Clock.h"
+#include "entry/EntryEditors.h"
+#include "platform/calculator/Calculator.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "ui/mainwindow/ConfigurationPage.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/MainWindowMenus.h"
+#include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/RegisterListBox.h"
 
@@ -213,4 +217,232 @@ TEST_F(MainWindowMenusTest, TheEditMenuFollowsThePageAndCtrlASelectsEveryRegiste
     // Open Remote File is always offered, and answered by the main window.
     MenuBinding::UpdateMenus();
     EXPECT_TRUE(MainMenuBar::Instance()->FindItem(QStringLiteral("FileOpenRemoteFile"))->isEnabled());
+}
+
+namespace {
+
+// Every item of the menu bar that the user can choose right now.
+QStringList enabledMenuItems()
+{
+    MenuBinding::UpdateMenus();
+    QStringList items;
+    for (QAction *menuAction : MainMenuBar::Instance()->actions()) {
+        if (QMenu *menu = menuAction->menu()) {
+            for (QAction *item : menu->actions()) {
+                if (!item->isSeparator() && item->isEnabled())
+                    items << item->objectName();
+            }
+        }
+    }
+    return sorted(items);
+}
+
+// Always offered (Check for Update waits for its window; Quit is the platform's).
+const char *const kAlways = "FileNew FileOpen FileOpenRemoteFile FileCloseWindow FilePageSetup FileRestore FileQuit "
+                            "ToolsCalculator ToolsOptions HelpSupport HelpFeedback HelpLicenseAgreement HelpAbout";
+// The application's commands on every page with a file open. Archive Accounts,
+// Direct Connect, Online Bill Pay and Save As wait for their windows.
+const char *const kWithFile = "FilePassword FileSave ToolsNotes FileImportQif FileImportOfx FileExportQif "
+                              "FilePrintChecks ToolsPortfolio EditFind ViewOverview ViewToolsAndReports "
+                              "ViewConfiguration FileBackup ToolsBalanceForecast ToolsCurrencies";
+
+QStringList expectedItems(const char *page)
+{
+    return words((QString::fromLatin1(kAlways) + QLatin1Char(' ') + QString::fromLatin1(kWithFile) + QLatin1Char(' ')
+                  + QString::fromLatin1(page))
+                     .toLatin1()
+                     .constData());
+}
+
+} // namespace
+
+// The whole menu bar, page by page, with the main window in front.
+TEST_F(MainWindowMenusTest, EveryMenuItemFollowsThePageItIsChosenOn)
+{
+    const QString path = givenFile();
+    App::ResetState();
+    RunLaunchEvents({path});
+    auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+
+    EXPECT_EQ(enabledMenuItems(), expectedItems("FileImportCsv FilePrint"));
+    window->SwitchPage(MainWindow::PageToolsAndReports, -1);
+    EXPECT_EQ(enabledMenuItems(), expectedItems("FileImportCsv"));
+    window->SwitchPage(MainWindow::PageConfiguration, -1);
+    EXPECT_EQ(enabledMenuItems(), expectedItems("FileImportCsv EditAddItem EditEditItem EditDelete"));
+    window->SwitchPage(MainWindow::PageRegister, checking);
+    EXPECT_EQ(enabledMenuItems(),
+              expectedItems("FileImportCsv FilePrint EditAddItem EditEditItem EditDelete ToolsReconcile EditSelectAll "
+                            "EditDeselectAll EditMarkCleared EditMarkUncleared EditSetCategory EditSetNumber "
+                            "EditSetPayee EditSetMemo ViewPayeeInfo EditCut EditCopy2"));
+    window->SwitchPage(MainWindow::PageRegister, brokerage);
+    EXPECT_EQ(enabledMenuItems(), expectedItems("FilePrint EditAddItem EditEditItem EditDelete EditSelectAll "
+                                                "EditDeselectAll EditMarkCleared EditMarkUncleared EditSetMemo"));
+
+    // No file: only what is always offered.
+    ASSERT_TRUE(App::ResetApp());
+    EXPECT_EQ(App::CurrentPage, MainWindow::PageWelcome);
+    EXPECT_EQ(enabledMenuItems(), words(kAlways));
+}
+
+namespace {
+
+// What a command can be seen to do: windows, questions, dialogs, changes to
+// the file, the page or the register's selection.
+struct Observed
+{
+    QList<QWidget *> windows;
+    int visibleWidgets = 0;
+    int modal = 0, questions = 0, messages = 0, errors = 0, urls = 0, prints = 0, pageSetups = 0, waits = 0;
+    qsizetype filesLeft = 0;
+    int page = 0, account = -1;
+    QList<int> selection;
+    QString transactions;
+    bool canPaste = false;
+    int calculators = 0;
+    int addMenus = 0;
+
+    bool operator==(const Observed &) const = default;
+};
+
+QString transactionsText()
+{
+    QString text;
+    if (!App::MainDatabase)
+        return text;
+    RecordSetPtr rs = App::MainDatabase->SqlSelectFailsafe(QStringLiteral("SELECT * FROM Transactions ORDER BY ID"));
+    for (; !rs->eof(); rs->moveNext()) {
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            text += rs->fieldAt(i).stringValue() + QLatin1Char('|');
+        text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace
+
+// Every item offered on the overview and on a register does something: no command is a stub.
+TEST_F(MainWindowMenusTest, EveryOfferedCommandDoesSomething)
+{
+    // A calculator the command can find and start.
+    const QString bin = newTestFolder();
+    QFile calculator(QDir(bin).filePath(QStringLiteral("gnome-calculator")));
+    ASSERT_TRUE(calculator.open(QIODevice::WriteOnly));
+    calculator.write("#!/bin/sh\n");
+    calculator.close();
+    calculator.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ':' + oldPath);
+    int calculators = 0;
+    // Add Item and Edit Item open the transaction form; on the configuration
+    // page Add Item asks which kind of record, here a menu the test answers.
+    TransactionEntry::RegisterEditors();
+    QStringList addMenus;
+    ConfigurationPage::SetMenuChooser([&addMenus](QWidget *, const QStringList &items) {
+        addMenus << items.join(QLatin1Char(','));
+        return QString();
+    });
+    Calculator::SetStarter([&calculators](const QString &) { return ++calculators > 0; });
+
+    const QString path = givenFile();
+    App::ResetState();
+    RunLaunchEvents({path});
+    auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+
+    ScriptedInteraction &ui = user.ui;
+    const auto observe = [&] {
+        Observed o;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && w != window)
+                o.windows << w;
+        }
+        for (QWidget *w : QApplication::allWidgets())
+            o.visibleWidgets += w->isVisible() ? 1 : 0;
+        o.modal = int(ui.modalWindows.size());
+        o.questions = int(ui.questions.size());
+        o.messages = int(ui.messages.size());
+        o.errors = int(ui.errors.size());
+        o.urls = int(ui.openedUrls.size());
+        o.prints = ui.printDialogs;
+        o.pageSetups = ui.pageSetups;
+        o.waits = ui.waitCursors;
+        o.filesLeft = ui.files.size();
+        o.page = App::CurrentPage;
+        o.account = App::CurrentAccountID;
+        o.selection = window->RegisterList()->SelectedRows();
+        o.transactions = transactionsText();
+        o.canPaste = window->Register()->CanPaste();
+        o.calculators = calculators;
+        o.addMenus = int(addMenus.size());
+        return o;
+    };
+    // Back to the page with one row selected and no other window open.
+    const auto settle = [&](int page, int account) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w != window && w->isVisible())
+                w->close();
+        }
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window->SwitchPage(page, account);
+        if (page == MainWindow::PageRegister && window->RegisterList()->RowCount() > 0)
+            window->RegisterList()->SetSelectedRows({0});
+        QApplication::setActiveWindow(window);
+        ui.files.clear();
+        ui.files.enqueue(QString()); // a file dialog takes this "cancel"
+    };
+
+    const QStringList notRun = {QStringLiteral("FileQuit"), QStringLiteral("FileCloseWindow")};
+    for (const auto &[page, account] :
+         {std::pair{int(MainWindow::PageOverview), -1}, std::pair{int(MainWindow::PageToolsAndReports), -1},
+          std::pair{int(MainWindow::PageConfiguration), -1}, std::pair{int(MainWindow::PageRegister), checking}}) {
+        settle(page, account);
+        const QStringList offered = enabledMenuItems();
+        ASSERT_FALSE(offered.isEmpty());
+        for (const QString &item : offered) {
+            if (notRun.contains(item))
+                continue;
+            SCOPED_TRACE(item.toStdString() + " on page " + std::to_string(page));
+            settle(page, account);
+            if (!enabledMenuItems().contains(item))
+                continue; // Paste before anything was copied
+            const Observed before = observe();
+            const bool handled = MenuBinding::Run(item);
+            QApplication::processEvents();
+            const Observed after = observe();
+            const bool ownPage = (item == QLatin1String("ViewOverview") && page == MainWindow::PageOverview)
+                                 || (item == QLatin1String("ViewToolsAndReports")
+                                     && page == MainWindow::PageToolsAndReports)
+                                 || (item == QLatin1String("ViewConfiguration") && page == MainWindow::PageConfiguration);
+            if (ownPage) {
+                // The page on show: nothing to do, and said so.
+                EXPECT_FALSE(handled);
+                EXPECT_EQ(before, after);
+            } else {
+                EXPECT_TRUE(handled);
+                EXPECT_FALSE(before == after) << "nothing happened";
+            }
+        }
+    }
+
+    // Close Window closes the window in front, here the About window.
+    settle(MainWindow::PageOverview, -1);
+    ASSERT_TRUE(MenuBinding::Run(QStringLiteral("HelpAbout")));
+    QWidget *about = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->inherits("AboutWindow"))
+            about = w;
+    }
+    ASSERT_NE(about, nullptr);
+    QApplication::setActiveWindow(about);
+    ASSERT_TRUE(MenuBinding::Run(QStringLiteral("FileCloseWindow")));
+    EXPECT_FALSE(about->isVisible());
+
+    Calculator::SetStarter(nullptr);
+    ConfigurationPage::SetMenuChooser(nullptr);
+    qputenv("PATH", oldPath);
+    settle(MainWindow::PageOverview, -1);
 }
