@@ -147,6 +147,15 @@ bool Database::connect()
     return openHandle(SQLITE_OPEN_READWRITE);
 }
 
+bool Database::connectReadOnly()
+{
+    if (!QFileInfo::exists(m_path)) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("The database file does not exist."));
+        return false;
+    }
+    return openHandle(SQLITE_OPEN_READONLY);
+}
+
 void Database::close()
 {
     if (m_db) {

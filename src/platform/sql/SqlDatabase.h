@@ -37,6 +37,8 @@ public:
     // Opens the existing file with the key set before. A file that cannot be
     // read with that key fails with SQLITE_NOTADB (26).
     bool connect();
+    // The same for reading only: every write fails.
+    bool connectReadOnly();
     void close();
     bool isConnected() const { return m_db != nullptr; }
 
