@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/update/UpdateCheck.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
 #include <QPointer>
@@ -9,7 +10,6 @@ class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class cAutoUpdate;
 
 // "Update Available": what the update check found, with Download now (the
 // default; ButtonResult 0), Remind Later and, for a new program, the release
