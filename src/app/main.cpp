@@ -3,6 +3,8 @@
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "app/core/App.h"
+#include "app/update/InstitutionDatabase.h"
+#include "app/update/UpdateCheck.h"
 #include "budgets/BudgetRegistration.h"
 #include "checks/PrintChecksWindow.h"
 #include "currencies/CurrencyUpdateWindow.h"
@@ -23,7 +25,9 @@
 #include "reminders/ReminderRegistration.h"
 #include "reminders/ReminderWindow.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
+#include "store/lifecycle/ArchiveWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
+#include "store/lifecycle/SaveAs.h"
 #include "store/lifecycle/WizardWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/RegisterPage.h"
@@ -108,6 +112,25 @@ int main(int argc, char *argv[])
         return true;
     });
     App::ConnectFiDb(false);
+    MenuBinding::AddAppHandler(QStringLiteral("HelpUpdate"), [] {
+        UpdateCheck::CheckUpdate(true, false, App::MainWindowPointer);
+        return true;
+    });
+    MainWindow::SetUpdateCheckOnQuit([](QWidget *window) { UpdateCheck::CheckUpdate(false, true, window); });
+    InstitutionDatabase::Connect(false);
+    MenuBinding::AddAppHandler(QStringLiteral("FileArchiveAccounts"), [] {
+        return ArchiveWindow::OpenFromMenu(App::MainWindowPointer, [] {
+            if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer))
+                main->RefreshWindowContents(false, true);
+        });
+    });
+    // The window keeps its page and selection; only the title names the copy.
+    MenuBinding::AddAppHandler(QStringLiteral("FileSaveAs"), [] {
+        auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer);
+        if (DataHelpers::SaveDataFileAs(App::MainWindowPointer) && main)
+            main->UpdateWindowTitle(QString());
+        return true;
+    });
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -301,6 +301,21 @@ void MainWindow::UpdateWindowTitle(const QString &section)
 
 // ---- closing ----------------------------------------------------------------
 
+namespace {
+
+std::function<void(QWidget *)> &updateCheckOnQuit()
+{
+    static std::function<void(QWidget *)> check;
+    return check;
+}
+
+} // namespace
+
+void MainWindow::SetUpdateCheckOnQuit(std::function<void(QWidget *)> check)
+{
+    updateCheckOnQuit() = std::move(check);
+}
+
 bool MainWindow::Event_CancelClose(bool appQuitting)
 {
     Q_UNUSED(appQuitting)
@@ -335,7 +350,10 @@ bool MainWindow::Event_CancelClose(bool appQuitting)
     Preferences::SplitterPos = m_MainWindowSplitter->Position();
     closingStep([this] { RememberContentsListExpanded(); });
     closingStep([] { Preferences::SaveOptions(); });
-    // The weekly update check comes with the update feature.
+    closingStep([this] {
+        if (updateCheckOnQuit())
+            updateCheckOnQuit()(this);
+    });
     closingStep([db] { DataHelpers::MakeAutomatedBackup(db, 1); });
     bool reset = false;
     closingStep([&reset] { reset = App::ResetApp(); });
@@ -399,10 +417,6 @@ void MainWindow::Event_Moved()
 void MainWindow::Event_Resized()
 {
     DoResize();
-    // The chart picture has the canvas's size of its drawing; the trend
-    // itself is kept, so a resize reads nothing.
-    if (App::MainDatabase && App::CurrentPage == PageOverview)
-        Overview().RedrawNetWorthChart();
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -487,6 +501,10 @@ void MainWindow::DoResize()
     }
     UIHelpers::ResizeInlineWindows(this);
     m_ContentsList->viewport()->update();
+    // The chart picture has the canvas's size of its drawing; the trend
+    // itself is kept, so a resize or a splitter move reads nothing.
+    if (App::MainDatabase && App::CurrentPage == PageOverview)
+        Overview().RedrawNetWorthChart();
 }
 
 void MainWindow::MainWindowSplitter_Open()

@@ -116,6 +116,9 @@ public:
     // when an earlier one failed; only a failed copy back of a remote file
     // keeps the window (and the file) open.
     bool Event_CancelClose(bool appQuitting);
+    // The update check that runs while the window closes (after the settings
+    // are saved, before the automatic backup), given this window as parent.
+    static void SetUpdateCheckOnQuit(std::function<void(QWidget *)> check);
 
     // Builds the sidebar rows; rows and their tags (ContentsListRowTag): 1
     // "Overview", 3 "Configuration", "folder;2" "Reports", "folder;<type>" per

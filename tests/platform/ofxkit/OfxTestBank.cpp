@@ -72,6 +72,11 @@ bool OfxTestBank::MakeCertificates()
     return true;
 }
 
+QString OfxTestBank::CertificateFolder()
+{
+    return certificateFolder();
+}
+
 void OfxTestBank::TrustTestAuthority()
 {
     OfxKit::TestHooks::SetExtraCaCertificates(

@@ -20,6 +20,9 @@ public:
     // Makes the authorities and certificates once per test program.
     static bool MakeCertificates();
     static void TrustTestAuthority();
+    // Where MakeCertificates put them: ca.pem, and server.pem/.key for
+    // 127.0.0.1 and localhost (rogue.pem/.key from the untrusted authority).
+    static QString CertificateFolder();
 
     bool Start(const QStringList &options = {}, bool rogueCertificate = false);
     void Stop();

@@ -583,3 +583,69 @@ TEST_F(MainWindowTest, WindowStateEventsKeepTheFlagsTheCloseReads)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, SplitterMovesAndHeightChangesGiveTheLayoutsFigures)
+{
+    ScopedScriptedInteraction user;
+    openWindow();
+    // A splitter 40 to the right: the left column moves with the panel, both
+    // columns become 20 narrower, the right column keeps its right edge.
+    const int remindersRight = placeOf("RemindersRect").right();
+    const int categoryRight = placeOf("CategoryBox").right();
+    window->MainWindowSplitter()->SetPosition(256);
+    EXPECT_EQ(placeOf("NetWorthRect"), QRect(257, 0, 442, 288));
+    EXPECT_EQ(placeOf("AccountBox").x(), 267);
+    EXPECT_EQ(placeOf("AccountBox").width(), 425);
+    EXPECT_EQ(placeOf("RemindersRect").x(), 256 + 463 - 20);
+    EXPECT_EQ(placeOf("RemindersRect").right(), remindersRight);
+    EXPECT_EQ(placeOf("CategoryBox").right(), categoryRight);
+    EXPECT_EQ(placeOf("NumberItemBox").x(), 256 + 465 - 20);
+    window->MainWindowSplitter()->SetPosition(216);
+
+    // Narrower by 101: each column gives up 50 (toward zero).
+    window->Content()->resize(1041, 620);
+    EXPECT_EQ(placeOf("NetWorthRect").width(), 412);
+    EXPECT_EQ(placeOf("ExpensesRect").width(), 412);
+
+    // Back to a height of 620 from another: rows of (605 - 41) / 4 = 141.
+    window->Content()->resize(1041, 700);
+    window->Content()->resize(1041, 620);
+    const char *left[] = {"AccountBox", "ReminderBox", "PayeeBox", "ImportFilterBox"};
+    const int tops[] = {41, 182, 323, 464};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(placeOf(left[row]).y(), tops[row]) << left[row];
+        EXPECT_EQ(placeOf(left[row]).height(), 141) << left[row];
+    }
+    EXPECT_EQ(placeOf("CategoryBox").y(), 41);
+    EXPECT_EQ(placeOf("BudgetBox").y(), 182);
+    EXPECT_EQ(placeOf("NumberItemBox").y(), 323);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TheUpdateCheckRunsAfterTheSettingsAndBeforeTheBackup)
+{
+    ScopedScriptedInteraction user;
+    App::LastFile = givenDataFile(QStringLiteral("Home.cqd"));
+    openWindow();
+    QWidget *parent = nullptr;
+    bool settingsSaved = false;
+    int backupsBefore = -1;
+    MainWindow::SetUpdateCheckOnQuit([&](QWidget *window) {
+        parent = window;
+        settingsSaved = !prefsLines().isEmpty();
+        backupsBefore = int(QDir(backups).entryList(QDir::Files).size());
+    });
+    EXPECT_TRUE(window->close());
+    MainWindow::SetUpdateCheckOnQuit(nullptr);
+    EXPECT_EQ(parent, window);
+    EXPECT_TRUE(settingsSaved);
+    EXPECT_EQ(backupsBefore, 0);
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files).size(), 1);
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+#include "app/update/InstitutionDatabase.h"
+
+#include "app/core/App.h"
+#include "platform/sql/SqlDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace InstitutionDatabase {
+
+namespace {
+
+int versionOf(sqldb::Database &db)
+{
+    auto rows = db.select(QStringLiteral("SELECT Version FROM Version"));
+    return rows && !rows->eof() ? rows->fieldAt(0).integerValue() : 0;
+}
+
+} // namespace
+
+QString FilePath()
+{
+    const QString folder = App::GetAppDataFolder();
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(QStringLiteral("VantrelCoinquillFi.dat"));
+}
+
+void Connect(bool close)
+{
+    if (App::OfxFiDb) {
+        App::OfxFiDb->close();
+        App::OfxFiDb.reset();
+    }
+    if (close)
+        return;
+    const QString path = FilePath();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    auto db = std::make_shared<sqldb::Database>();
+    db->setDatabaseFile(path);
+    if (db->connectReadOnly())
+        App::OfxFiDb = db;
+}
+
+int InstalledVersion()
+{
+    return App::OfxFiDb && App::OfxFiDb->isConnected() ? versionOf(*App::OfxFiDb) : 0;
+}
+
+bool IsUsable(const QString &path, int atLeastVersion)
+{
+    sqldb::Database db;
+    db.setDatabaseFile(path);
+    if (!db.connectReadOnly())
+        return false;
+    bool usable = false;
+    {
+        auto check = db.select(QStringLiteral("PRAGMA quick_check"));
+        const bool intact = check && !check->eof() && check->fieldAt(0).stringValue() == QLatin1String("ok");
+        auto institutions = db.select(QStringLiteral("SELECT COUNT(*) FROM Institutions"));
+        usable = intact && institutions && versionOf(db) >= atLeastVersion;
+    }
+    db.close();
+    return usable;
+}
+
+} // namespace InstitutionDatabase

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class AppDatabase;
+class QWidget;
+
+namespace DataHelpers {
+
+// Splits the history of the open data file at a cut-off day.
+//
+// The archive is a copy of the data file (same schema, same password) keeping
+// the transactions dated on or before cutOff with their split lines and every
+// other record except reminders. It is built and pruned in a temporary file
+// beside archiveFile and renamed into place only when complete, so an
+// earlier file there survives any failure. archiveFile must not be the data
+// file itself.
+//
+// With deleteArchived, those transactions then leave the data file in one
+// database transaction: every account keeps its balance (the removed
+// history moves into its opening balance) and every investment held at the
+// cut-off reappears as one cleared Buy at price 0 on the next day. Nothing
+// of the data file is written without deleteArchived.
+//
+// Gives true on success. Every failure has been shown in the error window
+// when false comes back; the data file is then as it was.
+bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived);
+
+// The archive's suggested file name: the data file's name with its first
+// ".cqd" removed, " Archive ", the cut-off as SQL date and ".cqd".
+QString SuggestedArchiveName(const QString &dataFile, const QDate &cutOff);
+
+// The chosen name, trimmed, with ".cqd" appended unless it ends in it.
+QString WithDataExtension(const QString &path);
+
+// The data file a save dialog's answer names, as an absolute path with
+// ".cqd" ensured. The dialog asked only about the name it gave: when the
+// extension had to be added and a file of the new name exists, the user is
+// asked before it may be replaced. Empty when the user declines.
+QString ChosenDataFile(QWidget *parent, const QString &chosen);
+
+} // namespace DataHelpers

@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+
+namespace DataHelpers {
+
+// File > Save As: copies the open data file to a name the user chooses
+// (".cqd" ensured) and carries on in the copy, which is then
+// App::MainDatabase. The copy is written to a temporary file beside the
+// target and renamed over it only when complete; the file open before stays
+// open until the copy has opened, and stays in use when it does not. A copy
+// of a file with a password has the same password. True when the program now
+// works in the copy.
+bool SaveDataFileAs(QWidget *parent);
+
+} // namespace DataHelpers

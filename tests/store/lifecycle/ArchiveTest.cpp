@@ -1,0 +1,270 @@
+#include "store/lifecycle/Archive.h"
+
+#include "StoreFixture.h"
+#include "support/TestFolders.h"
+#include "app/core/App.h"
+#include "app/core/MainFileTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QDate kCutOff(2024, 3, 31);
+
+class ArchiveTest : public NewDataFile
+{
+protected:
+    void SetUp() override
+    {
+        MainFileTypes::_Initialize();
+        NewDataFile::SetUp();
+        archivePath = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("archive.cqd"));
+    }
+
+    // Checking with a transfer to savings, a split purchase and a reminder;
+    // an investment account with buys, a sale and a short sale; rows before,
+    // on and after the cut-off day.
+    void givenHistory()
+    {
+        checking = givenAccount(QStringLiteral("Checking"), 0, 100.0);
+        savings = givenAccount(QStringLiteral("Savings"), 1, 50.0);
+        broker = givenAccount(QStringLiteral("Broker"), 6, 0.0);
+        food = givenCategory(QStringLiteral("Food"));
+        givenTransaction(tx(checking, {}, {}, 1000.0, QStringLiteral("2024-01-05")));
+        givenTransaction(tx(checking, savings, 200.0, {}, QStringLiteral("2024-02-10"), 1.0));
+        const int splitTx = givenTransaction(tx(checking, {}, 60.0, {}, QStringLiteral("2024-03-31 18:30:00")));
+        givenSplit(splitTx, food, 40.0, {});
+        givenSplit(splitTx, savings, 20.0, {});
+        laterId = givenTransaction(tx(checking, food, 25.0, {}, QStringLiteral("2024-04-01")));
+        givenSplit(laterId, food, 25.0, {});
+        exec(QStringLiteral("INSERT INTO Reminders (Description, AccountID, Withdrawal) VALUES ('Rent', ?, 500)"),
+             {checking});
+        givenSplit({}, food, 10.0, {}, {}, {}, scalar(QStringLiteral("SELECT MAX(ID) FROM Reminders")));
+
+        exec(QStringLiteral("INSERT INTO Investments (Name, Symbol) VALUES ('Acme', 'ACM')"));
+        acme = scalar(QStringLiteral("SELECT MAX(ID) FROM Investments")).toInt();
+        exec(QStringLiteral("INSERT INTO Investments (Name, Symbol) VALUES ('Gone', 'GON')"));
+        gone = scalar(QStringLiteral("SELECT MAX(ID) FROM Investments")).toInt();
+        exec(QStringLiteral("INSERT INTO Investments (Name, Symbol) VALUES ('Short', 'SHT')"));
+        shorted = scalar(QStringLiteral("SELECT MAX(ID) FROM Investments")).toInt();
+        investment(acme, 0, 10.5, QStringLiteral("2024-01-10"));
+        investment(acme, 3, 0.25, QStringLiteral("2024-02-10"));
+        investment(acme, 1, 4.0, QStringLiteral("2024-03-01"));
+        investment(acme, 2, 99.0, QStringLiteral("2024-03-02")); // a dividend moves no shares
+        investment(acme, 0, 100.0, QStringLiteral("2024-04-02"));
+        investment(gone, 0, 5.0, QStringLiteral("2024-01-10"));
+        investment(gone, 1, 5.0, QStringLiteral("2024-02-10"));
+        investment(shorted, 4, 3.0, QStringLiteral("2024-02-10"));
+    }
+    static Tx tx(int account, QVariant category, QVariant withdrawal, QVariant deposit, QVariant date,
+                 QVariant rate = {})
+    {
+        Tx t;
+        t.account = account;
+        t.category = std::move(category);
+        t.withdrawal = std::move(withdrawal);
+        t.deposit = std::move(deposit);
+        t.date = std::move(date);
+        t.rate = std::move(rate);
+        return t;
+    }
+    void investment(int id, int action, double quantity, const QString &date)
+    {
+        exec(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, InvestmentTransaction, "
+                            "InvestmentID, InvestmentAction, InvestmentQuantity, InvestmentPrice, Withdrawal, Status) "
+                            "VALUES (?, ?, 1, ?, ?, ?, 10, 0, 1)"),
+             {broker, date, id, action, quantity});
+    }
+
+    QList<int> accountIds()
+    {
+        QList<int> ids;
+        auto rows = db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Accounts WHERE Type IS NOT 10 ORDER BY ID"));
+        for (; !rows->eof(); rows->moveNext())
+            ids << rows->fieldAt(0).integerValue();
+        return ids;
+    }
+    QMap<int, Money> balances()
+    {
+        QMap<int, Money> result;
+        for (int id : accountIds())
+            result.insert(id, db->GetAccountBalance(id, false));
+        return result;
+    }
+    static QVariant archiveScalar(const QString &file, const QString &sql, const QByteArray &key = {})
+    {
+        AppDatabase archive;
+        archive.setDatabaseFile(file);
+        archive.setEncryptionKey(key);
+        if (!archive.connect())
+            return QStringLiteral("<unreadable>");
+        auto rows = archive.select(sql);
+        const QVariant value = rows && !rows->eof() ? rows->fieldAt(0).value() : QVariant();
+        rows.reset();
+        archive.close();
+        return value;
+    }
+
+    QString archivePath;
+    int checking = 0, savings = 0, broker = 0, food = 0, laterId = 0, acme = 0, gone = 0, shorted = 0;
+};
+
+TEST_F(ArchiveTest, DeleteModeMovesTheHistoryOutAndKeepsEveryBalance)
+{
+    givenHistory();
+    const QMap<int, Money> before = balances();
+    const int archivedCount =
+        scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE DATE(TransactionDate) <= '2024-03-31'")).toInt();
+
+    ASSERT_TRUE(DataHelpers::ArchiveAccounts(*db, archivePath, kCutOff, true));
+    EXPECT_TRUE(user->errors.isEmpty());
+
+    // The data file: nothing up to the cut-off day, every balance as it was.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE DATE(TransactionDate) <= '2024-03-31'"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Splits WHERE TransactionID IS NOT NULL AND TransactionID "
+                                    "NOT IN (SELECT ID FROM Transactions)"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(balances(), before);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ?"), {checking}).toDouble(),
+                     100.0 + 1000.0 - 200.0 - 60.0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Reminders")).toInt(), 1);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE ID = ?"), {laterId}).toBool());
+
+    // Holdings carried forward: Acme 10.5 + 0.25 - 4, the short sale
+    // negative, nothing for the investment sold out.
+    const QString carried = QStringLiteral("SELECT InvestmentQuantity FROM Transactions WHERE InvestmentID = ? AND "
+                                           "Memo = 'Initial shares (post-archive process)' AND AccountID = ? AND "
+                                           "TransactionDate = '2024-04-01' AND InvestmentAction = 0 AND Status = 1 "
+                                           "AND InvestmentPrice = 0");
+    EXPECT_DOUBLE_EQ(scalar(carried, {acme, broker}).toDouble(), 6.75);
+    EXPECT_DOUBLE_EQ(scalar(carried, {shorted, broker}).toDouble(), -3.0);
+    EXPECT_FALSE(scalar(carried, {gone, broker}).isValid());
+
+    // The archive: exactly the archived rows with their splits, no reminders.
+    EXPECT_EQ(archiveScalar(archivePath, QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), archivedCount);
+    EXPECT_EQ(archiveScalar(archivePath, QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE "
+                                                        "DATE(TransactionDate) > '2024-03-31'"))
+                  .toInt(),
+              0);
+    EXPECT_EQ(archiveScalar(archivePath, QStringLiteral("SELECT COUNT(*) FROM Splits")).toInt(), 2);
+    EXPECT_EQ(archiveScalar(archivePath, QStringLiteral("SELECT COUNT(*) FROM Reminders")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(archiveScalar(archivePath, QStringLiteral("SELECT InitialBalance FROM Accounts WHERE Name = "
+                                                               "'Checking'"))
+                         .toDouble(),
+                     100.0);
+    EXPECT_EQ(FileType::readType(archivePath), MainFileTypes::VantrelCoinquillData()->MacType);
+}
+
+TEST_F(ArchiveTest, KeepModeLeavesTheDataFileByteIdentical)
+{
+    givenHistory();
+    const QByteArray hash = fileHash(path);
+    ASSERT_TRUE(DataHelpers::ArchiveAccounts(*db, archivePath, kCutOff, false));
+    EXPECT_EQ(fileHash(path), hash);
+    EXPECT_EQ(archiveScalar(archivePath, QStringLiteral("SELECT COUNT(*) FROM Reminders")).toInt(), 0);
+    EXPECT_EQ(archiveScalar(archivePath, QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE "
+                                                        "DATE(TransactionDate) <= '2024-03-31'"))
+                  .toInt(),
+              scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE DATE(TransactionDate) <= '2024-03-31'"))
+                  .toInt());
+    // No temporary file is left beside the archive.
+    const QStringList left = QDir(QFileInfo(archivePath).absolutePath())
+                                 .entryList({QStringLiteral(".*cqtmp*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(ArchiveTest, AnEncryptedFileGivesAnArchiveWithTheSameKey)
+{
+    givenHistory();
+    ASSERT_TRUE(db->encrypt(QByteArrayLiteral("s3cret")));
+    ASSERT_TRUE(DataHelpers::ArchiveAccounts(*db, archivePath, kCutOff, false));
+    EXPECT_EQ(archiveScalar(archivePath, QStringLiteral("SELECT COUNT(*) FROM Reminders"), "s3cret").toInt(), 0);
+    EXPECT_EQ(archiveScalar(archivePath, QStringLiteral("SELECT COUNT(*) FROM Reminders")),
+              QVariant(QStringLiteral("<unreadable>")));
+}
+
+TEST_F(ArchiveTest, TheEndOfAYearCarriesForwardToTheFirstOfJanuary)
+{
+    broker = givenAccount(QStringLiteral("Broker"), 6, 0.0);
+    exec(QStringLiteral("INSERT INTO Investments (Name) VALUES ('Acme')"));
+    acme = scalar(QStringLiteral("SELECT MAX(ID) FROM Investments")).toInt();
+    investment(acme, 0, 2.0, QStringLiteral("2023-12-31"));
+    ASSERT_TRUE(DataHelpers::ArchiveAccounts(*db, archivePath, QDate(2023, 12, 31), true));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TransactionDate FROM Transactions")).toString(),
+              QStringLiteral("2024-01-01"));
+}
+
+TEST_F(ArchiveTest, TheDataFileItselfIsNeverTheArchive)
+{
+    givenHistory();
+    const QByteArray hash = fileHash(path);
+    EXPECT_FALSE(DataHelpers::ArchiveAccounts(*db, path, kCutOff, true));
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("ArchiveAccounts"));
+    EXPECT_EQ(fileHash(path), hash);
+}
+
+TEST_F(ArchiveTest, AFailedCopyKeepsAnEarlierFileAtTheTarget)
+{
+    givenHistory();
+    {
+        QFile earlier(archivePath);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier archive");
+    }
+    const QByteArray earlierHash = fileHash(archivePath);
+    // A folder that does not exist: the copy cannot be made beside the target.
+    const QString missing = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("missing/a.cqd"));
+    const QByteArray hash = fileHash(path);
+    EXPECT_FALSE(DataHelpers::ArchiveAccounts(*db, missing, kCutOff, true));
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error copying database file"));
+    EXPECT_EQ(fileHash(path), hash);
+    EXPECT_EQ(fileHash(archivePath), earlierHash);
+}
+
+TEST_F(ArchiveTest, AFailureWhileRemovingRollsTheWholeRemovalBack)
+{
+    givenHistory();
+    const QMap<int, Money> before = balances();
+    const int count = scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt();
+    const QVariant initial = scalar(QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ?"), {checking});
+    // The last archived row refuses to go, after the others have gone.
+    const int last = scalar(QStringLiteral("SELECT MAX(ID) FROM Transactions WHERE DATE(TransactionDate) <= "
+                                           "'2024-03-31'"))
+                         .toInt();
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON Transactions WHEN OLD.ID = %1 "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+             .arg(last));
+
+    EXPECT_FALSE(DataHelpers::ArchiveAccounts(*db, archivePath, kCutOff, true));
+    EXPECT_EQ(user->errors.size(), 1);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_TRUE(user->messages[0].text.contains(QStringLiteral("could not be removed")));
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), count);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ?"), {checking}), initial);
+    EXPECT_EQ(balances(), before);
+    // The archive itself was complete before the removal began.
+    EXPECT_EQ(archiveScalar(archivePath, QStringLiteral("SELECT COUNT(*) FROM Reminders")).toInt(), 0);
+}
+
+TEST(ArchiveNames, SuggestedNamesAndTheExtension)
+{
+    EXPECT_EQ(DataHelpers::SuggestedArchiveName(QStringLiteral("/d/My Finances.cqd"), QDate(2009, 12, 31)),
+              QStringLiteral("My Finances Archive 2009-12-31.cqd"));
+    EXPECT_EQ(DataHelpers::SuggestedArchiveName(QStringLiteral("/d/a.cqd.cqd"), QDate(2009, 12, 31)),
+              QStringLiteral("a.cqd Archive 2009-12-31.cqd"));
+    EXPECT_EQ(DataHelpers::SuggestedArchiveName(QStringLiteral("/d/plain"), QDate(2010, 1, 2)),
+              QStringLiteral("plain Archive 2010-01-02.cqd"));
+    EXPECT_EQ(DataHelpers::WithDataExtension(QStringLiteral(" /d/old ")), QStringLiteral("/d/old.cqd"));
+    EXPECT_EQ(DataHelpers::WithDataExtension(QStringLiteral("/d/old.cqd")), QStringLiteral("/d/old.cqd"));
+    EXPECT_EQ(DataHelpers::WithDataExtension(QStringLiteral("/d/old.CQD")), QStringLiteral("/d/old.CQD"));
+}
+
+} // namespace

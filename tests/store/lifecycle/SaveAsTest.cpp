@@ -1,0 +1,166 @@
+#include "store/lifecycle/SaveAs.h"
+
+#include "app/core/App.h"
+#include "app/core/MainFileTypes.h"
+#include "prefs/Preferences.h"
+#include "store/AppDatabase.h"
+#include "store/OpeningHooks.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class SaveAsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MainFileTypes::_Initialize();
+        App::ResetState();
+        OpeningHooks::Reset();
+        folder = newTestFolder();
+        Preferences::DataFolderPath = folder;
+        original = QDir(folder).filePath(QStringLiteral("My Finances.cqd"));
+        App::MainDatabase = AppDatabase::CreateNewDatabase(original);
+        ASSERT_TRUE(App::MainDatabase);
+        addTransaction(QStringLiteral("before"));
+    }
+    void TearDown() override
+    {
+        App::ResetState();
+        OpeningHooks::Reset();
+    }
+    static void addTransaction(const QString &memo)
+    {
+        App::MainDatabase->SqlExecuteFailsafe(
+            QStringLiteral("INSERT INTO Transactions (AccountID, Memo, TransactionDate) VALUES (1, ?, '2024-01-01')"),
+            {memo}, true);
+    }
+    static QStringList memosIn(const QString &file, const QByteArray &key = {})
+    {
+        AppDatabase db;
+        db.setDatabaseFile(file);
+        db.setEncryptionKey(key);
+        if (!db.connect())
+            return {QStringLiteral("<unreadable>")};
+        QStringList memos;
+        auto rows = db.select(QStringLiteral("SELECT Memo FROM Transactions ORDER BY ID"));
+        for (; rows && !rows->eof(); rows->moveNext())
+            memos << rows->fieldAt(0).stringValue();
+        rows.reset();
+        db.close();
+        return memos;
+    }
+    QString in(const QString &name) const { return QDir(folder).filePath(name); }
+
+    ScopedScriptedInteraction user;
+    QString folder;
+    QString original;
+};
+
+TEST_F(SaveAsTest, TheWorkGoesOnInTheCopyAndTheOriginalStaysAsItWas)
+{
+    user->files << in(QStringLiteral("copy"));
+    ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
+    const QString copy = in(QStringLiteral("copy.cqd"));
+    EXPECT_EQ(QFileInfo(App::MainDatabase->databaseFile()).absoluteFilePath(), copy);
+    const QByteArray originalHash = fileHash(original);
+    addTransaction(QStringLiteral("after"));
+    EXPECT_EQ(memosIn(copy), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+    EXPECT_EQ(memosIn(original), QStringList{QStringLiteral("before")});
+    EXPECT_EQ(fileHash(original), originalHash);
+    EXPECT_TRUE(user->errors.isEmpty());
+    const QStringList left = QDir(folder).entryList({QStringLiteral(".*cqtmp*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty());
+}
+
+TEST_F(SaveAsTest, ACopyOfAProtectedFileHasTheSamePassword)
+{
+    ASSERT_TRUE(App::MainDatabase->encrypt(QByteArrayLiteral("pa55")));
+    QStringList prompted;
+    OpeningHooks::SetPasswordPrompt([&prompted](const QString &name, QWidget *) -> std::optional<QString> {
+        prompted << name;
+        return QStringLiteral("pa55");
+    });
+    user->files << in(QStringLiteral("secret.cqd"));
+    ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
+    EXPECT_EQ(prompted, QStringList{QStringLiteral("secret.cqd")});
+    EXPECT_EQ(App::MainDatabase->encryptionKey(), QByteArrayLiteral("pa55"));
+    EXPECT_EQ(memosIn(in(QStringLiteral("secret.cqd"))), QStringList{QStringLiteral("<unreadable>")});
+    EXPECT_EQ(memosIn(in(QStringLiteral("secret.cqd")), "pa55"), QStringList{QStringLiteral("before")});
+}
+
+TEST_F(SaveAsTest, TheOpenFileStaysInUseWhenTheCopyIsNotOpened)
+{
+    ASSERT_TRUE(App::MainDatabase->encrypt(QByteArrayLiteral("pa55")));
+    const AppDatabase *before = App::MainDatabase.get();
+    user->files << in(QStringLiteral("secret.cqd")); // no prompt installed: the copy does not open
+    EXPECT_FALSE(DataHelpers::SaveDataFileAs(nullptr));
+    ASSERT_EQ(App::MainDatabase.get(), before);
+    addTransaction(QStringLiteral("still here"));
+    EXPECT_EQ(memosIn(original, "pa55"), (QStringList{QStringLiteral("before"), QStringLiteral("still here")}));
+}
+
+TEST_F(SaveAsTest, NothingHappensForTheOwnFileACancelOrARemoteFile)
+{
+    const AppDatabase *before = App::MainDatabase.get();
+    const QByteArray hash = fileHash(original);
+    user->files << original;
+    EXPECT_FALSE(DataHelpers::SaveDataFileAs(nullptr));
+    user->files << in(QStringLiteral("My Finances")); // the same file once ".cqd" is added
+    EXPECT_FALSE(DataHelpers::SaveDataFileAs(nullptr));
+    EXPECT_FALSE(DataHelpers::SaveDataFileAs(nullptr)); // cancelled
+    EXPECT_TRUE(user->messages.isEmpty());
+    App::RemoteFile = QStringLiteral("/mnt/remote/My Finances.cqd");
+    user->files << in(QStringLiteral("other.cqd"));
+    EXPECT_FALSE(DataHelpers::SaveDataFileAs(nullptr));
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("This option is disabled for remote files."));
+    EXPECT_EQ(user->files.size(), 1); // no dialog was shown
+    EXPECT_EQ(App::MainDatabase.get(), before);
+    EXPECT_EQ(fileHash(original), hash);
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+TEST_F(SaveAsTest, AnotherDataFileIsReplacedOnlyWhenTheUserAgrees)
+{
+    const QString other = in(QStringLiteral("other.cqd"));
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    const QByteArray otherHash = fileHash(other);
+    user->files << in(QStringLiteral("other"));
+    user->answers << 1; // Cancel
+    EXPECT_FALSE(DataHelpers::SaveDataFileAs(nullptr));
+    ASSERT_EQ(user->questions.size(), 1);
+    EXPECT_TRUE(user->questions[0].text.contains(QStringLiteral("other.cqd")));
+    EXPECT_EQ(fileHash(other), otherHash);
+
+    user->files << in(QStringLiteral("other"));
+    user->answers << 0; // Replace
+    EXPECT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
+    EXPECT_EQ(memosIn(other), QStringList{QStringLiteral("before")});
+}
+
+TEST_F(SaveAsTest, AFailedCopyIsReportedAndChangesNothing)
+{
+    // A folder that does not exist: the copy cannot be made there.
+    const AppDatabase *before = App::MainDatabase.get();
+    user->files << in(QStringLiteral("missing/copy.cqd"));
+    EXPECT_FALSE(DataHelpers::SaveDataFileAs(nullptr));
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error copying database file"));
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("FileSaveAs"));
+    EXPECT_EQ(App::MainDatabase.get(), before);
+}
+
+} // namespace
