@@ -3,6 +3,7 @@
 #include "app/core/Money.h"
 #include "entry/AmountText.h"
 #include "importexport/engines/QifRecords.h"
+#include "ui/toolkit/text/DateFieldText.h"
 
 #include <QLocale>
 
@@ -53,4 +54,17 @@ TEST(FuzzFaults, QifTradeTotalPastAnyAmountIsRefused)
     const auto action = QifRecords::actionOfWord(buy.number);
     ASSERT_TRUE(action && QifRecords::HasTradeTotal(*action, buy));
     EXPECT_EQ(QifRecords::TradeTotal(*action, buy.quantity, buy.price, buy.commission), Money::fromString(QStringLiteral("5022.45")));
+}
+
+TEST(FuzzFaults, DateFieldReadsTheLocaleOwnDigits)
+{
+    // What a Nepali or Arabic date field shows, and what its keyboard types.
+    const QLocale nepali(QStringLiteral("ne_NP"));
+    const QString format = DateFieldText::FieldFormat(nepali.dateFormat(QLocale::ShortFormat));
+    const QDate day(2026, 12, 17);
+    EXPECT_EQ(DateFieldText::ReadTyped(nepali.toString(day, format), format), day) << qPrintable(nepali.toString(day, format));
+    EXPECT_EQ(DateFieldText::ReadTyped(QStringLiteral("\u0661\u0667/\u0661\u0662/\u0662\u0660\u0662\u0666"),
+                                       QStringLiteral("dd/MM/yyyy")),
+              day);
+    EXPECT_EQ(DateFieldText::ReadTyped(QStringLiteral("17/12/2026"), QStringLiteral("dd/MM/yyyy")), day);
 }

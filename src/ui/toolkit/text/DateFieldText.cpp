@@ -5,6 +5,21 @@
 
 namespace DateFieldText {
 
+namespace {
+
+// The value of a run of decimal digits of any script: locales such as Nepali
+// or Arabic show (and their keyboards type) their own digits, which toInt()
+// does not read.
+int numberOf(QStringView digits)
+{
+    int number = 0;
+    for (const QChar c : digits)
+        number = number * 10 + c.digitValue();
+    return number;
+}
+
+} // namespace
+
 QString FieldFormat()
 {
     return FieldFormat(QLocale().dateFormat(QLocale::ShortFormat));
@@ -45,7 +60,7 @@ QDate ReadTyped(const QString &text, const QString &format)
     const QString order = PartOrder(format);
     int day = 0, month = 0, year = 0;
     for (int i = 0; i < 3; ++i) {
-        const int number = match.captured(i + 1).toInt();
+        const int number = numberOf(match.capturedView(i + 1));
         if (order[i] == QLatin1Char('d'))
             day = number;
         else if (order[i] == QLatin1Char('M'))
