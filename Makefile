@@ -1,11 +1,13 @@
 # make run   - install what is missing, build and start the program
 # make test  - install what is missing, build and run the whole test suite
 # make bench - build and run the benchmarks
+# make fuzz  - build the fuzz targets (clang) and run each for FUZZ_SECONDS (60)
 PRESET ?= $(if $(CI),ci,dev)
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -24,6 +26,9 @@ test: build
 
 bench: build
 	bash scripts/run-bench.sh $(BUILD_DIR)/bench
+
+fuzz: deps
+	FUZZ_BUILD_JOBS=$(JOBS) bash scripts/run-fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

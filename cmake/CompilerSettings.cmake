@@ -29,3 +29,11 @@ function(add_cq_library name)
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC cq_settings ${L_LIBS})
 endfunction()
+
+# The fuzz targets' build: every library gets the fuzzer's coverage and the
+# sanitizers; only the targets themselves link the fuzzer's main.
+if(CQ_FUZZ)
+  set(cq_fuzz_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_options(cq_settings INTERFACE -fsanitize=fuzzer-no-link ${cq_fuzz_flags})
+  target_link_options(cq_settings INTERFACE ${cq_fuzz_flags})
+endif()

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth fonts-dejavu-core unzip
   poppler-utils
   libfinance-qif-perl
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -4,52 +4,6 @@
 #include "ui/toolkit/UIHelpersFormat.h"
 
 #include <QFocusEvent>
-#include <QLocale>
-
-#include <cmath>
-
-namespace {
-
-QString decimalPoint()
-{
-    const QString point = App::GetDecimalPoint();
-    return point.isEmpty() ? QStringLiteral(".") : point;
-}
-
-// The first position at which text breaks the mask, or -1 when it fits.
-int firstRefused(const QString &text)
-{
-    const QString point = decimalPoint();
-    int whole = 0;
-    int fraction = 0;
-    bool afterPoint = false;
-    for (int i = 0; i < text.size();) {
-        if (!afterPoint && text.mid(i, point.size()) == point) {
-            afterPoint = true;
-            i += int(point.size());
-            continue;
-        }
-        const QChar c = text[i];
-        if (c.unicode() < '0' || c.unicode() > '9')
-            return i;
-        if (afterPoint ? ++fraction > 4 : ++whole > 10)
-            return i;
-        ++i;
-    }
-    return -1;
-}
-
-// Text with the locale's decimal separator turned into "." for Money.
-QString plainNumber(QString text)
-{
-    text = text.trimmed();
-    const QString point = decimalPoint();
-    if (point != QStringLiteral("."))
-        text.replace(point, QStringLiteral("."));
-    return text;
-}
-
-} // namespace
 
 AmountField::AmountField(QWidget *parent)
     : QLineEdit(parent)
@@ -67,14 +21,14 @@ AmountField::AmountField(QWidget *parent)
 
 bool AmountField::FitsMask(const QString &text)
 {
-    return firstRefused(text) < 0;
+    return EntryAmounts::FirstRefused(text) < 0;
 }
 
 void AmountField::OnEdited(const QString &text)
 {
     if (FitsMask(text))
         return;
-    Q_EMIT ValidationError(text, firstRefused(text));
+    Q_EMIT ValidationError(text, EntryAmounts::FirstRefused(text));
     // The owner may have put acceptable text in; anything else is refused.
     if (!FitsMask(this->text())) {
         const QSignalBlocker quiet(this);
@@ -90,42 +44,6 @@ void AmountField::focusOutEvent(QFocusEvent *event)
 }
 
 namespace EntryAmounts {
-
-Money ReadAmount(const QString &text)
-{
-    bool ok = false;
-    const Money value = Money::fromString(plainNumber(text), &ok);
-    return ok ? value : Money();
-}
-
-Money ReadListAmount(const QString &text)
-{
-    QString plain = text;
-    const QString thousands = App::GetThousandsSeparator();
-    if (!thousands.isEmpty())
-        plain.remove(thousands);
-    return ReadAmount(plain);
-}
-
-double ReadRate(const QString &text, bool *ok)
-{
-    bool read = false;
-    double value = plainNumber(text).toDouble(&read);
-    if (!read)
-        value = QLocale().toDouble(text.trimmed(), &read);
-    if (ok)
-        *ok = read;
-    return read ? value : 0.0;
-}
-
-QString RateText(double rate)
-{
-    QString text = QString::number(rate, 'g', 15);
-    const QString point = decimalPoint();
-    if (point != QStringLiteral("."))
-        text.replace(QLatin1Char('.'), point);
-    return text;
-}
 
 void TextChange(AmountField *field, AmountField *other)
 {

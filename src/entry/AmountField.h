@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/Money.h"
+#include "entry/AmountText.h"
 
 #include <QLineEdit>
 #include <QString>
@@ -42,16 +43,6 @@ private:
 };
 
 namespace EntryAmounts {
-
-// The field's text as an amount: the locale's decimal separator (or ".")
-// marks the decimals. Empty or unreadable text gives 0.
-Money ReadAmount(const QString &text);
-// An amount of the split editor's list, which carries thousands separators.
-Money ReadListAmount(const QString &text);
-// A rate as the user typed it; ok is false for text that is no number.
-double ReadRate(const QString &text, bool *ok = nullptr);
-// A rate as plain decimal text with the locale's decimal separator.
-QString RateText(double rate);
 
 // The behaviour every Debit/Credit pair shares. decimals answers the number of
 // decimals a field is rewritten with when the focus leaves it (-1 for the

@@ -1,6 +1,7 @@
 #include "prefs/Preferences.h"
 
 #include "app/core/App.h"
+#include "prefs/PreferencesFile.h"
 #include "store/AppDatabase.h"
 
 #include <QDir>
@@ -29,6 +30,19 @@ struct PrefLines
     QStringList lines;
 };
 
+// The lines of the file's bytes, whatever their line ends.
+QStringList linesOf(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = QString::fromUtf8(bytes).split(lineEnd);
+    // The line end after the last entry ends the file; it starts no empty line.
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 // Reads the whole file; nothing when it exists but cannot be read.
 std::optional<PrefLines> readLines(const QString &path)
 {
@@ -42,13 +56,7 @@ std::optional<PrefLines> readLines(const QString &path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    if (bytes.isEmpty())
-        return result;
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    result.lines = QString::fromUtf8(bytes).split(lineEnd);
-    // The line end after the last entry ends the file; it starts no empty line.
-    if (!result.lines.isEmpty() && result.lines.constLast().isEmpty())
-        result.lines.removeLast();
+    result.lines = linesOf(bytes);
     return result;
 }
 
@@ -62,16 +70,22 @@ std::optional<QString> keyPart(const QString &line)
     return line.left(at);
 }
 
-bool writeLines(const QString &path, const QStringList &lines)
+QByteArray bytesOf(const QStringList &lines)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray bytes;
     for (const QString &line : lines) {
         bytes += line.toUtf8();
         bytes += '\n';
     }
+    return bytes;
+}
+
+bool writeLines(const QString &path, const QStringList &lines)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = bytesOf(lines);
     if (file.write(bytes) != bytes.size())
         return false;
     return file.commit();
@@ -104,16 +118,10 @@ std::optional<QString> valueText(const QVariant &value)
     return text;
 }
 
-// Sets every pair in the file in one replacement; true when the file was written.
-bool putAll(const std::vector<std::pair<QString, QString>> &pairs)
+// The lines with every pair set: the first line of a key changes, a key
+// without one gets a new line at the end; every other line stays.
+QStringList mergedLines(QStringList lines, const std::vector<std::pair<QString, QString>> &pairs)
 {
-    const QString path = PreferencesFilePath();
-    if (path.isEmpty())
-        return false;
-    const auto current = readLines(path);
-    if (!current)
-        return false; // unreadable: leave it exactly as it is
-    QStringList lines = current->lines;
     QHash<QString, qsizetype> firstLineOfKey;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (const auto key = keyPart(lines[i]); key && !firstLineOfKey.contains(*key))
@@ -129,6 +137,19 @@ bool putAll(const std::vector<std::pair<QString, QString>> &pairs)
             lines.append(line);
         }
     }
+    return lines;
+}
+
+// Sets every pair in the file in one replacement; true when the file was written.
+bool putAll(const std::vector<std::pair<QString, QString>> &pairs)
+{
+    const QString path = PreferencesFilePath();
+    if (path.isEmpty())
+        return false;
+    const auto current = readLines(path);
+    if (!current)
+        return false; // unreadable: leave it exactly as it is
+    const QStringList lines = mergedLines(current->lines, pairs);
     QDir().mkpath(QFileInfo(path).absolutePath());
     return writeLines(path, lines);
 }
@@ -507,15 +528,13 @@ void AssignDefaults(int availableWidth, int availableHeight)
     HideReconciled = false;
 }
 
-void LoadOptions()
+namespace {
+
+void applyLines(const QStringList &lines)
 {
-    const QString path = PreferencesFilePath();
-    const auto file = path.isEmpty() ? std::nullopt : readLines(path);
-    if (!file)
-        return;
     // One read of the file serves every key; the first line of a key counts.
     QHash<QString, QString> values;
-    for (const QString &line : file->lines) {
+    for (const QString &line : lines) {
         if (const auto key = keyPart(line); key && !values.contains(*key))
             values.insert(*key, line.mid(key->size() + 1));
     }
@@ -551,7 +570,8 @@ void LoadOptions()
         SetDefaultColumnOrder();
 }
 
-bool SaveOptions()
+// Every key with its text as the save writes it, in the save's order.
+std::vector<std::pair<QString, QString>> savedPairs()
 {
     std::vector<std::pair<QString, QString>> pairs;
     pairs.reserve(keys().size());
@@ -580,7 +600,33 @@ bool SaveOptions()
             continue;
         pairs.emplace_back(name, *text);
     }
-    return putAll(pairs);
+    return pairs;
+}
+
+} // namespace
+
+void LoadOptions()
+{
+    const QString path = PreferencesFilePath();
+    const auto file = path.isEmpty() ? std::nullopt : readLines(path);
+    if (!file)
+        return;
+    applyLines(file->lines);
+}
+
+void LoadOptionsFromBytes(const QByteArray &bytes)
+{
+    applyLines(linesOf(bytes));
+}
+
+bool SaveOptions()
+{
+    return putAll(savedPairs());
+}
+
+QByteArray SavedOptionsBytes(const QByteArray &current)
+{
+    return bytesOf(mergedLines(linesOf(current), savedPairs()));
 }
 
 // ---- the file ----

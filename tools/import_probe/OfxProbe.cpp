@@ -1,5 +1,7 @@
 #include "OfxProbe.h"
 
+#include "DataFileCounts.h"
+
 #include "bridge/ReRIrar.h"
 #include "importexport/engines/OfxImport.h"
 #include "store/AppDatabase.h"
@@ -56,7 +58,7 @@ bool IsOfxFile(const QString &file)
            suffix == QLatin1String("xml");
 }
 
-QString ProbeOfxFile(const QString &file, const QString &lastError)
+QString ProbeOfxFile(const QString &file, const QString &lastError, bool &storedPart)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
@@ -75,6 +77,7 @@ QString ProbeOfxFile(const QString &file, const QString &lastError)
     db->SqlExecuteFailsafe(insert, {QStringLiteral("Brokerage"), 6}, true);
     accounts.investment = static_cast<int>(db->LastRowId());
 
+    const DataFileCounts before = CountRows(*db);
     ProbeOfxQuestions questions(accounts);
     QList<int> ids;
     OfxImport::WalkContext context;
@@ -84,6 +87,7 @@ QString ProbeOfxFile(const QString &file, const QString &lastError)
     if (result.accountId == -1) {
         line = QStringLiteral("refused: ") + (result.message.isEmpty() ? lastError : result.message);
         line.replace(u'\n', QStringLiteral(" | "));
+        line = CheckRefusal(line, *db, before, storedPart);
     } else {
         const int stored = db->SqlSelectFailsafe(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ?"),
                                                  {result.accountId})

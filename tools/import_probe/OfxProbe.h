@@ -7,5 +7,6 @@
 // answers the account question with the account of the statement's kind.
 bool IsOfxFile(const QString &file);
 // lastError: what the program would have shown in its error window or message
-// box, kept by the probe's interaction.
-QString ProbeOfxFile(const QString &file, const QString &lastError);
+// box, kept by the probe's interaction. A refused file that changed the data
+// file sets storedPart.
+QString ProbeOfxFile(const QString &file, const QString &lastError, bool &storedPart);

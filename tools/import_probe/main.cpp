@@ -6,8 +6,12 @@
 // OFX and QFX files (.ofx, .qfx, .sgml, .xml) go through the OFX import.
 // A QIF file (by its ".qif" name) also lists the balance of every account it
 // touched and the records the import passed over.
-// Exits 0 when every file was handled either way, 2 for a wrong command line.
+// A refused file must leave the data file as it was: when the row count of a
+// table changed, its line says "STORED PART OF A REFUSED FILE" with the counts.
+// Exits 0 when every file was handled either way, 1 when a refused file
+// stored something, 2 for a wrong command line.
 
+#include "DataFileCounts.h"
 #include "OfxProbe.h"
 #include "ProbeOptions.h"
 
@@ -128,7 +132,7 @@ bool isQif(const QString &file)
     return file.endsWith(QStringLiteral(".qif"), Qt::CaseInsensitive);
 }
 
-QString probeOne(const QString &file, const ProbeOptions &options, ProbeInteraction &interaction)
+QString probeOne(const QString &file, const ProbeOptions &options, ProbeInteraction &interaction, bool &storedPart)
 {
     interaction.lastError.clear();
     const QString mapProblem = CsvImport::CheckColumnMap(options.map);
@@ -150,6 +154,7 @@ QString probeOne(const QString &file, const ProbeOptions &options, ProbeInteract
     } catch (const DatabaseException &) {
         return QStringLiteral("refused: ") + interaction.lastError;
     }
+    const DataFileCounts before = CountRows(*db);
 
     if (isQif(file)) {
         QString line;
@@ -158,6 +163,7 @@ QString probeOne(const QString &file, const ProbeOptions &options, ProbeInteract
         } catch (const DatabaseException &) {
             line = QStringLiteral("refused: ") + interaction.lastError;
         }
+        line = CheckRefusal(line, *db, before, storedPart);
         db->close();
         return line;
     }
@@ -195,6 +201,7 @@ QString probeOne(const QString &file, const ProbeOptions &options, ProbeInteract
         line = QStringLiteral("refused: ") + interaction.lastError;
         break;
     }
+    line = CheckRefusal(line, *db, before, storedPart);
     db->close();
     return line;
 }
@@ -214,11 +221,13 @@ int main(int argc, char **argv)
     }
     ProbeInteraction interaction;
     Interaction::install(&interaction);
+    bool storedPart = false;
     for (const QString &file : options.files) {
         QString line;
         try {
             interaction.lastError.clear();
-            line = IsOfxFile(file) ? ProbeOfxFile(file, interaction.lastError) : probeOne(file, options, interaction);
+            line = IsOfxFile(file) ? ProbeOfxFile(file, interaction.lastError, storedPart)
+                                   : probeOne(file, options, interaction, storedPart);
         } catch (const std::exception &exception) {
             line = QStringLiteral("refused: ") + QString::fromUtf8(exception.what());
         }
@@ -226,5 +235,5 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     Interaction::install(nullptr);
-    return 0;
+    return storedPart ? 1 : 0;
 }

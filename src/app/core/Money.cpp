@@ -3,8 +3,12 @@
 #include <QMetaType>
 
 #include <cmath>
+#include <limits>
 
 namespace {
+
+// The largest whole amount with room for four decimals in the raw count.
+constexpr qint64 kMaxWhole = (std::numeric_limits<qint64>::max() - Money::kScale) / Money::kScale;
 
 // Lets a Money inside a QVariant bind as a DOUBLE and compare like a number.
 const bool kConvertersRegistered = [] {
@@ -36,6 +40,10 @@ Money Money::fromDouble(double value)
     // units exactly (922337203685477 would lose its last unit): scale the
     // whole units and the fraction apart.
     if (std::fabs(value) >= 1e11) {
+        // Beyond the largest amount the raw count holds the value is kept at
+        // that largest amount: converting it would be undefined.
+        if (std::fabs(value) > static_cast<double>(kMaxWhole))
+            return fromRaw(value < 0 ? -kMaxWhole * kScale : kMaxWhole * kScale);
         const double whole = std::trunc(value);
         const qint64 fraction = std::llround((value - whole) * kScale);
         return fromRaw(static_cast<qint64>(whole) * kScale + fraction);
@@ -57,8 +65,15 @@ Money Money::fromString(const QString &text, bool *ok)
     int fractionDigits = 0;
     bool digits = false;
     bool roundUp = false;
+    // Whole units past what the raw count holds are no amount: reading on
+    // would overflow and wrap to some other number.
+    bool tooLarge = false;
     for (; pos < t.size() && t[pos].isDigit(); ++pos) {
-        whole = whole * 10 + t[pos].digitValue();
+        const int digit = t[pos].digitValue();
+        if (whole > (kMaxWhole - digit) / 10)
+            tooLarge = true;
+        else
+            whole = whole * 10 + digit;
         digits = true;
     }
     if (pos < t.size() && t[pos] == QLatin1Char('.')) {
@@ -74,7 +89,7 @@ Money Money::fromString(const QString &text, bool *ok)
             }
         }
     }
-    const bool valid = digits && pos == t.size();
+    const bool valid = digits && !tooLarge && pos == t.size();
     if (ok)
         *ok = valid;
     if (!valid)

@@ -257,6 +257,12 @@ int OfxComponent::ReadFile(const QString &path, OfxDocument &document)
     if (read < 0)
         return Fail(ErrorFileUnreadable, QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
     bytes.truncate(read);
+    return ReadBytes(bytes, document);
+}
+
+int OfxComponent::ReadBytes(const QByteArray &bytes, OfxDocument &document)
+{
+    ClearResults();
     if (bytes.isEmpty())
         return Fail(ErrorMalformed, QStringLiteral("The file is empty."));
     return ParseAnswer(bytes, document);

@@ -88,6 +88,8 @@ protected:
     int Send(const QByteArray &request, OfxDocument &document);
     // Reads a saved file into document; checks the sign-on status when present.
     int ReadFile(const QString &path, OfxDocument &document);
+    // The same for a file's bytes already in memory.
+    int ReadBytes(const QByteArray &bytes, OfxDocument &document);
     // Fails when the transaction wrapper's STATUS is not 0, with the server's MESSAGE.
     int CheckStatus(const OfxDocument &document, int wrapper);
     int OfxVersion() const { return m_ofxVersion; }
@@ -168,6 +170,8 @@ public:
     void SetStartDate(const QString &value) { m_startDate = value; }
     void SetEndDate(const QString &value) { m_endDate = value; }
     int ReadOFXDataFile(const QString &path);
+    // A statement file's bytes, read as ReadOFXDataFile reads the file.
+    int ReadOFXData(const QByteArray &bytes);
 
     int TxCount() const { return static_cast<int>(m_transactions.size()); }
     QString TxTypeDescription(int index) const;
@@ -250,6 +254,7 @@ public:
     bool IncludeTransactions() const { return m_includeTransactions; }
     int GetStatement();
     int ReadOFXDataFile(const QString &path);
+    int ReadOFXData(const QByteArray &bytes);
 
     QString AccountId() const { return m_accountId; }
     int TxCount() const { return static_cast<int>(m_transactions.size()); }

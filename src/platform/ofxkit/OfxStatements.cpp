@@ -76,6 +76,14 @@ int StatementBase::ReadOFXDataFile(const QString &path)
     return ReadStatement(document, true);
 }
 
+int StatementBase::ReadOFXData(const QByteArray &bytes)
+{
+    OfxDocument document;
+    if (const int code = ReadBytes(bytes, document))
+        return code;
+    return ReadStatement(document, true);
+}
+
 int StatementBase::ReadStatement(OfxDocument &document, bool fromFile)
 {
     const char *const kind = m_card ? "credit-card" : "bank";
@@ -295,6 +303,14 @@ int InvStatement::ReadOFXDataFile(const QString &path)
 {
     OfxDocument document;
     if (const int code = ReadFile(path, document))
+        return code;
+    return ReadStatement(document, true);
+}
+
+int InvStatement::ReadOFXData(const QByteArray &bytes)
+{
+    OfxDocument document;
+    if (const int code = ReadBytes(bytes, document))
         return code;
     return ReadStatement(document, true);
 }

@@ -38,12 +38,22 @@ void ensureApplication()
 
 constexpr qint64 kMaxAnswerBytes = 256 * 1024 * 1024;
 
+TestHooks::Transport &standInTransport()
+{
+    static TestHooks::Transport transport;
+    return transport;
+}
+
 } // namespace
 
 namespace TestHooks {
 void SetExtraCaCertificates(const QList<QSslCertificate> &certificates)
 {
     extraCertificates() = certificates;
+}
+void SetTransport(Transport transport)
+{
+    standInTransport() = std::move(transport);
 }
 } // namespace TestHooks
 
@@ -177,6 +187,8 @@ Exchange PostOfx(const QString &url, const QByteArray &request, int timeoutSecon
                                       "passwords are sent only over an encrypted connection.");
         return result;
     }
+    if (standInTransport())
+        return standInTransport()(url, request);
     ensureApplication();
 
     QNetworkAccessManager manager;

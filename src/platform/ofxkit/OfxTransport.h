@@ -61,6 +61,11 @@ namespace TestHooks {
 // Authorities trusted in addition to the system's, for test servers with a
 // throwaway certificate authority. Verification itself stays on.
 void SetExtraCaCertificates(const QList<QSslCertificate> &certificates);
+// Answers every exchange in place of the network, after the address checks,
+// for tests and fuzz targets that feed the kit answers of their own; an empty
+// function puts the network back.
+using Transport = std::function<Exchange(const QString &url, const QByteArray &request)>;
+void SetTransport(Transport transport);
 } // namespace TestHooks
 
 } // namespace OfxKit

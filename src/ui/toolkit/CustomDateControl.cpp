@@ -4,45 +4,16 @@
 #include "app/core/Interaction.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/UIHelpersDatePicker.h"
+#include "ui/toolkit/text/DateFieldText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QToolButton>
 
 namespace {
-
-// The locale's short date format with the year always written in full. A
-// short format that names the month in words, or leaves out a part, cannot be
-// typed as digits; such locales get the numeric ISO order instead. "+" and
-// "-" step the day, so a format that separates with "-" shows "/" instead:
-// whatever the field shows can be typed back.
-QString fieldFormat()
-{
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (format.contains(QStringLiteral("MMM")) || !format.contains(QLatin1Char('d'))
-        || !format.contains(QLatin1Char('M')) || !format.contains(QLatin1Char('y')))
-        format = QStringLiteral("yyyy-MM-dd");
-    if (!format.contains(QStringLiteral("yyyy")))
-        format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-    format.replace(QLatin1Char('-'), QLatin1Char('/'));
-    format.replace(QLatin1Char('+'), QLatin1Char('/'));
-    return format;
-}
-
-// Order of day, month and year in the format, as the letters 'd', 'M', 'y'.
-QString partOrder(const QString &format)
-{
-    QString order;
-    for (QChar c : format) {
-        if ((c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) && !order.contains(c))
-            order += c;
-    }
-    return order.size() == 3 ? order : QStringLiteral("Mdy");
-}
 
 // The calendar button's face: a small leaf of a calendar.
 QIcon calendarIcon()
@@ -104,36 +75,12 @@ void DateControlMacKeys::Store(const QDate &date)
 
 void DateControlMacKeys::ShowDate()
 {
-    setText(QLocale().toString(m_date, fieldFormat()));
+    setText(QLocale().toString(m_date, DateFieldText::FieldFormat()));
 }
 
 QDate DateControlMacKeys::TypedDate() const
 {
-    // Three runs of digits in the format's order, apart by anything that is
-    // neither a digit nor a letter. A day or month that does not exist gives
-    // no date; QDate would not make one of 31 February, but a lenient reading
-    // must never carry it over into March.
-    static const QRegularExpression shape(QStringLiteral("^\\s*(\\d{1,4})[^\\d\\w]+(\\d{1,4})[^\\d\\w]+(\\d{1,4})\\s*$"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = shape.match(text());
-    if (!match.hasMatch())
-        return {};
-    const QString order = partOrder(fieldFormat());
-    int day = 0, month = 0, year = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int number = match.captured(i + 1).toInt();
-        if (order[i] == QLatin1Char('d'))
-            day = number;
-        else if (order[i] == QLatin1Char('M'))
-            month = number;
-        else
-            year = number;
-    }
-    // A year below 100 is this century's: "00" is 2000 (there is no year 0
-    // to hold until the field is left), 7 is 2007, 100 stays 100.
-    if (year < 100)
-        year += 2000;
-    return QDate(year, month, day);
+    return DateFieldText::ReadTyped(text(), DateFieldText::FieldFormat());
 }
 
 void DateControlMacKeys::keyPressEvent(QKeyEvent *event)
@@ -165,7 +112,7 @@ void DateControlMacKeys::focusOutEvent(QFocusEvent *event)
     const QDate typed = TypedDate();
     if (typed.isValid())
         Store(typed);
-    else if (text() != QLocale().toString(m_date, fieldFormat()))
+    else if (text() != QLocale().toString(m_date, DateFieldText::FieldFormat()))
         Interaction::current().beep();
     if (m_date.year() < 100)
         SetYear(m_date.year() + 2000);
