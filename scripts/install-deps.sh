@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core unzip
   poppler-utils
+  libfinance-qif-perl
 )
 
 missing=()

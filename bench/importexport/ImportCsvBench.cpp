@@ -10,6 +10,8 @@
 #include "store/AppDatabase.h"
 #include "support/BenchData.h"
 
+#include "ImportBenchRows.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -21,38 +23,10 @@
 
 namespace {
 
-constexpr int kRows = 100000;
-constexpr int kPayees = 500;
-
-struct Row
-{
-    QDate date;
-    QString number;
-    QString payee;
-    Money amount;
-    QString memo;
-    QString category;
-};
-
-const std::vector<Row> &rows()
-{
-    static const std::vector<Row> made = [] {
-        std::vector<Row> out;
-        out.reserve(kRows);
-        for (int i = 0; i < kRows; ++i) {
-            Row row;
-            row.date = QDate(2020, 1, 1).addDays(i % 1800);
-            row.number = i % 4 == 0 ? QString::number(1000 + i) : QString();
-            row.payee = QStringLiteral("Payee %1").arg(i % kPayees);
-            row.amount = Money::fromRaw((i % 2 ? 1 : -1) * static_cast<qint64>(100 + (i * 37) % 500000) * 100);
-            row.memo = i % 3 == 0 ? QStringLiteral("card payment %1").arg(i % 97) : QString();
-            row.category = QStringLiteral("Group %1:Item %2").arg(i % 5).arg(i % 20);
-            out.push_back(row);
-        }
-        return out;
-    }();
-    return made;
-}
+using ImportBenchRows::kPayees;
+using ImportBenchRows::kRows;
+using ImportBenchRows::Row;
+using ImportBenchRows::rows;
 
 QString writeCsv(const QString &path)
 {

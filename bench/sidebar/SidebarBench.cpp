@@ -41,18 +41,7 @@ Fixture &fixture()
         AppDatabase &db = *made->db;
         db.BeginTransactionFailsafe();
         db.AddDefaultCategories();
-        db.SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = 0.8 WHERE Code = 'EUR'"), false);
-        RecordSetPtr euro = db.SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Currencies WHERE Code = 'EUR'"));
-        const int euroId = euro->field(QStringLiteral("ID")).integerValue();
-        euro.reset();
-        for (int i = 0; i < kAccounts; ++i) {
-            db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID, Closed) "
-                                                 "VALUES (?, ?, ?, ?, ?)"),
-                                  {QStringLiteral("Account %1").arg(i), i % 7, 100.0 * i, i % 6 == 5 ? euroId : 1,
-                                   i % 9 == 8},
-                                  false);
-            made->accounts.push_back(static_cast<int>(db.LastRowId()));
-        }
+        made->accounts = BenchData::AddAccountsOfEveryKind(db, kAccounts);
         BenchData::AddTransactions(db, kTransactions, made->accounts.front(), kAccounts,
                                    BenchData::FirstCategoryId(db));
         for (int i = 0; i < 5; ++i) {

@@ -19,6 +19,24 @@ std::shared_ptr<AppDatabase> CreateFile(const QString &path)
     return db;
 }
 
+std::vector<int> AddAccountsOfEveryKind(AppDatabase &db, int count)
+{
+    db.SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = 0.8 WHERE Code = 'EUR'"), false);
+    RecordSetPtr euro = db.SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Currencies WHERE Code = 'EUR'"));
+    const int euroId = euro->field(QStringLiteral("ID")).integerValue();
+    euro.reset();
+    std::vector<int> accounts;
+    for (int i = 0; i < count; ++i) {
+        db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID, Closed) "
+                                             "VALUES (?, ?, ?, ?, ?)"),
+                              {QStringLiteral("Account %1").arg(i), i % 7, 100.0 * i, i % 6 == 5 ? euroId : 1,
+                               i % 9 == 8},
+                              false);
+        accounts.push_back(static_cast<int>(db.LastRowId()));
+    }
+    return accounts;
+}
+
 int FirstCategoryId(AppDatabase &db)
 {
     RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT MIN(ID) AS ID FROM Accounts WHERE Type = 10"));

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class AppDatabase;
 
@@ -12,6 +13,11 @@ namespace BenchData {
 
 // A new data file at path; ends the benchmark program when it cannot be made.
 std::shared_ptr<AppDatabase> CreateFile(const QString &path);
+
+// count accounts cycling through the seven kinds, every sixth in euros (at a
+// rate of 0.8 to the base) and every ninth closed; answers their ids in order.
+// Runs in the caller's transaction.
+std::vector<int> AddAccountsOfEveryKind(AppDatabase &db, int count);
 
 // The id of the first category, the start of the default categories.
 int FirstCategoryId(AppDatabase &db);

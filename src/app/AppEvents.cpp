@@ -4,6 +4,7 @@
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
 #include "app/MenuItems.h"
+#include "app/ReconcileBinding.h"
 #include "app/Startup.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -71,6 +72,7 @@ void openMainWindow()
     auto *window = new MainWindow();
     window->SetMenuBar(MainMenuBar::Instance());
     BindMainWindowMenus(window);
+    BindReconcile(*window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     App::MainWindowPointer = window;
     QObject::connect(window, &QObject::destroyed, qApp, [] { App::MainWindowPointer = nullptr; });

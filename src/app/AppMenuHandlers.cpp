@@ -7,6 +7,8 @@
 #include "app/core/Interaction.h"
 #include "app/core/MainFileTypes.h"
 #include "importexport/assistants/ImportCsvWindow.h"
+#include "importexport/assistants/ImportOfxWindow.h"
+#include "importexport/assistants/ImportQifWindow.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/Backup.h"
 #include "store/lifecycle/ChangePasswordWindow.h"
@@ -54,8 +56,16 @@ bool App::_FileImportCsv_Action()
     UIHelpers::OpenImportCsvWindow(false);
     return true;
 }
-bool App::_FileImportOfx_Action() { return true; }
-bool App::_FileImportQif_Action() { return true; }
+bool App::_FileImportOfx_Action()
+{
+    UIHelpers::OpenImportOfxWindow();
+    return true;
+}
+bool App::_FileImportQif_Action()
+{
+    UIHelpers::OpenImportQifWindow(false);
+    return true;
+}
 bool App::_FileNew_Action()
 {
     UIHelpers::OpenWizardWindow();

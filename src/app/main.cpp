@@ -3,19 +3,23 @@
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "app/core/App.h"
+#include "budgets/BudgetRegistration.h"
 #include "checks/PrintChecksWindow.h"
 #include "currencies/CurrencyUpdateWindow.h"
 #include "editors/ImportFilterList.h"
 #include "editors/ItemEditorRegistration.h"
 #include "editors/PayeeInfoWindow.h"
 #include "entry/EntryEditors.h"
+#include "importexport/assistants/ExportQifWindow.h"
 #include "importexport/assistants/ImportFilterPage.h"
+#include "importexport/assistants/ImportQifWindow.h"
 #include "investments/InvestmentRegistration.h"
 #include "investments/PortfolioWindows.h"
 #include "reminders/BalanceForecast.h"
 #include "reminders/ReminderRegistration.h"
 #include "store/lifecycle/EnterPasswordWindow.h"
 #include "store/lifecycle/LifecycleServices.h"
+#include "store/lifecycle/WizardWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
@@ -76,6 +80,7 @@ int main(int argc, char *argv[])
     RecordEditors::RegisterItemEditors();
     TransactionEntry::RegisterEditors();
     Reminders::RegisterReminders();
+    Budgets::RegisterBudgetEditor();
     RegisterPage::SetPayeeInfoOpener(&UIHelpers::OpenPayeeInfoWindow);
     // The import assistants' filter pages show the rule list with its Add, Edit and Delete.
     ImportFilterPage::RegisterFilterListFactory([](QWidget *parent) -> QWidget * {
@@ -84,6 +89,7 @@ int main(int argc, char *argv[])
         return list;
     });
     Investments::RegisterInvestments();
+    WizardWindow::SetQifImportOpener(&UIHelpers::OpenImportQifWindowForSetup);
     _Startup();
     MenuBinding::AddAppHandler(QStringLiteral("ToolsBalanceForecast"), &toolsBalanceForecast);
     MenuBinding::AddAppHandler(QStringLiteral("FilePrintChecks"), &Checks::FilePrintChecksAction);
@@ -91,6 +97,7 @@ int main(int argc, char *argv[])
         UIHelpers::OpenPortfolio();
         return true;
     });
+    MenuBinding::AddAppHandler(QStringLiteral("FileExportQif"), &UIHelpers::FileExportQifAction);
     // Documents named on the command line; options start with "-".
     QStringList documents;
     const QStringList arguments = QCoreApplication::arguments().mid(1);

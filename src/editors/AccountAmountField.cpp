@@ -43,6 +43,20 @@ bool AccountAmountField::Fits(const QString &text) const
     return pos == text.size() && decimals <= 4;
 }
 
+void AccountAmountField::TakeWithoutSeparators(const QString &refusedText)
+{
+    // A locale without a grouping separator has nothing to rescue.
+    const QString separator = App::GetThousandsSeparator();
+    if (separator.isEmpty() || !refusedText.contains(separator))
+        return;
+    QString text = refusedText;
+    text.remove(separator);
+    text.remove(QChar(0x16));
+    setText(text);
+    setCursorPosition(static_cast<int>(text.size()));
+    deselect();
+}
+
 void AccountAmountField::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);

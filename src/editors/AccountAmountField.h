@@ -17,6 +17,10 @@ public:
 
     // Whether text fits the field's mask.
     bool Fits(const QString &text) const;
+    // Rescues refused text typed or pasted with grouping separators: without
+    // them it becomes the field's text, the caret at its end. Text without a
+    // grouping separator stays refused.
+    void TakeWithoutSeparators(const QString &refusedText);
 
 Q_SIGNALS:
     void ValidationError(const QString &refusedText);

@@ -261,17 +261,7 @@ void AccountWindow::InterestField_LostFocus()
 
 void AccountWindow::AmountField_ValidationError(AccountAmountField *field, const QString &refusedText)
 {
-    // Rescues a number typed or pasted with grouping separators. A locale
-    // without a grouping separator has nothing to rescue.
-    const QString separator = App::GetThousandsSeparator();
-    if (separator.isEmpty() || !refusedText.contains(separator))
-        return;
-    QString text = refusedText;
-    text.remove(separator);
-    text.remove(QChar(0x16));
-    field->setText(text);
-    field->setCursorPosition(static_cast<int>(text.size()));
-    field->deselect();
+    field->TakeWithoutSeparators(refusedText);
 }
 
 void AccountWindow::ConfigureOfxButton_Action()

@@ -8,6 +8,7 @@
 #include "reminders/ViewReminder.h"
 #include "store/AppDatabase.h"
 #include "ui/mainwindow/MainWindowOpen.h"
+#include "ui/mainwindow/OverviewPage.h"
 #include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
@@ -42,6 +43,10 @@ void RegisterReminders()
     });
     TransactionEntry::RegisterReminderAdvance(&AdvanceReminder);
     MainWindowOpen::RegisterLoadedFileStep(&catchUp);
+    OverviewPage::SetReminderOpener([](int reminderId) {
+        const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+        return db && UIHelpers::OpenViewReminderWindow(*db, reminderId, false);
+    });
 }
 
 } // namespace Reminders

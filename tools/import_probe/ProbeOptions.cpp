@@ -8,7 +8,8 @@ const char *const kProbeUsage =
     "usage: import_probe [--date-order mdy|dmy|ymd] [--delimiter ','|';'|tab|space|'|'] [--start-row N]\n"
     "                    [--map date=N,payee=N,amount=N|debit=N,credit=N[,number=N][,memo=N][,category=N]"
     "[,credit-word=WORD]]\n"
-    "                    [--account-type bank|card|cash|asset|liability|investment] FILE...\n";
+    "                    [--account-type bank|card|cash|asset|liability|investment] FILE...\n"
+    "A FILE whose name ends in .qif is read as QIF; the CSV options do not apply to it.\n";
 
 namespace {
 

@@ -3,13 +3,18 @@
 // questions from the options, and prints one line per file:
 //   FILE: imported N transactions into M accounts
 //   FILE: refused: <the message a user would see>
+// OFX and QFX files (.ofx, .qfx, .sgml, .xml) go through the OFX import.
+// A QIF file (by its ".qif" name) also lists the balance of every account it
+// touched and the records the import passed over.
 // Exits 0 when every file was handled either way, 2 for a wrong command line.
 
+#include "OfxProbe.h"
 #include "ProbeOptions.h"
 
 #include "app/core/Interaction.h"
 #include "importexport/engines/CsvImport.h"
 #include "importexport/engines/ImportQuestions.h"
+#include "importexport/engines/QifImport.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 
@@ -71,11 +76,63 @@ private:
     QString m_dateTag;
 };
 
+// Every account that holds a transaction after a QIF import, with its balance.
+QString qifSummary(AppDatabase &db)
+{
+    RecordSetPtr rs = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT ID FROM Accounts WHERE Type <> 10 AND (ID IN (SELECT AccountID FROM Transactions) OR "
+                       "ID IN (SELECT CategoryID FROM Transactions) OR ID IN (SELECT CategoryID FROM Splits)) "
+                       "ORDER BY ID"));
+    QStringList balances;
+    for (; !rs->eof(); rs->moveNext()) {
+        const int id = rs->fieldAt(0).integerValue();
+        balances << QStringLiteral("%1 = %2").arg(db.GenerateAccountName(id, false),
+                                                 db.GetAccountBalance(id, false).toString());
+    }
+    const int stored =
+        db.SqlSelectFailsafe(QStringLiteral("SELECT COUNT(*) FROM Transactions"))->fieldAt(0).integerValue();
+    const int securities =
+        db.SqlSelectFailsafe(QStringLiteral("SELECT COUNT(*) FROM Investments"))->fieldAt(0).integerValue();
+    QString line = QStringLiteral("imported %1 transactions into %2 accounts").arg(stored).arg(balances.size());
+    if (securities > 0)
+        line += QStringLiteral(", %1 securities").arg(securities);
+    if (!balances.isEmpty())
+        line += QStringLiteral("; balances: ") + balances.join(QStringLiteral(", "));
+    return line;
+}
+
+QString probeQif(const QString &file, const ProbeOptions &options, ProbeInteraction &interaction, AppDatabase &db,
+                 int accountId)
+{
+    ProbeQuestions questions(accountId, true, options.dateTag);
+    const QifImport::Result result = QifImport::ImportQif(file, db, questions, QifImport::Settings{});
+    switch (result.outcome) {
+    case QifImport::Result::Outcome::Imported: {
+        QString line = qifSummary(db);
+        for (const QString &note : result.notes)
+            line += QStringLiteral("; note: ") + note;
+        return line;
+    }
+    case QifImport::Result::Outcome::Cancelled:
+        return QStringLiteral("refused: the import was cancelled");
+    case QifImport::Result::Outcome::Refused:
+        return QStringLiteral("refused: ") + result.message;
+    case QifImport::Result::Outcome::DatabaseError:
+        break;
+    }
+    return QStringLiteral("refused: ") + interaction.lastError;
+}
+
+bool isQif(const QString &file)
+{
+    return file.endsWith(QStringLiteral(".qif"), Qt::CaseInsensitive);
+}
+
 QString probeOne(const QString &file, const ProbeOptions &options, ProbeInteraction &interaction)
 {
     interaction.lastError.clear();
     const QString mapProblem = CsvImport::CheckColumnMap(options.map);
-    if (!mapProblem.isEmpty())
+    if (!mapProblem.isEmpty() && !isQif(file))
         return QStringLiteral("refused: ") + mapProblem;
 
     QTemporaryDir folder;
@@ -92,6 +149,17 @@ QString probeOne(const QString &file, const ProbeOptions &options, ProbeInteract
         accountId = static_cast<int>(db->LastRowId());
     } catch (const DatabaseException &) {
         return QStringLiteral("refused: ") + interaction.lastError;
+    }
+
+    if (isQif(file)) {
+        QString line;
+        try {
+            line = probeQif(file, options, interaction, *db, accountId);
+        } catch (const DatabaseException &) {
+            line = QStringLiteral("refused: ") + interaction.lastError;
+        }
+        db->close();
+        return line;
     }
 
     CsvImport::Settings settings;
@@ -149,7 +217,8 @@ int main(int argc, char **argv)
     for (const QString &file : options.files) {
         QString line;
         try {
-            line = probeOne(file, options, interaction);
+            interaction.lastError.clear();
+            line = IsOfxFile(file) ? ProbeOfxFile(file, interaction.lastError) : probeOne(file, options, interaction);
         } catch (const std::exception &exception) {
             line = QStringLiteral("refused: ") + QString::fromUtf8(exception.what());
         }

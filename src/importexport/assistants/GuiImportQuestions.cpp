@@ -5,14 +5,15 @@
 #include "ui/toolkit/UIHelpersPopups.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
-GuiImportQuestions::GuiImportQuestions(QWidget *owner)
+GuiImportQuestions::GuiImportQuestions(QWidget *owner, SelectImportAccountWindow::Use use)
     : m_owner(owner)
+    , m_use(use)
 {
 }
 
 std::optional<int> GuiImportQuestions::ChooseAccount(bool bank)
 {
-    SelectImportAccountWindow window(SelectImportAccountWindow::Use::Csv);
+    SelectImportAccountWindow window(m_use);
     window.Bank = bank;
     window.Initialize();
     if (UIHelpers::OpenWindow(&window, true, false, nullptr) != ButtonResultOk)

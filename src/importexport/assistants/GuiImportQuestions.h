@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importexport/assistants/SelectImportAccountWindow.h"
 #include "importexport/engines/ImportQuestions.h"
 
 class QWidget;
@@ -9,12 +10,15 @@ class QWidget;
 class GuiImportQuestions final : public ImportQuestions
 {
 public:
-    // owner: the assistant the date question is shown on.
-    explicit GuiImportQuestions(QWidget *owner);
+    // owner: the assistant the date question is shown on; use: which
+    // importer's account chooser asks for the account.
+    explicit GuiImportQuestions(QWidget *owner,
+                                SelectImportAccountWindow::Use use = SelectImportAccountWindow::Use::Csv);
 
     std::optional<int> ChooseAccount(bool bank) override;
     QString AskDateFormat(const DateSample &sample) override;
 
 private:
     QWidget *m_owner;
+    SelectImportAccountWindow::Use m_use;
 };

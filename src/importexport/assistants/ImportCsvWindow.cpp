@@ -5,6 +5,7 @@
 #include "app/core/MainFileTypes.h"
 #include "importexport/assistants/DuplicateTransactionsWindow.h"
 #include "importexport/assistants/GuiImportQuestions.h"
+#include "importexport/assistants/ImportAssistantParts.h"
 #include "importexport/assistants/ImportFilterPage.h"
 #include "importexport/assistants/PreviewCsvWindow.h"
 #include "importexport/engines/CsvImport.h"
@@ -36,11 +37,7 @@ constexpr int kProgressHeight = 200;
 
 QLabel *label(const QString &name, const QString &text, QWidget *parent, const QRect &geometry, bool wrap = false)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    l->setWordWrap(wrap);
-    return l;
+    return ImportAssistants::MakeLabel(name, text, parent, geometry, wrap);
 }
 
 SafePopupMenu *columnPopup(const QString &name, QWidget *parent, const QRect &geometry, int column)
@@ -134,24 +131,15 @@ ImportCsvWindow::~ImportCsvWindow() = default;
 
 void ImportCsvWindow::BuildFilePage(QWidget *page)
 {
-    label(QStringLiteral("Label1"),
-          QStringLiteral("Welcome to the CSV Import Assistant, which will aide you in importing data contained in CSV "
-                         "files from your bank or another financial package."),
-          page, {0, 0, 404, 52}, true);
-    label(QStringLiteral("FilenameText"), QStringLiteral("Select the file to import:"), page, {0, 62, 404, 20});
-    m_filename = new QLineEdit(page);
-    m_filename->setObjectName(QStringLiteral("FilenameField"));
-    m_filename->setGeometry(0, 84, 310, 24);
-    m_browse = new QPushButton(QStringLiteral("Select..."), page);
-    m_browse->setObjectName(QStringLiteral("BrowseButton"));
-    m_browse->setAutoDefault(false);
-    m_browse->setGeometry(318, 84, 86, 24);
-    m_bank = new QRadioButton(QStringLiteral("This file is from my bank"), page);
-    m_bank->setObjectName(QStringLiteral("BankRadio"));
-    m_bank->setGeometry(0, 118, 404, 22);
-    m_package = new QRadioButton(QStringLiteral("This file is from another financial package"), page);
-    m_package->setObjectName(QStringLiteral("PackageRadio"));
-    m_package->setGeometry(0, 142, 404, 22);
+    const ImportAssistants::SourceControls source = ImportAssistants::BuildSourceControls(
+        page,
+        QStringLiteral("Welcome to the CSV Import Assistant, which will aide you in importing data contained in CSV "
+                       "files from your bank or another financial package."),
+        52);
+    m_filename = source.filename;
+    m_browse = source.browse;
+    m_bank = source.bank;
+    m_package = source.package;
     label(QStringLiteral("Label12"), QStringLiteral("Column Delimiter:"), page, {0, 184, 150, 20});
     m_delimiter = new SafePopupMenu(page);
     m_delimiter->setObjectName(QStringLiteral("DelimiterPopup"));
@@ -219,14 +207,9 @@ void ImportCsvWindow::BuildFilterPage(QWidget *page)
 
 void ImportCsvWindow::BuildProgressPage(QWidget *page)
 {
-    m_wheel = new QProgressBar(page);
-    m_wheel->setObjectName(QStringLiteral("ProgressWheel1"));
-    m_wheel->setRange(0, 0);
-    m_wheel->setTextVisible(false);
-    m_wheel->setGeometry(0, 10, 60, 16);
-    m_status = label(QStringLiteral("StatusText"), QStringLiteral("Importing data, please wait..."), page,
-                     {68, 6, 336, 44}, true);
-    m_status->setTextFormat(Qt::PlainText);
+    const ImportAssistants::ProgressControls progress = ImportAssistants::BuildProgressPage(page);
+    m_wheel = progress.wheel;
+    m_status = progress.status;
 }
 
 void ImportCsvWindow::SetWindowHeight(int height)
@@ -263,11 +246,7 @@ bool ImportCsvWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ImportCsvWindow::BrowseButton_Action()
 {
-    const FileType *csv = MainFileTypes::CSV();
-    const QString chosen = Interaction::current().chooseOpenFile(this, QStringLiteral("Open File"), QDir::homePath(),
-                                                                 csv ? csv->filter() : QString());
-    if (!chosen.isEmpty())
-        m_filename->setText(QFileInfo(chosen).absoluteFilePath());
+    ImportAssistants::BrowseForFile(this, MainFileTypes::CSV(), m_filename);
 }
 
 void ImportCsvWindow::StartingRowCombo_LostFocus()
@@ -318,21 +297,8 @@ CsvImport::ColumnMap ImportCsvWindow::ColumnMap() const
 
 bool ImportCsvWindow::CheckCommon()
 {
-    if (m_filename->text().trimmed().isEmpty()) {
-        Interaction::current().message(this, QStringLiteral("Please specify the file you want to import."));
-        m_filename->setFocus();
-        return false;
-    }
-    if (!m_bank->isChecked() && !m_package->isChecked()) {
-        Interaction::current().message(
-            this, QStringLiteral("Please specify whether this file is from your bank or another financial package."));
-        return false;
-    }
-    if (QFileInfo(m_filename->text()).fileName().isEmpty()) {
-        App::ShowError(QStringLiteral("Error getting folderitem"), 0, QStringLiteral("ImportCsvWindow.OKButton.Action"));
-        return false;
-    }
-    return true;
+    return ImportAssistants::CheckSource(this, {m_filename, m_browse, m_bank, m_package, 0},
+                                         QStringLiteral("ImportCsvWindow.OKButton.Action"));
 }
 
 void ImportCsvWindow::OkCancelButtonsContainer1_OkAction()
@@ -439,11 +405,7 @@ void ImportCsvWindow::RunImport()
     } catch (const std::exception &exception) {
         App::Event_UnhandledException(&exception);
     }
-    m_buttons->CancelButton()->setEnabled(true);
-    m_buttons->CancelButton()->setFocus();
-    m_wheel->hide();
-    m_status->setText(status);
-    m_status->move(m_wheel->x(), m_status->y());
+    ImportAssistants::ShowFinished(m_buttons, {m_wheel, m_status}, status);
 }
 
 namespace UIHelpers {

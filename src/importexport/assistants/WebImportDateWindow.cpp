@@ -53,6 +53,9 @@ WebImportDateWindow::WebImportDateWindow(QWidget *parent)
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("OKButton"));
     m_ok->setGeometry(456, 224, 80, 24);
+    // Return answers with the chosen reading wherever the focus is.
+    m_ok->setDefault(true);
+    m_cancel->setAutoDefault(false);
     setTabOrder(m_popup, m_cancel);
     setTabOrder(m_cancel, m_ok);
     connect(m_ok, &QPushButton::clicked, this, [this] { OKButton_Action(); });

@@ -1,12 +1,11 @@
 #include "importexport/engines/CsvImport.h"
 
 #include "importexport/engines/CsvReader.h"
-#include "importexport/engines/ImportFilterLookup.h"
+#include "importexport/engines/ImportLookups.h"
 #include "importexport/engines/ImportQuestions.h"
 #include "importexport/engines/ImportValues.h"
 #include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
-#include "store/CategoryPaths.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
 
@@ -76,9 +75,7 @@ const QString kInsertTransaction =
     QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, CategoryID, Withdrawal, Deposit, "
                    "Memo, Status, Status2, AccountID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
-// Stores rows into one account: categories by path, payees by name, import
-// rules and the transaction row. Lookups are read once and kept up to date as
-// rows are added, so a row costs its inserts and nothing more.
+// Stores rows into one account through the shared import lookups.
 class RowStore
 {
 public:
@@ -87,36 +84,18 @@ public:
         , m_accountId(accountId)
         , m_newIds(newIds)
         , m_insert(db, kInsertTransaction)
+        , m_lookups(db, bank)
     {
         if (!m_insert.isPrepared())
             FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"),
                                      QStringLiteral("InsertRecordFailsafe"), kInsertTransaction, true);
-        if (bank)
-            m_filters.emplace(db);
-        readCategories();
-        readPayees();
     }
 
     void Store(const Row &row)
     {
-        int categoryId = CategoryIdForPath(row.category, row.amount.raw() <= 0);
-        int payeeId = -1;
-        if (m_filters) {
-            // A rule that matches replaces the file's payee and category; a row
-            // that matches no rule keeps what the file gives it.
-            if (const ImportFilterLookup::Rule *rule = m_filters->Match(row.payee, row.memo)) {
-                payeeId = rule->payeeId;
-                if (rule->categoryId != -1)
-                    categoryId = rule->categoryId;
-            }
-        }
-        if (payeeId == -1)
-            payeeId = payeeFor(row.payee);
-        if (categoryId == -1)
-            categoryId = lastCategoryOf(payeeId);
-        if (categoryId == m_accountId)
-            categoryId = -1;
-        const bool transfer = isAccount(categoryId);
+        const ImportLookups::Settled settled = m_lookups.Settle(
+            row.payee, row.memo, m_lookups.CategoryIdForPath(row.category, row.amount.raw() <= 0), m_accountId);
+        const bool transfer = m_lookups.IsAccount(settled.categoryId);
 
         // An empty number or memo is stored as NULL, as the forms store an
         // emptied field; a zero amount is a withdrawal of 0.
@@ -124,8 +103,8 @@ public:
         const sqldb::Params values{
             QVariant(row.date),
             row.number.isEmpty() ? QVariant() : QVariant(row.number),
-            payeeId,
-            categoryId,
+            settled.payeeId,
+            settled.categoryId,
             deposit ? QVariant() : QVariant((-row.amount).toDouble()),
             deposit ? QVariant(row.amount.toDouble()) : QVariant(),
             row.memo.isEmpty() ? QVariant() : QVariant(row.memo),
@@ -138,133 +117,14 @@ public:
         m_newIds << static_cast<int>(m_db.LastRowId());
     }
 
-    // The category of the path, made with its missing parents when needed;
-    // -1 for an empty path. expense decides the type of the categories made.
-    int CategoryIdForPath(const QString &path, bool expense)
-    {
-        if (path.isEmpty())
-            return -1;
-        // Files repeat their few categories on every row; the text as written
-        // is looked up before its upper-case form is made.
-        const auto seen = m_pathsSeen.constFind(path);
-        if (seen != m_pathsSeen.cend())
-            return seen.value();
-        const int id = categoryIdForNewPath(path, expense);
-        m_pathsSeen.insert(path, id);
-        return id;
-    }
-
 private:
-    int categoryIdForNewPath(const QString &path, bool expense)
-    {
-        const auto known = m_categories.constFind(path.toUpper());
-        if (known != m_categories.cend())
-            return known.value();
-        const QStringList levels = path.split(u':');
-        QString parentPath;
-        int parentId = -1;
-        for (const QString &level : levels) {
-            const QString full = parentPath.isEmpty() ? level : parentPath + u':' + level;
-            const auto it = m_categories.constFind(full.toUpper());
-            if (it != m_categories.cend()) {
-                parentId = it.value();
-            } else {
-                m_db.AddCategoryToDB(level, parentId, expense, false);
-                parentId = static_cast<int>(m_db.LastRowId());
-                m_categories.insert(full.toUpper(), parentId);
-            }
-            parentPath = full;
-        }
-        return parentId;
-    }
-
-    void readCategories()
-    {
-        RecordSetPtr rs = m_db.SqlSelectFailsafe(
-            QStringLiteral("SELECT ID, Name, ParentCategoryID FROM Accounts WHERE Type = 10 ORDER BY ID"));
-        CategoryPaths paths;
-        QList<qint64> ids;
-        for (; !rs->eof(); rs->moveNext()) {
-            const qint64 id = rs->fieldAt(0).int64Value();
-            paths.AddRow(id, rs->fieldAt(1).stringValue(), rs->fieldAt(2));
-            ids << id;
-        }
-        for (qint64 id : ids) {
-            const QString key = paths.Path(id).toUpper();
-            if (!m_categories.contains(key))
-                m_categories.insert(key, static_cast<int>(id));
-        }
-    }
-
-    void readPayees()
-    {
-        RecordSetPtr rs = m_db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Name FROM Payees ORDER BY ID"));
-        for (; !rs->eof(); rs->moveNext()) {
-            const QString key = rs->fieldAt(1).stringValue().toUpper();
-            if (!m_payees.contains(key))
-                m_payees.insert(key, rs->fieldAt(0).integerValue());
-        }
-    }
-
-    int payeeFor(const QString &name)
-    {
-        const auto seen = m_payeesSeen.constFind(name);
-        if (seen != m_payeesSeen.cend())
-            return seen.value();
-        const int id = payeeForNewName(name);
-        m_payeesSeen.insert(name, id);
-        return id;
-    }
-
-    int payeeForNewName(const QString &name)
-    {
-        const QString key = name.toUpper();
-        const auto it = m_payees.constFind(key);
-        if (it != m_payees.cend())
-            return it.value();
-        const int id = m_db.AddPayeeToDb(name, false);
-        if (id == -1) // the failure has been shown; end the import as any database error does
-            throw DatabaseException(m_db, QString());
-        m_payees.insert(key, id);
-        m_lastCategory.insert(id, -1);
-        return id;
-    }
-
-    int lastCategoryOf(int payeeId)
-    {
-        const auto it = m_lastCategory.constFind(payeeId);
-        if (it != m_lastCategory.cend())
-            return it.value();
-        const int id = m_db.GetLastPayeeCategoryId(payeeId);
-        m_lastCategory.insert(payeeId, id);
-        return id;
-    }
-
-    bool isAccount(int id)
-    {
-        if (id == -1)
-            return false;
-        const auto it = m_isAccount.constFind(id);
-        if (it != m_isAccount.cend())
-            return it.value();
-        const bool account = m_db.IsAccountId(id);
-        m_isAccount.insert(id, account);
-        return account;
-    }
-
     AppDatabase &m_db;
     int m_accountId;
     QList<int> &m_newIds;
     // Prepared once: an import of many rows would otherwise spend most of its
     // time preparing the same insert again for every row.
     sqldb::Statement m_insert;
-    std::optional<ImportFilterLookup> m_filters;
-    QHash<QString, int> m_categories; // upper-case path to id
-    QHash<QString, int> m_payees;     // upper-case name to id
-    QHash<QString, int> m_pathsSeen;  // paths and names as the file writes them
-    QHash<QString, int> m_payeesSeen;
-    QHash<int, int> m_lastCategory;
-    QHash<int, bool> m_isAccount;
+    ImportLookups m_lookups;
 };
 
 Result refused(const QString &message)
@@ -273,31 +133,6 @@ Result refused(const QString &message)
     result.outcome = Result::Outcome::Refused;
     result.message = message;
     return result;
-}
-
-// A field as a message quotes it: on one line, and short enough to read
-// even when the file is not a CSV file at all.
-QString quoted(const QString &text)
-{
-    QString shown;
-    for (QChar c : text.trimmed())
-        shown.append(c.isPrint() ? c : QChar(u' '));
-    constexpr qsizetype kLongest = 40;
-    if (shown.size() > kLongest)
-        shown = shown.left(kLongest - 1) + QChar(0x2026);
-    return QStringLiteral("\"") + shown + QStringLiteral("\"");
-}
-
-QString amountMessage(int line, const QString &text)
-{
-    return QStringLiteral("The amount %1 on line %2 cannot be read. Nothing was imported.").arg(quoted(text)).arg(line);
-}
-
-QString dateMessage(int line, const QString &text)
-{
-    return QStringLiteral("The date %1 on line %2 is not a date in the order you chose. Nothing was imported.")
-        .arg(quoted(text))
-        .arg(line);
 }
 
 } // namespace
@@ -478,7 +313,7 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
                 if (empty)
                     break;
                 if (!value)
-                    return refused(amountMessage(record.line, field));
+                    return refused(ImportValues::AmountMessage(record.line, field));
                 Money amount = *value;
                 if (settings.creditByNumber) {
                     if (row.number.compare(settings.creditWord.trimmed(), Qt::CaseInsensitive) != 0 && amount.raw() > 0)
@@ -536,7 +371,7 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
         if (row.numbers)
             row.date = ImportValues::DateFromNumbers(*row.numbers, order);
         if (!row.date.isValid())
-            return refused(dateMessage(row.line, row.dateText));
+            return refused(ImportValues::DateMessage(row.line, row.dateText));
     }
 
     db.BeginTransactionFailsafe();
@@ -554,11 +389,7 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
         }
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
-        try {
-            db.RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-            // Shown already; the transaction ends with the connection either way.
-        }
+        ImportLookups::RollBackAfterError(db);
         result.newTransactionIds.clear();
         result.outcome = Result::Outcome::DatabaseError;
         return result;

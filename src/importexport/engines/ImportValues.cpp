@@ -237,4 +237,27 @@ QList<DateReading> DateReadings(const DateNumbers &numbers)
     return readings;
 }
 
+QString Quoted(const QString &text)
+{
+    QString shown;
+    for (QChar c : text.trimmed())
+        shown.append(c.isPrint() ? c : QChar(u' '));
+    constexpr qsizetype kLongest = 40;
+    if (shown.size() > kLongest)
+        shown = shown.left(kLongest - 1) + QChar(0x2026);
+    return QStringLiteral("\"") + shown + QStringLiteral("\"");
+}
+
+QString AmountMessage(int line, const QString &text)
+{
+    return QStringLiteral("The amount %1 on line %2 cannot be read. Nothing was imported.").arg(Quoted(text)).arg(line);
+}
+
+QString DateMessage(int line, const QString &text)
+{
+    return QStringLiteral("The date %1 on line %2 is not a date in the order you chose. Nothing was imported.")
+        .arg(Quoted(text))
+        .arg(line);
+}
+
 } // namespace ImportValues

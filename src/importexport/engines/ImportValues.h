@@ -70,4 +70,11 @@ struct DateReading
 // The three readings in the order the question offers them.
 QList<DateReading> DateReadings(const DateNumbers &numbers);
 
+// A value of a file as a refusal quotes it: on one line, and short enough to
+// read even when the file is not what it claims to be.
+QString Quoted(const QString &text);
+// The refusals of an amount or a date that cannot be read, with its line.
+QString AmountMessage(int line, const QString &text);
+QString DateMessage(int line, const QString &text);
+
 } // namespace ImportValues

@@ -9,6 +9,7 @@
 #include "store/lifecycle/Backup.h"
 #include "ui/mainwindow/ConfigurationPageMainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
+#include "ui/mainwindow/OverviewPageMainWindow.h"
 #include "ui/mainwindow/MainWindowOpen.h"
 #include "ui/mainwindow/RegisterPage.h"
 #include "ui/mainwindow/SidebarMainWindow.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(QWidget *parent)
     CreateControls();
     ConnectRegisterPage();
     ConfigPage();
+    Overview();
     m_content->installEventFilter(this);
     resize(kContentWidth, kContentHeight);
     setMaximumSize(32000, 32000);
@@ -395,6 +397,10 @@ void MainWindow::Event_Moved()
 void MainWindow::Event_Resized()
 {
     DoResize();
+    // The chart picture has the canvas's size of its drawing; the trend
+    // itself is kept, so a resize reads nothing.
+    if (App::MainDatabase && App::CurrentPage == PageOverview)
+        Overview().RedrawNetWorthChart();
 }
 
 void MainWindow::changeEvent(QEvent *event)

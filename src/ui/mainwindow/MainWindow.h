@@ -17,6 +17,8 @@ class ContentsList;
 class MainWindowSidebarHost;
 class ConfigurationPage;
 class MainWindowConfigurationHost;
+class MainWindowOverviewHost;
+class OverviewPage;
 class Sidebar;
 class Canvas;
 class OkCancelButtonsContainer;
@@ -355,6 +357,14 @@ private:
     ReportsPage *mReportsPage = nullptr;
     std::unique_ptr<MainWindowConfigurationHost> mConfigurationHost;
     std::unique_ptr<ConfigurationPage> mConfigurationPage;
+
+public:
+    // The overview page's figures, calendar, lists and menus over this window's controls.
+    OverviewPage &Overview();
+
+private:
+    std::unique_ptr<MainWindowOverviewHost> mOverviewHost;
+    std::unique_ptr<OverviewPage> mOverviewPage;
 };
 
 #undef CQ_CONTROL

@@ -1,8 +1,10 @@
 #include "ui/mainwindow/MainWindowMenus.h"
 
 #include "app/core/App.h"
+#include "currencies/CurrencyWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
+#include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/ThemedListBox.h"
@@ -91,14 +93,22 @@ QList<Command> Commands(MainWindow &window)
              return true;
          },
          nullptr},
-        {QStringLiteral("FilePrint"), [w] { return w->_FilePrint_Action(); },
+        {QStringLiteral("FilePrint"), [w] {
+             w->_FilePrint_Action();
+             return true;
+         },
          [](const MenuState &s) {
              return s.currentPage == MainWindow::PageOverview || s.currentPage == MainWindow::PageRegister
                     || (s.currentPage == MainWindow::PageToolsAndReports && s.reportPanelPage != 0);
          }},
         // Enabled by the application's rule.
         {QStringLiteral("FileSaveAs"), nullptr, nullptr},
-        {QStringLiteral("ToolsCurrencies"), nullptr, [](const MenuState &) { return true; }},
+        {QStringLiteral("ToolsCurrencies"),
+         [w] {
+             CurrencyWindow::OpenFromMenu([w] { w->RefreshWindowContents(true, true); });
+             return true;
+         },
+         [](const MenuState &) { return true; }},
         {QStringLiteral("ToolsReconcile"),
          [w] {
              if (App::CurrentPage == MainWindow::PageRegister)

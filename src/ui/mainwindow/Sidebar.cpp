@@ -116,6 +116,7 @@ RecordSetPtr savedReports(AppDatabase &db, const QString &sql)
 struct AccountCurrency
 {
     int type = -1;
+    bool closed = false;
     double rate = 1.0; // units per unit of the base currency; 1 for the base itself
     int decimals = 2;
     QString prefix;
@@ -126,13 +127,14 @@ QHash<int, AccountCurrency> accountCurrencies(AppDatabase &db)
 {
     QHash<int, AccountCurrency> currencies;
     RecordSetPtr rs = db.SqlSelectFailsafe(
-        QStringLiteral("SELECT a.ID, a.Type, c.BaseCurrency, c.Rate, c.Decimals, c.Prefix, c.Suffix "
+        QStringLiteral("SELECT a.ID, a.Type, a.Closed, c.BaseCurrency, c.Rate, c.Decimals, c.Prefix, c.Suffix "
                        "FROM Accounts a LEFT JOIN Currencies c ON c.ID = a.CurrencyID "
                        "WHERE a.Type >= ? AND a.Type <= ?"),
         {kFirstAccountType, kLastAccountType});
     for (; !rs->eof(); rs->moveNext()) {
         AccountCurrency currency;
         currency.type = rs->field(QStringLiteral("Type")).integerValue();
+        currency.closed = rs->field(QStringLiteral("Closed")).booleanValue();
         if (!rs->field(QStringLiteral("BaseCurrency")).booleanValue())
             currency.rate = rs->field(QStringLiteral("Rate")).doubleValue();
         // A rate of 0 (a failed download) cannot be divided by; such a balance
@@ -303,6 +305,10 @@ void Sidebar::PopulateContentsListBalances()
         const Money balance = entry.value();
         const auto found = currencies.constFind(id);
         if (found == currencies.constEnd() || found->type < kFirstAccountType || found->type > kLastAccountType)
+            continue;
+        // A folder totals the accounts it lists: closed ones sit under
+        // "Closed" and count in no total, as on the overview page.
+        if (found->closed)
             continue;
         // Brought back to four decimals after every account, so each total is
         // the sum a user would get converting account by account.

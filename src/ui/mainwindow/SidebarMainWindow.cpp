@@ -9,6 +9,7 @@
 #include "ui/mainwindow/ConfigurationPage.h"
 #include "ui/mainwindow/ContentsList.h"
 #include "ui/mainwindow/MainWindowControls.h"
+#include "ui/mainwindow/OverviewPage.h"
 #include "ui/mainwindow/ReportsPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/InlineEditors.h"
@@ -37,7 +38,11 @@ void MainWindowSidebarHost::HideSearchField(bool hide)
     m_window.SearchField()->setVisible(!hide);
 }
 
-void MainWindowSidebarHost::UpdateOverviewPage() {}
+void MainWindowSidebarHost::UpdateOverviewPage()
+{
+    m_window.Overview().UpdateOverviewPage();
+}
+
 void MainWindowSidebarHost::PopulateReportLists()
 {
     m_window.Reports().PopulateReportLists();

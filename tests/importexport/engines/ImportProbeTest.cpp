@@ -70,4 +70,18 @@ TEST(ImportProbe, AnswersTheAssistantsQuestionsFromItsOptions)
     EXPECT_EQ(probe({QStringLiteral("--date-order"), QStringLiteral("xyz"), file}).exitCode, 2);
 }
 
+TEST(ImportProbe, ReadsQifFilesAndListsTheirBalances)
+{
+    const QString accounts = givenFile(QStringLiteral("two.qif"),
+                                       "!Account\nNChecking\nTBank\n^\n!Type:Bank\nD1/5/24\nT100\n^\n"
+                                       "D1/6/24\nT-30\nL[Savings]\n^\n"
+                                       "!Account\nNSavings\nTBank\n^\n!Type:Bank\nD1/6/24\nT30.00\nL[Checking]\n^\n");
+    const QString empty = givenFile(QStringLiteral("empty.qif"), QByteArray());
+    const ProbeRun run = probe({accounts, empty});
+    ASSERT_EQ(run.lines.size(), 2);
+    EXPECT_EQ(run.lines[0], accounts + QStringLiteral(": imported 2 transactions into 2 accounts; balances: "
+                                                      "Checking = 70.00, Savings = 30.00"));
+    EXPECT_EQ(run.lines[1], empty + QStringLiteral(": refused: The file is empty: it holds nothing to import."));
+}
+
 } // namespace

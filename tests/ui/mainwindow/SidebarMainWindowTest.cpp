@@ -114,7 +114,7 @@ TEST_F(SidebarInMainWindow, FixtureFileFoldersBalancesAndRememberedFolders)
         QStringLiteral("Bank Accounts | $ 874.50"), // 749.50 and 100 euros at 0.8
         QStringLiteral("  Checking | $ 749.50"),
         QStringLiteral("  Euro Savings | \u20AC 100.00"),
-        QStringLiteral("Credit Cards | $ -320.00"), // the closed card counts in its kind's total
+        QStringLiteral("Credit Cards | $ -300.00"), // the closed card counts in no total
         QStringLiteral("  Visa | $ -300.00"),
         QStringLiteral("Cash Accounts | $ 40.00"),
         QStringLiteral("  Wallet | $ 40.00"),

@@ -90,7 +90,7 @@ TEST_F(SidebarFile, BalancesInOwnCurrencyAndTotalsInBaseCurrency)
         {"Old Savings", "$ 50.00"},        // listed under "Closed"
         {"Visa", "$ -300.00"},
         {"Car Loan", "$ -1,200.00"},
-        {"Bank Accounts", "$ 924.50"},     // 749.50 + 100 / 0.8 + 50 from the closed account
+        {"Bank Accounts", "$ 874.50"},     // 749.50 + 100 / 0.8; the closed account counts in no total
         {"Credit Cards", "$ -300.00"},     // liabilities keep their sign
         {"Cash Accounts", "$ 40.00"},
         {"Investments", "$ 5,000.00"},
@@ -118,13 +118,13 @@ TEST_F(SidebarFile, CollapsedFolderShowsOnlyItsTotalUntilOpened)
     sidebar->PopulateContentsList();
     sidebar->PopulateContentsListBalances();
     EXPECT_EQ(rowOf(QStringLiteral("Checking")), -1);
-    EXPECT_EQ(balanceOf(QStringLiteral("Bank Accounts")), QStringLiteral("$ 924.50"));
+    EXPECT_EQ(balanceOf(QStringLiteral("Bank Accounts")), QStringLiteral("$ 874.50"));
 
     // Opening the folder reads its accounts' balances afresh.
     givenTransaction(h.checking, 0.0, 10.0);
     list.SetExpanded(rowOf(QStringLiteral("Bank Accounts")), true);
     EXPECT_EQ(balanceOf(QStringLiteral("Checking")), QStringLiteral("$ 759.50"));
-    EXPECT_EQ(balanceOf(QStringLiteral("Bank Accounts")), QStringLiteral("$ 934.50"));
+    EXPECT_EQ(balanceOf(QStringLiteral("Bank Accounts")), QStringLiteral("$ 884.50"));
 }
 
 TEST_F(SidebarTest, EqualNamesAreOrderedByTheIdAsText)

@@ -1,0 +1,163 @@
+// An OFX file of 100,000 bank transactions imported into one account (the
+// kit's read, the walk through the bridge, the FITID check, import rules,
+// payees and storing), beside the floor: the kit's read of the same file with
+// every field fetched through the bridge, plus a bare insert of the same rows
+// through one prepared statement in one transaction.
+
+#include "bridge/ReRIrar.h"
+#include "importexport/engines/OfxImport.h"
+#include "platform/sql/SqlStatement.h"
+#include "store/AppDatabase.h"
+#include "support/BenchData.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kPayees = 500;
+
+QString statementPath()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath(QStringLiteral("statement.ofx"));
+        QByteArray text = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
+                          "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n<OFX>\n<BANKMSGSRSV1><STMTTRNRS>"
+                          "<TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><STMTRS><CURDEF>USD<BANKACCTFROM>"
+                          "<BANKID>021000021<ACCTID>555000111<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>"
+                          "<DTSTART>20200101<DTEND>20241231\n";
+        text.reserve(kRows * 160);
+        for (int i = 0; i < kRows; ++i) {
+            const QDate date = QDate(2020, 1, 1).addDays(i % 1800);
+            const qint64 cents = (i % 2 ? 1 : -1) * static_cast<qint64>(100 + (i * 37) % 500000);
+            text += "<STMTTRN><TRNTYPE>" + QByteArray(i % 2 ? "CREDIT" : "DEBIT") + "<DTPOSTED>" +
+                    date.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "<TRNAMT>" +
+                    QByteArray::number(static_cast<double>(cents) / 100.0, 'f', 2) + "<FITID>F" +
+                    QByteArray::number(i) + (i % 4 == 0 ? "<CHECKNUM>" + QByteArray::number(1000 + i) : "") +
+                    "<NAME>Payee " + QByteArray::number(i % kPayees) +
+                    (i % 3 == 0 ? "<MEMO>card payment " + QByteArray::number(i % 97) : "") + "</STMTTRN>\n";
+        }
+        text += "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            std::abort();
+        out.write(text);
+        return file;
+    }();
+    return path;
+}
+
+struct Target
+{
+    QTemporaryDir folder;
+    std::shared_ptr<AppDatabase> db;
+    int account = 0;
+};
+
+std::unique_ptr<Target> newTarget()
+{
+    auto target = std::make_unique<Target>();
+    target->db = BenchData::CreateFile(target->folder.filePath(QStringLiteral("bench.cqd")));
+    target->db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, LastFourDigits, InitialBalance, "
+                                                  "CurrencyID) VALUES ('Checking', 0, '555000111', 0, 1)"),
+                                   true);
+    target->account = static_cast<int>(target->db->LastRowId());
+    for (int i = 0; i < 10; ++i)
+        target->db->SqlExecuteFailsafe(
+            QStringLiteral("INSERT INTO ImportFilters (SearchText, CategoryID, PayeeID) VALUES (?, -1, -1)"),
+            {QStringLiteral("no match %1").arg(i)}, true);
+    return target;
+}
+
+class Answers final : public OfxImport::OfxImportQuestions
+{
+public:
+    std::optional<int> ChooseOfxAccount() override { return std::nullopt; }
+    std::optional<int> ChooseInvestmentTransferAccount() override { return std::nullopt; }
+};
+
+void ImportOfx_100000Transactions(benchmark::State &state)
+{
+    const QString path = statementPath();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = newTarget();
+        Answers answers;
+        QList<int> ids;
+        OfxImport::WalkContext context;
+        context.newTransactionIds = &ids;
+        state.ResumeTiming();
+        const OfxImport::FileResult result = OfxImport::ImportOfx(path, *target->db, answers, context);
+        state.PauseTiming();
+        if (result.accountId != target->account || ids.size() != kRows)
+            state.SkipWithError("the import did not store every transaction");
+        target.reset();
+        state.ResumeTiming();
+    }
+}
+
+QString copy(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// The floor: the kit reads the file and every field is fetched through the
+// bridge; the rows, their payee ids already known, are inserted bare.
+void KitReadPlusBareInsert_100000Transactions(benchmark::State &state)
+{
+    const QByteArray path = statementPath().toUtf8();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = newTarget();
+        AppDatabase &db = *target->db;
+        state.ResumeTiming();
+        Initialize();
+        if (BankStatement_ReadOFXDataFile(path.constData()) != 0)
+            state.SkipWithError("the kit did not read the file");
+        db.BeginTransactionFailsafe();
+        sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, "
+                                                   "CategoryID, Withdrawal, Deposit, Rate, Memo, Status, Status2, "
+                                                   "AccountID, FiTId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        const int count = BankStatement_TxCount();
+        for (int i = 0; i < count; ++i) {
+            QString number = copy(BankStatement_TxCheckNumber(i));
+            if (number.isEmpty())
+                number = copy(BankStatement_TxTypeDescription(i));
+            const QString date = copy(BankStatement_TxDatePosted(i));
+            const QString payee = copy(BankStatement_TxPayeeName(i));
+            const double amount = copy(BankStatement_TxAmount(i)).toDouble();
+            const QString memo = copy(BankStatement_TxMemo(i));
+            const QString fitId = copy(BankStatement_TxFITID(i));
+            const QDate day(date.mid(6, 4).toInt(), date.left(2).toInt(), date.mid(3, 2).toInt());
+            const bool deposit = amount > 0;
+            if (!insert.execute({QVariant(day), number, 1 + i % kPayees, -1, deposit ? QVariant() : QVariant(-amount),
+                                 deposit ? QVariant(amount) : QVariant(), QVariant(), memo, 1, 0, target->account,
+                                 fitId}))
+                state.SkipWithError("insert failed");
+            benchmark::DoNotOptimize(payee);
+        }
+        db.CommitTransactionFailsafe();
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(ImportOfx_100000Transactions)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(KitReadPlusBareInsert_100000Transactions)->Unit(benchmark::kMillisecond)->Iterations(3);
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

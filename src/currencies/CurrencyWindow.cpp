@@ -1,0 +1,378 @@
+#include "currencies/CurrencyWindow.h"
+
+#include "app/core/App.h"
+#include "app/core/Interaction.h"
+#include "investments/QuoteClient.h"
+#include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
+#include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersPopups.h"
+#include "ui/toolkit/UIHelpersWindows.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+const QString kSelectBase = QStringLiteral("SELECT * FROM Currencies WHERE BaseCurrency = '1'");
+const QString kInvalidRate = QStringLiteral("Please enter a rate greater than zero.");
+
+CurrencyWindow::RateSource &rateSource()
+{
+    static CurrencyWindow::RateSource source;
+    return source;
+}
+
+QString rateText(double rate)
+{
+    return QString::number(rate, 'g', 10);
+}
+
+void yieldToEventLoop()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace
+
+bool IsValidCurrencyRate(double rate)
+{
+    return std::isfinite(rate) && rate > 0;
+}
+
+bool ChangeBaseCurrency(AppDatabase &db, int newBaseId)
+{
+    try {
+        db.BeginTransactionFailsafe();
+        try {
+            RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT Rate, BaseCurrency FROM Currencies WHERE ID = ?"),
+                                                   {newBaseId});
+            if (rs->eof()) {
+                db.RollbackTransactionFailsafe();
+                return false;
+            }
+            const bool alreadyBase = rs->field(QStringLiteral("BaseCurrency")).booleanValue();
+            const double oldRate = rs->field(QStringLiteral("Rate")).doubleValue();
+            rs.reset();
+            if (!alreadyBase && !IsValidCurrencyRate(oldRate)) {
+                // Nothing sensible to divide by: keep the file as it is.
+                db.RollbackTransactionFailsafe();
+                Interaction::current().message(
+                    nullptr, QStringLiteral("This currency has no valid rate, so it cannot become the base currency."),
+                    QStringLiteral("Set or download its rate first."));
+                return false;
+            }
+            if (!alreadyBase) {
+                // Rates are units per one unit of the base: against the new
+                // base each is divided by the new base's rate against the old.
+                db.SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = Rate / ? WHERE Rate > 0"), {oldRate},
+                                      false);
+            }
+            db.SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET BaseCurrency = ? WHERE BaseCurrency = '1'"),
+                                  {false}, false);
+            db.SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET BaseCurrency = ?, Rate = ? WHERE ID = ?"),
+                                  {true, 1.0, newBaseId}, false);
+            db.CommitTransactionFailsafe();
+        } catch (const DatabaseException &) {
+            db.RollbackTransactionFailsafe();
+            return false;
+        }
+        RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT Decimals FROM Currencies WHERE BaseCurrency = '1'"));
+        if (!rs->eof())
+            App::BaseDecimalPlaces = int(rs->fieldAt(0).int64Value());
+    } catch (const DatabaseException &) {
+        return false;
+    }
+    return true;
+}
+
+CurrencyWindow::CurrencyWindow(AppDatabase &database, QWidget *parent)
+    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_db(database)
+    , m_baseCurrencyPopup(new QComboBox(this))
+    , m_currencyList(new ThemedListBox(this))
+    , m_downloadRatesButton(new QPushButton(QStringLiteral("Download Rates"), this))
+    , m_setRateButton(new QPushButton(QStringLiteral("Set Rate..."), this))
+{
+    setWindowTitle(QStringLiteral("Currencies"));
+    setFixedSize(635, 501);
+
+    auto *baseText = new ColonLabel(QStringLiteral("Base Currency"), this);
+    baseText->setObjectName(QStringLiteral("BaseCurrencyText"));
+    baseText->setGeometry(20, 16, 594, 20);
+    baseText->setBuddy(m_baseCurrencyPopup);
+
+    m_baseCurrencyPopup->setObjectName(QStringLiteral("BaseCurrencyPopup"));
+    m_baseCurrencyPopup->setGeometry(20, 38, 594, 22);
+
+    m_currencyList->setObjectName(QStringLiteral("CurrencyList"));
+    m_currencyList->setGeometry(20, 80, 594, 360);
+    m_currencyList->SetColumnCount(3);
+    m_currencyList->SetColumnWidths(QStringLiteral("40%,20%,40%"));
+    m_currencyList->SetHeading(0, QStringLiteral("Currency"));
+    m_currencyList->SetHeading(1, QStringLiteral("Code"));
+    m_currencyList->SetHeading(2, QStringLiteral("Rate"));
+    m_currencyList->SetHasHeading(true);
+    m_currencyList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_currencyList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_currencyList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_currencyList->SelectionBold = true;
+    m_currencyList->ShadeSelection = true;
+
+    m_downloadRatesButton->setObjectName(QStringLiteral("DownloadRatesButton"));
+    m_downloadRatesButton->setGeometry(20, 459, 158, 22);
+    m_setRateButton->setObjectName(QStringLiteral("SetRateButton"));
+    m_setRateButton->setGeometry(512, 459, 102, 22);
+
+    setTabOrder(m_baseCurrencyPopup, m_currencyList);
+    setTabOrder(m_currencyList, m_downloadRatesButton);
+    setTabOrder(m_downloadRatesButton, m_setRateButton);
+
+    connect(m_baseCurrencyPopup, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_opening)
+            BaseCurrencyPopup_Change();
+    });
+    connect(m_currencyList, &ThemedListBox::DoubleClick, this, &CurrencyWindow::CurrencyList_DoubleClick);
+    connect(m_downloadRatesButton, &QPushButton::clicked, this, &CurrencyWindow::DownloadRatesButton_Action);
+    connect(m_setRateButton, &QPushButton::clicked, this, &CurrencyWindow::SetRateButton_Action);
+    // The rates are numbers shown as text: sorting them by text would mislead.
+    m_currencyList->SetHeaderPressedHandler([](int column) { return column == 2; });
+}
+
+CurrencyWindow::~CurrencyWindow() = default;
+
+void CurrencyWindow::SetRateSource(RateSource source)
+{
+    rateSource() = std::move(source);
+}
+
+void CurrencyWindow::OpenFromMenu(const std::function<void()> &refresh)
+{
+    if (!App::MainDatabase)
+        return;
+    auto *window = new CurrencyWindow(*App::MainDatabase);
+    // Not 0 when a Currencies window already on screen was only brought forward.
+    const int result = UIHelpers::OpenWindow(window, true, true, nullptr);
+    delete window;
+    if (result == ButtonResultOk && refresh)
+        refresh();
+}
+
+void CurrencyWindow::SelectStoredBase()
+{
+    RecordSetPtr rs = m_db.SqlSelectFailsafe(kSelectBase);
+    if (rs->eof())
+        return;
+    const int row = UIHelpers::GetPopupRowFromTag(*m_baseCurrencyPopup, int(rs->field(QStringLiteral("ID")).int64Value()));
+    m_opening = true;
+    m_baseCurrencyPopup->setCurrentIndex(row);
+    m_opening = false;
+}
+
+void CurrencyWindow::Event_Open()
+{
+    try {
+        m_opening = true;
+        UIHelpers::PopulateCurrencyPopup(*m_baseCurrencyPopup);
+        m_opening = false;
+        SelectStoredBase();
+        m_currencyList->SortByColumn(0, Qt::AscendingOrder);
+        PopulateCurrencyList();
+    } catch (const DatabaseException &) {
+        // Already reported; the window keeps what was filled.
+        m_opening = false;
+    }
+}
+
+void CurrencyWindow::closeEvent(QCloseEvent *event)
+{
+    ButtonResult = ButtonResultOk;
+    event->accept();
+}
+
+void CurrencyWindow::PopulateCurrencyList()
+{
+    m_currencyList->DeleteAllRows();
+    m_currencyList->SetColumnCount(3);
+    m_currencyList->SetHeading(2, QStringLiteral("Rate/") + m_baseCurrencyPopup->currentText());
+    const int baseId = m_baseCurrencyPopup->currentData().toInt();
+    RecordSetPtr rs = m_db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Name, Code, Rate FROM Currencies"));
+    m_currencyList->BeginUpdate();
+    for (; !rs->eof(); rs->moveNext()) {
+        const int id = int(rs->field(QStringLiteral("ID")).int64Value());
+        if (id == baseId)
+            continue;
+        const int row = m_currencyList->AddRow({rs->field(QStringLiteral("Name")).stringValue(),
+                                                rs->field(QStringLiteral("Code")).stringValue(),
+                                                rateText(rs->field(QStringLiteral("Rate")).doubleValue())});
+        m_currencyList->SetCellTag(row, 1, id);
+    }
+    m_currencyList->EndUpdate();
+    const int column = m_currencyList->SortedColumn() == 1 ? 1 : 0;
+    m_currencyList->SortByColumn(column, m_currencyList->ColumnSortDirection());
+}
+
+void CurrencyWindow::BaseCurrencyPopup_Change()
+{
+    const int newBaseId = m_baseCurrencyPopup->currentData().toInt();
+    if (!ChangeBaseCurrency(m_db, newBaseId)) {
+        // Show the base the file still has.
+        try {
+            SelectStoredBase();
+        } catch (const DatabaseException &) {
+        }
+        return;
+    }
+    try {
+        PopulateCurrencyList();
+    } catch (const DatabaseException &) {
+    }
+}
+
+void CurrencyWindow::CurrencyList_DoubleClick()
+{
+    m_setRateButton->click();
+}
+
+void CurrencyWindow::DownloadRatesButton_Action()
+{
+    if (!rateSource() && !QuoteService::IsConfigured()) {
+        Interaction::current().message(this, QuoteService::NotConfiguredMessage());
+        return;
+    }
+    const RateSource download = rateSource() ? rateSource() : RateSource(&UIHelpers::DownloadRate);
+    UIHelpers::ShowWaitCursor(true);
+    QStringList refused;
+    try {
+        RecordSetPtr base = m_db.SqlSelectFailsafe(kSelectBase);
+        const QString baseCode = base->eof() ? QString() : base->field(QStringLiteral("Code")).stringValue();
+        base.reset();
+        m_db.BeginTransactionFailsafe();
+        try {
+            for (int row = 0; row < m_currencyList->RowCount(); ++row) {
+                const int id = m_currencyList->CellTag(row, 1).toInt();
+                const QString code = m_currencyList->Cell(row, 1);
+                const double rate = download(baseCode, code);
+                if (rate != 0 && IsValidCurrencyRate(rate)) {
+                    m_db.SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = ? WHERE ID = ?"), {rate, id},
+                                            false);
+                } else if (rate != 0) {
+                    refused << code;
+                }
+                yieldToEventLoop();
+            }
+            m_db.CommitTransactionFailsafe();
+        } catch (const DatabaseException &) {
+            m_db.RollbackTransactionFailsafe();
+            UIHelpers::ShowWaitCursor(false);
+            return;
+        }
+        PopulateCurrencyList();
+    } catch (const DatabaseException &) {
+    }
+    UIHelpers::ShowWaitCursor(false);
+    if (!refused.isEmpty()) {
+        Interaction::current().message(
+            this, QStringLiteral("The quote service gave an invalid rate for %1.").arg(refused.join(QStringLiteral(", "))),
+            QStringLiteral("Their stored rates were kept."));
+    }
+}
+
+void CurrencyWindow::SetRateButton_Action()
+{
+    const QList<int> selected = m_currencyList->SelectedRows();
+    if (selected.isEmpty()) {
+        Interaction::current().message(
+            this, QStringLiteral("Please select the currency from the list that you wish to set the rate for."));
+        return;
+    }
+    const int id = m_currencyList->CellTag(selected.first(), 1).toInt();
+    try {
+        RecordSetPtr rs = m_db.SqlSelectFailsafe(QStringLiteral("SELECT Rate FROM Currencies WHERE ID = ?"), {id});
+        if (rs->eof())
+            return;
+        SetRateWindow dialog;
+        dialog.SetRate(rs->field(QStringLiteral("Rate")).doubleValue());
+        rs.reset();
+        UIHelpers::OpenWindow(&dialog, true, false, this);
+        // The dialog only closes on a valid rate; a dialog closed otherwise
+        // (by the window system) leaves the stored rate alone.
+        if (!IsValidCurrencyRate(dialog.Rate()))
+            return;
+        m_db.SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = ? WHERE ID = ?"), {dialog.Rate(), id}, true);
+        PopulateCurrencyList();
+    } catch (const DatabaseException &) {
+    }
+}
+
+SetRateWindow::SetRateWindow(QWidget *parent)
+    : HighContrastFriendlyWindow(parent, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_rateField(new QLineEdit(this))
+    , m_okButton(new QPushButton(QStringLiteral("OK"), this))
+{
+    setWindowTitle(QStringLiteral("Set Rate"));
+    setFixedSize(209, 153);
+
+    auto *label = new ColonLabel(QStringLiteral("Rate"), this);
+    label->setObjectName(QStringLiteral("RateLabel"));
+    label->setGeometry(20, 14, 169, 20);
+    label->setBuddy(m_rateField);
+
+    m_rateField->setObjectName(QStringLiteral("RateField"));
+    m_rateField->setGeometry(20, 35, 169, 22);
+
+    m_okButton->setObjectName(QStringLiteral("OKButton"));
+    m_okButton->setGeometry(109, 111, 80, 22);
+    m_okButton->setDefault(true);
+    m_okButton->setAutoDefault(true);
+
+    setTabOrder(m_rateField, m_okButton);
+    connect(m_okButton, &QPushButton::clicked, this, &SetRateWindow::OKButton_Action);
+    connect(m_rateField, &QLineEdit::returnPressed, this, &SetRateWindow::OKButton_Action);
+}
+
+SetRateWindow::~SetRateWindow() = default;
+
+void SetRateWindow::SetRate(double rate)
+{
+    m_Rate = rate;
+    m_rateField->setText(rateText(rate));
+}
+
+void SetRateWindow::OKButton_Action()
+{
+    bool ok = false;
+    QString text = m_rateField->text().trimmed();
+    double rate = QLocale().toDouble(text, &ok);
+    if (!ok)
+        rate = text.toDouble(&ok);
+    if (!ok || !IsValidCurrencyRate(rate)) {
+        // Every conversion divides by the rate: zero, negative or no number
+        // would corrupt every converted total.
+        Interaction::current().message(this, kInvalidRate);
+        m_rateField->setFocus();
+        m_rateField->selectAll();
+        return;
+    }
+    m_Rate = rate;
+    m_accepted = true;
+    close();
+}
+
+void SetRateWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_accepted) {
+        event->accept();
+        return;
+    }
+    // OK is the way out; a close from elsewhere keeps the stored rate.
+    m_Rate = 0;
+    event->accept();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/HighContrastFriendlyWindow.h"
+
+#include <functional>
+
+class AppDatabase;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class ThemedListBox;
+
+// A rate is stored only when it is a finite number above zero: every
+// conversion divides by it.
+bool IsValidCurrencyRate(double rate);
+
+// Makes the currency with the given id the base currency and divides every
+// stored rate by that currency's former rate, in one transaction, so that the
+// balances shown in the base currency stay right without a download. Returns
+// false after a database error (reported and rolled back) or when the new
+// base's stored rate cannot be divided by; the file is then as it was.
+bool ChangeBaseCurrency(AppDatabase &db, int newBaseId);
+
+// The currencies of the open file: names the base currency, lists the others
+// with their rates against it, and lets the user change the base, download
+// the rates or type one in.
+class CurrencyWindow final : public ButtonResultWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CurrencyWindow)
+
+public:
+    explicit CurrencyWindow(AppDatabase &database, QWidget *parent = nullptr);
+    ~CurrencyWindow() override;
+
+    QComboBox *BaseCurrencyPopup() const { return m_baseCurrencyPopup; }
+    ThemedListBox *CurrencyList() const { return m_currencyList; }
+    QPushButton *DownloadRatesButton() const { return m_downloadRatesButton; }
+    QPushButton *SetRateButton() const { return m_setRateButton; }
+
+    // Where downloaded rates come from: the quote service unless a test
+    // replaces it. Answers units of toCode per unit of fromCode, 0 for none.
+    using RateSource = std::function<double(const QString &fromCode, const QString &toCode)>;
+    static void SetRateSource(RateSource source);
+
+    // The Tools > Currencies command: shows the window modally and refreshes
+    // the main window's contents afterwards.
+    static void OpenFromMenu(const std::function<void()> &refresh);
+
+protected:
+    void Event_Open() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void BaseCurrencyPopup_Change();
+    void CurrencyList_DoubleClick();
+    void DownloadRatesButton_Action();
+    void SetRateButton_Action();
+    void PopulateCurrencyList();
+    void SelectStoredBase();
+
+    AppDatabase &m_db;
+    QComboBox *m_baseCurrencyPopup;
+    ThemedListBox *m_currencyList;
+    QPushButton *m_downloadRatesButton;
+    QPushButton *m_setRateButton;
+    bool m_opening = false;
+};
+
+// The small dialog in which one rate is typed. OK is its only way out, and it
+// closes only on a valid rate.
+class SetRateWindow final : public HighContrastFriendlyWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SetRateWindow)
+
+public:
+    explicit SetRateWindow(QWidget *parent = nullptr);
+    ~SetRateWindow() override;
+
+    double Rate() const { return m_Rate; }
+    void SetRate(double rate);
+
+    QLineEdit *RateField() const { return m_rateField; }
+    QPushButton *OKButton() const { return m_okButton; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void OKButton_Action();
+
+    double m_Rate = 0;
+    QLineEdit *m_rateField;
+    QPushButton *m_okButton;
+    bool m_accepted = false;
+};

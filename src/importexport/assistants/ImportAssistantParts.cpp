@@ -1,0 +1,103 @@
+#include "importexport/assistants/ImportAssistantParts.h"
+
+#include "app/core/App.h"
+#include "app/core/Interaction.h"
+#include "app/core/MainFileTypes.h"
+#include "ui/toolkit/ButtonBars.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace ImportAssistants {
+
+QLabel *MakeLabel(const QString &name, const QString &text, QWidget *parent, const QRect &geometry, bool wrap)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(geometry);
+    l->setWordWrap(wrap);
+    return l;
+}
+
+SourceControls BuildSourceControls(QWidget *page, const QString &welcome, int welcomeHeight)
+{
+    SourceControls c;
+    MakeLabel(QStringLiteral("Label1"), welcome, page, {0, 0, 404, welcomeHeight}, true);
+    const int top = welcomeHeight + 10;
+    MakeLabel(QStringLiteral("FilenameText"), QStringLiteral("Select the file to import:"), page, {0, top, 404, 20});
+    c.filename = new QLineEdit(page);
+    c.filename->setObjectName(QStringLiteral("FilenameField"));
+    c.filename->setGeometry(0, top + 22, 310, 24);
+    c.browse = new QPushButton(QStringLiteral("Select..."), page);
+    c.browse->setObjectName(QStringLiteral("BrowseButton"));
+    c.browse->setAutoDefault(false);
+    c.browse->setGeometry(318, top + 22, 86, 24);
+    c.bank = new QRadioButton(QStringLiteral("This file is from my bank"), page);
+    c.bank->setObjectName(QStringLiteral("BankRadio"));
+    c.bank->setGeometry(0, top + 56, 404, 22);
+    c.package = new QRadioButton(QStringLiteral("This file is from another financial package"), page);
+    c.package->setObjectName(QStringLiteral("PackageRadio"));
+    c.package->setGeometry(0, top + 80, 404, 22);
+    c.bottom = top + 102;
+    return c;
+}
+
+ProgressControls BuildProgressPage(QWidget *page)
+{
+    ProgressControls c;
+    c.wheel = new QProgressBar(page);
+    c.wheel->setObjectName(QStringLiteral("ProgressWheel1"));
+    c.wheel->setRange(0, 0);
+    c.wheel->setTextVisible(false);
+    c.wheel->setGeometry(0, 10, 60, 16);
+    c.status = MakeLabel(QStringLiteral("StatusText"), QStringLiteral("Importing data, please wait..."), page,
+                         {68, 6, 336, 44}, true);
+    c.status->setTextFormat(Qt::PlainText);
+    return c;
+}
+
+void BrowseForFile(QWidget *window, const FileType *kind, QLineEdit *field)
+{
+    const QString chosen = Interaction::current().chooseOpenFile(window, QStringLiteral("Open File"), QDir::homePath(),
+                                                                 kind ? kind->filter() : QString());
+    if (!chosen.isEmpty())
+        field->setText(QFileInfo(chosen).absoluteFilePath());
+}
+
+bool CheckSource(QWidget *window, const SourceControls &source, const QString &location)
+{
+    if (source.filename->text().trimmed().isEmpty()) {
+        Interaction::current().message(window, QStringLiteral("Please specify the file you want to import."));
+        source.filename->setFocus();
+        return false;
+    }
+    if (!source.bank->isChecked() && !source.package->isChecked()) {
+        Interaction::current().message(
+            window, QStringLiteral("Please specify whether this file is from your bank or another financial package."));
+        return false;
+    }
+    if (QFileInfo(source.filename->text()).fileName().isEmpty()) {
+        App::ShowError(QStringLiteral("Error getting folderitem"), 0, location);
+        return false;
+    }
+    return true;
+}
+
+void ShowFinished(OkCancelButtonsContainer *buttons, const ProgressControls &progress, const QString &status)
+{
+    buttons->CancelButton()->setEnabled(true);
+    // Return now closes the assistant: Continue has nothing left to do.
+    buttons->OkButton()->setDefault(false);
+    buttons->CancelButton()->setDefault(true);
+    buttons->CancelButton()->setFocus();
+    progress.wheel->hide();
+    progress.status->setText(status);
+    progress.status->move(progress.wheel->x(), progress.status->y());
+}
+
+} // namespace ImportAssistants

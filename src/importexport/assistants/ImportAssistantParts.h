@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class FileType;
+class OkCancelButtonsContainer;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+// The parts the file import assistants share: the page that asks for the file
+// and its source, the progress page, and the checks of the Continue button.
+namespace ImportAssistants {
+
+QLabel *MakeLabel(const QString &name, const QString &text, QWidget *parent, const QRect &geometry,
+                  bool wrap = false);
+
+struct SourceControls
+{
+    QLineEdit *filename = nullptr;
+    QPushButton *browse = nullptr;
+    QRadioButton *bank = nullptr;
+    QRadioButton *package = nullptr;
+    int bottom = 0; // below the last radio button
+};
+// The welcome text (welcomeHeight high), the file field with its Select...
+// button and the two sources, from the top of page.
+SourceControls BuildSourceControls(QWidget *page, const QString &welcome, int welcomeHeight);
+
+struct ProgressControls
+{
+    QProgressBar *wheel = nullptr;
+    QLabel *status = nullptr;
+};
+ProgressControls BuildProgressPage(QWidget *page);
+
+// The open dialog for the file kind; the chosen file's absolute path goes
+// into the field, which keeps its text when the user cancels.
+void BrowseForFile(QWidget *window, const FileType *kind, QLineEdit *field);
+
+// The checks of Continue on the first page: a file, a source and a path that
+// names a file. False after telling the user; location names the window in
+// the error report.
+bool CheckSource(QWidget *window, const SourceControls &source, const QString &location);
+
+// The import has run: Close is enabled and answers Return, and the status
+// takes the place of the turning wheel.
+void ShowFinished(OkCancelButtonsContainer *buttons, const ProgressControls &progress, const QString &status);
+
+} // namespace ImportAssistants

@@ -1,0 +1,230 @@
+#include "importexport/assistants/ImportQifWindow.h"
+
+#include "app/core/App.h"
+#include "app/core/Interaction.h"
+#include "app/core/MainFileTypes.h"
+#include "importexport/assistants/DuplicateTransactionsWindow.h"
+#include "importexport/assistants/GuiImportQuestions.h"
+#include "importexport/assistants/ImportAssistantParts.h"
+#include "importexport/assistants/ImportFilterPage.h"
+#include "importexport/engines/QifImport.h"
+#include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/HelpButton.h"
+#include "ui/toolkit/UIHelpersWindows.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+namespace {
+
+constexpr int kWidth = 444;
+constexpr int kFileHeight = 320;
+constexpr int kProgressHeight = 200;
+constexpr int kFilterHeight = 380;
+
+} // namespace
+
+ImportQifWindow::ImportQifWindow(QWidget *parent)
+    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_panel(new QStackedWidget(this))
+{
+    setWindowTitle(QStringLiteral("QIF Import Assistant"));
+    m_panel->setObjectName(QStringLiteral("MainPanel"));
+    const QStringList pageNames{QStringLiteral("FilePage"), QStringLiteral("ProgressPage"),
+                                QStringLiteral("FilterPage")};
+    QList<QWidget *> pages;
+    for (const QString &name : pageNames) {
+        auto *page = new QWidget(m_panel);
+        page->setObjectName(name);
+        m_panel->addWidget(page);
+        pages << page;
+    }
+    BuildFilePage(pages[FilePage]);
+    BuildProgressPage(pages[ProgressPage]);
+    BuildFilterPage(pages[FilterPage]);
+
+    m_separator = new QFrame(this);
+    m_separator->setObjectName(QStringLiteral("Separator1"));
+    m_separator->setFrameShape(QFrame::HLine);
+    m_note = new QLabel(QStringLiteral("*It is highly recommended that you read the help manual regarding QIF imports "
+                                       "for some very important notes."),
+                        this);
+    m_note->setObjectName(QStringLiteral("Label3"));
+    m_note->setWordWrap(true);
+    m_help = new HelpButton(this);
+    m_help->setObjectName(QStringLiteral("HelpButton"));
+    m_help->setToolTip(QStringLiteral("Help"));
+    m_help->setHelpTopic(QStringLiteral("Online%20Banking.html"));
+    m_buttons = new OkCancelButtonsContainer(this);
+    m_buttons->setObjectName(QStringLiteral("OkCancelButtonsContainer1"));
+    m_buttons->OkButton()->setText(QStringLiteral("&Continue"));
+    m_buttons->OkButton()->setDefault(true);
+    m_buttons->CancelButton()->setAutoDefault(false);
+
+    m_panel->setCurrentIndex(FilePage);
+    SetWindowHeight(kFileHeight);
+
+    connect(m_browse, &QPushButton::clicked, this, [this] { BrowseButton_Action(); });
+    connect(m_buttons, &OkCancelButtonsContainer::OkAction, this, [this] { OkCancelButtonsContainer1_OkAction(); });
+    connect(m_buttons, &OkCancelButtonsContainer::CancelAction, this,
+            [this] { OkCancelButtonsContainer1_CancelAction(); });
+    m_filename->setFocus();
+}
+
+ImportQifWindow::~ImportQifWindow() = default;
+
+void ImportQifWindow::BuildFilePage(QWidget *page)
+{
+    const ImportAssistants::SourceControls source = ImportAssistants::BuildSourceControls(
+        page,
+        QStringLiteral("Welcome to the QIF Import Assistant, which will aide you in importing data contained in QIF "
+                       "files from your bank or another financial package."),
+        56);
+    m_filename = source.filename;
+    m_browse = source.browse;
+    m_bank = source.bank;
+    m_package = source.package;
+}
+
+void ImportQifWindow::BuildFilterPage(QWidget *page)
+{
+    m_filterPage = page;
+    ImportAssistants::MakeLabel(QStringLiteral("Label2"),
+          QStringLiteral("Here you can optionally specify filters to automatically set categories and payees for your "
+                         "imported data."),
+          page, {0, 0, 404, 36}, true);
+}
+
+void ImportQifWindow::BuildProgressPage(QWidget *page)
+{
+    const ImportAssistants::ProgressControls progress = ImportAssistants::BuildProgressPage(page);
+    m_wheel = progress.wheel;
+    m_status = progress.status;
+}
+
+void ImportQifWindow::SetWindowHeight(int height)
+{
+    setFixedSize(kWidth, height);
+    m_panel->setGeometry(20, 14, 404, height - 140);
+    m_separator->setGeometry(20, height - 122, 404, 4);
+    m_note->setGeometry(20, height - 114, 404, 36);
+    m_help->setGeometry(20, height - 44, 22, 22);
+    m_buttons->setGeometry(424 - 221, height - 50, 221, 32);
+    if (m_filterList)
+        m_filterList->setGeometry(0, 42, 404, m_panel->height() - 42);
+}
+
+void ImportQifWindow::BrowseButton_Action()
+{
+    ImportAssistants::BrowseForFile(this, MainFileTypes::QIF(), m_filename);
+}
+
+void ImportQifWindow::OkCancelButtonsContainer1_CancelAction()
+{
+    close();
+}
+
+void ImportQifWindow::OkCancelButtonsContainer1_OkAction()
+{
+    if (m_panel->currentIndex() == ProgressPage)
+        return;
+    if (!ImportAssistants::CheckSource(this, {m_filename, m_browse, m_bank, m_package, 0},
+                                       QStringLiteral("ImportQifWindow.OKButton.Action")))
+        return;
+    if (m_bank->isChecked() && m_panel->currentIndex() == FilePage) {
+        delete m_filterList;
+        m_filterList = ImportFilterPage::CreateFilterList(m_filterPage);
+        m_panel->setCurrentIndex(FilterPage);
+        SetWindowHeight(kFilterHeight);
+        m_filterList->show();
+        m_filterList->setFocus();
+        return;
+    }
+    RunImport();
+}
+
+void ImportQifWindow::RunImport()
+{
+    m_buttons->OkButton()->setEnabled(false);
+    m_buttons->CancelButton()->setText(QStringLiteral("Close"));
+    m_buttons->CancelButton()->setEnabled(false);
+    m_panel->setCurrentIndex(ProgressPage);
+    SetWindowHeight(kProgressHeight);
+    repaint();
+
+    QifImport::Settings settings;
+    settings.bank = m_bank->isChecked();
+    const QString point = App::GetDecimalPoint();
+    settings.fallbackDecimalMark = point == QLatin1String(",") ? QChar(u',') : QChar(u'.');
+
+    QString status = QStringLiteral("The file was not imported.");
+    // Whatever happens below, the assistant ends with a working Close button.
+    // An import that stored nothing still refreshes the main window.
+    ButtonResult = ButtonResultOk;
+    try {
+        if (App::MainDatabase) {
+            GuiImportQuestions questions(this, SelectImportAccountWindow::Use::Qif);
+            const QifImport::Result result =
+                QifImport::ImportQif(QFileInfo(m_filename->text()).absoluteFilePath(), *App::MainDatabase, questions,
+                                     settings);
+            switch (result.outcome) {
+            case QifImport::Result::Outcome::Imported:
+                status = QStringLiteral("Finished");
+                if (!result.notes.isEmpty())
+                    Interaction::current().message(this, result.notes.join(u'\n'));
+                if (settings.bank && result.accountId != -1)
+                    ImportAssistants::ReviewDuplicates(result.newTransactionIds, result.accountId, this);
+                break;
+            case QifImport::Result::Outcome::Cancelled:
+                status = QStringLiteral("The import was cancelled. Nothing was imported.");
+                break;
+            case QifImport::Result::Outcome::Refused:
+                if (result.message == QifImport::CannotOpenMessage())
+                    App::ShowError(result.message, result.errorCode, QStringLiteral("ImportQif"));
+                else
+                    Interaction::current().message(this, result.message);
+                break;
+            case QifImport::Result::Outcome::DatabaseError:
+                status = QStringLiteral("The import failed. Nothing was imported.");
+                break;
+            }
+        }
+    } catch (const DatabaseException &) {
+        // Shown by the failing step: the duplicate review after a stored import.
+    } catch (const std::exception &exception) {
+        App::Event_UnhandledException(&exception);
+    }
+    ImportAssistants::ShowFinished(m_buttons, {m_wheel, m_status}, status);
+}
+
+namespace UIHelpers {
+
+void OpenImportQifWindow(bool bank)
+{
+    ImportQifWindow window;
+    if (bank)
+        window.BankRadio()->setChecked(true);
+    if (OpenWindow(&window, true, true, nullptr) != ButtonResultOk)
+        return;
+    if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer))
+        main->RefreshWindowContents(true, true);
+}
+
+void OpenImportQifWindowForSetup()
+{
+    auto *window = new ImportQifWindow; // OpenWindow owns a modeless window
+    window->PackageRadio()->setChecked(true);
+    OpenWindow(window, false, true, nullptr);
+}
+
+} // namespace UIHelpers

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ui/toolkit/ButtonResultWindow.h"
+
+class HelpButton;
+class OkCancelButtonsContainer;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+
+// "QIF Import Assistant": imports a QIF file from the user's bank or from
+// another finance program. Its pages: the file and its source, the import
+// rules (bank files only) and the progress of the import. ButtonResult is OK
+// once an import has run, whatever its outcome.
+class ImportQifWindow final : public ButtonResultWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ImportQifWindow)
+
+public:
+    // The pages as MainPanel numbers them.
+    enum Page { FilePage = 0, ProgressPage = 1, FilterPage = 2 };
+
+    explicit ImportQifWindow(QWidget *parent = nullptr);
+    ~ImportQifWindow() override;
+
+    QStackedWidget *MainPanel() const { return m_panel; }
+    QLineEdit *FilenameField() const { return m_filename; }
+    QPushButton *BrowseButton() const { return m_browse; }
+    QRadioButton *BankRadio() const { return m_bank; }
+    QRadioButton *PackageRadio() const { return m_package; }
+    QWidget *FilterList() const { return m_filterList; }
+    QLabel *StatusText() const { return m_status; }
+    QProgressBar *ProgressWheel1() const { return m_wheel; }
+    OkCancelButtonsContainer *Buttons() const { return m_buttons; }
+
+    // The Continue button.
+    void OkCancelButtonsContainer1_OkAction();
+
+private:
+    void BuildFilePage(QWidget *page);
+    void BuildFilterPage(QWidget *page);
+    void BuildProgressPage(QWidget *page);
+    void SetWindowHeight(int height);
+
+    void BrowseButton_Action();
+    void OkCancelButtonsContainer1_CancelAction();
+    void RunImport();
+
+    QStackedWidget *m_panel;
+    QLineEdit *m_filename = nullptr;
+    QPushButton *m_browse = nullptr;
+    QRadioButton *m_bank = nullptr;
+    QRadioButton *m_package = nullptr;
+    QWidget *m_filterPage = nullptr;
+    QWidget *m_filterList = nullptr;
+    QProgressBar *m_wheel = nullptr;
+    QLabel *m_status = nullptr;
+    QFrame *m_separator = nullptr;
+    QLabel *m_note = nullptr;
+    HelpButton *m_help = nullptr;
+    OkCancelButtonsContainer *m_buttons = nullptr;
+};
+
+namespace UIHelpers {
+
+// File > Import QIF and the register's Import popup: the QIF import
+// assistant, modal; a second request while one is open brings it forward.
+// The main window is refreshed when an import has run.
+void OpenImportQifWindow(bool bank);
+
+// The set-up assistant's "Import accounts from QIF": the assistant for a file
+// from another finance program, shown without blocking the set-up assistant.
+void OpenImportQifWindowForSetup();
+
+} // namespace UIHelpers

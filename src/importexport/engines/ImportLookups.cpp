@@ -1,0 +1,154 @@
+#include "importexport/engines/ImportLookups.h"
+
+#include "store/AppDatabase.h"
+#include "store/CategoryPaths.h"
+#include "store/DatabaseException.h"
+
+ImportLookups::ImportLookups(AppDatabase &db, bool bank)
+    : m_db(db)
+{
+    if (bank)
+        m_filters.emplace(db);
+    readCategories();
+    readPayees();
+}
+
+int ImportLookups::CategoryIdForPath(const QString &path, bool expense)
+{
+    if (path.isEmpty())
+        return -1;
+    const auto seen = m_pathsSeen.constFind(path);
+    if (seen != m_pathsSeen.cend())
+        return seen.value();
+    const int id = categoryIdForNewPath(path, expense);
+    m_pathsSeen.insert(path, id);
+    return id;
+}
+
+int ImportLookups::categoryIdForNewPath(const QString &path, bool expense)
+{
+    const auto known = m_categories.constFind(path.toUpper());
+    if (known != m_categories.cend())
+        return known.value();
+    const QStringList levels = path.split(u':');
+    QString parentPath;
+    int parentId = -1;
+    for (const QString &level : levels) {
+        const QString full = parentPath.isEmpty() ? level : parentPath + u':' + level;
+        const auto it = m_categories.constFind(full.toUpper());
+        if (it != m_categories.cend()) {
+            parentId = it.value();
+        } else {
+            m_db.AddCategoryToDB(level, parentId, expense, false);
+            parentId = static_cast<int>(m_db.LastRowId());
+            m_categories.insert(full.toUpper(), parentId);
+        }
+        parentPath = full;
+    }
+    return parentId;
+}
+
+int ImportLookups::PayeeFor(const QString &name)
+{
+    const auto seen = m_payeesSeen.constFind(name);
+    if (seen != m_payeesSeen.cend())
+        return seen.value();
+    const int id = payeeForNewName(name);
+    m_payeesSeen.insert(name, id);
+    return id;
+}
+
+int ImportLookups::payeeForNewName(const QString &name)
+{
+    const QString key = name.toUpper();
+    const auto it = m_payees.constFind(key);
+    if (it != m_payees.cend())
+        return it.value();
+    const int id = m_db.AddPayeeToDb(name, false);
+    if (id == -1) // the failure has been shown; end the import as any database error does
+        throw DatabaseException(m_db, QString());
+    m_payees.insert(key, id);
+    m_lastCategory.insert(id, -1);
+    return id;
+}
+
+ImportLookups::Settled ImportLookups::Settle(const QString &payee, const QString &memo, int categoryId, int accountId)
+{
+    Settled settled;
+    settled.categoryId = categoryId == accountId ? -1 : categoryId;
+    if (m_filters) {
+        // A rule that matches replaces the file's payee and category; a row
+        // that matches no rule keeps what the file gives it.
+        if (const ImportFilterLookup::Rule *rule = m_filters->Match(payee, memo)) {
+            settled.payeeId = rule->payeeId;
+            if (rule->categoryId != -1)
+                settled.categoryId = rule->categoryId;
+        }
+    }
+    if (settled.payeeId == -1)
+        settled.payeeId = PayeeFor(payee);
+    if (settled.categoryId == -1)
+        settled.categoryId = lastCategoryOf(settled.payeeId);
+    if (settled.categoryId == accountId)
+        settled.categoryId = -1;
+    return settled;
+}
+
+void ImportLookups::readCategories()
+{
+    RecordSetPtr rs = m_db.SqlSelectFailsafe(
+        QStringLiteral("SELECT ID, Name, ParentCategoryID FROM Accounts WHERE Type = 10 ORDER BY ID"));
+    CategoryPaths paths;
+    QList<qint64> ids;
+    for (; !rs->eof(); rs->moveNext()) {
+        const qint64 id = rs->fieldAt(0).int64Value();
+        paths.AddRow(id, rs->fieldAt(1).stringValue(), rs->fieldAt(2));
+        ids << id;
+    }
+    for (qint64 id : ids) {
+        const QString key = paths.Path(id).toUpper();
+        if (!m_categories.contains(key))
+            m_categories.insert(key, static_cast<int>(id));
+    }
+}
+
+void ImportLookups::readPayees()
+{
+    RecordSetPtr rs = m_db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Name FROM Payees ORDER BY ID"));
+    for (; !rs->eof(); rs->moveNext()) {
+        const QString key = rs->fieldAt(1).stringValue().toUpper();
+        if (!m_payees.contains(key))
+            m_payees.insert(key, rs->fieldAt(0).integerValue());
+    }
+}
+
+int ImportLookups::lastCategoryOf(int payeeId)
+{
+    const auto it = m_lastCategory.constFind(payeeId);
+    if (it != m_lastCategory.cend())
+        return it.value();
+    const int id = m_db.GetLastPayeeCategoryId(payeeId);
+    m_lastCategory.insert(payeeId, id);
+    return id;
+}
+
+bool ImportLookups::IsAccount(int id)
+{
+    if (id == -1)
+        return false;
+    const auto it = m_isAccount.constFind(id);
+    if (it != m_isAccount.cend())
+        return it.value();
+    const bool account = m_db.IsAccountId(id);
+    m_isAccount.insert(id, account);
+    return account;
+}
+
+void ImportLookups::RollBackAfterError(AppDatabase &db)
+{
+    try {
+        db.RollbackTransactionFailsafe();
+    } catch (const DatabaseException &) {
+        // Shown already; the transaction ends with the connection either way.
+    }
+}

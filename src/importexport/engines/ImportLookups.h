@@ -1,0 +1,66 @@
+#pragma once
+
+#include "importexport/engines/ImportFilterLookup.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+class AppDatabase;
+
+// The names an import turns into ids: category paths, payees, the payee's
+// last category and whether an id is an account. Everything is read once
+// when the lookup is made and kept up to date as the import adds rows, so a
+// row of the file costs its inserts and nothing more. Shared by the CSV and
+// QIF importers; it runs inside the importer's database transaction.
+class ImportLookups final
+{
+public:
+    // bank: the file is from the user's bank, so the import rules apply.
+    // A failing select has shown its error and throws DatabaseException.
+    ImportLookups(AppDatabase &db, bool bank);
+
+    // The category of the path ("Auto:Fuel"), made with its missing parents
+    // when needed; -1 for an empty path. expense decides the type of the
+    // categories made.
+    int CategoryIdForPath(const QString &path, bool expense);
+
+    // The payee of the name, made when no payee has it (letter case ignored).
+    int PayeeFor(const QString &name);
+
+    // The payee and category a transaction is stored with: a matching import
+    // rule (bank files) replaces the file's payee and, when it names one, the
+    // category; without a category the payee's last one is taken; a
+    // transaction never transfers to its own account.
+    struct Settled
+    {
+        int payeeId = -1;
+        int categoryId = -1;
+    };
+    Settled Settle(const QString &payee, const QString &memo, int categoryId, int accountId);
+
+    bool IsAccount(int id);
+
+    // Ends an import's database transaction after a database error (already
+    // shown): a failing rollback has been shown too and is not raised again.
+    static void RollBackAfterError(AppDatabase &db);
+
+private:
+    int categoryIdForNewPath(const QString &path, bool expense);
+    int payeeForNewName(const QString &name);
+    int lastCategoryOf(int payeeId);
+    void readCategories();
+    void readPayees();
+
+    AppDatabase &m_db;
+    std::optional<ImportFilterLookup> m_filters;
+    QHash<QString, int> m_categories; // upper-case path to id
+    QHash<QString, int> m_payees;     // upper-case name to id
+    // Files repeat their few categories and payees on every row; the text as
+    // written is looked up before its upper-case form is made.
+    QHash<QString, int> m_pathsSeen;
+    QHash<QString, int> m_payeesSeen;
+    QHash<int, int> m_lastCategory;
+    QHash<int, bool> m_isAccount;
+};

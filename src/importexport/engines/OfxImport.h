@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/core/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class AppDatabase;
+
+// The program's side of OFX statements: walking the transactions a statement
+// component of the online-banking bridge holds (downloaded or read from a
+// file) and storing the ones an account does not hold yet, identified by the
+// institution's transaction id (FITID). Headless: questions go through
+// OfxImportQuestions, errors through the interaction seam.
+namespace OfxImport {
+
+// What an OFX import asks the user.
+class OfxImportQuestions
+{
+public:
+    virtual ~OfxImportQuestions() = default;
+    // The account of a statement whose account number matches none; nullopt
+    // when the user cancelled.
+    virtual std::optional<int> ChooseOfxAccount() = 0;
+    // The account at the other end of an investment statement's transfers,
+    // asked once per statement; nullopt when the user cancelled.
+    virtual std::optional<int> ChooseInvestmentTransferAccount() = 0;
+};
+
+// One walk over a statement.
+struct WalkContext
+{
+    // Receives the id of every stored transaction, in storing order; never
+    // emptied here (the caller hands it to the duplicate check).
+    QList<int> *newTransactionIds = nullptr;
+    // Asked before each transaction with its index and the count; false stops
+    // the walk (the user's Cancel on the progress dialog).
+    std::function<bool(int index, int count)> proceed;
+    // Investment records that are not stored (share splits, journal entries,
+    // transfers of securities, closed options, unknown records), one text each.
+    QStringList skipped;
+    int known = 0; // transactions skipped because the account holds their FITID
+};
+
+// A statement date text of the bridge, "MM/dd/yyyy" and anything after it;
+// an invalid date for a text that does not begin so.
+QDate GetDateFromString(const QString &text);
+// "&#39;" becomes "'", then "&#38;" becomes "&"; nothing else is touched.
+QString StripHtml(const QString &text);
+// The ticker of the investment component's security with that id (letter case
+// ignored); empty when the statement's list does not hold it.
+QString GetSecurityTicker(const QString &securityId);
+
+// The security of an investment record: the Investments row whose symbol is
+// the ticker, else whose symbol is the security id (a CUSIP), else whose name
+// is the ticker (letter case ignored each time); when none is found, a new
+// security named and symbolled after the ticker (the security id when the
+// statement gives no ticker), price 0 today, in the base currency. Never
+// commits; a database error has been shown and throws DatabaseException.
+int FindOrAddSecurity(AppDatabase &db, const QString &ticker, const QString &securityId);
+
+// Walks the transactions of the first statement component that holds any
+// (bank, then card, then investment) into the account. True when every
+// transaction was stored, skipped as known or reported as skipped, also for
+// a statement without transactions; false when the user cancelled (the
+// transfer-account question or the progress). Opens, commits and rolls back
+// nothing: the caller wraps the walk in its database transaction. A database
+// error has been shown and throws DatabaseException.
+bool ParseOfxTransactions(AppDatabase &db, int accountId, OfxImportQuestions &questions, WalkContext &context);
+
+// The account number of the statement just read (bank, card, investment, the
+// first component holding transactions), trimmed; empty when none holds any.
+QString GetAccountNumber();
+
+// The account whose LastFourDigits (without '-' and blanks) equals the number,
+// letter case ignored, lowest id first; closed accounts count, categories do
+// not. -1 when none.
+int MatchAccountByNumber(AppDatabase &db, const QString &number);
+
+struct FileResult
+{
+    int accountId = -1;  // the account that received the transactions; -1 when nothing was stored
+    bool cancelled = false;
+    QString message;     // when the file was refused: what the user was shown
+};
+
+// Reads an OFX or QFX file as a bank, then card, then investment statement,
+// matches its account (or asks), and stores its transactions in one database
+// transaction. A file no kind can read is shown in the error window ("Error
+// reading import file:" and a line per kind) and stores nothing; a failed
+// walk rolls everything back.
+FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &questions, WalkContext &context);
+
+} // namespace OfxImport

@@ -1,0 +1,300 @@
+#include "importexport/engines/OfxTransactionStore.h"
+
+#include "importexport/engines/OfxImport.h"
+
+#include "app/core/Clock.h"
+#include "app/core/Interaction.h"
+#include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
+
+
+namespace OfxImport {
+
+namespace {
+
+const QString kInsertBank =
+    QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, CategoryID, Withdrawal, Deposit, "
+                   "Rate, Memo, Status, Status2, AccountID, FiTId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kInsertInvestment = QStringLiteral(
+    "INSERT INTO Transactions (TransactionDate, InvestmentID, InvestmentAction, InvestmentDividend, "
+    "InvestmentQuantity, InvestmentPrice, InvestmentFee, Deposit, Withdrawal, CategoryID, InvestmentTransaction, "
+    "Memo, Status, Status2, AccountID, FiTId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?)");
+
+enum Action
+{
+    Buy = 0,
+    Sell = 1,
+    Dividend = 2,
+    ReinvestDividend = 3,
+    Withdrawal = 6,
+    Deposit = 7,
+};
+
+// The action of an investment record, or -1 for a record that is not stored.
+int actionOf(int typeCode, Money total)
+{
+    switch (typeCode) {
+    case 0: case 1: case 2: case 3: case 4:
+        return Buy;
+    case 6: case 12:
+        return Dividend;
+    case 7: case 10:
+        return Withdrawal;
+    case 11:
+        return ReinvestDividend;
+    case 13: case 14: case 15: case 16: case 17:
+        return Sell;
+    case TransactionStore::kInvBankTran:
+        return total.raw() > 0 ? Deposit : Withdrawal;
+    default:
+        return -1;
+    }
+}
+
+QVariant money(Money value)
+{
+    return QVariant(value.toDouble());
+}
+
+Money abs(Money value)
+{
+    return value.raw() < 0 ? -value : value;
+}
+
+// Number text: a numeric reference loses its leading zeros ("000123" is 123);
+// anything else stays as it is.
+QString normalisedNumber(const QString &number)
+{
+    // Only digits, with one optional sign and one decimal point, count as a number.
+    qsizetype i = 0;
+    if (i < number.size() && (number.at(i) == u'+' || number.at(i) == u'-'))
+        ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < number.size(); ++i) {
+        const QChar c = number.at(i);
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (c == u'.' && !point && digits)
+            point = true;
+        else
+            return number;
+    }
+    if (!digits)
+        return number;
+    bool ok = false;
+    const Money value = Money::fromString(number, &ok);
+    if (!ok)
+        return number;
+    QString text = QString::number(value.raw() / Money::kScale);
+    if (value.raw() < 0 && value.raw() / Money::kScale == 0)
+        text.prepend(u'-');
+    const qint64 fraction = std::abs(value.raw() % Money::kScale);
+    if (fraction != 0) {
+        QString decimals = QStringLiteral("%1").arg(fraction, 4, 10, QLatin1Char('0'));
+        while (decimals.endsWith(u'0'))
+            decimals.chop(1);
+        text += u'.' + decimals;
+    }
+    return text;
+}
+
+} // namespace
+
+TransactionStore::TransactionStore(AppDatabase &db, int accountId, QList<int> &newIds)
+    : m_db(db)
+    , m_accountId(accountId)
+    , m_newIds(newIds)
+    , m_insertBank(db, kInsertBank)
+    , m_insertInvestment(db, kInsertInvestment)
+    , m_lookups(db)
+{
+    if (!m_insertBank.isPrepared())
+        FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"), QStringLiteral("InsertRecordFailsafe"),
+                                 kInsertBank, true);
+    if (!m_insertInvestment.isPrepared())
+        FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"), QStringLiteral("InsertRecordFailsafe"),
+                                 kInsertInvestment, true);
+    RecordSetPtr rs = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT FiTId FROM Transactions WHERE AccountID = ? AND FiTId IS NOT NULL"), {accountId});
+    for (; !rs->eof(); rs->moveNext())
+        m_fitIds.insert(rs->fieldAt(0).stringValue().toUpper());
+}
+
+bool TransactionStore::knownFitId(const QString &fitId) const
+{
+    return !fitId.isEmpty() && m_fitIds.contains(fitId.toUpper());
+}
+
+void TransactionStore::rememberFitId(const QString &fitId)
+{
+    if (!fitId.isEmpty())
+        m_fitIds.insert(fitId.toUpper());
+}
+
+bool TransactionStore::AddTransactionToDB(const QDate &date, const QString &number, const QString &payeeText,
+                                          Money amount, const QString &memoText, int categoryId, double rate,
+                                          const QString &fitId, bool cleared, bool useFilters)
+{
+    const QString payee = StripHtml(payeeText);
+    const QString memo = StripHtml(memoText);
+    const QString storedNumber = normalisedNumber(number);
+    if (knownFitId(fitId))
+        return true;
+
+    int payeeId = -1;
+    if (useFilters) {
+        if (!m_filters)
+            m_filters.emplace(m_db);
+        // One rule decides both: the first that matches.
+        const ImportFilterLookup::Rule *rule = m_filters->Match(payee, memo);
+        payeeId = rule ? rule->payeeId : -1;
+        categoryId = rule ? rule->categoryId : -1;
+    }
+    if (payeeId == -1) {
+        payeeId = m_lookups.PayeeFor(payee);
+        if (payeeId == -1)
+            return false;
+    }
+    if (categoryId == -1)
+        categoryId = m_lookups.LastCategoryOf(payeeId);
+    if (categoryId == m_accountId)
+        categoryId = -1;
+    const bool transfer = m_lookups.IsAccount(categoryId);
+    const bool deposit = amount.raw() > 0;
+    insert({QVariant(date), storedNumber, payeeId, categoryId, deposit ? QVariant() : money(-amount),
+            deposit ? money(amount) : QVariant(), rate != 0 ? QVariant(rate) : QVariant(), memo, cleared ? 1 : 0,
+            cleared && transfer ? 1 : 0, m_accountId, fitId.isEmpty() ? QVariant() : QVariant(fitId)});
+    rememberFitId(fitId);
+    return true;
+}
+
+bool TransactionStore::IsSkippedType(int typeCode)
+{
+    return actionOf(typeCode, Money()) == -1;
+}
+
+const char *TransactionStore::TypeName(int typeCode)
+{
+    static const char *const names[] = {"BUYDEBT", "BUYMF", "BUYOPT", "BUYOTHER", "BUYSTOCK", "CLOSUREOPT",
+                                        "INCOME", "INVEXPENSE", "JRNLFUND", "JRNLSEC", "MARGININTEREST",
+                                        "REINVEST", "RETOFCAP", "SELLDEBT", "SELLMF", "SELLOPT", "SELLOTHER",
+                                        "SELLSTOCK", "SPLIT", "TRANSFER", "INVBANKTRAN"};
+    return typeCode >= 0 && typeCode <= kInvBankTran ? names[typeCode] : "unknown";
+}
+
+TransactionStore::Outcome TransactionStore::AddInvestmentTransactionToDB(const InvestmentRecord &record,
+                                                                         bool cleared, int transferAccountId,
+                                                                         bool transfer)
+{
+    const QString memo = StripHtml(record.memo);
+    if (knownFitId(record.fitId))
+        return Outcome::Known;
+    const int action = actionOf(record.typeCode, record.total);
+    if (action == -1)
+        return Outcome::Skipped;
+    if (transfer && (transferAccountId == -1 || transferAccountId == m_accountId))
+        transfer = false;
+
+    QVariant security, dividend, quantity, price, fee;
+    if (action != Withdrawal && action != Deposit)
+        security = securityFor(record.ticker, record.securityId);
+    if (action == Dividend)
+        dividend = money(record.total);
+    if (action == Buy || action == Sell || action == ReinvestDividend) {
+        // The statement gives shares signed by direction (a sale negative) and
+        // a total that includes the costs: a buy costs shares times price plus
+        // fees, a sale brings shares times price less fees.
+        const Money shares = abs(record.units);
+        const Money gross = Money::fromDouble(shares.toDouble() * record.unitPrice.toDouble());
+        const Money costs = action == Sell ? gross - abs(record.total) : abs(record.total) - gross;
+        quantity = money(shares);
+        price = money(record.unitPrice);
+        fee = money(costs.raw() > 0 ? costs : Money());
+    }
+
+    // The investment account's cash side. A bank transaction of the account
+    // with a transfer account is an ordinary transfer: the amount stands on
+    // the investment account's side and the other account sees it reversed.
+    // A trade paid from (or into) another account keeps the investment form's
+    // convention of the swapped side, which that account reads.
+    const bool swapped = transfer && action != Withdrawal && action != Deposit;
+    const bool positive = record.total.raw() > 0;
+    QVariant depositValue, withdrawalValue;
+    if (positive != swapped)
+        depositValue = money(abs(record.total));
+    else
+        withdrawalValue = money(abs(record.total));
+
+    const sqldb::Params values{QVariant(record.date), security, action, dividend, quantity, price, fee,
+                               depositValue, withdrawalValue, transfer ? QVariant(transferAccountId) : QVariant(),
+                               memo, cleared ? 1 : 0, cleared && transfer ? 1 : 0, m_accountId,
+                               record.fitId.isEmpty() ? QVariant() : QVariant(record.fitId)};
+    if (!m_insertInvestment.execute(values))
+        FailSafe::ReportAndThrow(m_db, QStringLiteral("Error inserting record:"),
+                                 QStringLiteral("InsertRecordFailsafe"), m_insertInvestment.sql(), true);
+    m_newIds << static_cast<int>(m_db.LastRowId());
+    rememberFitId(record.fitId);
+    return Outcome::Stored;
+}
+
+void TransactionStore::insert(const sqldb::Params &values)
+{
+    if (!m_insertBank.execute(values))
+        FailSafe::ReportAndThrow(m_db, QStringLiteral("Error inserting record:"), QStringLiteral("InsertRecordFailsafe"),
+                                 m_insertBank.sql(), true);
+    m_newIds << static_cast<int>(m_db.LastRowId());
+}
+
+int TransactionStore::securityFor(const QString &ticker, const QString &securityId)
+{
+    const QString key = ticker + u'\n' + securityId;
+    const auto it = m_securities.constFind(key);
+    if (it != m_securities.cend())
+        return it.value();
+    int id = -1;
+    try {
+        id = FindOrAddSecurity(m_db, ticker, securityId);
+    } catch (const DatabaseException &) {
+        // The database's own error has been shown; say what it means for the import.
+        const QString name = (ticker.isEmpty() ? securityId : ticker).toUpper();
+        Interaction::current().message(
+            nullptr,
+            QStringLiteral("The investment '%1' could not be added (error: %2)\n\nYou must manually add this "
+                           "investment in the Portfolio Manager before you can import transactions for it.")
+                .arg(name, m_db.errorMessage()));
+        throw;
+    }
+    m_securities.insert(key, id);
+    return id;
+}
+
+int FindOrAddSecurity(AppDatabase &db, const QString &ticker, const QString &securityId)
+{
+    auto find = [&](const char *column, const QString &value) {
+        if (value.isEmpty())
+            return -1;
+        RecordSetPtr rs = db.SqlSelectFailsafe(
+            QStringLiteral("SELECT ID FROM Investments WHERE UPPER(%1) = UPPER(?) ORDER BY ID LIMIT 1")
+                .arg(QLatin1String(column)),
+            {value});
+        return rs->eof() ? -1 : rs->fieldAt(0).integerValue();
+    };
+    int id = find("Symbol", ticker);
+    if (id == -1)
+        id = find("Symbol", securityId);
+    if (id == -1)
+        id = find("Name", ticker);
+    if (id != -1)
+        return id;
+    const QString symbol = ticker.isEmpty() ? securityId : ticker;
+    RecordSetPtr base =
+        db.SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Currencies WHERE BaseCurrency <> 0 ORDER BY ID LIMIT 1"));
+    const QVariant currency = base->eof() ? QVariant() : QVariant(base->fieldAt(0).integerValue());
+    db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Investments (Name, Symbol, CurrencyID, Price, PriceDate) "
+                                         "VALUES (?, ?, ?, 0, ?)"),
+                          {symbol, symbol, currency, QVariant(Clock::today())}, false);
+    return static_cast<int>(db.LastRowId());
+}
+
+} // namespace OfxImport

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/core/Money.h"
+#include "importexport/engines/ImportFilterLookup.h"
+#include "importexport/engines/ImportRowLookups.h"
+#include "platform/sql/SqlStatement.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+class AppDatabase;
+
+namespace OfxImport {
+
+// Stores the transactions of one OFX statement into one account. The
+// account's FITIDs, the payees, the import rules and the securities are read
+// once and kept current as rows are added, so a statement of many rows costs
+// one insert per new row. Never begins, commits or rolls back: the walk's
+// caller owns the database transaction.
+class TransactionStore final
+{
+public:
+    TransactionStore(AppDatabase &db, int accountId, QList<int> &newIds);
+
+    // A bank or card transaction; amount is signed (negative: money out).
+    // categoryId -1 lets the rules and the payee's last category choose; rate
+    // 0 stores none. False only when its payee could not be added.
+    bool AddTransactionToDB(const QDate &date, const QString &number, const QString &payee, Money amount,
+                            const QString &memo, int categoryId, double rate, const QString &fitId, bool cleared,
+                            bool useFilters);
+
+    struct InvestmentRecord
+    {
+        QString ticker;
+        QString securityId;
+        QDate date;
+        int typeCode = 0;
+        Money units;
+        Money unitPrice;
+        Money total; // signed: above 0 is money into the investment account
+        QString memo;
+        QString fitId;
+    };
+    enum class Outcome
+    {
+        Stored,
+        Known,   // the account holds its FITID already
+        Skipped, // a record that moves no cash and buys nothing (split, journal, ...)
+    };
+    // transferAccountId: the account the cash comes from or goes to, used
+    // when transfer is set.
+    Outcome AddInvestmentTransactionToDB(const InvestmentRecord &record, bool cleared, int transferAccountId,
+                                         bool transfer);
+
+    // Whether a record of this type moves cash between the investment account
+    // and another account by its nature (a bank transaction of the account).
+    static bool IsCashTransfer(int typeCode) { return typeCode == kInvBankTran; }
+    // Whether the record is one the store never stores.
+    static bool IsSkippedType(int typeCode);
+    static const char *TypeName(int typeCode);
+
+    static constexpr int kInvBankTran = 20;
+
+    // Whether the account holds a transaction with this FITID (letter case ignored).
+    bool knownFitId(const QString &fitId) const;
+
+private:
+    void rememberFitId(const QString &fitId);
+    int securityFor(const QString &ticker, const QString &securityId);
+    void insert(const sqldb::Params &values);
+
+    AppDatabase &m_db;
+    int m_accountId;
+    QList<int> &m_newIds;
+    sqldb::Statement m_insertBank;
+    sqldb::Statement m_insertInvestment;
+    std::optional<ImportFilterLookup> m_filters;
+    QSet<QString> m_fitIds;        // upper case, of the account's own rows
+    ImportRowLookups m_lookups;
+    QHash<QString, int> m_securities; // ticker + '\n' + security id as given
+};
+
+} // namespace OfxImport

@@ -1,0 +1,512 @@
+#include "importexport/engines/QifExport.h"
+
+#include "app/core/App.h"
+#include "app/core/Money.h"
+#include "store/AppDatabase.h"
+#include "store/CategoryPaths.h"
+#include "store/EventYield.h"
+#include "ui/toolkit/UIHelpersFormat.h"
+#include "ui/toolkit/text/StringUtils.h"
+
+#include <QHash>
+#include <QList>
+#include <QSaveFile>
+#include <QStringConverter>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace QifExport {
+
+namespace {
+
+constexpr int kCategoryType = 10;
+constexpr int kInvestmentType = 6;
+constexpr int kCleared = 1;
+constexpr int kReconciled = 2;
+
+const QString kSaveError = QStringLiteral("Error saving QIF file.");
+
+struct Listed
+{
+    int id = 0;
+    QString name;
+};
+
+// Sorted as the popups list them (by text, letter case aside); equal texts
+// keep both records, the older one first.
+void sortByName(QList<Listed> &list)
+{
+    std::sort(list.begin(), list.end(), [](const Listed &a, const Listed &b) {
+        const int order = QString::compare(a.name, b.name, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.id < b.id;
+    });
+}
+
+QString displayName(const sqldb::Field &name, const sqldb::Field &digits)
+{
+    QString text = name.stringValue();
+    const QString lastFour = digits.stringValue();
+    if (!lastFour.isEmpty())
+        text += QLatin1Char(' ') + lastFour;
+    return text;
+}
+
+// Every account (not category) of the file, closed and investment accounts
+// included, with its display name.
+QList<Listed> listAccounts(AppDatabase &db)
+{
+    QList<Listed> list;
+    RecordSetPtr rs = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT ID, Name, LastFourDigits FROM Accounts WHERE Type IS NOT ?"), {kCategoryType});
+    for (; !rs->eof(); rs->moveNext())
+        list.append({rs->fieldAt(0).integerValue(), displayName(rs->fieldAt(1), rs->fieldAt(2))});
+    sortByName(list);
+    return list;
+}
+
+// One query for all category paths instead of one per level and record.
+struct CategoryList
+{
+    QList<Listed> sorted;
+    QHash<int, bool> expense;
+    QHash<int, QString> path;
+};
+
+CategoryList listCategories(AppDatabase &db)
+{
+    CategoryList out;
+    CategoryPaths paths;
+    QList<int> ids;
+    RecordSetPtr rs = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT ID, Name, ParentCategoryID, Expense FROM Accounts WHERE Type = ?"), {kCategoryType});
+    for (; !rs->eof(); rs->moveNext()) {
+        const int id = rs->fieldAt(0).integerValue();
+        paths.AddRow(id, rs->fieldAt(1).stringValue(), rs->fieldAt(2));
+        out.expense.insert(id, rs->fieldAt(3).booleanValue());
+        ids << id;
+    }
+    for (int id : std::as_const(ids)) {
+        const QString path = paths.Path(id);
+        out.path.insert(id, path);
+        out.sorted.append({id, path});
+    }
+    sortByName(out.sorted);
+    return out;
+}
+
+void line(QTextStream &out, const QString &text)
+{
+    out << text << '\n';
+}
+
+void field(QTextStream &out, char code, const QString &value)
+{
+    out << code << value << '\n';
+}
+
+// QIF marks a cleared record "C*" and a reconciled one "CX"; a bare "C" would
+// read as uncleared elsewhere, and readers know no "R" field.
+const QString kClearedLine = QStringLiteral("C*");
+const QString kReconciledLine = QStringLiteral("CX");
+
+void statusLine(QTextStream &out, const sqldb::Field &status)
+{
+    const int value = status.integerValue();
+    if (value == kCleared)
+        line(out, kClearedLine);
+    else if (value == kReconciled)
+        line(out, kReconciledLine);
+}
+
+void accountRecord(QTextStream &out, const QString &name, int type)
+{
+    field(out, 'N', name);
+    const QString word = AccountTypeWord(type);
+    if (!word.isEmpty())
+        field(out, 'T', word);
+    line(out, QStringLiteral("^"));
+}
+
+// What the register section looks up by id, read once per export: category
+// texts of categories and accounts, payee names, security symbols, and the
+// texts of dates and amounts in the user's formats.
+class Register
+{
+public:
+    Register(AppDatabase &db, QTextStream &out, const std::function<bool()> &cancelRequested)
+        : m_db(db), m_out(out), m_cancel(cancelRequested),
+          m_thousands(App::GetThousandsSeparator()), m_point(App::GetDecimalPoint())
+    {
+        const CategoryList categories = listCategories(db);
+        m_categoryText = categories.path;
+        m_accounts = listAccounts(db);
+        for (const Listed &account : std::as_const(m_accounts))
+            m_categoryText.insert(account.id, QLatin1Char('[') + account.name + QLatin1Char(']'));
+        // Payee names as AppDatabase::GetPayeeName reads them: older importers
+        // stored single-byte encodings that a UTF-8 read would spoil.
+        RecordSetPtr payees = db.SqlSelectFailsafe(QStringLiteral("SELECT ID, CAST(Name AS BLOB) FROM Payees"));
+        for (; !payees->eof(); payees->moveNext()) {
+            const QVariant name = payees->fieldAt(1).value();
+            m_payees.insert(payees->fieldAt(0).integerValue(), name.typeId() == QMetaType::QByteArray
+                                                                   ? StringUtils::TextFromUnknownBytes(name.toByteArray())
+                                                                   : payees->fieldAt(1).stringValue());
+        }
+        // Investment records name a security by its symbol; one without a
+        // symbol by its name, so a reader still finds it in the security list.
+        RecordSetPtr symbols = db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Symbol, Name FROM Investments"));
+        for (; !symbols->eof(); symbols->moveNext()) {
+            const QString symbol = symbols->fieldAt(1).stringValue();
+            m_symbols.insert(symbols->fieldAt(0).integerValue(),
+                             symbol.isEmpty() ? symbols->fieldAt(2).stringValue() : symbol);
+        }
+    }
+
+    bool Write()
+    {
+        line(m_out, QStringLiteral("!Clear:AutoSwitch"));
+        line(m_out, QStringLiteral("!Option:AutoSwitch"));
+        for (const Listed &account : std::as_const(m_accounts)) {
+            if (!WriteAccount(account))
+                return false;
+            m_yield();
+        }
+        return true;
+    }
+
+private:
+    bool Cancelled() const { return m_cancel && m_cancel(); }
+
+    bool WriteAccount(const Listed &account)
+    {
+        m_type = m_db.GetAccountType(account.id);
+        m_decimals = m_db.GetAccountDecimalPlaces(account.id);
+        line(m_out, QStringLiteral("!Account"));
+        accountRecord(m_out, account.name, m_type);
+        line(m_out, QStringLiteral("!Type:") + AccountTypeWord(m_type));
+        OpeningBalance(account.id);
+        return OwnRecords(account.id) && MirroredTransactions(account.id) && MirroredSplits(account.id);
+    }
+
+    void OpeningBalance(int accountId)
+    {
+        RecordSetPtr rs =
+            m_db.SqlSelectFailsafe(QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ?"), {accountId});
+        if (rs->eof())
+            return;
+        field(m_out, 'D', UIHelpers::SafeShortDate(QDate(1969, 1, 1)));
+        if (m_type == kInvestmentType)
+            line(m_out, QStringLiteral("NCash"));
+        line(m_out, QStringLiteral("MCoinquill Initial Account Balance"));
+        line(m_out, kReconciledLine);
+        field(m_out, 'T', Amount(Money::fromDouble(rs->fieldAt(0).doubleValue())));
+        line(m_out, QStringLiteral("^"));
+    }
+
+    struct SplitLine
+    {
+        int category = 0;
+        QString memo;
+        Money amount;
+    };
+
+    // The account's split lines, by transaction, in one query.
+    QHash<qint64, QList<SplitLine>> SplitsOf(int accountId)
+    {
+        QHash<qint64, QList<SplitLine>> splits;
+        RecordSetPtr rs = m_db.SqlSelectFailsafe(
+            QStringLiteral("SELECT s.TransactionID, s.CategoryID, s.Withdrawal, s.Deposit, s.Memo FROM Splits s "
+                           "JOIN Transactions t ON t.ID = s.TransactionID WHERE t.AccountID = ? "
+                           "ORDER BY s.TransactionID, s.ID"),
+            {accountId});
+        for (; !rs->eof(); rs->moveNext()) {
+            splits[rs->fieldAt(0).int64Value()].append(
+                {rs->fieldAt(1).integerValue(), rs->fieldAt(4).stringValue(), Signed(rs->fieldAt(2), rs->fieldAt(3))});
+        }
+        return splits;
+    }
+
+    bool OwnRecords(int accountId)
+    {
+        const QHash<qint64, QList<SplitLine>> splits = SplitsOf(accountId);
+        RecordSetPtr rs = m_db.SqlSelectFailsafe(
+            QStringLiteral("SELECT ID, TransactionDate, Memo, InvestmentTransaction, Withdrawal, Deposit, Number, "
+                           "PayeeID, CategoryID, Status, InvestmentAction, InvestmentID, InvestmentQuantity, "
+                           "InvestmentPrice, InvestmentFee FROM Transactions WHERE AccountID = ? "
+                           "ORDER BY TransactionDate, ID"),
+            {accountId});
+        for (; !rs->eof(); rs->moveNext()) {
+            field(m_out, 'D', Date(rs->fieldAt(1)));
+            field(m_out, 'M', rs->fieldAt(2).stringValue());
+            const sqldb::Field withdrawal = rs->fieldAt(4);
+            const sqldb::Field deposit = rs->fieldAt(5);
+            const sqldb::Field category = rs->fieldAt(8);
+            if (!rs->fieldAt(3).booleanValue()) {
+                field(m_out, 'T', Amount(Signed(withdrawal, deposit)));
+                field(m_out, 'N', rs->fieldAt(6).stringValue());
+                field(m_out, 'P', Payee(rs->fieldAt(7)));
+            } else {
+                InvestmentLines(*rs, withdrawal, deposit, !category.isNull());
+            }
+            const auto lines = splits.constFind(rs->fieldAt(0).int64Value());
+            if (lines != splits.cend()) {
+                for (const SplitLine &split : *lines) {
+                    field(m_out, 'S', m_categoryText.value(split.category));
+                    field(m_out, 'E', split.memo);
+                    field(m_out, '$', Amount(split.amount));
+                }
+            } else if (!category.isNull()) {
+                field(m_out, 'L', m_categoryText.value(category.integerValue()));
+            }
+            statusLine(m_out, rs->fieldAt(9));
+            line(m_out, QStringLiteral("^"));
+            m_yield();
+            if (Cancelled())
+                return false;
+        }
+        return true;
+    }
+
+    void InvestmentLines(const sqldb::RecordSet &rs, const sqldb::Field &withdrawal, const sqldb::Field &deposit,
+                         bool transfer)
+    {
+        enum Lines { Full, Dividend, Cash };
+        struct Action
+        {
+            const char *word;
+            const char *transferWord;
+            Lines lines;
+        };
+        static constexpr Action kActions[] = {
+            {"Buy", "BuyX", Full},       {"Sell", "SellX", Full},        {"Div", "DivX", Dividend},
+            {"ReinvDiv", "ReinvDiv", Full}, {"ShtSell", "ShtSell", Full}, {"CvrShrt", "CvrShrtX", Full},
+            {"Cash", "Cash", Cash},      {"Cash", "Cash", Cash},
+            // Miscellaneous income and expense move cash like a deposit or a
+            // withdrawal; QIF readers know them by these words.
+            {"MiscInc", "MiscInc", Cash}, {"MiscExp", "MiscExp", Cash},
+        };
+        const int code = rs.fieldAt(10).integerValue();
+        if (code < 0 || code >= static_cast<int>(std::size(kActions)))
+            return;
+        const Action &action = kActions[code];
+        field(m_out, 'N', QString::fromLatin1(transfer ? action.transferWord : action.word));
+        if (action.lines == Cash) {
+            field(m_out, 'T', Figure(Signed(withdrawal, deposit)));
+            return;
+        }
+        field(m_out, 'Y', m_symbols.value(rs.fieldAt(11).integerValue()));
+        if (action.lines == Full) {
+            field(m_out, 'Q', Figure(Money::fromDouble(rs.fieldAt(12).doubleValue())));
+            field(m_out, 'I', Figure(Money::fromDouble(rs.fieldAt(13).doubleValue())));
+        }
+        field(m_out, 'O', Figure(Money::fromDouble(rs.fieldAt(14).doubleValue())));
+        field(m_out, 'T', Figure(Money::fromDouble(withdrawal.isNull() ? deposit.doubleValue() : withdrawal.doubleValue())));
+    }
+
+    // Transfers other accounts' transactions make into this one, from this
+    // side: the sign turned and, across currencies, converted by the
+    // transfer's rate into this account's currency.
+    bool MirroredTransactions(int accountId)
+    {
+        RecordSetPtr rs = m_db.SqlSelectFailsafe(
+            QStringLiteral("SELECT TransactionDate, Withdrawal, Deposit, Rate, Memo, Number, PayeeID, AccountID, "
+                           "Status2 FROM Transactions WHERE CategoryID = ? ORDER BY TransactionDate, ID"),
+            {accountId});
+        for (; !rs->eof(); rs->moveNext()) {
+            field(m_out, 'D', Date(rs->fieldAt(0)));
+            field(m_out, 'T', Amount(Mirrored(rs->fieldAt(1), rs->fieldAt(2), rs->fieldAt(3))));
+            field(m_out, 'M', rs->fieldAt(4).stringValue());
+            field(m_out, 'N', rs->fieldAt(5).stringValue());
+            field(m_out, 'P', Payee(rs->fieldAt(6)));
+            field(m_out, 'L', m_categoryText.value(rs->fieldAt(7).integerValue()));
+            statusLine(m_out, rs->fieldAt(8));
+            line(m_out, QStringLiteral("^"));
+            m_yield();
+            if (Cancelled())
+                return false;
+        }
+        return true;
+    }
+
+    // Split lines of other transactions that move money into this account.
+    // Their status is the split line's own, as the register shows it.
+    bool MirroredSplits(int accountId)
+    {
+        RecordSetPtr rs = m_db.SqlSelectFailsafe(
+            QStringLiteral("SELECT t.TransactionDate, t.PayeeID, t.Number, s.Status, s.Withdrawal, s.Deposit, s.Rate, "
+                           "s.Memo, t.AccountID FROM Splits s JOIN Transactions t ON t.ID = s.TransactionID "
+                           "WHERE s.CategoryID = ? ORDER BY t.TransactionDate, s.ID"),
+            {accountId});
+        for (; !rs->eof(); rs->moveNext()) {
+            field(m_out, 'D', Date(rs->fieldAt(0)));
+            field(m_out, 'P', Payee(rs->fieldAt(1)));
+            field(m_out, 'N', rs->fieldAt(2).stringValue());
+            statusLine(m_out, rs->fieldAt(3));
+            field(m_out, 'T', Amount(Mirrored(rs->fieldAt(4), rs->fieldAt(5), rs->fieldAt(6))));
+            field(m_out, 'M', rs->fieldAt(7).stringValue());
+            field(m_out, 'L', m_categoryText.value(rs->fieldAt(8).integerValue()));
+            line(m_out, QStringLiteral("^"));
+            m_yield();
+            if (Cancelled())
+                return false;
+        }
+        return true;
+    }
+
+    // Minus the withdrawal when there is one, else the deposit.
+    static Money Signed(const sqldb::Field &withdrawal, const sqldb::Field &deposit)
+    {
+        return withdrawal.isNull() ? Money::fromDouble(deposit.doubleValue())
+                                   : -Money::fromDouble(withdrawal.doubleValue());
+    }
+
+    static Money Mirrored(const sqldb::Field &withdrawal, const sqldb::Field &deposit, const sqldb::Field &rate)
+    {
+        const double factor = rate.isNull() || rate.doubleValue() == 0.0 ? 1.0 : rate.doubleValue();
+        const double value = withdrawal.isNull() ? -deposit.doubleValue() : withdrawal.doubleValue();
+        return Money::fromDouble(value * factor);
+    }
+
+    QString Amount(Money amount) const
+    {
+        return UIHelpers::FormatAmountNumber(amount, std::max(m_decimals, 0), m_thousands,
+                                             m_decimals > 0 ? m_point : QString());
+    }
+
+    // Quantities, prices, fees and totals of investment records.
+    QString Figure(Money amount) const { return UIHelpers::FormatAmountNumber(amount, 4, QString(), m_point); }
+
+    QString Payee(const sqldb::Field &id) const { return id.isNull() ? QString() : m_payees.value(id.integerValue()); }
+
+    QString Date(const sqldb::Field &stored)
+    {
+        // A register repeats few dates many times; the user's format is asked
+        // once per date.
+        const QString key = stored.stringValue().left(10);
+        auto found = m_dates.constFind(key);
+        if (found != m_dates.cend())
+            return *found;
+        const QDate date = QDate::fromString(key, Qt::ISODate);
+        return *m_dates.insert(key, date.isValid() ? UIHelpers::SafeShortDate(date) : QString());
+    }
+
+    AppDatabase &m_db;
+    QTextStream &m_out;
+    std::function<bool()> m_cancel;
+    const QString m_thousands;
+    const QString m_point;
+    QList<Listed> m_accounts;
+    QHash<int, QString> m_categoryText;
+    QHash<int, QString> m_payees;
+    QHash<int, QString> m_symbols;
+    QHash<QString, QString> m_dates;
+    EventYield m_yield;
+    int m_type = 0;
+    int m_decimals = 2;
+};
+
+} // namespace
+
+QString AccountTypeWord(int accountType)
+{
+    switch (accountType) {
+    case 0:
+    case 3: // loans go out as bank accounts
+        return QStringLiteral("Bank");
+    case 1:
+        return QStringLiteral("CCard");
+    case 2:
+        return QStringLiteral("Cash");
+    // The QIF words of other assets and liabilities; readers stop at a header
+    // they do not know, so the spelled-out "Other A" would lose the rest of
+    // the file for them.
+    case 4:
+        return QStringLiteral("Oth A");
+    case 5:
+        return QStringLiteral("Oth L");
+    case 6:
+        return QStringLiteral("Invst");
+    default:
+        return QString();
+    }
+}
+
+bool ExportQif(const QString &path, AppDatabase &db, const std::function<bool()> &cancelRequested)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        App::ShowError(kSaveError, file.error(), QStringLiteral("ExportQif"));
+        return false;
+    }
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    out.setGenerateByteOrderMark(false);
+
+    if (!ExportCategories(out, db))
+        return false;
+    line(out, QStringLiteral("!Clear:AutoSwitch"));
+    if (!ExportSecurities(out, db) || !ExportAccounts(out, db) || !ExportTransactions(out, db, cancelRequested))
+        return false; // the temporary file goes with `file`; the target is untouched
+
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.commit()) {
+        App::ShowError(kSaveError, file.error() ? file.error() : QFileDevice::WriteError, QStringLiteral("ExportQif"));
+        return false;
+    }
+    return true;
+}
+
+bool ExportCategories(QTextStream &out, AppDatabase &db)
+{
+    const CategoryList categories = listCategories(db);
+    EventYield yield;
+    line(out, QStringLiteral("!Type:Cat"));
+    for (const Listed &category : categories.sorted) {
+        field(out, 'N', category.name);
+        line(out, categories.expense.value(category.id) ? QStringLiteral("E") : QStringLiteral("I"));
+        line(out, QStringLiteral("^"));
+        yield();
+    }
+    return true;
+}
+
+bool ExportSecurities(QTextStream &out, AppDatabase &db)
+{
+    EventYield yield;
+    RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT Name, Symbol FROM Investments ORDER BY Name, ID"));
+    for (; !rs->eof(); rs->moveNext()) {
+        line(out, QStringLiteral("!Type:Security"));
+        field(out, 'N', rs->fieldAt(0).stringValue());
+        field(out, 'S', rs->fieldAt(1).stringValue());
+        line(out, QStringLiteral("TStock"));
+        line(out, QStringLiteral("^"));
+        yield();
+    }
+    return true;
+}
+
+bool ExportAccounts(QTextStream &out, AppDatabase &db)
+{
+    EventYield yield;
+    line(out, QStringLiteral("!Option:AutoSwitch"));
+    line(out, QStringLiteral("!Account"));
+    for (const Listed &account : listAccounts(db)) {
+        accountRecord(out, account.name, db.GetAccountType(account.id));
+        yield();
+    }
+    return true;
+}
+
+bool ExportTransactions(QTextStream &out, AppDatabase &db, const std::function<bool()> &cancelRequested)
+{
+    Register writer(db, out, cancelRequested);
+    return writer.Write();
+}
+
+QString GenerateCategoryLine(AppDatabase &db, int id)
+{
+    const QString name = db.GenerateAccountOrCategoryName(id);
+    return db.IsAccountId(id) ? QLatin1Char('[') + name + QLatin1Char(']') : name;
+}
+
+} // namespace QifExport

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+// The frame every online OFX request runs in: the settings sent to the
+// bridge component first, the program's OFX identity, a bounded repetition
+// for an answer whose element tags do not pair up (reading requests only),
+// and one error window for any other failure, under a location that makes
+// the error report carry the OFX log.
+namespace OfxImport {
+
+// Resets every component of the bridge; the first step of each OFX entry.
+void InitializeBridge();
+
+// "ofxlog.txt" in the application data folder.
+QString OfxLogPath();
+
+// The bridge's code of an OFX bank account type: CHECKING 0, SAVINGS 1,
+// MONEYMRKT 2, CREDITLINE 3, anything else 0 (letter case ignored).
+int BankAccountTypeCode(const QString &type);
+
+// The tag an "Unbalanced element tag: NAME" error text of a request names:
+// everything after the marker; from the 24th character on when the text holds
+// the phrase without the colon. Empty when the phrase is missing.
+QString UnbalancedTagOfRequest(const QString &errorText);
+
+// How often a reading request is sent again after declaring an unbalanced tag.
+constexpr int kMaxUnbalancedRetries = 2;
+
+// Runs one reading request (statement, profile, account information,
+// synchronisation): request() sends it and gives the bridge's result code,
+// lastError() the component's error text, config() takes a setting. Retries
+// at most kMaxUnbalancedRetries times after an unbalanced element tag and
+// reports any other failure through report(errorText, code). True on success.
+struct RequestFrame
+{
+    std::function<int()> request;
+    std::function<QString()> lastError;
+    std::function<void(const QString &)> config;
+    std::function<void(const QString &errorText, int code)> report;
+};
+bool RunReadingRequest(const RequestFrame &frame);
+
+struct StatementRequest
+{
+    QString user;
+    QString password;
+    QString accountNumber;
+    QString routingNumber;
+    QString fiId;
+    QString fiOrg;
+    QString brokerId;
+    bool creditCard = false;
+    QString accountName; // shown in the failure message only
+    QString bankAccountType;
+    bool investment = false;
+    QString bankUrl;
+    QString creditCardUrl;
+    QString investmentUrl;
+    QDateTime start;
+    QDateTime end;
+};
+
+// Downloads the statement of one account into the bridge component of its
+// kind (investment before credit card before bank). A failure is shown in the
+// error window: "The following error occurred while connecting to your
+// financial institution (NAME):", the component's text and its code.
+bool GetStatement(const StatementRequest &request);
+
+// A piece of a host name whose server wants the requested range moved back
+// (two days at the start, one at the end); empty for none. Set by tests.
+void SetDateShiftHostPiece(const QString &piece);
+
+} // namespace OfxImport

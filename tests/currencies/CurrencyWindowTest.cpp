@@ -1,0 +1,225 @@
+#include "currencies/CurrencyWindow.h"
+
+#include "app/core/App.h"
+#include "store/AppDatabase.h"
+#include "ui/toolkit/ThemedListBox.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+class CurrencyWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App::ResetState();
+        const QString path = QDir(newTestFolder()).filePath(QStringLiteral("Rates.cqd"));
+        App::MainDatabase = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(App::MainDatabase);
+        db().SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = ? WHERE Code = ?"), {0.8, QStringLiteral("EUR")}, true);
+        db().SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = ? WHERE Code = ?"), {150.0, QStringLiteral("JPY")}, true);
+        db().SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = ? WHERE Code = ?"), {0.75, QStringLiteral("GBP")}, true);
+    }
+    void TearDown() override
+    {
+        CurrencyWindow::SetRateSource({});
+        App::MainDatabase.reset();
+    }
+
+    AppDatabase &db() { return *App::MainDatabase; }
+    double rate(const QString &code)
+    {
+        RecordSetPtr rs = db().SqlSelectFailsafe(QStringLiteral("SELECT Rate FROM Currencies WHERE Code = ?"), {code});
+        return rs->eof() ? -1 : rs->fieldAt(0).doubleValue();
+    }
+    int currencyId(const QString &code)
+    {
+        RecordSetPtr rs = db().SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Currencies WHERE Code = ?"), {code});
+        return int(rs->fieldAt(0).int64Value());
+    }
+    QString baseCode()
+    {
+        RecordSetPtr rs = db().SqlSelectFailsafe(QStringLiteral("SELECT Code FROM Currencies WHERE BaseCurrency = '1'"));
+        return rs->fieldAt(0).stringValue();
+    }
+    int addAccount(const QString &name, const QString &code, double initial)
+    {
+        db().SqlExecuteFailsafe(
+            QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID, Closed) VALUES (?, 0, ?, ?, ?)"),
+            {name, initial, currencyId(code), false}, true);
+        return int(db().LastRowId());
+    }
+    static int rowOf(const ThemedListBox *list, const QString &code)
+    {
+        for (int row = 0; row < list->RowCount(); ++row)
+            if (list->Cell(row, 1) == code)
+                return row;
+        return -1;
+    }
+
+    ScopedScriptedInteraction user;
+};
+
+TEST_F(CurrencyWindowTest, OpeningShowsTheBaseAndListsEveryOtherCurrencyWithItsRate)
+{
+    CurrencyWindow window(db());
+    window.EnsureOpen();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Currencies"));
+    EXPECT_EQ(window.BaseCurrencyPopup()->currentText(), QStringLiteral("United States Dollar (USD)"));
+    ThemedListBox *list = window.CurrencyList();
+    EXPECT_EQ(rowOf(list, QStringLiteral("USD")), -1);
+    const int euro = rowOf(list, QStringLiteral("EUR"));
+    ASSERT_GE(euro, 0);
+    EXPECT_EQ(list->Cell(euro, 2), QStringLiteral("0.8"));
+    EXPECT_EQ(list->CellTag(euro, 1).toInt(), currencyId(QStringLiteral("EUR")));
+    EXPECT_EQ(list->Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Rate/United States Dollar (USD)"));
+    for (int row = 1; row < list->RowCount(); ++row)
+        EXPECT_LE(list->Cell(row - 1, 0).compare(list->Cell(row, 0), Qt::CaseInsensitive), 0);
+}
+
+TEST_F(CurrencyWindowTest, ChangingTheBaseRebasesEveryRateAndKeepsBaseBalances)
+{
+    const int pounds = addAccount(QStringLiteral("London"), QStringLiteral("GBP"), 300);
+    const int yen = addAccount(QStringLiteral("Tokyo"), QStringLiteral("JPY"), 45000);
+    const int dollars = addAccount(QStringLiteral("Home"), QStringLiteral("USD"), 100);
+    const int euros = addAccount(QStringLiteral("Paris"), QStringLiteral("EUR"), 80);
+    const QList<int> accounts{pounds, yen, dollars, euros};
+    QList<double> before;
+    for (int id : accounts)
+        before << db().GetAccountBalance(id, false).toDouble() / db().GetCorrectRate(id);
+
+    CurrencyWindow window(db());
+    window.EnsureOpen();
+    window.BaseCurrencyPopup()->setCurrentIndex(
+        window.BaseCurrencyPopup()->findText(QStringLiteral("Euro (EUR)")));
+
+    EXPECT_EQ(baseCode(), QStringLiteral("EUR"));
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 1.0);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("USD")), 1.25);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("JPY")), 187.5);
+    // Each balance is the former dollar value converted to euros once.
+    for (int i = 0; i < accounts.size(); ++i) {
+        const double after = db().GetAccountBalance(accounts[i], false).toDouble() / db().GetCorrectRate(accounts[i]);
+        EXPECT_NEAR(after, before[i] * 0.8, 1e-9) << i;
+    }
+    ThemedListBox *list = window.CurrencyList();
+    EXPECT_EQ(rowOf(list, QStringLiteral("EUR")), -1);
+    EXPECT_EQ(list->Cell(rowOf(list, QStringLiteral("USD")), 2), QStringLiteral("1.25"));
+    EXPECT_EQ(list->Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Rate/Euro (EUR)"));
+
+    // Choosing the base again changes nothing.
+    EXPECT_TRUE(ChangeBaseCurrency(db(), currencyId(QStringLiteral("EUR"))));
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("USD")), 1.25);
+}
+
+TEST_F(CurrencyWindowTest, ACurrencyWithoutAValidRateCannotBecomeTheBase)
+{
+    db().SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = 0 WHERE Code = ?"), {QStringLiteral("GBP")}, true);
+    CurrencyWindow window(db());
+    window.EnsureOpen();
+    window.BaseCurrencyPopup()->setCurrentIndex(
+        window.BaseCurrencyPopup()->findText(QStringLiteral("British Pound (GBP)")));
+    EXPECT_EQ(baseCode(), QStringLiteral("USD"));
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.8);
+    EXPECT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(window.BaseCurrencyPopup()->currentText(), QStringLiteral("United States Dollar (USD)"));
+}
+
+TEST_F(CurrencyWindowTest, SetRateStoresOnlyFinitePositiveRates)
+{
+    CurrencyWindow window(db());
+    window.EnsureOpen();
+    ThemedListBox *list = window.CurrencyList();
+
+    window.SetRateButton()->click();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages.first().text,
+              QStringLiteral("Please select the currency from the list that you wish to set the rate for."));
+
+    list->SetListIndex(rowOf(list, QStringLiteral("EUR")));
+    QStringList prefilled;
+    int refusals = 0;
+    user->onModal = [&](QWidget *window) {
+        auto *dialog = qobject_cast<SetRateWindow *>(window);
+        ASSERT_TRUE(dialog);
+        prefilled << dialog->RateField()->text();
+        for (const QString &bad : {QStringLiteral("0"), QStringLiteral("-2"), QStringLiteral("abc"), QStringLiteral("inf"),
+                                   QStringLiteral("nan")}) {
+            dialog->RateField()->setText(bad);
+            dialog->OKButton()->click();
+            ++refusals;
+        }
+        dialog->RateField()->setFocus();
+        dialog->RateField()->setText(QStringLiteral("0.9"));
+        QTest::keyClick(dialog->RateField(), Qt::Key_Return);
+    };
+    window.SetRateButton()->click();
+    EXPECT_EQ(prefilled, QStringList({QStringLiteral("0.8")}));
+    EXPECT_EQ(user->messages.size(), 1 + refusals);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.9);
+    EXPECT_EQ(list->Cell(rowOf(list, QStringLiteral("EUR")), 2), QStringLiteral("0.9"));
+}
+
+TEST_F(CurrencyWindowTest, DownloadStoresDeliveredRatesAndRefusesInvalidOnes)
+{
+    QStringList asked;
+    CurrencyWindow::SetRateSource([&](const QString &from, const QString &to) -> double {
+        asked << from + QLatin1Char('>') + to;
+        if (to == QLatin1String("EUR"))
+            return 0.85;
+        if (to == QLatin1String("GBP"))
+            return -1;
+        if (to == QLatin1String("JPY"))
+            return std::numeric_limits<double>::infinity();
+        return 0; // no quote: keep
+    });
+    const double canadian = rate(QStringLiteral("CAD"));
+    CurrencyWindow window(db());
+    window.EnsureOpen();
+    window.DownloadRatesButton()->click();
+
+    EXPECT_EQ(asked.size(), window.CurrencyList()->RowCount());
+    EXPECT_TRUE(asked.contains(QStringLiteral("USD>EUR")));
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.85);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("GBP")), 0.75);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("JPY")), 150.0);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("CAD")), canadian);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_TRUE(user->messages.first().text.contains(QStringLiteral("GBP")));
+    EXPECT_TRUE(user->messages.first().text.contains(QStringLiteral("JPY")));
+    EXPECT_FALSE(user->waitCursor);
+}
+
+TEST_F(CurrencyWindowTest, DownloadWithoutAServiceTellsTheUser)
+{
+    CurrencyWindow window(db());
+    window.EnsureOpen();
+    window.DownloadRatesButton()->click();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.8);
+}
+
+TEST_F(CurrencyWindowTest, OpeningFromTheMenuRefreshesAfterClosing)
+{
+    int refreshes = 0;
+    user->onModal = [](QWidget *window) { window->close(); };
+    CurrencyWindow::OpenFromMenu([&] { ++refreshes; });
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(user->modalWindows, QStringList({QStringLiteral("CurrencyWindow")}));
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// The OFX walk and file import against small statement files: bank, card and
+// investment statements read through the online-banking bridge and stored in
+// a fresh data file.
+
+#include "importexport/engines/OfxImport.h"
+
+#include "StoreFixture.h"
+#include "support/TestFolders.h"
+
+#include "app/core/Clock.h"
+
+#include <QDir>
+#include <QFile>
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString kFixtures = QStringLiteral(OFX_IMPORT_FIXTURES);
+
+class ScriptedOfxQuestions final : public OfxImport::OfxImportQuestions
+{
+public:
+    std::optional<int> account;
+    std::optional<int> transferAccount;
+    int accountAsked = 0;
+    int transferAsked = 0;
+
+    std::optional<int> ChooseOfxAccount() override
+    {
+        ++accountAsked;
+        return account;
+    }
+    std::optional<int> ChooseInvestmentTransferAccount() override
+    {
+        ++transferAsked;
+        return transferAccount;
+    }
+};
+
+class OfxImportTest : public NewDataFile
+{
+protected:
+    OfxImport::FileResult run(const QString &fixture)
+    {
+        ids.clear();
+        context = OfxImport::WalkContext();
+        context.newTransactionIds = &ids;
+        return OfxImport::ImportOfx(kFixtures + u'/' + fixture, *db, questions, context);
+    }
+
+    int count(const QString &sql, const sqldb::Params &values = {}) { return scalar(sql, values).toInt(); }
+
+    ScriptedOfxQuestions questions;
+    OfxImport::WalkContext context;
+    QList<int> ids;
+};
+
+TEST_F(OfxImportTest, BankStatementStoresEachRowWithItsFitIdOnceOnly)
+{
+    const int other = givenAccount(QStringLiteral("Savings"));
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET LastFourDigits = '555-000 111' WHERE ID = ?"),
+                           {checking}, true);
+
+    const OfxImport::FileResult first = run(QStringLiteral("checking.ofx"));
+    ASSERT_EQ(first.accountId, checking);
+    EXPECT_EQ(questions.accountAsked, 0); // matched by the stored number without its dashes and blanks
+    EXPECT_EQ(ids.size(), 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ? AND FiTId IS NOT NULL "
+                                   "AND Status = 1"),
+                    {checking}),
+              4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ?"), {other}), 0);
+    // The check number loses its leading zeros; the others keep the type's description.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Number FROM Transactions WHERE FiTId = 'T-2'")).toString(), "1001");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Number FROM Transactions WHERE FiTId = 'T-1'")).toString(),
+              "Point of Sale");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Memo FROM Transactions WHERE FiTId = 'T-1'")).toString(),
+              "Milk & bread");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TransactionDate FROM Transactions WHERE FiTId = 'T-2'")).toDate(),
+              QDate(2024, 2, 29));
+    // A zero amount is a withdrawal of 0.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Withdrawal FROM Transactions WHERE FiTId = 'T-4'")).toDouble(), 0.0);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT Deposit FROM Transactions WHERE FiTId = 'T-4'")).isNull());
+    EXPECT_EQ(db->GetAccountBalance(checking, false), Money::fromString(QStringLiteral("1287.50")));
+
+    // Again: every FITID is known (t-3 in another case too), nothing is added.
+    const OfxImport::FileResult second = run(QStringLiteral("checking.ofx"));
+    EXPECT_EQ(second.accountId, checking);
+    EXPECT_TRUE(ids.isEmpty());
+    EXPECT_EQ(context.known, 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 4);
+}
+
+TEST_F(OfxImportTest, ImportRulesSetPayeeAndCategory)
+{
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    const int savings = givenAccount(QStringLiteral("Savings"));
+    db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Employer')"), true);
+    const int employer = static_cast<int>(db->LastRowId());
+    // The first matching rule gives both; a rule can match the memo alone.
+    db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO ImportFilters (SearchText, CategoryID, PayeeID) VALUES "
+                                          "('payroll', ?, ?), ('payroll', -1, -1), ('bread', ?, -1)"),
+                           {savings, employer, checking}, true);
+    questions.account = checking;
+    ASSERT_EQ(run(QStringLiteral("checking.ofx")).accountId, checking);
+    EXPECT_EQ(questions.accountAsked, 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT PayeeID FROM Transactions WHERE FiTId = 't-3'")).toInt(), employer);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CategoryID FROM Transactions WHERE FiTId = 't-3'")).toInt(), savings);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status2 FROM Transactions WHERE FiTId = 't-3'")).toInt(), 1);
+    // A rule naming the account itself leaves no category.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CategoryID FROM Transactions WHERE FiTId = 'T-1'")).toInt(), -1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status2 FROM Transactions WHERE FiTId = 'T-1'")).toInt(), 0);
+    // A new payee is made for the name of the statement.
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Payees WHERE Name = 'Landlord'")), 1);
+}
+
+TEST_F(OfxImportTest, CardStatementMatchesTheCardNumber)
+{
+    givenAccount(QStringLiteral("Checking"));
+    const int card = givenAccount(QStringLiteral("Card"), 1);
+    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET LastFourDigits = '4111 2222 3333 4444' WHERE ID = ?"),
+                           {card}, true);
+    ASSERT_EQ(run(QStringLiteral("card.ofx")).accountId, card);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Number FROM Transactions WHERE FiTId = 'CC-1'")).toString(), "Debit");
+    EXPECT_EQ(db->GetAccountBalance(card, false), Money::fromString(QStringLiteral("254.01")));
+}
+
+TEST_F(OfxImportTest, InvestmentHoldingsAndCashMatchTheStatementsPositions)
+{
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    const int brokerage = givenAccount(QStringLiteral("Brokerage"), 6);
+    questions.account = brokerage;
+    questions.transferAccount = checking;
+    ASSERT_EQ(run(QStringLiteral("investment_from_nothing.ofx")).accountId, brokerage);
+    // Only the bank transaction of the account moves money from elsewhere.
+    EXPECT_EQ(questions.transferAsked, 1);
+    EXPECT_EQ(context.skipped, QStringList{QStringLiteral("JRNLFUND 02/20/2024")});
+
+    // Positions (INVPOSLIST): AAPL 6, VTI 20.5; AVAILCASH 7167.50.
+    const QString holdings = QStringLiteral(
+        "SELECT SUM(CASE WHEN t.InvestmentAction = 1 THEN -t.InvestmentQuantity ELSE t.InvestmentQuantity END) "
+        "FROM Transactions t JOIN Investments i ON i.ID = t.InvestmentID WHERE i.Symbol = ? AND "
+        "t.InvestmentAction IN (0, 1, 3)");
+    EXPECT_DOUBLE_EQ(scalar(holdings, {QStringLiteral("AAPL")}).toDouble(), 6.0);
+    EXPECT_DOUBLE_EQ(scalar(holdings, {QStringLiteral("VTI")}).toDouble(), 20.5);
+    EXPECT_EQ(db->GetAccountBalance(brokerage, false), Money::fromString(QStringLiteral("7167.50")));
+    EXPECT_EQ(db->GetAccountBalance(checking, false), Money::fromString(QStringLiteral("-10000")));
+    // Fees come from the totals: 10 x 150 + 5 = 1505, 4 x 160 - 5 = 635.
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT InvestmentFee FROM Transactions WHERE FiTId = 'I-2'")).toDouble(),
+                     5.0);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT InvestmentFee FROM Transactions WHERE FiTId = 'I-4'")).toDouble(),
+                     5.0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Investments")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Investments WHERE Symbol = 'VTI'")).toString(), "VTI");
+
+    // Again: nothing new, no question for records already held, no new security.
+    questions.transferAsked = 0;
+    ASSERT_EQ(run(QStringLiteral("investment_from_nothing.ofx")).accountId, brokerage);
+    EXPECT_TRUE(ids.isEmpty());
+    EXPECT_EQ(questions.transferAsked, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Investments")), 2);
+}
+
+TEST_F(OfxImportTest, ExistingSecurityIsFoundByTickerInAnyCaseThenByCusip)
+{
+    db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Investments (Name, Symbol) VALUES ('Apple', 'aapl'), "
+                                          "('Total', '922908769')"),
+                           true);
+    EXPECT_EQ(OfxImport::FindOrAddSecurity(*db, QStringLiteral("AAPL"), QStringLiteral("037833100")), 1);
+    EXPECT_EQ(OfxImport::FindOrAddSecurity(*db, QStringLiteral("VTI"), QStringLiteral("922908769")), 2);
+    EXPECT_EQ(OfxImport::FindOrAddSecurity(*db, QStringLiteral("total"), QString()), 2);
+    EXPECT_EQ(OfxImport::FindOrAddSecurity(*db, QString(), QStringLiteral("000000001")), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Symbol FROM Investments WHERE ID = 3")).toString(), "000000001");
+}
+
+TEST_F(OfxImportTest, CancelledTransferQuestionOrWalkStoresNothing)
+{
+    const int brokerage = givenAccount(QStringLiteral("Brokerage"), 6);
+    questions.account = brokerage;
+    EXPECT_EQ(run(QStringLiteral("investment_from_nothing.ofx")).accountId, -1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
+
+    // A failure in the middle of the walk rolls back the rows before it.
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    questions.account = checking;
+    ids.clear();
+    context = OfxImport::WalkContext();
+    context.newTransactionIds = &ids;
+    context.proceed = [](int index, int) { return index < 2; };
+    EXPECT_EQ(OfxImport::ImportOfx(kFixtures + QStringLiteral("/checking.ofx"), *db, questions, context).accountId,
+              -1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Payees WHERE Name = 'Corner Shop'")), 0);
+}
+
+TEST_F(OfxImportTest, AccountChoiceCancelledStoresNothing)
+{
+    givenAccount(QStringLiteral("Checking"));
+    const OfxImport::FileResult result = run(QStringLiteral("checking.ofx"));
+    EXPECT_EQ(result.accountId, -1);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(questions.accountAsked, 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+TEST_F(OfxImportTest, UnreadableFileIsRefusedWithALinePerKind)
+{
+    const QString missing = QDir(newTestFolder()).filePath(QStringLiteral("missing.ofx"));
+    const QString damaged = QDir(newTestFolder()).filePath(QStringLiteral("damaged.qfx"));
+    QFile out(damaged);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("OFXHEADER:100\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKTRANLIST><STMTTRN><TRNAMT>abc");
+    out.close();
+    for (const QString &file : {missing, damaged}) {
+        SCOPED_TRACE(file.toStdString());
+        user->errors.clear();
+        ids.clear();
+        const OfxImport::FileResult result = OfxImport::ImportOfx(file, *db, questions, context);
+        EXPECT_EQ(result.accountId, -1);
+        ASSERT_EQ(user->errors.size(), 1);
+        EXPECT_TRUE(user->errors.at(0).message.startsWith(QStringLiteral("Error reading import file:\n")));
+        EXPECT_EQ(user->errors.at(0).message.count(u'\n'), 3);
+        EXPECT_EQ(user->errors.at(0).location, "ReadOfxFile");
+    }
+    EXPECT_EQ(questions.accountAsked, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
+}
+
+TEST_F(OfxImportTest, StatementWithoutTransactionsIsNothingNewNotAnError)
+{
+    givenAccount(QStringLiteral("Checking"));
+    const OfxImport::FileResult result = run(QStringLiteral("empty.ofx"));
+    EXPECT_EQ(result.accountId, -1);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_TRUE(user->errors.isEmpty());
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages.at(0).text, "The file holds no transactions.");
+}
+
+TEST(OfxImportValues, DatesAndTextClean)
+{
+    EXPECT_EQ(OfxImport::GetDateFromString(QStringLiteral("02/29/2024 12:00:00 AM")), QDate(2024, 2, 29));
+    EXPECT_EQ(OfxImport::GetDateFromString(QStringLiteral("01/05/2024")), QDate(2024, 1, 5));
+    EXPECT_FALSE(OfxImport::GetDateFromString(QStringLiteral("02/30/2023")).isValid());
+    EXPECT_FALSE(OfxImport::GetDateFromString(QStringLiteral("2024-01-05")).isValid());
+    EXPECT_FALSE(OfxImport::GetDateFromString(QString()).isValid());
+    EXPECT_EQ(OfxImport::StripHtml(QStringLiteral("Tom&#39;s &#38; Co")), "Tom's & Co");
+    // One pass each, apostrophe first.
+    EXPECT_EQ(OfxImport::StripHtml(QStringLiteral("&#38;#39;")), "&#39;");
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+#include "importexport/engines/QifImport.h"
+
+#include "ScriptedQuestions.h"
+#include "StoreFixture.h"
+#include "support/TestFolders.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class QifImportTest : public NewDataFile
+{
+protected:
+    QString givenFile(const QByteArray &bytes)
+    {
+        const QString file = QDir(newTestFolder()).filePath(QStringLiteral("in.qif"));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return file;
+    }
+
+    QifImport::Result run(const QByteArray &bytes)
+    {
+        return QifImport::ImportQif(givenFile(bytes), *db, questions, settings);
+    }
+
+    int count(const QString &table) { return scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt(); }
+
+    int accountNamed(const QString &name)
+    {
+        const QVariant id = scalar(QStringLiteral("SELECT ID FROM Accounts WHERE Name = ? AND Type <> 10"), {name});
+        return id.isValid() ? id.toInt() : -1;
+    }
+
+    double balance(const QString &name) { return db->GetAccountBalance(accountNamed(name), false).toDouble(); }
+
+    ScriptedQuestions questions;
+    QifImport::Settings settings;
+};
+
+// Three registers of other programs' spelling, one transfer written in both
+// registers with different date and amount texts, splits with a transfer line,
+// categories with classes, and a category listed before its parent.
+const QByteArray kAccounts = "!Type:Cat\r\n"
+                             "NAuto:Fuel\r\nE\r\n^\r\n"
+                             "NAuto\r\nE\r\n^\r\n"
+                             "NSalary\r\nI\r\n^\r\n"
+                             "!Option:AutoSwitch\r\n"
+                             "!Account\r\nNChecking\r\nTBank\r\n^\r\n"
+                             "NNever Used\r\nTBank\r\n^\r\n"
+                             "!Clear:AutoSwitch\r\n"
+                             "!Account\r\nNChecking\r\nTBank\r\n^\r\n"
+                             "!Type:Bank\r\n"
+                             "D1/5/04\r\nT1,000.00\r\nPEmployer\r\nLSalary/Work\r\nC*\r\n^\r\n"
+                             "D1/6/04\r\nT-40.00\r\nPGas Co\r\nLAuto:Fuel\r\n^\r\n"
+                             "D01/07/2004\r\nT-250.00\r\nLCard Payment\r\nL[Visa]\r\nCX\r\n^\r\n"
+                             "D1/8/04\r\nT-100.00\r\nPSplit shop\r\nSAuto:Fuel\r\nEfuel\r\n$-60.00\r\n"
+                             "S[House]\r\n$-40.00\r\n^\r\n"
+                             "!Account\r\nNVisa\r\nTCCard\r\n^\r\n"
+                             "!Type:CCard\r\n"
+                             "D1/7/04\r\nT250\r\nL[Checking]\r\n^\r\n"
+                             "D1/9/04\r\nT-30.00\r\nPDiner\r\nLFood\r\n^\r\n"
+                             "!Account\r\nNHouse\r\nTOth A\r\n^\r\n"
+                             "!Type:Oth A\r\n"
+                             "D1/8/04\r\nT40.00\r\nL[Checking]\r\n^\r\n"
+                             "D1/2/04\r\nT200000\r\nPPurchase\r\n^\r\n";
+
+TEST_F(QifImportTest, AccountListsStoreEveryRegisterWithTransfersOnce)
+{
+    givenCategory(QStringLiteral("Food"));
+    const auto result = run(kAccounts);
+    ASSERT_EQ(result.outcome, QifImport::Result::Outcome::Imported) << result.message.toStdString();
+    EXPECT_EQ(result.accountId, -1) << "a file with accounts has no duplicate review";
+    EXPECT_TRUE(questions.accountQuestions.isEmpty());
+    ASSERT_EQ(questions.dateQuestions.size(), 1);
+    EXPECT_EQ(questions.dateQuestions[0].payee, QStringLiteral("Employer"));
+    EXPECT_EQ(questions.dateQuestions[0].accountName, QStringLiteral("Checking"));
+
+    // Balances are the sums of each register, the transfers counted once.
+    EXPECT_DOUBLE_EQ(balance(QStringLiteral("Checking")), 1000 - 40 - 250 - 100);
+    EXPECT_DOUBLE_EQ(balance(QStringLiteral("Visa")), 250 - 30);
+    EXPECT_DOUBLE_EQ(balance(QStringLiteral("House")), 40 + 200000);
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 6);
+    EXPECT_EQ(result.newTransactionIds.size(), 6);
+    EXPECT_EQ(accountNamed(QStringLiteral("Never Used")), -1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Type FROM Accounts WHERE Name = 'House'")).toInt(), 4);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Type FROM Accounts WHERE Name = 'Visa'")).toInt(), 1);
+
+    // The child listed first is stored under its parent; the class is dropped.
+    EXPECT_EQ(db->GenerateCategoryName(scalar(QStringLiteral("SELECT ID FROM Accounts WHERE Name = 'Fuel'")).toInt()),
+              QStringLiteral("Auto:Fuel"));
+    EXPECT_EQ(count(QStringLiteral("Accounts WHERE Name = 'Auto'")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Expense FROM Accounts WHERE Name = 'Salary'")).toInt(), 0);
+    EXPECT_EQ(count(QStringLiteral("Accounts WHERE Name = 'Food'")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT a.Name FROM Transactions t JOIN Accounts a ON a.ID = t.CategoryID "
+                                    "WHERE t.Deposit = 1000")),
+              QStringLiteral("Salary"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status FROM Transactions WHERE Deposit = 1000")).toInt(), 1);
+    // The split record: no category of its own, two lines.
+    EXPECT_EQ(count(QStringLiteral("Splits")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Memo FROM Splits WHERE Withdrawal = 60")), QStringLiteral("fuel"));
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT CategoryID FROM Transactions WHERE Withdrawal = 100")).isValid());
+
+    // A second import finds every account, the investment one included.
+    exec(QStringLiteral("UPDATE Accounts SET Type = 6 WHERE Name = 'House'"));
+    const int accountsBefore = count(QStringLiteral("Accounts"));
+    const auto again = run(kAccounts);
+    ASSERT_EQ(again.outcome, QifImport::Result::Outcome::Imported);
+    EXPECT_EQ(count(QStringLiteral("Accounts")), accountsBefore);
+}
+
+TEST_F(QifImportTest, InvestmentRecordsGiveTheHoldingsAndCashTheFileImplies)
+{
+    const auto result = run("!Account\nNChecking\nTBank\n^\n!Type:Bank\nD2/1/24\nT5000\nPDeposit\n^\n"
+                            "D2/2/24\nT-1000\nL[Brokerage]\n^\n"
+                            "!Account\nNBrokerage\nTInvst\n^\n!Type:Invst\n"
+                            "D2/2/24\nNXIn\nT1000\nL[Checking]\n^\n"
+                            "D2/3/24\nNBuy\nYACME\nI10\nQ50\nO5\nT505\n^\n"
+                            "D2/4/24\nNSell\nYacme\nI12\nQ10\nT120\n^\n"
+                            "D2/5/24\nNDiv\nYACME\nT7.50\n^\n"
+                            "D2/6/24\nNReinvDiv\nYACME\nI10\nQ2\nT20\n^\n"
+                            "D2/7/24\nNShrsIn\nYACME\nI9\nQ5\nT45\n^\n"
+                            "D2/8/24\nNDivX\nYACME\nT3\nL[Checking]\n^\n"
+                            "D2/9/24\nNMiscExp\nT2\n^\n"
+                            "D2/10/24\nNStockSplit\nYACME\nQ2\n^\n"
+                            "D2/11/24\nNShtSell\nYACME\nI20\nQ1\nT20\n^\n");
+    ASSERT_EQ(result.outcome, QifImport::Result::Outcome::Imported) << result.message.toStdString();
+    // The transfer stands in both registers and is stored once, from the investment side.
+    EXPECT_EQ(count(QStringLiteral("Transactions WHERE CategoryID IS NOT NULL AND InvestmentTransaction = 1 AND "
+                                   "InvestmentAction = 7")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 2 - 1 + 9);
+    // Cash: 1000 in, 505 on the buy, 120 from the sale, 7.50 dividend, 2 expense, 20 short sale.
+    EXPECT_DOUBLE_EQ(balance(QStringLiteral("Brokerage")), 1000 - 505 + 120 + 7.5 - 2 + 20);
+    EXPECT_DOUBLE_EQ(balance(QStringLiteral("Checking")), 5000 - 1000 + 3);
+    // Shares: 50 bought, 10 sold, 2 reinvested, 5 moved in.
+    const double bought = scalar(QStringLiteral("SELECT SUM(InvestmentQuantity) FROM Transactions WHERE "
+                                                "InvestmentAction IN (0, 3)"))
+                              .toDouble();
+    const double sold =
+        scalar(QStringLiteral("SELECT SUM(InvestmentQuantity) FROM Transactions WHERE InvestmentAction = 1")).toDouble();
+    EXPECT_DOUBLE_EQ(bought - sold, 47);
+    EXPECT_EQ(count(QStringLiteral("Investments")), 1) << "found by name in any letter case";
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT InvestmentDividend FROM Transactions WHERE InvestmentAction = 2 "
+                                           "AND CategoryID IS NULL"))
+                         .toDouble(),
+                     7.5);
+    // Short sales keep their quantity and price.
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT InvestmentPrice FROM Transactions WHERE InvestmentAction = 4")).toDouble(),
+                     20);
+    ASSERT_EQ(result.notes.size(), 1);
+    EXPECT_TRUE(result.notes[0].contains(QStringLiteral("\"StockSplit\""))) << result.notes[0].toStdString();
+}
+
+TEST_F(QifImportTest, AFileWithoutAccountsGoesToTheChosenAccountAndCancelChangesNothing)
+{
+    const QByteArray file = "!Type:Cat\nNRent\nE\n^\n!Type:Security\nNAcme Corp\nSACME\n^\n"
+                            "!Type:Bank\nD31/01/2024\nT-12.50\nPLandlord\nLRent\n^\n"
+                            "D01/02/2024\nT(3.00)\nPBank\n^\n";
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    QFile data(path);
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    const QByteArray before = data.readAll();
+    data.close();
+
+    questions.account = std::nullopt;
+    auto result = run(file);
+    EXPECT_EQ(result.outcome, QifImport::Result::Outcome::Cancelled);
+    EXPECT_EQ(result.accountId, -1);
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    EXPECT_EQ(data.readAll(), before) << "cancelling the account chooser leaves the data file as it was";
+    data.close();
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
+
+    questions.account = checking;
+    questions.dateAnswer = ImportValues::kTagDayMonthYear;
+    settings.bank = true;
+    result = run(file);
+    ASSERT_EQ(result.outcome, QifImport::Result::Outcome::Imported) << result.message.toStdString();
+    EXPECT_EQ(questions.accountQuestions, QList<bool>({false, true}));
+    EXPECT_EQ(result.accountId, checking);
+    EXPECT_EQ(result.newTransactionIds.size(), 2) << "the lists stay lists";
+    EXPECT_EQ(count(QStringLiteral("Investments")), 1);
+    EXPECT_DOUBLE_EQ(db->GetAccountBalance(checking, false).toDouble(), -15.5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TransactionDate FROM Transactions ORDER BY ID LIMIT 1")).toString(),
+              QStringLiteral("2024-01-31"));
+}
+
+TEST_F(QifImportTest, UnreadableFilesAreRefusedClearlyAndStoreNothing)
+{
+    struct Case
+    {
+        QByteArray file;
+        QString answer;
+        QString message;
+    };
+    const Case cases[] = {
+        {"", ImportValues::kTagMonthDayYear, QStringLiteral("The file is empty: it holds nothing to import.")},
+        {"just some text\nwithout records\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The file holds no QIF records: nothing was imported.")},
+        {"!Type:Bank\nD1/2/24\nT-1.00\n^\nD1/3/24\nTtwelve\n^\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The amount \"twelve\" on line 6 cannot be read. Nothing was imported.")},
+        {"!Type:Bank\nD1/2/24\nT1.50\n^\nD1/3/24\nT2,50\n^\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The amounts of this file use both a decimal point and a decimal comma (line 6). Nothing "
+                        "was imported.")},
+        {"!Type:Bank\nD1/2/24\nT1\n^\nD2/30/24\nT2\n^\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The date \"2/30/24\" on line 5 is not a date in the order you chose. Nothing was imported.")},
+        {"!Type:Bank\nT1\nPNo date\n^\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The record that begins on line 2 has no date. Nothing was imported.")},
+    };
+    questions.account = givenAccount(QStringLiteral("Checking"));
+    const int accounts = count(QStringLiteral("Accounts"));
+    for (const Case &c : cases) {
+        questions.dateAnswer = c.answer;
+        const auto result = run(c.file);
+        EXPECT_EQ(result.outcome, QifImport::Result::Outcome::Refused);
+        EXPECT_EQ(result.message.toStdString(), c.message.toStdString());
+        EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+        EXPECT_EQ(count(QStringLiteral("Accounts")), accounts);
+    }
+}
+
+TEST_F(QifImportTest, ADatabaseErrorInTheMiddleLeavesTheFileAsItWas)
+{
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Transactions WHEN NEW.Memo = 'boom' "
+                        "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    const int accounts = count(QStringLiteral("Accounts"));
+    const auto result = run("!Account\nNNew\nTBank\n^\n!Type:Bank\nD1/2/24\nT-5\nLNewCat\n^\nD1/3/24\nT-6\nMboom\n^\n");
+    EXPECT_EQ(result.outcome, QifImport::Result::Outcome::DatabaseError);
+    EXPECT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+    EXPECT_EQ(count(QStringLiteral("Accounts")), accounts);
+    EXPECT_FALSE(db->inTransaction());
+}
+
+} // namespace

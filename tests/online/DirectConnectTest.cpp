@@ -1,0 +1,213 @@
+// Direct Connect downloads of one account from the test bank: the request
+// frame, the statement stored with the new last download date, and failures
+// that leave the data file as it was.
+
+#include "online/DirectConnect.h"
+#include "online/OfxRequest.h"
+
+#include "OfxTestBank.h"
+#include "StoreFixture.h"
+
+#include "app/core/Clock.h"
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class NoQuestions final : public OfxImport::OfxImportQuestions
+{
+public:
+    std::optional<int> transferAccount;
+    std::optional<int> ChooseOfxAccount() override { return std::nullopt; }
+    std::optional<int> ChooseInvestmentTransferAccount() override { return transferAccount; }
+};
+
+const QDateTime kLastDate(QDate(2024, 1, 1), QTime(9, 30));
+const QDateTime kNow(QDate(2024, 2, 10), QTime(14, 0));
+
+class DirectConnectTest : public NewDataFile
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(OfxTestBank::MakeCertificates());
+        OfxTestBank::TrustTestAuthority();
+    }
+
+    void SetUp() override
+    {
+        NewDataFile::SetUp();
+        Clock::setFixed(kNow);
+    }
+    void TearDown() override
+    {
+        Clock::reset();
+        NewDataFile::TearDown();
+    }
+
+    int givenDirectConnectAccount(const QString &name, int type, const QString &number)
+    {
+        const int id = givenAccount(name, type);
+        db->SqlExecuteFailsafe(
+            QStringLiteral("UPDATE Accounts SET OfxUser = 'demo', OfxPassword = 'secret-pass', OfxAccountNumber = ?, "
+                           "OfxRoutingNumber = '021000021', OfxBankAccountType = 'checking', OfxFiId = '1234', "
+                           "OfxFiOrg = 'TESTBANK', OfxFiBrokerId = 'broker.example.com', OfxBankUrl = ?, "
+                           "OfxCreditCardUrl = ?, OfxInvestmentUrl = ?, OfxLastDate = ? WHERE ID = ?"),
+            {number, m_bank.Url(), m_bank.Url(), m_bank.Url(), QVariant(kLastDate), id}, true);
+        return id;
+    }
+
+    QDateTime lastDate(int account)
+    {
+        return scalar(QStringLiteral("SELECT OfxLastDate FROM Accounts WHERE ID = ?"), {account}).toDateTime();
+    }
+    int rows() { return scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(); }
+
+    OfxTestBank m_bank;
+    NoQuestions questions;
+};
+
+TEST_F(DirectConnectTest, DownloadStoresTheStatementAndMovesTheLastDate)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int checking = givenDirectConnectAccount(QStringLiteral("Checking"), 0, QStringLiteral("100011112222"));
+    QList<int> ids;
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), ids, questions));
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ? AND FiTId LIKE 'CHK-%' "
+                                    "AND Status = 1"),
+                     {checking})
+                  .toInt(),
+              3);
+    EXPECT_EQ(lastDate(checking), kNow);
+    // The request asked from the calendar day of the last download to today.
+    const QByteArray sent = m_bank.Received();
+    EXPECT_TRUE(sent.contains("<DTSTART>20240101")) << sent.constData();
+    EXPECT_TRUE(sent.contains("<DTEND>20240210")) << sent.constData();
+    EXPECT_TRUE(sent.contains("<APPID>QWIN")) << sent.constData();
+
+    // The same period again: every FITID is known, nothing is added.
+    QList<int> again;
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), again, questions));
+    EXPECT_TRUE(again.isEmpty());
+    EXPECT_EQ(rows(), 3);
+}
+
+TEST_F(DirectConnectTest, CardAndInvestmentAccountsAskForTheirKindOfStatement)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int card = givenDirectConnectAccount(QStringLiteral("Card"), 1, QStringLiteral("4111222233334444"));
+    const int brokerage = givenDirectConnectAccount(QStringLiteral("Brokerage"), 6, QStringLiteral("INV-5555"));
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    questions.transferAccount = checking;
+    QList<int> ids;
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, card, QStringLiteral("Card"), ids, questions));
+    EXPECT_EQ(ids.size(), 2);
+    ids.clear();
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, brokerage, QStringLiteral("Brokerage"), ids, questions));
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Investments")).toInt(), 2);
+    // The deposit came from the checking account.
+    EXPECT_EQ(db->GetAccountBalance(checking, false), Money::fromString(QStringLiteral("-500")));
+}
+
+TEST_F(DirectConnectTest, FailureInTheMiddleOfTheWalkLeavesNoRowsAndTheOldDate)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int checking = givenDirectConnectAccount(QStringLiteral("Checking"), 0, QStringLiteral("100011112222"));
+    QList<int> ids;
+    OfxImport::WalkContext context;
+    context.proceed = [](int index, int) { return index < 2; };
+    EXPECT_FALSE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), ids, questions, &context));
+    EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(ids.isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Payees WHERE Name = 'Corner Grocery'")).toInt(), 0);
+    EXPECT_EQ(lastDate(checking), kLastDate);
+}
+
+TEST_F(DirectConnectTest, ServerErrorIsShownWithTheAccountNameAndCode)
+{
+    ASSERT_TRUE(m_bank.Start({QStringLiteral("--fail-status"), QStringLiteral("15500"), QStringLiteral("--fail-message"),
+                              QStringLiteral("Signon invalid")}));
+    const int checking = givenDirectConnectAccount(QStringLiteral("Checking"), 0, QStringLiteral("100011112222"));
+    QList<int> ids;
+    EXPECT_FALSE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("My Checking"), ids, questions));
+    ASSERT_EQ(user->errors.size(), 1);
+    const QString message = user->errors.at(0).message;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The following error occurred while connecting to your financial "
+                                                  "institution (My Checking):\n\n")))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith(u')')) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("secret-pass")));
+    EXPECT_EQ(user->errors.at(0).location, "OFX.GetStatement");
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(lastDate(checking), kLastDate);
+}
+
+TEST_F(DirectConnectTest, UnbalancedTagIsDeclaredAndTheRequestRepeatedAtMostTwice)
+{
+    ASSERT_TRUE(m_bank.Start({QStringLiteral("--unclosed"), QStringLiteral("BANKTRANLIST")}));
+    const int checking = givenDirectConnectAccount(QStringLiteral("Checking"), 0, QStringLiteral("100011112222"));
+    QList<int> ids;
+    const bool ok = OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), ids, questions);
+    const int requests = m_bank.Received().count("<OFX>");
+    EXPECT_GE(requests, 2);
+    EXPECT_LE(requests, 1 + OfxImport::kMaxUnbalancedRetries);
+    if (ok) {
+        EXPECT_TRUE(user->errors.isEmpty());
+        EXPECT_EQ(rows(), 3);
+    } else {
+        EXPECT_EQ(user->errors.size(), 1);
+        EXPECT_EQ(rows(), 0);
+    }
+}
+
+TEST(OfxRequestFrame, RetriesOnlyAfterAnUnbalancedTagAndAtMostTwice)
+{
+    struct Case
+    {
+        QStringList errors; // the component's text after each failing attempt
+        int successAt;      // attempt that succeeds, -1 for none
+        int expectedAttempts;
+        bool expectedResult;
+        QStringList expectedTags;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("Unbalanced element tag: BANKTRANLIST")}, 1, 2, true, {QStringLiteral("BANKTRANLIST")}},
+        {{QStringLiteral("UNBALANCED ELEMENT TAG: X"), QStringLiteral("unbalanced element tag: X"),
+          QStringLiteral("Unbalanced element tag: X")},
+         -1, 3, false, {QStringLiteral("X"), QStringLiteral("X")}},
+        {{QStringLiteral("Unbalanced element tag.")}, 1, 2, true, {QString()}},
+        {{QStringLiteral("Connection refused")}, -1, 1, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.errors.join(u'|').toStdString());
+        int attempts = 0;
+        int reports = 0;
+        QStringList tags;
+        OfxImport::RequestFrame frame;
+        frame.request = [&] { return attempts++ == c.successAt ? 0 : 1; };
+        frame.lastError = [&] { return c.errors.value(attempts - 1, c.errors.last()); };
+        frame.config = [&](const QString &setting) { tags << setting.mid(QStringLiteral("ExtraTags=").size()); };
+        frame.report = [&](const QString &, int) { ++reports; };
+        EXPECT_EQ(OfxImport::RunReadingRequest(frame), c.expectedResult);
+        EXPECT_EQ(attempts, c.expectedAttempts);
+        EXPECT_EQ(tags, c.expectedTags);
+        EXPECT_EQ(reports, c.expectedResult ? 0 : 1);
+    }
+}
+
+TEST(OfxRequestFrame, BankAccountTypeCodes)
+{
+    EXPECT_EQ(OfxImport::BankAccountTypeCode(QStringLiteral("CHECKING")), 0);
+    EXPECT_EQ(OfxImport::BankAccountTypeCode(QStringLiteral("savings")), 1);
+    EXPECT_EQ(OfxImport::BankAccountTypeCode(QStringLiteral("MoneyMrkt")), 2);
+    EXPECT_EQ(OfxImport::BankAccountTypeCode(QStringLiteral("CREDITLINE")), 3);
+    EXPECT_EQ(OfxImport::BankAccountTypeCode(QString()), 0);
+    EXPECT_EQ(OfxImport::BankAccountTypeCode(QStringLiteral("CD")), 0);
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+#include "OfxProbe.h"
+
+#include "bridge/ReRIrar.h"
+#include "importexport/engines/OfxImport.h"
+#include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Accounts
+{
+    int checking = -1;
+    int card = -1;
+    int investment = -1;
+};
+
+class ProbeOfxQuestions final : public OfxImport::OfxImportQuestions
+{
+public:
+    explicit ProbeOfxQuestions(const Accounts &accounts)
+        : m_accounts(accounts)
+    {
+    }
+    QString kind;
+
+    std::optional<int> ChooseOfxAccount() override
+    {
+        // The statement's kind is the component that read the file.
+        if (BankStatement_TxCount() > 0) {
+            kind = QStringLiteral("bank");
+            return m_accounts.checking;
+        }
+        if (CCStatement_TxCount() > 0) {
+            kind = QStringLiteral("credit-card");
+            return m_accounts.card;
+        }
+        kind = QStringLiteral("investment");
+        return m_accounts.investment;
+    }
+    std::optional<int> ChooseInvestmentTransferAccount() override { return m_accounts.checking; }
+
+private:
+    Accounts m_accounts;
+};
+
+} // namespace
+
+bool IsOfxFile(const QString &file)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    return suffix == QLatin1String("ofx") || suffix == QLatin1String("qfx") || suffix == QLatin1String("sgml") ||
+           suffix == QLatin1String("xml");
+}
+
+QString ProbeOfxFile(const QString &file, const QString &lastError)
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return QStringLiteral("refused: no temporary folder for the data file");
+    std::shared_ptr<AppDatabase> db =
+        AppDatabase::CreateNewDatabase(QDir(folder.path()).filePath(QStringLiteral("probe.cqd")));
+    if (!db)
+        return QStringLiteral("refused: ") + lastError;
+    Accounts accounts;
+    const QString insert =
+        QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID) VALUES (?, ?, 0, 1)");
+    db->SqlExecuteFailsafe(insert, {QStringLiteral("Checking"), 0}, true);
+    accounts.checking = static_cast<int>(db->LastRowId());
+    db->SqlExecuteFailsafe(insert, {QStringLiteral("Card"), 1}, true);
+    accounts.card = static_cast<int>(db->LastRowId());
+    db->SqlExecuteFailsafe(insert, {QStringLiteral("Brokerage"), 6}, true);
+    accounts.investment = static_cast<int>(db->LastRowId());
+
+    ProbeOfxQuestions questions(accounts);
+    QList<int> ids;
+    OfxImport::WalkContext context;
+    context.newTransactionIds = &ids;
+    const OfxImport::FileResult result = OfxImport::ImportOfx(file, *db, questions, context);
+    QString line;
+    if (result.accountId == -1) {
+        line = QStringLiteral("refused: ") + (result.message.isEmpty() ? lastError : result.message);
+        line.replace(u'\n', QStringLiteral(" | "));
+    } else {
+        const int stored = db->SqlSelectFailsafe(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ?"),
+                                                 {result.accountId})
+                               ->fieldAt(0)
+                               .integerValue();
+        const int securities =
+            db->SqlSelectFailsafe(QStringLiteral("SELECT COUNT(*) FROM Investments"))->fieldAt(0).integerValue();
+        line = QStringLiteral("imported %1 transactions into 1 %2 account").arg(stored).arg(questions.kind);
+        if (securities > 0)
+            line += QStringLiteral(", %1 securities").arg(securities);
+        line += QStringLiteral(", balance %1").arg(db->GetAccountBalance(result.accountId, false).toDouble(), 0, 'f', 2);
+        if (!context.skipped.isEmpty())
+            line += QStringLiteral(", %1 skipped (%2)").arg(context.skipped.size()).arg(context.skipped.join(QStringLiteral("; ")));
+    }
+    db->close();
+    return line;
+}
