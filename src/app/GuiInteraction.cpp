@@ -108,8 +108,10 @@ bool GuiInteraction::chooseColour(QWidget *parent, const QString &prompt, int &c
 
 void GuiInteraction::runModal(QWidget *window, QWidget *parent)
 {
+    // Over a parent it stays a dialog to the window manager: Qt::Sheet added to
+    // a dialog's flags would make it a tool window with its own decoration.
     if (parent && !window->parentWidget())
-        window->setParent(parent, window->windowFlags() | Qt::Sheet);
+        window->setParent(parent, (window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     if (auto *dialog = qobject_cast<QDialog *>(window)) {
         dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
         dialog->exec();

@@ -419,7 +419,7 @@ void InvestmentWindow::OKButton_Action()
 // ---- Share split ----------------------------------------------------------------------------
 
 StockSplitWindow::StockSplitWindow(QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("StockSplitWindow"));
     setWindowTitle(QStringLiteral("Split Shares"));
