@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
+#include <QMenu>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 using namespace MigrationFixtures;
 
@@ -94,6 +98,67 @@ TEST_F(CurrencyUpdateTest, UpgradingAFileAsksOnceForTheLocalCurrencyAndEachAccou
     for (int id : {int(SavingsId), int(CardId), int(CashId)})
         EXPECT_EQ(currencyOf(id), dollar) << id;
     EXPECT_TRUE(currencyOf(GroceriesId).isNull());
+}
+
+TEST_F(CurrencyUpdateTest, AKeyboardOnlyUserSetsAnAccountsCurrency)
+{
+    writeFile(path, 3, sampleLedger(3));
+    QStringList focusOrder;
+    QStringList menuOffered;
+    user->onModal = [&](QWidget *window) {
+        auto *notice = qobject_cast<CurrencyUpdateWindow *>(window);
+        ASSERT_TRUE(notice);
+        notice->show();
+        notice->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(notice));
+        notice->BaseCurrencyPopup()->setFocus();
+        focusOrder << QApplication::focusWidget()->objectName();
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            focusOrder << QApplication::focusWidget()->objectName();
+        }
+        // On the grid: Down to the second row (Savings), Space opens its menu,
+        // the arrow keys pick Euro and Return chooses it.
+        QTest::keyClick(notice->AccountGrid(), Qt::Key_Down);
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&menuOffered, &poll] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return; // not open yet
+            poll.stop();
+            for (const QAction *action : menu->actions())
+                menuOffered << action->text();
+            const qsizetype euro = menuOffered.indexOf(QStringLiteral("Euro (EUR)"));
+            ASSERT_GE(euro, 0);
+            for (qsizetype i = 0; i <= euro; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        poll.start();
+        QTest::keyClick(notice->AccountGrid(), Qt::Key_Space);
+        poll.stop();
+        // Back to OK and press it with Space.
+        QTest::keyClick(notice->AccountGrid(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), notice->OKButton());
+        QTest::keyClick(notice->OKButton(), Qt::Key_Space);
+        EXPECT_FALSE(notice->isVisible());
+    };
+
+    std::shared_ptr<AppDatabase> db = AppDatabase::LoadDatabase(path, nullptr, false);
+
+    ASSERT_TRUE(db);
+    EXPECT_EQ(focusOrder, QStringList({QStringLiteral("BaseCurrencyPopup"), QStringLiteral("OKButton"),
+                                       QStringLiteral("AccountGrid")}));
+    EXPECT_TRUE(menuOffered.contains(QStringLiteral("Euro (EUR)")));
+    auto currencyCode = [&db](int id) {
+        return scalar(*db, QStringLiteral("SELECT c.Code FROM Accounts a JOIN Currencies c ON c.ID = a.CurrencyID "
+                                          "WHERE a.ID = ?"),
+                      {id});
+    };
+    EXPECT_EQ(currencyCode(SavingsId), QVariant(QStringLiteral("EUR")));
+    for (int id : {int(CheckingId), int(CardId), int(CashId)})
+        EXPECT_EQ(currencyCode(id), QVariant(QStringLiteral("USD"))) << id;
 }
 
 class NoticeOnOpenTransaction : public ::testing::Test
