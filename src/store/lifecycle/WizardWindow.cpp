@@ -173,6 +173,9 @@ void WizardWindow::BuildPages()
     m_addReminderButton->setProperty("cqGeometry", QRect(92, 83, 180, 22));
     m_addBudgetButton = button(QStringLiteral("AddBudgetButton"), QStringLiteral("Add a budget"), QRect(), pages[4]);
     m_addBudgetButton->setProperty("cqGeometry", QRect(92, 83, 180, 22));
+    // Like the QIF button: enabled only when the editor it opens exists.
+    m_addReminderButton->setEnabled(UIHelpers::HasItemEditor(UIHelpers::ItemEditor::Reminder));
+    m_addBudgetButton->setEnabled(UIHelpers::HasItemEditor(UIHelpers::ItemEditor::Budget));
 
     auto *passwordLabel = new QLabel(QStringLiteral("Password:"), pages[5]);
     passwordLabel->setObjectName(QStringLiteral("Label2"));
