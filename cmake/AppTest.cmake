@@ -13,5 +13,5 @@ function(add_app_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "${env}")
+    PROPERTIES TIMEOUT 120 LABELS "${name}" ENVIRONMENT "${env}")
 endfunction()

@@ -148,7 +148,7 @@ void Register50kNoIndexes_BareSqlReadWithPayeeNames(benchmark::State &state)
 {
     Fixture &f = fixtureWithoutIndexes();
     for (auto _ : state)
-        benchmark::DoNotOptimize(bareRead(*f.db, f.account));
+        benchmark::DoNotOptimize(BenchData::BareRegisterRead(*f.db, f.account));
 }
 
 void Register50kNoIndexes_BuildAndShow(benchmark::State &state)

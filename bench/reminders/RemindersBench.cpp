@@ -104,7 +104,8 @@ void CatchUp100OverdueOccurrences(benchmark::State &state)
         state.SkipWithError("the catch-up did not record 100 occurrences");
 }
 
-// The floor: the same 100 transactions as plain committed inserts.
+// The floor: the same 100 transactions as plain inserts, committed the way
+// the catch-up commits them (one transaction for the run).
 void Floor_BareInserts100(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -113,11 +114,13 @@ void Floor_BareInserts100(benchmark::State &state)
         state.PauseTiming();
         db.SqlExecuteFailsafe(QStringLiteral("DELETE FROM Transactions"), true);
         state.ResumeTiming();
+        db.BeginTransactionFailsafe();
         for (int i = 0; i < 100; ++i) {
             db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, CategoryID, "
                                                  "Withdrawal, Status, Status2) VALUES (?, ?, ?, 4.5, 0, 0)"),
-                                  {f.account, kToday.addDays(i - 99), f.category}, true);
+                                  {f.account, kToday.addDays(i - 99), f.category}, false);
         }
+        db.CommitTransactionFailsafe();
     }
 }
 

@@ -75,7 +75,9 @@ QList<DueEntry> dueAutomaticReminders(AppDatabase &db, const QDate &today)
 
 } // namespace
 
-int ProcessAutoRecordReminders(AppDatabase &db, const QDate &today, const DueReminderHandler &handle)
+namespace {
+
+int handleDueReminders(AppDatabase &db, const QDate &today, const DueReminderHandler &handle)
 {
     int handled = 0;
     QSet<int> stuck;
@@ -102,6 +104,40 @@ int ProcessAutoRecordReminders(AppDatabase &db, const QDate &today, const DueRem
         }
         if (!any)
             break;
+    }
+    return handled;
+}
+
+} // namespace
+
+int ProcessAutoRecordReminders(AppDatabase &db, const QDate &today, const DueReminderHandler &handle)
+{
+    // One database transaction for the whole catch-up, each occurrence with
+    // its advance in a savepoint of its own: a long-closed file writes to disk
+    // once rather than once per missed occurrence.
+    db.BeginBatchFailsafe();
+    int handled = 0;
+    try {
+        handled = handleDueReminders(db, today, handle);
+    } catch (const DatabaseException &) {
+        // Every finished occurrence went in with its advance, so what is done
+        // is whole and is kept.
+        try {
+            db.CommitBatchFailsafe();
+        } catch (const DatabaseException &) {
+            db.RollbackTransactionFailsafe();
+        }
+        throw;
+    }
+    try {
+        db.CommitBatchFailsafe();
+    } catch (const DatabaseException &) {
+        // Already shown: nothing of the run stays, so every occurrence is due
+        // again at the next opening and none is recorded twice.
+        try {
+            db.RollbackTransactionFailsafe();
+        } catch (const DatabaseException &) {
+        }
     }
     return handled;
 }

@@ -30,8 +30,11 @@ using DueReminderHandler = std::function<void(int reminderId)>;
 // pass, until none is due. A reminder that a pass handled without moving it
 // on (its recording was refused or failed, or its rule does not move it) is
 // stuck: it is not handed on again in this run and stays due for the next
-// opening. Answers the number of occurrences handed on. A failing select
-// throws DatabaseException (already shown).
+// opening. The run is one database transaction (AppDatabase's batch) that
+// commits once at the end; each handled occurrence is a savepoint in it, so a
+// failed one takes back only itself. Answers the number of occurrences handed
+// on. A failing select throws DatabaseException (already shown) after keeping
+// what was finished; a failing final commit keeps nothing of the run.
 int ProcessAutoRecordReminders(AppDatabase &db, const QDate &today, const DueReminderHandler &handle);
 
 } // namespace Reminders

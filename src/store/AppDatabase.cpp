@@ -31,6 +31,14 @@ void AppDatabase::ReportAndThrow(const QString &head, const QString &location, c
 void AppDatabase::BeginTransactionFailsafe()
 {
     static const QString statement = QStringLiteral("BEGIN TRANSACTION");
+    static const QString step = QStringLiteral("SAVEPOINT batch_step");
+    if (m_batchOpen && inTransaction()) {
+        if (!execute(step))
+            ReportAndThrow(QStringLiteral("Error beginning transaction:"), QStringLiteral("BeginTransactionFailsafe"),
+                           QString(), false);
+        ++m_batchSteps;
+        return;
+    }
     if (!execute(statement))
         ReportAndThrow(QStringLiteral("Error beginning transaction:"), QStringLiteral("BeginTransactionFailsafe"),
                        QString(), false);
@@ -38,6 +46,15 @@ void AppDatabase::BeginTransactionFailsafe()
 
 void AppDatabase::CommitTransactionFailsafe()
 {
+    if (m_batchOpen && inTransaction()) {
+        if (m_batchSteps == 0)
+            return;
+        --m_batchSteps;
+        if (!execute(QStringLiteral("RELEASE batch_step")))
+            ReportAndThrow(QStringLiteral("Error commiting transaction:"), QStringLiteral("CommitTransactionFailsafe"),
+                           QString(), false);
+        return;
+    }
     if (!commit())
         ReportAndThrow(QStringLiteral("Error commiting transaction:"), QStringLiteral("CommitTransactionFailsafe"),
                        QString(), false);
@@ -45,9 +62,43 @@ void AppDatabase::CommitTransactionFailsafe()
 
 void AppDatabase::RollbackTransactionFailsafe()
 {
+    if (m_batchOpen && inTransaction()) {
+        if (m_batchSteps == 0)
+            return;
+        --m_batchSteps;
+        // ROLLBACK TO keeps the savepoint open; the release then drops it
+        // with nothing left in it.
+        if (!execute(QStringLiteral("ROLLBACK TO batch_step")) || !execute(QStringLiteral("RELEASE batch_step")))
+            ReportAndThrow(QStringLiteral("Error rollbacking transaction:"),
+                           QStringLiteral("RollbackTransactionFailsafe"), QString(), false);
+        return;
+    }
     if (!rollback())
         ReportAndThrow(QStringLiteral("Error rollbacking transaction:"),
                        QStringLiteral("RollbackTransactionFailsafe"), QString(), false);
+}
+
+void AppDatabase::BeginBatchFailsafe()
+{
+    BeginTransactionFailsafe();
+    m_batchOpen = true;
+    m_batchSteps = 0;
+}
+
+void AppDatabase::CommitBatchFailsafe()
+{
+    // The batch ends even when its commit fails, so later transactions are
+    // plain ones again; a failed commit leaves the rollback to the caller.
+    m_batchOpen = false;
+    m_batchSteps = 0;
+    CommitTransactionFailsafe();
+}
+
+void AppDatabase::RollbackBatchFailsafe()
+{
+    m_batchOpen = false;
+    m_batchSteps = 0;
+    RollbackTransactionFailsafe();
 }
 
 void AppDatabase::SqlExecuteFailsafe(const QString &statement, bool commit)

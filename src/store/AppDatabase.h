@@ -27,6 +27,15 @@ public:
     void CommitTransactionFailsafe();
     void RollbackTransactionFailsafe();
 
+    // Gathers many small transactions into one that commits once, so a run of
+    // them costs one write to disk instead of one each. While a batch is open,
+    // the three calls above work on a savepoint inside it: a step that fails
+    // takes back only its own changes, and a commit or rollback with no step
+    // open leaves the batch alone. Committing or rolling back the batch ends it.
+    void BeginBatchFailsafe();
+    void CommitBatchFailsafe();
+    void RollbackBatchFailsafe();
+
     // Runs one statement that returns no rows, with its values bound in
     // placeholder order; commits afterwards when commit is true (harmless with
     // no transaction open).
@@ -168,6 +177,8 @@ private:
     double CurrencyRateByCode(const QString &code);
 
     int m_LastAddedParentCategoryID = 0;
+    bool m_batchOpen = false;
+    int m_batchSteps = 0;
 
     // Brings a file of an older schema version to the current one in a single
     // transaction; false when a step failed and everything was rolled back.

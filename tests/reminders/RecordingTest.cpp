@@ -125,4 +125,47 @@ TEST_F(Recording, StuckRemindersAreHandledOnceAndTheCatchUpEnds)
     EXPECT_EQ(reminderDate(good), today().addDays(1));
 }
 
+// The whole run is one transaction; each occurrence's own transaction is a
+// step in it, so a failed one takes back only its changes, and a commit with
+// no step open (a statement committing on its own) does not end the run.
+TEST_F(Recording, CatchUpIsOneTransactionWhereAFailedStepTakesBackOnlyItself)
+{
+    const int good = givenReminder({.description = QStringLiteral("Good"), .date = today().addDays(-1),
+                                    .repeat = QStringLiteral("1,0"), .autoRecord = true});
+    const int broken = givenReminder({.description = QStringLiteral("Broken"), .date = today().addDays(-1),
+                                      .repeat = QStringLiteral("1,0"), .autoRecord = true});
+    QList<bool> openDuringRun;
+    Reminders::ProcessAutoRecordReminders(*db, today(), [&](int id) {
+        if (id == good) {
+            db->SqlExecuteFailsafe(QStringLiteral("UPDATE Reminders SET Memo = 'seen' WHERE ID = ?"), {id}, true);
+            openDuringRun << db->inTransaction();
+            DataHelpers::UpdateReminder(*db, id);
+            openDuringRun << db->inTransaction();
+            return;
+        }
+        db->BeginTransactionFailsafe();
+        db->SqlExecuteFailsafe(QStringLiteral("UPDATE Reminders SET Description = 'changed', ReminderDate = ? "
+                                              "WHERE ID = ?"),
+                               {today().addDays(5), id}, false);
+        db->RollbackTransactionFailsafe();
+        openDuringRun << db->inTransaction();
+    });
+    EXPECT_FALSE(db->inTransaction()) << "the run commits at its end";
+    EXPECT_EQ(openDuringRun, (QList<bool>{true, true, true, true, true}));
+    EXPECT_EQ(reminderDate(good), today().addDays(1));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Memo FROM Reminders WHERE ID = ?"), {good}).toString(),
+              QStringLiteral("seen"));
+    EXPECT_EQ(reminderDate(broken), today().addDays(-1));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Description FROM Reminders WHERE ID = ?"), {broken}).toString(),
+              QStringLiteral("Broken"));
+
+    // After the run, transactions are plain ones again.
+    db->BeginTransactionFailsafe();
+    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Reminders SET Memo = 'later' WHERE ID = ?"), {good}, false);
+    db->RollbackTransactionFailsafe();
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Memo FROM Reminders WHERE ID = ?"), {good}).toString(),
+              QStringLiteral("seen"));
+}
+
 } // namespace

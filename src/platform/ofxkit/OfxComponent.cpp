@@ -12,8 +12,10 @@ namespace OfxKit {
 
 namespace {
 
-const QString kDefaultDateFormat = QStringLiteral("MM/dd/yyyy hh:mm:ss a");
-const QString kDefaultOfxDateFormat = QStringLiteral("YYYYMMddHHmmss.xxx");
+// Texts rather than QString objects: components are made by static objects of
+// the bridge library too, which may be initialised before this file's globals.
+constexpr char16_t kDefaultDateFormat[] = u"MM/dd/yyyy hh:mm:ss a";
+constexpr char16_t kDefaultOfxDateFormat[] = u"YYYYMMddHHmmss.xxx";
 constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
 
 bool validDatePattern(const QString &pattern)
@@ -25,8 +27,8 @@ bool validDatePattern(const QString &pattern)
 } // namespace
 
 OfxComponent::OfxComponent()
-    : m_ofxDateFormat(kDefaultOfxDateFormat),
-      m_dateFormat(kDefaultDateFormat)
+    : m_ofxDateFormat(QString::fromUtf16(kDefaultOfxDateFormat)),
+      m_dateFormat(QString::fromUtf16(kDefaultDateFormat))
 {
 }
 
@@ -106,8 +108,8 @@ int OfxComponent::Reset()
     m_lastError.clear();
     m_lastCode = 0;
     m_logPath.clear();
-    m_ofxDateFormat = kDefaultOfxDateFormat;
-    m_dateFormat = kDefaultDateFormat;
+    m_ofxDateFormat = QString::fromUtf16(kDefaultOfxDateFormat);
+    m_dateFormat = QString::fromUtf16(kDefaultDateFormat);
     m_newPassword.clear();
     m_extraTags.clear();
     m_ofxVersion = 102;
@@ -155,7 +157,7 @@ void OfxComponent::WriteSignOn(OfxSgmlWriter &writer, bool withPasswordChange)
     writer.Open("OFX");
     writer.Open("SIGNONMSGSRQV1");
     writer.Open("SONRQ");
-    writer.Leaf("DTCLIENT", OfxValues::FormatDate(QDateTime::currentDateTime(), kDefaultOfxDateFormat));
+    writer.Leaf("DTCLIENT", OfxValues::FormatDate(QDateTime::currentDateTime(), QString::fromUtf16(kDefaultOfxDateFormat)));
     writer.Leaf("USERID", m_user);
     writer.Leaf("USERPASS", m_password);
     writer.Leaf("LANGUAGE", QStringLiteral("ENG"));

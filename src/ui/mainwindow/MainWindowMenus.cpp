@@ -2,6 +2,7 @@
 
 #include "app/core/App.h"
 #include "currencies/CurrencyWindow.h"
+#include "search/FindWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/RegisterPage.h"
@@ -103,6 +104,7 @@ QList<Command> Commands(MainWindow &window)
          }},
         // Enabled by the application's rule.
         {QStringLiteral("FileSaveAs"), nullptr, nullptr},
+        {QStringLiteral("EditFind"), [] { FindWindow::OpenFromMenu(); return true; }, [](const MenuState &s) { return s.currentPage != 0; }},
         {QStringLiteral("ToolsCurrencies"),
          [w] {
              CurrencyWindow::OpenFromMenu([w] { w->RefreshWindowContents(true, true); });

@@ -48,12 +48,12 @@ TEST(MainWindowMenuRules, EachPageOffersItsCommands)
 {
     MainWindow window;
     const QList<MainWindowMenus::Command> commands = MainWindowMenus::Commands(window);
-    ASSERT_EQ(commands.size(), 23);
+    ASSERT_EQ(commands.size(), 24);
 
-    const char *const registerItems = "FilePrint ToolsCurrencies EditAddItem EditEditItem EditDelete ToolsReconcile "
+    const char *const registerItems = "FilePrint ToolsCurrencies EditFind EditAddItem EditEditItem EditDelete ToolsReconcile "
                                       "EditSelectAll EditDeselectAll EditMarkCleared EditMarkUncleared "
                                       "EditSetCategory EditSetNumber EditSetPayee EditSetMemo ViewPayeeInfo";
-    const char *const investmentItems = "FilePrint ToolsCurrencies EditAddItem EditEditItem EditDelete EditSelectAll "
+    const char *const investmentItems = "FilePrint ToolsCurrencies EditFind EditAddItem EditEditItem EditDelete EditSelectAll "
                                         "EditDeselectAll EditMarkCleared EditMarkUncleared EditSetMemo";
     struct Case
     {
@@ -75,21 +75,21 @@ TEST(MainWindowMenuRules, EachPageOffersItsCommands)
     };
     const Case cases[] = {
         {"welcome", state(0, 0, -1, -1, false, false, true), QString()},
-        {"overview", state(1, 0, -1, -1, false, false, false), QStringLiteral("FilePrint ToolsCurrencies")},
+        {"overview", state(1, 0, -1, -1, false, false, false), QStringLiteral("FilePrint ToolsCurrencies EditFind")},
         {"overview, budget row", state(1, 0, -1, -1, false, true, false),
-         QStringLiteral("FilePrint ToolsCurrencies EditCopytoSpreadsheet")},
-        {"reports, none yet", state(2, 0, -1, -1, false, false, false), QStringLiteral("ToolsCurrencies")},
+         QStringLiteral("FilePrint ToolsCurrencies EditFind EditCopytoSpreadsheet")},
+        {"reports, none yet", state(2, 0, -1, -1, false, false, false), QStringLiteral("ToolsCurrencies EditFind")},
         {"reports, list", state(2, 1, -1, -1, false, false, false),
-         QStringLiteral("FilePrint ToolsCurrencies EditCopytoSpreadsheet")},
-        {"reports, chart", state(2, 2, -1, -1, false, false, false), QStringLiteral("FilePrint ToolsCurrencies")},
+         QStringLiteral("FilePrint ToolsCurrencies EditFind EditCopytoSpreadsheet")},
+        {"reports, chart", state(2, 2, -1, -1, false, false, false), QStringLiteral("FilePrint ToolsCurrencies EditFind")},
         {"reports, details", state(2, 3, -1, -1, false, false, false),
-         QStringLiteral("FilePrint ToolsCurrencies EditCopytoSpreadsheet")},
+         QStringLiteral("FilePrint ToolsCurrencies EditFind EditCopytoSpreadsheet")},
         {"configuration", state(3, 0, -1, -1, false, false, true),
-         QStringLiteral("ToolsCurrencies EditAddItem EditEditItem EditDelete")},
+         QStringLiteral("ToolsCurrencies EditFind EditAddItem EditEditItem EditDelete")},
         {"register, no account", state(4, 0, -1, -1, false, false, true),
-         QStringLiteral("FilePrint ToolsCurrencies EditAddItem EditEditItem EditDelete EditSelectAll EditDeselectAll")},
+         QStringLiteral("FilePrint ToolsCurrencies EditFind EditAddItem EditEditItem EditDelete EditSelectAll EditDeselectAll")},
         {"register, no account, row", state(4, 0, -1, -1, true, false, false),
-         QStringLiteral("FilePrint ToolsCurrencies EditAddItem EditEditItem EditDelete EditSelectAll EditDeselectAll "
+         QStringLiteral("FilePrint ToolsCurrencies EditFind EditAddItem EditEditItem EditDelete EditSelectAll EditDeselectAll "
                         "EditCopytoSpreadsheet")},
         {"bank register", state(4, 0, 7, 0, false, false, false), QString::fromLatin1(registerItems)},
         {"bank register, row and copies", state(4, 0, 7, 0, true, false, true),
@@ -182,8 +182,10 @@ TEST_F(MainWindowMenusTest, TheEditMenuFollowsThePageAndCtrlASelectsEveryRegiste
     EXPECT_EQ(enabledEditItems(), words("EditFind EditAddItem EditEditItem EditDelete"));
     window->SwitchPage(MainWindow::PageRegister, checking);
     ASSERT_EQ(App::CurrentAccountID, checking);
+    // The newest row is selected: the row commands join in.
     EXPECT_EQ(enabledEditItems(),
-              words("EditFind EditAddItem EditEditItem EditDelete EditSelectAll EditDeselectAll"));
+              words("EditFind EditAddItem EditEditItem EditDelete EditSelectAll EditDeselectAll EditCut EditCopy2 "
+                    "EditMarkCleared EditMarkUncleared EditSetMemo EditSetCategory EditSetPayee EditSetNumber"));
 
     RegisterListBox *list = window->RegisterList();
     ASSERT_EQ(list->RowCount(), 3);
@@ -201,9 +203,10 @@ TEST_F(MainWindowMenusTest, TheEditMenuFollowsThePageAndCtrlASelectsEveryRegiste
     EXPECT_EQ(added.count(), 1);
     EXPECT_EQ(configurationAdd.count(), 0);
 
+    // An empty investment register: no row to cut or copy, and no category, payee or number to set.
     window->SwitchPage(MainWindow::PageRegister, brokerage);
-    EXPECT_EQ(enabledEditItems(),
-              words("EditFind EditAddItem EditEditItem EditDelete EditSelectAll EditDeselectAll"));
+    EXPECT_EQ(enabledEditItems(), words("EditFind EditAddItem EditEditItem EditDelete EditSelectAll EditDeselectAll "
+                                        "EditMarkCleared EditMarkUncleared EditSetMemo"));
     window->SwitchPage(MainWindow::PageOverview, -1);
     EXPECT_EQ(enabledEditItems(), words("EditFind"));
     // Open Remote File is always offered, and answered by the main window.

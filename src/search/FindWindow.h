@@ -1,0 +1,100 @@
+#pragma once
+
+#include "search/TransactionSearch.h"
+#include "ui/toolkit/HighContrastFriendlyWindow.h"
+#include "ui/toolkit/ThemedListBox.h"
+
+class ColonCheckBox;
+class CustomDateControl;
+class OkCancelButtonsContainer;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+class SafePopupMenu;
+
+// The result list of a find window: amounts and check numbers in the
+// register's styles, dates and amounts sorted by the values behind them.
+class FindResultsList final : public ThemedListBox
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FindResultsList)
+
+public:
+    explicit FindResultsList(QWidget *parent = nullptr);
+
+protected:
+    bool CellTextPaint(CellPaint &cell) override;
+    bool CompareRows(int row1, int row2, int column, int &result) override;
+};
+
+// Edit > Find...: searches the transactions and split lines of the open file.
+// Not modal and not single: each use opens a window of its own.
+class FindWindow final : public HighContrastFriendlyWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FindWindow)
+
+public:
+    explicit FindWindow(QWidget *parent = nullptr);
+
+    // Opens a new find window beside any already open.
+    static void OpenFromMenu();
+
+    CustomDateControl *StartDate() const { return m_startDate; }
+    CustomDateControl *EndDate() const { return m_endDate; }
+    ColonCheckBox *DateCheck() const { return m_dateCheck; }
+    ColonCheckBox *AmountCheck() const { return m_amountCheck; }
+    SafePopupMenu *TypePopup() const { return m_typePopup; }
+    QLineEdit *AmountField1() const { return m_amount1; }
+    QLineEdit *AmountField2() const { return m_amount2; }
+    ColonCheckBox *NumberCheck() const { return m_numberCheck; }
+    QComboBox *NumberCombo() const { return m_numberCombo; }
+    ColonCheckBox *PayeeCheck() const { return m_payeeCheck; }
+    QComboBox *PayeeCombo() const { return m_payeeCombo; }
+    ColonCheckBox *MemoCheck() const { return m_memoCheck; }
+    QLineEdit *MemoField() const { return m_memoField; }
+    ColonCheckBox *CategoryCheck() const { return m_categoryCheck; }
+    QComboBox *CategoryCombo() const { return m_categoryCombo; }
+    QLabel *TotalText() const { return m_totalText; }
+    OkCancelButtonsContainer *OkCancelButtonsContainer1() const { return m_buttons; }
+    FindResultsList *TxList() const { return m_list; }
+    QTimer *DoubleClickTimer() const { return m_doubleClickTimer; }
+
+    // The criteria as the controls show them (fills an empty second amount).
+    TransactionSearch::Criteria ReadCriteria();
+
+    void OkCancelButtonsContainer1_OkAction();
+    void OkCancelButtonsContainer1_CancelAction();
+    void DoubleClickTimer_Action();
+
+protected:
+    void Event_Open() override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fillNumberPresets();
+    void rewriteAmount(QLineEdit *field);
+
+    CustomDateControl *m_startDate;
+    CustomDateControl *m_endDate;
+    QLabel *m_dateSeparator;
+    QComboBox *m_numberCombo;
+    ColonCheckBox *m_dateCheck;
+    ColonCheckBox *m_amountCheck;
+    QLineEdit *m_amount1;
+    QLabel *m_amountSeparator;
+    QLineEdit *m_amount2;
+    ColonCheckBox *m_numberCheck;
+    QComboBox *m_payeeCombo;
+    ColonCheckBox *m_payeeCheck;
+    ColonCheckBox *m_memoCheck;
+    QLineEdit *m_memoField;
+    QTimer *m_doubleClickTimer;
+    QComboBox *m_categoryCombo;
+    ColonCheckBox *m_categoryCheck;
+    QLabel *m_totalText;
+    SafePopupMenu *m_typePopup;
+    OkCancelButtonsContainer *m_buttons;
+    FindResultsList *m_list;
+};

@@ -1,0 +1,125 @@
+#include "search/FindWindow.h"
+
+#include "app/core/App.h"
+#include "../store/StoreFixture.h"
+#include "support/TestFolders.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/CustomDateControl.h"
+#include "ui/toolkit/LabelledControls.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class FindWindowTest : public NewDataFile
+{
+protected:
+    void SetUp() override
+    {
+        NewDataFile::SetUp();
+        App::MainDatabase = db;
+        acct = givenAccount(QStringLiteral("Checking"));
+        fuel = givenCategory(QStringLiteral("Fuel"));
+        exec(QStringLiteral("INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, Number, Memo) "
+                            "VALUES (?, ?, 40, '2024-03-01', '1001', 'old fuel'), (?, ?, 60, '2024-03-05', 'ATM', 'new fuel')"),
+             {acct, fuel, acct, fuel});
+    }
+    void TearDown() override { App::MainDatabase.reset(); }
+
+    int acct = 0;
+    int fuel = 0;
+};
+
+TEST_F(FindWindowTest, CriteriaSwitchTheirControlsAndFindFillsListAndTotalNewestFirst)
+{
+    FindWindow w;
+    w.EnsureOpen();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Find Transactions"));
+    EXPECT_EQ(w.OkCancelButtonsContainer1()->OkButton()->text(), QStringLiteral("&Find"));
+    EXPECT_EQ(w.OkCancelButtonsContainer1()->CancelButton()->text(), QStringLiteral("&Print"));
+    EXPECT_FALSE(w.MemoField()->isEnabled());
+    const QRect memoPlace = w.MemoField()->geometry();
+    w.show();
+    w.resize(900, 700);
+    EXPECT_EQ(w.TxList()->width(), 860);
+    EXPECT_EQ(w.MemoField()->geometry(), memoPlace);
+
+    // Nothing ticked: the message, and the list is left alone.
+    w.OkCancelButtonsContainer1()->OkButton()->click();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, TransactionSearch::kNoCriterionMessage);
+
+    // Keyboard: tick Memo with the space bar, type, Return runs the search.
+    w.MemoCheck()->setFocus();
+    QTest::keyClick(w.MemoCheck(), Qt::Key_Space);
+    EXPECT_TRUE(w.MemoField()->isEnabled());
+    w.MemoField()->setFocus();
+    QTest::keyClicks(w.MemoField(), QStringLiteral(" FUEL "));
+    w.CategoryCheck()->setChecked(true);
+    EXPECT_EQ(w.CategoryCombo()->currentText(), QStringLiteral("Checking")); // accounts first
+    w.CategoryCheck()->setChecked(false);
+    w.OkCancelButtonsContainer1()->OkButton()->click();
+
+    ASSERT_EQ(w.TxList()->RowCount(), 2);
+    EXPECT_EQ(w.TxList()->Cell(0, 5), QStringLiteral("new fuel"));
+    EXPECT_EQ(w.TxList()->Cell(1, 1), QStringLiteral("1001"));
+    EXPECT_TRUE(w.TxList()->Cell(0, 4).contains(QStringLiteral("-60")));
+    EXPECT_TRUE(w.TotalText()->text().startsWith(QStringLiteral("Total:")));
+    EXPECT_TRUE(w.TotalText()->text().contains(QStringLiteral("100.00")));
+
+    // Sorting by amount goes by the value, not the text.
+    w.TxList()->SortByColumn(4, Qt::AscendingOrder);
+    EXPECT_EQ(w.TxList()->Cell(0, 5), QStringLiteral("new fuel"));
+}
+
+TEST_F(FindWindowTest, DateChecksAndAmountRewrite)
+{
+    FindWindow w;
+    w.EnsureOpen();
+    w.DateCheck()->setChecked(true);
+    w.StartDate()->SetDateValue(QDate(2024, 3, 5));
+    w.EndDate()->SetDateValue(QDate(2024, 3, 1));
+    w.OkCancelButtonsContainer1()->OkButton()->click();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, TransactionSearch::kEndBeforeStartMessage);
+
+    w.AmountField1()->setText(QStringLiteral("12.5"));
+    Q_EMIT w.AmountField1()->editingFinished();
+    EXPECT_EQ(w.AmountField1()->text(), QStringLiteral("12.50"));
+    // An empty second amount takes the first.
+    w.DateCheck()->setChecked(false);
+    w.AmountCheck()->setChecked(true);
+    w.OkCancelButtonsContainer1()->OkButton()->click();
+    EXPECT_EQ(w.AmountField2()->text(), QStringLiteral("12.50"));
+    EXPECT_EQ(w.TxList()->RowCount(), 0);
+    EXPECT_TRUE(w.TotalText()->text().contains(QStringLiteral("0.00")));
+}
+
+TEST_F(FindWindowTest, PrintWritesTheResultsAndKeepsTheWindow)
+{
+    FindWindow w;
+    w.EnsureOpen();
+    w.MemoCheck()->setChecked(true);
+    w.MemoField()->setText(QStringLiteral("old"));
+    w.OkCancelButtonsContainer1()->OkButton()->click();
+    ASSERT_EQ(w.TxList()->RowCount(), 1);
+
+    const QString pdf = QDir(newTestFolder(QStringLiteral("print"))).filePath(QStringLiteral("find.pdf"));
+    user->printFiles.enqueue(pdf);
+    w.OkCancelButtonsContainer1()->CancelButton()->click();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Payee")));
+    EXPECT_TRUE(printed.contains(QStringLiteral("old")));
+    EXPECT_EQ(w.TxList()->RowCount(), 1);
+}
+
+} // namespace
