@@ -111,38 +111,65 @@ TEST_F(CurrencyUpdateTest, AKeyboardOnlyUserSetsAnAccountsCurrency)
         notice->show();
         notice->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(notice));
+        // Window activation and focus travel through the event queue, so each
+        // step waits for the state it needs rather than for a while.
+        const auto focusSettlesOn = [](QWidget *widget) {
+            return QTest::qWaitFor([widget] { return QApplication::focusWidget() == widget; }, 10000);
+        };
         notice->BaseCurrencyPopup()->setFocus();
+        ASSERT_TRUE(focusSettlesOn(notice->BaseCurrencyPopup()));
         focusOrder << QApplication::focusWidget()->objectName();
-        for (int i = 0; i < 2; ++i) {
+        for (QWidget *next : {static_cast<QWidget *>(notice->OKButton()), static_cast<QWidget *>(notice->AccountGrid())}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_TRUE(focusSettlesOn(next)) << "focus on " << QApplication::focusWidget()->objectName().toStdString();
             focusOrder << QApplication::focusWidget()->objectName();
         }
         // On the grid: Down to the second row (Savings), Space opens its menu,
-        // the arrow keys pick Euro and Return chooses it.
+        // the arrow keys pick Euro and Return chooses it. The menu runs its own
+        // event loop; the answer is given from inside it as soon as it shows.
         QTest::keyClick(notice->AccountGrid(), Qt::Key_Down);
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&menuOffered, &poll] {
+        ASSERT_EQ(notice->AccountGrid()->currentRow(), 1);
+        // Reading the currencies may let events run before the menu exists,
+        // so the watch repeats until the menu shows rather than firing once.
+        bool answered = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&menuOffered, &answered, &watch] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!menu || !menu->isVisible())
                 return; // not open yet
-            poll.stop();
+            watch.stop();
             for (const QAction *action : menu->actions())
                 menuOffered << action->text();
             const qsizetype euro = menuOffered.indexOf(QStringLiteral("Euro (EUR)"));
-            ASSERT_GE(euro, 0);
+            if (euro < 0) {
+                menu->close();
+                return;
+            }
             for (qsizetype i = 0; i <= euro; ++i)
                 QTest::keyClick(menu, Qt::Key_Down);
+            answered = menu->activeAction() && menu->activeAction()->text() == QStringLiteral("Euro (EUR)");
             QTest::keyClick(menu, Qt::Key_Return);
         });
-        poll.start();
+        watch.start();
         QTest::keyClick(notice->AccountGrid(), Qt::Key_Space);
-        poll.stop();
+        watch.stop();
+        ASSERT_TRUE(answered) << "the currency menu opened from the keyboard and Euro was picked in it";
+        EXPECT_EQ(notice->AccountGrid()->item(1, 1)->text(), QStringLiteral("Euro (EUR)"));
+        // The keyboard comes back to the grid once the menu has gone. A
+        // desktop hands activation back to the notice when its menu closes;
+        // the offscreen platform leaves no window active unless told, and
+        // only sometimes restores it from the queue, so it is told here.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 10000));
+        notice->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(notice));
+        ASSERT_TRUE(focusSettlesOn(notice->AccountGrid()))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
         // Back to OK and press it with Space.
         QTest::keyClick(notice->AccountGrid(), Qt::Key_Backtab);
-        EXPECT_EQ(QApplication::focusWidget(), notice->OKButton());
+        ASSERT_TRUE(focusSettlesOn(notice->OKButton()));
         QTest::keyClick(notice->OKButton(), Qt::Key_Space);
-        EXPECT_FALSE(notice->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([notice] { return !notice->isVisible(); }, 10000));
     };
 
     std::shared_ptr<AppDatabase> db = AppDatabase::LoadDatabase(path, nullptr, false);
@@ -159,6 +186,14 @@ TEST_F(CurrencyUpdateTest, AKeyboardOnlyUserSetsAnAccountsCurrency)
     EXPECT_EQ(currencyCode(SavingsId), QVariant(QStringLiteral("EUR")));
     for (int id : {int(CheckingId), int(CardId), int(CashId)})
         EXPECT_EQ(currencyCode(id), QVariant(QStringLiteral("USD"))) << id;
+
+    // The file itself records it: opened again, without a second notice.
+    db.reset();
+    user->modalWindows.clear();
+    db = AppDatabase::LoadDatabase(path, nullptr, false);
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(user->modalWindows.isEmpty());
+    EXPECT_EQ(currencyCode(SavingsId), QVariant(QStringLiteral("EUR")));
 }
 
 class NoticeOnOpenTransaction : public ::testing::Test
