@@ -198,7 +198,7 @@ void InvestmentManagerWindow::DeleteButton_Action()
     }
     const int answer = Interaction::current().ask(
         this, QStringLiteral("Are you sure you want to delete the selected item(s)?"), QString(),
-        {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
+        {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1, QStringLiteral("Delete Item(s)?"));
     if (answer != 0)
         return;
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;

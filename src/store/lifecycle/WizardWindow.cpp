@@ -338,7 +338,8 @@ bool WizardWindow::Event_CancelClose(bool appQuitting)
     Interaction &ui = Interaction::current();
     if (!appQuitting && !m_NoCloseMsg) {
         const int answer = ui.ask(this, QStringLiteral("Are you sure you want to cancel setting up your new file?"),
-                                  QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
+                                  QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1,
+                                  QStringLiteral("Cancel?"));
         if (answer != 0)
             return true;
     }

@@ -324,6 +324,7 @@ TEST_F(WizardTest, CancelAsksAndYesDeletesTheHalfMadeFile)
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(user->questions.size(), 2);
     EXPECT_EQ(user->questions[0].text, QStringLiteral("Are you sure you want to cancel setting up your new file?"));
+    EXPECT_EQ(user->questions[0].title, QStringLiteral("Cancel?"));
 }
 
 TEST_F(WizardTest, AnOpenQifImportKeepsTheAssistantOpenAndAfterFinishNothingIsAskedOrDeleted)
