@@ -418,7 +418,8 @@ void TransactionContainer::PopulateTransactionFields()
     }
 
     if (m_reminderID != -1) {
-        const std::optional<TransactionStore::ReminderEntry> reminder = TransactionStore::LoadReminder(*db, m_reminderID);
+        const std::optional<TransactionStore::ReminderEntry> reminder =
+            TransactionStore::LoadReminder(*db, m_reminderID);
         if (!reminder)
             return;
         if (!reminder->ofxPayeeListId.isEmpty()) {
