@@ -76,7 +76,8 @@ bool App::_FileBackup_Action()
                                   .filePath(DataHelpers::AutomatedBackupName(MainDatabase->databaseFile(), Clock::today(), 1));
     const FileType *kind = MainFileTypes::VantrelCoinquillBackup();
     const QString target = Interaction::current().chooseSaveFile(MainWindowPointer, QStringLiteral("Backup File"),
-                                                                 suggested, kind ? kind->filter() : QString());
+                                                                 suggested, kind ? kind->filter() : QString(),
+                                                                 QStringLiteral("Select the Backup Location"));
     if (!target.isEmpty())
         DataHelpers::MakeBackup(MainDatabase.get(), target);
     return true;

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPageSetupDialog>
@@ -44,9 +46,12 @@ void GuiInteraction::openUrl(const QUrl &url)
     QDesktopServices::openUrl(url);
 }
 
-void GuiInteraction::message(QWidget *parent, const QString &text, const QString &explanation)
+void GuiInteraction::message(QWidget *parent, const QString &text, const QString &explanation,
+                             const QString &title)
 {
     QMessageBox box(parent);
+    if (!title.isEmpty())
+        box.setWindowTitle(title);
     box.setIcon(QMessageBox::Information);
     // Messages quote names from the data file, which must never be read as markup.
     box.setTextFormat(Qt::PlainText);
@@ -59,9 +64,11 @@ void GuiInteraction::message(QWidget *parent, const QString &text, const QString
 }
 
 int GuiInteraction::ask(QWidget *parent, const QString &text, const QString &explanation,
-                        const QStringList &buttons, int defaultIndex, int cancelIndex)
+                        const QStringList &buttons, int defaultIndex, int cancelIndex, const QString &title)
 {
     QMessageBox box(parent);
+    if (!title.isEmpty())
+        box.setWindowTitle(title);
     box.setIcon(QMessageBox::Question);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
@@ -80,21 +87,77 @@ int GuiInteraction::ask(QWidget *parent, const QString &text, const QString &exp
     return index < 0 ? cancelIndex : index;
 }
 
-QString GuiInteraction::chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder,
-                                       const QString &filter)
+namespace {
+
+// Puts the prompt above everything else in the dialog. Only the dialog Qt
+// draws itself has room for it, so a dialog with a prompt is always that one.
+void showPrompt(QFileDialog &dialog, const QString &prompt)
 {
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto *grid = qobject_cast<QGridLayout *>(dialog.layout());
+    if (!grid)
+        return;
+    struct Placed
+    {
+        QLayoutItem *item;
+        int row, column, rowSpan, columnSpan;
+    };
+    QList<Placed> placed;
+    while (grid->count() > 0) {
+        Placed p{};
+        grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(0);
+        placed << p;
+    }
+    auto *label = new QLabel(prompt, &dialog);
+    label->setObjectName(QString::fromLatin1(GuiInteraction::kPromptLabelName));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, -1);
+    for (const Placed &p : std::as_const(placed))
+        grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+}
+
+QString runFileDialog(QWidget *parent, const QString &caption, const QString &place, const QString &filter,
+                      const QString &prompt, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
+{
+    if (prompt.isEmpty()) {
+        if (mode == QFileDialog::Directory)
+            return QFileDialog::getExistingDirectory(parent, caption, place);
+        return accept == QFileDialog::AcceptSave ? QFileDialog::getSaveFileName(parent, caption, place, filter)
+                                                 : QFileDialog::getOpenFileName(parent, caption, place, filter);
+    }
+    QFileDialog dialog(parent, caption, place, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    showPrompt(dialog, prompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+QString GuiInteraction::chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder,
+                                       const QString &filter, const QString &prompt)
+{
+    return runFileDialog(parent, caption, folder, filter, prompt, QFileDialog::ExistingFile,
+                         QFileDialog::AcceptOpen);
 }
 
 QString GuiInteraction::chooseSaveFile(QWidget *parent, const QString &caption, const QString &suggestedPath,
-                                       const QString &filter)
+                                       const QString &filter, const QString &prompt)
 {
-    return QFileDialog::getSaveFileName(parent, caption, suggestedPath, filter);
+    return runFileDialog(parent, caption, suggestedPath, filter, prompt, QFileDialog::AnyFile,
+                         QFileDialog::AcceptSave);
 }
 
-QString GuiInteraction::chooseFolder(QWidget *parent, const QString &caption, const QString &folder)
+QString GuiInteraction::chooseFolder(QWidget *parent, const QString &caption, const QString &folder,
+                                     const QString &prompt)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, folder);
+    return runFileDialog(parent, caption, folder, QString(), prompt, QFileDialog::Directory, QFileDialog::AcceptOpen);
 }
 
 bool GuiInteraction::chooseColour(QWidget *parent, const QString &prompt, int &colour)
@@ -109,8 +172,10 @@ bool GuiInteraction::chooseColour(QWidget *parent, const QString &prompt, int &c
 
 void GuiInteraction::runModal(QWidget *window, QWidget *parent)
 {
+    // Over a parent it stays a dialog to the window manager: Qt::Sheet added to
+    // a dialog's flags would make it a tool window with its own decoration.
     if (parent && !window->parentWidget())
-        window->setParent(parent, window->windowFlags() | Qt::Sheet);
+        window->setParent(parent, (window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
     if (auto *dialog = qobject_cast<QDialog *>(window)) {
         dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
         dialog->exec();

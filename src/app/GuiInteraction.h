@@ -11,14 +11,18 @@ public:
     void beep() override;
     void setWaitCursor(bool on) override;
     void openUrl(const QUrl &url) override;
-    void message(QWidget *parent, const QString &text, const QString &explanation) override;
+    void message(QWidget *parent, const QString &text, const QString &explanation, const QString &title) override;
     int ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,
-            int defaultIndex, int cancelIndex) override;
-    QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder,
-                           const QString &filter) override;
+            int defaultIndex, int cancelIndex, const QString &title) override;
+    QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter,
+                           const QString &prompt) override;
     QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &suggestedPath,
-                           const QString &filter) override;
-    QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder) override;
+                           const QString &filter, const QString &prompt) override;
+    QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder,
+                         const QString &prompt) override;
+
+    // The label a file dialog shows its prompt in (object name of the label).
+    static constexpr const char *kPromptLabelName = "FileDialogPrompt";
     bool chooseColour(QWidget *parent, const QString &prompt, int &colour) override;
     void runModal(QWidget *window, QWidget *parent) override;
     bool choosePrinter(QPrinter *printer, QWidget *parent) override;

@@ -96,7 +96,7 @@ QToolButton *makeArrow(Qt::ArrowType type, QWidget *parent)
 } // namespace
 
 CalibrateChecksWindow::CalibrateChecksWindow(QWidget *parent)
-    : HighContrastFriendlyWindow(parent, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    : HighContrastFriendlyWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                              | Qt::WindowCloseButtonHint)
     , m_testButton(new QPushButton(QStringLiteral("Print Test"), this))
     , m_helpButton(new HelpButton(this))

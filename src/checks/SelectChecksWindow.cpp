@@ -8,7 +8,7 @@
 #include "ui/toolkit/ThemedListBox.h"
 
 SelectChecksWindow::SelectChecksWindow(QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_buttons(new OkCancelButtonsContainer(this))
     , m_allClear(new OkCancelButtonsContainer(this))
     , m_checkList(new ThemedListBox(this))

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPalette>
@@ -80,7 +81,10 @@ CurrencyUpdateWindow::CurrencyUpdateWindow(AppDatabase &database, QWidget *paren
     // Rows at least 16 pixels high, and high enough for the desktop's font.
     m_accountGrid->verticalHeader()->setDefaultSectionSize(qMax(16, m_accountGrid->fontMetrics().height() + 4));
     m_accountGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_accountGrid->setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the grid too, so a keyboard user can set each account's currency.
+    m_accountGrid->setFocusPolicy(Qt::StrongFocus);
+    m_accountGrid->setTabKeyNavigation(false); // Tab leaves the grid; the arrows move in it
+    m_accountGrid->installEventFilter(this);
 
     m_okButton->setObjectName(QStringLiteral("OKButton"));
     m_okButton->setGeometry(495, 340, 80, 22);
@@ -99,6 +103,21 @@ CurrencyUpdateWindow::CurrencyUpdateWindow(AppDatabase &database, QWidget *paren
     });
 
     AccountGrid_ControlCreated();
+}
+
+bool CurrencyUpdateWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Space or Return on a row opens its Currency cell's menu, as a click does.
+    if (watched == m_accountGrid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int row = m_accountGrid->currentRow();
+        if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && row >= 0) {
+            const QRect cell = m_accountGrid->visualRect(m_accountGrid->model()->index(row, 1));
+            AccountGrid_CellAction(row, 1, m_accountGrid->viewport()->mapToGlobal(cell.bottomLeft()));
+            return true;
+        }
+    }
+    return HighContrastFriendlyWindow::eventFilter(watched, event);
 }
 
 CurrencyUpdateWindow::~CurrencyUpdateWindow() = default;

@@ -42,6 +42,7 @@ public:
 protected:
     void Event_Open() override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void AccountGrid_ControlCreated();

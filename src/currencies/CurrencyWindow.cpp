@@ -313,7 +313,7 @@ void CurrencyWindow::SetRateButton_Action()
 }
 
 SetRateWindow::SetRateWindow(QWidget *parent)
-    : HighContrastFriendlyWindow(parent, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : HighContrastFriendlyWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_rateField(new QLineEdit(this))
     , m_okButton(new QPushButton(QStringLiteral("OK"), this))
 {

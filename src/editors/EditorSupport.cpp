@@ -42,16 +42,17 @@ void Tell(QWidget *parent, const QString &text)
     Interaction::current().message(parent, text);
 }
 
-bool AskYesNo(QWidget *parent, const QString &text)
+bool AskYesNo(QWidget *parent, const QString &text, const QString &title)
 {
     return Interaction::current().ask(parent, text, QString(),
-                                      {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1)
+                                      {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1, title)
         == 0;
 }
 
 bool AskDelete(QWidget *parent)
 {
-    return AskYesNo(parent, QObject::tr("Are you sure you want to delete the selected item(s)?"));
+    return AskYesNo(parent, QObject::tr("Are you sure you want to delete the selected item(s)?"),
+                    QObject::tr("Delete Item(s)?"));
 }
 
 Money ParseAmountText(const QString &text)

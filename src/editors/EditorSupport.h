@@ -26,7 +26,7 @@ QList<CategoryEntry> ReadCategories();
 // A plain message box with an OK button.
 void Tell(QWidget *parent, const QString &text);
 // Yes and No, Yes the default; true for Yes.
-bool AskYesNo(QWidget *parent, const QString &text);
+bool AskYesNo(QWidget *parent, const QString &text, const QString &title = QString());
 // The one question before deleting selected rows: "Are you sure you want to
 // delete the selected item(s)?"; true for Yes.
 bool AskDelete(QWidget *parent);

@@ -85,7 +85,7 @@ int Train(AppDatabase &db)
 } // namespace ImportFilterTraining
 
 ImportFilterTrainerWindow::ImportFilterTrainerWindow(QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setWindowTitle(tr("Import Filter Trainer"));
     constexpr int width = 373;

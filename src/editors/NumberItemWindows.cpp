@@ -13,7 +13,7 @@
 #include <QLineEdit>
 
 NumberItemWindow::NumberItemWindow(QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setWindowTitle(tr("Add Number Item"));
     constexpr int width = 375;

@@ -333,7 +333,8 @@ void SplitsWindow::SDeleteButton_Action()
         return;
     }
     const int answer = Interaction::current().ask(this, QStringLiteral("Are you sure you want to delete the selected item(s)?"),
-                                                  QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
+                                                  QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1,
+                                                  QStringLiteral("Delete Item(s)?"));
     if (answer == 0) {
         QList<int> rows;
         for (int row = 0; row < m_list->RowCount(); ++row) {

@@ -8,6 +8,7 @@
 #include "entry/FormControls.h"
 #include "entry/InlinePlacement.h"
 #include "entry/SplitsWindow.h"
+#include "entry/TransactionStore.h"
 #include "entry/TransferRate.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -418,35 +419,33 @@ void TransactionContainer::PopulateTransactionFields()
     }
 
     if (m_reminderID != -1) {
-        RecordSetPtr rs = db->SqlSelectFailsafe(
-            QStringLiteral("SELECT AccountID, ReminderDate, PayeeID, CategoryID, Number, Withdrawal, Deposit, Memo, "
-                           "OfxPayeeListId, OfxPayeeAccountNumber, OfxPaymentMemo FROM Reminders WHERE ID = ?"),
-            {m_reminderID});
-        if (rs->eof())
+        const std::optional<TransactionStore::ReminderEntry> reminder =
+            TransactionStore::LoadReminder(*db, m_reminderID);
+        if (!reminder)
             return;
-        const QString listId = rs->field(QStringLiteral("OfxPayeeListId")).stringValue();
-        if (!listId.isEmpty()) {
-            m_ofxPayeeListId = listId;
-            m_ofxPayeeAccountNumber = rs->field(QStringLiteral("OfxPayeeAccountNumber")).stringValue();
-            m_ofxPaymentMemo = rs->field(QStringLiteral("OfxPaymentMemo")).stringValue();
+        if (!reminder->ofxPayeeListId.isEmpty()) {
+            m_ofxPayeeListId = reminder->ofxPayeeListId;
+            m_ofxPayeeAccountNumber = reminder->ofxPayeeAccountNumber;
+            m_ofxPaymentMemo = reminder->ofxPaymentMemo;
             m_payOnline = true;
         }
-        m_accountID = rs->field(QStringLiteral("AccountID")).integerValue();
+        m_accountID = reminder->accountId;
         selectRowByTag(m_accountPopup, m_accountID);
-        m_transactionDate->SetDateValue(rs->field(QStringLiteral("ReminderDate")).dateValue());
-        selectRowByTag(m_payeeCombo, rs->field(QStringLiteral("PayeeID")).value());
-        selectRowByTag(m_categoryCombo, rs->field(QStringLiteral("CategoryID")).value());
-        QString number = rs->field(QStringLiteral("Number")).stringValue();
-        if (sameText(number, kNextCheckNumber))
-            number = QString::number(db->GetNextCheckNum(m_accountID));
-        m_numberField->setEditText(number);
-        const sqldb::Field withdrawal = rs->field(QStringLiteral("Withdrawal"));
-        const sqldb::Field deposit = rs->field(QStringLiteral("Deposit"));
-        if (!withdrawal.isNull())
-            m_debitField->setText(FormatFieldAmount(Money::fromDouble(withdrawal.doubleValue())));
-        if (!deposit.isNull())
-            m_creditField->setText(FormatFieldAmount(Money::fromDouble(deposit.doubleValue())));
-        m_memoField->setText(rs->field(QStringLiteral("Memo")).stringValue());
+        m_transactionDate->SetDateValue(reminder->date);
+        {
+            // The reminder names its own category: no suggestion from the
+            // payee on the way, which would leave its transfer's rate behind.
+            m_inPayeeChange = true;
+            const auto done = qScopeGuard([this] { m_inPayeeChange = false; });
+            selectRowByTag(m_payeeCombo, reminder->payeeId);
+        }
+        selectRowByTag(m_categoryCombo, reminder->categoryId);
+        m_numberField->setEditText(reminder->number);
+        if (reminder->withdrawal.isValid())
+            m_debitField->setText(FormatFieldAmount(Money::fromDouble(reminder->withdrawal.toDouble())));
+        if (reminder->deposit.isValid())
+            m_creditField->setText(FormatFieldAmount(Money::fromDouble(reminder->deposit.toDouble())));
+        m_memoField->setText(reminder->memo);
         return;
     }
 
@@ -852,111 +851,38 @@ bool TransactionContainer::Record(bool addMore)
     const QString memo = m_memoField->text().trimmed();
     const QVariant rate = m_rateShown ? QVariant(EntryAmounts::ReadRate(m_rateField->text().trimmed())) : QVariant();
 
-    try {
-        db->BeginTransactionFailsafe();
-        if (isNew) {
-            sqldb::DatabaseRecord record;
-            record.setInteger(QStringLiteral("AccountID"), m_accountID);
-            record.setDate(QStringLiteral("TransactionDate"), date);
-            record.setText(QStringLiteral("Number"), DataHelpers::MakeTextDbFriendly(number));
-            record.setColumn(QStringLiteral("PayeeID"), payeeValue);
-            record.setColumn(QStringLiteral("CategoryID"), categoryValue);
-            record.setColumn(QStringLiteral("Withdrawal"), withdrawal);
-            record.setColumn(QStringLiteral("Deposit"), deposit);
-            record.setText(QStringLiteral("Memo"), DataHelpers::MakeTextDbFriendly(memo));
-            record.setInteger(QStringLiteral("Status"), m_clearedBox->isChecked() ? 1 : 0);
-            record.setInteger(QStringLiteral("Status2"), 0);
-            if (rate.isValid())
-                record.setColumn(QStringLiteral("Rate"), rate);
-            db->InsertRecordFailsafe(QStringLiteral("Transactions"), record, false);
-            m_newItemID = static_cast<int>(db->LastRowId());
-        } else {
-            if (m_inline && m_reconciledLabel->isHidden())
-                db->SetTransactionStatus(m_itemId, App::CurrentAccountID, m_clearedBox->isChecked() ? 1 : 0);
-            RecordSetPtr rs = db->SqlSelectFailsafe(
-                QStringLiteral("SELECT ID, AccountID, TransactionDate, Number, PayeeID, CategoryID, Withdrawal, "
-                               "Deposit, Memo, Rate FROM Transactions WHERE ID = ?"),
-                {TransactionIdOfItem()});
-            if (!rs->eof()) {
-                DataHelpers::EditFailsafe(*rs, *db);
-                rs->setField(QStringLiteral("AccountID"), m_accountID);
-                rs->setField(QStringLiteral("TransactionDate"), date);
-                rs->setField(QStringLiteral("Number"), DataHelpers::MakeTextDbFriendly(number));
-                rs->setField(QStringLiteral("PayeeID"), payeeValue);
-                rs->setField(QStringLiteral("CategoryID"), categoryValue);
-                rs->setField(QStringLiteral("Withdrawal"), withdrawal);
-                rs->setField(QStringLiteral("Deposit"), deposit);
-                rs->setField(QStringLiteral("Memo"), DataHelpers::MakeTextDbFriendly(memo));
-                rs->setField(QStringLiteral("Rate"), rate);
-                DataHelpers::UpdateFailsafe(*rs, *db, false);
-            }
-        }
-
-        if (m_reminderID == -1) {
-            for (const int splitId : std::as_const(m_deletedItemIDs)) {
-                if (splitId == -1)
-                    continue;
-                RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Splits WHERE ID = ?"), {splitId});
-                if (!rs->eof())
-                    DataHelpers::DeleteRecordFailsafe(*rs, *db, false);
-            }
-        }
-
-        for (qsizetype i = 0; i < m_splitId.size(); ++i)
-            SaveSplitToDB(m_splitCatId.value(i), m_splitAmount.value(i), m_splitMemo.value(i), m_splitId.value(i),
-                          m_splitRate.value(i));
-
-        if (isNew) {
-            db->SaveLastAccountTransactionDateToDB(m_accountID, date);
-            App::LastAddedTransactionID = m_newItemID;
-        }
-        if (!isSplit && payeeId != -1 && categoryId != -1)
-            db->SaveLastPayeeCategoryToDb(payeeId, categoryId);
-        if (m_reminderID != -1 && isNew)
-            TransactionEntry::AdvanceRecordedReminder(*db, m_reminderID);
-        db->CommitTransactionFailsafe();
-    } catch (const DatabaseException &) {
-        db->RollbackTransactionFailsafe();
-        return false;
+    TransactionStore::Entry entry;
+    entry.transactionId = isNew ? -1 : TransactionIdOfItem();
+    entry.accountId = m_accountID;
+    entry.date = date;
+    entry.number = number;
+    entry.payeeId = payeeId;
+    entry.categoryId = categoryId;
+    entry.isSplit = isSplit;
+    entry.withdrawal = withdrawal;
+    entry.deposit = deposit;
+    entry.memo = memo;
+    entry.rate = rate;
+    entry.status = m_clearedBox->isChecked() ? 1 : 0;
+    if (!isNew && m_inline && m_reconciledLabel->isHidden()) {
+        entry.registerStatus = entry.status;
+        entry.statusItemId = m_itemId;
+        entry.statusAccountId = App::CurrentAccountID;
     }
+    for (qsizetype i = 0; i < m_splitId.size(); ++i)
+        entry.splits.append({m_splitId.value(i), m_splitCatId.value(i), m_splitAmount.value(i), m_splitMemo.value(i),
+                             m_splitRate.value(i)});
+    entry.deletedSplitIds = m_deletedItemIDs;
+    entry.reminderId = m_reminderID;
+
+    const int stored = TransactionStore::Store(*db, entry);
+    if (stored == -1)
+        return false;
+    if (isNew)
+        m_newItemID = stored;
 
     CloseHost(addMore ? ButtonResultAddMore : ButtonResultOk);
     return true;
-}
-
-void TransactionContainer::SaveSplitToDB(int categoryId, Money amount, const QString &memo, int splitId, double rate)
-{
-    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
-    const int transactionId = m_itemId == UIHelpers::NewItemId ? m_newItemID : TransactionIdOfItem();
-    // The schema keeps a split's money out as a positive Withdrawal and its
-    // money in as a Deposit; a zero line counts as a withdrawal of 0.
-    const QVariant withdrawal = amount > Money() ? QVariant() : QVariant((-amount).toDouble());
-    const QVariant deposit = amount > Money() ? QVariant(amount.toDouble()) : QVariant();
-    const QVariant rateValue = rate != 0.0 ? QVariant(rate) : QVariant();
-
-    if (splitId == -1 || m_reminderID != -1) {
-        sqldb::DatabaseRecord record;
-        record.setInteger(QStringLiteral("TransactionID"), transactionId);
-        record.setInteger(QStringLiteral("CategoryID"), categoryId);
-        record.setColumn(QStringLiteral("Withdrawal"), withdrawal);
-        record.setColumn(QStringLiteral("Deposit"), deposit);
-        record.setText(QStringLiteral("Memo"), DataHelpers::MakeTextDbFriendly(memo));
-        if (rateValue.isValid())
-            record.setColumn(QStringLiteral("Rate"), rateValue);
-        db->InsertRecordFailsafe(QStringLiteral("Splits"), record, false);
-        return;
-    }
-    RecordSetPtr rs = db->SqlSelectFailsafe(
-        QStringLiteral("SELECT ID, CategoryID, Withdrawal, Deposit, Memo, Rate FROM Splits WHERE ID = ?"), {splitId});
-    if (rs->eof())
-        return;
-    DataHelpers::EditFailsafe(*rs, *db);
-    rs->setField(QStringLiteral("CategoryID"), categoryId);
-    rs->setField(QStringLiteral("Withdrawal"), withdrawal);
-    rs->setField(QStringLiteral("Deposit"), deposit);
-    rs->setField(QStringLiteral("Memo"), DataHelpers::MakeTextDbFriendly(memo));
-    rs->setField(QStringLiteral("Rate"), rateValue);
-    DataHelpers::UpdateFailsafe(*rs, *db, false);
 }
 
 bool TransactionContainer::ValidateTransactionInput()

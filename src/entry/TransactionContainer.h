@@ -153,8 +153,6 @@ private:
     void ShowRateField(bool show, const QString &first, const QString &second);
     void PopulateSplitFields();
     void PopulateTransactionFields();
-    // Writes one split line inside Record's database transaction.
-    void SaveSplitToDB(int categoryId, Money amount, const QString &memo, int splitId, double rate);
     bool ValidateTransactionInput();
     // The rate field, when shown, must hold a usable rate.
     bool ValidateRate();

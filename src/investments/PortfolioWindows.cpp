@@ -198,7 +198,7 @@ void InvestmentManagerWindow::DeleteButton_Action()
     }
     const int answer = Interaction::current().ask(
         this, QStringLiteral("Are you sure you want to delete the selected item(s)?"), QString(),
-        {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
+        {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1, QStringLiteral("Delete Item(s)?"));
     if (answer != 0)
         return;
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
@@ -419,7 +419,7 @@ void InvestmentWindow::OKButton_Action()
 // ---- Share split ----------------------------------------------------------------------------
 
 StockSplitWindow::StockSplitWindow(QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Sheet | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("StockSplitWindow"));
     setWindowTitle(QStringLiteral("Split Shares"));

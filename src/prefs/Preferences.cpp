@@ -4,11 +4,13 @@
 #include "prefs/PreferencesFile.h"
 #include "store/AppDatabase.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <array>
@@ -109,6 +111,13 @@ std::optional<QString> valueText(const QVariant &value)
     case QMetaType::QDate:
         text = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
         break;
+    case QMetaType::QColor: {
+        const QColor colour = value.value<QColor>();
+        if (!colour.isValid())
+            return std::nullopt;
+        text = ColourText(Rgb(colour.red(), colour.green(), colour.blue()));
+        break;
+    }
     default:
         return std::nullopt;
     }
@@ -534,9 +543,12 @@ void applyLines(const QStringList &lines)
 {
     // One read of the file serves every key; the first line of a key counts.
     QHash<QString, QString> values;
+    QSet<QString> ended; // keys a bare line ended before any value
     for (const QString &line : lines) {
-        if (const auto key = keyPart(line); key && !values.contains(*key))
+        if (const auto key = keyPart(line); key && !values.contains(*key) && !ended.contains(*key))
             values.insert(*key, line.mid(key->size() + 1));
+        else if (!key && !values.contains(line))
+            ended.insert(line);
     }
     for (const Key &key : keys()) {
         const auto found = values.constFind(QLatin1String(key.name));
@@ -648,8 +660,13 @@ std::optional<QString> GetPreff(const QString &key)
     if (!file)
         return std::nullopt;
     for (const QString &line : file->lines) {
-        if (const auto part = keyPart(line); part && *part == key)
+        const auto part = keyPart(line);
+        if (part && *part == key)
             return line.mid(part->size() + 1);
+        // A line that is the key alone, without "=", ends the read: the key
+        // counts as absent even when a later line carries it.
+        if (!part && line == key)
+            return std::nullopt;
     }
     return std::nullopt;
 }

@@ -244,9 +244,10 @@ QString PreferencesFilePath();
 // when the file is missing, unreadable or has no line for the key.
 std::optional<QString> GetPreff(const QString &key);
 // Writes one key: the first line of the key changes, or a new line is added at
-// the end; every other line stays as it is. The value is a QString, an int or
-// a bool. Answers false (the file untouched) when the file cannot be read or
-// replaced, or the value holds a line end.
+// the end; every other line stays as it is. The value is a QString, an int,
+// a bool, a QDate or a QColor (written in the colour text form). Answers false
+// (the file untouched) when the file cannot be read or replaced, or the value
+// holds a line end.
 bool PutPreff(const QString &key, const QVariant &value);
 std::optional<QString> LoadPref(const QString &key);
 void SavePref(const QString &key, const QVariant &value);

@@ -1,6 +1,7 @@
 #include "reminders/ViewReminder.h"
 
 #include "app/core/Interaction.h"
+#include "entry/TransactionStore.h"
 #include "reminders/ReminderRecording.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -84,6 +85,15 @@ bool OpenViewReminderWindow(AppDatabase &db, int reminderId, bool automatic)
             QObject::tr("Do you want to record it now?"), {QObject::tr("&Record"), QObject::tr("Remind Later")}, 0, 1);
         if (answer != 0)
             return false;
+    }
+
+    if (automatic && !paysOnline) {
+        // Nobody looks at an unattended occurrence, so it goes through the
+        // form's store without the cost of building the form; catching up a
+        // file closed for months records hundreds of them at once.
+        if (const std::optional<TransactionStore::Entry> entry = TransactionStore::ReminderOccurrence(db, reminderId))
+            return TransactionStore::Store(db, *entry) != -1;
+        // Without a usable rate the form says why and records nothing.
     }
 
     OpenItemArgs args;

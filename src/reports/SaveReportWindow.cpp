@@ -55,7 +55,7 @@ void SaveReportWindow::OkCancelButtonsContainer1_OkAction()
         if (!rs->eof()) {
             const int answer = Interaction::current().ask(
                 this, QStringLiteral("A saved report already exists with that name, do you want to overwrite it?"),
-                QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
+                QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1, QStringLiteral("Overwrite Saved Report"));
             if (answer != 0) {
                 m_nameField->selectAll();
                 m_nameField->setFocus();

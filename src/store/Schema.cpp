@@ -2,8 +2,8 @@
 
 #include "app/core/App.h"
 #include "app/core/ErrorReport.h"
+#include "app/core/MainFileTypes.h"
 #include "store/DatabaseException.h"
-#include "store/FileTypeCodes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -204,6 +204,7 @@ std::shared_ptr<AppDatabase> AppDatabase::CreateNewDatabase(const QString &path)
         return nullptr;
     }
 
-    FileTypeCodes::Set(path, FileTypeCodes::kDataCreator, FileTypeCodes::kDataType);
+    if (const FileType *kind = MainFileTypes::VantrelCoinquillData())
+        kind->writeTypeAndCreator(path);
     return db;
 }

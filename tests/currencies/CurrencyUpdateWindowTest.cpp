@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
+#include <QMenu>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 using namespace MigrationFixtures;
 
@@ -94,6 +98,102 @@ TEST_F(CurrencyUpdateTest, UpgradingAFileAsksOnceForTheLocalCurrencyAndEachAccou
     for (int id : {int(SavingsId), int(CardId), int(CashId)})
         EXPECT_EQ(currencyOf(id), dollar) << id;
     EXPECT_TRUE(currencyOf(GroceriesId).isNull());
+}
+
+TEST_F(CurrencyUpdateTest, AKeyboardOnlyUserSetsAnAccountsCurrency)
+{
+    writeFile(path, 3, sampleLedger(3));
+    QStringList focusOrder;
+    QStringList menuOffered;
+    user->onModal = [&](QWidget *window) {
+        auto *notice = qobject_cast<CurrencyUpdateWindow *>(window);
+        ASSERT_TRUE(notice);
+        notice->show();
+        notice->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(notice));
+        // Window activation and focus travel through the event queue, so each
+        // step waits for the state it needs rather than for a while.
+        const auto focusSettlesOn = [](QWidget *widget) {
+            return QTest::qWaitFor([widget] { return QApplication::focusWidget() == widget; }, 10000);
+        };
+        notice->BaseCurrencyPopup()->setFocus();
+        ASSERT_TRUE(focusSettlesOn(notice->BaseCurrencyPopup()));
+        focusOrder << QApplication::focusWidget()->objectName();
+        for (QWidget *next : {static_cast<QWidget *>(notice->OKButton()), static_cast<QWidget *>(notice->AccountGrid())}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_TRUE(focusSettlesOn(next)) << "focus on " << QApplication::focusWidget()->objectName().toStdString();
+            focusOrder << QApplication::focusWidget()->objectName();
+        }
+        // On the grid: Down to the second row (Savings), Space opens its menu,
+        // the arrow keys pick Euro and Return chooses it. The menu runs its own
+        // event loop; the answer is given from inside it as soon as it shows.
+        QTest::keyClick(notice->AccountGrid(), Qt::Key_Down);
+        ASSERT_EQ(notice->AccountGrid()->currentRow(), 1);
+        // Reading the currencies may let events run before the menu exists,
+        // so the watch repeats until the menu shows rather than firing once.
+        bool answered = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&menuOffered, &answered, &watch] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return; // not open yet
+            watch.stop();
+            for (const QAction *action : menu->actions())
+                menuOffered << action->text();
+            const qsizetype euro = menuOffered.indexOf(QStringLiteral("Euro (EUR)"));
+            if (euro < 0) {
+                menu->close();
+                return;
+            }
+            for (qsizetype i = 0; i <= euro; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            answered = menu->activeAction() && menu->activeAction()->text() == QStringLiteral("Euro (EUR)");
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        watch.start();
+        QTest::keyClick(notice->AccountGrid(), Qt::Key_Space);
+        watch.stop();
+        ASSERT_TRUE(answered) << "the currency menu opened from the keyboard and Euro was picked in it";
+        EXPECT_EQ(notice->AccountGrid()->item(1, 1)->text(), QStringLiteral("Euro (EUR)"));
+        // The keyboard comes back to the grid once the menu has gone. A
+        // desktop hands activation back to the notice when its menu closes;
+        // the offscreen platform leaves no window active unless told, and
+        // only sometimes restores it from the queue, so it is told here.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 10000));
+        notice->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(notice));
+        ASSERT_TRUE(focusSettlesOn(notice->AccountGrid()))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+        // Back to OK and press it with Space.
+        QTest::keyClick(notice->AccountGrid(), Qt::Key_Backtab);
+        ASSERT_TRUE(focusSettlesOn(notice->OKButton()));
+        QTest::keyClick(notice->OKButton(), Qt::Key_Space);
+        EXPECT_TRUE(QTest::qWaitFor([notice] { return !notice->isVisible(); }, 10000));
+    };
+
+    std::shared_ptr<AppDatabase> db = AppDatabase::LoadDatabase(path, nullptr, false);
+
+    ASSERT_TRUE(db);
+    EXPECT_EQ(focusOrder, QStringList({QStringLiteral("BaseCurrencyPopup"), QStringLiteral("OKButton"),
+                                       QStringLiteral("AccountGrid")}));
+    EXPECT_TRUE(menuOffered.contains(QStringLiteral("Euro (EUR)")));
+    auto currencyCode = [&db](int id) {
+        return scalar(*db, QStringLiteral("SELECT c.Code FROM Accounts a JOIN Currencies c ON c.ID = a.CurrencyID "
+                                          "WHERE a.ID = ?"),
+                      {id});
+    };
+    EXPECT_EQ(currencyCode(SavingsId), QVariant(QStringLiteral("EUR")));
+    for (int id : {int(CheckingId), int(CardId), int(CashId)})
+        EXPECT_EQ(currencyCode(id), QVariant(QStringLiteral("USD"))) << id;
+
+    // The file itself records it: opened again, without a second notice.
+    db.reset();
+    user->modalWindows.clear();
+    db = AppDatabase::LoadDatabase(path, nullptr, false);
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(user->modalWindows.isEmpty());
+    EXPECT_EQ(currencyCode(SavingsId), QVariant(QStringLiteral("EUR")));
 }
 
 class NoticeOnOpenTransaction : public ::testing::Test

@@ -69,6 +69,7 @@ TEST_F(PortfolioTest, DeletingThreeWithTheSecondInUseKeepsAllThree)
     window.DeleteButton()->click();
     ASSERT_EQ(user->questions.size(), 1);
     EXPECT_EQ(user->questions.first().text, QStringLiteral("Are you sure you want to delete the selected item(s)?"));
+    EXPECT_EQ(user->questions.first().title, QStringLiteral("Delete Item(s)?"));
     ASSERT_EQ(user->messages.size(), 2);
     EXPECT_EQ(user->messages.last().text,
               QStringLiteral("The investment 'Used' is in use and cannot be deleted.\n\nYou must first delete any "

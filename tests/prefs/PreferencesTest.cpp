@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +144,17 @@ TEST_F(PreferencesTest, SavedValuesLoadBackAndForeignLinesSurvive)
     EXPECT_EQ(Preferences::LoadPref(QStringLiteral("FutureKey")), QStringLiteral("a=b"));
 }
 
+TEST_F(PreferencesTest, ABareKeyLineMakesTheKeyAbsentForTheLoad)
+{
+    givenFile("CheckFontSize\n"
+              "CheckFontSize=20\n"
+              "GridFontSize=14\n"
+              "GridFontSize\n");
+    Preferences::LoadOptions();
+    EXPECT_EQ(Preferences::CheckFontSize, 9);
+    EXPECT_EQ(Preferences::GridFontSize, 14);
+}
+
 TEST_F(PreferencesTest, ADateNeverSetKeepsTheLineTheFileHolds)
 {
     givenFile("TxRangeStartDate=2020-01-31\n");
@@ -202,6 +214,9 @@ TEST_F(PreferencesTest, ReadingOneKey)
               "Empty=\r\n"
               "no equals here\n"
               "Width\n"
+              "Width=3\n"
+              "Bare\n"
+              "Bare=later\n"
               "Dup=first\r"
               "Dup=second\n"
               "Last=end");
@@ -211,7 +226,9 @@ TEST_F(PreferencesTest, ReadingOneKey)
         std::optional<QString> value;
     };
     const Case cases[] = {
-        {"Width", std::nullopt}, // neither NotesWindowWidth nor "Width " nor a bare "Width" line
+        // A bare "Width" line ends the read before the later "Width=3".
+        {"Width", std::nullopt},
+        {"Bare", std::nullopt},
         {"Width ", QStringLiteral("2")},
         {"Empty", QString()},
         {"Dup", QStringLiteral("first")},
@@ -239,6 +256,11 @@ TEST_F(PreferencesTest, WritingOneKeyChangesOnlyItsFirstLine)
     EXPECT_TRUE(Preferences::PutPreff(QStringLiteral("C"), true));
     Preferences::SavePref(QStringLiteral("LastUpdateCheck"), QStringLiteral("2026-12-16"));
     EXPECT_EQ(fileBytes(), "A=1\nno equals\n\nB=p=q\nB=y\nLast=z\nC=true\nLastUpdateCheck=2026-12-16\n");
+
+    // A colour is written in its text form and reads back as the same colour.
+    EXPECT_TRUE(Preferences::PutPreff(QStringLiteral("Tint"), QColor(241, 244, 7)));
+    EXPECT_EQ(Preferences::ParseColour(Preferences::GetPreff(QStringLiteral("Tint")).value_or(QString())),
+              Preferences::Rgb(241, 244, 7));
 
     // A value that would split into two lines is refused and changes nothing.
     EXPECT_FALSE(Preferences::PutPreff(QStringLiteral("A"), QStringLiteral("two\nlines")));

@@ -6,6 +6,7 @@
 #include "entry/TransactionHosts.h"
 #include "reminders/ReminderRegistration.h"
 #include "reminders/ViewReminder.h"
+#include "ui/toolkit/UIHelpersItems.h"
 #include "ui/mainwindow/MainWindowOpen.h"
 #include "ui/toolkit/ButtonBars.h"
 
@@ -173,6 +174,121 @@ TEST_F(DueReminders, TransactionReminderShownInTheFormRecordsOrSkips)
     EXPECT_EQ(scalar(QStringLiteral("SELECT TransactionDate FROM Transactions")).toString().left(10),
               today().addMonths(1).toString(Qt::ISODate));
     EXPECT_EQ(reminderDate(bill), today().addMonths(2));
+}
+
+// An unattended occurrence is stored without building the form; it must
+// store exactly what recording the same reminder from its form stores.
+TEST_F(DueReminders, UnattendedOccurrenceStoresWhatTheFormStores)
+{
+    const int euro = givenCurrency(QStringLiteral("EUR"), 0.8);
+    const int savings = givenAccount(QStringLiteral("Euro savings"), euro);
+    const int pounds = givenAccount(QStringLiteral("Pound account"), givenCurrency(QStringLiteral("GBP"), 0.7));
+    const int grocer = givenPayee(QStringLiteral("Grocer"));
+    const int landlord = givenPayee(QStringLiteral("Landlord"));
+    exec(QStringLiteral("INSERT INTO Payees (Name, LastCategoryID) VALUES ('Former', ?)"), {rent});
+    const int former = static_cast<int>(db->LastRowId());
+    exec(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Broker')"));
+    const int broker = static_cast<int>(db->LastRowId());
+
+    struct Case
+    {
+        const char *name;
+        ReminderSpec spec;
+        QString number;
+        QList<std::pair<int, double>> splits; // category, amount (money out negative)
+    };
+    const QList<Case> cases = {
+        {"plain bill, amount rounded to the account's decimals, memo trimmed",
+         {.category = food, .withdrawal = 12.345, .payee = grocer, .memo = QStringLiteral("  weekly shop ")},
+         QStringLiteral(" 1042 "),
+         {}},
+        {"both amounts kept, next check number", {.category = rent, .withdrawal = 5.0, .deposit = 7.5, .payee = landlord},
+         QStringLiteral("next check number"),
+         {}},
+        {"split lines copied, the total carried", {.payee = grocer}, QString(), {{food, -20.0}, {rent, -5.25}, {food, 3.0}}},
+        {"split lines adding up to money in", {}, QString(), {{food, 30.0}, {rent, -5.0}}},
+        {"transfer into another currency with its rate", {.category = savings, .withdrawal = 100.0}, QString(), {}},
+        {"payee and category that no longer exist",
+         {.category = 99999, .withdrawal = 1.0, .payee = 88888}, QString(), {}},
+        {"payee with a last category, reminder without one", {.withdrawal = 3.0, .payee = former}, QString(), {}},
+        {"payee last paid into another currency, reminder transfers into a third",
+         {.category = pounds, .withdrawal = 50.0, .payee = broker}, QString(), {}},
+    };
+
+    const auto stored = [&] {
+        QStringList rows;
+        RecordSetPtr rs = db->SqlSelectFailsafe(
+            QStringLiteral("SELECT AccountID, TransactionDate, Number, PayeeID, CategoryID, Withdrawal, Deposit, Memo, "
+                           "Status, Status2, Rate FROM Transactions ORDER BY ID"));
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList row;
+            for (int i = 0; i < 11; ++i)
+                row << rs->fieldAt(i).value().toString();
+            rows << row.join(QLatin1Char('|'));
+        }
+        rs = db->SqlSelectFailsafe(QStringLiteral(
+            "SELECT CategoryID, Withdrawal, Deposit, Memo, Rate, Status FROM Splits WHERE TransactionID IS NOT NULL ORDER BY ID"));
+        for (; !rs->eof(); rs->moveNext()) {
+            QStringList row;
+            for (int i = 0; i < 6; ++i)
+                row << rs->fieldAt(i).value().toString();
+            rows << QStringLiteral("split ") + row.join(QLatin1Char('|'));
+        }
+        rows << QStringLiteral("last date ")
+                    + scalar(QStringLiteral("SELECT LastTransactionDate FROM Accounts WHERE ID = ?"), {checking}).toString();
+        rows << QStringLiteral("last categories ")
+                    + scalar(QStringLiteral("SELECT group_concat(LastCategoryID) FROM Payees")).toString();
+        return rows;
+    };
+    // Each run starts from the same file: a check already written (so the
+    // next check number is not the first) and the payees' last categories.
+    const auto clear = [&] {
+        exec(QStringLiteral("DELETE FROM Reminders"));
+        exec(QStringLiteral("DELETE FROM Splits"));
+        exec(QStringLiteral("DELETE FROM Transactions"));
+        exec(QStringLiteral("UPDATE Accounts SET LastTransactionDate = NULL"));
+        exec(QStringLiteral("UPDATE Payees SET LastCategoryID = NULL"));
+        exec(QStringLiteral("UPDATE Payees SET LastCategoryID = ? WHERE ID IN (?, ?)"), {rent, grocer, former});
+        exec(QStringLiteral("UPDATE Payees SET LastCategoryID = ? WHERE ID = ?"), {savings, broker});
+        exec(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Number, Withdrawal, Status, "
+                            "Status2) VALUES (?, ?, '517', 1, 0, 0)"),
+             {checking, today().addYears(-1)});
+    };
+    const auto given = [&](const Case &c) {
+        ReminderSpec spec = c.spec;
+        spec.date = today().addDays(-2);
+        spec.autoRecord = true;
+        const int id = givenReminder(spec);
+        if (!c.number.isNull())
+            exec(QStringLiteral("UPDATE Reminders SET Number = ? WHERE ID = ?"), {c.number, id});
+        for (const auto &[category, amount] : c.splits)
+            givenReminderSplit(id, category, amount < 0 ? QVariant(-amount) : QVariant(),
+                               amount < 0 ? QVariant() : QVariant(amount), QStringLiteral("line"));
+        return id;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        const int throughForm = given(c);
+        UIHelpers::OpenItemArgs args;
+        args.reminderId = throughForm;
+        args.autoRecord = true;
+        UIHelpers::OpenItemWindow(UIHelpers::NewItemId, ItemKindTransaction, args);
+        const QStringList byForm = stored();
+        const int formKept = count(QStringLiteral("SELECT COUNT(*) FROM Reminders WHERE ID = ?"), {throughForm});
+
+        clear();
+        const int unattended = given(c);
+        EXPECT_TRUE(UIHelpers::OpenViewReminderWindow(*db, unattended, true));
+        const std::string expected = byForm.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(stored().join(QLatin1Char('\n')).toStdString(), expected);
+        EXPECT_EQ(byForm.size(), 2 + 2 + c.splits.size()) << expected;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Reminders WHERE ID = ?"), {unattended}), formKept);
+        EXPECT_EQ(formKept, 0) << "a reminder that does not repeat goes once recorded";
+    }
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_TRUE(user->messages.isEmpty());
+    EXPECT_FALSE(anyTransactionWindowLeft());
 }
 
 } // namespace

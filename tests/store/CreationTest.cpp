@@ -1,7 +1,7 @@
 #include "StoreFixture.h"
 
 #include "store/DatabaseException.h"
-#include "store/FileTypeCodes.h"
+#include "app/core/MainFileTypes.h"
 
 #include "support/TestFolders.h"
 
@@ -81,10 +81,12 @@ TEST_F(CreatedFile, CarriesTheDataFileTypeAndCreatorCodes)
     QFile file(probe);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    if (!FileTypeCodes::Set(probe, "TEST", "TEST"))
+    if (!MainFileTypes::VantrelCoinquillBackup()->writeTypeAndCreator(probe))
         GTEST_SKIP() << "no extended attributes here";
-    EXPECT_EQ(FileTypeCodes::Creator(path), QStringLiteral("VCQ1"));
-    EXPECT_EQ(FileTypeCodes::Type(path), QStringLiteral("VCQD"));
+    EXPECT_EQ(FileType::readCreator(path), QStringLiteral("VCQ1"));
+    EXPECT_EQ(FileType::readType(path), QStringLiteral("VCQD"));
+    // Backups carry their codes under the same attribute names.
+    EXPECT_EQ(FileType::readType(probe), QStringLiteral("VCQB"));
 }
 
 TEST_F(CreatedFile, InvestmentCurrencyIdReadsBackAsTheSameNumber)

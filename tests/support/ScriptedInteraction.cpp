@@ -8,31 +8,37 @@ void ScriptedInteraction::showError(const ErrorInfo &info)
     errors << info;
 }
 
-void ScriptedInteraction::message(QWidget *, const QString &text, const QString &explanation)
+void ScriptedInteraction::message(QWidget *, const QString &text, const QString &explanation, const QString &title)
 {
-    messages << Message{text, explanation};
+    messages << Message{text, explanation, title};
 }
 
 int ScriptedInteraction::ask(QWidget *, const QString &text, const QString &explanation,
-                             const QStringList &buttons, int, int cancelIndex)
+                             const QStringList &buttons, int, int cancelIndex, const QString &title)
 {
-    questions << Question{text, explanation, buttons};
+    questions << Question{text, explanation, buttons, title};
     return answers.isEmpty() ? cancelIndex : answers.dequeue();
 }
 
-QString ScriptedInteraction::chooseOpenFile(QWidget *, const QString &, const QString &, const QString &)
+QString ScriptedInteraction::chooseOpenFile(QWidget *, const QString &caption, const QString &folder,
+                                            const QString &filter, const QString &prompt)
 {
+    fileDialogs << FileDialog{caption, prompt, folder, filter};
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
-QString ScriptedInteraction::chooseSaveFile(QWidget *, const QString &, const QString &, const QString &)
+QString ScriptedInteraction::chooseSaveFile(QWidget *, const QString &caption, const QString &suggestedPath,
+                                            const QString &filter, const QString &prompt)
 {
+    fileDialogs << FileDialog{caption, prompt, suggestedPath, filter};
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
-QString ScriptedInteraction::chooseFolder(QWidget *, const QString &caption, const QString &)
+QString ScriptedInteraction::chooseFolder(QWidget *, const QString &caption, const QString &folder,
+                                          const QString &prompt)
 {
     folderCaptions << caption;
+    fileDialogs << FileDialog{caption, prompt, folder, QString()};
     return files.isEmpty() ? QString() : files.dequeue();
 }
 

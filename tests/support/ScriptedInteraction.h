@@ -20,12 +20,23 @@ public:
     {
         QString text;
         QString explanation;
+        QString title;
     };
     struct Question
     {
         QString text;
         QString explanation;
         QStringList buttons;
+        QString title;
+    };
+    // A file dialog as it was shown: its title, prompt, folder or suggested
+    // path, and filter (empty for a folder chooser).
+    struct FileDialog
+    {
+        QString caption;
+        QString prompt;
+        QString place;
+        QString filter;
     };
 
     QList<ErrorInfo> errors;
@@ -43,6 +54,7 @@ public:
     QQueue<int> colours;
     QStringList colourPrompts;
     QStringList folderCaptions;
+    QList<FileDialog> fileDialogs; // every open, save and folder dialog, in order
     // Plays the user's part in a modal window (fill fields, press buttons).
     std::function<void(QWidget *)> onModal;
     // Answers the print dialog: sets the printer up (output file, resolution,
@@ -70,12 +82,14 @@ public:
         waitCursors += on ? 1 : 0;
     }
     void openUrl(const QUrl &url) override { openedUrls << url; }
-    void message(QWidget *parent, const QString &text, const QString &explanation) override;
+    void message(QWidget *parent, const QString &text, const QString &explanation, const QString &title) override;
     int ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,
-            int defaultIndex, int cancelIndex) override;
-    QString chooseOpenFile(QWidget *, const QString &, const QString &, const QString &) override;
-    QString chooseSaveFile(QWidget *, const QString &, const QString &, const QString &) override;
-    QString chooseFolder(QWidget *, const QString &caption, const QString &) override;
+            int defaultIndex, int cancelIndex, const QString &title) override;
+    QString chooseOpenFile(QWidget *, const QString &caption, const QString &folder, const QString &filter,
+                           const QString &prompt) override;
+    QString chooseSaveFile(QWidget *, const QString &caption, const QString &suggestedPath, const QString &filter,
+                           const QString &prompt) override;
+    QString chooseFolder(QWidget *, const QString &caption, const QString &folder, const QString &prompt) override;
     bool chooseColour(QWidget *, const QString &prompt, int &colour) override;
     void runModal(QWidget *window, QWidget *parent) override;
     bool choosePrinter(QPrinter *printer, QWidget *parent) override;

@@ -11,14 +11,21 @@ public:
     void beep() override {}
     void setWaitCursor(bool) override {}
     void openUrl(const QUrl &) override {}
-    void message(QWidget *, const QString &, const QString &) override {}
-    int ask(QWidget *, const QString &, const QString &, const QStringList &, int, int cancelIndex) override
+    void message(QWidget *, const QString &, const QString &, const QString &) override {}
+    int ask(QWidget *, const QString &, const QString &, const QStringList &, int, int cancelIndex,
+            const QString &) override
     {
         return cancelIndex;
     }
-    QString chooseOpenFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseSaveFile(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
+    QString chooseOpenFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    QString chooseSaveFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    QString chooseFolder(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
     void runModal(QWidget *, QWidget *) override {}
 };
 

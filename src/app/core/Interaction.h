@@ -34,19 +34,22 @@ public:
     virtual void setWaitCursor(bool on) = 0;
     virtual void openUrl(const QUrl &url) = 0;
 
-    // A message box with one OK button.
-    virtual void message(QWidget *parent, const QString &text, const QString &explanation = QString()) = 0;
+    // A message box with one OK button; title, when given, is the box's title.
+    virtual void message(QWidget *parent, const QString &text, const QString &explanation = QString(),
+                         const QString &title = QString()) = 0;
     // A question with the given buttons (captions with "&" access letters);
     // returns the index of the button pressed, or cancelIndex when dismissed.
     virtual int ask(QWidget *parent, const QString &text, const QString &explanation,
-                    const QStringList &buttons, int defaultIndex, int cancelIndex) = 0;
+                    const QStringList &buttons, int defaultIndex, int cancelIndex, const QString &title = QString()) = 0;
 
-    // File dialogs; an empty result means the user cancelled.
+    // File dialogs; an empty result means the user cancelled. caption is the
+    // dialog's title; prompt, when given, tells the user what to choose.
     virtual QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder,
-                                   const QString &filter) = 0;
+                                   const QString &filter, const QString &prompt = QString()) = 0;
     virtual QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &suggestedPath,
-                                   const QString &filter) = 0;
-    virtual QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder) = 0;
+                                   const QString &filter, const QString &prompt = QString()) = 0;
+    virtual QString chooseFolder(QWidget *parent, const QString &caption, const QString &folder,
+                                 const QString &prompt = QString()) = 0;
     // The colour picker, starting at colour (RGB as the preferences keep it);
     // true with the chosen colour in colour when the user confirmed. Windows
     // without a picker of their own answer "cancelled".

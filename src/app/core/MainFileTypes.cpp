@@ -92,9 +92,9 @@ void _Initialize()
 {
     if (g_data)
         return; // the kinds are shared objects for the whole run
-    g_data = makeKind("Vantrel Coinquill Data", ".cqd", "VCQD", "VCQ1");
+    g_data = makeKind("Vantrel Coinquill Data", kDataExtension, "VCQD", "VCQ1");
     g_qif = makeKind("QIF", ".qif", "QIF", "QIF");
-    g_backup = makeKind("Vantrel Coinquill Backup", ".cqb", "VCQB", "VCQ1");
+    g_backup = makeKind("Vantrel Coinquill Backup", kBackupExtension, "VCQB", "VCQ1");
     g_ofx = makeKind("OFX/QFX", ".ofx;.qfx", "OFX", "OFX");
     g_csv = makeKind("CSV", ".csv", "CSV", "CSV");
 }

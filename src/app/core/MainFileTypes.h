@@ -32,6 +32,12 @@ public:
 // The five kinds of file of the program, each one shared object for the run.
 namespace MainFileTypes {
 
+// The one extension of the data and of the backup kind, which callers also use
+// as plain text (to add, strip or test a file name's extension) before or
+// without the kinds themselves.
+inline constexpr char kDataExtension[] = ".cqd";
+inline constexpr char kBackupExtension[] = ".cqb";
+
 // Creates the five kinds; called once at start-up, before any window opens.
 // Until then the members answer nullptr.
 void _Initialize();

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kDataExtension = QStringLiteral(".cqd");
+const QString kDataExtension = QString::fromLatin1(MainFileTypes::kDataExtension);
 const QString kDemoFileName = QStringLiteral("Demo Database.cqd");
 
 } // namespace
@@ -66,7 +66,7 @@ QString AutomatedBackupName(const QString &dataFile, const QDate &day, int attem
     name += QLatin1Char(' ') + day.toString(QStringLiteral("yyyy-MM-dd"));
     if (attempt != 1)
         name += QStringLiteral(" (%1)").arg(attempt);
-    return name + QStringLiteral(".cqb");
+    return name + QLatin1String(MainFileTypes::kBackupExtension);
 }
 
 void MakeAutomatedBackup(AppDatabase *db, int attempt)

@@ -2,8 +2,8 @@
 
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
+#include "app/core/MainFileTypes.h"
 #include "store/AppDatabase.h"
-#include "store/FileTypeCodes.h"
 #include "store/lifecycle/FileCopy.h"
 
 #include <QDir>
@@ -15,7 +15,7 @@ namespace DataHelpers {
 
 namespace {
 
-const QString kDataExtension = QStringLiteral(".cqd");
+const QString kDataExtension = QString::fromLatin1(MainFileTypes::kDataExtension);
 const QString kRestoreLocation = QStringLiteral("RestoreFile");
 const QString kRemoteLocation = QStringLiteral("MainWindow.InitiateWindow");
 
@@ -109,7 +109,8 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
         if (!setAside.isEmpty())
             QFile::remove(setAside);
     }
-    FileTypeCodes::Set(target, FileTypeCodes::kDataCreator, FileTypeCodes::kDataType);
+    if (const FileType *kind = MainFileTypes::VantrelCoinquillData())
+        kind->writeTypeAndCreator(target);
 
     std::shared_ptr<AppDatabase> restored = AppDatabase::LoadDatabase(target, parent, false);
     ui.message(parent, QStringLiteral("You have successfully restored your backup file. Now your restored backup file "

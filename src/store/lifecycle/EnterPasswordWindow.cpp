@@ -10,7 +10,7 @@
 #include <QLineEdit>
 
 EnterPasswordWindow::EnterPasswordWindow(QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Sheet)
+    : ButtonResultWindow(parent, Qt::Dialog)
     , m_filenameLabel(new QLabel(QStringLiteral("Untitled"), this))
     , m_passwordField(new QLineEdit(this))
     , m_buttons(new OkCancelButtonsContainer(this))

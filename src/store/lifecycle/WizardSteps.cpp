@@ -4,6 +4,7 @@
 
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
+#include "app/core/MainFileTypes.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "store/lifecycle/DataFilePassword.h"
@@ -104,7 +105,7 @@ bool WizardWindow::CreateDataFile()
         m_filenameField->setFocus();
         return false;
     }
-    const QString fileName = typed + QStringLiteral(".cqd");
+    const QString fileName = typed + QLatin1String(MainFileTypes::kDataExtension);
     const QString folder = App::GetDataFolder();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         App::ShowError(QStringLiteral("Error getting folder item."), 0, QStringLiteral("NextButton.Action"));

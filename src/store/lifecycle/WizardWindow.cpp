@@ -173,6 +173,9 @@ void WizardWindow::BuildPages()
     m_addReminderButton->setProperty("cqGeometry", QRect(92, 83, 180, 22));
     m_addBudgetButton = button(QStringLiteral("AddBudgetButton"), QStringLiteral("Add a budget"), QRect(), pages[4]);
     m_addBudgetButton->setProperty("cqGeometry", QRect(92, 83, 180, 22));
+    // Like the QIF button: enabled only when the editor it opens exists.
+    m_addReminderButton->setEnabled(UIHelpers::HasItemEditor(UIHelpers::ItemEditor::Reminder));
+    m_addBudgetButton->setEnabled(UIHelpers::HasItemEditor(UIHelpers::ItemEditor::Budget));
 
     auto *passwordLabel = new QLabel(QStringLiteral("Password:"), pages[5]);
     passwordLabel->setObjectName(QStringLiteral("Label2"));
@@ -336,7 +339,8 @@ bool WizardWindow::Event_CancelClose(bool appQuitting)
     Interaction &ui = Interaction::current();
     if (!appQuitting && !m_NoCloseMsg) {
         const int answer = ui.ask(this, QStringLiteral("Are you sure you want to cancel setting up your new file?"),
-                                  QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
+                                  QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1,
+                                  QStringLiteral("Cancel?"));
         if (answer != 0)
             return true;
     }

@@ -2,6 +2,7 @@
 
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
+#include "app/core/MainFileTypes.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
@@ -280,7 +281,7 @@ QString MainWindow::WindowTitleFor(const QString &databaseFile, const QString &v
     QString title;
     if (!databaseFile.isEmpty()) {
         title = QFileInfo(databaseFile).fileName();
-        const int at = title.indexOf(QStringLiteral(".cqd"));
+        const int at = title.indexOf(QLatin1String(MainFileTypes::kDataExtension));
         if (at >= 0)
             title.remove(at, 4);
     }

@@ -255,7 +255,7 @@ void RegisterPage::DeleteTxBtn_Action()
         list.setFocus();
         return;
     }
-    if (!db || !AskYesNo(QStringLiteral("Are you sure you want to delete the selected item(s)?")))
+    if (!db || !AskYesNo(QStringLiteral("Are you sure you want to delete the selected item(s)?"), QStringLiteral("Delete Item(s)?")))
         return;
     const QList<int> rows = selectedRows(list);
     if (rows.size() == 1 && shownStatus(*db, list.RowTag(rows.first())) == kReconciled

@@ -88,10 +88,10 @@ RegisterPage::~RegisterPage()
         m_viewport->removeEventFilter(this);
 }
 
-bool RegisterPage::AskYesNo(const QString &text)
+bool RegisterPage::AskYesNo(const QString &text, const QString &title)
 {
     return Interaction::current().ask(m_host.PageWindow(), text, QString(),
-                                      {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1)
+                                      {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1, title)
            == 0;
 }
 
@@ -172,7 +172,8 @@ void RegisterPage::OpenTransaction(const QString &itemId, int row, bool cleared,
         RecordSetPtr investments = db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Investments LIMIT 1"));
         if (investments->eof()) {
             if (AskYesNo(QStringLiteral("You must add an investment before you can add an investment transaction. "
-                                        "Do you want to add an investment now?")))
+                                        "Do you want to add an investment now?"),
+                          QStringLiteral("Add Investment Transaction")))
                 m_host.OpenPortfolio();
             return;
         }
@@ -197,7 +198,8 @@ void RegisterPage::OpenTransaction(const QString &itemId, int row, bool cleared,
             status = line->field(QStringLiteral("Status")).integerValue();
         }
         if (status == kReconciled
-            && !AskYesNo(QStringLiteral("This transaction has been reconciled. Are you sure you want to continue?")))
+            && !AskYesNo(QStringLiteral("This transaction has been reconciled. Are you sure you want to continue?"),
+                         QStringLiteral("Edit Transaction")))
             return;
         touchedBefore = TouchedAccounts(transactionId);
     }

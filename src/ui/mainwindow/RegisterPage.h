@@ -166,7 +166,7 @@ private:
     int m_typeCacheType = 0;
     const void *m_typeCacheFile = nullptr;
 
-    bool AskYesNo(const QString &text);
+    bool AskYesNo(const QString &text, const QString &title = QString());
     void StoreSortPreferences();
 
     std::unique_ptr<RegisterPageHost> m_ownedHost;

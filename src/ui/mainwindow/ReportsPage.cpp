@@ -647,7 +647,8 @@ void ReportsPage::Delete()
     if (!tag.startsWith(QStringLiteral("report;")))
         return;
     const int answer = Interaction::current().ask(&w, QStringLiteral("Are you sure you want to delete this saved report?"),
-                                                  QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
+                                                  QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1,
+                                                  QStringLiteral("Delete Saved Report"));
     if (answer != 0)
         return;
     AppDatabase &db = *App::MainDatabase;

@@ -186,6 +186,11 @@ void RegisterItemEditor(ItemEditor editor, ItemEditorFactory factory)
         factories().remove(editor);
 }
 
+bool HasItemEditor(ItemEditor editor)
+{
+    return factories().contains(editor);
+}
+
 void RegisterTransactionRecorder(TransactionRecorder newRecorder)
 {
     recorder() = std::move(newRecorder);

@@ -86,6 +86,9 @@ struct ItemEditorRequest
 // Creates the editor, hidden; the dispatch shows it modally and deletes it.
 using ItemEditorFactory = std::function<QWidget *(const ItemEditorRequest &request)>;
 void RegisterItemEditor(ItemEditor editor, ItemEditorFactory factory);
+// Whether an editor is registered, so a button that would open it can be
+// disabled rather than silently doing nothing.
+bool HasItemEditor(ItemEditor editor);
 
 // Records a transaction window's transaction without showing it (its Record
 // button pushed in code); used for reminders recorded automatically.

@@ -99,7 +99,8 @@ void OpenOpenFileWindow(QWidget *mainWindow, bool remote)
     // A remote file is looked for wherever the system's dialog starts.
     const QString folder = remote ? QString() : App::GetDataFolder();
     const QString path = Interaction::current().chooseOpenFile(mainWindow, QStringLiteral("Open File"), folder,
-                                                               filterOf(MainFileTypes::VantrelCoinquillData()));
+                                                               filterOf(MainFileTypes::VantrelCoinquillData()),
+                                                               QStringLiteral("Select the Data File to Open"));
     if (path.isEmpty())
         return;
     replaceOpenFile(mainWindow, path, remote);
@@ -111,7 +112,8 @@ void OpenRestoreFileWindow(QWidget *mainWindow, const QString &file)
     if (path.isEmpty()) {
         path = Interaction::current().chooseOpenFile(mainWindow, QStringLiteral("Restore Backup"),
                                                      App::GetBackupFolder(),
-                                                     filterOf(MainFileTypes::VantrelCoinquillBackup()));
+                                                     filterOf(MainFileTypes::VantrelCoinquillBackup()),
+                                                     QStringLiteral("Select the Backup File to Restore"));
         if (path.isEmpty())
             return;
     }

@@ -269,7 +269,7 @@ bool ValidateCategoryCombo(QComboBox &combo, bool includeAccounts)
 
     const int answer = Interaction::current().ask(
         combo.window(), QStringLiteral("That category does not exist, would you like to add it now?"), QString(),
-        {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
+        {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1, QStringLiteral("Add Category?"));
     if (answer != 0) {
         combo.setEditText(QString());
         return false;

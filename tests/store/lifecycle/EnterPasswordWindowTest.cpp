@@ -38,6 +38,7 @@ protected:
         user->onModal = [this, texts](QWidget *window) {
             auto *prompt = qobject_cast<EnterPasswordWindow *>(window);
             ASSERT_TRUE(prompt);
+            EXPECT_EQ(prompt->windowType(), Qt::Dialog); // a dialog to the window manager, not a tool window
             shownNames << prompt->FilenameLabel()->text();
             fieldsAtStart << prompt->PasswordField()->text();
             if (attempts >= texts.size()) {

@@ -44,6 +44,11 @@ TEST_F(FileMenuTest, BackupWritesTheChosenFileAndNothingWhenCancelled)
 {
     EXPECT_TRUE(App::_FileBackup_Action());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("Finances.cqd")});
+    ASSERT_EQ(user->fileDialogs.size(), 1);
+    EXPECT_EQ(user->fileDialogs[0].caption, QStringLiteral("Backup File"));
+    EXPECT_EQ(user->fileDialogs[0].prompt, QStringLiteral("Select the Backup Location"));
+    EXPECT_TRUE(user->fileDialogs[0].place.endsWith(QStringLiteral(".cqb")));
+    EXPECT_TRUE(user->fileDialogs[0].filter.contains(QStringLiteral("*.cqb")));
 
     const QString target = QDir(folder).filePath(QStringLiteral("Finances 2024-05-01.cqb"));
     user->files.enqueue(target);

@@ -296,6 +296,18 @@ TEST_F(WizardTest, AddMoreOpensAnotherBlankEditorUntilRecordOrCancel)
     EXPECT_EQ(opened, QStringList{QStringLiteral("2:-1")});
 }
 
+TEST_F(WizardTest, AddButtonsAreEnabledOnlyForRegisteredEditors)
+{
+    EXPECT_TRUE(wizard->AddReminderButton()->isEnabled());
+    EXPECT_TRUE(wizard->AddBudgetButton()->isEnabled());
+    // No budget editor in this build: its button is off instead of doing nothing.
+    UIHelpers::RegisterItemEditor(UIHelpers::ItemEditor::Budget, {});
+    wizard = std::make_unique<WizardWindow>();
+    wizard->EnsureOpen();
+    EXPECT_TRUE(wizard->AddReminderButton()->isEnabled());
+    EXPECT_FALSE(wizard->AddBudgetButton()->isEnabled());
+}
+
 TEST_F(WizardTest, CancelAsksAndYesDeletesTheHalfMadeFile)
 {
     givenFileCreated();
@@ -312,6 +324,7 @@ TEST_F(WizardTest, CancelAsksAndYesDeletesTheHalfMadeFile)
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(user->questions.size(), 2);
     EXPECT_EQ(user->questions[0].text, QStringLiteral("Are you sure you want to cancel setting up your new file?"));
+    EXPECT_EQ(user->questions[0].title, QStringLiteral("Cancel?"));
 }
 
 TEST_F(WizardTest, AnOpenQifImportKeepsTheAssistantOpenAndAfterFinishNothingIsAskedOrDeleted)

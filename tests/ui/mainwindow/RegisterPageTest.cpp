@@ -246,6 +246,7 @@ TEST_F(RegisterPageFlows, ReconciledQuestionsGuardEditingOnTheViewedSide)
     page->OpenTransaction(QString::number(transfer), -1, false, false, false, -1);
     ASSERT_EQ(user->questions.size(), 1);
     EXPECT_EQ(user->questions[0].text, reconciled);
+    EXPECT_EQ(user->questions[0].title, QStringLiteral("Edit Transaction"));
     EXPECT_EQ(formsFor.size(), 1);
     user->answers << 0;
     page->OpenTransaction(QString::number(transfer), -1, false, false, false, -1);
@@ -329,6 +330,7 @@ TEST_F(RegisterPageFlows, AddingAsksFirstInClosedAndSecurityLessInvestmentAccoun
     EXPECT_EQ(user->questions.last().text,
               QStringLiteral("You must add an investment before you can add an investment transaction. "
                              "Do you want to add an investment now?"));
+    EXPECT_EQ(user->questions.last().title, QStringLiteral("Add Investment Transaction"));
     EXPECT_EQ(host->portfolios, 1);
     EXPECT_EQ(formsFor.size(), 1);
 }

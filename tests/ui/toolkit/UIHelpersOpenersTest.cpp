@@ -1,6 +1,7 @@
 #include "ui/toolkit/UIHelpersOpeners.h"
 
 #include "app/core/App.h"
+#include "app/core/MainFileTypes.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
@@ -86,6 +87,30 @@ TEST_F(OpenersTest, OpeningAFileClosesTheOpenOneAndHandsTheNewOneToTheMainWindow
     ASSERT_TRUE(App::MainDatabase);
     EXPECT_TRUE(App::MainDatabase->databaseFile().endsWith(QStringLiteral("Chosen.cqd")));
     EXPECT_TRUE(App::RemoteFile.isEmpty());
+}
+
+TEST_F(OpenersTest, OpenAndRestoreDialogsCarryTheirTitlesPromptsAndFolders)
+{
+    MainFileTypes::_Initialize();
+    UIHelpers::OpenOpenFileWindow(nullptr, false);
+    UIHelpers::OpenOpenFileWindow(nullptr, true);
+    UIHelpers::OpenRestoreFileWindow(nullptr);
+    ASSERT_EQ(user->fileDialogs.size(), 3);
+    const auto &open = user->fileDialogs[0];
+    EXPECT_EQ(open.caption, QStringLiteral("Open File"));
+    EXPECT_EQ(open.prompt, QStringLiteral("Select the Data File to Open"));
+    EXPECT_EQ(open.place, App::GetDataFolder());
+    EXPECT_TRUE(open.filter.contains(QStringLiteral("*.cqd")));
+    EXPECT_FALSE(open.filter.contains(QStringLiteral("*.cqb")));
+    const auto &remote = user->fileDialogs[1];
+    EXPECT_EQ(remote.prompt, QStringLiteral("Select the Data File to Open"));
+    EXPECT_TRUE(remote.place.isEmpty()) << "a remote file is looked for wherever the system's dialog starts";
+    const auto &restore = user->fileDialogs[2];
+    EXPECT_EQ(restore.caption, QStringLiteral("Restore Backup"));
+    EXPECT_EQ(restore.prompt, QStringLiteral("Select the Backup File to Restore"));
+    EXPECT_EQ(restore.place, App::GetBackupFolder());
+    EXPECT_TRUE(restore.filter.contains(QStringLiteral("*.cqb")));
+    EXPECT_FALSE(restore.filter.contains(QStringLiteral("*.cqd")));
 }
 
 TEST_F(OpenersTest, ARemoteOpenRemembersTheRemotePath)

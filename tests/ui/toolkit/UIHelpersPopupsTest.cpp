@@ -401,6 +401,7 @@ TEST_F(PopupsTest, ValidateCategoryComboOffersToAddTheTypedCategory)
         EXPECT_EQ(UIHelpers::ValidateCategoryCombo(combo, true), c.result);
         ASSERT_EQ(user->questions.size(), 1);
         EXPECT_EQ(user->questions[0].text, QStringLiteral("That category does not exist, would you like to add it now?"));
+        EXPECT_EQ(user->questions[0].title, QStringLiteral("Add Category?"));
         EXPECT_EQ(script.proposedNames, c.proposed);
         EXPECT_EQ(combo.currentText(), c.selectedText);
         EXPECT_EQ(combo.currentIndex() >= 0, !c.selectedText.isEmpty());

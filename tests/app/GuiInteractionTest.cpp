@@ -1,0 +1,120 @@
+#include "app/GuiInteraction.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// What a window looked like to the window manager while it ran modally.
+struct Seen
+{
+    Qt::WindowType type = Qt::Widget;
+    Qt::WindowModality modality = Qt::NonModal;
+    QWidget *parent = nullptr;
+};
+
+Seen runOver(QWidget *parent, QDialog *dialog)
+{
+    Seen seen;
+    QTimer::singleShot(0, dialog, [dialog, &seen] {
+        seen = {dialog->windowType(), dialog->windowModality(), dialog->parentWidget()};
+        dialog->reject();
+    });
+    GuiInteraction().runModal(dialog, parent);
+    return seen;
+}
+
+TEST(GuiInteractionModal, ADialogOverAParentStaysAWindowModalDialog)
+{
+    QWidget parent;
+    for (Qt::WindowFlags flags : {Qt::WindowFlags(Qt::Dialog), Qt::Dialog | Qt::FramelessWindowHint,
+                                  Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint}) {
+        auto *dialog = new QDialog(nullptr, flags);
+        const Seen seen = runOver(&parent, dialog);
+        EXPECT_EQ(seen.type, Qt::Dialog) << flags; // never Qt::Tool
+        EXPECT_EQ(seen.modality, Qt::WindowModal);
+        EXPECT_EQ(seen.parent, &parent);
+        delete dialog;
+    }
+}
+
+// A file dialog with a prompt shows it above everything else; its title is
+// the caption. Cancelling answers an empty path.
+TEST(GuiInteractionFiles, TheDialogShowsItsPromptAboveTheFilesAndTheCaptionAsTitle)
+{
+    QTemporaryDir folder;
+    struct Kind
+    {
+        const char *name;
+        QString caption;
+        std::function<QString()> run;
+    };
+    GuiInteraction ui;
+    const QList<Kind> kinds = {
+        {"open", QStringLiteral("Open File"), [&] { return ui.chooseOpenFile(nullptr, QStringLiteral("Open File"), folder.path(),
+                                                QStringLiteral("Data (*.cqd)"), QStringLiteral("Select the Data File to Open")); }},
+        {"save", QStringLiteral("Backup File"), [&] { return ui.chooseSaveFile(nullptr, QStringLiteral("Backup File"), folder.filePath(QStringLiteral("a.cqb")),
+                                                QStringLiteral("Backup (*.cqb)"), QStringLiteral("Select the Backup Location")); }},
+        {"folder", QStringLiteral("Folder"), [&] { return ui.chooseFolder(nullptr, QStringLiteral("Folder"), folder.path(),
+                                                QStringLiteral("Select the Folder")); }},
+    };
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        QString title;
+        QString prompt;
+        bool onTop = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            title = dialog->windowTitle();
+            if (auto *label = dialog->findChild<QLabel *>(QString::fromLatin1(GuiInteraction::kPromptLabelName))) {
+                prompt = label->text();
+                dialog->adjustSize();
+                onTop = true;
+                const QList<QWidget *> others = dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+                for (const QWidget *other : others) {
+                    if (other != label && other->isVisibleTo(dialog) && !other->isWindow()
+                        && other->geometry().top() < label->geometry().bottom())
+                        onTop = false;
+                }
+            }
+            dialog->reject();
+        });
+        EXPECT_TRUE(kind.run().isEmpty());
+        EXPECT_EQ(title, kind.caption);
+        EXPECT_TRUE(prompt.startsWith(QStringLiteral("Select the "))) << prompt.toStdString();
+        EXPECT_TRUE(onTop);
+    }
+}
+
+TEST(GuiInteractionMessages, AMessageBoxCarriesTheTitleGiven)
+{
+    GuiInteraction ui;
+    QString seen;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            seen = box->windowTitle();
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == QStringLiteral("&Yes"))
+                    button->click();
+            }
+        }
+    });
+    EXPECT_EQ(ui.ask(nullptr, QStringLiteral("Delete?"), QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1,
+                     QStringLiteral("Delete Item(s)?")),
+              0);
+    EXPECT_EQ(seen, QStringLiteral("Delete Item(s)?"));
+}
+
+} // namespace
