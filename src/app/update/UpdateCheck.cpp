@@ -56,13 +56,6 @@ std::array<int, 3> runningVersion()
     return {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()};
 }
 
-bool isHttps(const QString &address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    return url.isValid() && !url.host().isEmpty()
-           && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 namespace TestHooks {
@@ -247,7 +240,9 @@ void cAutoUpdate::CheckVersion(QWidget *parent, bool quitting, bool manual)
     if (programNewer) {
         // The program is never downloaded or run from here: its page opens.
         const QString page = ParseKey(QStringLiteral("downloadPage-") + p, manifest).trimmed();
-        DownloadPage = isHttps(page) ? page : App::WebHost() + QStringLiteral("/coinquill/download/");
+        DownloadPage = UpdateTransport::IsHttps(QUrl(page, QUrl::StrictMode))
+                           ? page
+                           : App::WebHost() + QStringLiteral("/coinquill/download/");
         SoftwareUpdateWindow offer(
             QStringLiteral("There is a new version available for download:  Version ") + UpdateVersion, true);
         if (UIHelpers::OpenWindow(&offer, true, false, parent) != ButtonResultOk)

@@ -21,12 +21,6 @@ QList<QSslCertificate> &extraCertificates()
     return certificates;
 }
 
-bool isHttps(const QUrl &url)
-{
-    return url.isValid() && !url.host().isEmpty()
-           && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-}
-
 QNetworkRequest requestFor(const QUrl &url)
 {
     QNetworkRequest request(url);
@@ -48,10 +42,16 @@ void SetExtraCaCertificates(const QList<QSslCertificate> &certificates)
 }
 } // namespace TestHooks
 
+bool IsHttps(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty()
+           && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
 Answer Get(const QUrl &url, int timeoutMs)
 {
     Answer answer;
-    if (!isHttps(url)) {
+    if (!IsHttps(url)) {
         answer.error = QStringLiteral("The address is not an https address.");
         return answer;
     }
@@ -104,7 +104,7 @@ Download::~Download()
 
 bool Download::Start(const QUrl &url, const QString &path)
 {
-    if (!isHttps(url)) {
+    if (!IsHttps(url)) {
         Fail(kNotHttps);
         return false;
     }

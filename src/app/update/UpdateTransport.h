@@ -30,6 +30,9 @@ struct Answer
     QString error;
 };
 
+// Whether the address is one this client follows: https with a host.
+bool IsHttps(const QUrl &url);
+
 // One GET, waiting at most timeoutMs; user input is held back meanwhile.
 Answer Get(const QUrl &url, int timeoutMs);
 
