@@ -4,6 +4,7 @@
 // Options line: "#ofx extra=BANKTRANLIST" (an element allowed to stay unclosed).
 
 #include "FuzzSupport.h"
+#include "OfxWalk.h"
 
 #include "platform/ofxkit/OfxComponents.h"
 #include "platform/ofxkit/OfxDocument.h"
@@ -49,14 +50,7 @@ void readStatement(Statement &statement, const QByteArray &bytes)
         Check(statement.TxCount() == 0, "a refused statement holds no transactions");
         return;
     }
-    for (int i = -1; i <= statement.TxCount(); ++i) {
-        statement.TxTypeDescription(i);
-        statement.TxDatePosted(i);
-        statement.TxPayeeName(i);
-        statement.TxAmount(i);
-        statement.TxMemo(i);
-        statement.TxFITID(i);
-    }
+    OfxWalk::Transactions(statement);
 }
 
 } // namespace
@@ -82,22 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     InvStatement investments;
     if (investments.ReadOFXData(bytes) == 0) {
-        for (int i = -1; i <= investments.TxCount(); ++i) {
-            investments.TxType(i);
-            investments.TxDate(i);
-            investments.TxTotal(i);
-            investments.TxUnits(i);
-            investments.TxUnitPrice(i);
-            investments.TxMemo(i);
-            investments.TxSecurityId(i);
-            investments.TxFITID(i);
-            investments.TxSubAccountSec(i);
-            investments.TxSubAccountFund(i);
-        }
-        for (int i = -1; i <= investments.SecCount(); ++i) {
-            investments.SecSecurityId(i);
-            investments.SecTicker(i);
-        }
+        OfxWalk::Investments(investments);
     } else {
         Check(investments.TxCount() == 0 && investments.SecCount() == 0, "a refused statement holds nothing");
     }

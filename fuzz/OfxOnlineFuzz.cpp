@@ -6,6 +6,7 @@
 // sync-payments, sync-payees, add-payee, modify-payee, delete-payee.
 
 #include "FuzzSupport.h"
+#include "OfxWalk.h"
 
 #include "platform/ofxkit/OfxComponents.h"
 #include "platform/ofxkit/OfxTransport.h"
@@ -77,14 +78,7 @@ void walkStatement(Statement &statement, int code)
     checkOutcome(code, statement);
     if (code != 0)
         Check(statement.TxCount() == 0, "a failed statement holds no transactions");
-    for (int i = -1; i <= statement.TxCount(); ++i) {
-        statement.TxTypeDescription(i);
-        statement.TxDatePosted(i);
-        statement.TxPayeeName(i);
-        statement.TxAmount(i);
-        statement.TxMemo(i);
-        statement.TxFITID(i);
-    }
+    OfxWalk::Transactions(statement);
 }
 
 void bank()
@@ -121,22 +115,7 @@ void investment()
     checkOutcome(code, statement);
     if (code != 0)
         Check(statement.TxCount() == 0 && statement.SecCount() == 0, "a failed statement holds nothing");
-    for (int i = -1; i <= statement.TxCount(); ++i) {
-        statement.TxType(i);
-        statement.TxDate(i);
-        statement.TxTotal(i);
-        statement.TxUnits(i);
-        statement.TxUnitPrice(i);
-        statement.TxMemo(i);
-        statement.TxSecurityId(i);
-        statement.TxFITID(i);
-        statement.TxSubAccountSec(i);
-        statement.TxSubAccountFund(i);
-    }
-    for (int i = -1; i <= statement.SecCount(); ++i) {
-        statement.SecSecurityId(i);
-        statement.SecTicker(i);
-    }
+    OfxWalk::Investments(statement);
 }
 
 void billPay(const QString &op)

@@ -40,6 +40,7 @@ for target in "${targets[@]}"; do
     tail -n 40 "build/fuzz/$name.log"
   fi
   grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "build/fuzz/$name.log" | tr '\n' ' ' || true
+  echo
   grep -E '^#[0-9]+.*(DONE|cov:)' "build/fuzz/$name.log" | tail -n 1 || true
 done
 

@@ -7,18 +7,22 @@
 
 #include <QLocale>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
-// The largest whole amount with room for four decimals in a 64-bit count.
-constexpr qint64 kMaxWhole = 922337203685476;
+// The largest whole amount a 64-bit count of ten-thousandths holds.
+constexpr qint64 kMaxWhole = 922337203685477;
 
 TEST(FuzzFaults, AmountWithTooManyWholeDigitsIsNoAmount)
 {
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     bool ok = true;
-    EXPECT_EQ(Money::fromString(QStringLiteral("922337203685476.9999"), &ok).raw(), kMaxWhole * Money::kScale + 9999);
+    EXPECT_EQ(Money::fromString(QStringLiteral("922337203685476.9999"), &ok).raw(), kMaxWhole * Money::kScale - 1);
     EXPECT_TRUE(ok);
-    for (const char *text : {"922337203685477", "002304402423044024", "-99999999999999999999.5"}) {
+    EXPECT_EQ(Money::fromString(QStringLiteral("922337203685477.5807"), &ok).raw(), std::numeric_limits<qint64>::max());
+    EXPECT_TRUE(ok);
+    for (const char *text : {"922337203685477.5808", "922337203685478", "002304402423044024", "-99999999999999999999.5"}) {
         Money::fromString(QString::fromLatin1(text), &ok);
         EXPECT_FALSE(ok) << text;
         EXPECT_EQ(EntryAmounts::ReadAmount(QString::fromLatin1(text)), Money()) << text;
@@ -67,4 +71,20 @@ TEST(FuzzFaults, DateFieldReadsTheLocaleOwnDigits)
                                        QStringLiteral("dd/MM/yyyy")),
               day);
     EXPECT_EQ(DateFieldText::ReadTyped(QStringLiteral("17/12/2026"), QStringLiteral("dd/MM/yyyy")), day);
+}
+
+TEST(FuzzFaults, DateFieldShowsOnlyWhatTypesBack)
+{
+    // Bulgarian writes "г." (year) after a date; Korean and Hungarian end
+    // with a point. The field shows the date without such text.
+    const QDate day(2006, 1, 10);
+    for (const char *name : {"bg_BG", "ko_KR", "hu_HU", "en_US", "de_DE", "ja_JP"}) {
+        const QLocale locale(QString::fromLatin1(name));
+        const QString format = DateFieldText::FieldFormat(locale.dateFormat(QLocale::ShortFormat));
+        const QString shown = locale.toString(day, format);
+        EXPECT_EQ(DateFieldText::ReadTyped(shown, format), day) << name << " " << qPrintable(shown);
+    }
+    EXPECT_EQ(DateFieldText::FieldFormat(QStringLiteral("d.MM.yy 'г'.")), QStringLiteral("d.MM.yyyy"));
+    EXPECT_EQ(DateFieldText::FieldFormat(QStringLiteral("M/d/yy")), QStringLiteral("M/d/yyyy"));
+    EXPECT_EQ(DateFieldText::FieldFormat(QStringLiteral("dd-MM-yy")), QStringLiteral("dd/MM/yyyy"));
 }

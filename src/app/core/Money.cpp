@@ -7,8 +7,9 @@
 
 namespace {
 
-// The largest whole amount with room for four decimals in the raw count.
-constexpr qint64 kMaxWhole = (std::numeric_limits<qint64>::max() - Money::kScale) / Money::kScale;
+// The largest whole amount the raw count holds (with a few decimals to spare).
+constexpr qint64 kMaxRaw = std::numeric_limits<qint64>::max();
+constexpr qint64 kMaxWhole = kMaxRaw / Money::kScale;
 
 // Lets a Money inside a QVariant bind as a DOUBLE and compare like a number.
 const bool kConvertersRegistered = [] {
@@ -42,7 +43,7 @@ Money Money::fromDouble(double value)
     if (std::fabs(value) >= 1e11) {
         // Beyond the largest amount the raw count holds the value is kept at
         // that largest amount: converting it would be undefined.
-        if (std::fabs(value) > static_cast<double>(kMaxWhole))
+        if (std::fabs(value) >= static_cast<double>(kMaxWhole))
             return fromRaw(value < 0 ? -kMaxWhole * kScale : kMaxWhole * kScale);
         const double whole = std::trunc(value);
         const qint64 fraction = std::llround((value - whole) * kScale);
@@ -88,6 +89,14 @@ Money Money::fromString(const QString &text, bool *ok)
                 ++fractionDigits;
             }
         }
+    }
+    if (whole == kMaxWhole) {
+        // The last whole unit holds only part of the decimals.
+        qint64 scaled = fraction;
+        for (int i = fractionDigits; i < 4; ++i)
+            scaled *= 10;
+        if (scaled + (roundUp ? 1 : 0) > kMaxRaw - kMaxWhole * kScale)
+            tooLarge = true;
     }
     const bool valid = digits && !tooLarge && pos == t.size();
     if (ok)

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace DateFieldText {
 
@@ -18,6 +19,34 @@ int numberOf(QStringView digits)
     return number;
 }
 
+// The three parts of the format with the separator between the first two,
+// and nothing else: text some locales write around a date ("17.12.2026 г.",
+// an era, a year in words) cannot be typed back into the field.
+QString digitsOnly(const QString &format)
+{
+    static const QRegularExpression quoted(QStringLiteral("'[^']*'?"));
+    static const QRegularExpression part(QStringLiteral("d+|M+|y+"));
+    static const QRegularExpression letter(QStringLiteral("\\w"));
+    QString plain = format;
+    plain.remove(quoted);
+    QStringList parts;
+    QString separator;
+    qsizetype end = -1;
+    for (auto it = part.globalMatch(plain); it.hasNext() && parts.size() < 3;) {
+        const QRegularExpressionMatch match = it.next();
+        if (parts.size() == 1)
+            separator = plain.mid(end, match.capturedStart() - end);
+        parts << match.captured();
+        end = match.capturedEnd();
+    }
+    separator.remove(letter);
+    if (parts.size() != 3)
+        return format;
+    if (separator.trimmed().isEmpty())
+        separator = QStringLiteral("/");
+    return parts.join(separator);
+}
+
 } // namespace
 
 QString FieldFormat()
@@ -31,6 +60,7 @@ QString FieldFormat(const QString &shortFormat)
     if (format.contains(QStringLiteral("MMM")) || !format.contains(QLatin1Char('d'))
         || !format.contains(QLatin1Char('M')) || !format.contains(QLatin1Char('y')))
         format = QStringLiteral("yyyy-MM-dd");
+    format = digitsOnly(format);
     if (!format.contains(QStringLiteral("yyyy")))
         format.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
     format.replace(QLatin1Char('-'), QLatin1Char('/'));
