@@ -3,7 +3,6 @@
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "app/core/App.h"
-#include "app/update/InstitutionDatabase.h"
 #include "app/update/UpdateCheck.h"
 #include "budgets/BudgetRegistration.h"
 #include "checks/PrintChecksWindow.h"
@@ -117,7 +116,6 @@ int main(int argc, char *argv[])
         return true;
     });
     MainWindow::SetUpdateCheckOnQuit([](QWidget *window) { UpdateCheck::CheckUpdate(false, true, window); });
-    InstitutionDatabase::Connect(false);
     MenuBinding::AddAppHandler(QStringLiteral("FileArchiveAccounts"), [] {
         return ArchiveWindow::OpenFromMenu(App::MainWindowPointer, [] {
             if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer))

@@ -4,7 +4,6 @@
 #include "platform/sql/SqlDatabase.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace InstitutionDatabase {
 
@@ -28,19 +27,9 @@ QString FilePath()
 
 void Connect(bool close)
 {
-    if (App::OfxFiDb) {
-        App::OfxFiDb->close();
-        App::OfxFiDb.reset();
-    }
-    if (close)
-        return;
-    const QString path = FilePath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
-    auto db = std::make_shared<sqldb::Database>();
-    db->setDatabaseFile(path);
-    if (db->connectReadOnly())
-        App::OfxFiDb = db;
+    // One way in for the whole program: the Direct Connect set-up reads the
+    // same connection.
+    App::ConnectFiDb(close);
 }
 
 int InstalledVersion()
