@@ -2,6 +2,7 @@
 #include "reports/printing/ListPrinting.h"
 
 #include "prefs/Preferences.h"
+#include "support/PdfText.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "ui/toolkit/ThemedListBox.h"
@@ -12,34 +13,11 @@
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
-#include <QProcess>
+#include <QRegularExpression>
 
 using namespace PrintThemedListBox;
 
 namespace {
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int pageCount(const QString &pdf)
-{
-    for (const QString &line : run(QStringLiteral("pdfinfo"), {pdf}).split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
-
-QString pageText(const QString &pdf, int page)
-{
-    return run(QStringLiteral("pdftotext"),
-               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
-                QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-}
 
 class ListPrinting : public ::testing::Test
 {
@@ -69,11 +47,11 @@ TEST_F(ListPrinting, PagesCarryTheHeadingAndEveryRowOnce)
 {
     user->printFiles.enqueue(pdf(QStringLiteral("list.pdf")));
     Print(list, nullptr);
-    const int pages = pageCount(pdf(QStringLiteral("list.pdf")));
+    const int pages = pdfPageCount(pdf(QStringLiteral("list.pdf")));
     ASSERT_GT(pages, 1);
     QString all;
     for (int p = 1; p <= pages; ++p) {
-        const QString text = pageText(pdf(QStringLiteral("list.pdf")), p);
+        const QString text = pdfPageText(pdf(QStringLiteral("list.pdf")), p);
         EXPECT_TRUE(text.contains(QStringLiteral("Name"))) << "page " << p;
         all += text;
     }
@@ -88,8 +66,8 @@ TEST_F(ListPrinting, PageRangeAndCopies)
     user->printFromPage = 2;
     user->printToPage = 2;
     Print(list, nullptr);
-    EXPECT_EQ(pageCount(pdf(QStringLiteral("range.pdf"))), 1);
-    EXPECT_FALSE(pageText(pdf(QStringLiteral("range.pdf")), 1).contains(QStringLiteral("Row1 ")));
+    EXPECT_EQ(pdfPageCount(pdf(QStringLiteral("range.pdf"))), 1);
+    EXPECT_FALSE(pdfPageText(pdf(QStringLiteral("range.pdf")), 1).contains(QStringLiteral("Row1 ")));
 
     user->printFiles.enqueue(pdf(QStringLiteral("copies.pdf")));
     user->printFromPage = 0;
@@ -99,7 +77,7 @@ TEST_F(ListPrinting, PageRangeAndCopies)
     user->printCopies = 1;
     user->printFiles.enqueue(pdf(QStringLiteral("one.pdf")));
     Print(list, nullptr);
-    EXPECT_EQ(pageCount(pdf(QStringLiteral("copies.pdf"))), 2 * pageCount(pdf(QStringLiteral("one.pdf"))));
+    EXPECT_EQ(pdfPageCount(pdf(QStringLiteral("copies.pdf"))), 2 * pdfPageCount(pdf(QStringLiteral("one.pdf"))));
 }
 
 TEST_F(ListPrinting, WideListsPrintInBandsAndCancelPrintsNothing)
@@ -119,6 +97,27 @@ TEST_F(ListPrinting, WideListsPrintInBandsAndCancelPrintsNothing)
     EXPECT_FALSE(QFile::exists(pdf(QStringLiteral("none.pdf"))));
 }
 
+TEST_F(ListPrinting, AColumnWiderThanThePageIsCutAndPrintingMovesOn)
+{
+    ThemedListBox wide;
+    wide.SetHasHeading(true);
+    wide.SetColumnCount(2);
+    wide.SetHeading(0, QStringLiteral("Memo"));
+    wide.SetHeading(1, QStringLiteral("Amount"));
+    wide.SetDefaultRowHeight(18);
+    wide.resize(400, 300);
+    for (int i = 1; i <= 3; ++i)
+        wide.AddRow({QStringLiteral("Start%1 ").arg(i) + QStringLiteral("word ").repeated(400), QStringLiteral("%1.00").arg(i)});
+    user->printFiles.enqueue(pdf(QStringLiteral("wide.pdf")));
+    Print(wide, nullptr);
+    // One band per column, one page each: the memo band is cut at the page's edge.
+    EXPECT_EQ(pdfPageCount(pdf(QStringLiteral("wide.pdf"))), 2);
+    const QString first = pdfPageText(pdf(QStringLiteral("wide.pdf")), 1);
+    EXPECT_TRUE(first.contains(QStringLiteral("Start3")));
+    EXPECT_LT(first.count(QStringLiteral("word")), 3 * 400);
+    EXPECT_TRUE(pdfPageText(pdf(QStringLiteral("wide.pdf")), 2).contains(QStringLiteral("3.00")));
+}
+
 TEST_F(ListPrinting, PictureIsOnePagePerCopy)
 {
     QPicture picture;
@@ -129,8 +128,8 @@ TEST_F(ListPrinting, PictureIsOnePagePerCopy)
     user->printFiles.enqueue(pdf(QStringLiteral("picture.pdf")));
     user->printCopies = 2;
     PrintPicture(picture, QRect(0, 0, 200, 100), nullptr);
-    EXPECT_EQ(pageCount(pdf(QStringLiteral("picture.pdf"))), 2);
-    EXPECT_TRUE(pageText(pdf(QStringLiteral("picture.pdf")), 1).contains(QStringLiteral("ChartText")));
+    EXPECT_EQ(pdfPageCount(pdf(QStringLiteral("picture.pdf"))), 2);
+    EXPECT_TRUE(pdfPageText(pdf(QStringLiteral("picture.pdf")), 1).contains(QStringLiteral("ChartText")));
     // The chart print keeps away from the saved page setup.
     EXPECT_TRUE(Preferences::PrinterSettings.isEmpty());
 }

@@ -732,8 +732,10 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
             model.AddRow(std::move(newRow));
         model.EndUpdate();
     } else {
-        // Every row that shows the transaction goes; its rows as they are now
-        // take the place of the first one, or where the sort puts them.
+        // Every row that shows the transaction goes, hidden by the search or
+        // not; its rows as they are now take the place of the first one, or
+        // where the sort puts them.
+        model.DropHiddenRowsWhere([&](const ListRow &hidden) { return namesTransaction(hidden.tag, transactionId); });
         int at = -1;
         for (int i = model.rowCount() - 1; i >= 0; --i) {
             if (namesTransaction(model.Row(i).tag, transactionId)) {

@@ -288,6 +288,9 @@ bool RegisterPage::DeleteSelectedTransactions()
     // Every row of a deleted transaction goes, also one that was not selected
     // (a second split line of it into this account).
     const QSet<int> gone(ids.cbegin(), ids.cend());
+    // Rows hidden by the register search go too, or they would come back.
+    list.Model()->DropHiddenRowsWhere(
+        [&](const ListRow &hidden) { return gone.contains(RegisterRowTag::TransactionId(hidden.tag)); });
     std::vector<bool> removed(std::size_t(list.RowCount()), false);
     for (int row = 0; row < list.RowCount(); ++row)
         removed[std::size_t(row)] = gone.contains(RegisterRowTag::TransactionId(list.RowTag(row)));

@@ -286,6 +286,15 @@ void ListBoxModel::DropHiddenRows()
     endResetModel();
 }
 
+void ListBoxModel::DropHiddenRowsWhere(const std::function<bool(const ListRow &row)> &drop)
+{
+    if (!m_filtered)
+        return;
+    // Hidden rows are not in the view, so it hears nothing of them.
+    m_rows.removeIf([&](const ListRow &row) { return row.hidden && drop(row); });
+    RebuildShown();
+}
+
 int ListBoxModel::ShownIndex(int fullIndex) const
 {
     if (fullIndex < 0 || fullIndex >= m_rows.size())

@@ -91,8 +91,11 @@ public:
     // Rows added or inserted later are shown; DeleteAllRows forgets the filter.
     void FilterRows(const std::function<bool(const ListRow &row)> &hide);
     void ShowAllRows();
-    // Takes the hidden rows out for good.
+    // Takes the hidden rows out for good: all of them, or those a test picks
+    // (the rows of a transaction that was changed or deleted, so that no stale
+    // copy comes back when the filter ends). The shown rows keep their numbers.
     void DropHiddenRows();
+    void DropHiddenRowsWhere(const std::function<bool(const ListRow &row)> &drop);
     int HiddenRowCount() const { return m_filtered ? int(m_rows.size() - m_shown.size()) : 0; }
     // Index in the full list of shown row `row`, and the shown row of a full
     // index (-1 while it is hidden).

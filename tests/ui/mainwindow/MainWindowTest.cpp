@@ -10,6 +10,7 @@
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/SearchFieldContainer.h"
 #include "ui/toolkit/ThemedListBox.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 
 #include "prefs/Preferences.h"
 #include "reports/printing/ListPrinting.h"
+#include "support/PdfText.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "ui/toolkit/ListBoxExtensions.h"
@@ -10,18 +11,9 @@
 
 #include <QDir>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 
 namespace {
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class RegisterSearch : public RegisterFile
 {
@@ -141,16 +133,10 @@ TEST_F(RegisterSearch, A100RowRegisterPrintsThePagesItsLayoutImpliesWithHeadings
     ASSERT_GT(expectedPages, 1);
     // Rows a page follow from the page height: 100 rows need this many pages a band.
     EXPECT_EQ(layout.pagesPerBand, (100 + layout.rowsPerPage - 1) / layout.rowsPerPage);
-    QString pages;
-    for (const QString &line : run(QStringLiteral("pdfinfo"), {pdf}).split(QLatin1Char('\n')))
-        if (line.startsWith(QStringLiteral("Pages:")))
-            pages = line.mid(6).trimmed();
-    EXPECT_EQ(pages.toInt(), expectedPages);
+    EXPECT_EQ(pdfPageCount(pdf), expectedPages);
     QString all;
     for (int p = 1; p <= expectedPages; ++p) {
-        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
-                                                               QString::number(p), QStringLiteral("-layout"), pdf,
-                                                               QStringLiteral("-")});
+        const QString text = pdfPageText(pdf, p);
         // Every page opens with the headings of its band's printed columns.
         const PrintThemedListBox::Layout::Band band = layout.bands[(p - 1) / layout.pagesPerBand];
         const QString firstLine = text.trimmed().section(QLatin1Char('\n'), 0, 0);
@@ -164,4 +150,21 @@ TEST_F(RegisterSearch, A100RowRegisterPrintsThePagesItsLayoutImpliesWithHeadings
     }
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("\\bPayee%1\\b").arg(i))), 1) << i;
+}
+
+TEST_F(RegisterSearch, ARefreshedTransactionLeavesNoHiddenCopyBehind)
+{
+    const int rent = entry(QStringLiteral("2024-03-01"), QStringLiteral("Rent"), 300.0, {});
+    entry(QStringLiteral("2024-03-02"), QStringLiteral("Grocery Mart"), 10.0, {});
+    build(acc);
+    balances(acc);
+    ListBoxExtensions::ShowRowsContaining(*list, QStringLiteral("grocery"));
+    ASSERT_EQ(list->RowCount(), 1);
+    // The hidden transaction changes elsewhere and its rows are written again:
+    // they show, and no old copy waits behind the search.
+    refresh(acc, rent);
+    EXPECT_EQ(list->RowCount(), 2);
+    ListBoxExtensions::ShowRowsContaining(*list, QString());
+    EXPECT_EQ(shownPayees().count(QStringLiteral("Rent")), 1);
+    EXPECT_EQ(list->RowCount(), 2);
 }
