@@ -9,8 +9,8 @@ namespace InstitutionDatabase {
 
 // The file in the application data folder; empty when that folder cannot be had.
 QString FilePath();
-// close: drops App::OfxFiDb. Otherwise opens the file read-only as
-// App::OfxFiDb (none when it is missing or does not open).
+// close: closes App::OfxFiDb. Otherwise opens it read-only (App::ConnectFiDb:
+// not connected when the file is missing or does not open).
 void Connect(bool close);
 // The first row's Version of the open database; 0 without one.
 int InstalledVersion();
