@@ -1,9 +1,12 @@
 # Registers one GoogleTest program with CTest.
-#   add_app_test(NAME SOURCES ... [LIBS ...] [GUI])
+#   add_app_test(NAME SOURCES ... [LIBS ...] [GUI] [TIMEOUT seconds])
 # Every test process runs with its own temporary HOME and XDG folders (see
 # tests/support/test_main.cpp) and with the offscreen Qt platform.
 function(add_app_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE cq_settings cq_test_support ${T_LIBS})
   set(env "QT_QPA_PLATFORM=offscreen")
@@ -13,5 +16,5 @@ function(add_app_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 LABELS "${name}" ENVIRONMENT "${env}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${name}" ENVIRONMENT "${env}")
 endfunction()
