@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -275,7 +276,7 @@ TEST_F(MainWindowMenusTest, EveryMenuItemFollowsThePageItIsChosenOn)
     EXPECT_EQ(enabledMenuItems(),
               expectedItems("FileImportCsv FilePrint EditAddItem EditEditItem EditDelete ToolsReconcile EditSelectAll "
                             "EditDeselectAll EditMarkCleared EditMarkUncleared EditSetCategory EditSetNumber "
-                            "EditSetPayee EditSetMemo ViewPayeeInfo EditCut EditCopy2"));
+                            "EditSetPayee EditSetMemo ViewPayeeInfo EditCut EditCopy2 EditCopytoSpreadsheet"));
     window->SwitchPage(MainWindow::PageRegister, brokerage);
     EXPECT_EQ(enabledMenuItems(), expectedItems("FilePrint EditAddItem EditEditItem EditDelete EditSelectAll "
                                                 "EditDeselectAll EditMarkCleared EditMarkUncleared EditSetMemo"));
@@ -302,6 +303,7 @@ struct Observed
     bool canPaste = false;
     int calculators = 0;
     int addMenus = 0;
+    QString clipboard;
 
     bool operator==(const Observed &) const = default;
 };
@@ -377,6 +379,7 @@ TEST_F(MainWindowMenusTest, EveryOfferedCommandDoesSomething)
         o.canPaste = window->Register()->CanPaste();
         o.calculators = calculators;
         o.addMenus = int(addMenus.size());
+        o.clipboard = QGuiApplication::clipboard()->text();
         return o;
     };
     // Back to the page with one row selected and no other window open.
@@ -393,6 +396,7 @@ TEST_F(MainWindowMenusTest, EveryOfferedCommandDoesSomething)
         QApplication::setActiveWindow(window);
         ui.files.clear();
         ui.files.enqueue(QString()); // a file dialog takes this "cancel"
+        QGuiApplication::clipboard()->clear();
     };
 
     const QStringList notRun = {QStringLiteral("FileQuit"), QStringLiteral("FileCloseWindow")};
