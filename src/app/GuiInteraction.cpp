@@ -46,6 +46,20 @@ void GuiInteraction::openUrl(const QUrl &url)
     QDesktopServices::openUrl(url);
 }
 
+namespace {
+
+// Gives the parent's window the keyboard back once a modal box closes. A
+// window manager does this by itself; without one (a kiosk session, a bare X
+// server) the window stays inactive and the field the caller focuses next takes
+// typed keys without its completion.
+void returnToParent(QWidget *parent)
+{
+    if (parent && parent->window()->isVisible())
+        parent->window()->activateWindow();
+}
+
+} // namespace
+
 void GuiInteraction::message(QWidget *parent, const QString &text, const QString &explanation,
                              const QString &title)
 {
@@ -61,6 +75,7 @@ void GuiInteraction::message(QWidget *parent, const QString &text, const QString
     if (parent)
         box.setWindowModality(Qt::WindowModal);
     box.exec();
+    returnToParent(parent);
 }
 
 int GuiInteraction::ask(QWidget *parent, const QString &text, const QString &explanation,
@@ -83,6 +98,7 @@ int GuiInteraction::ask(QWidget *parent, const QString &text, const QString &exp
     if (parent)
         box.setWindowModality(Qt::WindowModal);
     box.exec();
+    returnToParent(parent);
     const int index = static_cast<int>(made.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
     return index < 0 ? cancelIndex : index;
 }

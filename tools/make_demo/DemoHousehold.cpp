@@ -115,8 +115,9 @@ public:
         row.setInteger(QStringLiteral("AccountID"), owner);
         row.setDate(QStringLiteral("TransactionDate"), date);
         row.setText(QStringLiteral("Number"), QString::fromUtf8(number));
-        if (payeeName && *payeeName)
-            row.setInteger(QStringLiteral("PayeeID"), payee(payeeName));
+        const int payeeId = payeeName && *payeeName ? payee(payeeName) : -1;
+        if (payeeId != -1)
+            row.setInteger(QStringLiteral("PayeeID"), payeeId);
         if (target)
             row.setInteger(QStringLiteral("CategoryID"), *target);
         else
@@ -134,6 +135,9 @@ public:
         const int id = int(m_db.LastRowId());
         for (const Line &line : lines)
             splitLine(QStringLiteral("TransactionID"), id, line, status);
+        // As the form does on Record: the payee's category is offered next time.
+        if (payeeId != -1 && target)
+            m_db.SaveLastPayeeCategoryToDb(payeeId, *target);
         ++m_transactions;
         return id;
     }

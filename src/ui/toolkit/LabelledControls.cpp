@@ -47,6 +47,15 @@ CategoryComboBox::CategoryComboBox(QWidget *parent)
     lineEdit()->installEventFilter(this);
 }
 
+void CategoryComboBox::keyPressEvent(QKeyEvent *event)
+{
+    if (!event->text().isEmpty() && HandleKey(event->text())) {
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
 bool CategoryComboBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lineEdit() && event->type() == QEvent::KeyPress) {

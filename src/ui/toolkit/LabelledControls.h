@@ -56,6 +56,10 @@ public:
     void SetKeyDownHandler(KeyDownHandler handler) { m_keyDown = std::move(handler); }
 
 protected:
+    // Typed keys reach the combo, which hands them on to its line edit without
+    // passing that edit's filters; keys sent to the edit itself come through
+    // the filter.
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -177,6 +177,10 @@ TEST_F(DemoOpening, FreshPrivateCopyMovedToThePresent)
               QStringLiteral("2024-03-31"));
     EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM Reminders WHERE ReminderDate LIKE '2024-03-%'")),
               count(*db, QStringLiteral("SELECT COUNT(*) FROM Reminders")));
+    // A payee picked in the form brings its usual category along, as in a file kept by hand.
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM Payees p WHERE p.LastCategoryID IS NULL AND EXISTS "
+                                        "(SELECT 1 FROM Transactions t WHERE t.PayeeID = p.ID AND t.CategoryID IS NOT NULL)")),
+              0);
 
     EXPECT_EQ(fileHash(DemoData::ResourcePath()), delivered);
     EXPECT_EQ(fileHash(own), QCryptographicHash::hash("my own notes", QCryptographicHash::Sha256));

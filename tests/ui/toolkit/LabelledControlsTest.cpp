@@ -50,35 +50,50 @@ struct CategoryField
 
 } // namespace
 
+// Keys typed by the user reach the combo, which holds the focus; keys sent
+// straight to the line edit come by another road. Both must behave alike.
+constexpr bool kViaCombo[] = {true, false};
+
+QWidget *keysTo(CategoryField &field, bool viaCombo)
+{
+    return viaCombo ? static_cast<QWidget *>(&field.combo) : field.edit();
+}
+
 TEST(CategoryComboBox, ColonAcceptsTheCompletedNameAndMovesOn)
 {
-    CategoryField field;
-    QTest::keyClicks(field.edit(), QStringLiteral("Au"));
-    EXPECT_EQ(field.edit()->text(), QStringLiteral("Automobile"));
-    EXPECT_EQ(field.edit()->selectedText(), QStringLiteral("tomobile"));
+    for (const bool viaCombo : kViaCombo) {
+        SCOPED_TRACE(viaCombo ? "typed at the combo" : "sent to the line edit");
+        CategoryField field;
+        QTest::keyClicks(keysTo(field, viaCombo), QStringLiteral("Au"));
+        EXPECT_EQ(field.edit()->text(), QStringLiteral("Automobile"));
+        EXPECT_EQ(field.edit()->selectedText(), QStringLiteral("tomobile"));
 
-    QTest::keyClicks(field.edit(), QStringLiteral(":"));
-    EXPECT_EQ(field.edit()->text(), QStringLiteral("Automobile:"));
-    EXPECT_FALSE(field.edit()->hasSelectedText());
-    EXPECT_EQ(field.edit()->cursorPosition(), 11);
+        QTest::keyClicks(keysTo(field, viaCombo), QStringLiteral(":"));
+        EXPECT_EQ(field.edit()->text(), QStringLiteral("Automobile:"));
+        EXPECT_FALSE(field.edit()->hasSelectedText());
+        EXPECT_EQ(field.edit()->cursorPosition(), 11);
 
-    QTest::keyClicks(field.edit(), QStringLiteral("F"));
-    EXPECT_TRUE(field.edit()->text().startsWith(QStringLiteral("Automobile:F")));
+        QTest::keyClicks(keysTo(field, viaCombo), QStringLiteral("F"));
+        EXPECT_TRUE(field.edit()->text().startsWith(QStringLiteral("Automobile:F")));
+    }
 }
 
 TEST(CategoryComboBox, ColonInEmptyFieldAndOwnerTakingKeys)
 {
-    CategoryField field;
-    QTest::keyClicks(field.edit(), QStringLiteral(":"));
-    EXPECT_EQ(field.edit()->text(), QStringLiteral(":"));
+    for (const bool viaCombo : kViaCombo) {
+        SCOPED_TRACE(viaCombo ? "typed at the combo" : "sent to the line edit");
+        CategoryField field;
+        QTest::keyClicks(keysTo(field, viaCombo), QStringLiteral(":"));
+        EXPECT_EQ(field.edit()->text(), QStringLiteral(":"));
 
-    CategoryField owned;
-    QStringList seen;
-    owned.combo.SetKeyDownHandler([&](const QString &key) {
-        seen << key;
-        return key == QStringLiteral(":");
-    });
-    QTest::keyClicks(owned.edit(), QStringLiteral("B:"));
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("B"), QStringLiteral(":")}));
-    EXPECT_EQ(owned.edit()->text(), QStringLiteral("Bills"));
+        CategoryField owned;
+        QStringList seen;
+        owned.combo.SetKeyDownHandler([&](const QString &key) {
+            seen << key;
+            return key == QStringLiteral(":");
+        });
+        QTest::keyClicks(keysTo(owned, viaCombo), QStringLiteral("B:"));
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("B"), QStringLiteral(":")}));
+        EXPECT_EQ(owned.edit()->text(), QStringLiteral("Bills"));
+    }
 }
