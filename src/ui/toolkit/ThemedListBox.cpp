@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
@@ -130,6 +131,7 @@ bool ThemedListBox::HasHeading() const
 
 void ThemedListBox::SetColumnWidths(const QString &widths)
 {
+    m_shareWidths = widths.contains(QLatin1Char('%')) ? widths : QString();
     const QStringList parts = widths.split(QLatin1Char(','));
     QHeaderView *header = horizontalHeader();
     for (int column = 0; column < parts.size() && column < ColumnCount(); ++column) {
@@ -612,6 +614,13 @@ void ThemedListBox::CheckScroll()
         m_oldScrollPosition = position;
         Q_EMIT Scrolled();
     }
+}
+
+void ThemedListBox::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    if (!m_shareWidths.isEmpty() && event->size().width() != event->oldSize().width())
+        SetColumnWidths(m_shareWidths);
 }
 
 void ThemedListBox::showEvent(QShowEvent *event)

@@ -191,6 +191,7 @@ protected:
     QColor GetHighlightTextColor2() const;
 
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -211,6 +212,9 @@ private:
     bool m_opened = false;
     int m_oldScrollPosition = 0;
     std::array<int, 65> m_columnWidths{};
+    // The last width list given, kept while it holds shares ("40%") of the
+    // list's width, which follow the list as it grows or shrinks.
+    QString m_shareWidths;
     int m_scrollbarSize = 0;
     int m_lastIndex = -1;
     int m_sortColumn = -1;

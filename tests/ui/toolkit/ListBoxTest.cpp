@@ -185,6 +185,28 @@ TEST(ThemedListBox, HeaderResizedOnlyAfterTheFirstPaint)
     EXPECT_EQ(resized[0][0].toInt(), 0);
 }
 
+TEST(ThemedListBox, SharesOfTheWidthFollowTheListAsItIsResized)
+{
+    // Set up while the list is still small, as a window does before it takes its size.
+    ThemedListBox list;
+    list.SetColumnCount(3);
+    list.resize(60, 100);
+    list.SetColumnWidths(QStringLiteral("40%,20%,*"));
+    list.resize(500, 100);
+    list.show();
+    const int width = list.viewport()->width();
+    EXPECT_NEAR(list.columnWidth(0), width * 0.4, 1);
+    EXPECT_NEAR(list.columnWidth(1), width * 0.2, 1);
+    list.resize(300, 100);
+    EXPECT_NEAR(list.columnWidth(0), list.viewport()->width() * 0.4, 1);
+
+    // Widths in points stay as they were given.
+    list.SetColumnWidths(QStringLiteral("120,90,*"));
+    list.resize(600, 100);
+    EXPECT_EQ(list.columnWidth(0), 120);
+    EXPECT_EQ(list.columnWidth(1), 90);
+}
+
 TEST(ThemedListBox, Metrics)
 {
     ThemedListBox list;
