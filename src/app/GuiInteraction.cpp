@@ -48,15 +48,35 @@ void GuiInteraction::openUrl(const QUrl &url)
 
 namespace {
 
-// Gives the parent's window the keyboard back once a modal box closes. A
+// Gives the keyboard back once a modal window closes: to the modal window
+// still open below it, or else to the window that had the keyboard before. A
 // window manager does this by itself; without one (a kiosk session, a bare X
-// server) the window stays inactive and the field the caller focuses next takes
-// typed keys without its completion.
-void returnToParent(QWidget *parent)
+// server) no window is active afterwards, so menu keys do nothing and the field
+// the caller focuses next takes typed keys without its completion.
+class KeyboardReturn
 {
-    if (parent && parent->window()->isVisible())
-        parent->window()->activateWindow();
-}
+public:
+    KeyboardReturn()
+        : m_window(QApplication::activeWindow())
+    {
+    }
+    ~KeyboardReturn()
+    {
+        // The window just closed may still count as active here: it gives
+        // the keyboard up only once its hiding has gone through. A modal
+        // window still open below it takes the keys before the window that
+        // had them, which that modal window blocks.
+        QWidget *target = QApplication::activeModalWidget();
+        if (!target)
+            target = m_window;
+        if (target && target->isVisible() && !target->isActiveWindow())
+            target->activateWindow();
+    }
+    Q_DISABLE_COPY_MOVE(KeyboardReturn)
+
+private:
+    QPointer<QWidget> m_window;
+};
 
 } // namespace
 
@@ -74,8 +94,8 @@ void GuiInteraction::message(QWidget *parent, const QString &text, const QString
     box.setStandardButtons(QMessageBox::Ok);
     if (parent)
         box.setWindowModality(Qt::WindowModal);
+    const KeyboardReturn keyboard;
     box.exec();
-    returnToParent(parent);
 }
 
 int GuiInteraction::ask(QWidget *parent, const QString &text, const QString &explanation,
@@ -97,8 +117,10 @@ int GuiInteraction::ask(QWidget *parent, const QString &text, const QString &exp
         box.setEscapeButton(made[cancelIndex]);
     if (parent)
         box.setWindowModality(Qt::WindowModal);
-    box.exec();
-    returnToParent(parent);
+    {
+        const KeyboardReturn keyboard;
+        box.exec();
+    }
     const int index = static_cast<int>(made.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
     return index < 0 ? cancelIndex : index;
 }
@@ -192,6 +214,7 @@ void GuiInteraction::runModal(QWidget *window, QWidget *parent)
     // a dialog's flags would make it a tool window with its own decoration.
     if (parent && !window->parentWidget())
         window->setParent(parent, (window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    const KeyboardReturn keyboard;
     if (auto *dialog = qobject_cast<QDialog *>(window)) {
         dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
         dialog->exec();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -118,3 +119,32 @@ TEST(GuiInteractionMessages, AMessageBoxCarriesTheTitleGiven)
 }
 
 } // namespace
+
+// Once a modal window closes, the keyboard goes back to the modal window still
+// open below it, or else to the window that had it, even with no window
+// manager to hand it on.
+TEST(GuiInteractionModal, TheKeyboardGoesBackToTheWindowBelowOnceAModalWindowCloses)
+{
+    QWidget main;
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    GuiInteraction ui;
+    QDialog assistant;
+    QWidget *activeAfterMessage = nullptr;
+    QTimer::singleShot(0, &assistant, [&] {
+        QTimer::singleShot(0, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->accept();
+        });
+        ui.message(&assistant, QStringLiteral("Finished"), QString(), QString());
+        QApplication::processEvents();
+        activeAfterMessage = QApplication::activeWindow();
+        assistant.accept();
+    });
+    ui.runModal(&assistant, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(activeAfterMessage, &assistant);
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+}
