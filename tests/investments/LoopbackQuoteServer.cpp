@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSslConfiguration>
-#include <QSslSocket>
 
 namespace {
 
@@ -21,12 +19,6 @@ bool openssl(const QString &folder, const QStringList &arguments, QString *error
         return false;
     }
     return true;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -68,12 +60,13 @@ bool LoopbackQuoteServer::start(QString *error)
                     error))
         return false;
     m_authority = QSslCertificate::fromData(readFile(QDir(m_folder).filePath(QStringLiteral("ca.pem"))));
-    m_certificate = QSslCertificate(readFile(QDir(m_folder).filePath(QStringLiteral("server.pem"))));
-    m_key = QSslKey(readFile(QDir(m_folder).filePath(QStringLiteral("server.key"))), QSsl::Ec);
-    if (m_authority.isEmpty() || m_certificate.isNull() || m_key.isNull()) {
+    const QSslCertificate certificate(readFile(QDir(m_folder).filePath(QStringLiteral("server.pem"))));
+    const QSslKey key(readFile(QDir(m_folder).filePath(QStringLiteral("server.key"))), QSsl::Ec);
+    if (m_authority.isEmpty() || certificate.isNull() || key.isNull()) {
         *error = QStringLiteral("unreadable certificate or key");
         return false;
     }
+    setIdentity(certificate, key);
     if (!listen(QHostAddress::LocalHost, 0)) {
         *error = errorString();
         return false;
@@ -86,33 +79,9 @@ QString LoopbackQuoteServer::host() const
     return QStringLiteral("https://localhost:%1").arg(serverPort());
 }
 
-void LoopbackQuoteServer::incomingConnection(qintptr socketDescriptor)
+std::optional<QByteArray> LoopbackQuoteServer::replyTo(const QByteArray &)
 {
-    auto *socket = new QSslSocket(this);
-    if (!socket->setSocketDescriptor(socketDescriptor)) {
-        delete socket;
-        return;
-    }
-    socket->setLocalCertificate(m_certificate);
-    socket->setPrivateKey(m_key);
-    socket->setPeerVerifyMode(QSslSocket::VerifyNone); // the server asks no client certificate
-    connect(socket, &QSslSocket::readyRead, this, [this, socket] { answer(socket); });
-    connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-    socket->startServerEncryption();
-}
-
-void LoopbackQuoteServer::answer(QSslSocket *socket)
-{
-    QByteArray request = socket->property("request").toByteArray() + socket->readAll();
-    socket->setProperty("request", request);
-    if (!request.contains("\r\n\r\n"))
-        return;
-    const QList<QByteArray> firstLine = request.left(request.indexOf("\r\n")).split(' ');
-    if (firstLine.size() >= 2)
-        targets.append(firstLine.at(1));
     if (silent)
-        return;
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nConnection: close\r\nContent-Length: "
-                  + QByteArray::number(reply.size()) + "\r\n\r\n" + reply);
-    socket->disconnectFromHost();
+        return std::nullopt;
+    return closingReply("200 OK", "Content-Type: text/csv\r\n", reply);
 }

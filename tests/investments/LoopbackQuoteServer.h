@@ -1,21 +1,17 @@
 #pragma once
 
+#include "support/LoopbackHttpsServer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSslCertificate>
-#include <QSslKey>
 #include <QString>
-#include <QTcpServer>
-
-class QSslSocket;
 
 // A stand-in for the quote service on 127.0.0.1: HTTPS with a certificate for
 // "localhost" signed by a certificate authority made with openssl when the
 // server starts. It answers every request with the reply set, or keeps silent.
-class LoopbackQuoteServer final : public QTcpServer
+class LoopbackQuoteServer final : public LoopbackHttpsServer
 {
-    Q_OBJECT
-
 public:
     LoopbackQuoteServer();
     ~LoopbackQuoteServer() override;
@@ -30,17 +26,11 @@ public:
 
     QByteArray reply = "\"ACME\",13.0,+0.5,\"4/10/2024\"\r\n";
     bool silent = false;
-    // Request targets received ("/d/quotes.csv?s=...").
-    QList<QByteArray> targets;
 
 protected:
-    void incomingConnection(qintptr socketDescriptor) override;
+    std::optional<QByteArray> replyTo(const QByteArray &target) override;
 
 private:
-    void answer(QSslSocket *socket);
-
     QString m_folder;
     QList<QSslCertificate> m_authority;
-    QSslCertificate m_certificate;
-    QSslKey m_key;
 };
