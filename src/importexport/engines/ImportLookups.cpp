@@ -6,11 +6,11 @@
 
 ImportLookups::ImportLookups(AppDatabase &db, bool bank)
     : m_db(db)
+    , m_rows(db)
 {
     if (bank)
         m_filters.emplace(db);
     readCategories();
-    readPayees();
 }
 
 int ImportLookups::CategoryIdForPath(const QString &path, bool expense)
@@ -50,25 +50,9 @@ int ImportLookups::categoryIdForNewPath(const QString &path, bool expense)
 
 int ImportLookups::PayeeFor(const QString &name)
 {
-    const auto seen = m_payeesSeen.constFind(name);
-    if (seen != m_payeesSeen.cend())
-        return seen.value();
-    const int id = payeeForNewName(name);
-    m_payeesSeen.insert(name, id);
-    return id;
-}
-
-int ImportLookups::payeeForNewName(const QString &name)
-{
-    const QString key = name.toUpper();
-    const auto it = m_payees.constFind(key);
-    if (it != m_payees.cend())
-        return it.value();
-    const int id = m_db.AddPayeeToDb(name, false);
+    const int id = m_rows.PayeeFor(name);
     if (id == -1) // the failure has been shown; end the import as any database error does
         throw DatabaseException(m_db, QString());
-    m_payees.insert(key, id);
-    m_lastCategory.insert(id, -1);
     return id;
 }
 
@@ -88,7 +72,7 @@ ImportLookups::Settled ImportLookups::Settle(const QString &payee, const QString
     if (settled.payeeId == -1)
         settled.payeeId = PayeeFor(payee);
     if (settled.categoryId == -1)
-        settled.categoryId = lastCategoryOf(settled.payeeId);
+        settled.categoryId = m_rows.LastCategoryOf(settled.payeeId);
     if (settled.categoryId == accountId)
         settled.categoryId = -1;
     return settled;
@@ -112,36 +96,9 @@ void ImportLookups::readCategories()
     }
 }
 
-void ImportLookups::readPayees()
-{
-    RecordSetPtr rs = m_db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Name FROM Payees ORDER BY ID"));
-    for (; !rs->eof(); rs->moveNext()) {
-        const QString key = rs->fieldAt(1).stringValue().toUpper();
-        if (!m_payees.contains(key))
-            m_payees.insert(key, rs->fieldAt(0).integerValue());
-    }
-}
-
-int ImportLookups::lastCategoryOf(int payeeId)
-{
-    const auto it = m_lastCategory.constFind(payeeId);
-    if (it != m_lastCategory.cend())
-        return it.value();
-    const int id = m_db.GetLastPayeeCategoryId(payeeId);
-    m_lastCategory.insert(payeeId, id);
-    return id;
-}
-
 bool ImportLookups::IsAccount(int id)
 {
-    if (id == -1)
-        return false;
-    const auto it = m_isAccount.constFind(id);
-    if (it != m_isAccount.cend())
-        return it.value();
-    const bool account = m_db.IsAccountId(id);
-    m_isAccount.insert(id, account);
-    return account;
+    return m_rows.IsAccount(id);
 }
 
 void ImportLookups::RollBackAfterError(AppDatabase &db)

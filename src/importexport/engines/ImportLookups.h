@@ -1,6 +1,7 @@
 #pragma once
 
 #include "importexport/engines/ImportFilterLookup.h"
+#include "importexport/engines/ImportRowLookups.h"
 
 #include <QHash>
 #include <QString>
@@ -48,19 +49,13 @@ public:
 
 private:
     int categoryIdForNewPath(const QString &path, bool expense);
-    int payeeForNewName(const QString &name);
-    int lastCategoryOf(int payeeId);
     void readCategories();
-    void readPayees();
 
     AppDatabase &m_db;
     std::optional<ImportFilterLookup> m_filters;
+    ImportRowLookups m_rows; // payees, their last categories, accounts
     QHash<QString, int> m_categories; // upper-case path to id
-    QHash<QString, int> m_payees;     // upper-case name to id
-    // Files repeat their few categories and payees on every row; the text as
-    // written is looked up before its upper-case form is made.
+    // Files repeat their few categories on every row; the path as written is
+    // looked up before its upper-case form is made.
     QHash<QString, int> m_pathsSeen;
-    QHash<QString, int> m_payeesSeen;
-    QHash<int, int> m_lastCategory;
-    QHash<int, bool> m_isAccount;
 };
