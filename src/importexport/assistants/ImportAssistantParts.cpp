@@ -4,9 +4,11 @@
 #include "app/core/Interaction.h"
 #include "app/core/MainFileTypes.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/HelpButton.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -22,6 +24,25 @@ QLabel *MakeLabel(const QString &name, const QString &text, QWidget *parent, con
     l->setGeometry(geometry);
     l->setWordWrap(wrap);
     return l;
+}
+
+FooterControls BuildFooter(QWidget *window, const QString &note, const QString &helpTopic)
+{
+    FooterControls c;
+    c.separator = new QFrame(window);
+    c.separator->setObjectName(QStringLiteral("Separator1"));
+    c.separator->setFrameShape(QFrame::HLine);
+    c.note = MakeLabel(QStringLiteral("Label3"), note, window, {}, true);
+    c.help = new HelpButton(window);
+    c.help->setObjectName(QStringLiteral("HelpButton"));
+    c.help->setToolTip(QStringLiteral("Help"));
+    c.help->setHelpTopic(helpTopic);
+    c.buttons = new OkCancelButtonsContainer(window);
+    c.buttons->setObjectName(QStringLiteral("OkCancelButtonsContainer1"));
+    c.buttons->OkButton()->setText(QStringLiteral("&Continue"));
+    c.buttons->OkButton()->setDefault(true);
+    c.buttons->CancelButton()->setAutoDefault(false);
+    return c;
 }
 
 SourceControls BuildSourceControls(QWidget *page, const QString &welcome, int welcomeHeight)

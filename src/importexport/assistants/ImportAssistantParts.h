@@ -4,7 +4,9 @@
 #include <QString>
 
 class FileType;
+class HelpButton;
 class OkCancelButtonsContainer;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -37,6 +39,18 @@ struct ProgressControls
     QLabel *status = nullptr;
 };
 ProgressControls BuildProgressPage(QWidget *page);
+
+struct FooterControls
+{
+    QFrame *separator = nullptr;
+    QLabel *note = nullptr;
+    HelpButton *help = nullptr;
+    OkCancelButtonsContainer *buttons = nullptr;
+};
+// The strip under an assistant's pages: the separator, the note that sends the
+// user to the help manual, the help button with its topic, and Cancel beside
+// "&Continue", the window's default button. The window places them.
+FooterControls BuildFooter(QWidget *window, const QString &note, const QString &helpTopic);
 
 // The open dialog for the file kind; the chosen file's absolute path goes
 // into the field, which keeps its text when the user cancels.

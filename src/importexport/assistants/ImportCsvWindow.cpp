@@ -90,26 +90,21 @@ ImportCsvWindow::ImportCsvWindow(QWidget *parent)
     BuildFilterPage(pages[FilterPage]);
     BuildStructurePage(pages[StructurePage]);
 
-    m_separator = new QFrame(this);
-    m_separator->setObjectName(QStringLiteral("Separator1"));
-    m_separator->setFrameShape(QFrame::HLine);
-    m_note = new QLabel(QStringLiteral("*It is highly recommended that you read the help manual regarding CSV imports "
-                                       "for some very important notes."),
-                        this);
-    m_note->setObjectName(QStringLiteral("Label3"));
-    m_note->setWordWrap(true);
-    m_help = new HelpButton(this);
-    m_help->setObjectName(QStringLiteral("HelpButton"));
-    m_help->setToolTip(QStringLiteral("Help"));
-    m_help->setHelpTopic(QStringLiteral("Online%20Banking.html"));
+    const ImportAssistants::FooterControls footer = ImportAssistants::BuildFooter(
+        this,
+        QStringLiteral("*It is highly recommended that you read the help manual regarding CSV imports for some very "
+                       "important notes."),
+        QStringLiteral("Online%20Banking.html"));
+    m_separator = footer.separator;
+    m_note = footer.note;
+    m_help = footer.help;
+    m_buttons = footer.buttons;
     m_preview = new QPushButton(QStringLiteral("Preview CSV File"), this);
     m_preview->setObjectName(QStringLiteral("PushButton1"));
     m_preview->setAutoDefault(false);
-    m_buttons = new OkCancelButtonsContainer(this);
-    m_buttons->setObjectName(QStringLiteral("OkCancelButtonsContainer1"));
-    m_buttons->OkButton()->setText(QStringLiteral("&Continue"));
-    m_buttons->OkButton()->setDefault(true);
-    m_buttons->CancelButton()->setAutoDefault(false);
+    // Between the help button and the button bar, where it stands.
+    QWidget::setTabOrder(m_help, m_preview);
+    QWidget::setTabOrder(m_preview, m_buttons->CancelButton());
 
     m_panel->setCurrentIndex(FilePage);
     SetWindowHeight(kFullHeight);

@@ -4,6 +4,7 @@
 #include "app/core/Interaction.h"
 #include "app/core/MainFileTypes.h"
 #include "importexport/assistants/DuplicateTransactionsWindow.h"
+#include "importexport/assistants/ImportAssistantParts.h"
 #include "importexport/assistants/ImportFilterPage.h"
 #include "importexport/assistants/SelectImportAccountWindow.h"
 #include "store/AppDatabase.h"
@@ -81,22 +82,15 @@ ImportOfxWindow::ImportOfxWindow(QWidget *parent)
                          "imported data."),
           m_filterPage, {0, 0, 404, 36}, true);
 
-    m_separator = new QFrame(this);
-    m_separator->setObjectName(QStringLiteral("Separator1"));
-    m_separator->setFrameShape(QFrame::HLine);
-    m_note = label(QStringLiteral("Label3"),
-                   QStringLiteral("*It is highly recommended that you read the help manual regarding OFX/QFX imports "
-                                  "for some very important notes."),
-                   this, {}, true);
-    m_help = new HelpButton(this);
-    m_help->setObjectName(QStringLiteral("HelpButton"));
-    m_help->setToolTip(QStringLiteral("Help"));
-    m_help->setHelpTopic(QStringLiteral("Online%20Banking.html"));
-    m_buttons = new OkCancelButtonsContainer(this);
-    m_buttons->setObjectName(QStringLiteral("OkCancelButtonsContainer1"));
-    m_buttons->OkButton()->setText(QStringLiteral("&Continue"));
-    m_buttons->OkButton()->setDefault(true);
-    m_buttons->CancelButton()->setAutoDefault(false);
+    const ImportAssistants::FooterControls footer = ImportAssistants::BuildFooter(
+        this,
+        QStringLiteral("*It is highly recommended that you read the help manual regarding OFX/QFX imports for some "
+                       "very important notes."),
+        QStringLiteral("Online%20Banking.html"));
+    m_separator = footer.separator;
+    m_note = footer.note;
+    m_help = footer.help;
+    m_buttons = footer.buttons;
 
     m_panel->setCurrentIndex(FilePage);
     SetWindowHeight(kFileHeight);

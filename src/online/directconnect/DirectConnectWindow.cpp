@@ -3,6 +3,7 @@
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
 #include "importexport/assistants/DuplicateTransactionsWindow.h"
+#include "importexport/assistants/ImportAssistantParts.h"
 #include "importexport/assistants/ImportFilterPage.h"
 #include "importexport/assistants/ImportOfxWindow.h"
 #include "online/DirectConnect.h"
@@ -97,22 +98,15 @@ DirectConnectWindow::DirectConnectWindow(QWidget *parent)
                          "imported data."),
           m_filterPage, {0, 0, 404, 36}, true);
 
-    m_separator = new QFrame(this);
-    m_separator->setObjectName(QStringLiteral("Separator1"));
-    m_separator->setFrameShape(QFrame::HLine);
-    m_note = label(QStringLiteral("Label3"),
-                   QStringLiteral("*It is highly recommended that you read the help manual regarding Direct Connect "
-                                  "for some very important notes."),
-                   this, {}, true);
-    m_help = new HelpButton(this);
-    m_help->setObjectName(QStringLiteral("HelpButton"));
-    m_help->setToolTip(QStringLiteral("Help"));
-    m_help->setHelpTopic(QStringLiteral("Direct%20Connect.html"));
-    OkCancelButtonsContainer1 = new OkCancelButtonsContainer(this);
-    OkCancelButtonsContainer1->setObjectName(QStringLiteral("OkCancelButtonsContainer1"));
-    OkCancelButtonsContainer1->OkButton()->setText(QStringLiteral("&Continue"));
-    OkCancelButtonsContainer1->OkButton()->setDefault(true);
-    OkCancelButtonsContainer1->CancelButton()->setAutoDefault(false);
+    const ImportAssistants::FooterControls footer = ImportAssistants::BuildFooter(
+        this,
+        QStringLiteral("*It is highly recommended that you read the help manual regarding Direct Connect for some "
+                       "very important notes."),
+        QStringLiteral("Direct%20Connect.html"));
+    m_separator = footer.separator;
+    m_note = footer.note;
+    m_help = footer.help;
+    OkCancelButtonsContainer1 = footer.buttons;
 
     MainPanel->setCurrentIndex(AccountPage);
     SetWindowHeight(kChoosingHeight);

@@ -275,6 +275,13 @@ TEST_F(ImportCsvWindowTest, TheKeyboardAloneLeadsThroughTheFilePage)
     EXPECT_EQ(QApplication::focusWidget(), window.DatePopup());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), window.NumberPopup());
+
+    // The strip under the pages, left to right: Preview CSV File, Cancel, Continue.
+    window.PushButton1()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.Buttons()->CancelButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.Buttons()->OkButton());
 }
 
 } // namespace
