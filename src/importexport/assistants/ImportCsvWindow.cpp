@@ -90,20 +90,17 @@ ImportCsvWindow::ImportCsvWindow(QWidget *parent)
     BuildFilterPage(pages[FilterPage]);
     BuildStructurePage(pages[StructurePage]);
 
-    const ImportAssistants::FooterControls footer = ImportAssistants::BuildFooter(
+    m_footer = ImportAssistants::BuildFooter(
         this,
         QStringLiteral("*It is highly recommended that you read the help manual regarding CSV imports for some very "
                        "important notes."),
         QStringLiteral("Online%20Banking.html"));
-    m_separator = footer.separator;
-    m_note = footer.note;
-    m_help = footer.help;
-    m_buttons = footer.buttons;
+    m_buttons = m_footer.buttons;
     m_preview = new QPushButton(QStringLiteral("Preview CSV File"), this);
     m_preview->setObjectName(QStringLiteral("PushButton1"));
     m_preview->setAutoDefault(false);
     // Between the help button and the button bar, where it stands.
-    QWidget::setTabOrder(m_help, m_preview);
+    QWidget::setTabOrder(m_footer.help, m_preview);
     QWidget::setTabOrder(m_preview, m_buttons->CancelButton());
 
     m_panel->setCurrentIndex(FilePage);
@@ -211,9 +208,9 @@ void ImportCsvWindow::SetWindowHeight(int height)
 {
     setFixedSize(kWidth, height);
     m_panel->setGeometry(20, 14, 404, height - 140);
-    m_separator->setGeometry(20, height - 122, 404, 4);
-    m_note->setGeometry(20, height - 114, 404, 36);
-    m_help->setGeometry(20, height - 44, 22, 22);
+    m_footer.separator->setGeometry(20, height - 122, 404, 4);
+    m_footer.note->setGeometry(20, height - 114, 404, 36);
+    m_footer.help->setGeometry(20, height - 44, 22, 22);
     m_preview->setGeometry(50, height - 46, 140, 26);
     m_buttons->setGeometry(424 - 221, height - 50, 221, 32);
     if (m_filterList)

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "importexport/engines/CsvImport.h"
+#include "importexport/assistants/ImportAssistantParts.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
-class HelpButton;
 class OkCancelButtonsContainer;
 class QCheckBox;
 class QComboBox;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -101,9 +100,7 @@ private:
     QWidget *m_filterList = nullptr;
     QProgressBar *m_wheel = nullptr;
     QLabel *m_status = nullptr;
-    QFrame *m_separator = nullptr;
-    QLabel *m_note = nullptr;
-    HelpButton *m_help = nullptr;
+    ImportAssistants::FooterControls m_footer;
     QPushButton *m_preview = nullptr;
     OkCancelButtonsContainer *m_buttons = nullptr;
 };

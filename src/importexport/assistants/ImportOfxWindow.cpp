@@ -82,15 +82,12 @@ ImportOfxWindow::ImportOfxWindow(QWidget *parent)
                          "imported data."),
           m_filterPage, {0, 0, 404, 36}, true);
 
-    const ImportAssistants::FooterControls footer = ImportAssistants::BuildFooter(
+    m_footer = ImportAssistants::BuildFooter(
         this,
         QStringLiteral("*It is highly recommended that you read the help manual regarding OFX/QFX imports for some "
                        "very important notes."),
         QStringLiteral("Online%20Banking.html"));
-    m_separator = footer.separator;
-    m_note = footer.note;
-    m_help = footer.help;
-    m_buttons = footer.buttons;
+    m_buttons = m_footer.buttons;
 
     m_panel->setCurrentIndex(FilePage);
     SetWindowHeight(kFileHeight);
@@ -134,9 +131,9 @@ void ImportOfxWindow::SetWindowHeight(int height)
 {
     setFixedSize(kWidth, height);
     m_panel->setGeometry(20, 14, 404, height - 140);
-    m_separator->setGeometry(20, height - 114, 404, 4);
-    m_note->setGeometry(20, height - 104, 404, 40);
-    m_help->setGeometry(20, height - 44, 22, 22);
+    m_footer.separator->setGeometry(20, height - 114, 404, 4);
+    m_footer.note->setGeometry(20, height - 104, 404, 40);
+    m_footer.help->setGeometry(20, height - 44, 22, 22);
     m_buttons->setGeometry(424 - 221, height - 50, 221, 32);
     if (m_filterList)
         m_filterList->setGeometry(0, 42, 404, m_panel->height() - 42);

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "importexport/engines/OfxImport.h"
+#include "importexport/assistants/ImportAssistantParts.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
-class HelpButton;
 class OkCancelButtonsContainer;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -50,9 +49,7 @@ private:
     QWidget *m_filterList = nullptr;
     QProgressBar *m_wheel = nullptr;
     QLabel *m_status = nullptr;
-    QFrame *m_separator = nullptr;
-    QLabel *m_note = nullptr;
-    HelpButton *m_help = nullptr;
+    ImportAssistants::FooterControls m_footer;
     OkCancelButtonsContainer *m_buttons = nullptr;
 };
 

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "importexport/assistants/ImportAssistantParts.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
-class HelpButton;
 class OkCancelButtonsContainer;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -60,9 +59,7 @@ private:
     QWidget *m_filterList = nullptr;
     QProgressBar *m_wheel = nullptr;
     QLabel *m_status = nullptr;
-    QFrame *m_separator = nullptr;
-    QLabel *m_note = nullptr;
-    HelpButton *m_help = nullptr;
+    ImportAssistants::FooterControls m_footer;
     OkCancelButtonsContainer *m_buttons = nullptr;
 };
 

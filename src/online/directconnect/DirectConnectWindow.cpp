@@ -98,15 +98,12 @@ DirectConnectWindow::DirectConnectWindow(QWidget *parent)
                          "imported data."),
           m_filterPage, {0, 0, 404, 36}, true);
 
-    const ImportAssistants::FooterControls footer = ImportAssistants::BuildFooter(
+    m_footer = ImportAssistants::BuildFooter(
         this,
         QStringLiteral("*It is highly recommended that you read the help manual regarding Direct Connect for some "
                        "very important notes."),
         QStringLiteral("Direct%20Connect.html"));
-    m_separator = footer.separator;
-    m_note = footer.note;
-    m_help = footer.help;
-    OkCancelButtonsContainer1 = footer.buttons;
+    OkCancelButtonsContainer1 = m_footer.buttons;
 
     MainPanel->setCurrentIndex(AccountPage);
     SetWindowHeight(kChoosingHeight);
@@ -162,9 +159,9 @@ void DirectConnectWindow::SetWindowHeight(int height)
 {
     setFixedSize(kWidth, height);
     MainPanel->setGeometry(20, 14, 404, height - 140);
-    m_separator->setGeometry(20, height - 114, 404, 4);
-    m_note->setGeometry(20, height - 104, 404, 40);
-    m_help->setGeometry(20, height - 44, 22, 22);
+    m_footer.separator->setGeometry(20, height - 114, 404, 4);
+    m_footer.note->setGeometry(20, height - 104, 404, 40);
+    m_footer.help->setGeometry(20, height - 44, 22, 22);
     OkCancelButtonsContainer1->setGeometry(424 - 221, height - 50, 221, 32);
     AcctList->setGeometry(0, 68, 404, std::max(40, MainPanel->height() - 68));
     if (FilterList)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "importexport/assistants/ImportAssistantParts.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
 #include <QList>
@@ -7,9 +8,7 @@
 
 #include <functional>
 
-class HelpButton;
 class OkCancelButtonsContainer;
-class QFrame;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
@@ -56,9 +55,7 @@ private:
 
     QWidget *m_filterPage = nullptr;
     QProgressBar *m_wheel = nullptr;
-    QFrame *m_separator = nullptr;
-    QLabel *m_note = nullptr;
-    HelpButton *m_help = nullptr;
+    ImportAssistants::FooterControls m_footer;
     Downloader m_download;
 };
 
