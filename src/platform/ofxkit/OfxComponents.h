@@ -163,15 +163,25 @@ private:
     std::vector<Entry> m_accounts;
 };
 
+// A statement that can also be read from a saved file or its bytes.
+class StatementReader : public OfxComponent
+{
+public:
+    int ReadOFXDataFile(const QString &path);
+    // A statement file's bytes, read as ReadOFXDataFile reads the file.
+    int ReadOFXData(const QByteArray &bytes);
+
+protected:
+    // Takes the statement out of a parsed answer or file.
+    virtual int ReadStatement(OfxDocument &document, bool fromFile) = 0;
+};
+
 // Bank and card statements share their transaction list.
-class StatementBase : public OfxComponent
+class StatementBase : public StatementReader
 {
 public:
     void SetStartDate(const QString &value) { m_startDate = value; }
     void SetEndDate(const QString &value) { m_endDate = value; }
-    int ReadOFXDataFile(const QString &path);
-    // A statement file's bytes, read as ReadOFXDataFile reads the file.
-    int ReadOFXData(const QByteArray &bytes);
 
     int TxCount() const { return static_cast<int>(m_transactions.size()); }
     QString TxTypeDescription(int index) const;
@@ -187,7 +197,7 @@ protected:
     int Download();
     virtual void WriteAccount(OfxSgmlWriter &writer) = 0;
     virtual void TakeAccountId(const QString &id) = 0;
-    int ReadStatement(OfxDocument &document, bool fromFile);
+    int ReadStatement(OfxDocument &document, bool fromFile) override;
 
     struct Tx
     {
@@ -242,7 +252,7 @@ private:
     QString m_cardNumber;
 };
 
-class InvStatement : public OfxComponent
+class InvStatement : public StatementReader
 {
 public:
     int Reset() override;
@@ -253,8 +263,6 @@ public:
     void SetIncludeTransactions(bool value) { m_includeTransactions = value; }
     bool IncludeTransactions() const { return m_includeTransactions; }
     int GetStatement();
-    int ReadOFXDataFile(const QString &path);
-    int ReadOFXData(const QByteArray &bytes);
 
     QString AccountId() const { return m_accountId; }
     int TxCount() const { return static_cast<int>(m_transactions.size()); }
@@ -274,6 +282,7 @@ public:
 
 protected:
     void ClearResults() override;
+    int ReadStatement(OfxDocument &document, bool fromFile) override;
 
 private:
     struct Tx
@@ -285,7 +294,6 @@ private:
     {
         QString id, ticker;
     };
-    int ReadStatement(OfxDocument &document, bool fromFile);
     const Tx *TxAt(int index) const;
     QString Number(int node) const;
 

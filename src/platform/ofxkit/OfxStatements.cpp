@@ -68,7 +68,7 @@ int StatementBase::Download()
     return ReadStatement(document, false);
 }
 
-int StatementBase::ReadOFXDataFile(const QString &path)
+int StatementReader::ReadOFXDataFile(const QString &path)
 {
     OfxDocument document;
     if (const int code = ReadFile(path, document))
@@ -76,7 +76,7 @@ int StatementBase::ReadOFXDataFile(const QString &path)
     return ReadStatement(document, true);
 }
 
-int StatementBase::ReadOFXData(const QByteArray &bytes)
+int StatementReader::ReadOFXData(const QByteArray &bytes)
 {
     OfxDocument document;
     if (const int code = ReadBytes(bytes, document))
@@ -297,22 +297,6 @@ int InvStatement::GetStatement()
     if (const int code = Send(writer.Finish(), document))
         return code;
     return ReadStatement(document, false);
-}
-
-int InvStatement::ReadOFXDataFile(const QString &path)
-{
-    OfxDocument document;
-    if (const int code = ReadFile(path, document))
-        return code;
-    return ReadStatement(document, true);
-}
-
-int InvStatement::ReadOFXData(const QByteArray &bytes)
-{
-    OfxDocument document;
-    if (const int code = ReadBytes(bytes, document))
-        return code;
-    return ReadStatement(document, true);
 }
 
 int InvStatement::ReadStatement(OfxDocument &document, bool fromFile)
