@@ -26,6 +26,14 @@ QLabel *MakeLabel(const QString &name, const QString &text, QWidget *parent, con
     return l;
 }
 
+void BuildFilterNote(QWidget *page)
+{
+    MakeLabel(QStringLiteral("Label2"),
+              QStringLiteral("Here you can optionally specify filters to automatically set categories and payees for "
+                             "your imported data."),
+              page, {0, 0, 404, 36}, true);
+}
+
 FooterControls BuildFooter(QWidget *window, const QString &note, const QString &helpTopic)
 {
     FooterControls c;

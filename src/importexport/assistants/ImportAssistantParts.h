@@ -40,6 +40,9 @@ struct ProgressControls
 };
 ProgressControls BuildProgressPage(QWidget *page);
 
+// The text at the top of the filter page, above the list of import rules.
+void BuildFilterNote(QWidget *page);
+
 struct FooterControls
 {
     QFrame *separator = nullptr;

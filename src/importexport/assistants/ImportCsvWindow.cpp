@@ -191,10 +191,7 @@ void ImportCsvWindow::BuildStructurePage(QWidget *page)
 void ImportCsvWindow::BuildFilterPage(QWidget *page)
 {
     m_filterPage = page;
-    label(QStringLiteral("Label2"),
-          QStringLiteral("Here you can optionally specify filters to automatically set categories and payees for your "
-                         "imported data."),
-          page, {0, 0, 404, 36}, true);
+    ImportAssistants::BuildFilterNote(page);
 }
 
 void ImportCsvWindow::BuildProgressPage(QWidget *page)

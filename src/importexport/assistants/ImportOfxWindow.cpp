@@ -77,10 +77,7 @@ ImportOfxWindow::ImportOfxWindow(QWidget *parent)
     BuildFilePage(pages[FilePage]);
     BuildProgressPage(pages[ProgressPage]);
     m_filterPage = pages[FilterPage];
-    label(QStringLiteral("Label2"),
-          QStringLiteral("Here you can optionally specify filters to automatically set categories and payees for your "
-                         "imported data."),
-          m_filterPage, {0, 0, 404, 36}, true);
+    ImportAssistants::BuildFilterNote(m_filterPage);
 
     m_footer = ImportAssistants::BuildFooter(
         this,

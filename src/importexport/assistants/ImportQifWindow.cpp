@@ -88,10 +88,7 @@ void ImportQifWindow::BuildFilePage(QWidget *page)
 void ImportQifWindow::BuildFilterPage(QWidget *page)
 {
     m_filterPage = page;
-    ImportAssistants::MakeLabel(QStringLiteral("Label2"),
-          QStringLiteral("Here you can optionally specify filters to automatically set categories and payees for your "
-                         "imported data."),
-          page, {0, 0, 404, 36}, true);
+    ImportAssistants::BuildFilterNote(page);
 }
 
 void ImportQifWindow::BuildProgressPage(QWidget *page)
