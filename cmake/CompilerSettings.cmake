@@ -13,10 +13,11 @@ if(CQ_WARNINGS_AS_ERRORS)
 endif()
 
 # AddressSanitizer and UndefinedBehaviorSanitizer for the whole program and its
-# tests; any report stops the process, so a test that trips one fails.
+# tests; any report stops the process, so a test that trips one fails. The fuzz
+# build carries them too.
 option(CQ_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
-if(CQ_SANITIZE)
-  set(cq_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+set(cq_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+if(CQ_SANITIZE OR CQ_FUZZ)
   target_compile_options(cq_settings INTERFACE ${cq_sanitizers})
   target_link_options(cq_settings INTERFACE ${cq_sanitizers})
 endif()
@@ -30,10 +31,8 @@ function(add_cq_library name)
   target_link_libraries(${name} PUBLIC cq_settings ${L_LIBS})
 endfunction()
 
-# The fuzz targets' build: every library gets the fuzzer's coverage and the
-# sanitizers; only the targets themselves link the fuzzer's main.
+# The fuzz targets' build: every library also gets the fuzzer's coverage; only
+# the targets themselves link the fuzzer's main.
 if(CQ_FUZZ)
-  set(cq_fuzz_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_compile_options(cq_settings INTERFACE -fsanitize=fuzzer-no-link ${cq_fuzz_flags})
-  target_link_options(cq_settings INTERFACE ${cq_fuzz_flags})
+  target_compile_options(cq_settings INTERFACE -fsanitize=fuzzer-no-link)
 endif()

@@ -49,8 +49,7 @@ protected:
 
     QByteArray log() const
     {
-        QFile file(QString::fromUtf8(m_log));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return fileBytes(QString::fromUtf8(m_log));
     }
 
     QByteArray url() const { return m_bank.Url().toUtf8(); }

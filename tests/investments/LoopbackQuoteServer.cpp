@@ -59,9 +59,9 @@ bool LoopbackQuoteServer::start(QString *error)
                      QStringLiteral("server.ext")},
                     error))
         return false;
-    m_authority = QSslCertificate::fromData(readFile(QDir(m_folder).filePath(QStringLiteral("ca.pem"))));
-    const QSslCertificate certificate(readFile(QDir(m_folder).filePath(QStringLiteral("server.pem"))));
-    const QSslKey key(readFile(QDir(m_folder).filePath(QStringLiteral("server.key"))), QSsl::Ec);
+    m_authority = QSslCertificate::fromData(fileBytes(QDir(m_folder).filePath(QStringLiteral("ca.pem"))));
+    const QSslCertificate certificate(fileBytes(QDir(m_folder).filePath(QStringLiteral("server.pem"))));
+    const QSslKey key(fileBytes(QDir(m_folder).filePath(QStringLiteral("server.key"))), QSsl::Ec);
     if (m_authority.isEmpty() || certificate.isNull() || key.isNull()) {
         *error = QStringLiteral("unreadable certificate or key");
         return false;

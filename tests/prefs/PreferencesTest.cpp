@@ -2,6 +2,7 @@
 
 #include "app/core/App.h"
 #include "store/AppDatabase.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +84,7 @@ protected:
     }
     static QByteArray fileBytes()
     {
-        QFile file(Preferences::PreferencesFilePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return ::fileBytes(Preferences::PreferencesFilePath());
     }
 };
 

@@ -17,12 +17,6 @@ namespace {
 
 const QString kWrongPassword = QStringLiteral("The password you have entered is incorrect, please try again.");
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Plays the user at the password prompt: answers from a queue, an empty
 // queue cancels. Remembers the file names the prompt showed.
 class LoadDatabaseTest : public ::testing::Test

@@ -353,12 +353,4 @@ std::vector<Row> sampleLedger(int version)
     return rows;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 } // namespace MigrationFixtures

@@ -49,6 +49,4 @@ enum SampleIds : int {
     OtherBudgetId = 7,
 };
 
-QByteArray fileBytes(const QString &path);
-
 } // namespace MigrationFixtures

@@ -1,13 +1,11 @@
 #include "StoreFixture.h"
 
-#include "app/core/MainFileTypes.h"
 #include "support/TestFolders.h"
 
 #include <QDir>
 
 void NewDataFile::SetUp()
 {
-    MainFileTypes::_Initialize(); // created files are stamped with the data kind's codes
     path = QDir(newTestFolder()).filePath(QStringLiteral("data.cqd"));
     db = AppDatabase::CreateNewDatabase(path);
     ASSERT_TRUE(db);

@@ -1,6 +1,5 @@
 #include "support/LoopbackHttpsServer.h"
 
-#include <QFile>
 #include <QSslSocket>
 
 void LoopbackHttpsServer::setIdentity(const QSslCertificate &certificate, const QSslKey &key)
@@ -14,12 +13,6 @@ QByteArray LoopbackHttpsServer::closingReply(const QByteArray &statusLine, const
 {
     return "HTTP/1.1 " + statusLine + "\r\n" + headers + "Connection: close\r\nContent-Length: "
            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
-QByteArray LoopbackHttpsServer::readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void LoopbackHttpsServer::incomingConnection(qintptr socketDescriptor)

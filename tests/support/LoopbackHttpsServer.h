@@ -28,7 +28,6 @@ protected:
     // A reply that closes the connection, with the extra header lines given
     // (each ending in "\r\n").
     static QByteArray closingReply(const QByteArray &statusLine, const QByteArray &headers, const QByteArray &body);
-    static QByteArray readFile(const QString &path);
 
     void incomingConnection(qintptr socketDescriptor) override;
 

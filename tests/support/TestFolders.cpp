@@ -20,6 +20,12 @@ QString newTestFolder(const QString &name)
     return path;
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray fileHash(const QString &path)
 {
     QFile file(path);

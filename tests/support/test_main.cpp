@@ -1,6 +1,8 @@
 // Entry point of every test program. Before Qt starts, HOME, the XDG folders
 // and TMPDIR are pointed into a fresh temporary folder, so no test reads or
 // writes the real user's preferences, documents or keyring.
+#include "app/core/MainFileTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -46,5 +48,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationName(QStringLiteral("Coinquill"));
+    // The file kinds exist for the whole run, as the program makes them at start-up.
+    MainFileTypes::_Initialize();
     return RUN_ALL_TESTS();
 }

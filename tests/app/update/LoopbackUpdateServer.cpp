@@ -1,6 +1,7 @@
 #include "LoopbackUpdateServer.h"
 
 #include "OfxTestBank.h"
+#include "support/TestFolders.h"
 
 bool LoopbackUpdateServer::start(bool rogueCertificate)
 {
@@ -8,8 +9,8 @@ bool LoopbackUpdateServer::start(bool rogueCertificate)
         return false;
     const QString base =
         OfxTestBank::CertificateFolder() + (rogueCertificate ? QStringLiteral("/rogue") : QStringLiteral("/server"));
-    const QSslCertificate certificate(readFile(base + QStringLiteral(".pem")));
-    const QSslKey key(readFile(base + QStringLiteral(".key")), QSsl::Rsa);
+    const QSslCertificate certificate(fileBytes(base + QStringLiteral(".pem")));
+    const QSslKey key(fileBytes(base + QStringLiteral(".key")), QSsl::Rsa);
     setIdentity(certificate, key);
     return !certificate.isNull() && !key.isNull() && listen(QHostAddress::LocalHost, 0);
 }

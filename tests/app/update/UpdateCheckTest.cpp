@@ -54,12 +54,6 @@ void makeInstitutionDatabase(const QString &path, int version)
     db.close();
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class UpdateCheckTest : public ::testing::Test
 {
 protected:

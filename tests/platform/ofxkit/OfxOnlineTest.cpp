@@ -57,8 +57,7 @@ protected:
 
     QByteArray log() const
     {
-        QFile file(m_log);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return fileBytes(m_log);
     }
 
     OfxTestBank m_bank;

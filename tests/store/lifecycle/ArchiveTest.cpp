@@ -18,7 +18,6 @@ class ArchiveTest : public NewDataFile
 protected:
     void SetUp() override
     {
-        MainFileTypes::_Initialize();
         NewDataFile::SetUp();
         archivePath = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("archive.cqd"));
     }

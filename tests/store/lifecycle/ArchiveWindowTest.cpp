@@ -2,7 +2,6 @@
 
 #include "app/core/App.h"
 #include "app/core/Clock.h"
-#include "app/core/MainFileTypes.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -27,7 +26,6 @@ class ArchiveWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MainFileTypes::_Initialize();
         App::ResetState();
         folder = newTestFolder();
         Preferences::DataFolderPath = folder;

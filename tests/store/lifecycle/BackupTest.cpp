@@ -4,7 +4,6 @@
 #include "support/TestFolders.h"
 #include "app/core/App.h"
 #include "app/core/Clock.h"
-#include "app/core/MainFileTypes.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 
@@ -21,7 +20,6 @@ class BackupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MainFileTypes::_Initialize();
         App::ResetState();
         folder = newTestFolder();
         backups = newTestFolder(QStringLiteral("backups"));

@@ -17,12 +17,6 @@
 
 namespace {
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class OpeningTest : public ::testing::Test
 {
 protected:
@@ -129,7 +123,7 @@ TEST_F(OpeningTest, AMissingFileOpensNothingAndSaysNothing)
 TEST_F(OpeningTest, ABackupIsRestoredIntoTheDataFolderUnderItsRecordedName)
 {
     const QString backup = givenBackup(QStringLiteral("Finances 2024-05-01.cqb"), QStringLiteral("Finances.cqd"));
-    const QByteArray before = bytesOf(backup);
+    const QByteArray before = fileBytes(backup);
     // A locked backup still gives a file that can be written.
     QFile::setPermissions(backup, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
 
@@ -139,7 +133,7 @@ TEST_F(OpeningTest, ABackupIsRestoredIntoTheDataFolderUnderItsRecordedName)
     ASSERT_TRUE(db);
     EXPECT_EQ(QFileInfo(db->databaseFile()).canonicalFilePath(), QFileInfo(target).canonicalFilePath());
     EXPECT_EQ(accountIn(*db), QStringLiteral("From backup"));
-    EXPECT_EQ(bytesOf(backup), before) << "the backup is only read";
+    EXPECT_EQ(fileBytes(backup), before) << "the backup is only read";
     ASSERT_EQ(user->messages.size(), 2);
     EXPECT_TRUE(user->messages[0].text.endsWith(QDir::toNativeSeparators(target)));
     EXPECT_TRUE(user->messages[1].text.startsWith(QStringLiteral("You have successfully restored your backup file.")));
@@ -204,14 +198,14 @@ TEST_F(OpeningTest, AnExistingFileIsReplacedOnlyAfterYesAndNoSetAsideFileRemains
 {
     const QString target = QDir(dataFolder).filePath(QStringLiteral("Finances.cqd"));
     givenDataFile(target, QStringLiteral("Current"));
-    const QByteArray current = bytesOf(target);
+    const QByteArray current = fileBytes(target);
     const QString backup = givenBackup(QStringLiteral("Finances.cqb"), QStringLiteral("Finances.cqd"));
 
     user->answers.enqueue(1); // No
     EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, backup, false));
     ASSERT_EQ(user->questions.size(), 1);
     EXPECT_TRUE(user->questions[0].text.contains(QStringLiteral("a file named 'Finances.cqd' already exists")));
-    EXPECT_EQ(bytesOf(target), current);
+    EXPECT_EQ(fileBytes(target), current);
 
     user->answers.enqueue(0); // Yes
     auto db = DataHelpers::OpenDatabaseFile(nullptr, backup, false);
@@ -228,7 +222,7 @@ TEST_F(OpeningTest, ASetAsideNameLeftFromAnEarlierRestoreStopsTheRestore)
     ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
     leftOver.write("earlier");
     leftOver.close();
-    const QByteArray current = bytesOf(target);
+    const QByteArray current = fileBytes(target);
     const QString backup = givenBackup(QStringLiteral("Finances.cqb"), QStringLiteral("Finances.cqd"));
 
     user->answers.enqueue(0);
@@ -236,8 +230,8 @@ TEST_F(OpeningTest, ASetAsideNameLeftFromAnEarlierRestoreStopsTheRestore)
     ASSERT_EQ(user->errors.size(), 1);
     EXPECT_EQ(user->errors[0].message, QStringLiteral("Error renaming old file"));
     EXPECT_EQ(user->errors[0].location, QStringLiteral("RestoreFile"));
-    EXPECT_EQ(bytesOf(target), current);
-    EXPECT_EQ(bytesOf(target + QStringLiteral(".tmp")), QByteArray("earlier"));
+    EXPECT_EQ(fileBytes(target), current);
+    EXPECT_EQ(fileBytes(target + QStringLiteral(".tmp")), QByteArray("earlier"));
 }
 
 TEST_F(OpeningTest, AProtectedBackupAsksForItsPasswordForTheBackupAndForTheRestoredFile)
@@ -262,7 +256,7 @@ TEST_F(OpeningTest, ARemoteFileIsWorkedOnAsAPrivateCopyAndAnOlderCopyIsReplaced)
 {
     const QString remote = QDir(elsewhere).filePath(QStringLiteral("Shared"));
     givenDataFile(remote, QStringLiteral("First"));
-    const QByteArray original = bytesOf(remote);
+    const QByteArray original = fileBytes(remote);
 
     auto db = DataHelpers::OpenDatabaseFile(nullptr, remote, true);
     ASSERT_TRUE(db) << "a remote file is never taken for a backup";
@@ -273,7 +267,7 @@ TEST_F(OpeningTest, ARemoteFileIsWorkedOnAsAPrivateCopyAndAnOlderCopyIsReplaced)
               QFileDevice::Permissions());
     db->SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET Name = 'Changed'"), true);
     db->close();
-    EXPECT_EQ(bytesOf(remote), original) << "the remote file is not touched by an open";
+    EXPECT_EQ(fileBytes(remote), original) << "the remote file is not touched by an open";
 
     QFile::remove(remote);
     givenDataFile(remote, QStringLiteral("Second"));
@@ -324,7 +318,7 @@ TEST_F(BackupRestoreTest, ABackupIsAByteCopyThatRecordsTheLiveFilesNameAndRestor
 
     EXPECT_TRUE(user->errors.isEmpty());
     EXPECT_EQ(storedName(), QStringLiteral("Finances.cqd"));
-    EXPECT_EQ(bytesOf(target), bytesOf(path));
+    EXPECT_EQ(fileBytes(target), fileBytes(path));
     db->close();
 
     auto restored = DataHelpers::OpenDatabaseFile(nullptr, target, false);

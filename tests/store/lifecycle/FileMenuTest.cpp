@@ -1,7 +1,6 @@
 // The File menu's data file commands, driven as the user would.
 #include "app/core/App.h"
 #include "app/core/Clock.h"
-#include "app/core/MainFileTypes.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/ChangePasswordWindow.h"
@@ -24,7 +23,6 @@ protected:
     void SetUp() override
     {
         App::ResetState();
-        MainFileTypes::_Initialize(); // the backup dialog offers the backup kind's filter
         Clock::setFixed(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
         folder = newTestFolder();
         App::MainDatabase = AppDatabase::CreateNewDatabase(QDir(folder).filePath(QStringLiteral("Finances.cqd")));

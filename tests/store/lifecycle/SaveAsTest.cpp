@@ -1,7 +1,6 @@
 #include "store/lifecycle/SaveAs.h"
 
 #include "app/core/App.h"
-#include "app/core/MainFileTypes.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
@@ -22,7 +21,6 @@ class SaveAsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        MainFileTypes::_Initialize();
         App::ResetState();
         OpeningHooks::Reset();
         folder = newTestFolder();

@@ -1,7 +1,6 @@
 // The configuration page inside the program's main window.
 #include "app/core/App.h"
 #include "app/core/Clock.h"
-#include "app/core/MainFileTypes.h"
 #include "editors/AccountWindow.h"
 #include "editors/ItemEditorRegistration.h"
 #include "editors/PayeeWindow.h"
@@ -30,7 +29,6 @@ protected:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        MainFileTypes::_Initialize();
         App::ResetState();
         Preferences::BackupFolderPath = newTestFolder(QStringLiteral("backups"));
         QFile::remove(Preferences::PreferencesFilePath());

@@ -4,7 +4,6 @@
 #include "support/TestFolders.h"
 #include "app/core/App.h"
 #include "app/core/Clock.h"
-#include "app/core/MainFileTypes.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/mainwindow/MainWindowControls.h"
@@ -35,7 +34,6 @@ protected:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        MainFileTypes::_Initialize();
         App::ResetState();
         Preferences::X = Preferences::Y = Preferences::Width = Preferences::Height = Preferences::NotStored;
         Preferences::SplitterPos = Preferences::NotStored;

@@ -1,7 +1,6 @@
 // The tools-and-reports page inside the program's main window.
 #include "app/core/App.h"
 #include "app/core/Clock.h"
-#include "app/core/MainFileTypes.h"
 #include "platform/keyring/Keyring.h"
 #include "platform/sql/SqlRecordSet.h"
 #include "prefs/Preferences.h"
@@ -37,7 +36,6 @@ protected:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        MainFileTypes::_Initialize();
         App::ResetState();
         Preferences::BackupFolderPath = newTestFolder(QStringLiteral("backups"));
         QFile::remove(Preferences::PreferencesFilePath());

@@ -1,7 +1,6 @@
 // The Tools menu's Preferences command with the main window open.
 #include "app/core/App.h"
 #include "app/core/Clock.h"
-#include "app/core/MainFileTypes.h"
 #include "platform/keyring/Keyring.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -30,7 +29,6 @@ protected:
     void SetUp() override
     {
         QApplication::setQuitOnLastWindowClosed(false);
-        MainFileTypes::_Initialize();
         App::ResetState();
         Preferences::AssignDefaults(1400, 900);
         Preferences::BackupFolderPath = newTestFolder(QStringLiteral("backups"));

@@ -4,6 +4,7 @@
 
 #include "app/core/Clock.h"
 #include "prefs/Preferences.h"
+#include "support/TestFolders.h"
 #include "ui/mainwindow/DateRanges.h"
 #include "ui/options/ColourSwatch.h"
 #include "ui/options/OptionsSettings.h"
@@ -91,8 +92,7 @@ protected:
     }
     static QByteArray prefsFile()
     {
-        QFile file(Preferences::PreferencesFilePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return fileBytes(Preferences::PreferencesFilePath());
     }
 
     std::unique_ptr<OptionsWindow> window;

@@ -1,7 +1,6 @@
 #include "ui/toolkit/UIHelpersOpeners.h"
 
 #include "app/core/App.h"
-#include "app/core/MainFileTypes.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
@@ -91,7 +90,6 @@ TEST_F(OpenersTest, OpeningAFileClosesTheOpenOneAndHandsTheNewOneToTheMainWindow
 
 TEST_F(OpenersTest, OpenAndRestoreDialogsCarryTheirTitlesPromptsAndFolders)
 {
-    MainFileTypes::_Initialize();
     UIHelpers::OpenOpenFileWindow(nullptr, false);
     UIHelpers::OpenOpenFileWindow(nullptr, true);
     UIHelpers::OpenRestoreFileWindow(nullptr);
