@@ -10,11 +10,6 @@ namespace OfxImport {
 
 namespace {
 
-QString copy(const char *text)
-{
-    return text ? QString::fromUtf8(text) : QString();
-}
-
 QString &dateShiftPiece()
 {
     static QString piece;
@@ -31,6 +26,28 @@ QByteArray requestDate(const QDate &date)
 }
 
 } // namespace
+
+QString BridgeText(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+void SendCommonRequestSettings(const char *(*config)(const char *))
+{
+    config("OFXDateFormat=YYYYMMddHHmmss.xxx");
+    config("DateFormat=MM/dd/yyyy hh:mm:ss a");
+    config((QStringLiteral("OFXLog=") + OfxLogPath()).toUtf8().constData());
+}
+
+QString ConnectErrorMessage(const QString &error)
+{
+    return QStringLiteral("The following error occurred while connecting to your financial institution:\n\n") + error;
+}
+
+bool IsUnbalancedTagError(const QString &errorText)
+{
+    return errorText.contains(QStringLiteral("unbalanced element tag"), Qt::CaseInsensitive);
+}
 
 void InitializeBridge()
 {
@@ -72,8 +89,7 @@ bool RunReadingRequest(const RequestFrame &frame)
         if (code == 0)
             return true;
         const QString error = frame.lastError();
-        const bool unbalanced = error.contains(QStringLiteral("unbalanced element tag"), Qt::CaseInsensitive);
-        if (!unbalanced || attempt >= kMaxUnbalancedRetries) {
+        if (!IsUnbalancedTagError(error) || attempt >= kMaxUnbalancedRetries) {
             frame.report(error, code);
             return false;
         }
@@ -143,7 +159,7 @@ bool GetStatement(const StatementRequest &r)
         config("DateFormat=MM/dd/yyyy hh:mm:ss a");
         return send();
     };
-    frame.lastError = [&] { return copy(lastError()); };
+    frame.lastError = [&] { return BridgeText(lastError()); };
     frame.config = [&](const QString &setting) { config(setting.toUtf8().constData()); };
     frame.report = [&](const QString &error, int code) {
         App::ShowError(QStringLiteral("The following error occurred while connecting to your financial institution (") +

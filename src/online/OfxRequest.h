@@ -27,6 +27,20 @@ int BankAccountTypeCode(const QString &type);
 // the phrase without the colon. Empty when the phrase is missing.
 QString UnbalancedTagOfRequest(const QString &errorText);
 
+// The bridge's text as a QString; empty for a null pointer.
+QString BridgeText(const char *text);
+
+// The settings a set-up or bill-pay request sends to its component before it
+// asks: full OFX time stamps, the component's date format and the OFX log.
+void SendCommonRequestSettings(const char *(*config)(const char *));
+
+// The institution's error text under the sentence that says where it came from.
+QString ConnectErrorMessage(const QString &error);
+
+// Whether a component's error text declares an unbalanced element tag (letter
+// case ignored): an answer the component could not read to the end.
+bool IsUnbalancedTagError(const QString &errorText);
+
 // How often a reading request is sent again after declaring an unbalanced tag.
 constexpr int kMaxUnbalancedRetries = 2;
 

@@ -15,11 +15,6 @@ namespace OfxImport {
 
 namespace {
 
-QString copy(const char *text)
-{
-    return text ? QString::fromUtf8(text) : QString();
-}
-
 // The paying account's Direct Connect values as the requests need them.
 struct BillPayAccount
 {
@@ -64,26 +59,13 @@ bool readAccount(AppDatabase &db, int accountId, BillPayAccount &account)
     return ReadStoredOfxPassword(storedPassword, account.password);
 }
 
-// Hands the bill-pay component the settings every request starts with.
-void configure()
-{
-    BillPayment_Config("OFXDateFormat=YYYYMMddHHmmss.xxx");
-    BillPayment_Config("DateFormat=MM/dd/yyyy hh:mm:ss a");
-    BillPayment_Config((QStringLiteral("OFXLog=") + OfxLogPath()).toUtf8().constData());
-}
-
 void report(const QString &error, const QString &location, bool mayHaveArrived)
 {
-    QString message = BillPayErrorIntro() + QStringLiteral("\n\n") + error;
+    QString message = ConnectErrorMessage(error);
     if (mayHaveArrived)
         message += QStringLiteral("\n\nThe answer could not be read, so your financial institution may have received "
                                   "the request. Please look at the Online Bill Pay window before you send it again.");
     App::ShowError(message, 0, location);
-}
-
-bool isUnbalanced(const QString &error)
-{
-    return error.contains(QStringLiteral("unbalanced element tag"), Qt::CaseInsensitive);
 }
 
 // A request that changes nothing at the institution (a synchronisation) or
@@ -93,10 +75,10 @@ bool runRepeatable(const std::function<int()> &send, const QString &location)
 {
     RequestFrame frame;
     frame.request = [&] {
-        configure();
+        SendCommonRequestSettings(BillPayment_Config);
         return send();
     };
-    frame.lastError = [] { return copy(BillPayment_GetLastError2()); };
+    frame.lastError = [] { return BridgeText(BillPayment_GetLastError2()); };
     frame.config = [](const QString &setting) { BillPayment_Config(setting.toUtf8().constData()); };
     frame.report = [&](const QString &error, int) { report(error, location, false); };
     return RunReadingRequest(frame);
@@ -106,11 +88,11 @@ bool runRepeatable(const std::function<int()> &send, const QString &location)
 // Sending it again after an unreadable answer could pay a bill twice.
 bool runOnce(const std::function<int()> &send, const QString &location)
 {
-    configure();
+    SendCommonRequestSettings(BillPayment_Config);
     if (send() == 0)
         return true;
-    const QString error = copy(BillPayment_GetLastError2());
-    report(error, location, isUnbalanced(error));
+    const QString error = BridgeText(BillPayment_GetLastError2());
+    report(error, location, IsUnbalancedTagError(error));
     return false;
 }
 
@@ -124,6 +106,17 @@ struct Texts
     }
 };
 
+struct PayeeTexts
+{
+    QByteArray name, a1, a2, a3, city, state, postal, country, phone;
+    explicit PayeeTexts(const BillPayPayee &p)
+        : name(p.name.toUtf8()), a1(p.address1.toUtf8()), a2(p.address2.toUtf8()), a3(p.address3.toUtf8()),
+          city(p.city.toUtf8()), state(p.state.toUtf8()), postal(p.postalCode.toUtf8()),
+          country(p.country.toUtf8()), phone(p.phone.toUtf8())
+    {
+    }
+};
+
 bool syncPayees(const BillPayAccount &account, BillPayPayees &payees)
 {
     const Texts t(account);
@@ -131,23 +124,50 @@ bool syncPayees(const BillPayAccount &account, BillPayPayees &payees)
         [&] {
             BillPayment_SyncPayees(t.user.constData(), t.password.constData(), t.url.constData(), t.fiId.constData(),
                                    t.fiOrg.constData(), "QWIN", "2100", "REFRESH");
-            return copy(BillPayment_GetLastError2()).isEmpty() ? 0 : 1;
+            return BridgeText(BillPayment_GetLastError2()).isEmpty() ? 0 : 1;
         },
         QStringLiteral("Ofx.SynchronizePayees"));
     if (!done)
         return false;
     EventYield yield;
     for (int i = 0; i < BillPayment_GetSyncPayeeCount(); ++i) {
-        payees.listIds << copy(BillPayment_GetSyncPayeeListId(i));
-        payees.names << copy(BillPayment_GetSyncPayeeName(i));
-        payees.address1 << copy(BillPayment_GetSyncPayeeAddress1(i));
-        payees.address2 << copy(BillPayment_GetSyncPayeeAddress2(i));
-        payees.address3 << copy(BillPayment_GetSyncPayeeAddress3(i));
-        payees.cities << copy(BillPayment_GetSyncPayeeCity(i));
-        payees.states << copy(BillPayment_GetSyncPayeeState(i));
-        payees.postalCodes << copy(BillPayment_GetSyncPayeePostalCode(i));
-        payees.countries << copy(BillPayment_GetSyncPayeeCountry(i));
-        payees.phones << copy(BillPayment_GetSyncPayeePhone(i));
+        payees.listIds << BridgeText(BillPayment_GetSyncPayeeListId(i));
+        payees.names << BridgeText(BillPayment_GetSyncPayeeName(i));
+        payees.address1 << BridgeText(BillPayment_GetSyncPayeeAddress1(i));
+        payees.address2 << BridgeText(BillPayment_GetSyncPayeeAddress2(i));
+        payees.address3 << BridgeText(BillPayment_GetSyncPayeeAddress3(i));
+        payees.cities << BridgeText(BillPayment_GetSyncPayeeCity(i));
+        payees.states << BridgeText(BillPayment_GetSyncPayeeState(i));
+        payees.postalCodes << BridgeText(BillPayment_GetSyncPayeePostalCode(i));
+        payees.countries << BridgeText(BillPayment_GetSyncPayeeCountry(i));
+        payees.phones << BridgeText(BillPayment_GetSyncPayeePhone(i));
+        yield();
+    }
+    return true;
+}
+
+bool syncPayments(const BillPayAccount &account, BillPayPayments &payments)
+{
+    const Texts t(account);
+    const bool done = runRepeatable(
+        [&] {
+            BillPayment_SyncPayments(t.user.constData(), t.password.constData(), t.accountNumber.constData(),
+                                     t.routingNumber.constData(), t.url.constData(), t.fiId.constData(),
+                                     t.fiOrg.constData(), account.typeCode, "QWIN", "2100", "0");
+            return BridgeText(BillPayment_GetLastError2()).isEmpty() ? 0 : 1;
+        },
+        QStringLiteral("Ofx.SynchronizePayments"));
+    if (!done)
+        return false;
+    EventYield yield;
+    for (int i = 0; i < BillPayment_GetSyncPaymentCount(); ++i) {
+        payments.payeeListIds << BridgeText(BillPayment_GetSyncPaymentPayeeListId(i));
+        payments.memos << BridgeText(BillPayment_GetSyncPaymentMemo(i));
+        payments.amounts << BridgeText(BillPayment_GetSyncPaymentAmount(i));
+        payments.dueDates << BridgeText(BillPayment_GetSyncPaymentDateDue(i));
+        payments.statuses << BridgeText(BillPayment_GetSyncPaymentStatus(i));
+        payments.paymentIds << BridgeText(BillPayment_GetSyncPaymentId(i));
+        payments.accountNumbers << BridgeText(BillPayment_GetSyncPaymentPayeeAccount(i));
         yield();
     }
     return true;
@@ -171,18 +191,13 @@ bool sendPayment(AppDatabase &db, int accountId, const QString &paymentId, const
     // Canonical with "." whatever the locale: it is what the OFX amount element reads.
     const QByteArray amount = payment.amount.toString(decimals).toUtf8();
 
-    BillPayPayees payees;
-    if (!GetPayees(db, accountId, payees))
+    BillPayAccount account;
+    if (!readAccount(db, accountId, account))
         return false;
-    int index = -1;
-    EventYield yield;
-    for (int i = 0; i < payees.count(); ++i) {
-        if (payees.listIds[i] == payment.payeeListId) {
-            index = i;
-            break;
-        }
-        yield();
-    }
+    BillPayPayees payees;
+    if (!syncPayees(account, payees))
+        return false;
+    const int index = int(payees.listIds.indexOf(payment.payeeListId));
     if (index < 0) {
         Interaction::current().message(
             nullptr, QStringLiteral("The payee of this payment is not in your financial institution's list of online "
@@ -190,47 +205,33 @@ bool sendPayment(AppDatabase &db, int accountId, const QString &paymentId, const
             QStringLiteral("Nothing was sent. Please choose the payee again."));
         return false;
     }
-    BillPayAccount account;
-    if (!readAccount(db, accountId, account))
-        return false;
+    // The payment starts from a fresh bridge, as every request does, not from
+    // the one the payee synchronisation left.
+    InitializeBridge();
     const Texts t(account);
-    const BillPayPayee p = payees.at(index);
-    const QByteArray name = p.name.toUtf8(), a1 = p.address1.toUtf8(), a2 = p.address2.toUtf8(),
-                     a3 = p.address3.toUtf8(), city = p.city.toUtf8(), state = p.state.toUtf8(),
-                     postal = p.postalCode.toUtf8(), country = p.country.toUtf8(), phone = p.phone.toUtf8(),
-                     payeeAccount = payment.payeeAccountNumber.toUtf8(), memo = payment.memo.toUtf8(),
+    const PayeeTexts p(payees.at(index));
+    const QByteArray payeeAccount = payment.payeeAccountNumber.toUtf8(), memo = payment.memo.toUtf8(),
                      listId = payment.payeeListId.toUtf8(), id = paymentId.toUtf8();
     return runOnce(
         [&] {
             if (paymentId.isEmpty())
                 return BillPayment_PayBill(t.user.constData(), t.password.constData(), t.accountNumber.constData(),
                                            t.routingNumber.constData(), t.url.constData(), t.fiId.constData(),
-                                           t.fiOrg.constData(), account.typeCode, "QWIN", "2100", name.constData(),
-                                           a1.constData(), a2.constData(), a3.constData(), city.constData(),
-                                           state.constData(), postal.constData(), country.constData(),
-                                           phone.constData(), payeeAccount.constData(), amount.constData(),
+                                           t.fiOrg.constData(), account.typeCode, "QWIN", "2100", p.name.constData(),
+                                           p.a1.constData(), p.a2.constData(), p.a3.constData(), p.city.constData(),
+                                           p.state.constData(), p.postal.constData(), p.country.constData(),
+                                           p.phone.constData(), payeeAccount.constData(), amount.constData(),
                                            due.constData(), memo.constData(), listId.constData());
             return BillPayment_ModifyBill(t.user.constData(), t.password.constData(), t.accountNumber.constData(),
                                           t.routingNumber.constData(), t.url.constData(), t.fiId.constData(),
-                                          t.fiOrg.constData(), account.typeCode, "QWIN", "2100", name.constData(),
-                                          a1.constData(), a2.constData(), a3.constData(), city.constData(),
-                                          state.constData(), postal.constData(), country.constData(),
-                                          phone.constData(), payeeAccount.constData(), amount.constData(),
+                                          t.fiOrg.constData(), account.typeCode, "QWIN", "2100", p.name.constData(),
+                                          p.a1.constData(), p.a2.constData(), p.a3.constData(), p.city.constData(),
+                                          p.state.constData(), p.postal.constData(), p.country.constData(),
+                                          p.phone.constData(), payeeAccount.constData(), amount.constData(),
                                           due.constData(), memo.constData(), id.constData(), listId.constData());
         },
         QStringLiteral("Ofx.PayBill"));
 }
-
-struct PayeeTexts
-{
-    QByteArray name, a1, a2, a3, city, state, postal, country, phone;
-    explicit PayeeTexts(const BillPayPayee &p)
-        : name(p.name.toUtf8()), a1(p.address1.toUtf8()), a2(p.address2.toUtf8()), a3(p.address3.toUtf8()),
-          city(p.city.toUtf8()), state(p.state.toUtf8()), postal(p.postalCode.toUtf8()),
-          country(p.country.toUtf8()), phone(p.phone.toUtf8())
-    {
-    }
-};
 
 } // namespace
 
@@ -256,11 +257,6 @@ QString BillPayDueDateText(const QDate &date)
         .arg(date.month(), 2, 10, QLatin1Char('0'))
         .arg(date.day(), 2, 10, QLatin1Char('0'))
         .arg(date.year());
-}
-
-QString BillPayErrorIntro()
-{
-    return QStringLiteral("The following error occurred while connecting to your financial institution:");
 }
 
 bool PayBillOnline(AppDatabase &db, int accountId, const BillPayment &payment)
@@ -295,29 +291,7 @@ bool GetOnlinePayments(AppDatabase &db, int accountId, BillPayPayments &payments
     BillPayAccount account;
     if (!readAccount(db, accountId, account))
         return false;
-    const Texts t(account);
-    const bool done = runRepeatable(
-        [&] {
-            BillPayment_SyncPayments(t.user.constData(), t.password.constData(), t.accountNumber.constData(),
-                                     t.routingNumber.constData(), t.url.constData(), t.fiId.constData(),
-                                     t.fiOrg.constData(), account.typeCode, "QWIN", "2100", "0");
-            return copy(BillPayment_GetLastError2()).isEmpty() ? 0 : 1;
-        },
-        QStringLiteral("Ofx.SynchronizePayments"));
-    if (!done)
-        return false;
-    EventYield yield;
-    for (int i = 0; i < BillPayment_GetSyncPaymentCount(); ++i) {
-        payments.payeeListIds << copy(BillPayment_GetSyncPaymentPayeeListId(i));
-        payments.memos << copy(BillPayment_GetSyncPaymentMemo(i));
-        payments.amounts << copy(BillPayment_GetSyncPaymentAmount(i));
-        payments.dueDates << copy(BillPayment_GetSyncPaymentDateDue(i));
-        payments.statuses << copy(BillPayment_GetSyncPaymentStatus(i));
-        payments.paymentIds << copy(BillPayment_GetSyncPaymentId(i));
-        payments.accountNumbers << copy(BillPayment_GetSyncPaymentPayeeAccount(i));
-        yield();
-    }
-    return true;
+    return syncPayments(account, payments);
 }
 
 bool GetPayees(AppDatabase &db, int accountId, BillPayPayees &payees)
@@ -326,6 +300,15 @@ bool GetPayees(AppDatabase &db, int accountId, BillPayPayees &payees)
     if (!readAccount(db, accountId, account))
         return false;
     return syncPayees(account, payees);
+}
+
+bool GetPayeesAndPayments(AppDatabase &db, int accountId, BillPayPayees &payees, BillPayPayments &payments)
+{
+    BillPayAccount account;
+    if (!readAccount(db, accountId, account) || !syncPayees(account, payees))
+        return false;
+    InitializeBridge();
+    return syncPayments(account, payments);
 }
 
 QString AddOfxPayee(AppDatabase &db, int accountId, const BillPayPayee &payee)
@@ -344,7 +327,7 @@ QString AddOfxPayee(AppDatabase &db, int accountId, const BillPayPayee &payee)
                                         p.phone.constData());
         },
         QStringLiteral("Ofx.AddPayee"));
-    return added ? copy(BillPayment_GetPayeeListId()) : QStringLiteral("-1");
+    return added ? BridgeText(BillPayment_GetPayeeListId()) : QStringLiteral("-1");
 }
 
 bool ModifyOfxPayee(AppDatabase &db, int accountId, const QString &payeeListId, const BillPayPayee &payee)

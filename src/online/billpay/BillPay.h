@@ -95,6 +95,9 @@ bool CancelOnlinePayment(AppDatabase &db, int accountId, const QString &paymentI
 bool GetOnlinePayments(AppDatabase &db, int accountId, BillPayPayments &payments);
 // Appends the institution's complete payee list.
 bool GetPayees(AppDatabase &db, int accountId, BillPayPayees &payees);
+// Both lists, as GetPayees then GetOnlinePayments, the account read once;
+// the payments are not asked for when the payees could not be read.
+bool GetPayeesAndPayments(AppDatabase &db, int accountId, BillPayPayees &payees, BillPayPayments &payments);
 // The list id the institution gave the new payee (possibly empty); "-1" when
 // it was not added.
 QString AddOfxPayee(AppDatabase &db, int accountId, const BillPayPayee &payee);
@@ -103,8 +106,5 @@ bool DeleteOfxPayee(AppDatabase &db, int accountId, const QString &payeeListId);
 
 // The due date as the bridge takes it: "MM/dd/yyyy 12:00:00 PM", noon of the day.
 QString BillPayDueDateText(const QDate &date);
-
-// The sentence in front of the institution's error text.
-QString BillPayErrorIntro();
 
 } // namespace OfxImport

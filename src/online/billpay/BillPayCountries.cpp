@@ -6,6 +6,12 @@ namespace OfxImport {
 
 namespace {
 
+struct BillPayCountry
+{
+    const char *code; // ISO 3166-1 alpha-3
+    const char *name; // English short name, UTF-8
+};
+
 const BillPayCountry kCountries[] = {
     {"USA", "United States"},
     {"ABW", "Aruba"},
@@ -262,11 +268,6 @@ const BillPayCountry kCountries[] = {
 int BillPayCountryCount()
 {
     return int(std::size(kCountries));
-}
-
-const BillPayCountry &BillPayCountryAt(int row)
-{
-    return kCountries[row];
 }
 
 QString BillPayCountryName(int row)

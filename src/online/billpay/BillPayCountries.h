@@ -8,14 +8,7 @@ namespace OfxImport {
 // Bonaire, Curaçao and Sint Maarten had been added and before South Sudan.
 // Row 0 is the United States; the other rows follow in the order of their
 // alpha-3 codes. The payee dialog shows the names and sends the codes.
-struct BillPayCountry
-{
-    const char *code; // ISO 3166-1 alpha-3
-    const char *name; // English short name, UTF-8
-};
-
 int BillPayCountryCount();
-const BillPayCountry &BillPayCountryAt(int row);
 QString BillPayCountryName(int row);
 QString BillPayCountryCode(int row);
 // The row of a code, compared as written; -1 when the table does not hold it.

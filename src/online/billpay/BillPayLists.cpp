@@ -1,5 +1,8 @@
 #include "online/billpay/BillPayLists.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace OfxImport {
 
 QString OnlinePaymentStatusText(const QString &code)
@@ -23,8 +26,12 @@ QString OnlinePaymentStatusText(const QString &code)
 
 QList<OnlinePaymentRow> MergePaymentRecords(BillPayPayments &p, const BillPayPayees &payees)
 {
+    // A list id the institution gives twice names the payee of its last entry.
+    QHash<QString, QString> payeeNames;
+    for (int k = 0; k < payees.count(); ++k)
+        payeeNames.insert(payees.listIds[k], payees.names.value(k));
     QList<OnlinePaymentRow> rows;
-    QStringList seen;
+    QSet<QString> seen;
     QStringList *completed[] = {&p.dueDates, &p.payeeListIds, &p.memos, &p.accountNumbers, &p.amounts};
     for (int i = p.count() - 1; i >= 0; --i) {
         const QString id = p.paymentIds.value(i);
@@ -40,16 +47,10 @@ QList<OnlinePaymentRow> MergePaymentRecords(BillPayPayments &p, const BillPayPay
         }
         if (seen.contains(id))
             continue;
-        seen << id;
+        seen.insert(id);
         OnlinePaymentRow row;
         row.paymentId = id;
-        const QString listId = p.payeeListIds.value(i);
-        for (int k = payees.count() - 1; k >= 0; --k) {
-            if (payees.listIds[k] == listId) {
-                row.payeeName = payees.names.value(k);
-                break;
-            }
-        }
+        row.payeeName = payeeNames.value(p.payeeListIds.value(i));
         row.amount = p.amounts.value(i);
         const QString due = p.dueDates.value(i);
         const qsizetype blank = due.indexOf(u' ');

@@ -56,6 +56,11 @@ OnlineBillPayPaymentWindow::OnlineBillPayPaymentWindow(int accountId, const QStr
 
 OnlineBillPayPaymentWindow::~OnlineBillPayPaymentWindow() = default;
 
+OfxImport::BillPayment OnlineBillPayPaymentWindow::Payment() const
+{
+    return {PayeeListId, PayeeAccountNumber, PaymentMemo, EntryAmounts::ReadAmount(PaymentAmount), PaymentDate};
+}
+
 void OnlineBillPayPaymentWindow::CreateControls()
 {
     setWindowTitle(tr("Online Bill Pay Payment"));

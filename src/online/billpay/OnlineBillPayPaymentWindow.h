@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/billpay/BillPay.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
 #include <QDate>
@@ -37,6 +38,9 @@ public:
     QString PaymentAmount; // as the field shows it, in the user's decimal format
     QDate PaymentDate;     // invalid for none
     QString PaymentMemo;
+
+    // The values above as a payment to send, the amount read in the user's format.
+    OfxImport::BillPayment Payment() const;
 
     ColonLabel *PayeeLabel = nullptr;
     SafePopupMenu *PayeePopup = nullptr;

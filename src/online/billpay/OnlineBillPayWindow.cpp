@@ -1,8 +1,8 @@
 #include "online/billpay/OnlineBillPayWindow.h"
 
 #include "app/core/App.h"
+#include "app/core/Clock.h"
 #include "app/core/Interaction.h"
-#include "entry/AmountField.h"
 #include "online/billpay/BillPayBusy.h"
 #include "online/billpay/BillPayLists.h"
 #include "online/billpay/OnlineBillPayPayeeWindow.h"
@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kWidth = 642;
 constexpr int kHeight = 516;
-constexpr int kInvestmentAccount = 6;
 
 // The load of the window's lists, and every command, may run only while no
 // other bill-pay request is under way: the bridge's component is shared.
@@ -202,7 +201,7 @@ void OnlineBillPayWindow::AccountPopup_Change()
         BusyFlag flag(m_busy);
         try {
             BillPayUi::BusyGuard busy(this, ProgressWheel1);
-            loaded = OfxImport::GetPayees(*db, account, m_payees) && OfxImport::GetOnlinePayments(*db, account, m_payments);
+            loaded = OfxImport::GetPayeesAndPayments(*db, account, m_payees, m_payments);
         } catch (const DatabaseException &) {
             // Already shown.
         }
@@ -252,9 +251,7 @@ void OnlineBillPayWindow::PaymentsRecordButtons_RecordAction()
         BusyFlag flag(m_busy);
         try {
             BillPayUi::BusyGuard busy(this, ProgressWheel2);
-            paid = OfxImport::PayBillOnline(*db, account,
-                                            {dialog.PayeeListId, dialog.PayeeAccountNumber, dialog.PaymentMemo,
-                                             EntryAmounts::ReadAmount(dialog.PaymentAmount), dialog.PaymentDate});
+            paid = OfxImport::PayBillOnline(*db, account, dialog.Payment());
         } catch (const DatabaseException &) {
             return;
         }
@@ -310,7 +307,7 @@ void OnlineBillPayWindow::PaymentsRecordButtons_AddMoreAction()
     if (record < 0)
         return;
     QDateTime due = QDateTime::fromString(m_payments.dueDates.value(record), QStringLiteral("MM/dd/yyyy hh:mm:ss AP"));
-    const QDate dueDate = due.isValid() ? due.date() : QDate::currentDate();
+    const QDate dueDate = due.isValid() ? due.date() : Clock::today();
     OnlineBillPayPaymentWindow dialog(account, m_payments.payeeListIds.value(record),
                                       m_payments.accountNumbers.value(record), m_payments.memos.value(record), dueDate,
                                       m_payments.amounts.value(record), false, true);
@@ -321,9 +318,7 @@ void OnlineBillPayWindow::PaymentsRecordButtons_AddMoreAction()
         BusyFlag flag(m_busy);
         try {
             BillPayUi::BusyGuard busy(this, ProgressWheel2);
-            changed = OfxImport::ModifyOnlineBill(*db, account, paymentId,
-                                                  {dialog.PayeeListId, dialog.PayeeAccountNumber, dialog.PaymentMemo,
-                                                   EntryAmounts::ReadAmount(dialog.PaymentAmount), dialog.PaymentDate});
+            changed = OfxImport::ModifyOnlineBill(*db, account, paymentId, dialog.Payment());
         } catch (const DatabaseException &) {
             return;
         }

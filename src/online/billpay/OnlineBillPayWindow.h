@@ -50,10 +50,6 @@ public:
     void PayeesRecordButtons_CancelAction();     // delete the selected payees
     void PayeesRecordButtons_AddMoreAction();    // change the selected payee
 
-    // The records of the last load.
-    const OfxImport::BillPayPayments &Payments() const { return m_payments; }
-    const OfxImport::BillPayPayees &Payees() const { return m_payees; }
-
 protected:
     void Event_Open() override;
     void closeEvent(QCloseEvent *event) override;

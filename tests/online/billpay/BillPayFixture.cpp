@@ -43,26 +43,46 @@ int BillPayTest::givenBillPayAccount(const QString &url, const QString &name)
     return id;
 }
 
-QString BillPayTest::dataSetWithRefusingPayee()
+QString BillPayTest::changedDataSet(const std::function<void(QJsonObject &)> &change)
 {
     QFile file(QStringLiteral(OFX_BANK_JSON));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
-    QJsonArray payees = data.value(QStringLiteral("payees")).toArray();
-    payees.append(QJsonObject{{QStringLiteral("listid"), QStringLiteral("P-9")},
-                              {QStringLiteral("name"), QStringLiteral("Closed Utility")},
-                              {QStringLiteral("addr1"), QStringLiteral("9 Gone St")},
-                              {QStringLiteral("city"), QStringLiteral("Springfield")},
-                              {QStringLiteral("state"), QStringLiteral("IL")},
-                              {QStringLiteral("postalcode"), QStringLiteral("62709")},
-                              {QStringLiteral("phone"), QStringLiteral("555-0109")},
-                              {QStringLiteral("refusespayments"), QStringLiteral("Invalid payee")}});
-    data.insert(QStringLiteral("payees"), payees);
+    change(data);
     const QString path = newTestFolder(QStringLiteral("bank-data")) + QStringLiteral("/bank.json");
     QFile out(path);
     EXPECT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(QJsonDocument(data).toJson());
     return path;
+}
+
+QString BillPayTest::dataSetWithRefusingPayee()
+{
+    return changedDataSet([](QJsonObject &data) {
+        QJsonArray payees = data.value(QStringLiteral("payees")).toArray();
+        payees.append(QJsonObject{{QStringLiteral("listid"), QStringLiteral("P-9")},
+                                  {QStringLiteral("name"), QStringLiteral("Closed Utility")},
+                                  {QStringLiteral("addr1"), QStringLiteral("9 Gone St")},
+                                  {QStringLiteral("city"), QStringLiteral("Springfield")},
+                                  {QStringLiteral("state"), QStringLiteral("IL")},
+                                  {QStringLiteral("postalcode"), QStringLiteral("62709")},
+                                  {QStringLiteral("phone"), QStringLiteral("555-0109")},
+                                  {QStringLiteral("refusespayments"), QStringLiteral("Invalid payee")}});
+        data.insert(QStringLiteral("payees"), payees);
+    });
+}
+
+QString BillPayTest::dataSetWithPaymentDue(const QString &due)
+{
+    return changedDataSet([&due](QJsonObject &data) {
+        QJsonArray payments = data.value(QStringLiteral("payments")).toArray();
+        EXPECT_EQ(payments.size(), 1);
+        QJsonObject payment = payments.at(0).toObject();
+        EXPECT_EQ(payment.value(QStringLiteral("srvrtid")).toString(), QStringLiteral("PMT-1"));
+        payment.insert(QStringLiteral("due"), due);
+        payments.replace(0, payment);
+        data.insert(QStringLiteral("payments"), payments);
+    });
 }
 
 OfxImport::BillPayment BillPayTest::payment(const QString &listId, const QString &amount, const QDate &due)

@@ -6,6 +6,9 @@
 #include "StoreFixture.h"
 
 #include <QDateTime>
+#include <QJsonObject>
+
+#include <functional>
 
 inline void PrintTo(const QString &text, std::ostream *out)
 {
@@ -28,7 +31,13 @@ protected:
     // The default data set with one more payee, "P-9", that the bank lists but
     // refuses payments to with "Invalid payee".
     QString dataSetWithRefusingPayee();
+    // The default data set with the due date of its one payment, "PMT-1", set to due.
+    QString dataSetWithPaymentDue(const QString &due);
     static OfxImport::BillPayment payment(const QString &listId, const QString &amount, const QDate &due);
 
     OfxTestBank m_bank;
+
+private:
+    // The default data set as change leaves it, written to a fresh file; its path.
+    QString changedDataSet(const std::function<void(QJsonObject &)> &change);
 };

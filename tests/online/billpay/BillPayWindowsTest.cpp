@@ -165,6 +165,30 @@ TEST_F(BillPayWindows, AChangedAndCancelledPaymentShowsOneCanceledRowWithTheLast
     EXPECT_TRUE(user->errors.isEmpty());
 }
 
+TEST_F(BillPayWindows, EditingAPaymentWithoutAReadableDueDateStartsAtToday)
+{
+    ASSERT_TRUE(m_bank.Start({QStringLiteral("--data"), dataSetWithPaymentDue(QStringLiteral("not a date"))}));
+    givenBillPayAccount(m_bank.Url());
+    auto w = openWindow();
+    const int row = rowOfPayment(*w, QStringLiteral("PMT-1"));
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(w->PaymentList->Cell(row, 2).isEmpty());
+
+    QDate shown;
+    user->onModal = [&](QWidget *window) {
+        auto *dialog = qobject_cast<OnlineBillPayPaymentWindow *>(window);
+        ASSERT_TRUE(dialog);
+        dialog->Timer1_Action();
+        shown = dialog->DateField->DateValue();
+        dialog->OkCancelButtonsContainer1->CancelButton()->click();
+    };
+    w->PaymentList->SetListIndex(row);
+    w->PaymentsRecordButtons->AddMoreButton()->click();
+    // The program's clock, not the machine's: the fixture holds it at 1 March 2024.
+    EXPECT_EQ(shown, kNow.date());
+    EXPECT_EQ(m_bank.Received().count("<PMTMODRQ>"), 0);
+}
+
 TEST_F(BillPayWindows, CommandsWithoutASelectionOnlyTellTheUser)
 {
     ASSERT_TRUE(m_bank.Start());
