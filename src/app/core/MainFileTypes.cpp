@@ -99,6 +99,16 @@ void _Initialize()
     g_csv = makeKind("CSV", ".csv", "CSV", "CSV");
 }
 
+QString WithoutDataExtension(const QString &fileName)
+{
+    const QLatin1String extension(kDataExtension);
+    QString name = fileName;
+    const qsizetype at = name.indexOf(extension, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        name.remove(at, extension.size());
+    return name;
+}
+
 const FileType *VantrelCoinquillData() { return g_data.get(); }
 const FileType *QIF() { return g_qif.get(); }
 const FileType *VantrelCoinquillBackup() { return g_backup.get(); }

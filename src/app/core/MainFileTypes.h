@@ -38,6 +38,10 @@ namespace MainFileTypes {
 inline constexpr char kDataExtension[] = ".cqd";
 inline constexpr char kBackupExtension[] = ".cqb";
 
+// The file name with its first ".cqd" (any letter case) taken out, the stem
+// the window title, backup and archive names are made from.
+QString WithoutDataExtension(const QString &fileName);
+
 // Creates the five kinds; called once at start-up, before any window opens.
 // Until then the members answer nullptr.
 void _Initialize();

@@ -4,31 +4,28 @@
 #include "app/core/Interaction.h"
 #include "app/core/MainFileTypes.h"
 #include "app/core/Money.h"
+#include "investments/InvestmentMath.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/SqlBinding.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
-#include "store/RecordMaintenance.h"
 #include "store/lifecycle/FileCopy.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
+#include <QMap>
+
+#include <utility>
 
 namespace {
 
 const QString kLocation = QStringLiteral("ArchiveAccounts");
-const QString kDataExtension = QStringLiteral(".cqd");
+const QString kDataExtension = QString::fromLatin1(MainFileTypes::kDataExtension);
 constexpr int kCategoryType = 10;
 constexpr int kInvestmentType = 6;
-
-enum InvestmentAction { Buy = 0, Sell = 1, ReinvestDividend = 3, ShortSell = 4, CoverShort = 5 };
-
-QString sqlDate(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
 
 QList<int> idsOf(AppDatabase &db, const QString &select, const sqldb::Params &values)
 {
@@ -39,13 +36,16 @@ QList<int> idsOf(AppDatabase &db, const QString &select, const sqldb::Params &va
     return ids;
 }
 
-void deleteTransactions(AppDatabase &db, const QList<int> &ids)
+// Deletes the transactions whose day stands in the given relation to the
+// bound day ("<=" or ">"), their split lines with them, as deleting them one
+// by one would.
+void deleteTransactions(AppDatabase &db, const QString &relation, const QString &day)
 {
-    EventYield yield;
-    for (int id : ids) {
-        DataHelpers::DeleteTransactionFromDB(db, id);
-        yield();
-    }
+    const QString inRange = QStringLiteral("DATE(TransactionDate) %1 ?").arg(relation);
+    db.SqlExecuteFailsafe(
+        QStringLiteral("DELETE FROM Splits WHERE TransactionID IN (SELECT ID FROM Transactions WHERE %1)").arg(inRange),
+        {day}, false);
+    db.SqlExecuteFailsafe(QStringLiteral("DELETE FROM Transactions WHERE %1").arg(inRange), {day}, false);
 }
 
 void rollBackQuietly(AppDatabase &db)
@@ -70,9 +70,7 @@ bool pruneArchive(const QString &path, const QByteArray &key, const QString &cut
     }
     try {
         archive.BeginTransactionFailsafe();
-        deleteTransactions(archive, idsOf(archive,
-                                          QStringLiteral("SELECT ID FROM Transactions WHERE DATE(TransactionDate) > ?"),
-                                          {cutOff}));
+        deleteTransactions(archive, QStringLiteral(">"), cutOff);
         // A reminder's split lines go with it, as when a reminder is deleted.
         archive.SqlExecuteFailsafe(
             QStringLiteral("DELETE FROM Splits WHERE ReminderID IS NOT NULL AND TransactionID IS NULL"), false);
@@ -87,61 +85,65 @@ bool pruneArchive(const QString &path, const QByteArray &key, const QString &cut
     return true;
 }
 
-// The quantity of one investment held in one account at the cut-off day.
-Money heldQuantity(AppDatabase &db, int accountId, int investmentId, const QString &cutOff)
+// The quantity of each investment held in each investment account at the
+// cut-off day, keyed by (account, investment) so the carry-forwards go in by
+// account, then by investment. Quantities that net to zero are kept; the
+// caller skips them.
+QMap<std::pair<int, int>, Money> heldQuantities(AppDatabase &db, const QString &cutOff)
 {
-    Money quantity;
+    QMap<std::pair<int, int>, Money> held;
+    EventYield yield;
     RecordSetPtr rows = db.SqlSelectFailsafe(
-        QStringLiteral("SELECT InvestmentAction, InvestmentQuantity FROM Transactions "
-                       "WHERE InvestmentID = ? AND AccountID = ? AND DATE(TransactionDate) <= ?"),
-        {investmentId, accountId, cutOff});
+        QStringLiteral("SELECT AccountID, InvestmentID, InvestmentAction, InvestmentQuantity FROM Transactions "
+                       "WHERE AccountID IN (SELECT ID FROM Accounts WHERE Type = ?) "
+                       "AND InvestmentID IN (SELECT ID FROM Investments) AND DATE(TransactionDate) <= ?"),
+        {kInvestmentType, cutOff});
     for (; !rows->eof(); rows->moveNext()) {
-        const Money amount = Money::fromDouble(rows->fieldAt(1).doubleValue());
-        switch (rows->fieldAt(0).integerValue()) {
-        case Buy:
-        case ReinvestDividend:
-        case CoverShort:
+        Money &quantity = held[{int(rows->fieldAt(0).integerValue()), int(rows->fieldAt(1).integerValue())}];
+        const Money amount = Money::fromDouble(rows->fieldAt(3).doubleValue());
+        switch (rows->fieldAt(2).integerValue()) {
+        case InvestmentMath::Buy:
+        case InvestmentMath::ReinvestDividend:
+        case InvestmentMath::CoverShort:
             quantity += amount;
             break;
-        case Sell:
-        case ShortSell:
+        case InvestmentMath::Sell:
+        case InvestmentMath::ShortSell:
             quantity -= amount;
             break;
         default:
             break;
         }
+        yield();
     }
-    return quantity;
+    return held;
 }
 
 void insertCarryForwards(AppDatabase &db, const QString &cutOff, const QDate &carryForward)
 {
     EventYield yield;
-    const QList<int> accounts =
-        idsOf(db, QStringLiteral("SELECT ID FROM Accounts WHERE Type = ? ORDER BY ID"), {kInvestmentType});
-    for (int accountId : accounts) {
-        const QList<int> investments = idsOf(db, QStringLiteral("SELECT ID FROM Investments ORDER BY ID"), {});
-        for (int investmentId : investments) {
-            const Money quantity = heldQuantity(db, accountId, investmentId, cutOff);
-            yield();
-            if (quantity == Money())
-                continue;
-            sqldb::DatabaseRecord record;
-            record.setInteger(QStringLiteral("AccountID"), accountId);
-            record.setBoolean(QStringLiteral("InvestmentTransaction"), true);
-            record.setDate(QStringLiteral("TransactionDate"), carryForward);
-            record.setInteger(QStringLiteral("InvestmentAction"), Buy);
-            record.setInteger(QStringLiteral("InvestmentID"), investmentId);
-            record.setDouble(QStringLiteral("InvestmentDividend"), 0);
-            record.setDouble(QStringLiteral("InvestmentQuantity"), quantity.toDouble());
-            record.setDouble(QStringLiteral("InvestmentPrice"), 0);
-            record.setDouble(QStringLiteral("InvestmentFee"), 0);
-            record.setDouble(QStringLiteral("Withdrawal"), 0);
-            record.setText(QStringLiteral("Memo"), QStringLiteral("Initial shares (post-archive process)"));
-            record.setInteger(QStringLiteral("Status"), 1);
-            record.setInteger(QStringLiteral("Status2"), 0);
-            db.InsertRecordFailsafe(QStringLiteral("Transactions"), record, false);
-        }
+    const QMap<std::pair<int, int>, Money> held = heldQuantities(db, cutOff);
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const auto [accountId, investmentId] = it.key();
+        const Money quantity = it.value();
+        yield();
+        if (quantity == Money())
+            continue;
+        sqldb::DatabaseRecord record;
+        record.setInteger(QStringLiteral("AccountID"), accountId);
+        record.setBoolean(QStringLiteral("InvestmentTransaction"), true);
+        record.setDate(QStringLiteral("TransactionDate"), carryForward);
+        record.setInteger(QStringLiteral("InvestmentAction"), InvestmentMath::Buy);
+        record.setInteger(QStringLiteral("InvestmentID"), investmentId);
+        record.setDouble(QStringLiteral("InvestmentDividend"), 0);
+        record.setDouble(QStringLiteral("InvestmentQuantity"), quantity.toDouble());
+        record.setDouble(QStringLiteral("InvestmentPrice"), 0);
+        record.setDouble(QStringLiteral("InvestmentFee"), 0);
+        record.setDouble(QStringLiteral("Withdrawal"), 0);
+        record.setText(QStringLiteral("Memo"), QStringLiteral("Initial shares (post-archive process)"));
+        record.setInteger(QStringLiteral("Status"), 1);
+        record.setInteger(QStringLiteral("Status2"), 0);
+        db.InsertRecordFailsafe(QStringLiteral("Transactions"), record, false);
     }
 }
 
@@ -150,7 +152,7 @@ void insertCarryForwards(AppDatabase &db, const QString &cutOff, const QDate &ca
 // between the reading and the carrying forward.
 bool pruneDataFile(AppDatabase &db, const QDate &cutOffDay)
 {
-    const QString cutOff = sqlDate(cutOffDay);
+    const QString cutOff = sqldb::toSqlDate(cutOffDay);
     try {
         db.BeginTransactionFailsafe();
         EventYield yield;
@@ -162,9 +164,7 @@ bool pruneDataFile(AppDatabase &db, const QDate &cutOffDay)
             yield();
         }
         insertCarryForwards(db, cutOff, cutOffDay.addDays(1));
-        deleteTransactions(db, idsOf(db,
-                                     QStringLiteral("SELECT ID FROM Transactions WHERE DATE(TransactionDate) <= ?"),
-                                     {cutOff}));
+        deleteTransactions(db, QStringLiteral("<="), cutOff);
         for (int id : accounts) {
             const Money now = db.GetAccountBalance(id, false);
             RecordSetPtr row =
@@ -189,11 +189,8 @@ namespace DataHelpers {
 
 QString SuggestedArchiveName(const QString &dataFile, const QDate &cutOff)
 {
-    QString name = QFileInfo(dataFile).fileName();
-    const int at = name.indexOf(kDataExtension);
-    if (at >= 0)
-        name.remove(at, kDataExtension.size());
-    return name + QStringLiteral(" Archive ") + sqlDate(cutOff) + kDataExtension;
+    return MainFileTypes::WithoutDataExtension(QFileInfo(dataFile).fileName()) + QStringLiteral(" Archive ")
+           + sqldb::toSqlDate(cutOff) + kDataExtension;
 }
 
 QString WithDataExtension(const QString &path)
@@ -219,8 +216,9 @@ QString ChosenDataFile(QWidget *parent, const QString &chosen)
 bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived)
 {
     const QString dataFile = db.databaseFile();
-    if (archiveFile.isEmpty() || IsSameFile(dataFile, archiveFile)
-        || sqldb::realFilePath(dataFile) == sqldb::realFilePath(archiveFile)) {
+    // Both paths resolved as a write would resolve them, so a link to the data
+    // file, dangling or not, counts as the data file.
+    if (archiveFile.isEmpty() || sqldb::realFilePath(dataFile) == sqldb::realFilePath(archiveFile)) {
         App::ShowError(QStringLiteral("The archive cannot be written over the open data file."), 0, kLocation);
         return false;
     }
@@ -242,7 +240,7 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &c
         App::ShowError(QStringLiteral("Error copying database file"), code, kLocation);
         return false;
     }
-    if (!pruneArchive(temporary, db.encryptionKey(), sqlDate(cutOff))) {
+    if (!pruneArchive(temporary, db.encryptionKey(), sqldb::toSqlDate(cutOff))) {
         dropTemporary();
         return false;
     }

@@ -59,10 +59,7 @@ void MakeBackup(AppDatabase *db, const QString &target)
 
 QString AutomatedBackupName(const QString &dataFile, const QDate &day, int attempt)
 {
-    QString name = QFileInfo(dataFile).fileName();
-    const int at = name.indexOf(kDataExtension, 0, Qt::CaseInsensitive);
-    if (at >= 0)
-        name.remove(at, kDataExtension.size());
+    QString name = MainFileTypes::WithoutDataExtension(QFileInfo(dataFile).fileName());
     name += QLatin1Char(' ') + day.toString(QStringLiteral("yyyy-MM-dd"));
     if (attempt != 1)
         name += QStringLiteral(" (%1)").arg(attempt);

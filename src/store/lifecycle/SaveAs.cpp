@@ -31,7 +31,7 @@ bool SaveDataFileAs(QWidget *parent)
         return false;
     const QString dataFile = open->databaseFile();
     const QString named = WithDataExtension(chosen);
-    if (IsSameFile(dataFile, named) || sqldb::realFilePath(dataFile) == sqldb::realFilePath(named))
+    if (sqldb::realFilePath(dataFile) == sqldb::realFilePath(named))
         return false;
     const QString target = ChosenDataFile(parent, chosen);
     if (target.isEmpty())

@@ -279,12 +279,8 @@ void MainWindow::RefreshWindowContents(bool contents, bool page)
 QString MainWindow::WindowTitleFor(const QString &databaseFile, const QString &version)
 {
     QString title;
-    if (!databaseFile.isEmpty()) {
-        title = QFileInfo(databaseFile).fileName();
-        const int at = title.indexOf(QLatin1String(MainFileTypes::kDataExtension));
-        if (at >= 0)
-            title.remove(at, 4);
-    }
+    if (!databaseFile.isEmpty())
+        title = MainFileTypes::WithoutDataExtension(QFileInfo(databaseFile).fileName());
     // Only pre-release builds carry the version in the title.
     if (version.contains(QStringLiteral("Pre-Release")))
         title += QStringLiteral(" [") + version + QLatin1Char(']');

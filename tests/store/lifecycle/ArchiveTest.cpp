@@ -4,6 +4,7 @@
 #include "support/TestFolders.h"
 #include "app/core/App.h"
 #include "app/core/MainFileTypes.h"
+#include "store/lifecycle/Backup.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,6 +160,26 @@ TEST_F(ArchiveTest, DeleteModeMovesTheHistoryOutAndKeepsEveryBalance)
     EXPECT_EQ(FileType::readType(archivePath), MainFileTypes::VantrelCoinquillData()->MacType);
 }
 
+TEST_F(ArchiveTest, CarryForwardsGoInByAccountThenByInvestment)
+{
+    givenHistory();
+    const int second = givenAccount(QStringLiteral("Second broker"), 6, 0.0);
+    exec(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, InvestmentTransaction, InvestmentID, "
+                        "InvestmentAction, InvestmentQuantity, Status) VALUES (?, '2024-01-15', 1, ?, 0, 2, 1), "
+                        "(?, '2024-01-15', 1, ?, 0, 1, 1)"),
+         {second, gone, second, acme});
+
+    ASSERT_TRUE(DataHelpers::ArchiveAccounts(*db, archivePath, kCutOff, true));
+
+    QList<QPair<int, int>> carried;
+    auto rows = db->SqlSelectFailsafe(QStringLiteral("SELECT AccountID, InvestmentID FROM Transactions WHERE Memo = "
+                                                     "'Initial shares (post-archive process)' ORDER BY ID"));
+    for (; !rows->eof(); rows->moveNext())
+        carried.append({int(rows->fieldAt(0).integerValue()), int(rows->fieldAt(1).integerValue())});
+    const QList<QPair<int, int>> expected = {{broker, acme}, {broker, shorted}, {second, acme}, {second, gone}};
+    EXPECT_EQ(carried, expected);
+}
+
 TEST_F(ArchiveTest, KeepModeLeavesTheDataFileByteIdentical)
 {
     givenHistory();
@@ -264,6 +285,27 @@ TEST(ArchiveNames, SuggestedNamesAndTheExtension)
     EXPECT_EQ(DataHelpers::WithDataExtension(QStringLiteral(" /d/old ")), QStringLiteral("/d/old.cqd"));
     EXPECT_EQ(DataHelpers::WithDataExtension(QStringLiteral("/d/old.cqd")), QStringLiteral("/d/old.cqd"));
     EXPECT_EQ(DataHelpers::WithDataExtension(QStringLiteral("/d/old.CQD")), QStringLiteral("/d/old.CQD"));
+}
+
+TEST(ArchiveNames, ArchiveAndBackupNamesDropTheDataExtensionInAnyLetterCase)
+{
+    const QDate day(2009, 12, 31);
+    struct Case
+    {
+        const char *file;
+        const char *stem;
+    };
+    const Case cases[] = {
+        {"/d/Household.cqd", "Household"}, {"/d/Household.CQD", "Household"}, {"/d/Household.Cqd", "Household"},
+        {"/d/a.CQD.cqd", "a.cqd"},         {"/d/plain", "plain"},
+    };
+    for (const Case &c : cases) {
+        const QString file = QString::fromUtf8(c.file);
+        const QString stem = QString::fromUtf8(c.stem);
+        EXPECT_EQ(DataHelpers::SuggestedArchiveName(file, day), stem + QStringLiteral(" Archive 2009-12-31.cqd"))
+            << c.file;
+        EXPECT_EQ(DataHelpers::AutomatedBackupName(file, day, 1), stem + QStringLiteral(" 2009-12-31.cqb")) << c.file;
+    }
 }
 
 } // namespace

@@ -356,6 +356,7 @@ TEST_F(MainWindowTest, TitleIsTheFileNameAndThePreReleaseVersion)
         {"", "1.2", ""},
         {"", "1.2b3 Pre-Release", " [1.2b3 Pre-Release]"},
         {"/data/Old.cqd.cqd", "1.2", "Old.cqd"},
+        {"/data/Budget.CQD", "1.2", "Budget"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(MainWindow::WindowTitleFor(QString::fromUtf8(c.file), QString::fromUtf8(c.version)),
