@@ -40,7 +40,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -951,9 +950,7 @@ bool TransactionContainer::ValidateRate()
 {
     if (!m_rateShown)
         return true;
-    bool ok = false;
-    const double rate = EntryAmounts::ReadRate(m_rateField->text().trimmed(), &ok);
-    if (ok && std::isfinite(rate) && rate > 0.0)
+    if (EntryAmounts::ReadUsableRate(m_rateField->text()))
         return true;
     Interaction::current().message(window(), QStringLiteral("Please enter an exchange rate greater than zero."));
     m_rateField->setFocus();

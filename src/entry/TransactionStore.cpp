@@ -9,8 +9,6 @@
 #include "store/DatabaseException.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 
-#include <cmath>
-
 namespace TransactionStore {
 
 namespace {
@@ -174,11 +172,6 @@ int Store(AppDatabase &db, const Entry &entry)
     }
 }
 
-bool UsableRate(double rate)
-{
-    return std::isfinite(rate) && rate > 0.0;
-}
-
 std::optional<ReminderEntry> LoadReminder(AppDatabase &db, int reminderId)
 {
     RecordSetPtr rs = db.SqlSelectFailsafe(
@@ -262,11 +255,10 @@ std::optional<Entry> ReminderOccurrence(AppDatabase &db, int reminderId)
     if (currencies.foreign) {
         const QString text = EntryAmounts::RateText(
             db.DetermineRate(db.GetCurrencyCode(currencies.targetCurrency), db.GetCurrencyCode(currencies.ownCurrency)));
-        bool ok = false;
-        const double rate = EntryAmounts::ReadRate(text, &ok);
-        if (!ok || !UsableRate(rate))
+        const std::optional<double> rate = EntryAmounts::ReadUsableRate(text);
+        if (!rate)
             return std::nullopt;
-        entry.rate = rate;
+        entry.rate = *rate;
     }
     return entry;
 }

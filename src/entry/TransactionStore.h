@@ -81,7 +81,4 @@ std::optional<ReminderEntry> LoadReminder(AppDatabase &db, int reminderId);
 // without a usable rate). May throw DatabaseException (already shown).
 std::optional<Entry> ReminderOccurrence(AppDatabase &db, int reminderId);
 
-// Whether a rate as read from the form can convert money.
-bool UsableRate(double rate);
-
 } // namespace TransactionStore
