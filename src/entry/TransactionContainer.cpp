@@ -46,7 +46,6 @@
 namespace {
 
 const QString kSplit = QStringLiteral("Split");
-const QString kNextCheckNumber = QStringLiteral("Next Check Number");
 const QString kPrintCheck = QStringLiteral("Print Check");
 
 bool sameText(const QString &a, const QString &b)
@@ -668,7 +667,7 @@ void TransactionContainer::NumberField_Open()
     if (!db)
         return;
     QStringList items = db->GetNumberItems();
-    items << kPrintCheck << kNextCheckNumber;
+    items << kPrintCheck << TransactionStore::kNextCheckNumber;
     std::sort(items.begin(), items.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     const QSignalBlocker quiet(m_numberField);
@@ -693,7 +692,7 @@ void TransactionContainer::ApplyNumberRules()
         return;
     m_inNumberChange = true;
     const auto done = qScopeGuard([this] { m_inNumberChange = false; });
-    if (sameText(m_numberField->currentText(), kNextCheckNumber)) {
+    if (sameText(m_numberField->currentText(), TransactionStore::kNextCheckNumber)) {
         if (const std::shared_ptr<AppDatabase> db = App::MainDatabase) {
             const QString number = QString::number(db->GetNextCheckNum(m_accountID));
             m_numberField->setCurrentIndex(-1);

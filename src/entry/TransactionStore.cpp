@@ -1,7 +1,7 @@
 #include "entry/TransactionStore.h"
 
 #include "app/core/App.h"
-#include "entry/AmountField.h"
+#include "entry/AmountText.h"
 #include "entry/EntryEditors.h"
 #include "entry/TransferRate.h"
 #include "store/AppDatabase.h"
@@ -197,7 +197,7 @@ std::optional<ReminderEntry> LoadReminder(AppDatabase &db, int reminderId)
     entry.ofxPayeeAccountNumber = rs->field(QStringLiteral("OfxPayeeAccountNumber")).stringValue();
     entry.ofxPaymentMemo = rs->field(QStringLiteral("OfxPaymentMemo")).stringValue();
     rs.reset();
-    if (entry.number.compare(QStringLiteral("Next Check Number"), Qt::CaseInsensitive) == 0)
+    if (entry.number.compare(kNextCheckNumber, Qt::CaseInsensitive) == 0)
         entry.number = QString::number(db.GetNextCheckNum(entry.accountId));
     return entry;
 }

@@ -18,6 +18,10 @@ class AppDatabase;
 // automatic reminders, which records an occurrence without building a form.
 namespace TransactionStore {
 
+// The Number field's choice, also allowed in a reminder, that takes the
+// account's next check number when the entry is recorded.
+inline const QString kNextCheckNumber = QStringLiteral("Next Check Number");
+
 struct SplitLine
 {
     int id = -1; // -1: a new line
