@@ -1,6 +1,7 @@
 // The preferences file reader: any text loads without harm, the register
 // columns stay a permutation, and what a save writes over the file reads
-// back to the same settings (a second save writes the same bytes).
+// back to the same settings (a second save writes the same bytes), settings
+// changed since the load included.
 
 #include "FuzzSupport.h"
 
@@ -16,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Preferences::LoadOptionsFromBytes(bytes);
     Check(Preferences::ColumnOrderIsPermutation(), "register columns after a load");
 
+    // Settings the user changed after the load must land where the next load reads them.
+    Preferences::HideReconciled = !Preferences::HideReconciled;
+    Preferences::GridFontSize = Preferences::GridFontSize == 17 ? 18 : 17;
     const QByteArray saved = Preferences::SavedOptionsBytes(bytes);
     Preferences::AssignDefaults(1400, 900);
     Preferences::LoadOptionsFromBytes(saved);

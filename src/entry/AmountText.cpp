@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace {
 
 QString decimalPoint()
@@ -73,6 +75,15 @@ double ReadRate(const QString &text, bool *ok)
     if (ok)
         *ok = read;
     return read ? value : 0.0;
+}
+
+std::optional<double> ReadUsableRate(const QString &text)
+{
+    bool ok = false;
+    const double rate = ReadRate(text, &ok);
+    if (!ok || !std::isfinite(rate) || rate <= 0.0)
+        return std::nullopt;
+    return rate;
 }
 
 QString RateText(double rate)

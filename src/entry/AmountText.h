@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The texts of the Debit and Credit fields and of the split list as amounts,
 // apart from the widgets that show them.
 namespace EntryAmounts {
@@ -20,6 +22,9 @@ Money ReadAmount(const QString &text);
 Money ReadListAmount(const QString &text);
 // A rate as the user typed it; ok is false for text that is no number.
 double ReadRate(const QString &text, bool *ok = nullptr);
+// A rate that can convert money: text that reads as a number, finite and
+// above zero; nothing otherwise.
+std::optional<double> ReadUsableRate(const QString &text);
 // A rate as plain decimal text with the locale's decimal separator.
 QString RateText(double rate);
 

@@ -11,8 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <cmath>
-
 namespace EntrySplits {
 
 bool ValidateLine(QWidget *window, QComboBox &category, QLineEdit &debit, const QLineEdit &credit,
@@ -43,9 +41,7 @@ bool ValidateLine(QWidget *window, QComboBox &category, QLineEdit &debit, const 
 
 bool ValidateRate(QWidget *window, QLineEdit &rate)
 {
-    bool ok = false;
-    const double value = EntryAmounts::ReadRate(rate.text(), &ok);
-    if (!ok || !std::isfinite(value) || value <= 0.0) {
+    if (!EntryAmounts::ReadUsableRate(rate.text())) {
         Interaction::current().message(window, QStringLiteral("Please enter an exchange rate greater than zero."));
         rate.setFocus();
         return false;

@@ -40,14 +40,12 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <memory>
 
 namespace {
 
 const QString kSplit = QStringLiteral("Split");
-const QString kNextCheckNumber = QStringLiteral("Next Check Number");
 const QString kPrintCheck = QStringLiteral("Print Check");
 
 bool sameText(const QString &a, const QString &b)
@@ -669,7 +667,7 @@ void TransactionContainer::NumberField_Open()
     if (!db)
         return;
     QStringList items = db->GetNumberItems();
-    items << kPrintCheck << kNextCheckNumber;
+    items << kPrintCheck << TransactionStore::kNextCheckNumber;
     std::sort(items.begin(), items.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     const QSignalBlocker quiet(m_numberField);
@@ -694,7 +692,7 @@ void TransactionContainer::ApplyNumberRules()
         return;
     m_inNumberChange = true;
     const auto done = qScopeGuard([this] { m_inNumberChange = false; });
-    if (sameText(m_numberField->currentText(), kNextCheckNumber)) {
+    if (sameText(m_numberField->currentText(), TransactionStore::kNextCheckNumber)) {
         if (const std::shared_ptr<AppDatabase> db = App::MainDatabase) {
             const QString number = QString::number(db->GetNextCheckNum(m_accountID));
             m_numberField->setCurrentIndex(-1);
@@ -951,9 +949,7 @@ bool TransactionContainer::ValidateRate()
 {
     if (!m_rateShown)
         return true;
-    bool ok = false;
-    const double rate = EntryAmounts::ReadRate(m_rateField->text().trimmed(), &ok);
-    if (ok && std::isfinite(rate) && rate > 0.0)
+    if (EntryAmounts::ReadUsableRate(m_rateField->text()))
         return true;
     Interaction::current().message(window(), QStringLiteral("Please enter an exchange rate greater than zero."));
     m_rateField->setFocus();

@@ -1,15 +1,13 @@
 #include "entry/TransactionStore.h"
 
 #include "app/core/App.h"
-#include "entry/AmountField.h"
+#include "entry/AmountText.h"
 #include "entry/EntryEditors.h"
 #include "entry/TransferRate.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
 #include "ui/toolkit/UIHelpersFormat.h"
-
-#include <cmath>
 
 namespace TransactionStore {
 
@@ -174,11 +172,6 @@ int Store(AppDatabase &db, const Entry &entry)
     }
 }
 
-bool UsableRate(double rate)
-{
-    return std::isfinite(rate) && rate > 0.0;
-}
-
 std::optional<ReminderEntry> LoadReminder(AppDatabase &db, int reminderId)
 {
     RecordSetPtr rs = db.SqlSelectFailsafe(
@@ -204,7 +197,7 @@ std::optional<ReminderEntry> LoadReminder(AppDatabase &db, int reminderId)
     entry.ofxPayeeAccountNumber = rs->field(QStringLiteral("OfxPayeeAccountNumber")).stringValue();
     entry.ofxPaymentMemo = rs->field(QStringLiteral("OfxPaymentMemo")).stringValue();
     rs.reset();
-    if (entry.number.compare(QStringLiteral("Next Check Number"), Qt::CaseInsensitive) == 0)
+    if (entry.number.compare(kNextCheckNumber, Qt::CaseInsensitive) == 0)
         entry.number = QString::number(db.GetNextCheckNum(entry.accountId));
     return entry;
 }
@@ -262,11 +255,10 @@ std::optional<Entry> ReminderOccurrence(AppDatabase &db, int reminderId)
     if (currencies.foreign) {
         const QString text = EntryAmounts::RateText(
             db.DetermineRate(db.GetCurrencyCode(currencies.targetCurrency), db.GetCurrencyCode(currencies.ownCurrency)));
-        bool ok = false;
-        const double rate = EntryAmounts::ReadRate(text, &ok);
-        if (!ok || !UsableRate(rate))
+        const std::optional<double> rate = EntryAmounts::ReadUsableRate(text);
+        if (!rate)
             return std::nullopt;
-        entry.rate = rate;
+        entry.rate = *rate;
     }
     return entry;
 }

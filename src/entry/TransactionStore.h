@@ -18,6 +18,10 @@ class AppDatabase;
 // automatic reminders, which records an occurrence without building a form.
 namespace TransactionStore {
 
+// The Number field's choice, also allowed in a reminder, that takes the
+// account's next check number when the entry is recorded.
+inline const QString kNextCheckNumber = QStringLiteral("Next Check Number");
+
 struct SplitLine
 {
     int id = -1; // -1: a new line
@@ -80,8 +84,5 @@ std::optional<ReminderEntry> LoadReminder(AppDatabase &db, int reminderId);
 // occurrence cannot be recorded unattended (a transfer between currencies
 // without a usable rate). May throw DatabaseException (already shown).
 std::optional<Entry> ReminderOccurrence(AppDatabase &db, int reminderId);
-
-// Whether a rate as read from the form can convert money.
-bool UsableRate(double rate);
 
 } // namespace TransactionStore

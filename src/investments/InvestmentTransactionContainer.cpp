@@ -33,8 +33,6 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include <cmath>
-
 using namespace InvestmentMath;
 
 namespace {
@@ -562,9 +560,7 @@ bool InvestmentTransactionContainer::ValidateTransactionInput()
     if (FieldsForAction(action).security && m_investmentCombo->currentIndex() < 0)
         return fail(QStringLiteral("Please select an investment."), m_investmentCombo);
     if (m_rateShown) {
-        bool ok = false;
-        const double rate = EntryAmounts::ReadRate(m_rateField->text().trimmed(), &ok);
-        if (!ok || !std::isfinite(rate) || rate <= 0.0)
+        if (!EntryAmounts::ReadUsableRate(m_rateField->text()))
             return fail(QStringLiteral("Please enter a valid exchange rate."), m_rateField);
     }
     return true;

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSet>
 #include <QStandardPaths>
 
 #include <array>
@@ -62,14 +61,42 @@ std::optional<PrefLines> readLines(const QString &path)
     return result;
 }
 
-// The key part of a line, or nothing for a line without "=" (carried through
-// untouched by every write, and never taken for a key).
+// The key part of a line, or nothing for a line without "=".
 std::optional<QString> keyPart(const QString &line)
 {
     const qsizetype at = line.indexOf(QLatin1Char('='));
     if (at < 0)
         return std::nullopt;
     return line.left(at);
+}
+
+// The line each key first appears on, as "Key=value" or as the key alone.
+// Only that line counts for the key: a bare one leaves it without a value
+// however many "Key=" lines follow, so reads stop there and a write replaces
+// it (a write further down would never be read back).
+QHash<QString, qsizetype> firstLineOfEachKey(const QStringList &lines)
+{
+    QHash<QString, qsizetype> first;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString key = keyPart(lines[i]).value_or(lines[i]);
+        if (!first.contains(key))
+            first.insert(key, i);
+    }
+    return first;
+}
+
+// The value the key's first line gives it; nothing when the key is absent
+// or its first line is bare.
+std::optional<QString> valueOfKey(const QStringList &lines, const QHash<QString, qsizetype> &firstLines,
+                                  const QString &key)
+{
+    const auto found = firstLines.constFind(key);
+    if (found == firstLines.constEnd())
+        return std::nullopt;
+    const QString &line = lines[*found];
+    if (line.size() == key.size())
+        return std::nullopt; // the key alone
+    return line.mid(key.size() + 1);
 }
 
 QByteArray bytesOf(const QStringList &lines)
@@ -127,15 +154,12 @@ std::optional<QString> valueText(const QVariant &value)
     return text;
 }
 
-// The lines with every pair set: the first line of a key changes, a key
-// without one gets a new line at the end; every other line stays.
+// The lines with every pair set: the first line of a key, bare or not,
+// becomes "Key=value", a key without one gets a new line at the end; every
+// other line stays.
 QStringList mergedLines(QStringList lines, const std::vector<std::pair<QString, QString>> &pairs)
 {
-    QHash<QString, qsizetype> firstLineOfKey;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (const auto key = keyPart(lines[i]); key && !firstLineOfKey.contains(*key))
-            firstLineOfKey.insert(*key, i);
-    }
+    QHash<QString, qsizetype> firstLineOfKey = firstLineOfEachKey(lines);
     for (const auto &[key, text] : pairs) {
         const QString line = key + QLatin1Char('=') + text;
         const auto found = firstLineOfKey.constFind(key);
@@ -541,18 +565,11 @@ namespace {
 
 void applyLines(const QStringList &lines)
 {
-    // One read of the file serves every key; the first line of a key counts.
-    QHash<QString, QString> values;
-    QSet<QString> ended; // keys a bare line ended before any value
-    for (const QString &line : lines) {
-        if (const auto key = keyPart(line); key && !values.contains(*key) && !ended.contains(*key))
-            values.insert(*key, line.mid(key->size() + 1));
-        else if (!key && !values.contains(line))
-            ended.insert(line);
-    }
+    // One read of the file serves every key.
+    const QHash<QString, qsizetype> firstLines = firstLineOfEachKey(lines);
     for (const Key &key : keys()) {
-        const auto found = values.constFind(QLatin1String(key.name));
-        if (found == values.constEnd())
+        const auto found = valueOfKey(lines, firstLines, QLatin1String(key.name));
+        if (!found)
             continue;
         const QString &text = *found;
         std::visit(
@@ -659,16 +676,7 @@ std::optional<QString> GetPreff(const QString &key)
     const auto file = readLines(path);
     if (!file)
         return std::nullopt;
-    for (const QString &line : file->lines) {
-        const auto part = keyPart(line);
-        if (part && *part == key)
-            return line.mid(part->size() + 1);
-        // A line that is the key alone, without "=", ends the read: the key
-        // counts as absent even when a later line carries it.
-        if (!part && line == key)
-            return std::nullopt;
-    }
-    return std::nullopt;
+    return valueOfKey(file->lines, firstLineOfEachKey(file->lines), key);
 }
 
 bool PutPreff(const QString &key, const QVariant &value)

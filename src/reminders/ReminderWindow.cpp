@@ -4,6 +4,7 @@
 #include "app/core/Interaction.h"
 #include "entry/AmountField.h"
 #include "entry/SplitsWindow.h"
+#include "entry/TransactionStore.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
@@ -269,7 +270,7 @@ void ReminderWindow::PopulateNumberCombo()
     QStringList items;
     if (App::MainDatabase)
         items = App::MainDatabase->GetNumberItems();
-    items << QStringLiteral("Print Check") << QStringLiteral("Next Check Number");
+    items << QStringLiteral("Print Check") << TransactionStore::kNextCheckNumber;
     items.sort(Qt::CaseInsensitive);
     NumberCombo->addItems(items);
     NumberCombo->setCurrentIndex(-1);

@@ -90,6 +90,11 @@ TEST_F(FieldBehaviourTest, ReadingTextAsAmountsAndRates)
     EXPECT_DOUBLE_EQ(EntryAmounts::ReadRate(QStringLiteral(" 0.85 "), &ok), 0.85);
     EXPECT_TRUE(ok);
     EXPECT_EQ(EntryAmounts::RateText(1.6), QStringLiteral("1.6"));
+
+    // Only a rate that can convert money is usable.
+    EXPECT_EQ(EntryAmounts::ReadUsableRate(QStringLiteral(" 0.85 ")), 0.85);
+    for (const char *text : {"", "abc", "0", "-1.5", "inf", "nan", "1e400"})
+        EXPECT_FALSE(EntryAmounts::ReadUsableRate(QLatin1String(text)).has_value()) << text;
 }
 
 TEST_F(FieldBehaviourTest, LeavingTheCategoryBringsItsSelectionAndTheRateInStep)

@@ -267,6 +267,42 @@ TEST_F(PreferencesTest, WritingOneKeyChangesOnlyItsFirstLine)
     EXPECT_EQ(Preferences::GetPreff(QStringLiteral("A")), QStringLiteral("1"));
 }
 
+// A write goes to the line every read looks at: the key's first line, even
+// when that line holds the key alone.
+TEST_F(PreferencesTest, AWriteReadsBackWhateverLineFirstNamesTheKey)
+{
+    struct Case
+    {
+        QByteArray file;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"Tint\n", "Tint=1\n"},
+        {"Tint\nTint=5\n", "Tint=1\nTint=5\n"},
+        {"A=0\nTint\nTint=5\nTint\n", "A=0\nTint=1\nTint=5\nTint\n"},
+        {"Tint=5\nTint\n", "Tint=1\nTint\n"},
+        {"Tinted\nTint \nTint=\n", "Tinted\nTint \nTint=1\n"},
+        {"Tinted\n", "Tinted\nTint=1\n"},
+    };
+    for (const Case &c : cases) {
+        givenFile(c.file);
+        EXPECT_TRUE(Preferences::PutPreff(QStringLiteral("Tint"), 1)) << c.file.constData();
+        EXPECT_EQ(fileBytes(), c.written) << c.file.constData();
+        EXPECT_EQ(Preferences::GetPreff(QStringLiteral("Tint")), QStringLiteral("1")) << c.file.constData();
+    }
+
+    // The whole save, loaded back, keeps what was set over a bare line.
+    givenFile("HideReconciled\nHideReconciled=false\nGridFontSize\n");
+    Preferences::HideReconciled = true;
+    Preferences::GridFontSize = 17;
+    EXPECT_TRUE(Preferences::SaveOptions());
+    Preferences::AssignDefaults(1440, 900);
+    Preferences::LoadOptions();
+    EXPECT_TRUE(Preferences::HideReconciled);
+    EXPECT_EQ(Preferences::GridFontSize, 17);
+    EXPECT_TRUE(fileBytes().startsWith("HideReconciled=true\nHideReconciled=false\nGridFontSize=17\n"));
+}
+
 TEST_F(PreferencesTest, AFileThatCannotBeReadIsLeftAlone)
 {
     // A folder in the file's place cannot be read as text: no value, no write.

@@ -177,9 +177,7 @@ ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std
     int conflict = -1;
     const QChar mark = ImportValues::DecideDecimalMark(amountTexts, settings.fallbackDecimalMark, &conflict);
     if (mark.isNull())
-        return refused(QStringLiteral("The amounts of this file use both a decimal point and a decimal comma "
-                                      "(line %1). Nothing was imported.")
-                           .arg(amountLines.value(conflict)));
+        return refused(ImportValues::MixedDecimalMarksMessage(amountLines.value(conflict)));
 
     QList<Row> rows;
     rows.reserve(data.size());

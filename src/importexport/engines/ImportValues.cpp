@@ -128,13 +128,12 @@ std::optional<Money> ParseAmount(const QString &text, QChar decimalMark, bool *e
     }
     if (!sawDigit)
         return std::nullopt;
-    // Thirteen whole digits are far beyond any real amount; more would not
-    // fit the fixed-point value, so such a text is no amount.
+    // A text with more whole digits than any amount may have is no amount.
     const qsizetype point = plain.indexOf(u'.');
     QStringView whole = QStringView(plain).left(point < 0 ? plain.size() : point);
     while (whole.size() > 1 && whole.front() == u'0')
         whole = whole.mid(1);
-    if (whole.size() > 13)
+    if (whole.size() > kMostWholeDigits)
         return std::nullopt;
     if (plain.startsWith(u'.'))
         plain.prepend(u'0');
@@ -246,6 +245,13 @@ QString Quoted(const QString &text)
     if (shown.size() > kLongest)
         shown = shown.left(kLongest - 1) + QChar(0x2026);
     return QStringLiteral("\"") + shown + QStringLiteral("\"");
+}
+
+QString MixedDecimalMarksMessage(int line)
+{
+    return QStringLiteral("The amounts of this file use both a decimal point and a decimal comma "
+                          "(line %1). Nothing was imported.")
+        .arg(line);
 }
 
 QString AmountMessage(int line, const QString &text)

@@ -22,6 +22,13 @@ namespace ImportValues {
 // index of the first value that contradicts the earlier ones and the result
 // is a null QChar.
 QChar DecideDecimalMark(const QStringList &values, QChar fallback, int *conflictIndex = nullptr);
+// The refusal of a file whose amounts use both marks, with the line of the
+// first amount that contradicts the earlier ones.
+QString MixedDecimalMarksMessage(int line);
+
+// The most whole digits an amount of a file may have: far beyond any real
+// amount, and more would not fit the fixed-point value.
+constexpr int kMostWholeDigits = 13;
 
 // Reads one amount with the file's decimal mark; the other of '.' and ',' (and
 // an apostrophe) groups thousands. Blanks and currency signs are ignored;

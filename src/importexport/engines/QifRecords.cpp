@@ -11,7 +11,12 @@ namespace QifRecords {
 namespace {
 
 // One more than the largest whole amount the import reads.
-constexpr double kLargestAmount = 1e13;
+constexpr double kLargestAmount = [] {
+    double bound = 1.0;
+    for (int digit = 0; digit < ImportValues::kMostWholeDigits; ++digit)
+        bound *= 10.0;
+    return bound;
+}();
 
 class Reader
 {
@@ -305,9 +310,7 @@ public:
         int conflict = -1;
         m_mark = ImportValues::DecideDecimalMark(texts, fallback, &conflict);
         if (m_mark.isNull())
-            throw Refusal{QStringLiteral("The amounts of this file use both a decimal point and a decimal comma "
-                                         "(line %1). Nothing was imported.")
-                              .arg(lines.value(conflict))};
+            throw Refusal{ImportValues::MixedDecimalMarksMessage(lines.value(conflict))};
     }
 
     Money Read(const QString &text, int line) const
