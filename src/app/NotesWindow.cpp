@@ -5,6 +5,7 @@
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
+#include "ui/toolkit/text/StringUtils.h"
 
 #include <QCloseEvent>
 #include <QLocale>
@@ -42,14 +43,6 @@ NotesWindow::NotesWindow(QWidget *parent)
     connect(m_button, &QPushButton::clicked, this, &NotesWindow::DateTimeButton_Action);
 }
 
-QString NotesWindow::WithPlatformLineEnds(const QString &stored)
-{
-    QString text = stored;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
 QString NotesWindow::DateTimeStamp(const QDateTime &moment)
 {
     const QLocale locale;
@@ -62,17 +55,19 @@ QString NotesWindow::DateTimeStamp(const QDateTime &moment)
 void NotesWindow::Event_Open()
 {
     m_database = App::MainDatabase;
+    // The saved place comes first: closeEvent writes the window's place back
+    // even after a failed read, and must not leave the default size there.
+    resize(Preferences::NotesWindowWidth, Preferences::NotesWindowHeight);
+    move(Preferences::NotesWindowLeft, Preferences::NotesWindowTop);
     bool read = false;
     try {
         if (App::MainDatabase) {
             RecordSetPtr rs = App::MainDatabase->SqlSelectFailsafe(kSelectNotes);
             read = !rs->eof();
             if (read)
-                m_field->setPlainText(WithPlatformLineEnds(rs->field(QStringLiteral("Notes")).stringValue()));
+                m_field->setPlainText(StringUtils::WithPlatformLineEnds(rs->field(QStringLiteral("Notes")).stringValue()));
             rs->close();
         }
-        resize(Preferences::NotesWindowWidth, Preferences::NotesWindowHeight);
-        move(Preferences::NotesWindowLeft, Preferences::NotesWindowTop);
     } catch (const DatabaseException &) {
         // Already shown.
     }

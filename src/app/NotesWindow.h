@@ -33,8 +33,6 @@ public:
     // failed. Closing runs it.
     bool Event_Close();
 
-    // Stored text to field text: every CR LF and lone CR becomes LF.
-    static QString WithPlatformLineEnds(const QString &stored);
     // The stamp Insert Date/Time puts in for a moment.
     static QString DateTimeStamp(const QDateTime &moment);
 

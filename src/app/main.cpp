@@ -5,17 +5,14 @@
 #include "app/core/App.h"
 #include "app/update/UpdateCheck.h"
 #include "budgets/BudgetRegistration.h"
-#include "checks/PrintChecksWindow.h"
 #include "currencies/CurrencyUpdateWindow.h"
 #include "editors/ImportFilterList.h"
 #include "editors/ItemEditorRegistration.h"
 #include "editors/PayeeInfoWindow.h"
 #include "entry/EntryEditors.h"
-#include "importexport/assistants/ExportQifWindow.h"
 #include "importexport/assistants/ImportFilterPage.h"
 #include "importexport/assistants/ImportQifWindow.h"
 #include "investments/InvestmentRegistration.h"
-#include "investments/PortfolioWindows.h"
 #include "online/billpay/BillPayRegistration.h"
 #include "online/billpay/OnlineBillPayWindow.h"
 #include "online/directconnect/DirectConnectWindow.h"
@@ -92,12 +89,6 @@ int main(int argc, char *argv[])
     // The register's Import popup and Portfolio button run the menus' commands.
     MainWindow::SetMenuCommandRunner(&MenuBinding::Run);
     _Startup();
-    MenuBinding::AddAppHandler(QStringLiteral("FilePrintChecks"), &Checks::FilePrintChecksAction);
-    MenuBinding::AddAppHandler(QStringLiteral("ToolsPortfolio"), [] {
-        UIHelpers::OpenPortfolio();
-        return true;
-    });
-    MenuBinding::AddAppHandler(QStringLiteral("FileExportQif"), &UIHelpers::FileExportQifAction);
     MenuBinding::AddAppHandler(QStringLiteral("ToolsOnlineBillPay"), [] {
         OnlineBillPayWindow::OpenFromMenu();
         return true;

@@ -22,6 +22,12 @@ QString App::ShippedFiDbPath()
     return QDir(programFolder).absoluteFilePath(QStringLiteral("../Resources/") + kFileName);
 }
 
+QString App::AppDataFiDbPath()
+{
+    const QString appData = GetAppDataFolder();
+    return appData.isEmpty() ? QString() : QDir(appData).filePath(kFileName);
+}
+
 bool App::ConnectFiDb(bool close)
 {
     if (!OfxFiDb)
@@ -30,8 +36,7 @@ bool App::ConnectFiDb(bool close)
         OfxFiDb->close();
         return true;
     }
-    const QString appData = GetAppDataFolder();
-    QString path = appData.isEmpty() ? QString() : QDir(appData).filePath(kFileName);
+    QString path = AppDataFiDbPath();
     if (path.isEmpty() || !QFileInfo::exists(path))
         path = ShippedFiDbPath();
     OfxFiDb->setDatabaseFile(path);

@@ -178,6 +178,27 @@ TEST_F(ShellWindowsTest, NotesThatCouldNotBeReadAreNeverOverwritten)
     EXPECT_EQ(rs->fieldAt(0).stringValue(), QStringLiteral("keep me"));
 }
 
+TEST_F(ShellWindowsTest, NotesThatCouldNotBeReadKeepTheSavedPlace)
+{
+    openFile(QStringLiteral("keep me"));
+    App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("ALTER TABLE VantrelCoinquill RENAME TO Kept"), true);
+    Preferences::NotesWindowWidth = 480;
+    Preferences::NotesWindowHeight = 300;
+    Preferences::NotesWindowLeft = 40;
+    Preferences::NotesWindowTop = 50;
+    auto *window = new NotesWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(window->size(), QSize(480, 300));
+    EXPECT_TRUE(window->close());
+    // Closing writes back the place the window had, which is still the saved one.
+    EXPECT_EQ(Preferences::NotesWindowWidth, 480);
+    EXPECT_EQ(Preferences::NotesWindowHeight, 300);
+    EXPECT_EQ(Preferences::NotesWindowLeft, 40);
+    EXPECT_EQ(Preferences::NotesWindowTop, 50);
+}
+
 TEST_F(ShellWindowsTest, NotesThatCouldNotBeWrittenStayOnScreen)
 {
     openFile(QStringLiteral("before"));

@@ -162,6 +162,10 @@ public:
     static bool ConnectFiDb(bool close);
     // Where the shipped copy of the institution database stands.
     static QString ShippedFiDbPath();
+    // The copy in the application data folder, the one in use whenever it is
+    // there (the update check puts it there); empty when that folder cannot
+    // be had.
+    static QString AppDataFiDbPath();
 
     // Closes the data file: copies a remote file's working copy back (false,
     // with nothing closed, when that fails), closes the other windows and the

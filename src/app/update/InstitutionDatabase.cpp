@@ -3,8 +3,6 @@
 #include "app/core/App.h"
 #include "platform/sql/SqlDatabase.h"
 
-#include <QDir>
-
 namespace InstitutionDatabase {
 
 namespace {
@@ -16,21 +14,6 @@ int versionOf(sqldb::Database &db)
 }
 
 } // namespace
-
-QString FilePath()
-{
-    const QString folder = App::GetAppDataFolder();
-    if (folder.isEmpty())
-        return {};
-    return QDir(folder).filePath(QStringLiteral("VantrelCoinquillFi.dat"));
-}
-
-void Connect(bool close)
-{
-    // One way in for the whole program: the Direct Connect set-up reads the
-    // same connection.
-    App::ConnectFiDb(close);
-}
 
 int InstalledVersion()
 {

@@ -131,10 +131,8 @@ bool IsNewer(int aMajor, int aMinor, int aBug, int bMajor, int bMinor, int bBug)
 
 QString VersionText(int major, int minor, int bug)
 {
-    QString text = QString::number(major) + QLatin1Char('.') + QString::number(minor);
-    if (bug > 0)
-        text += QLatin1Char('.') + QString::number(bug);
-    return text;
+    // A release's text: no stage letter.
+    return App::VersionText(major, minor, bug, 3, 0);
 }
 
 QString NoUpdatesMessage()
@@ -198,7 +196,6 @@ cAutoUpdate::~cAutoUpdate()
 
 void cAutoUpdate::CheckVersion(QWidget *parent, bool quitting, bool manual)
 {
-    m_Quitting = quitting;
     Interaction &ui = Interaction::current();
     const bool tell = manual || !quitting;
     if (UpdateHost().isEmpty()) {
@@ -235,28 +232,26 @@ void cAutoUpdate::CheckVersion(QWidget *parent, bool quitting, bool manual)
             ui.message(parent, NoUpdatesMessage());
         return;
     }
-    UpdateVersion = VersionText(major, minor, bug);
-
     if (programNewer) {
         // The program is never downloaded or run from here: its page opens.
         const QString page = ParseKey(QStringLiteral("downloadPage-") + p, manifest).trimmed();
-        DownloadPage = UpdateTransport::IsHttps(QUrl(page, QUrl::StrictMode))
-                           ? page
-                           : App::WebHost() + QStringLiteral("/coinquill/download/");
-        SoftwareUpdateWindow offer(
-            QStringLiteral("There is a new version available for download:  Version ") + UpdateVersion, true);
+        const QString downloadPage = UpdateTransport::IsHttps(QUrl(page, QUrl::StrictMode))
+                                         ? page
+                                         : App::WebHost() + QStringLiteral("/coinquill/download/");
+        SoftwareUpdateWindow offer(QStringLiteral("There is a new version available for download:  Version ") +
+                                       VersionText(major, minor, bug),
+                                   true);
         if (UIHelpers::OpenWindow(&offer, true, false, parent) != ButtonResultOk)
             return;
-        ui.openUrl(QUrl(DownloadPage));
+        ui.openUrl(QUrl(downloadPage));
         return;
     }
 
-    OfxUpdateUrl = ParseKey(QStringLiteral("OfxFiUrl"), manifest).trimmed();
-    OfxUpdateVersion = ofxVersion;
+    const QString ofxUpdateUrl = ParseKey(QStringLiteral("OfxFiUrl"), manifest).trimmed();
     SoftwareUpdateWindow offer(QStringLiteral("There is an updated financial institution database."), false);
     if (UIHelpers::OpenWindow(&offer, true, false, parent) != ButtonResultOk)
         return;
-    const QString target = InstitutionDatabase::FilePath();
+    const QString target = App::AppDataFiDbPath();
     if (target.isEmpty() || !QDir().mkpath(QFileInfo(target).absolutePath())) {
         App::ShowError(QStringLiteral("Error getting folder item."), 0, kLocation);
         return;
@@ -266,26 +261,26 @@ void cAutoUpdate::CheckVersion(QWidget *parent, bool quitting, bool manual)
     const QString downloaded = sqldb::createTemporaryBeside(target, &error);
     if (downloaded.isEmpty())
         return;
-    Update(OfxUpdateUrl, downloaded, parent, true);
+    Update(ofxUpdateUrl, downloaded, parent);
     if (!mSuccess) {
         QFile::remove(downloaded);
         return;
     }
-    ReplaceInstitutionDatabase(downloaded);
+    ReplaceInstitutionDatabase(downloaded, ofxVersion);
 }
 
-void cAutoUpdate::ReplaceInstitutionDatabase(const QString &downloaded)
+void cAutoUpdate::ReplaceInstitutionDatabase(const QString &downloaded, int version)
 {
-    if (!InstitutionDatabase::IsUsable(downloaded, OfxUpdateVersion)) {
+    if (!InstitutionDatabase::IsUsable(downloaded, version)) {
         QFile::remove(downloaded);
         App::ShowError(QStringLiteral("The downloaded financial institution database is damaged or out of date."), 0,
                        kLocation);
         return;
     }
-    InstitutionDatabase::Connect(true);
+    App::ConnectFiDb(true);
     QString error;
-    const bool replaced = sqldb::replaceWithTemporary(downloaded, InstitutionDatabase::FilePath(), &error);
-    InstitutionDatabase::Connect(false);
+    const bool replaced = sqldb::replaceWithTemporary(downloaded, App::AppDataFiDbPath(), &error);
+    App::ConnectFiDb(false);
     if (!replaced) {
         App::ShowError(QStringLiteral("Error copying file."), QFileDevice::RenameError, kLocation);
         return;
@@ -293,11 +288,9 @@ void cAutoUpdate::ReplaceInstitutionDatabase(const QString &downloaded)
     Interaction::current().message(nullptr, QStringLiteral("The update has been completed successfully."));
 }
 
-void cAutoUpdate::Update(const QString &url, const QString &destination, QWidget *parent, bool database)
+void cAutoUpdate::Update(const QString &url, const QString &destination, QWidget *parent)
 {
-    mOfxUpdate = database;
     mSuccess = false;
-    m_cancelled = false;
     m_errorCode = 0;
     m_download = std::make_unique<UpdateTransport::Download>();
     connect(m_download.get(), &UpdateTransport::Download::Progress, this, &cAutoUpdate::Event_ReceiveProgress);
@@ -325,10 +318,8 @@ void cAutoUpdate::Update(const QString &url, const QString &destination, QWidget
 
 void cAutoUpdate::Close()
 {
-    if (m_download && m_download->IsRunning()) {
-        m_cancelled = true;
+    if (m_download && m_download->IsRunning())
         m_download->Close();
-    }
 }
 
 void cAutoUpdate::Event_ReceiveProgress(qint64 received, qint64 total)

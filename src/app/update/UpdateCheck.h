@@ -74,15 +74,10 @@ public:
     void CheckVersion(QWidget *parent, bool quitting, bool manual);
     // Downloads the url into destination with the progress window on parent;
     // returns when the download has completed, failed or was cancelled.
-    void Update(const QString &url, const QString &destination, QWidget *parent, bool database);
+    void Update(const QString &url, const QString &destination, QWidget *parent);
     // Stops a running download (the progress window's Cancel).
     void Close();
 
-    QString UpdateVersion;
-    QString DownloadPage;
-    QString OfxUpdateUrl;
-    int OfxUpdateVersion = 0;
-    bool mOfxUpdate = false;
     bool mSuccess = false;
 
 private:
@@ -90,10 +85,8 @@ private:
     void Event_DownloadComplete(int httpStatus);
     void Event_Error(int code);
     void CloseProgressWindow();
-    void ReplaceInstitutionDatabase(const QString &downloaded);
+    void ReplaceInstitutionDatabase(const QString &downloaded, int version);
 
-    bool m_Quitting = false;
-    bool m_cancelled = false;
     int m_errorCode = 0;
     std::unique_ptr<UpdateTransport::Download> m_download;
     QPointer<DownloadUpdateWindow> m_UpdateWindow;

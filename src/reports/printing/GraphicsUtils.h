@@ -12,8 +12,8 @@ namespace GraphicsUtils {
 
 // The resolution of the last print job whose print dialog was confirmed
 // (dots per inch, at most 300 as every print path limits it); 0 before one.
+// A QPrinter has one resolution for both directions.
 inline int PrinterHorizontalResolution = 0;
-inline int PrinterVerticalResolution = 0;
 
 // Printer dots per point, the fraction dropped: 300 dpi gives 4, 72 gives 1.
 int ResolutionModifier();

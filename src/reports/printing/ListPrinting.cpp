@@ -37,6 +37,12 @@ int copiesToDraw(const QPrinter &printer)
     return printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
 }
 
+// Printer dots per point, at least one.
+int dotsPerPoint(const QPrinter &printer)
+{
+    return std::max(1, printer.resolution() / 72);
+}
+
 bool inRange(const QPrinter &printer, int page)
 {
     const int from = printer.fromPage();
@@ -57,7 +63,6 @@ void withPrinter(QWidget *parent, bool fromSavedSetup, const std::function<void(
     if (chosen) {
         limitResolution(printer);
         GraphicsUtils::PrinterHorizontalResolution = printer.resolution();
-        GraphicsUtils::PrinterVerticalResolution = printer.resolution();
         print(printer);
     }
     if (fromSavedSetup)
@@ -98,7 +103,7 @@ Layout LayoutFor(const ThemedListBox &list, double f, int pageWidth, int pageHei
 Layout LayoutForPrinter(const ThemedListBox &list, const QPrinter &printer)
 {
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    return LayoutFor(list, std::max(1, printer.resolution() / 72), page.width(), page.height());
+    return LayoutFor(list, dotsPerPoint(printer), page.width(), page.height());
 }
 
 namespace {
@@ -135,8 +140,8 @@ std::pair<QString, int> placed(const QString &text, Qt::Alignment columnAlignmen
 int PrintList(const ThemedListBox &list, QPrinter &printer)
 {
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const int f = std::max(1, printer.resolution() / 72);
-    const Layout layout = LayoutFor(list, f, page.width(), page.height());
+    const Layout layout = LayoutForPrinter(list, printer);
+    const int f = dotsPerPoint(printer);
     QPainter g;
     if (!g.begin(&printer))
         return 0;

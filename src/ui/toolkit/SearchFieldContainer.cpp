@@ -1,47 +1,14 @@
 #include "ui/toolkit/SearchFieldContainer.h"
 
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
+#include "ui/toolkit/Pictures.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPixmap>
 #include <QTimer>
-
-namespace {
-
-// The pictures come from the program's resources when they are there; until
-// then a drawn stand-in keeps the box recognisable.
-QPixmap picture(const QString &name, int size, bool cancel)
-{
-    QPixmap loaded(QStringLiteral(":/pictures/") + name);
-    if (!loaded.isNull())
-        return loaded;
-    QPixmap drawn(size, size);
-    drawn.fill(Qt::transparent);
-    QPainter g(&drawn);
-    g.setRenderHint(QPainter::Antialiasing);
-    if (cancel) {
-        g.setPen(Qt::NoPen);
-        g.setBrush(QColor(150, 150, 150));
-        g.drawEllipse(QRectF(0.5, 0.5, size - 1, size - 1));
-        g.setPen(QPen(Qt::white, 1.6));
-        const double m = size * 0.32;
-        g.drawLine(QPointF(m, m), QPointF(size - m, size - m));
-        g.drawLine(QPointF(size - m, m), QPointF(m, size - m));
-    } else {
-        g.setPen(QPen(QColor(90, 90, 90), 1.6));
-        g.setBrush(Qt::NoBrush);
-        g.drawEllipse(QRectF(1.5, 1.5, size * 0.55, size * 0.55));
-        g.drawLine(QPointF(size * 0.55, size * 0.55), QPointF(size - 1.5, size - 1.5));
-    }
-    return drawn;
-}
-
-} // namespace
 
 SearchFieldContainer::SearchFieldContainer(QWidget *parent)
     : QFrame(parent)
@@ -57,7 +24,7 @@ SearchFieldContainer::SearchFieldContainer(QWidget *parent)
     setLineWidth(1);
 
     m_searchIcon->setObjectName(QStringLiteral("SearchIcon"));
-    m_searchIcon->setPixmap(picture(QStringLiteral("search_16.png"), 14, false));
+    m_searchIcon->setPixmap(Pictures::search_16());
     m_searchIcon->setCursor(Qt::IBeamCursor);
     m_searchIcon->setFocusPolicy(Qt::NoFocus);
     m_searchIcon->installEventFilter(this);
@@ -70,7 +37,7 @@ SearchFieldContainer::SearchFieldContainer(QWidget *parent)
     setFocusProxy(m_field);
 
     m_cancel->setObjectName(QStringLiteral("CancelIcon"));
-    m_cancel->setPixmap(picture(QStringLiteral("cancel_search.png"), 13, true));
+    m_cancel->setPixmap(Pictures::cancel_search());
     m_cancel->setCursor(Qt::ArrowCursor);
     m_cancel->setToolTip(QStringLiteral("Clear the search"));
     m_cancel->hide();

@@ -67,11 +67,11 @@ protected:
         UpdateCheck::TestHooks::SetRunningVersion(3, 1, 0);
         UpdateCheck::TestHooks::SetManifestTimeoutMs(5000);
         Clock::setFixed(QDateTime(QDate(2024, 6, 10), QTime(12, 0)));
-        QFile::remove(InstitutionDatabase::FilePath());
+        QFile::remove(App::AppDataFiDbPath());
     }
     void TearDown() override
     {
-        InstitutionDatabase::Connect(true);
+        App::ConnectFiDb(true);
         UpdateTransport::TestHooks::SetExtraCaCertificates({});
         UpdateCheck::SetUpdateHost(QString());
         UpdateCheck::TestHooks::ResetRunningVersion();
@@ -81,8 +81,8 @@ protected:
     void serveManifest(const QByteArray &body) { server.routes.insert(kManifestPath, {200, body, false}); }
     void givenInstalledDatabase(int version)
     {
-        makeInstitutionDatabase(InstitutionDatabase::FilePath(), version);
-        InstitutionDatabase::Connect(false);
+        makeInstitutionDatabase(App::AppDataFiDbPath(), version);
+        App::ConnectFiDb(false);
         ASSERT_EQ(InstitutionDatabase::InstalledVersion(), version);
     }
     // The offered database, served at /fi.dat.
@@ -113,7 +113,7 @@ protected:
     }
     QStringList leftovers() const
     {
-        return QDir(QFileInfo(InstitutionDatabase::FilePath()).absolutePath())
+        return QDir(QFileInfo(App::AppDataFiDbPath()).absolutePath())
             .entryList({QStringLiteral(".*cqtmp*")}, QDir::Files | QDir::Hidden);
     }
 
@@ -283,7 +283,7 @@ TEST_F(UpdateCheckTest, ANewerInstitutionDatabaseIsDownloadedCheckedAndOpenedRea
 TEST_F(UpdateCheckTest, AFailedOrDamagedOrCancelledDownloadReplacesNothing)
 {
     givenInstalledDatabase(12);
-    const QByteArray installed = fileBytes(InstitutionDatabase::FilePath());
+    const QByteArray installed = fileBytes(App::AppDataFiDbPath());
     serveManifest(manifest(3, 1, 0, 13, databaseUrl()));
     acceptOffers();
 
@@ -319,7 +319,7 @@ TEST_F(UpdateCheckTest, AFailedOrDamagedOrCancelledDownloadReplacesNothing)
     UpdateCheck::CheckUpdate(true, false, nullptr);
     EXPECT_EQ(user->errors.size(), 1);
 
-    EXPECT_EQ(fileBytes(InstitutionDatabase::FilePath()), installed);
+    EXPECT_EQ(fileBytes(App::AppDataFiDbPath()), installed);
     EXPECT_EQ(InstitutionDatabase::InstalledVersion(), 12);
     EXPECT_TRUE(leftovers().isEmpty());
 }
