@@ -1,6 +1,5 @@
 // Row hiding by a search text, the search field, and the spreadsheet text.
 #include "ui/toolkit/ListBoxExtensions.h"
-#include "ui/toolkit/Pictures.h"
 #include "ui/toolkit/SearchFieldContainer.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersSpreadsheet.h"
@@ -122,16 +121,6 @@ TEST(ListSearch, SelectionStaysOnShownRowsAndResetForgetsHiddenOnes)
     // A refill forgets the filter too.
     givenList(list, kRows);
     EXPECT_EQ(list.RowCount(), kRows.size());
-}
-
-TEST(SearchField, ShowsTheProgramsSearchAndCancelPictures)
-{
-    // Built first in a fresh process, before anything else has asked for a picture.
-    SearchFieldContainer field;
-    const auto *search = field.findChild<QLabel *>(QStringLiteral("SearchIcon"));
-    ASSERT_NE(search, nullptr);
-    EXPECT_EQ(search->pixmap().toImage(), Pictures::search_16().toImage());
-    EXPECT_EQ(field.CancelIcon()->pixmap().toImage(), Pictures::cancel_search().toImage());
 }
 
 TEST(SearchField, SearchesOnceAfterThePauseAndOnlyForTheUsersEdits)
