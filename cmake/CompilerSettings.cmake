@@ -8,6 +8,13 @@ target_compile_definitions(cq_settings INTERFACE
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   QT_NO_FOREACH
   QT_NO_KEYWORDS)
+# lld links the many test programs in a fraction of the default linker's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld CQ_HAVE_LLD)
+if(CQ_HAVE_LLD)
+  target_link_options(cq_settings INTERFACE -fuse-ld=lld)
+endif()
+
 if(CQ_WARNINGS_AS_ERRORS)
   target_compile_options(cq_settings INTERFACE -Werror)
 endif()
