@@ -19,13 +19,17 @@ if(CQ_WARNINGS_AS_ERRORS)
   target_compile_options(cq_settings INTERFACE -Werror)
 endif()
 
-# AddressSanitizer and UndefinedBehaviorSanitizer for the whole program and its
-# tests; any report stops the process, so a test that trips one fails. The fuzz
+# AddressSanitizer and UndefinedBehaviorSanitizer for the whole program; every
+# test program runs with them, so a report from the program's code stops the
+# test and fails it. The tests' own code (a target with CQ_TEST_CODE set) is
+# linked with the sanitizers' runtime but not instrumented: checking the test
+# code itself found nothing and cost half of the sanitized build. The fuzz
 # build carries them too.
 option(CQ_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 set(cq_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 if(CQ_SANITIZE OR CQ_FUZZ)
-  target_compile_options(cq_settings INTERFACE ${cq_sanitizers})
+  target_compile_options(cq_settings INTERFACE
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:CQ_TEST_CODE>>>:${cq_sanitizers}>")
   target_link_options(cq_settings INTERFACE ${cq_sanitizers})
 endif()
 
