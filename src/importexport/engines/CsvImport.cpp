@@ -40,6 +40,18 @@ public:
                                      QStringLiteral("InsertRecordFailsafe"), kInsertTransaction, true);
     }
 
+    // What the file's rows add up to per category: a category the import
+    // makes is an expense when its rows take more money than they bring.
+    void SetCategoryTotals(const QList<Row> &rows)
+    {
+        QHash<QString, double> totals;
+        for (const Row &row : rows) {
+            if (!row.category.isEmpty())
+                totals[row.category.toUpper()] += row.amount.toDouble();
+        }
+        m_lookups.SetPathTotals(std::move(totals));
+    }
+
     void Store(const Row &row)
     {
         const ImportLookups::Settled settled = m_lookups.Settle(
@@ -135,6 +147,7 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
     db.BeginTransactionFailsafe();
     try {
         RowStore store(db, result.accountId, settings.bank, result.newTransactionIds);
+        store.SetCategoryTotals(rows);
         for (const Row &row : rows) {
             store.Store(row);
             yield();

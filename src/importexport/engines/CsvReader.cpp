@@ -39,8 +39,16 @@ QList<Record> ParseText(const QString &text, QChar delimiter, int *unclosedQuote
     qsizetype i = 0;
     int line = 1;
     // Most fields hold no quotes: they are taken from the text as one piece.
+    const bool blanks = delimiter == u' ';
+    // With blanks between the fields, those before the first field and after
+    // the last one delimit nothing: an indented line has no empty fields.
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
     while (i < n) {
         Record record;
+        if (blanks) {
+            while (i < n && isBlank(data[i]))
+                ++i;
+        }
         record.line = line;
         bool endOfRecord = false;
         while (!endOfRecord) {
@@ -85,6 +93,13 @@ QList<Record> ParseText(const QString &text, QChar delimiter, int *unclosedQuote
                 i = end;
             }
             record.fields << field;
+            if (blanks) {
+                qsizetype rest = i;
+                while (rest < n && isBlank(data[rest]))
+                    ++rest;
+                if (rest >= n || data[rest] == u'\n' || data[rest] == u'\r')
+                    i = rest; // trailing blanks: the line ends here
+            }
             if (i < n && data[i] == delimiter) {
                 ++i;
                 continue;

@@ -45,6 +45,19 @@ QString fieldOf(const CsvReader::Record &record, int column)
     return record.fields.at(column - 1);
 }
 
+// A quoted field may run over several lines; a payee, number or category is
+// kept on one line (blanks for the breaks), as the forms let the user type it.
+QString oneLine(const QString &field)
+{
+    QString text = field.trimmed();
+    if (!text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    return text;
+}
+
 ReadResult refused(const QString &message)
 {
     ReadResult result;
@@ -195,16 +208,16 @@ ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std
                 row.numbers = ImportValues::ReadDateNumbers(field);
                 break;
             case Role::Number:
-                row.number = field.trimmed();
+                row.number = oneLine(field);
                 break;
             case Role::Payee:
-                row.payee = field.trimmed();
+                row.payee = oneLine(field);
                 break;
             case Role::Memo:
                 row.memo = field.trimmed();
                 break;
             case Role::Category:
-                row.category = field.trimmed();
+                row.category = oneLine(field);
                 break;
             case Role::Deposit:
             case Role::Withdrawal: {

@@ -24,21 +24,24 @@ struct Candidate
     Money amount;    // signed, seen from the account
 };
 
-// Rows of one side, in id order, indexed by number and by date. The whole side
-// is read once, so a check of many new rows costs two selects instead of up to
-// four per row.
+// Rows of one side, in id order, indexed by number and amount and by date
+// and amount. The whole side is read once, so a check of many new rows costs
+// two selects instead of up to four per row; the import's own rows are left
+// out (they are never originals), so a day on which many rows were imported
+// costs no more than any other.
 struct Side
 {
     std::vector<Candidate> rows;
-    QHash<QString, std::vector<int>> byNumber; // positions in rows, ascending
-    QHash<QDate, std::vector<int>> byDate;
+    QHash<std::pair<QString, qint64>, std::vector<int>> byNumber; // positions in rows, ascending
+    QHash<std::pair<qint64, qint64>, std::vector<int>> byDate;   // (Julian day, amount)
 
     void index()
     {
         for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-            byNumber[rows[static_cast<size_t>(i)].number].push_back(i);
-            if (rows[static_cast<size_t>(i)].date.isValid())
-                byDate[rows[static_cast<size_t>(i)].date].push_back(i);
+            const Candidate &c = rows[static_cast<size_t>(i)];
+            byNumber[{c.number, c.amount.raw()}].push_back(i);
+            if (c.date.isValid())
+                byDate[{c.date.toJulianDay(), c.amount.raw()}].push_back(i);
         }
     }
 };
@@ -53,7 +56,7 @@ Money signedAmount(const sqldb::Field &withdrawal, const sqldb::Field &deposit, 
     return transferSide ? -amount : amount;
 }
 
-Side readSide(AppDatabase &db, const QString &column, int accountId, EventYield &yield)
+Side readSide(AppDatabase &db, const QString &column, int accountId, const QSet<int> &leftOut, EventYield &yield)
 {
     Side side;
     // column is one of two names written here, never data.
@@ -66,6 +69,8 @@ Side readSide(AppDatabase &db, const QString &column, int accountId, EventYield 
     for (; !rs->eof(); rs->moveNext()) {
         Candidate c;
         c.id = rs->fieldAt(0).integerValue();
+        if (leftOut.contains(c.id))
+            continue;
         const sqldb::Field date = rs->fieldAt(1);
         if (!date.isNull())
             c.date = QDate::fromString(date.stringValue(), Qt::ISODate);
@@ -117,7 +122,8 @@ int dateWindowMatch(const Side &side, const NewRow &row, int newId, const QSet<i
     // row most likely is; within a day the row stored first wins.
     const QDate from = row.date.addDays(-7);
     for (QDate day = row.date; day >= from; day = day.addDays(-1)) {
-        const int id = firstMatch(side, positionsOf(side.byDate, day), row, newId, snapshot, from);
+        const int id = firstMatch(side, positionsOf(side.byDate, std::pair{day.toJulianDay(), row.amount.raw()}), row,
+                                  newId, snapshot, from);
         if (id != -1)
             return id;
     }
@@ -164,34 +170,36 @@ void CheckForDuplicates(QList<int> &newIds, QList<int> &originalIds, int account
         }
     }
 
-    const Side own = readSide(db, QStringLiteral("AccountID"), accountId, yield);
-    const Side transfers = readSide(db, QStringLiteral("CategoryID"), accountId, yield);
+    const Side own = readSide(db, QStringLiteral("AccountID"), accountId, snapshot, yield);
+    const Side transfers = readSide(db, QStringLiteral("CategoryID"), accountId, snapshot, yield);
 
-    for (qsizetype position = newIds.size() - 1; position >= 0; --position) {
-        const int newId = newIds.at(position);
+    QList<int> kept;
+    QList<int> originals;
+    for (const int newId : std::as_const(newIds)) {
         const NewRow row = newRows.value(newId);
         int original = -1;
         // A row that is gone, or has no date, has no duplicate.
         if (row.found && row.date.isValid()) {
             if (row.number != QLatin1String("0")) {
-                original = firstMatch(own, positionsOf(own.byNumber, row.number),
-                                      row, newId, snapshot, QDate());
+                const std::pair numberKey{row.number, row.amount.raw()};
+                original = firstMatch(own, positionsOf(own.byNumber, numberKey), row, newId, snapshot, QDate());
                 if (original == -1)
-                    original = firstMatch(transfers,
-                                          positionsOf(transfers.byNumber, row.number),
-                                          row, newId, snapshot, QDate());
+                    original = firstMatch(transfers, positionsOf(transfers.byNumber, numberKey), row, newId,
+                                          snapshot, QDate());
             }
             if (original == -1)
                 original = dateWindowMatch(own, row, newId, snapshot);
             if (original == -1)
                 original = dateWindowMatch(transfers, row, newId, snapshot);
         }
-        if (original == -1)
-            newIds.removeAt(position);
-        else
-            originalIds.prepend(original);
+        if (original != -1) {
+            kept << newId;
+            originals << original;
+        }
         yield();
     }
+    newIds = kept;
+    originalIds << originals;
 }
 
 } // namespace OfxImport

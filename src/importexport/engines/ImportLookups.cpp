@@ -30,6 +30,8 @@ int ImportLookups::categoryIdForNewPath(const QString &path, bool expense)
     const auto known = m_categories.constFind(path.toUpper());
     if (known != m_categories.cend())
         return known.value();
+    if (const auto total = m_totals.constFind(path.toUpper()); total != m_totals.cend())
+        expense = total.value() <= 0;
     const QStringList levels = path.split(u':');
     QString parentPath;
     int parentId = -1;

@@ -27,6 +27,12 @@ public:
     // categories made.
     int CategoryIdForPath(const QString &path, bool expense);
 
+    // What the rows of the file that name each path add up to (upper-case
+    // path to amount). A category made for such a path is an expense when
+    // its rows take more money than they bring, whatever the first row did;
+    // the expense flag given to CategoryIdForPath holds for the others.
+    void SetPathTotals(QHash<QString, double> totals) { m_totals = std::move(totals); }
+
     // The payee of the name, made when no payee has it (letter case ignored).
     int PayeeFor(const QString &name);
 
@@ -58,4 +64,5 @@ private:
     // Files repeat their few categories on every row; the path as written is
     // looked up before its upper-case form is made.
     QHash<QString, int> m_pathsSeen;
+    QHash<QString, double> m_totals;
 };

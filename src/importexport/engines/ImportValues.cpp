@@ -181,8 +181,8 @@ std::optional<DateNumbers> ReadDateNumbers(const QString &text)
     if (numbers.size() == 1 && digitRuns.front().size() == 8) {
         const QString run = digitRuns.front();
         if (run.startsWith(QStringLiteral("19")) || run.startsWith(QStringLiteral("20")))
-            return DateNumbers{run.left(4).toInt(), run.mid(4, 2).toInt(), run.mid(6, 2).toInt()};
-        return DateNumbers{run.left(2).toInt(), run.mid(2, 2).toInt(), run.mid(4, 4).toInt()};
+            return DateNumbers{run.left(4).toInt(), run.mid(4, 2).toInt(), run.mid(6, 2).toInt(), run};
+        return DateNumbers{run.left(2).toInt(), run.mid(2, 2).toInt(), run.mid(4, 4).toInt(), run};
     }
     if (numbers.size() < 3)
         return std::nullopt;
@@ -202,6 +202,17 @@ int GetCorrectCentury(int year)
 
 QDate DateFromNumbers(const DateNumbers &numbers, const QString &tag)
 {
+    if (numbers.packed.size() == 8) {
+        // Without separators the order alone tells which digits are which.
+        const QString &run = numbers.packed;
+        const bool yearFirst = tag.compare(kTagYearMonthDay, Qt::CaseInsensitive) == 0;
+        DateNumbers split;
+        if (yearFirst)
+            split = DateNumbers{run.left(4).toInt(), run.mid(4, 2).toInt(), run.mid(6, 2).toInt(), QString()};
+        else
+            split = DateNumbers{run.left(2).toInt(), run.mid(2, 2).toInt(), run.mid(4, 4).toInt(), QString()};
+        return DateFromNumbers(split, tag);
+    }
     int year = 0;
     int month = 0;
     int day = 0;
@@ -256,14 +267,14 @@ QString MixedDecimalMarksMessage(int line)
 
 QString AmountMessage(int line, const QString &text)
 {
-    return QStringLiteral("The amount %1 on line %2 cannot be read. Nothing was imported.").arg(Quoted(text)).arg(line);
+    return QStringLiteral("The amount %1 on line %2 cannot be read. Nothing was imported.")
+        .arg(Quoted(text), QString::number(line));
 }
 
 QString DateMessage(int line, const QString &text)
 {
     return QStringLiteral("The date %1 on line %2 is not a date in the order you chose. Nothing was imported.")
-        .arg(Quoted(text))
-        .arg(line);
+        .arg(Quoted(text), QString::number(line));
 }
 
 } // namespace ImportValues

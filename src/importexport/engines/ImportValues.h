@@ -41,13 +41,15 @@ std::optional<Money> ParseAmount(const QString &text, QChar decimalMark, bool *e
 // separated by anything else form the numbers; an English month name or its
 // abbreviation counts as the month's number; a date written as eight digits
 // without separators is split into year, month and day (or day, month and
-// year when it does not begin with 19 or 20). Fewer than three numbers give
+// year when it does not begin with 19 or 20) for showing, and kept whole so
+// that the order the user chooses splits it. Fewer than three numbers give
 // std::nullopt.
 struct DateNumbers
 {
     int n1 = 0;
     int n2 = 0;
     int n3 = 0;
+    QString packed = QString(); // the eight digits of a date without separators, else empty
 };
 std::optional<DateNumbers> ReadDateNumbers(const QString &text);
 
@@ -66,6 +68,8 @@ inline const QString kTagCancel = QStringLiteral("cancel");
 
 // The date the numbers give in the order of tag; an invalid date for an
 // impossible one (31 February) or an unknown tag. Years below 1000 are completed.
+// Eight digits without separators are split by the order: 19012024 is the
+// 19th of January 2024 read day first, 20240119 the same day read year first.
 QDate DateFromNumbers(const DateNumbers &numbers, const QString &tag);
 
 struct DateReading

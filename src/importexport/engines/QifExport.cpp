@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QSaveFile>
 #include <QStringConverter>
 #include <QTextStream>
@@ -53,14 +54,33 @@ QString displayName(const sqldb::Field &name, const sqldb::Field &digits)
 }
 
 // Every account (not category) of the file, closed and investment accounts
-// included, with its display name.
+// included, with the name the file gives it: its own name, which an import
+// gives the account it makes. Only where that name alone would not tell it
+// from another account (letter case ignored, as readers match names) does
+// its display name, with the last four digits, stand instead.
 QList<Listed> listAccounts(AppDatabase &db)
 {
-    QList<Listed> list;
+    struct Row
+    {
+        int id;
+        QString name;
+        QString display;
+    };
+    QList<Row> rows;
+    QHash<QString, int> uses; // upper-case name or display name to accounts
     RecordSetPtr rs = db.SqlSelectFailsafe(
         QStringLiteral("SELECT ID, Name, LastFourDigits FROM Accounts WHERE Type IS NOT ?"), {kCategoryType});
-    for (; !rs->eof(); rs->moveNext())
-        list.append({rs->fieldAt(0).integerValue(), displayName(rs->fieldAt(1), rs->fieldAt(2))});
+    for (; !rs->eof(); rs->moveNext()) {
+        Row row{rs->fieldAt(0).integerValue(), rs->fieldAt(1).stringValue(),
+                displayName(rs->fieldAt(1), rs->fieldAt(2))};
+        ++uses[row.name.toUpper()];
+        if (row.display != row.name)
+            ++uses[row.display.toUpper()];
+        rows << row;
+    }
+    QList<Listed> list;
+    for (const Row &row : std::as_const(rows))
+        list.append({row.id, uses.value(row.name.toUpper()) == 1 ? row.name : row.display});
     sortByName(list);
     return list;
 }
@@ -100,9 +120,25 @@ void line(QTextStream &out, const QString &text)
     out << text << '\n';
 }
 
+// A value goes out on its one line: a line break inside it (memos and payees
+// taken in from other files can hold them) would start a field of its own.
+QString oneLine(const QString &value)
+{
+    if (!value.contains(u'\n') && !value.contains(u'\r') && !value.contains(QChar::LineSeparator) &&
+        !value.contains(QChar::ParagraphSeparator))
+        return value;
+    QString text = value;
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar &c : text) {
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return text;
+}
+
 void field(QTextStream &out, char code, const QString &value)
 {
-    out << code << value << '\n';
+    out << code << oneLine(value) << '\n';
 }
 
 // QIF marks a cleared record "C*" and a reconciled one "CX"; a bare "C" would
@@ -117,6 +153,92 @@ void statusLine(QTextStream &out, const sqldb::Field &status)
         line(out, kClearedLine);
     else if (value == kReconciled)
         line(out, kReconciledLine);
+}
+
+// The date form of the file: the order and separator of the user's short
+// date, but in digits only and with all four digits of the year, so that a
+// reader (this program's import included) takes every date, whatever the
+// locale spells month names in or how it shortens the year.
+class DateForm
+{
+public:
+    DateForm()
+    {
+        const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+        QString between; // the text between the first two fields
+        bool quoted = false;
+        for (qsizetype i = 0; i < format.size();) {
+            const QChar c = format.at(i);
+            if (c == u'\'') {
+                quoted = !quoted;
+                ++i;
+                continue;
+            }
+            if (!quoted && (c == u'd' || c == u'M' || c == u'y')) {
+                qsizetype j = i;
+                while (j < format.size() && format.at(j) == c)
+                    ++j;
+                const qsizetype width = j - i;
+                // "ddd" and "dddd" are day names, no field of a date's numbers.
+                if (!(c == u'd' && width > 2) && !m_order.contains(c)) {
+                    m_order.append(c);
+                    m_padded.append(c == u'y' || width >= 2);
+                }
+                i = j;
+                continue;
+            }
+            if (m_order.size() == 1)
+                between.append(c);
+            ++i;
+        }
+        for (QChar c : std::as_const(between)) {
+            if (!c.isLetterOrNumber() && c.category() != QChar::Other_Format && c != u'\'')
+                m_separator.append(c);
+        }
+        if (m_order.size() != 3) {
+            m_order = {u'M', u'd', u'y'};
+            m_padded = {true, true, true};
+        }
+        if (m_separator.isEmpty())
+            m_separator = QStringLiteral("/");
+    }
+
+    QString Text(const QDate &date) const
+    {
+        QString text;
+        for (qsizetype i = 0; i < m_order.size(); ++i) {
+            if (i > 0)
+                text += m_separator;
+            const QChar c = m_order.at(i);
+            const int value = c == u'd' ? date.day() : c == u'M' ? date.month() : date.year();
+            const int width = c == u'y' ? 4 : m_padded.at(i) ? 2 : 1;
+            text += QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+        }
+        return text;
+    }
+
+private:
+    QList<QChar> m_order;
+    QList<bool> m_padded;
+    QString m_separator;
+};
+
+// The decimal point and thousands separator of amounts: the user's, when an
+// import can read them back ('.' or ',' for the point; a comma, point,
+// apostrophe or blank between thousands), else '.' and none.
+QString amountPoint()
+{
+    const QString point = App::GetDecimalPoint();
+    return point == QLatin1String(".") || point == QLatin1String(",") ? point : QStringLiteral(".");
+}
+
+QString amountThousands(const QString &point)
+{
+    const QString thousands = App::GetThousandsSeparator();
+    if (thousands.size() != 1 || thousands == point)
+        return QString();
+    const QChar c = thousands.at(0);
+    return c == u',' || c == u'.' || c == u'\'' || c.isSpace() ? thousands : QString();
 }
 
 void accountRecord(QTextStream &out, const QString &name, int type)
@@ -136,7 +258,7 @@ class Register
 public:
     Register(AppDatabase &db, QTextStream &out, const std::function<bool()> &cancelRequested)
         : m_db(db), m_out(out), m_cancel(cancelRequested),
-          m_thousands(App::GetThousandsSeparator()), m_point(App::GetDecimalPoint())
+          m_thousands(amountThousands(amountPoint())), m_point(amountPoint())
     {
         const CategoryList categories = listCategories(db);
         m_categoryText = categories.path;
@@ -194,7 +316,7 @@ private:
             m_db.SqlSelectFailsafe(QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ?"), {accountId});
         if (rs->eof())
             return;
-        field(m_out, 'D', UIHelpers::SafeShortDate(QDate(1969, 1, 1)));
+        field(m_out, 'D', m_dateForm.Text(QDate(1969, 1, 1)));
         if (m_type == kInvestmentType)
             line(m_out, QStringLiteral("NCash"));
         line(m_out, QStringLiteral("MCoinquill Initial Account Balance"));
@@ -277,21 +399,26 @@ private:
             const char *transferWord;
             Lines lines;
         };
+        // With a transfer account every action writes its transfer word and
+        // the total as stored, without a sign: the word says which way the
+        // money goes (the import reads the same table back). Without one,
+        // cash moves write the amount signed from this account's side.
         static constexpr Action kActions[] = {
             {"Buy", "BuyX", Full},       {"Sell", "SellX", Full},        {"Div", "DivX", Dividend},
             {"ReinvDiv", "ReinvDiv", Full}, {"ShtSell", "ShtSell", Full}, {"CvrShrt", "CvrShrtX", Full},
-            {"Cash", "Cash", Cash},      {"Cash", "Cash", Cash},
+            {"Cash", "XOut", Cash},      {"Cash", "XIn", Cash},
             // Miscellaneous income and expense move cash like a deposit or a
             // withdrawal; QIF readers know them by these words.
-            {"MiscInc", "MiscInc", Cash}, {"MiscExp", "MiscExp", Cash},
+            {"MiscInc", "MiscIncX", Cash}, {"MiscExp", "MiscExpX", Cash},
         };
         const int code = rs.fieldAt(10).integerValue();
         if (code < 0 || code >= static_cast<int>(std::size(kActions)))
             return;
         const Action &action = kActions[code];
         field(m_out, 'N', QString::fromLatin1(transfer ? action.transferWord : action.word));
+        const Money total = Money::fromDouble(withdrawal.isNull() ? deposit.doubleValue() : withdrawal.doubleValue());
         if (action.lines == Cash) {
-            field(m_out, 'T', Figure(Signed(withdrawal, deposit)));
+            field(m_out, 'T', Figure(transfer ? total : Signed(withdrawal, deposit)));
             return;
         }
         field(m_out, 'Y', m_symbols.value(rs.fieldAt(11).integerValue()));
@@ -300,7 +427,7 @@ private:
             field(m_out, 'I', Figure(Money::fromDouble(rs.fieldAt(13).doubleValue())));
         }
         field(m_out, 'O', Figure(Money::fromDouble(rs.fieldAt(14).doubleValue())));
-        field(m_out, 'T', Figure(Money::fromDouble(withdrawal.isNull() ? deposit.doubleValue() : withdrawal.doubleValue())));
+        field(m_out, 'T', Figure(total));
     }
 
     // Transfers other accounts' transactions make into this one, from this
@@ -387,7 +514,7 @@ private:
         if (found != m_dates.cend())
             return *found;
         const QDate date = QDate::fromString(key, Qt::ISODate);
-        return *m_dates.insert(key, date.isValid() ? UIHelpers::SafeShortDate(date) : QString());
+        return *m_dates.insert(key, date.isValid() ? m_dateForm.Text(date) : QString());
     }
 
     AppDatabase &m_db;
@@ -400,6 +527,7 @@ private:
     QHash<int, QString> m_payees;
     QHash<int, QString> m_symbols;
     QHash<QString, QString> m_dates;
+    const DateForm m_dateForm;
     EventYield m_yield;
     int m_type = 0;
     int m_decimals = 2;

@@ -6,7 +6,9 @@
 #include "importexport/engines/ImportValues.h"
 #include "importexport/engines/QifRecords.h"
 #include "platform/sql/SqlStatement.h"
+#include "app/core/Interaction.h"
 #include "store/AppDatabase.h"
+#include "store/CategoryPaths.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
 
@@ -41,6 +43,10 @@ Result refused(const QString &message)
 // ---------------------------------------------------------------------------
 // Storing
 
+// The memo of the opening-balance record that starts every register of this
+// program's export.
+const QString kOpeningMemo = QStringLiteral("Coinquill Initial Account Balance");
+
 const QString kInsertBank = QStringLiteral(
     "INSERT INTO Transactions (AccountID, TransactionDate, Number, PayeeID, CategoryID, Withdrawal, Deposit, Memo, "
     "Status, Status2, Rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -72,6 +78,8 @@ struct Entry
     QList<Split> splits;
     bool duplicate = false;
     bool paired = false; // a later record was this transfer's other side
+    // The opening balance this program's export writes first in a register.
+    bool opening = false;
     // Units of the other account per unit of this one, for a transfer whose
     // two records differ by a rate; 0 for none.
     double rate = 0.0;
@@ -94,6 +102,57 @@ size_t qHash(const TransferKey &key, size_t seed = 0)
     return qHashMulti(seed, key.account, key.other, key.amount, key.date.toJulianDay());
 }
 
+struct KnownAccount
+{
+    int id = -1;
+    int type = kBank;
+};
+
+// The data file's accounts by upper-case name, as an import finds them: the
+// display name (with the last four digits) first, then the bare name, which an
+// export writes for a name no other account shares. The first account of a
+// name wins.
+QHash<QString, KnownAccount> accountsByName(AppDatabase &db)
+{
+    QHash<QString, KnownAccount> accounts;
+    QList<std::pair<QString, KnownAccount>> bareNames;
+    RecordSetPtr rs = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT ID, Name, LastFourDigits, Type FROM Accounts WHERE Type <> 10 ORDER BY ID"));
+    for (; !rs->eof(); rs->moveNext()) {
+        const QString name = rs->fieldAt(1).stringValue();
+        const QString digits = rs->fieldAt(2).stringValue();
+        const KnownAccount account{rs->fieldAt(0).integerValue(), rs->fieldAt(3).integerValue()};
+        const QString key = (digits.isEmpty() ? name : name + u' ' + digits).toUpper();
+        if (!accounts.contains(key))
+            accounts.insert(key, account);
+        if (!digits.isEmpty())
+            bareNames << std::pair{name.toUpper(), account};
+    }
+    for (const auto &[name, account] : std::as_const(bareNames)) {
+        if (!accounts.contains(name))
+            accounts.insert(name, account);
+    }
+    return accounts;
+}
+
+// Upper-case paths of the data file's categories.
+QSet<QString> categoryPaths(AppDatabase &db)
+{
+    RecordSetPtr rs =
+        db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Name, ParentCategoryID FROM Accounts WHERE Type = 10"));
+    CategoryPaths paths;
+    QList<qint64> ids;
+    for (; !rs->eof(); rs->moveNext()) {
+        const qint64 id = rs->fieldAt(0).int64Value();
+        paths.AddRow(id, rs->fieldAt(1).stringValue(), rs->fieldAt(2));
+        ids << id;
+    }
+    QSet<QString> out;
+    for (qint64 id : std::as_const(ids))
+        out.insert(paths.Path(id).toUpper());
+    return out;
+}
+
 class Store
 {
 public:
@@ -112,17 +171,9 @@ public:
         }
         RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Currencies WHERE BaseCurrency = '1'"));
         m_baseCurrency = rs->eof() ? QVariant() : QVariant(rs->fieldAt(0).integerValue());
-        rs = db.SqlSelectFailsafe(
-            QStringLiteral("SELECT ID, Name, LastFourDigits FROM Accounts WHERE Type <> 10 ORDER BY ID"));
-        for (; !rs->eof(); rs->moveNext()) {
-            QString name = rs->fieldAt(1).stringValue();
-            const QString digits = rs->fieldAt(2).stringValue();
-            if (!digits.isEmpty())
-                name += u' ' + digits;
-            const QString key = name.toUpper();
-            if (!m_accounts.contains(key))
-                m_accounts.insert(key, rs->fieldAt(0).integerValue());
-        }
+        const QHash<QString, KnownAccount> accounts = accountsByName(db);
+        for (auto it = accounts.cbegin(); it != accounts.cend(); ++it)
+            m_accounts.insert(it.key(), it.value().id);
         rs = db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Name, Symbol FROM Investments ORDER BY ID"));
         for (; !rs->eof(); rs->moveNext()) {
             const int id = rs->fieldAt(0).integerValue();
@@ -136,6 +187,10 @@ public:
     }
 
     void AddCategory(const CategoryRecord &category) { m_lookups.CategoryIdForPath(category.path, category.expense); }
+
+    // What the rows naming each category add up to (upper-case path), which
+    // gives a category the import makes its type.
+    void SetCategoryTotals(QHash<QString, double> totals) { m_lookups.SetPathTotals(std::move(totals)); }
 
     // The security the list names, added unless its symbol (or, without a
     // symbol, its name) is known.
@@ -164,7 +219,20 @@ public:
         m_db.InsertRecordFailsafe(QStringLiteral("Accounts"), row, false);
         const int id = static_cast<int>(m_db.LastRowId());
         m_accounts.insert(key, id);
+        m_made.insert(id);
         return id;
+    }
+
+    // The opening balance of an account this import made becomes its initial
+    // balance, as it was in the data file the export was made from; into an
+    // account that was there before, it is stored as a transaction.
+    bool StoreOpeningBalance(const Entry &entry)
+    {
+        if (!m_made.contains(entry.accountId))
+            return false;
+        m_db.SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET InitialBalance = InitialBalance + ? WHERE ID = ?"),
+                                {entry.amount.toDouble(), entry.accountId}, false);
+        return true;
     }
 
     int TransferAccount(const QString &name) { return name.isEmpty() ? -1 : AccountFor(name, kBank, QString()); }
@@ -270,7 +338,17 @@ private:
         row.setColumn(QStringLiteral("Price"), 0.0);
         row.setColumn(QStringLiteral("PriceDate"), QDateTime(Clock::today(), QTime(0, 0)));
         row.setColumn(QStringLiteral("CurrencyID"), m_baseCurrency);
-        m_db.InsertRecordFailsafe(QStringLiteral("Investments"), row, false);
+        try {
+            m_db.InsertRecordFailsafe(QStringLiteral("Investments"), row, false);
+        } catch (const DatabaseException &) {
+            // The database's own error has been shown; say what it means for the import.
+            Interaction::current().message(
+                nullptr,
+                QStringLiteral("The investment '%1' could not be added (error: %2)\n\nYou must manually add this "
+                               "investment in the Portfolio Manager before you can import transactions for it.")
+                    .arg(name, m_db.errorMessage()));
+            throw;
+        }
         const int id = static_cast<int>(m_db.LastRowId());
         if (!m_securityNames.contains(name.toUpper()))
             m_securityNames.insert(name.toUpper(), id);
@@ -289,6 +367,7 @@ private:
     QHash<QString, int> m_accounts; // upper-case display name to id
     QHash<QString, int> m_securityNames;
     QHash<QString, int> m_securitySymbols;
+    QSet<int> m_made; // accounts this import made
 };
 
 } // namespace
@@ -338,8 +417,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
     }
     if (looseRecords > 0)
         notes << QStringLiteral("%1 record(s) from line %2 on follow no account record and were not imported.")
-                     .arg(looseRecords)
-                     .arg(firstLooseLine);
+                     .arg(QString::number(looseRecords), QString::number(firstLooseLine));
     if (registers.isEmpty() && parsed.categories.isEmpty() && parsed.securities.isEmpty() && !accountList)
         return refused(QStringLiteral("The file holds no QIF records: nothing was imported."));
 
@@ -379,10 +457,10 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             if (kind != chosenKind) {
                 notes << QStringLiteral("%1 %2 record(s) from line %3 on were not imported: the account you chose "
                                         "is %4.")
-                             .arg(reg->records.size())
-                             .arg(kind == kInvestment ? QStringLiteral("investment") : QStringLiteral("bank"))
-                             .arg(reg->records.front().line)
-                             .arg(chosenKind == kInvestment ? QStringLiteral("an investment account")
+                             .arg(QString::number(reg->records.size()),
+                                  kind == kInvestment ? QStringLiteral("investment") : QStringLiteral("bank"),
+                                  QString::number(reg->records.front().line),
+                                  chosenKind == kInvestment ? QStringLiteral("an investment account")
                                                             : QStringLiteral("not an investment account"));
                 continue;
             }
@@ -393,6 +471,39 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
     // investment account and another, the investment one is kept.
     std::stable_sort(kinds.begin(), kinds.end(),
                      [](const auto &a, const auto &b) { return a.second == kInvestment && b.second != kInvestment; });
+
+    // A register goes only into an account of its kind: bank records stored
+    // in an investment account of the same name (or investment records in a
+    // bank account) would spoil both. The categories the data file holds
+    // tell where a "/" in a category text belongs to the name.
+    QSet<QString> knownCategories;
+    try {
+        if (accountList) {
+            const QHash<QString, KnownAccount> existing = accountsByName(db);
+            for (const auto &[reg, kind] : std::as_const(kinds)) {
+                const AccountRecord &account = parsed.accounts.at(reg->account);
+                const auto found = existing.constFind(account.name.toUpper());
+                if (found == existing.cend() || (found->type == kInvestment) == (kind == kInvestment))
+                    continue;
+                return refused(
+                    QStringLiteral("The file's register of the account %1 (line %2) holds %3 transactions, but the "
+                                   "account of that name in this data file is %4. Rename the account in the file "
+                                   "or in the data file and import again. Nothing was imported.")
+                        .arg(ImportValues::Quoted(account.name), QString::number(reg->line),
+                             kind == kInvestment ? QStringLiteral("investment") : QStringLiteral("bank"),
+                             found->type == kInvestment ? QStringLiteral("an investment account")
+                                                        : QStringLiteral("not an investment account")));
+            }
+        }
+        knownCategories = categoryPaths(db);
+    } catch (const DatabaseException &) {
+        result.outcome = Result::Outcome::DatabaseError;
+        result.accountId = -1;
+        return result;
+    }
+    for (const CategoryRecord &category : std::as_const(parsed.categories))
+        knownCategories.insert(category.path.toUpper());
+    const auto isCategory = [&knownCategories](const QString &path) { return knownCategories.contains(path.toUpper()); };
 
     // What each record means, before the date question.
     QList<Entry> entries;
@@ -409,11 +520,11 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             entry.record = &r;
             entry.investment = kind == kInvestment;
             entry.accountId = reg->account; // an index for now
-            const QString category = categoryOf(r.category);
+            const QString category = categoryOf(r.category, isCategory);
             if (entry.investment) {
                 const std::optional<ActionWord> action = actionOfWord(r.number);
                 if (!action) {
-                    unknownActions << QStringLiteral("line %1 (%2)").arg(r.line).arg(ImportValues::Quoted(r.number));
+                    unknownActions << QStringLiteral("line %1 (%2)").arg(QString::number(r.line), ImportValues::Quoted(r.number));
                     continue;
                 }
                 Money amount = r.amount;
@@ -432,6 +543,8 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             } else {
                 entry.amount = r.amount;
                 entry.splits = r.splits;
+                for (Split &split : entry.splits)
+                    split.category = categoryOf(split.category, isCategory);
                 QString cat = category;
                 if (entry.splits.size() == 1) {
                     // One split line is the record's category.
@@ -443,6 +556,8 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                 else
                     entry.category = cat;
             }
+            entry.opening = &r == &reg->records.front() && r.memo == kOpeningMemo && r.payee.isEmpty() &&
+                            entry.transferName.isEmpty() && entry.splits.isEmpty() && entry.category.isEmpty();
             entries << std::move(entry);
         }
     }
@@ -488,6 +603,18 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
         Store store(db, settings, result.newTransactionIds);
         for (const CategoryRecord &category : parsed.categories)
             store.AddCategory(category);
+        QHash<QString, double> categoryTotals; // double: many large rows must not overflow
+        for (const Entry &entry : std::as_const(entries)) {
+            if (entry.investment)
+                continue;
+            if (entry.splits.isEmpty() && entry.transferName.isEmpty() && !entry.category.isEmpty())
+                categoryTotals[entry.category.toUpper()] += entry.amount.toDouble();
+            for (const Split &split : entry.splits) {
+                if (!namesAccount(split.category) && !split.category.isEmpty())
+                    categoryTotals[split.category.toUpper()] += split.amount.toDouble();
+            }
+        }
+        store.SetCategoryTotals(std::move(categoryTotals));
         for (const SecurityRecord &security : parsed.securities)
             store.AddSecurity(security);
         QList<int> accountIds;
@@ -508,21 +635,53 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             entry.accountId = accountList ? accountIds.at(entry.accountId) : result.accountId;
 
         // A transfer written in both registers is stored once. Split lines to
-        // another account count as that account's copy of the transfer.
-        QHash<TransferKey, int> splitKeys;
+        // another account count as that account's copy of the transfer: the
+        // other register may show them one record per line (as this program
+        // writes them) or one record for their sum (as others do).
+        struct SplitGroup
+        {
+            QList<qint64> lines; // from the other account's side
+            qint64 sum = 0;
+            bool sumTaken = false;
+            bool lineTaken = false;
+        };
+        QHash<TransferKey, QList<SplitGroup>> splitGroups; // the key's amount is 0
         QHash<TransferKey, int> plainKeys;
         QHash<TransferKey, QList<Entry *>> plainOwners;
         for (const Entry &entry : entries) {
-            QHash<int, qint64> perAccount;
+            QHash<int, QList<qint64>> perAccount;
             for (const Split &split : entry.splits) {
                 if (namesAccount(split.category))
-                    perAccount[store.TransferAccount(accountNameOf(split.category))] += split.amount.raw();
+                    perAccount[store.TransferAccount(accountNameOf(split.category))] << -split.amount.raw();
             }
             for (auto it = perAccount.cbegin(); it != perAccount.cend(); ++it) {
-                if (it.key() != entry.accountId)
-                    ++splitKeys[TransferKey{it.key(), entry.accountId, -it.value(), entry.record->date}];
+                if (it.key() == entry.accountId)
+                    continue;
+                SplitGroup group;
+                group.lines = it.value();
+                for (qint64 amount : it.value())
+                    group.sum += amount;
+                splitGroups[TransferKey{it.key(), entry.accountId, 0, entry.record->date}] << group;
             }
         }
+        const auto takeSplitLine = [&splitGroups](const TransferKey &own) {
+            auto it = splitGroups.find(TransferKey{own.account, own.other, 0, own.date});
+            if (it == splitGroups.end())
+                return false;
+            for (SplitGroup &group : *it) {
+                if (!group.sumTaken && group.lines.removeOne(own.amount)) {
+                    group.lineTaken = true;
+                    return true;
+                }
+            }
+            for (SplitGroup &group : *it) {
+                if (!group.sumTaken && !group.lineTaken && group.sum == own.amount) {
+                    group.sumTaken = true;
+                    return true;
+                }
+            }
+            return false;
+        };
         for (Entry &entry : entries) {
             if (entry.transferName.isEmpty() || !entry.splits.isEmpty())
                 continue;
@@ -530,15 +689,12 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             if (other == entry.accountId)
                 continue;
             const TransferKey own{entry.accountId, other, entry.amount.raw(), entry.record->date};
-            for (QHash<TransferKey, int> *keys : {&splitKeys, &plainKeys}) {
-                auto it = keys->find(own);
-                if (it != keys->end() && it.value() > 0) {
-                    --it.value();
-                    entry.duplicate = true;
-                    if (keys == &plainKeys)
-                        plainOwners[own].takeFirst()->paired = true;
-                    break;
-                }
+            if (takeSplitLine(own)) {
+                entry.duplicate = true;
+            } else if (auto it = plainKeys.find(own); it != plainKeys.end() && it.value() > 0) {
+                --it.value();
+                entry.duplicate = true;
+                plainOwners[own].takeFirst()->paired = true;
             }
             if (!entry.duplicate) {
                 const TransferKey mirror{other, entry.accountId, -entry.amount.raw(), entry.record->date};
@@ -571,6 +727,8 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
 
         for (const Entry &entry : entries) {
             if (entry.duplicate)
+                continue;
+            if (entry.opening && store.StoreOpeningBalance(entry))
                 continue;
             if (entry.investment)
                 store.StoreInvestment(entry);

@@ -129,7 +129,8 @@ private:
     void categoryLine(QChar letter, const QString &value)
     {
         if (letter == u'N') {
-            m_category.path = categoryOf(value);
+            // A category list holds no classes: a "/" is part of the name.
+            m_category.path = categoryOf(value, [](const QString &) { return true; });
             m_categoryHasName = true;
         } else if (letter == u'E') {
             m_category.expense = true;
@@ -237,7 +238,8 @@ private:
             r.commissionLine = number;
             break;
         case u'S':
-            r.splits << Split{number, categoryOf(value), QString(), QString(), 0, Money()};
+            // Read by the import, which knows the categories a "/" may belong to.
+            r.splits << Split{number, value.trimmed(), QString(), QString(), 0, Money()};
             r.splitOpen = true;
             break;
         case u'E':
@@ -345,9 +347,25 @@ int accountTypeOfWord(const QString &word)
     return types.value(word.simplified().toUpper(), -1);
 }
 
-// A category text as the file writes it, without its class ("Groceries/Business"
-// is Groceries) and with "Category|[Account]" read as the account.
+namespace {
+
+// "Auto : Fuel" and "Auto:Fuel" are one path.
+QString joinedLevels(const QString &path)
+{
+    QStringList levels = path.split(u':');
+    for (QString &level : levels)
+        level = level.trimmed();
+    return levels.join(u':');
+}
+
+} // namespace
+
 QString categoryOf(const QString &text)
+{
+    return categoryOf(text, {});
+}
+
+QString categoryOf(const QString &text, const std::function<bool(const QString &)> &isCategory)
 {
     QString value = text.trimmed();
     // Most category texts need none of the work below.
@@ -358,19 +376,27 @@ QString categoryOf(const QString &text)
     if (bar >= 0 && value.endsWith(u']'))
         value = value.mid(bar + 1);
     if (value.startsWith(u'[')) {
-        const qsizetype close = value.indexOf(u']');
+        // An account's name may hold brackets of its own ("Savings [old]"):
+        // the name ends at the last one.
+        const qsizetype close = value.lastIndexOf(u']');
         if (close > 0)
             return QStringLiteral("[") + value.mid(1, close - 1).trimmed() + QStringLiteral("]");
         return value;
     }
+    // A "/" starts the class, unless it belongs to the name of a category the
+    // data file or the file's list holds ("Bills:Cable/Satellite").
+    if (isCategory && value.contains(u'/')) {
+        if (const QString whole = joinedLevels(value); isCategory(whole))
+            return whole;
+        for (qsizetype slash = value.lastIndexOf(u'/'); slash > 0; slash = value.lastIndexOf(u'/', slash - 1)) {
+            if (const QString before = joinedLevels(value.left(slash)); isCategory(before))
+                return before;
+        }
+    }
     const qsizetype slash = value.indexOf(u'/');
     if (slash >= 0)
         value = value.left(slash);
-    // "Auto : Fuel" and "Auto:Fuel" are one path.
-    QStringList levels = value.split(u':');
-    for (QString &level : levels)
-        level = level.trimmed();
-    return levels.join(u':');
+    return joinedLevels(value);
 }
 
 bool namesAccount(const QString &category)
@@ -426,8 +452,7 @@ QString ReadValues(Parsed &parsed, QChar fallbackDecimalMark)
                 r.numbers = ImportValues::ReadDateNumbers(r.dateText);
                 if (!r.numbers)
                     throw Refusal{QStringLiteral("The date %1 on line %2 cannot be read. Nothing was imported.")
-                                      .arg(ImportValues::Quoted(r.dateText))
-                                      .arg(r.dateLine)};
+                                      .arg(ImportValues::Quoted(r.dateText), QString::number(r.dateLine))};
             }
         }
     } catch (const Refusal &refusal) {

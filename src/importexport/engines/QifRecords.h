@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 // A QIF file as the import reads it, before anything is stored: its lists,
@@ -121,8 +122,11 @@ struct Parsed
 // -1 for a word that names none. Other programs write "Oth A" and "Oth L".
 int accountTypeOfWord(const QString &word);
 // A category text as the file writes it, without its class ("Groceries/Business"
-// is Groceries) and with "Category|[Account]" read as the account.
+// is Groceries) and with "Category|[Account]" read as the account. With
+// isCategory, a text whose "/" belongs to a category's name (the whole text,
+// or the text before a later "/", names one) keeps it.
 QString categoryOf(const QString &text);
+QString categoryOf(const QString &text, const std::function<bool(const QString &)> &isCategory);
 // "[Name]": the category names an account.
 bool namesAccount(const QString &category);
 QString accountNameOf(const QString &category);

@@ -312,6 +312,30 @@ TEST_F(CsvImportTest, ReimportingAFileOffersEveryRowAsADuplicate)
                                      first.newTransactionIds[3]}));
 }
 
+// A quoted field may run over lines: the payee, number and category are kept
+// on one line (the memo keeps its break). A category the import makes is an
+// expense or income by the sum of the rows that name it.
+TEST_F(CsvImportTest, FieldsOverSeveralLinesAndNewCategoriesTypes)
+{
+    const auto result = run("1/2/2024,\"10\n1\",-10.00,\"Acme\nStores\",\"two\nlines\",\"Re\r\nfunds\"\n"
+                            "1/3/2024,,50.00,Acme,,Re funds\n"
+                            "1/4/2024,,5.00,Bank,,Fees\n"
+                            "1/5/2024,,-20.00,Bank,,Fees\n");
+    ASSERT_EQ(result.outcome, CsvImport::Result::Outcome::Imported) << result.message.toStdString();
+    const QList<Stored> rows = stored();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].payee, QStringLiteral("Acme Stores"));
+    EXPECT_EQ(rows[0].number, QVariant(QStringLiteral("10 1")));
+    EXPECT_EQ(rows[0].category, QStringLiteral("Re funds"));
+    EXPECT_EQ(rows[0].memo, QVariant(QStringLiteral("two\nlines")));
+    EXPECT_EQ(rows[1].category, QStringLiteral("Re funds"));
+    const auto expense = [&](const QString &name) {
+        return scalar(QStringLiteral("SELECT Expense FROM Accounts WHERE Type = 10 AND Name = ?"), {name}).toBool();
+    };
+    EXPECT_FALSE(expense(QStringLiteral("Re funds")));
+    EXPECT_TRUE(expense(QStringLiteral("Fees")));
+}
+
 TEST(CsvColumnMap, TheFirstBrokenRuleIsNamed)
 {
     using CsvImport::ColumnMap;

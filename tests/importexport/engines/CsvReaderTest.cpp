@@ -52,3 +52,20 @@ TEST(CsvReader, DelimiterWords)
     EXPECT_EQ(CsvReader::DelimiterFromText(QStringLiteral("|")), QChar(u'|'));
     EXPECT_TRUE(CsvReader::DelimiterFromText(QStringLiteral("ab")).isNull());
 }
+
+// With blanks between the fields, blanks before the first field and after the
+// last one are no delimiters: an indented line has its fields in place.
+TEST(CsvReader, BlankDelimitedLinesAreTrimmedBeforeTheyAreSplit)
+{
+    const auto records = ParseText(QStringLiteral("  2024-01-02 12.50 Shop  \n"
+                                                  "\t2024-01-03 \"Corner shop\" 3\r\n"
+                                                  "2024-01-04 1 Kiosk\n"),
+                                   u' ');
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[0].fields, (QStringList{"2024-01-02", "12.50", "Shop"}));
+    EXPECT_EQ(records[1].fields, (QStringList{"2024-01-03", "Corner shop", "3"}));
+    EXPECT_EQ(records[1].line, 2);
+    EXPECT_EQ(records[2].fields, (QStringList{"2024-01-04", "1", "Kiosk"}));
+    // Other delimiters keep their fields as they are.
+    EXPECT_EQ(ParseText(QStringLiteral(" a; b ;"), u';')[0].fields, (QStringList{" a", " b ", ""}));
+}

@@ -101,6 +101,35 @@ TEST(ImportDates, NumbersStandInFileOrder)
     }
 }
 
+// Eight digits without separators are split by the order the user chose,
+// also when the day or month happens to be 19 or 20.
+TEST(ImportDates, EightDigitsAreSplitByTheChosenOrder)
+{
+    const struct
+    {
+        const char *text;
+        QString tag;
+        QDate date; // invalid: no date in that order
+    } cases[] = {
+        {"19012024", kTagDayMonthYear, QDate(2024, 1, 19)},
+        {"20122023", kTagDayMonthYear, QDate(2023, 12, 20)},
+        {"01192024", kTagMonthDayYear, QDate(2024, 1, 19)},
+        {"12202023", kTagMonthDayYear, QDate(2023, 12, 20)},
+        {"20240119", kTagYearMonthDay, QDate(2024, 1, 19)},
+        {"19991231", kTagYearMonthDay, QDate(1999, 12, 31)},
+        {"19012024", kTagYearMonthDay, QDate()},
+        {"20240119", kTagDayMonthYear, QDate()},
+    };
+    for (const auto &c : cases) {
+        const std::optional<DateNumbers> numbers = ReadDateNumbers(QString::fromLatin1(c.text));
+        ASSERT_TRUE(numbers.has_value()) << c.text;
+        EXPECT_EQ(DateFromNumbers(*numbers, c.tag), c.date) << c.text << ' ' << c.tag.toStdString();
+    }
+    // The question offers the day-first reading of such a date.
+    const QList<DateReading> readings = DateReadings(*ReadDateNumbers(QStringLiteral("19012024")));
+    EXPECT_EQ(readings[1].date, QDate(2024, 1, 19));
+}
+
 TEST(ImportDates, ReadingsCompleteCenturiesAndRefuseImpossibleDates)
 {
     EXPECT_EQ(GetCorrectCentury(27, 2026), 2000);

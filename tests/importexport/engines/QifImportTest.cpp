@@ -103,9 +103,14 @@ TEST_F(QifImportTest, AccountListsStoreEveryRegisterWithTransfersOnce)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Memo FROM Splits WHERE Withdrawal = 60")), QStringLiteral("fuel"));
     EXPECT_FALSE(scalar(QStringLiteral("SELECT CategoryID FROM Transactions WHERE Withdrawal = 100")).isValid());
 
-    // A second import finds every account, the investment one included.
+    // A second import finds every account. An account that has become an
+    // investment account takes no bank register: the file is refused whole.
     exec(QStringLiteral("UPDATE Accounts SET Type = 6 WHERE Name = 'House'"));
     const int accountsBefore = count(QStringLiteral("Accounts"));
+    const auto refused = run(kAccounts);
+    EXPECT_EQ(refused.outcome, QifImport::Result::Outcome::Refused);
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 6);
+    exec(QStringLiteral("UPDATE Accounts SET Type = 4 WHERE Name = 'House'"));
     const auto again = run(kAccounts);
     ASSERT_EQ(again.outcome, QifImport::Result::Outcome::Imported);
     EXPECT_EQ(count(QStringLiteral("Accounts")), accountsBefore);
@@ -209,6 +214,14 @@ TEST_F(QifImportTest, UnreadableFilesAreRefusedClearlyAndStoreNothing)
          QStringLiteral("The date \"2/30/24\" on line 5 is not a date in the order you chose. Nothing was imported.")},
         {"!Type:Bank\nT1\nPNo date\n^\n", ImportValues::kTagMonthDayYear,
          QStringLiteral("The record that begins on line 2 has no date. Nothing was imported.")},
+        // Values that look like placeholders are quoted as they stand.
+        {"!Type:Bank\nD%2 %1\nT1\n^\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The date \"%2 %1\" on line 2 cannot be read. Nothing was imported.")},
+        {"!Type:Bank\nD1/2/24\nT%1\n^\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The amount \"%1\" on line 3 cannot be read. Nothing was imported.")},
+        {"!Type:Bank\nD2/30/24%1\nT1\n^\n", ImportValues::kTagMonthDayYear,
+         QStringLiteral("The date \"2/30/24%1\" on line 2 is not a date in the order you chose. Nothing was "
+                        "imported.")},
     };
     questions.account = givenAccount(QStringLiteral("Checking"));
     const int accounts = count(QStringLiteral("Accounts"));
@@ -220,6 +233,89 @@ TEST_F(QifImportTest, UnreadableFilesAreRefusedClearlyAndStoreNothing)
         EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
         EXPECT_EQ(count(QStringLiteral("Accounts")), accounts);
     }
+}
+
+// A register goes only into an account of its kind, whichever kind the
+// data file's account of that name is.
+TEST_F(QifImportTest, ARegisterNeverGoesIntoAnAccountOfTheOtherKind)
+{
+    givenAccount(QStringLiteral("Brokerage"), 6);
+    givenAccount(QStringLiteral("Checking"), 0);
+    const struct
+    {
+        QByteArray file;
+        QString message;
+    } cases[] = {
+        {"!Account\nNbrokerage\nTBank\n^\n!Type:Bank\nD1/2/24\nT-5\nPShop\n^\n",
+         QStringLiteral("The file's register of the account \"brokerage\" (line 5) holds bank transactions, but the "
+                        "account of that name in this data file is an investment account. Rename the account in "
+                        "the file or in the data file and import again. Nothing was imported.")},
+        {"!Account\nNChecking\nTInvst\n^\n!Type:Invst\nD1/2/24\nNBuy\nYACM\nQ1\nI10\nT10\n^\n",
+         QStringLiteral("The file's register of the account \"Checking\" (line 5) holds investment transactions, "
+                        "but the account of that name in this data file is not an investment account. Rename the "
+                        "account in the file or in the data file and import again. Nothing was imported.")},
+    };
+    const int accounts = count(QStringLiteral("Accounts"));
+    for (const auto &c : cases) {
+        const auto result = run(c.file);
+        EXPECT_EQ(result.outcome, QifImport::Result::Outcome::Refused);
+        EXPECT_EQ(result.message.toStdString(), c.message.toStdString());
+        EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+        EXPECT_EQ(count(QStringLiteral("Investments")), 0);
+        EXPECT_EQ(count(QStringLiteral("Accounts")), accounts);
+    }
+    // Of its own kind, it goes in.
+    const auto result = run("!Account\nNBrokerage\nTInvst\n^\n!Type:Invst\nD1/2/24\nNBuy\nYACM\nQ1\nI10\nT10\n^\n");
+    EXPECT_EQ(result.outcome, QifImport::Result::Outcome::Imported) << result.message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("Accounts")), accounts);
+}
+
+// A "/" in a category text belongs to the name where a category of the data
+// file or of the file's list has that name; otherwise it starts the class.
+// A category the import makes takes its type from the sum of its rows.
+TEST_F(QifImportTest, CategoryTextsFindTheirCategoryAndNewOnesTheirType)
+{
+    const int bills = givenCategory(QStringLiteral("Bills"));
+    givenCategory(QStringLiteral("Cable/Satellite"), bills);
+    const auto result = run("!Type:Cat\nNWater/Sewer\nE\n^\n"
+                            "!Account\nNChecking\nTBank\n^\n!Type:Bank\n"
+                            "D1/2/24\nT-40\nLBills:Cable/Satellite\n^\n"
+                            "D1/3/24\nT-30\nLBills:Cable/Satellite/Home\n^\n"
+                            "D1/4/24\nT-20\nLWater/Sewer\n^\n"
+                            "D1/5/24\nT-10\nLGroceries/Business\n^\n"
+                            "D1/6/24\nT-10\nLRefunds\n^\nD1/7/24\nT50\nLRefunds\n^\n"
+                            "D1/8/24\nT5\nLFees\n^\nD1/9/24\nT-20\nSFees\n$-20\n^\n");
+    ASSERT_EQ(result.outcome, QifImport::Result::Outcome::Imported) << result.message.toStdString();
+    const auto categoryOfRow = [&](const QString &date) {
+        return db->GenerateAccountOrCategoryName(
+            scalar(QStringLiteral("SELECT CategoryID FROM Transactions WHERE DATE(TransactionDate) = ?"), {date})
+                .toInt());
+    };
+    EXPECT_EQ(categoryOfRow(QStringLiteral("2024-01-02")), QStringLiteral("Bills:Cable/Satellite"));
+    EXPECT_EQ(categoryOfRow(QStringLiteral("2024-01-03")), QStringLiteral("Bills:Cable/Satellite"));
+    EXPECT_EQ(categoryOfRow(QStringLiteral("2024-01-04")), QStringLiteral("Water/Sewer"));
+    EXPECT_EQ(categoryOfRow(QStringLiteral("2024-01-05")), QStringLiteral("Groceries"));
+    const auto expense = [&](const QString &name) {
+        return scalar(QStringLiteral("SELECT Expense FROM Accounts WHERE Type = 10 AND Name = ?"), {name}).toBool();
+    };
+    EXPECT_FALSE(expense(QStringLiteral("Refunds"))) << "first row a withdrawal, the rows together income";
+    EXPECT_TRUE(expense(QStringLiteral("Fees"))) << "first row a deposit, the rows with the split line an expense";
+    EXPECT_EQ(count(QStringLiteral("Accounts WHERE Type = 10 AND Name LIKE '%Home%'")), 0);
+}
+
+// When the security a record names cannot be added, the user learns which
+// one, and nothing of the import stays.
+TEST_F(QifImportTest, ASecurityThatCannotBeAddedIsNamed)
+{
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Investments BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+    const auto result = run("!Account\nNBrokerage\nTInvst\n^\n!Type:Invst\nD1/2/24\nNBuy\nYAcme\nQ1\nI10\nT10\n^\n");
+    EXPECT_EQ(result.outcome, QifImport::Result::Outcome::DatabaseError);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text.toStdString(),
+              "The investment 'Acme' could not be added (error: no room)\n\nYou must manually add this investment in "
+              "the Portfolio Manager before you can import transactions for it.");
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+    EXPECT_EQ(accountNamed(QStringLiteral("Brokerage")), -1);
 }
 
 TEST_F(QifImportTest, ADatabaseErrorInTheMiddleLeavesTheFileAsItWas)

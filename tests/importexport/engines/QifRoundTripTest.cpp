@@ -9,14 +9,21 @@
 #include "support/TestFolders.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLocale>
 #include <QMap>
 
-// Maps show their entries when a comparison fails.
+// Maps and lists show their entries when a comparison fails.
 inline void PrintTo(const QMap<QString, double> &map, std::ostream *out)
 {
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         *out << "\n  " << it.key().toStdString() << " = " << it.value();
+}
+inline void PrintTo(const QStringList &list, std::ostream *out)
+{
+    for (const QString &entry : list)
+        *out << "\n  " << entry.toStdString();
 }
 
 namespace {
@@ -53,7 +60,9 @@ protected:
         RecordSetPtr rs = file.SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Accounts WHERE Type <> 10"));
         for (; !rs->eof(); rs->moveNext()) {
             const int id = rs->fieldAt(0).integerValue();
-            out.insert(file.GenerateAccountName(id, false), file.GetAccountBalance(id, false).toDouble());
+            // By name alone: an account keeps its name, and its last four
+            // digits do not travel in a QIF file.
+            out.insert(file.GenerateAccountName(id, true), file.GetAccountBalance(id, false).toDouble());
         }
         return out;
     }
@@ -73,16 +82,86 @@ protected:
         return out;
     }
 
-    // Exports this file and imports the QIF into a new one.
-    std::shared_ptr<AppDatabase> roundTrip()
+    // Line breaks go out as blanks.
+    static QString flat(QString text)
+    {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        text.replace(u'\r', u' ');
+        text.replace(u'\n', u' ');
+        return text;
+    }
+
+    static QString accountOrCategory(AppDatabase &file, const sqldb::Field &id)
+    {
+        if (id.isNull())
+            return QString();
+        const int value = id.integerValue();
+        return file.IsAccountId(value) ? u'[' + file.GenerateAccountName(value, true) + u']'
+                                       : file.GenerateAccountOrCategoryName(value);
+    }
+
+    // What a round trip must keep, one line each: every account's balance
+    // and number of transactions (its own and the transfers into it, since
+    // either side of a transfer may own the row), every split line, every
+    // category with its type, every payee a transaction names, every holding.
+    static QStringList contents(AppDatabase &file)
+    {
+        QStringList out;
+        RecordSetPtr rs = file.SqlSelectFailsafe(QStringLiteral(
+            "SELECT ID, (SELECT COUNT(*) FROM Transactions t WHERE t.AccountID = a.ID OR t.CategoryID = a.ID) "
+            "FROM Accounts a WHERE Type <> 10"));
+        for (; !rs->eof(); rs->moveNext()) {
+            const int id = rs->fieldAt(0).integerValue();
+            out << QStringLiteral("account %1: balance %2, %3 transactions")
+                       .arg(file.GenerateAccountName(id, true),
+                            QString::number(file.GetAccountBalance(id, false).toDouble(), 'f', 2),
+                            QString::number(rs->fieldAt(1).integerValue()));
+        }
+        rs = file.SqlSelectFailsafe(QStringLiteral(
+            "SELECT t.AccountID, s.CategoryID, s.Withdrawal, s.Deposit, s.Memo FROM Splits s "
+            "JOIN Transactions t ON t.ID = s.TransactionID"));
+        for (; !rs->eof(); rs->moveNext()) {
+            out << QStringLiteral("split of %1: %2 %3 %4 %5")
+                       .arg(file.GenerateAccountName(rs->fieldAt(0).integerValue(), true),
+                            accountOrCategory(file, rs->fieldAt(1)),
+                            QString::number(rs->fieldAt(2).doubleValue(), 'f', 2),
+                            QString::number(rs->fieldAt(3).doubleValue(), 'f', 2), flat(rs->fieldAt(4).stringValue()));
+        }
+        rs = file.SqlSelectFailsafe(QStringLiteral("SELECT ID, Expense FROM Accounts WHERE Type = 10"));
+        for (; !rs->eof(); rs->moveNext()) {
+            out << QStringLiteral("category %1 %2")
+                       .arg(file.GenerateAccountOrCategoryName(rs->fieldAt(0).integerValue()),
+                            rs->fieldAt(1).booleanValue() ? QStringLiteral("E") : QStringLiteral("I"));
+        }
+        rs = file.SqlSelectFailsafe(QStringLiteral(
+            "SELECT DISTINCT p.Name FROM Payees p JOIN Transactions t ON t.PayeeID = p.ID WHERE p.Name <> ''"));
+        for (; !rs->eof(); rs->moveNext())
+            out << QStringLiteral("payee ") + flat(rs->fieldAt(0).stringValue());
+        const QMap<QString, double> held = holdings(file);
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            out << QStringLiteral("holding %1 %2").arg(it.key(), QString::number(it.value(), 'f', 4));
+        out.sort();
+        return out;
+    }
+
+    // Exports this file and imports the QIF into a new one, answering the date
+    // question with dateOrder; qifText (when given) receives the file.
+    std::shared_ptr<AppDatabase> roundTrip(const QString &dateOrder = ImportValues::kTagMonthDayYear,
+                                           QString *qifText = nullptr)
     {
         const QDir folder(newTestFolder());
         const QString qif = folder.filePath(QStringLiteral("out.qif"));
         EXPECT_TRUE(QifExport::ExportQif(qif, *db));
+        if (qifText) {
+            QFile file(qif);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            *qifText = QString::fromUtf8(file.readAll());
+        }
         auto target = AppDatabase::CreateNewDatabase(folder.filePath(QStringLiteral("copy.cqd")));
         if (!target)
             return target;
         ScriptedQuestions questions;
+        questions.dateAnswer = dateOrder;
         const QifImport::Result result = QifImport::ImportQif(qif, *target, questions, QifImport::Settings());
         EXPECT_EQ(result.outcome, QifImport::Result::Outcome::Imported) << result.message.toStdString();
         EXPECT_TRUE(result.notes.isEmpty()) << result.notes.join(u'\n').toStdString();
@@ -163,6 +242,257 @@ TEST_F(QifRoundTripTest, TransfersBetweenCurrenciesKeepBothBalances)
 
     const auto copy = roundTrip();
     ASSERT_TRUE(copy);
+    EXPECT_EQ(balances(*copy), balances(*db));
+}
+
+// Dates go out in digits with four-digit years, in the order and with the
+// separator of the user's short date; amounts with the user's decimal mark.
+// Whatever the locale, the import reads them back.
+TEST_F(QifRoundTripTest, DatesAndAmountsComeBackUnderEveryLocale)
+{
+    const int checking = givenAccount(QStringLiteral("Checking"), 0, 2500);
+    const int rent = givenCategory(QStringLiteral("Rent"));
+    auto tx = [&](QVariant category, QVariant withdrawal, QVariant deposit, const QString &date) {
+        Tx t;
+        t.account = checking;
+        t.category = category;
+        t.withdrawal = withdrawal;
+        t.deposit = deposit;
+        t.date = date;
+        givenTransaction(t);
+    };
+    tx({}, {}, 2500.0, QStringLiteral("2024-01-03"));
+    tx(rent, 1234.56, {}, QStringLiteral("2024-12-31"));
+    tx(rent, 10.0, {}, QStringLiteral("1999-07-04"));
+
+    const struct
+    {
+        QLocale locale;
+        QString order;
+        QString amount; // the deposit as the file shows it
+    } cases[] = {
+        {QLocale::c(), ImportValues::kTagDayMonthYear, QStringLiteral("T2,500.00")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), ImportValues::kTagMonthDayYear, QStringLiteral("T2,500.00")},
+        {QLocale(QLocale::German, QLocale::Germany), ImportValues::kTagDayMonthYear, QStringLiteral("T2.500,00")},
+    };
+    const QRegularExpression digitsOnly(QStringLiteral("^D(\\d{1,4})[^\\w]+(\\d{1,2})[^\\w]+(\\d{1,4})$"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        QString text;
+        const auto copy = roundTrip(c.order, &text);
+        ASSERT_TRUE(copy);
+        for (const QString &line : text.split(u'\n')) {
+            if (!line.startsWith(u'D'))
+                continue;
+            const QRegularExpressionMatch match = digitsOnly.match(line);
+            EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+            EXPECT_TRUE(match.captured(1).size() == 4 || match.captured(3).size() == 4) << line.toStdString();
+        }
+        EXPECT_TRUE(text.split(u'\n').contains(c.amount));
+        EXPECT_EQ(contents(*copy), contents(*db));
+        const auto dates = [](AppDatabase &file) {
+            QStringList out;
+            RecordSetPtr rs = file.SqlSelectFailsafe(QStringLiteral(
+                "SELECT DATE(TransactionDate), Withdrawal, Deposit FROM Transactions ORDER BY TransactionDate"));
+            for (; !rs->eof(); rs->moveNext())
+                out << rs->fieldAt(0).stringValue() + u' ' + rs->fieldAt(1).stringValue() + u' ' +
+                           rs->fieldAt(2).stringValue();
+            return out;
+        };
+        EXPECT_EQ(dates(*copy), dates(*db));
+    }
+}
+
+// With another account on the other side, every action keeps its direction:
+// the money goes the same way in both accounts after the round trip. Without
+// one, the cash balance and the holdings stay.
+TEST_F(QifRoundTripTest, InvestmentActionsWithATransferKeepTheirDirection)
+{
+    const int checking = givenAccount(QStringLiteral("Checking"), 0, 1000);
+    const int brokerage = givenAccount(QStringLiteral("Brokerage"), 6, 500);
+    const int acme = givenSecurity(QStringLiteral("Acme Corp"), QStringLiteral("ACM"));
+    // Action, and whether its total is a withdrawal with and without a
+    // transfer account, as the investment form stores it.
+    const struct
+    {
+        int action;
+        bool withdrawalWithTransfer;
+        bool withdrawalAlone;
+    } actions[] = {{0, false, true}, {1, true, false}, {2, true, false}, {3, false, true}, {4, true, false},
+                   {5, false, true}, {6, true, true},  {7, false, false}, {8, true, false}, {9, false, true}};
+    int day = 1;
+    for (const auto &a : actions) {
+        const bool trade = a.action <= 5;
+        const double total = 100.0 + a.action;
+        for (const bool transfer : {true, false}) {
+            const bool withdrawal = transfer ? a.withdrawalWithTransfer : a.withdrawalAlone;
+            givenInvestment(brokerage, QStringLiteral("2024-05-%1").arg(day++, 2, 10, QLatin1Char('0')), a.action,
+                            trade ? acme : 0, withdrawal ? QVariant(total) : QVariant(),
+                            withdrawal ? QVariant() : QVariant(total), trade ? 2 : 0, trade ? 50 : 0,
+                            transfer ? QVariant(checking) : QVariant());
+        }
+    }
+
+    const auto transfers = [](AppDatabase &file) {
+        QStringList out;
+        RecordSetPtr rs = file.SqlSelectFailsafe(QStringLiteral(
+            "SELECT InvestmentAction, Withdrawal, Deposit FROM Transactions WHERE InvestmentTransaction = 1 "
+            "AND CategoryID IS NOT NULL ORDER BY TransactionDate"));
+        for (; !rs->eof(); rs->moveNext())
+            out << QStringLiteral("action %1: withdrawal %2, deposit %3")
+                       .arg(rs->fieldAt(0).stringValue(), rs->fieldAt(1).stringValue(), rs->fieldAt(2).stringValue());
+        return out;
+    };
+    const auto copy = roundTrip();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(transfers(*copy), transfers(*db));
+    EXPECT_EQ(balances(*copy), balances(*db));
+    EXPECT_EQ(holdings(*copy), holdings(*db));
+}
+
+// Two split lines to one account are two records in that account's register;
+// the import stores the split once, not the lines again as transfers.
+TEST_F(QifRoundTripTest, SplitLinesToOneAccountAreStoredOnce)
+{
+    const int checking = givenAccount(QStringLiteral("Checking"), 0, 1000);
+    const int savings = givenAccount(QStringLiteral("Savings"), 0, 100);
+    const int food = givenCategory(QStringLiteral("Food"));
+    Tx t;
+    t.account = checking;
+    t.withdrawal = 100.0;
+    const int split = givenTransaction(t);
+    givenSplit(split, food, 50.0, QVariant());
+    givenSplit(split, savings, 30.0, QVariant());
+    givenSplit(split, savings, 20.0, QVariant());
+    // And one more whose two lines to savings go opposite ways.
+    t.withdrawal = 5.0;
+    t.date = QStringLiteral("2024-03-16");
+    const int other = givenTransaction(t);
+    givenSplit(other, savings, 15.0, QVariant());
+    givenSplit(other, savings, QVariant(), 10.0);
+
+    const auto copy = roundTrip();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(contents(*copy), contents(*db));
+}
+
+// Names come back whole: a category with "/" in its name, an account with
+// brackets in its name, one with long "last four digits" from a bank, and
+// texts that look like message placeholders.
+TEST_F(QifRoundTripTest, NamesComeBackWhole)
+{
+    const int checking = givenAccount(QStringLiteral("OFX Checking"), 0, 1000);
+    exec(QStringLiteral("UPDATE Accounts SET LastFourDigits = '1452687~7' WHERE ID = ?"), {checking});
+    const int old = givenAccount(QStringLiteral("Savings [old]"), 0, 10);
+    const int bills = givenCategory(QStringLiteral("Bills"));
+    const int cable = givenCategory(QStringLiteral("Cable/Satellite"), bills);
+    const int percent = givenCategory(QStringLiteral("%1 off %2"), -1, false);
+    const int payee = givenPayee(QStringLiteral("%2 for %1"));
+    Tx t;
+    t.account = checking;
+    t.category = cable;
+    t.withdrawal = 45.0;
+    exec(QStringLiteral("UPDATE Transactions SET PayeeID = ? WHERE ID = ?"), {payee, givenTransaction(t)});
+    t.category = percent;
+    t.withdrawal = {};
+    t.deposit = 5.0;
+    givenTransaction(t);
+    t.category = old;
+    t.deposit = {};
+    t.withdrawal = 300.0;
+    givenTransaction(t);
+    t.account = old;
+    t.category = checking;
+    t.withdrawal = 20.0;
+    t.date = QStringLiteral("2024-03-20");
+    givenTransaction(t);
+
+    const auto copy = roundTrip();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(contents(*copy), contents(*db));
+    EXPECT_TRUE(contents(*copy).contains(QStringLiteral("category Bills:Cable/Satellite E")));
+    EXPECT_EQ(balances(*copy).keys(), (QStringList{"OFX Checking", "Savings [old]"}));
+}
+
+// A memo or payee that holds a line break goes out on one line.
+TEST_F(QifRoundTripTest, LineBreaksInTextsGoOutAsBlanks)
+{
+    const int checking = givenAccount(QStringLiteral("Checking"), 0, 1000);
+    Tx t;
+    t.account = checking;
+    t.withdrawal = 12.0;
+    const int id = givenTransaction(t);
+    exec(QStringLiteral("UPDATE Transactions SET Memo = ?, PayeeID = ? WHERE ID = ?"),
+         {QStringLiteral("first line\nsecond line"), givenPayee(QStringLiteral("Acme\r\nStores")), id});
+
+    QString text;
+    const auto copy = roundTrip(ImportValues::kTagMonthDayYear, &text);
+    ASSERT_TRUE(copy);
+    const QStringList lines = text.split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("Mfirst line second line")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("PAcme Stores")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("second line")));
+    EXPECT_EQ(contents(*copy), contents(*db));
+}
+
+// The whole data file of a user: the default categories, splits (several
+// lines to one account among them), transfers both ways, investment actions
+// with and without a transfer, and names that are hard to write.
+TEST_F(QifRoundTripTest, AWholeDataFileComesBackAsItWas)
+{
+    db->AddDefaultCategories();
+    const int checking = givenAccount(QStringLiteral("Girokonto Müller"), 0, 1500);
+    exec(QStringLiteral("UPDATE Accounts SET LastFourDigits = '4417' WHERE ID = ?"), {checking});
+    const int savings = givenAccount(QStringLiteral("Savings [old]"), 0, 250.75);
+    const int card = givenAccount(QStringLiteral("Visa/Master %1"), 1, -120);
+    const int brokerage = givenAccount(QStringLiteral("Brokerage"), 6, 5000);
+    const int cable = scalar(QStringLiteral("SELECT ID FROM Accounts WHERE Type = 10 AND Name = 'Cable/Satellite'")).toInt();
+    const int salary = givenCategory(QStringLiteral("Gehalt/Bonus %2"), -1, false);
+    const int cafe = givenCategory(QStringLiteral("Café"));
+    const int acme = givenSecurity(QStringLiteral("Acme Corp"), QStringLiteral("ACM"));
+    const int breakPayee = givenPayee(QStringLiteral("Stadtwerke\nBerlin"));
+    const int plainPayee = givenPayee(QStringLiteral("Bäckerei %1"));
+
+    auto tx = [&](int account, QVariant category, QVariant withdrawal, QVariant deposit, const QString &date,
+                  QVariant payee = {}, QVariant memo = {}) {
+        Tx t;
+        t.account = account;
+        t.category = category;
+        t.withdrawal = withdrawal;
+        t.deposit = deposit;
+        t.date = date;
+        t.status = 1;
+        const int id = givenTransaction(t);
+        exec(QStringLiteral("UPDATE Transactions SET PayeeID = ?, Memo = ? WHERE ID = ?"), {payee, memo, id});
+        return id;
+    };
+    tx(checking, salary, {}, 3000.0, QStringLiteral("2024-01-05"), plainPayee);
+    tx(checking, cable, 49.99, {}, QStringLiteral("2024-01-06"), breakPayee, QStringLiteral("Januar\nFebruar"));
+    tx(checking, savings, 200.0, {}, QStringLiteral("2024-01-07"));
+    tx(savings, checking, 75.0, {}, QStringLiteral("2024-01-08"));
+    tx(card, cafe, 18.4, {}, QStringLiteral("2024-01-09"), plainPayee);
+    tx(checking, card, 18.4, {}, QStringLiteral("2024-01-20"));
+    const int split = tx(checking, {}, 160.0, {}, QStringLiteral("2024-01-10"), plainPayee, QStringLiteral("split"));
+    givenSplit(split, cafe, 60.0, QVariant());
+    givenSplit(split, savings, 70.0, QVariant());
+    givenSplit(split, savings, 30.0, QVariant());
+    const int income = tx(savings, {}, {}, 90.0, QStringLiteral("2024-01-11"));
+    givenSplit(income, salary, QVariant(), 50.0);
+    givenSplit(income, checking, QVariant(), 40.0);
+
+    givenInvestment(brokerage, QStringLiteral("2024-03-01"), 0, acme, 1000.0, {}, 10, 100);
+    givenInvestment(brokerage, QStringLiteral("2024-03-02"), 0, acme, {}, 2000.0, 20, 100, checking);
+    givenInvestment(brokerage, QStringLiteral("2024-03-05"), 1, acme, 480.0, {}, 4, 120, checking);
+    givenInvestment(brokerage, QStringLiteral("2024-03-06"), 2, acme, {}, 12.5, 0, 0);
+    givenInvestment(brokerage, QStringLiteral("2024-03-07"), 8, 0, 33.0, {}, 0, 0, checking);
+    givenInvestment(brokerage, QStringLiteral("2024-03-08"), 9, 0, {}, 7.0, 0, 0, savings);
+    givenInvestment(brokerage, QStringLiteral("2024-03-09"), 6, 0, 40.0, {}, 0, 0);
+    givenInvestment(brokerage, QStringLiteral("2024-03-10"), 7, 0, {}, 75.0, 0, 0, savings);
+
+    const auto copy = roundTrip();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(contents(*copy), contents(*db));
     EXPECT_EQ(balances(*copy), balances(*db));
 }
 
