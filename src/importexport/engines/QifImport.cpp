@@ -569,13 +569,18 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             }
         }
 
+        const int total = static_cast<int>(entries.size());
+        int stored = 0;
         for (const Entry &entry : entries) {
+            ++stored;
             if (entry.duplicate)
                 continue;
             if (entry.investment)
                 store.StoreInvestment(entry);
             else
                 store.StoreBank(entry);
+            if (settings.progress)
+                settings.progress(stored, total);
             yield();
             if (settings.cancelRequested && settings.cancelRequested()) {
                 db.RollbackTransactionFailsafe();
