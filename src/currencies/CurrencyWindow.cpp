@@ -259,7 +259,7 @@ void CurrencyWindow::DownloadRatesButton_Action()
             const std::function<bool()> cancelCheck = progress.CancelCheck();
             const RateSource download =
                 rateSource() ? rateSource() : RateSource([&cancelCheck](const QString &from, const QString &to) {
-                    return UIHelpers::DownloadRate(from, to, cancelCheck);
+                    return UIHelpers::DownloadRateCancellable(from, to, cancelCheck);
                 });
             const int rows = m_currencyList->RowCount();
             progress.SetTotal(rows);

@@ -241,7 +241,7 @@ void InvestmentManagerWindow::DownloadButton_Action()
         int asked = 0;
         const InvestmentStore::QuoteFetcher fetch = [&](const QString &symbol) {
             progress.SetValue(asked++);
-            return UIHelpers::DownloadInvestmentPrice(symbol, cancelled);
+            return UIHelpers::DownloadInvestmentPriceCancellable(symbol, cancelled);
         };
         completed = InvestmentStore::DownloadPrices(*db, ids, Clock::today(), fetch, cancelled);
     } catch (const DatabaseException &) {

@@ -100,10 +100,10 @@ namespace UIHelpers {
 
 double DownloadInvestmentPrice(const QString &symbol)
 {
-    return DownloadInvestmentPrice(symbol, {});
+    return DownloadInvestmentPriceCancellable(symbol, {});
 }
 
-double DownloadInvestmentPrice(const QString &symbol, const QuoteService::CancelCheck &cancelRequested)
+double DownloadInvestmentPriceCancellable(const QString &symbol, const QuoteService::CancelCheck &cancelRequested)
 {
     const QUrl url = InvestmentMath::QuoteUrl(QuoteService::Host(), symbol);
     if (!url.isValid())
@@ -113,10 +113,11 @@ double DownloadInvestmentPrice(const QString &symbol, const QuoteService::Cancel
 
 double DownloadRate(const QString &fromCode, const QString &toCode)
 {
-    return DownloadRate(fromCode, toCode, {});
+    return DownloadRateCancellable(fromCode, toCode, {});
 }
 
-double DownloadRate(const QString &fromCode, const QString &toCode, const QuoteService::CancelCheck &cancelRequested)
+double DownloadRateCancellable(const QString &fromCode, const QString &toCode,
+                               const QuoteService::CancelCheck &cancelRequested)
 {
     const QUrl url = InvestmentMath::RateUrl(QuoteService::Host(), fromCode, toCode);
     if (!url.isValid())

@@ -40,9 +40,11 @@ namespace UIHelpers {
 
 // The last price of the security with the symbol; 0 when none came.
 double DownloadInvestmentPrice(const QString &symbol);
-double DownloadInvestmentPrice(const QString &symbol, const QuoteService::CancelCheck &cancelRequested);
+// The same, ended at once (answering 0) when cancelRequested answers true.
+double DownloadInvestmentPriceCancellable(const QString &symbol, const QuoteService::CancelCheck &cancelRequested);
 // Units of toCode's currency per unit of fromCode's currency; 0 when none came.
 double DownloadRate(const QString &fromCode, const QString &toCode);
-double DownloadRate(const QString &fromCode, const QString &toCode, const QuoteService::CancelCheck &cancelRequested);
+double DownloadRateCancellable(const QString &fromCode, const QString &toCode,
+                               const QuoteService::CancelCheck &cancelRequested);
 
 } // namespace UIHelpers
