@@ -91,6 +91,8 @@ ProgressWindow::ProgressWindow(const QString &label, QWidget *parent)
     qApp->installEventFilter(this);
 
     m_showTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5% early.
+    m_showTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_showTimer, &QTimer::timeout, this, [this] {
         show();
         raise();
@@ -105,6 +107,12 @@ ProgressWindow::~ProgressWindow()
     qApp->removeEventFilter(this);
     if (current == this)
         current = m_outer;
+    // The window the work belongs to gets the keyboard back.
+    if (isVisible()) {
+        hide();
+        if (QWidget *owner = parentWidget(); owner && owner->window()->isVisible())
+            owner->window()->activateWindow();
+    }
 }
 
 ProgressWindow *ProgressWindow::Current()
