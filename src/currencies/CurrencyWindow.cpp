@@ -6,6 +6,7 @@
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 #include "ui/toolkit/UIHelpersWindows.h"
@@ -33,11 +34,6 @@ CurrencyWindow::RateSource &rateSource()
 QString rateText(double rate)
 {
     return QString::number(rate, 'g', 10);
-}
-
-void yieldToEventLoop()
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace
@@ -247,27 +243,51 @@ void CurrencyWindow::DownloadRatesButton_Action()
         Interaction::current().message(this, QuoteService::NotConfiguredMessage());
         return;
     }
-    const RateSource download = rateSource() ? rateSource() : RateSource(&UIHelpers::DownloadRate);
     UIHelpers::ShowWaitCursor(true);
     QStringList refused;
     try {
         RecordSetPtr base = m_db.SqlSelectFailsafe(kSelectBase);
         const QString baseCode = base->eof() ? QString() : base->field(QStringLiteral("Code")).stringValue();
         base.reset();
-        m_db.BeginTransactionFailsafe();
-        try {
-            for (int row = 0; row < m_currencyList->RowCount(); ++row) {
+        // Every rate is asked for before anything is written: no database
+        // transaction stays open while the service is waited on, and a
+        // cancelled download writes nothing.
+        QList<std::pair<int, double>> rates;
+        bool cancelled = false;
+        {
+            ProgressWindow progress(QStringLiteral("Downloading rates, please wait..."), this);
+            const std::function<bool()> cancelCheck = progress.CancelCheck();
+            const RateSource download =
+                rateSource() ? rateSource() : RateSource([&cancelCheck](const QString &from, const QString &to) {
+                    return UIHelpers::DownloadRateCancellable(from, to, cancelCheck);
+                });
+            const int rows = m_currencyList->RowCount();
+            progress.SetTotal(rows);
+            for (int row = 0; row < rows; ++row) {
+                progress.SetValue(row);
                 const int id = m_currencyList->CellTag(row, 1).toInt();
                 const QString code = m_currencyList->Cell(row, 1);
                 const double rate = download(baseCode, code);
-                if (rate != 0 && IsValidCurrencyRate(rate)) {
-                    m_db.SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = ? WHERE ID = ?"), {rate, id},
-                                            false);
-                } else if (rate != 0) {
-                    refused << code;
+                if (progress.CancelRequested()) {
+                    cancelled = true;
+                    break;
                 }
-                yieldToEventLoop();
+                if (rate != 0 && IsValidCurrencyRate(rate))
+                    rates.append({id, rate});
+                else if (rate != 0)
+                    refused << code;
             }
+        }
+        if (cancelled) {
+            UIHelpers::ShowWaitCursor(false);
+            Interaction::current().message(this, QStringLiteral("The download was cancelled. No rate was changed."));
+            return;
+        }
+        m_db.BeginTransactionFailsafe();
+        try {
+            for (const auto &[id, rate] : rates)
+                m_db.SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = ? WHERE ID = ?"), {rate, id},
+                                        false);
             m_db.CommitTransactionFailsafe();
         } catch (const DatabaseException &) {
             m_db.RollbackTransactionFailsafe();

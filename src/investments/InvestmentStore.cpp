@@ -248,14 +248,21 @@ bool StoreDownloadedPrice(AppDatabase &db, int id, double quote, const QDate &to
     return true;
 }
 
-void DownloadPrices(AppDatabase &db, const QList<int> &ids, const QDate &today, const QuoteFetcher &fetch)
+bool DownloadPrices(AppDatabase &db, const QList<int> &ids, const QDate &today, const QuoteFetcher &fetch,
+                    const std::function<bool()> &cancelRequested)
 {
-    Transaction transaction(db);
+    QList<double> quotes;
     for (int id : ids) {
         const QString symbol = db.GetInvestmentSymbol(id).trimmed().toUpper();
-        StoreDownloadedPrice(db, id, fetch(symbol), today);
+        quotes << fetch(symbol);
+        if (cancelRequested && cancelRequested())
+            return false;
     }
+    Transaction transaction(db);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        StoreDownloadedPrice(db, ids.at(i), quotes.at(i), today);
     transaction.commit();
+    return true;
 }
 
 void ApplyShareSplit(AppDatabase &db, int securityId, qint64 newShares, qint64 oldShares)

@@ -86,11 +86,14 @@ void UpdateSecurity(AppDatabase &db, int id, const Security &security, bool clea
 // one at four decimals; a price of another day goes into the history and the
 // price date becomes today. Answers whether the row changed.
 bool StoreDownloadedPrice(AppDatabase &db, int id, double quote, const QDate &today);
-// Fetches (quote of the trimmed, upper-case symbol) and stores the price of
-// each security in one database transaction of its own; a DatabaseException
-// rolls every change of the run back and is passed on.
+// Fetches the quote of each security (of its trimmed, upper-case symbol),
+// then stores the prices in one short database transaction: none stays open
+// while the service is waited on. A DatabaseException rolls every change of
+// the run back and is passed on. cancelRequested is asked after each quote;
+// when it answers true nothing is written and false comes back.
 using QuoteFetcher = std::function<double(const QString &symbol)>;
-void DownloadPrices(AppDatabase &db, const QList<int> &ids, const QDate &today, const QuoteFetcher &fetch);
+bool DownloadPrices(AppDatabase &db, const QList<int> &ids, const QDate &today, const QuoteFetcher &fetch,
+                    const std::function<bool()> &cancelRequested = {});
 
 // ---- Share split ----------------------------------------------------------------
 // Scales quantity and price of every investment transaction of the security

@@ -12,6 +12,7 @@
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/HelpButton.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersPopups.h"
@@ -232,14 +233,27 @@ void InvestmentManagerWindow::DownloadButton_Action()
     if (!db)
         return;
     UIHelpers::ShowWaitCursor(true);
+    bool completed = false;
     try {
-        InvestmentStore::DownloadPrices(*db, ids, Clock::today(), &UIHelpers::DownloadInvestmentPrice);
+        ProgressWindow progress(QStringLiteral("Downloading prices, please wait..."), this);
+        progress.SetTotal(static_cast<int>(ids.size()));
+        const std::function<bool()> cancelled = progress.CancelCheck();
+        int asked = 0;
+        const InvestmentStore::QuoteFetcher fetch = [&](const QString &symbol) {
+            progress.SetValue(asked++);
+            return UIHelpers::DownloadInvestmentPriceCancellable(symbol, cancelled);
+        };
+        completed = InvestmentStore::DownloadPrices(*db, ids, Clock::today(), fetch, cancelled);
     } catch (const DatabaseException &) {
         UIHelpers::ShowWaitCursor(false);
         return;
     }
-    PopulateInvestmentList();
     UIHelpers::ShowWaitCursor(false);
+    if (!completed) {
+        say(this, QStringLiteral("The download was cancelled. No price was changed."));
+        return;
+    }
+    PopulateInvestmentList();
 }
 
 void InvestmentManagerWindow::SplitButton_Action()

@@ -2,6 +2,7 @@
 
 #include "investments/InvestmentMath.h"
 #include "prefs/Preferences.h"
+#include "store/EventYield.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -50,7 +51,7 @@ void SetExtraCaCertificates(const QList<QSslCertificate> &certificates)
     extraCertificates() = certificates;
 }
 
-QByteArray Fetch(const QUrl &url, int timeoutMs)
+QByteArray Fetch(const QUrl &url, int timeoutMs, const CancelCheck &cancelRequested)
 {
     if (!url.isValid() || url.scheme() != QStringLiteral("https"))
         return {};
@@ -74,8 +75,16 @@ QByteArray Fetch(const QUrl &url, int timeoutMs)
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     deadline.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QTimer cancelPoll;
+    if (cancelRequested) {
+        QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&loop, &cancelRequested] {
+            if (cancelRequested())
+                loop.quit();
+        });
+        cancelPoll.start(50);
+    }
+    if (!reply->isFinished() && !(cancelRequested && cancelRequested()))
+        loop.exec(EventYield::Flags());
     QByteArray body;
     if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
         body = reply->readAll();
@@ -91,18 +100,29 @@ namespace UIHelpers {
 
 double DownloadInvestmentPrice(const QString &symbol)
 {
+    return DownloadInvestmentPriceCancellable(symbol, {});
+}
+
+double DownloadInvestmentPriceCancellable(const QString &symbol, const QuoteService::CancelCheck &cancelRequested)
+{
     const QUrl url = InvestmentMath::QuoteUrl(QuoteService::Host(), symbol);
     if (!url.isValid())
         return 0.0;
-    return InvestmentMath::ParseQuoteReply(QuoteService::Fetch(url));
+    return InvestmentMath::ParseQuoteReply(QuoteService::Fetch(url, QuoteService::kTimeoutMs, cancelRequested));
 }
 
 double DownloadRate(const QString &fromCode, const QString &toCode)
 {
+    return DownloadRateCancellable(fromCode, toCode, {});
+}
+
+double DownloadRateCancellable(const QString &fromCode, const QString &toCode,
+                               const QuoteService::CancelCheck &cancelRequested)
+{
     const QUrl url = InvestmentMath::RateUrl(QuoteService::Host(), fromCode, toCode);
     if (!url.isValid())
         return 0.0;
-    return InvestmentMath::ParseQuoteReply(QuoteService::Fetch(url));
+    return InvestmentMath::ParseQuoteReply(QuoteService::Fetch(url, QuoteService::kTimeoutMs, cancelRequested));
 }
 
 } // namespace UIHelpers

@@ -4,7 +4,8 @@
 
 namespace {
 constexpr qint64 kIntervalMs = 50;
-}
+int openGates = 0;
+} // namespace
 
 EventYield::EventYield()
 {
@@ -16,6 +17,21 @@ void EventYield::operator()()
     if (m_sinceLast.elapsed() < kIntervalMs)
         return;
     if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(Flags());
     m_sinceLast.restart();
+}
+
+QEventLoop::ProcessEventsFlags EventYield::Flags()
+{
+    return openGates > 0 ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+}
+
+EventYield::InputGate::InputGate()
+{
+    ++openGates;
+}
+
+EventYield::InputGate::~InputGate()
+{
+    --openGates;
 }

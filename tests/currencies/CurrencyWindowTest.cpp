@@ -2,6 +2,7 @@
 
 #include "app/core/App.h"
 #include "store/AppDatabase.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 
 #include "support/ScriptedInteraction.h"
@@ -11,9 +12,11 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -202,6 +205,62 @@ TEST_F(CurrencyWindowTest, DownloadStoresDeliveredRatesAndRefusesInvalidOnes)
     EXPECT_TRUE(user->messages.first().text.contains(QStringLiteral("GBP")));
     EXPECT_TRUE(user->messages.first().text.contains(QStringLiteral("JPY")));
     EXPECT_FALSE(user->waitCursor);
+}
+
+TEST_F(CurrencyWindowTest, RatesWaitOnTheServiceOutsideAnyTransactionAndEscapeWritesNone)
+{
+    // A slow service: each answer takes 200 ms. No database transaction may
+    // be open meanwhile.
+    int asked = 0;
+    int askedInTransaction = 0;
+    CurrencyWindow::SetRateSource([&](const QString &, const QString &) -> double {
+        ++asked;
+        if (db().inTransaction())
+            ++askedInTransaction;
+        QEventLoop wait;
+        QTimer::singleShot(200, &wait, &QEventLoop::quit);
+        wait.exec();
+        return 2.5;
+    });
+    CurrencyWindow window(db());
+    window.EnsureOpen();
+    window.show();
+    bool pressed = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        ProgressWindow *progress = ProgressWindow::Current();
+        if (pressed || !progress || !progress->isVisible())
+            return;
+        QWidget *focus = progress->focusWidget() ? progress->focusWidget() : progress;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        pressed = true;
+    });
+    watcher.start();
+    window.DownloadRatesButton()->click();
+    watcher.stop();
+
+    ASSERT_TRUE(pressed);
+    EXPECT_LT(asked, window.CurrencyList()->RowCount());
+    EXPECT_EQ(askedInTransaction, 0);
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.8);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("JPY")), 150.0);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("GBP")), 0.75);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages.first().text, QStringLiteral("The download was cancelled. No rate was changed."));
+    EXPECT_FALSE(user->waitCursor);
+
+    // Uncancelled, the same service's answers all land.
+    CurrencyWindow::SetRateSource([&](const QString &, const QString &) -> double {
+        if (db().inTransaction())
+            ++askedInTransaction;
+        return 2.5;
+    });
+    window.DownloadRatesButton()->click();
+    EXPECT_EQ(askedInTransaction, 0);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 2.5);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("JPY")), 2.5);
 }
 
 TEST_F(CurrencyWindowTest, DownloadWithoutAServiceTellsTheUser)

@@ -3,13 +3,19 @@
 #include "investments/PortfolioWindows.h"
 #include "investments/QuoteClient.h"
 #include "ui/toolkit/CustomDateControl.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -166,4 +172,70 @@ TEST_F(PortfolioTest, DownloadWithoutAConfiguredServiceTellsTheUser)
     window.DownloadButton()->click();
     EXPECT_EQ(user->messages.last().text, QuoteService::NotConfiguredMessage());
     EXPECT_DOUBLE_EQ(column(QStringLiteral("Investments"), QStringLiteral("Price"), acme).toDouble(), 12.5);
+}
+
+TEST_F(PortfolioTest, EscapeEndsADownloadFromASilentServiceAtOnce)
+{
+    const int acme = givenSecurity(QStringLiteral("Acme"), QStringLiteral("ACME"), 12.5, QStringLiteral("2024-04-09"));
+    const int beta = givenSecurity(QStringLiteral("Beta"), QStringLiteral("BETA"), 3.0, QStringLiteral("2024-04-09"));
+    // Takes every connection and never says a word.
+    QTcpServer service;
+    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> callers;
+    QObject::connect(&service, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *caller = service.nextPendingConnection())
+            callers << caller;
+    });
+    QuoteService::SetHost(QStringLiteral("https://127.0.0.1:%1").arg(service.serverPort()));
+
+    InvestmentManagerWindow window;
+    window.show();
+    window.ShowPopup()->setCurrentIndex(1);
+    window.InvestmentList()->SetSelectedRows({0, 1});
+
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    qint64 pressedAt = -1;
+    bool portfolioTookInput = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        ProgressWindow *progress = ProgressWindow::Current();
+        if (pressedAt >= 0 || !progress || !progress->isVisible())
+            return;
+        shownAfter = clock.elapsed();
+        EXPECT_EQ(progress->Label()->text(), QStringLiteral("Downloading prices, please wait..."));
+        // A second change under the download must not start.
+        QTest::keyClick(window.ShowPopup(), Qt::Key_Up);
+        portfolioTookInput = window.ShowPopup()->currentIndex() != 1;
+        QWidget *focus = progress->focusWidget() ? progress->focusWidget() : progress;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        pressedAt = clock.elapsed();
+    });
+    watcher.start();
+    clock.start();
+    window.DownloadButton()->click();
+    const qint64 endedAt = clock.elapsed();
+    watcher.stop();
+
+    ASSERT_GE(pressedAt, 0) << "no progress window during a download of " << endedAt << " ms";
+    EXPECT_FALSE(callers.isEmpty());
+    EXPECT_GE(shownAfter, ProgressWindow::kShowDelayMs);
+    EXPECT_LT(endedAt - pressedAt, 1000);
+    EXPECT_FALSE(portfolioTookInput);
+    EXPECT_EQ(ProgressWindow::Current(), nullptr);
+    for (int id : {acme, beta}) {
+        EXPECT_EQ(column(QStringLiteral("Investments"), QStringLiteral("PriceDate"), id).toString(),
+                  QStringLiteral("2024-04-09"));
+        EXPECT_TRUE(column(QStringLiteral("Investments"), QStringLiteral("PriceHistory"), id).isNull());
+    }
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Investments"), QStringLiteral("Price"), acme).toDouble(), 12.5);
+    ASSERT_FALSE(user->messages.isEmpty());
+    EXPECT_EQ(user->messages.last().text, QStringLiteral("The download was cancelled. No price was changed."));
+    EXPECT_FALSE(user->waitCursor);
+
+    // The window takes input again.
+    QTest::keyClick(window.ShowPopup(), Qt::Key_Up);
+    EXPECT_EQ(window.ShowPopup()->currentIndex(), 0);
+    QuoteService::SetHost(QString());
 }

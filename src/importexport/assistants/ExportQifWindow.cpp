@@ -7,6 +7,7 @@
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "ui/toolkit/HelpButton.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QApplication>
@@ -143,13 +144,21 @@ void ExportQifWindow::OKButton_Action()
     }
 
     SetBusy(true);
+    bool cancelled = false;
     try {
-        if (App::MainDatabase)
-            QifExport::ExportQif(file.absoluteFilePath(), *App::MainDatabase);
+        if (App::MainDatabase) {
+            ProgressWindow progress(QStringLiteral("Exporting data, please wait..."), this);
+            // Nothing reaches the file until the end: a cancelled export
+            // leaves no file behind and an earlier one as it was.
+            QifExport::ExportQif(file.absoluteFilePath(), *App::MainDatabase, progress.CancelCheck());
+            cancelled = progress.WasCancelled();
+        }
     } catch (const DatabaseException &) {
         // Shown by the fail-safe wrapper already; nothing was written.
     }
     SetBusy(false);
+    if (cancelled)
+        Interaction::current().message(this, QStringLiteral("The export was cancelled. No file was written."));
     close();
 }
 

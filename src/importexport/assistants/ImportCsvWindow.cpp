@@ -14,6 +14,7 @@
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/HelpButton.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
@@ -359,7 +360,16 @@ void ImportCsvWindow::RunImport()
         if (App::MainDatabase) {
             AppDatabase &db = *App::MainDatabase;
             GuiImportQuestions questions(this);
-            const CsvImport::Result result = CsvImport::ImportCsv(m_filename->text(), db, questions, settings);
+            // The progress window goes before the duplicate review.
+            const CsvImport::Result result = [&] {
+                ProgressWindow progress(m_status->text(), this);
+                settings.cancelRequested = progress.CancelCheck();
+                settings.progress = [&progress](int stored, int total) {
+                    progress.SetTotal(total);
+                    progress.SetValue(stored);
+                };
+                return CsvImport::ImportCsv(m_filename->text(), db, questions, settings);
+            }();
             switch (result.outcome) {
             case CsvImport::Result::Outcome::Imported:
                 ButtonResult = ButtonResultOk;

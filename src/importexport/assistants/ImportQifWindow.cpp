@@ -13,6 +13,7 @@
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/HelpButton.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QDir>
@@ -160,9 +161,17 @@ void ImportQifWindow::RunImport()
     try {
         if (App::MainDatabase) {
             GuiImportQuestions questions(this, SelectImportAccountWindow::Use::Qif);
-            const QifImport::Result result =
-                QifImport::ImportQif(QFileInfo(m_filename->text()).absoluteFilePath(), *App::MainDatabase, questions,
-                                     settings);
+            // The progress window goes before the notes and the duplicate review.
+            const QifImport::Result result = [&] {
+                ProgressWindow progress(m_status->text(), this);
+                settings.cancelRequested = progress.CancelCheck();
+                settings.progress = [&progress](int stored, int total) {
+                    progress.SetTotal(total);
+                    progress.SetValue(stored);
+                };
+                return QifImport::ImportQif(QFileInfo(m_filename->text()).absoluteFilePath(), *App::MainDatabase,
+                                            questions, settings);
+            }();
             switch (result.outcome) {
             case QifImport::Result::Outcome::Imported:
                 status = QStringLiteral("Finished");

@@ -119,6 +119,12 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
     if (!read.refusal.isEmpty())
         return refused(read.refusal);
     QList<Row> &rows = read.rows;
+    // A Cancel pressed while the file was read spares the user the questions.
+    if (settings.cancelRequested && settings.cancelRequested()) {
+        Result result;
+        result.outcome = Result::Outcome::Cancelled;
+        return result;
+    }
 
     const std::optional<int> chosen = questions.ChooseAccount(settings.bank);
     Result result;
@@ -148,8 +154,12 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
     try {
         RowStore store(db, result.accountId, settings.bank, result.newTransactionIds);
         store.SetCategoryTotals(rows);
+        const int total = static_cast<int>(rows.size());
+        int stored = 0;
         for (const Row &row : rows) {
             store.Store(row);
+            if (settings.progress)
+                settings.progress(++stored, total);
             yield();
             if (settings.cancelRequested && settings.cancelRequested()) {
                 db.RollbackTransactionFailsafe();

@@ -29,6 +29,8 @@ struct Settings
     QChar fallbackDecimalMark = u'.';  // when no amount of the file decides it
     // Asked between rows while storing; true rolls the import back.
     std::function<bool()> cancelRequested;
+    // Told after each stored row: rows stored so far, of rows in all.
+    std::function<void(int stored, int total)> progress;
 };
 
 struct Result

@@ -725,7 +725,10 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             }
         }
 
+        const int total = static_cast<int>(entries.size());
+        int stored = 0;
         for (const Entry &entry : entries) {
+            ++stored;
             if (entry.duplicate)
                 continue;
             if (entry.opening && store.StoreOpeningBalance(entry))
@@ -734,6 +737,8 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                 store.StoreInvestment(entry);
             else
                 store.StoreBank(entry);
+            if (settings.progress)
+                settings.progress(stored, total);
             yield();
             if (settings.cancelRequested && settings.cancelRequested()) {
                 db.RollbackTransactionFailsafe();

@@ -24,6 +24,8 @@ struct Settings
     QChar fallbackDecimalMark = u'.'; // when no amount of the file decides it
     // Asked between records while storing; true rolls the import back.
     std::function<bool()> cancelRequested;
+    // Told after each stored transaction: stored so far, of transactions in all.
+    std::function<void(int stored, int total)> progress;
 };
 
 struct Result

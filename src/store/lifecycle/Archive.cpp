@@ -18,6 +18,8 @@
 #include <QList>
 #include <QMap>
 
+#include <functional>
+
 #include <utility>
 
 namespace {
@@ -147,12 +149,25 @@ void insertCarryForwards(AppDatabase &db, const QString &cutOff, const QDate &ca
     }
 }
 
+enum class DataFilePruning
+{
+    Done,            // committed, with the archive in place
+    Cancelled,       // rolled back; the archive was not placed
+    NotPlaced,       // rolled back: the archive could not take its place (shown)
+    FailedBefore,    // a database error (shown), rolled back before the archive was placed
+    FailedAfter,     // a database error (shown) at the commit, the archive in place
+};
+
 // Removes the archived history from the data file in one database
 // transaction, the balances read inside it, so nothing can change them
-// between the reading and the carrying forward.
-bool pruneDataFile(AppDatabase &db, const QDate &cutOffDay)
+// between the reading and the carrying forward. The archive takes its place
+// (placeArchive) just before the commit: until then a Cancel leaves both
+// files as they were.
+DataFilePruning pruneDataFile(AppDatabase &db, const QDate &cutOffDay, const std::function<bool()> &cancelled,
+                              const std::function<bool()> &placeArchive)
 {
     const QString cutOff = sqldb::toSqlDate(cutOffDay);
+    bool placed = false;
     try {
         db.BeginTransactionFailsafe();
         EventYield yield;
@@ -162,6 +177,10 @@ bool pruneDataFile(AppDatabase &db, const QDate &cutOffDay)
         for (int id : accounts) {
             before.insert(id, db.GetAccountBalance(id, false));
             yield();
+            if (cancelled()) {
+                rollBackQuietly(db);
+                return DataFilePruning::Cancelled;
+            }
         }
         insertCarryForwards(db, cutOff, cutOffDay.addDays(1));
         deleteTransactions(db, QStringLiteral("<="), cutOff);
@@ -174,13 +193,22 @@ bool pruneDataFile(AppDatabase &db, const QDate &cutOffDay)
             db.SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET InitialBalance = ? WHERE ID = ?"),
                                   {initial + (before.value(id) - now).toDouble(), id}, false);
             yield();
+            if (cancelled()) {
+                rollBackQuietly(db);
+                return DataFilePruning::Cancelled;
+            }
         }
+        if (!placeArchive()) {
+            rollBackQuietly(db);
+            return DataFilePruning::NotPlaced;
+        }
+        placed = true;
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
         rollBackQuietly(db);
-        return false;
+        return placed ? DataFilePruning::FailedAfter : DataFilePruning::FailedBefore;
     }
-    return true;
+    return DataFilePruning::Done;
 }
 
 } // namespace
@@ -213,8 +241,10 @@ QString ChosenDataFile(QWidget *parent, const QString &chosen)
     return answer == 0 ? target : QString();
 }
 
-bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived)
+bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived,
+                     const std::function<bool()> &cancelRequested)
 {
+    const auto cancelled = [&cancelRequested] { return cancelRequested && cancelRequested(); };
     const QString dataFile = db.databaseFile();
     // Both paths resolved as a write would resolve them, so a link to the data
     // file, dangling or not, counts as the data file.
@@ -240,23 +270,42 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &c
         App::ShowError(QStringLiteral("Error copying database file"), code, kLocation);
         return false;
     }
-    if (!pruneArchive(temporary, db.encryptionKey(), sqldb::toSqlDate(cutOff))) {
+    if (cancelled() || !pruneArchive(temporary, db.encryptionKey(), sqldb::toSqlDate(cutOff)) || cancelled()) {
         dropTemporary();
         return false;
     }
     QFile::remove(temporary + QStringLiteral("-journal"));
     // Only a complete archive takes the place of a file already there, and
     // it is on disk before anything leaves the data file.
-    if (!sqldb::replaceWithTemporary(temporary, archiveFile, &error)) {
-        App::ShowError(QStringLiteral("Error copying database file"), QFileDevice::RenameError, kLocation);
-        return false;
-    }
-    if (const FileType *kind = MainFileTypes::VantrelCoinquillData())
-        kind->writeTypeAndCreator(archiveFile);
+    const auto placeArchive = [&] {
+        if (!sqldb::replaceWithTemporary(temporary, archiveFile, &error)) {
+            App::ShowError(QStringLiteral("Error copying database file"), QFileDevice::RenameError, kLocation);
+            return false;
+        }
+        if (const FileType *kind = MainFileTypes::VantrelCoinquillData())
+            kind->writeTypeAndCreator(archiveFile);
+        return true;
+    };
     if (!deleteArchived)
+        return placeArchive();
+    switch (pruneDataFile(db, cutOff, cancelled, placeArchive)) {
+    case DataFilePruning::Done:
         return true;
-    if (pruneDataFile(db, cutOff))
-        return true;
+    case DataFilePruning::Cancelled:
+    case DataFilePruning::NotPlaced:
+        dropTemporary();
+        return false;
+    case DataFilePruning::FailedBefore:
+        // The archive is complete: it is kept, as it would be had the data
+        // file failed after it.
+        if (!placeArchive()) {
+            dropTemporary();
+            return false;
+        }
+        break;
+    case DataFilePruning::FailedAfter:
+        break;
+    }
     Interaction::current().message(
         nullptr, QStringLiteral("The archived transactions could not be removed from this data file."),
         QStringLiteral("The archive file has been saved; this data file is unchanged."));

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 class AppDatabase;
 class QWidget;
 
@@ -23,9 +25,14 @@ namespace DataHelpers {
 // cut-off reappears as one cleared Buy at price 0 on the next day. Nothing
 // of the data file is written without deleteArchived.
 //
+// cancelRequested is asked between the steps; when it answers true before
+// the archive has taken its place, both files stay as they were and false
+// comes back without a message.
+//
 // Gives true on success. Every failure has been shown in the error window
 // when false comes back; the data file is then as it was.
-bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived);
+bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived,
+                     const std::function<bool()> &cancelRequested = {});
 
 // The archive's suggested file name: the data file's name with its first
 // ".cqd" removed, " Archive ", the cut-off as SQL date and ".cqd".

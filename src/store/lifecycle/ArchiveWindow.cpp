@@ -9,6 +9,7 @@
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QButtonGroup>
@@ -124,8 +125,17 @@ void ArchiveWindow::OkCancelButtonsContainer1_OkAction()
     SetRunning(true);
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    m_succeeded = DataHelpers::ArchiveAccounts(*db, target, cutOff, m_DeleteRadio->isChecked());
+    bool cancelled = false;
+    {
+        ProgressWindow progress(m_PleaseWaitLabel->text(), this);
+        m_succeeded =
+            DataHelpers::ArchiveAccounts(*db, target, cutOff, m_DeleteRadio->isChecked(), progress.CancelCheck());
+        cancelled = !m_succeeded && progress.WasCancelled();
+    }
     SetRunning(false);
+    if (cancelled)
+        ui.message(this, QStringLiteral("The archive was cancelled. Nothing was archived and this data file is "
+                                        "unchanged."));
     if (m_refresh)
         m_refresh();
     // A failure has been shown; the window stays for another try or Cancel.

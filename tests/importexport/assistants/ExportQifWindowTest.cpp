@@ -2,6 +2,7 @@
 
 #include "importexport/assistants/ExportQifWindow.h"
 #include "support/TestFolders.h"
+#include "ui/toolkit/ProgressWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -126,6 +128,47 @@ TEST_F(ExportQifWindowTest, KeyboardReachesCloseAndEmptyOrBadNamesStayIdle)
     // Space on the focused Close button closes the assistant.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(open().isEmpty());
+}
+
+TEST_F(ExportQifWindowTest, EscapeOnTheProgressWindowLeavesNoHalfWrittenFile)
+{
+    const int account = scalar(QStringLiteral("SELECT MAX(ID) FROM Accounts")).toInt();
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600000) "
+                        "INSERT INTO Transactions (AccountID, TransactionDate, Withdrawal, Memo, Status) "
+                        "SELECT ?, '2024-01-02', i, 'row ' || i, 0 FROM n"),
+         {account});
+    // An earlier export at the target stays as it was.
+    const QString target = QDir(folder).filePath(QStringLiteral("Budget.qif"));
+    {
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier export");
+    }
+    QPointer<ExportQifWindow> window = opened();
+    ASSERT_TRUE(window);
+    bool pressed = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        ProgressWindow *progress = ProgressWindow::Current();
+        if (pressed || !progress || !progress->isVisible())
+            return;
+        QWidget *focus = progress->focusWidget() ? progress->focusWidget() : progress;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        pressed = true;
+    });
+    watcher.start();
+    user->files.enqueue(target);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    watcher.stop();
+
+    ASSERT_TRUE(pressed);
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("earlier export"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("Budget.qif")}));
+    ASSERT_FALSE(user->messages.isEmpty());
+    EXPECT_EQ(user->messages.last().text, QStringLiteral("The export was cancelled. No file was written."));
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include "importexport/assistants/SelectImportAccountWindow.h"
 #include "importexport/assistants/WebImportDateWindow.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -282,6 +285,90 @@ TEST_F(ImportCsvWindowTest, TheKeyboardAloneLeadsThroughTheFilePage)
     EXPECT_EQ(QApplication::focusWidget(), window.Buttons()->CancelButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), window.Buttons()->OkButton());
+}
+
+TEST_F(ImportCsvWindowTest, EscapeOnTheProgressWindowCancelsALargeImportAndStoresNothing)
+{
+    exec(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Kept')"));
+    exec(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, PayeeID, Withdrawal) "
+                        "VALUES (?, '2023-05-01', 1, 10)"),
+         {account});
+    const auto contents = [this] {
+        QStringList counts;
+        for (const char *table : {"Transactions", "Splits", "Payees", "Accounts"})
+            counts << scalar(QStringLiteral("SELECT COUNT(*) || '/' || IFNULL(MAX(ID), 0) FROM %1")
+                                 .arg(QLatin1String(table)))
+                          .toString();
+        return counts;
+    };
+    const QStringList before = contents();
+
+    QByteArray file;
+    for (int row = 0; row < 100000; ++row)
+        file += QStringLiteral("%1/%2/2024,%3,-%4.25,Payee %5,Memo\n")
+                    .arg(row % 28 + 1)
+                    .arg(row % 12 + 1)
+                    .arg(row)
+                    .arg(row % 500)
+                    .arg(row)
+                    .toLatin1();
+    answering(ImportValues::kTagDayMonthYear);
+    toStructure(givenFile(file), false);
+    window.show();
+
+    // Plays the user: once the progress window is up, a click on the
+    // assistant is tried (it must not get through), then Escape.
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    qint64 pressedAt = -1;
+    bool assistantTookInput = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        ProgressWindow *progress = ProgressWindow::Current();
+        if (pressedAt >= 0 || !progress || !progress->isVisible())
+            return;
+        shownAfter = clock.elapsed();
+        EXPECT_EQ(progress->Label()->text(), QStringLiteral("Importing data, please wait..."));
+        const int date = window.DatePopup()->currentIndex();
+        QTest::keyClick(window.DatePopup(), Qt::Key_Down);
+        assistantTookInput = window.DatePopup()->currentIndex() != date;
+        QWidget *focus = progress->focusWidget() ? progress->focusWidget() : progress;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        pressedAt = clock.elapsed();
+    });
+    watcher.start();
+    clock.start();
+    cont();
+    const qint64 endedAt = clock.elapsed();
+    watcher.stop();
+
+    ASSERT_GE(pressedAt, 0) << "no progress window during an import of " << endedAt << " ms";
+    EXPECT_GE(shownAfter, ProgressWindow::kShowDelayMs);
+    EXPECT_FALSE(assistantTookInput);
+    EXPECT_LT(endedAt - pressedAt, 2000);
+    EXPECT_EQ(ProgressWindow::Current(), nullptr);
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(window.StatusText()->text(), QStringLiteral("The import was cancelled. Nothing was imported."));
+    EXPECT_EQ(window.ButtonResult, ButtonResultCancel);
+    EXPECT_TRUE(window.Buttons()->CancelButton()->isEnabled());
+}
+
+TEST_F(ImportCsvWindowTest, AQuickImportShowsNoProgressWindow)
+{
+    answering(ImportValues::kTagDayMonthYear);
+    toStructure(givenFile("24/03/2022,,-2.83,Cafe\n"), false);
+    bool progressShown = false;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        progressShown = progressShown || (ProgressWindow::Current() && ProgressWindow::Current()->isVisible());
+    });
+    watcher.start();
+    cont();
+    EXPECT_FALSE(progressShown);
+    EXPECT_EQ(window.StatusText()->text(), QStringLiteral("Finished"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 1);
 }
 
 } // namespace

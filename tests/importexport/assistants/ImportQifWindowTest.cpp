@@ -4,6 +4,7 @@
 #include "importexport/assistants/SelectImportAccountWindow.h"
 #include "importexport/assistants/WebImportDateWindow.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -163,6 +165,41 @@ TEST_F(ImportQifWindowTest, CancelledAndRefusedImportsStoreNothing)
     ASSERT_EQ(user->errors.size(), 1);
     EXPECT_EQ(user->errors[0].message, QStringLiteral("Error opening QIF file."));
     EXPECT_EQ(user->errors[0].location, QStringLiteral("ImportQif"));
+}
+
+TEST_F(ImportQifWindowTest, EscapeOnTheProgressWindowRollsALargeImportBack)
+{
+    QByteArray file = "!Type:Bank\n";
+    for (int record = 0; record < 100000; ++record)
+        file += QStringLiteral("D%1/01/2024\nT-%2.50\nPPayee %3\nMMemo\n^\n")
+                    .arg(record % 28 + 1)
+                    .arg(record % 300)
+                    .arg(record)
+                    .toLatin1();
+    const int payees = scalar(QStringLiteral("SELECT COUNT(*) FROM Payees")).toInt();
+    answering(ImportValues::kTagDayMonthYear);
+    window.FilenameField()->setText(givenFile(file, QStringLiteral("large.qif")));
+    window.PackageRadio()->setChecked(true);
+    bool pressed = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        ProgressWindow *progress = ProgressWindow::Current();
+        if (pressed || !progress || !progress->isVisible())
+            return;
+        QWidget *focus = progress->focusWidget() ? progress->focusWidget() : progress;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        pressed = true;
+    });
+    watcher.start();
+    cont();
+    watcher.stop();
+
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(transactions(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Payees")).toInt(), payees);
+    EXPECT_EQ(window.StatusText()->text(), QStringLiteral("The import was cancelled. Nothing was imported."));
+    EXPECT_TRUE(window.Buttons()->CancelButton()->isEnabled());
 }
 
 } // namespace

@@ -274,6 +274,41 @@ TEST_F(ArchiveTest, AFailureWhileRemovingRollsTheWholeRemovalBack)
     EXPECT_EQ(archiveScalar(archivePath, QStringLiteral("SELECT COUNT(*) FROM Reminders")).toInt(), 0);
 }
 
+TEST_F(ArchiveTest, ACancelAtAnyStepLeavesBothFilesAsTheyWere)
+{
+    givenHistory();
+    // The checks come after the copy, after the pruned archive, and after
+    // each account inside the data file's transaction (three accounts, read
+    // before and after the removal): the last one is just before the commit.
+    for (const int cancelAt : {1, 2, 3, 8}) {
+        SCOPED_TRACE(cancelAt);
+        {
+            QFile earlier(archivePath);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier archive");
+        }
+        const QByteArray earlierHash = fileHash(archivePath);
+        const QByteArray hash = fileHash(path);
+        int asked = 0;
+        EXPECT_FALSE(DataHelpers::ArchiveAccounts(*db, archivePath, kCutOff, true, [&] { return ++asked >= cancelAt; }));
+        EXPECT_EQ(asked, cancelAt);
+        EXPECT_TRUE(user->errors.isEmpty());
+        EXPECT_TRUE(user->messages.isEmpty());
+        EXPECT_FALSE(db->inTransaction());
+        EXPECT_EQ(fileHash(path), hash);
+        EXPECT_EQ(fileHash(archivePath), earlierHash);
+        const QStringList left = QDir(QFileInfo(archivePath).absolutePath())
+                                     .entryList({QStringLiteral(".*cqtmp*")}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    }
+    // Never cancelled, the same run archives.
+    EXPECT_TRUE(DataHelpers::ArchiveAccounts(*db, archivePath, kCutOff, true, [] { return false; }));
+    EXPECT_EQ(archiveScalar(archivePath, QStringLiteral("SELECT COUNT(*) FROM Reminders")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE DATE(TransactionDate) <= '2024-03-31'"))
+                  .toInt(),
+              0);
+}
+
 TEST(ArchiveNames, SuggestedNamesAndTheExtension)
 {
     EXPECT_EQ(DataHelpers::SuggestedArchiveName(QStringLiteral("/d/My Finances.cqd"), QDate(2009, 12, 31)),

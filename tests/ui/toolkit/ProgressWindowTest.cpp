@@ -1,0 +1,81 @@
+#include "store/EventYield.h"
+#include "ui/toolkit/ProgressWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// Runs the event loop the way long work does, until the time is up or the
+// window was cancelled.
+void work(ProgressWindow &progress, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms && !progress.CancelRequested())
+        QTest::qSleep(5);
+}
+
+} // namespace
+
+TEST(ProgressWindowTest, OnlyTheProgressWindowAndWindowsOpenedByTheWorkTakeInput)
+{
+    QLineEdit before;
+    before.show();
+    int shortcuts = 0;
+    QAction binding;
+    QObject::connect(&binding, &QAction::triggered, [&] { ++shortcuts; });
+    {
+        ProgressWindow progress(QStringLiteral("Working..."));
+        QTest::keyClicks(&before, QStringLiteral("ab"));
+        QTest::mouseClick(&before, Qt::LeftButton);
+        QShortcutEvent shortcut(QKeySequence(QStringLiteral("Ctrl+N")), 0);
+        QApplication::sendEvent(&binding, &shortcut);
+        // A question the work asks meanwhile is answered as usual.
+        QLineEdit question;
+        question.show();
+        QTest::keyClicks(&question, QStringLiteral("yes"));
+        EXPECT_EQ(question.text(), QStringLiteral("yes"));
+
+        EXPECT_FALSE(progress.isVisible());
+        EXPECT_TRUE(EventYield::Flags() == QEventLoop::AllEvents);
+        work(progress, ProgressWindow::kShowDelayMs + 200);
+        EXPECT_TRUE(progress.isVisible());
+        EXPECT_FALSE(progress.WasCancelled());
+        // The close button cancels and the window stays until the work ends.
+        progress.close();
+        EXPECT_TRUE(progress.WasCancelled());
+        EXPECT_TRUE(progress.isVisible());
+        EXPECT_FALSE(progress.CancelButton()->isEnabled());
+    }
+    EXPECT_EQ(before.text(), QString());
+    EXPECT_EQ(shortcuts, 0);
+    EXPECT_TRUE(EventYield::Flags() == QEventLoop::ExcludeUserInputEvents);
+    EXPECT_EQ(ProgressWindow::Current(), nullptr);
+
+    QTest::keyClicks(&before, QStringLiteral("ab"));
+    EXPECT_EQ(before.text(), QStringLiteral("ab"));
+}
+
+TEST(ProgressWindowTest, CancelAndEscapeEndTheWorkAndQuickWorkShowsNothing)
+{
+    for (const bool escape : {false, true}) {
+        ProgressWindow progress(QStringLiteral("Working..."));
+        bool signalled = false;
+        QObject::connect(&progress, &ProgressWindow::Cancelled, [&] { signalled = true; });
+        work(progress, 100);
+        EXPECT_FALSE(progress.isVisible());
+        if (escape)
+            QTest::keyClick(progress.CancelButton(), Qt::Key_Escape);
+        else
+            progress.CancelButton()->click();
+        EXPECT_TRUE(signalled);
+        EXPECT_TRUE(progress.CancelRequested());
+    }
+}
