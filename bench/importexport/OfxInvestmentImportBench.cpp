@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int kSecurities = 16000;
@@ -31,7 +33,7 @@ QString statementPath()
         QByteArray text = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
                           "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n<OFX>\n<INVSTMTMSGSRSV1><INVSTMTTRNRS>"
                           "<TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><INVSTMTRS><DTASOF>20241231<CURDEF>USD"
-                          "<INVACCTFROM><BROKERID>broker.example.com<ACCTID>INV-16000</INVACCTFROM><INVTRANLIST>"
+                          "<INVACCTFROM><BROKERID>broker.example.com<ACCTID>160001600</INVACCTFROM><INVTRANLIST>"
                           "<DTSTART>20200101<DTEND>20241231\n";
         text.reserve((kTrades + kSecurities) * 260);
         for (int i = 0; i < kTrades; ++i) {
@@ -70,7 +72,7 @@ std::unique_ptr<Target> newTarget()
     auto target = std::make_unique<Target>();
     target->db = BenchData::CreateFile(target->folder.filePath(QStringLiteral("bench.cqd")));
     target->db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, LastFourDigits, InitialBalance, "
-                                                  "CurrencyID) VALUES ('Brokerage', 6, 'INV-16000', 0, 1)"),
+                                                  "CurrencyID) VALUES ('Brokerage', 6, '160001600', 0, 1)"),
                                    true);
     target->account = static_cast<int>(target->db->LastRowId());
     return target;
@@ -96,9 +98,14 @@ void ImportOfx_16000Securities16000Trades(benchmark::State &state)
         state.ResumeTiming();
         const OfxImport::FileResult result = OfxImport::ImportOfx(path, *target->db, answers, context);
         state.PauseTiming();
-        if (result.accountId != target->account || ids.size() != kTrades)
-            state.SkipWithError("the import did not store every trade");
+        const bool stored = result.accountId == target->account && ids.size() == kTrades;
         target.reset();
+        if (!stored) {
+            std::fprintf(stderr, "outcome %d, account %d, %lld stored: %s\n", static_cast<int>(result.outcome),
+                         result.accountId, static_cast<long long>(ids.size()), qPrintable(result.message));
+            state.SkipWithError("the import did not store every trade");
+            break;
+        }
         state.ResumeTiming();
     }
 }
