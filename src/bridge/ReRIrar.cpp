@@ -104,6 +104,23 @@ const char *hand(Component &component, const QString &value)
     {                                                          \
         return hand(object, object.GetLastError());            \
     }
+// The statements a file or answer held, one per account, and the share of
+// the transaction list each owns.
+#define CQ_STATEMENT_EXPORTS(Prefix, object)                   \
+    int Prefix##_StatementCount(void)                          \
+    {                                                          \
+        return object.StatementCount();                        \
+    }                                                          \
+    CQ_TEXT_GETTER(Prefix##_StatementAccountId, object, StatementAccountId) \
+    CQ_TEXT_GETTER(Prefix##_StatementCurrency, object, StatementCurrency)   \
+    int Prefix##_StatementFirstTx(int index)                   \
+    {                                                          \
+        return object.StatementFirstTx(index);                 \
+    }                                                          \
+    int Prefix##_StatementTxCount(int index)                   \
+    {                                                          \
+        return object.StatementTxCount(index);                 \
+    }
 
 extern "C" {
 
@@ -181,6 +198,7 @@ CQ_TEXT_GETTER(Account_GetAccType, account1, AccType)
 // ---------------------------------------------------------------- bank statement
 
 CQ_COMMON_EXPORTS(BankStatement, bankStatement1)
+CQ_STATEMENT_EXPORTS(BankStatement, bankStatement1)
 
 int BankStatement_GetStatement(const char *user, const char *password, const char *accountId, const char *bankId,
                                const char *url, const char *fid, const char *fiorg, const char *startDate,
@@ -227,6 +245,7 @@ CQ_TEXT_GETTER(BankStatement_TxFITID, bankStatement1, TxFITID)
 // ---------------------------------------------------------------- card statement
 
 CQ_COMMON_EXPORTS(CCStatement, ccStatement1)
+CQ_STATEMENT_EXPORTS(CCStatement, ccStatement1)
 
 int CCStatement_GetStatement(const char *user, const char *password, const char *cardNumber, const char *url,
                              const char *fid, const char *fiorg, const char *startDate, const char *endDate,
@@ -270,6 +289,7 @@ CQ_TEXT_GETTER(CCStatement_TxFITID, ccStatement1, TxFITID)
 // ---------------------------------------------------------------- investment statement
 
 CQ_COMMON_EXPORTS(InvStatement, invStatement1)
+CQ_STATEMENT_EXPORTS(InvStatement, invStatement1)
 
 int InvStatement_GetStatement(const char *user, const char *password, const char *accountId, const char *url,
                               const char *fid, const char *fiorg, const char *brokerId, const char *startDate,

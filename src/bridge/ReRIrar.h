@@ -42,6 +42,13 @@ int BankStatement_GetStatement(const char *user, const char *password, const cha
                                const char *endDate, int accountType, const char *appId, const char *appVersion);
 int BankStatement_ReadOFXDataFile(const char *path);
 const char *BankStatement_AccountId(void);
+/* The statements read, one per account, in document order; the transactions
+ * of statement i are those from BankStatement_StatementFirstTx(i) on, BankStatement_StatementTxCount(i) of them. */
+int BankStatement_StatementCount(void);
+const char *BankStatement_StatementAccountId(int index);
+const char *BankStatement_StatementCurrency(int index);
+int BankStatement_StatementFirstTx(int index);
+int BankStatement_StatementTxCount(int index);
 int BankStatement_TxCount(void);
 const char *BankStatement_TxCheckNumber(int index);
 const char *BankStatement_TxTypeDescription(int index);
@@ -58,6 +65,13 @@ int CCStatement_GetStatement(const char *user, const char *password, const char 
                              const char *appId, const char *appVersion);
 int CCStatement_ReadOFXDataFile(const char *path);
 const char *CCStatement_CardNumber(void);
+/* The statements read, one per account, in document order; the transactions
+ * of statement i are those from CCStatement_StatementFirstTx(i) on, CCStatement_StatementTxCount(i) of them. */
+int CCStatement_StatementCount(void);
+const char *CCStatement_StatementAccountId(int index);
+const char *CCStatement_StatementCurrency(int index);
+int CCStatement_StatementFirstTx(int index);
+int CCStatement_StatementTxCount(int index);
 int CCStatement_TxCount(void);
 const char *CCStatement_TxTypeDescription(int index);
 const char *CCStatement_TxDatePosted(int index);
@@ -73,6 +87,13 @@ int InvStatement_GetStatement(const char *user, const char *password, const char
                               const char *endDate, const char *appId, const char *appVersion);
 int InvStatement_ReadOFXDataFile(const char *path);
 const char *InvStatement_AccountId(void);
+/* The statements read, one per account, in document order; the transactions
+ * of statement i are those from InvStatement_StatementFirstTx(i) on, InvStatement_StatementTxCount(i) of them. */
+int InvStatement_StatementCount(void);
+const char *InvStatement_StatementAccountId(int index);
+const char *InvStatement_StatementCurrency(int index);
+int InvStatement_StatementFirstTx(int index);
+int InvStatement_StatementTxCount(int index);
 int InvStatement_TxCount(void);
 int InvStatement_TxType(int index);
 const char *InvStatement_TxDate(int index);

@@ -102,7 +102,8 @@ TEST_F(DirectConnectTest, CardAndInvestmentAccountsAskForTheirKindOfStatement)
     const int card = givenDirectConnectAccount(QStringLiteral("Card"), 1, QStringLiteral("4111222233334444"));
     const int brokerage = givenDirectConnectAccount(QStringLiteral("Brokerage"), 6, QStringLiteral("INV-5555"));
     const int checking = givenAccount(QStringLiteral("Checking"));
-    questions.transferAccount = checking;
+    // Unanswered: a transfer question would end the download with false.
+    questions.transferAccount.reset();
     QList<int> ids;
     ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, card, QStringLiteral("Card"), ids, questions));
     EXPECT_EQ(ids.size(), 2);
@@ -110,8 +111,10 @@ TEST_F(DirectConnectTest, CardAndInvestmentAccountsAskForTheirKindOfStatement)
     ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, brokerage, QStringLiteral("Brokerage"), ids, questions));
     EXPECT_EQ(ids.size(), 3);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Investments")).toInt(), 2);
-    // The deposit came from the checking account.
-    EXPECT_EQ(db->GetAccountBalance(checking, false), Money::fromString(QStringLiteral("-500")));
+    // The deposit is a bank line of the brokerage's own cash: nothing asked,
+    // no other account touched.
+    EXPECT_EQ(db->GetAccountBalance(checking, false), Money());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE CategoryID = ?"), {checking}).toInt(), 0);
 }
 
 TEST_F(DirectConnectTest, FailureInTheMiddleOfTheWalkLeavesNoRowsAndTheOldDate)

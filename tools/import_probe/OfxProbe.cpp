@@ -84,7 +84,9 @@ QString ProbeOfxFile(const QString &file, const QString &lastError, bool &stored
     context.newTransactionIds = &ids;
     const OfxImport::FileResult result = OfxImport::ImportOfx(file, *db, questions, context);
     QString line;
-    if (result.accountId == -1) {
+    if (result.outcome == OfxImport::FileResult::Outcome::Imported && result.accounts.isEmpty()) {
+        line = QStringLiteral("imported nothing new: the statement lists no transactions");
+    } else if (result.accountId == -1) {
         line = QStringLiteral("refused: ") + (result.message.isEmpty() ? lastError : result.message);
         line.replace(u'\n', QStringLiteral(" | "));
         line = CheckRefusal(line, *db, before, storedPart);

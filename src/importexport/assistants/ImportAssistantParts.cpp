@@ -117,6 +117,15 @@ bool CheckSource(QWidget *window, const SourceControls &source, const QString &l
     return true;
 }
 
+QString StoredText(int stored)
+{
+    if (stored <= 0)
+        return QStringLiteral("Nothing was imported.");
+    if (stored == 1)
+        return QStringLiteral("1 transaction was imported.");
+    return QStringLiteral("%1 transactions were imported.").arg(stored);
+}
+
 void ShowFinished(OkCancelButtonsContainer *buttons, const ProgressControls &progress, const QString &status)
 {
     buttons->CancelButton()->setEnabled(true);

@@ -64,6 +64,10 @@ void BrowseForFile(QWidget *window, const FileType *kind, QLineEdit *field);
 // the error report.
 bool CheckSource(QWidget *window, const SourceControls &source, const QString &location);
 
+// What an import stored, as a sentence: "Nothing was imported.", "1
+// transaction was imported." or "N transactions were imported.".
+QString StoredText(int stored);
+
 // The import has run: Close is enabled and answers Return, and the status
 // takes the place of the turning wheel.
 void ShowFinished(OkCancelButtonsContainer *buttons, const ProgressControls &progress, const QString &status);

@@ -180,7 +180,7 @@ void ImportOfxWindow::RunImport()
     SetWindowHeight(kProgressHeight);
     repaint();
 
-    QString status = QStringLiteral("Finished");
+    QString status = QStringLiteral("The file was not imported.");
     // Whatever happens below, the assistant ends with a working Close button.
     try {
         if (App::MainDatabase) {
@@ -190,7 +190,9 @@ void ImportOfxWindow::RunImport()
             OfxImport::WalkContext context;
             context.newTransactionIds = &ids;
             const OfxImport::FileResult result = OfxImport::ImportOfx(m_filename->text(), db, questions, context);
-            if (result.accountId != -1) {
+            switch (result.outcome) {
+            case OfxImport::FileResult::Outcome::Imported:
+                status = ImportOfxWindow::FinishedText(result.stored);
                 if (!context.skipped.isEmpty())
                     Interaction::current().message(
                         this,
@@ -198,14 +200,27 @@ void ImportOfxWindow::RunImport()
                                        "or sell nothing (share splits, journal entries, transfers of securities):")
                             .arg(context.skipped.size()),
                         context.skipped.join(u'\n'));
-                if (!ids.isEmpty())
-                    ImportAssistants::ReviewDuplicates(ids, result.accountId, this);
-                if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer); main && main->mAccountBalanceDict)
-                    main->mAccountBalanceDict->insert(result.accountId, db.GetAccountBalance(result.accountId, false));
+                for (const OfxImport::FileResult::Received &received : result.accounts) {
+                    if (!received.newIds.isEmpty())
+                        ImportAssistants::ReviewDuplicates(received.newIds, received.accountId, this);
+                    if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer);
+                        main && main->mAccountBalanceDict)
+                        main->mAccountBalanceDict->insert(received.accountId,
+                                                          db.GetAccountBalance(received.accountId, false));
+                }
+                break;
+            case OfxImport::FileResult::Outcome::Cancelled:
+                status = QStringLiteral("The import was cancelled. Nothing was imported.");
+                break;
+            case OfxImport::FileResult::Outcome::Refused:
+                break;
+            case OfxImport::FileResult::Outcome::Failed:
+                status = QStringLiteral("The import failed. Nothing was imported.");
+                break;
             }
         }
     } catch (const DatabaseException &) {
-        // Shown by the failing step; the import itself has been committed or rolled back.
+        // Shown by the failing step: the review after a committed import.
     } catch (const std::exception &exception) {
         App::Event_UnhandledException(&exception);
     }
@@ -215,6 +230,12 @@ void ImportOfxWindow::RunImport()
     m_wheel->hide();
     m_status->setText(status);
     m_status->move(m_wheel->x(), m_status->y());
+}
+
+QString ImportOfxWindow::FinishedText(int stored)
+{
+    return stored == 0 ? QStringLiteral("Finished. Nothing new was imported.")
+                       : QStringLiteral("Finished. ") + ImportAssistants::StoredText(stored);
 }
 
 namespace UIHelpers {

@@ -34,6 +34,9 @@ public:
     QLabel *StatusText() const { return m_status; }
     QWidget *FilterList() const { return m_filterList; }
 
+    // The status after an import that stored this many transactions.
+    static QString FinishedText(int stored);
+
 private:
     void BuildFilePage(QWidget *page);
     void BuildProgressPage(QWidget *page);

@@ -110,10 +110,19 @@ bool SelectImportAccountWindow::listsInvestments() const
     return m_use == Use::Qif || m_use == Use::Ofx;
 }
 
+QString SelectImportAccountWindow::NoTransferText()
+{
+    return QStringLiteral("None (the investment account's own cash)");
+}
+
 void SelectImportAccountWindow::fillPopup()
 {
     m_popup->clear();
     UIHelpers::PopulateAccountPopup(m_popup, nullptr, false, false, listsInvestments(), false);
+    // Trades may as well be paid from the investment account's own cash:
+    // linking another account is the user's choice, not the default.
+    if (m_use == Use::OfxInvestmentTransfer)
+        m_popup->insertItem(0, NoTransferText(), NoTransferAccount);
     m_popup->setCurrentIndex(m_popup->count() > 0 ? 0 : -1);
 }
 

@@ -29,8 +29,12 @@ public:
     explicit SelectImportAccountWindow(Use use, QWidget *parent = nullptr);
     ~SelectImportAccountWindow() override;
 
-    // The chosen account's id; meaningful once ButtonResult is OK.
+    // The chosen account's id; meaningful once ButtonResult is OK. The
+    // investment-transfer chooser answers NoTransferAccount for its first
+    // row: the trades move the investment account's own cash.
     int AccountID = 0;
+    static constexpr int NoTransferAccount = -1;
+    static QString NoTransferText();
     // Set before Initialize by the CSV and QIF askers: the file is from the user's bank.
     bool Bank = false;
     // For a QIF file from the bank, leaves out the advice and the help button.

@@ -10,6 +10,10 @@
 #include "store/EventYield.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <optional>
 
 namespace OfxImport {
 
@@ -59,10 +63,25 @@ const CashStatement kCard{CCStatement_TxCount,      nullptr,                 CCS
                           CCStatement_TxDatePosted, CCStatement_TxPayeeName, CCStatement_TxAmount,
                           CCStatement_TxMemo,       CCStatement_TxFITID};
 
-bool walkCash(const CashStatement &statement, TransactionStore &store, WalkContext &context, EventYield &yield)
+// The range of the component's transaction list that one walk covers.
+struct TxRange
 {
-    for (int i = 0; i < statement.count(); ++i) {
-        if (!proceed(context, i, statement.count()))
+    int first = 0;
+    int count = 0;
+};
+
+// Counts the walk's progress across the statements of one import.
+struct Progress
+{
+    int done = 0;
+    int total = 0;
+};
+
+bool walkCash(const CashStatement &statement, TxRange range, TransactionStore &store, WalkContext &context,
+              Progress &progress, EventYield &yield)
+{
+    for (int i = range.first; i < range.first + range.count && i < statement.count(); ++i) {
+        if (!proceed(context, progress.done, progress.total))
             return false;
         QString number = statement.checkNumber ? copy(statement.checkNumber(i)).trimmed() : QString();
         if (number.isEmpty())
@@ -77,38 +96,42 @@ bool walkCash(const CashStatement &statement, TransactionStore &store, WalkConte
             return false;
         if (context.newTransactionIds->size() == before)
             ++context.known;
+        ++progress.done;
         yield();
     }
     return true;
 }
 
-bool walkInvestment(TransactionStore &store, OfxImportQuestions &questions, WalkContext &context,
-                    EventYield &yield)
+bool walkInvestment(TxRange range, const SecurityTickers &tickers, TransactionStore &store,
+                    OfxImportQuestions &questions, WalkContext &context, Progress &progress, EventYield &yield)
 {
     int transferAccount = -1;
-    for (int i = 0; i < InvStatement_TxCount(); ++i) {
-        if (!proceed(context, i, InvStatement_TxCount()))
+    bool transferAsked = false;
+    for (int i = range.first; i < range.first + range.count && i < InvStatement_TxCount(); ++i) {
+        if (!proceed(context, progress.done, progress.total))
             return false;
         TransactionStore::InvestmentRecord record;
         record.typeCode = InvStatement_TxType(i);
-        // Cash leaves or enters the investment account only for its bank
-        // transactions and for trades whose money comes from (or goes to)
-        // outside the account; the security's own sub-account says nothing
-        // about where the money is.
+        // A bank transaction of the account (interest, fees, a card payment, a
+        // deposit) moves the account's own cash. Only a trade whose money comes
+        // from (or goes to) outside the account asks for the account at the
+        // other end; the security's own sub-account says nothing about where
+        // the money is.
         const QString fund = copy(InvStatement_TxSubAccountFund(i)).trimmed();
         record.fitId = copy(InvStatement_TxFITID(i)).trimmed();
-        const bool transfer = TransactionStore::IsCashTransfer(record.typeCode) ||
-                              (!TransactionStore::IsSkippedType(record.typeCode) &&
-                               fund.compare(QStringLiteral("OTHER"), Qt::CaseInsensitive) == 0);
+        const bool transfer = !TransactionStore::IsCashTransfer(record.typeCode) &&
+                              !TransactionStore::IsSkippedType(record.typeCode) &&
+                              fund.compare(QStringLiteral("OTHER"), Qt::CaseInsensitive) == 0;
         // A record the account already holds needs no answer.
-        if (transfer && transferAccount == -1 && !store.knownFitId(record.fitId)) {
+        if (transfer && !transferAsked && !store.knownFitId(record.fitId)) {
             const std::optional<int> chosen = questions.ChooseInvestmentTransferAccount();
             if (!chosen)
                 return false;
+            transferAsked = true;
             transferAccount = *chosen;
         }
         record.securityId = copy(InvStatement_TxSecurityId(i));
-        record.ticker = GetSecurityTicker(record.securityId);
+        record.ticker = tickers.TickerOf(record.securityId);
         record.date = dateOf(copy(InvStatement_TxDate(i)));
         record.units = amountOf(copy(InvStatement_TxUnits(i)));
         record.unitPrice = amountOf(copy(InvStatement_TxUnitPrice(i)));
@@ -128,20 +151,63 @@ bool walkInvestment(TransactionStore &store, OfxImportQuestions &questions, Walk
                                    .trimmed();
             break;
         }
+        ++progress.done;
         yield();
     }
     return true;
 }
 
+enum class Kind
+{
+    Bank,
+    Card,
+    Investment,
+};
+
+// One statement of the file: its kind, its place in its component's
+// transaction list, and what identifies its account.
+struct StatementRef
+{
+    Kind kind = Kind::Bank;
+    TxRange range;
+    QString number;
+    QString currency;
+    int accountId = -1;
+};
+
+// The statements a component read, in document order.
+template <typename Count, typename Text, typename Index>
+void collectStatements(Kind kind, Count count, Text accountIdOf, Text currencyOf, Index firstOf, Index countOf,
+                       QList<StatementRef> &into)
+{
+    for (int i = 0; i < count(); ++i) {
+        StatementRef statement;
+        statement.kind = kind;
+        statement.range = {firstOf(i), countOf(i)};
+        statement.number = copy(accountIdOf(i)).trimmed();
+        statement.currency = copy(currencyOf(i)).trimmed();
+        into << statement;
+    }
+}
+
+// The code of the account's currency, upper case; empty when it has none.
+QString currencyCodeOf(AppDatabase &db, int accountId)
+{
+    RecordSetPtr rs = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT c.Code FROM Accounts a JOIN Currencies c ON c.ID = a.CurrencyID WHERE a.ID = ?"),
+        {accountId});
+    return rs->eof() ? QString() : rs->fieldAt(0).stringValue().trimmed().toUpper();
+}
+
 // The reader result of one kind: empty when the file was read as that kind
-// and holds transactions, "no transactions" when it holds none, else the
-// component's error text with the code.
-template <typename Read, typename Count, typename Error>
-QString readKind(const QByteArray &path, Read read, Count count, Error error)
+// (with or without transactions), else the component's error text with the
+// code.
+template <typename Read, typename Error>
+QString readKind(const QByteArray &path, Read read, Error error)
 {
     const int code = read(path.constData());
     if (code == 0)
-        return count() == 0 ? QStringLiteral("no transactions") : QString();
+        return QString();
     return copy(error()) + QStringLiteral(" (") + QString::number(code) + u')';
 }
 
@@ -188,6 +254,22 @@ QString StripHtml(const QString &text)
     return result;
 }
 
+SecurityTickers::SecurityTickers()
+{
+    const int count = InvStatement_SecCount();
+    m_tickers.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString id = copy(InvStatement_SecSecurityId(i)).toUpper();
+        if (!m_tickers.contains(id))
+            m_tickers.insert(id, copy(InvStatement_SecTicker(i)));
+    }
+}
+
+QString SecurityTickers::TickerOf(const QString &securityId) const
+{
+    return m_tickers.value(securityId.toUpper());
+}
+
 QString GetSecurityTicker(const QString &securityId)
 {
     const int count = InvStatement_SecCount();
@@ -207,13 +289,17 @@ bool ParseOfxTransactions(AppDatabase &db, int accountId, OfxImportQuestions &qu
     bool result = true;
     if (BankStatement_TxCount() >= 1) {
         TransactionStore store(db, accountId, *context.newTransactionIds);
-        result = walkCash(kBank, store, context, yield);
+        Progress progress{0, BankStatement_TxCount()};
+        result = walkCash(kBank, {0, BankStatement_TxCount()}, store, context, progress, yield);
     } else if (CCStatement_TxCount() >= 1) {
         TransactionStore store(db, accountId, *context.newTransactionIds);
-        result = walkCash(kCard, store, context, yield);
+        Progress progress{0, CCStatement_TxCount()};
+        result = walkCash(kCard, {0, CCStatement_TxCount()}, store, context, progress, yield);
     } else if (InvStatement_TxCount() >= 1) {
         TransactionStore store(db, accountId, *context.newTransactionIds);
-        result = walkInvestment(store, questions, context, yield);
+        const SecurityTickers tickers;
+        Progress progress{0, InvStatement_TxCount()};
+        result = walkInvestment({0, InvStatement_TxCount()}, tickers, store, questions, context, progress, yield);
     }
     if (context.newTransactionIds == &ownList)
         context.newTransactionIds = nullptr;
@@ -254,16 +340,11 @@ FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &q
     const QByteArray file = path.toUtf8();
     QString bank, card, investment;
     for (int attempt = 0;; ++attempt) {
-        bank = readKind(file, BankStatement_ReadOFXDataFile, BankStatement_TxCount, BankStatement_GetLastError2);
-        if (bank.isEmpty())
-            break;
-        card = readKind(file, CCStatement_ReadOFXDataFile, CCStatement_TxCount, CCStatement_GetLastError2);
-        if (card.isEmpty())
-            break;
-        investment =
-            readKind(file, InvStatement_ReadOFXDataFile, InvStatement_TxCount, InvStatement_GetLastError2);
-        if (investment.isEmpty())
-            break;
+        // A file may hold statements of every kind (a bank and a card account
+        // together): each kind reads the whole file.
+        bank = readKind(file, BankStatement_ReadOFXDataFile, BankStatement_GetLastError2);
+        card = readKind(file, CCStatement_ReadOFXDataFile, CCStatement_GetLastError2);
+        investment = readKind(file, InvStatement_ReadOFXDataFile, InvStatement_GetLastError2);
         const bool unbalanced = isUnbalanced(bank) || isUnbalanced(card) || isUnbalanced(investment);
         if (unbalanced && attempt < kMaxTagRepeats) {
             const auto declare = [](const QString &text, const char *(*config)(const char *)) {
@@ -275,41 +356,119 @@ FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &q
             declare(investment, InvStatement_Config);
             continue;
         }
-        const QString none = QStringLiteral("no transactions");
-        if (bank == none || card == none || investment == none) {
-            // A statement that was read but lists nothing is no error: there
-            // is nothing new to store.
-            result.message = QStringLiteral("The file holds no transactions.");
-            Interaction::current().message(nullptr, result.message);
-            return result;
-        }
+        if (bank.isEmpty() || card.isEmpty() || investment.isEmpty())
+            break;
         result.message = QStringLiteral("Error reading import file:\n") + bank + u'\n' + card + u'\n' + investment;
         App::ShowError(result.message, 0, QStringLiteral("ReadOfxFile"));
         return result;
     }
 
+    QList<StatementRef> statements;
+    if (bank.isEmpty())
+        collectStatements(Kind::Bank, BankStatement_StatementCount, BankStatement_StatementAccountId,
+                          BankStatement_StatementCurrency, BankStatement_StatementFirstTx,
+                          BankStatement_StatementTxCount, statements);
+    if (card.isEmpty())
+        collectStatements(Kind::Card, CCStatement_StatementCount, CCStatement_StatementAccountId,
+                          CCStatement_StatementCurrency, CCStatement_StatementFirstTx, CCStatement_StatementTxCount,
+                          statements);
+    if (investment.isEmpty())
+        collectStatements(Kind::Investment, InvStatement_StatementCount, InvStatement_StatementAccountId,
+                          InvStatement_StatementCurrency, InvStatement_StatementFirstTx,
+                          InvStatement_StatementTxCount, statements);
+    // A statement without transactions has nothing to store and needs no account.
+    statements.removeIf([](const StatementRef &statement) { return statement.range.count <= 0; });
+
+    // The ids of this import land in the caller's list, or in a list of its own.
+    QList<int> ownList;
+    const bool ownIds = !context.newTransactionIds;
+    if (ownIds)
+        context.newTransactionIds = &ownList;
+    const auto restore = qScopeGuard([&] {
+        if (ownIds)
+            context.newTransactionIds = nullptr;
+    });
+    QList<int> &allIds = *context.newTransactionIds;
+
     bool begun = false;
     try {
-        int accountId = MatchAccountByNumber(db, GetAccountNumber().trimmed());
-        if (accountId == -1) {
-            const std::optional<int> chosen = questions.ChooseOfxAccount();
-            if (!chosen) {
+        // Every question comes before anything is stored.
+        for (StatementRef &statement : statements) {
+            statement.accountId = MatchAccountByNumber(db, statement.number);
+            if (statement.accountId == -1) {
+                const std::optional<int> chosen = questions.ChooseOfxAccount();
+                if (!chosen) {
+                    result.outcome = FileResult::Outcome::Cancelled;
+                    result.cancelled = true;
+                    return result;
+                }
+                statement.accountId = *chosen;
+            }
+            const QString accountCurrency = currencyCodeOf(db, statement.accountId);
+            if (!statement.currency.isEmpty() && !accountCurrency.isEmpty() &&
+                statement.currency.compare(accountCurrency, Qt::CaseInsensitive) != 0) {
+                const QString name = db.GenerateAccountName(statement.accountId, true);
+                const int answer = Interaction::current().ask(
+                    nullptr,
+                    QStringLiteral("The statement is in %1, but the account \"%2\" is kept in %3.")
+                        .arg(statement.currency, name, accountCurrency),
+                    QStringLiteral("Its amounts would be stored as they are, without conversion. Do you want to "
+                                   "import it into this account anyway?"),
+                    {QStringLiteral("&Import"), QStringLiteral("Cancel")}, 1, 1);
+                if (answer != 0) {
+                    result.outcome = FileResult::Outcome::Cancelled;
+                    result.cancelled = true;
+                    return result;
+                }
+            }
+        }
+
+        EventYield yield;
+        Progress progress;
+        for (const StatementRef &statement : std::as_const(statements))
+            progress.total += statement.range.count;
+        std::optional<SecurityTickers> tickers;
+
+        db.BeginTransactionFailsafe();
+        begun = true;
+        for (const StatementRef &statement : std::as_const(statements)) {
+            const qsizetype before = allIds.size();
+            TransactionStore store(db, statement.accountId, allIds);
+            bool walked = false;
+            switch (statement.kind) {
+            case Kind::Bank:
+                walked = walkCash(kBank, statement.range, store, context, progress, yield);
+                break;
+            case Kind::Card:
+                walked = walkCash(kCard, statement.range, store, context, progress, yield);
+                break;
+            case Kind::Investment:
+                if (!tickers)
+                    tickers.emplace();
+                walked = walkInvestment(statement.range, *tickers, store, questions, context, progress, yield);
+                break;
+            }
+            if (!walked) {
+                begun = false;
+                db.RollbackTransactionFailsafe();
+                result.accounts.clear();
+                result.outcome = FileResult::Outcome::Cancelled;
                 result.cancelled = true;
                 return result;
             }
-            accountId = *chosen;
-        }
-        db.BeginTransactionFailsafe();
-        begun = true;
-        if (!ParseOfxTransactions(db, accountId, questions, context)) {
-            begun = false;
-            db.RollbackTransactionFailsafe();
-            result.cancelled = true;
-            return result;
+            const QList<int> added = allIds.mid(before);
+            auto received = std::find_if(result.accounts.begin(), result.accounts.end(),
+                                         [&](const FileResult::Received &r) { return r.accountId == statement.accountId; });
+            if (received == result.accounts.end())
+                result.accounts << FileResult::Received{statement.accountId, added};
+            else
+                received->newIds << added;
+            result.stored += static_cast<int>(added.size());
         }
         begun = false;
         db.CommitTransactionFailsafe();
-        result.accountId = accountId;
+        result.outcome = FileResult::Outcome::Imported;
+        result.accountId = result.accounts.isEmpty() ? -1 : result.accounts.first().accountId;
     } catch (const DatabaseException &) {
         if (begun) {
             try {
@@ -317,6 +476,9 @@ FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &q
             } catch (const DatabaseException &) {
             }
         }
+        result.accounts.clear();
+        result.stored = 0;
+        result.outcome = FileResult::Outcome::Failed;
         result.accountId = -1;
     }
     return result;

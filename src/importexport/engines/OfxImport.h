@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,8 +29,10 @@ public:
     // The account of a statement whose account number matches none; nullopt
     // when the user cancelled.
     virtual std::optional<int> ChooseOfxAccount() = 0;
-    // The account at the other end of an investment statement's transfers,
-    // asked once per statement; nullopt when the user cancelled.
+    // The account at the other end of an investment statement's trades paid
+    // from (or into) another account, asked once per statement; -1 when the
+    // user links none (the trades then move the investment account's own
+    // cash), nullopt when the user cancelled.
     virtual std::optional<int> ChooseInvestmentTransferAccount() = 0;
 };
 
@@ -57,6 +60,18 @@ QString StripHtml(const QString &text);
 // ignored); empty when the statement's list does not hold it.
 QString GetSecurityTicker(const QString &securityId);
 
+// The investment component's security list as a lookup built once: upper-case
+// security id to ticker, the first entry of an id winning.
+class SecurityTickers final
+{
+public:
+    SecurityTickers();
+    QString TickerOf(const QString &securityId) const;
+
+private:
+    QHash<QString, QString> m_tickers;
+};
+
 // The security of an investment record: the Investments row whose symbol is
 // the ticker, else whose symbol is the security id (a CUSIP), else whose name
 // is the ticker (letter case ignored each time); when none is found, a new
@@ -66,7 +81,7 @@ QString GetSecurityTicker(const QString &securityId);
 int FindOrAddSecurity(AppDatabase &db, const QString &ticker, const QString &securityId);
 
 // Walks the transactions of the first statement component that holds any
-// (bank, then card, then investment) into the account. True when every
+// (bank, then card, then investment) into the account, all of its statements. True when every
 // transaction was stored, skipped as known or reported as skipped, also for
 // a statement without transactions; false when the user cancelled (the
 // transfer-account question or the progress). Opens, commits and rolls back
@@ -85,16 +100,37 @@ int MatchAccountByNumber(AppDatabase &db, const QString &number);
 
 struct FileResult
 {
-    int accountId = -1;  // the account that received the transactions; -1 when nothing was stored
+    enum class Outcome
+    {
+        Imported,  // every statement was walked (also when none held a transaction)
+        Cancelled, // the user cancelled a question or the walk; nothing stored
+        Refused,   // no statement kind could read the file; nothing stored
+        Failed,    // a database error (already shown); nothing stored
+    };
+    Outcome outcome = Outcome::Refused;
+    // The first account that received a statement; -1 when nothing was
+    // stored or no statement held a transaction.
+    int accountId = -1;
     bool cancelled = false;
     QString message;     // when the file was refused: what the user was shown
+    // Every account that received a statement, in file order, with the ids
+    // of the transactions stored into it (for its duplicate check).
+    struct Received
+    {
+        int accountId = -1;
+        QList<int> newIds;
+    };
+    QList<Received> accounts;
+    int stored = 0; // transactions stored in all accounts
 };
 
-// Reads an OFX or QFX file as a bank, then card, then investment statement,
-// matches its account (or asks), and stores its transactions in one database
-// transaction. A file no kind can read is shown in the error window ("Error
-// reading import file:" and a line per kind) and stores nothing; a failed
-// walk rolls everything back.
+// Reads an OFX or QFX file as bank, card and investment statements (a file
+// may hold several statements of each kind, one per account, some of them
+// empty), matches each statement's account (or asks), asks before storing a
+// statement whose currency differs from its account's, and stores every
+// transaction in one database transaction. A file no kind can read is shown
+// in the error window ("Error reading import file:" and a line per kind) and
+// stores nothing; a failed walk rolls everything back.
 FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &questions, WalkContext &context);
 
 } // namespace OfxImport

@@ -99,6 +99,30 @@ QString normalisedNumber(const QString &number)
     return text;
 }
 
+// A lookup keeps the first (lowest) id of a key.
+void addFirst(QHash<QString, int> &index, const QString &key, int id)
+{
+    if (!index.contains(key))
+        index.insert(key, id);
+}
+
+// The data file's base currency, NULL when it has none.
+QVariant baseCurrency(AppDatabase &db)
+{
+    RecordSetPtr base =
+        db.SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Currencies WHERE BaseCurrency <> 0 ORDER BY ID LIMIT 1"));
+    return base->eof() ? QVariant() : QVariant(base->fieldAt(0).integerValue());
+}
+
+// A new security named and symbolled after the text, price 0 today.
+int insertSecurity(AppDatabase &db, const QString &symbol, const QVariant &currency)
+{
+    db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Investments (Name, Symbol, CurrencyID, Price, PriceDate) "
+                                         "VALUES (?, ?, ?, 0, ?)"),
+                          {symbol, symbol, currency, QVariant(Clock::today())}, false);
+    return static_cast<int>(db.LastRowId());
+}
+
 } // namespace
 
 TransactionStore::TransactionStore(AppDatabase &db, int accountId, QList<int> &newIds)
@@ -246,6 +270,19 @@ void TransactionStore::insert(const sqldb::Params &values)
     m_newIds << static_cast<int>(m_db.LastRowId());
 }
 
+void TransactionStore::loadSecurities()
+{
+    m_securitiesLoaded = true;
+    // Lowest id first: the first security of a symbol or name is the one found.
+    RecordSetPtr rs = m_db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Symbol, Name FROM Investments ORDER BY ID"));
+    for (; !rs->eof(); rs->moveNext()) {
+        const int id = rs->fieldAt(0).integerValue();
+        addFirst(m_bySymbol, rs->fieldAt(1).stringValue().toUpper(), id);
+        addFirst(m_byName, rs->fieldAt(2).stringValue().toUpper(), id);
+    }
+    m_baseCurrency = baseCurrency(m_db);
+}
+
 int TransactionStore::securityFor(const QString &ticker, const QString &securityId)
 {
     const QString key = ticker + u'\n' + securityId;
@@ -254,7 +291,23 @@ int TransactionStore::securityFor(const QString &ticker, const QString &security
         return it.value();
     int id = -1;
     try {
-        id = FindOrAddSecurity(m_db, ticker, securityId);
+        if (!m_securitiesLoaded)
+            loadSecurities();
+        // As FindOrAddSecurity finds them, from lookups read once.
+        const auto find = [](const QHash<QString, int> &index, const QString &value) {
+            return value.isEmpty() ? -1 : index.value(value.toUpper(), -1);
+        };
+        id = find(m_bySymbol, ticker);
+        if (id == -1)
+            id = find(m_bySymbol, securityId);
+        if (id == -1)
+            id = find(m_byName, ticker);
+        if (id == -1) {
+            const QString symbol = ticker.isEmpty() ? securityId : ticker;
+            id = insertSecurity(m_db, symbol, m_baseCurrency);
+            addFirst(m_bySymbol, symbol.toUpper(), id);
+            addFirst(m_byName, symbol.toUpper(), id);
+        }
     } catch (const DatabaseException &) {
         // The database's own error has been shown; say what it means for the import.
         const QString name = (ticker.isEmpty() ? securityId : ticker).toUpper();
@@ -287,14 +340,7 @@ int FindOrAddSecurity(AppDatabase &db, const QString &ticker, const QString &sec
         id = find("Name", ticker);
     if (id != -1)
         return id;
-    const QString symbol = ticker.isEmpty() ? securityId : ticker;
-    RecordSetPtr base =
-        db.SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Currencies WHERE BaseCurrency <> 0 ORDER BY ID LIMIT 1"));
-    const QVariant currency = base->eof() ? QVariant() : QVariant(base->fieldAt(0).integerValue());
-    db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Investments (Name, Symbol, CurrencyID, Price, PriceDate) "
-                                         "VALUES (?, ?, ?, 0, ?)"),
-                          {symbol, symbol, currency, QVariant(Clock::today())}, false);
-    return static_cast<int>(db.LastRowId());
+    return insertSecurity(db, ticker.isEmpty() ? securityId : ticker, baseCurrency(db));
 }
 
 } // namespace OfxImport

@@ -57,8 +57,8 @@ public:
     Outcome AddInvestmentTransactionToDB(const InvestmentRecord &record, bool cleared, int transferAccountId,
                                          bool transfer);
 
-    // Whether a record of this type moves cash between the investment account
-    // and another account by its nature (a bank transaction of the account).
+    // Whether the record is a bank transaction of the investment account: a
+    // deposit or withdrawal of the account's own cash, never a trade.
     static bool IsCashTransfer(int typeCode) { return typeCode == kInvBankTran; }
     // Whether the record is one the store never stores.
     static bool IsSkippedType(int typeCode);
@@ -72,6 +72,7 @@ public:
 private:
     void rememberFitId(const QString &fitId);
     int securityFor(const QString &ticker, const QString &securityId);
+    void loadSecurities();
     void insert(const sqldb::Params &values);
 
     AppDatabase &m_db;
@@ -83,6 +84,11 @@ private:
     QSet<QString> m_fitIds;        // upper case, of the account's own rows
     ImportRowLookups m_lookups;
     QHash<QString, int> m_securities; // ticker + '\n' + security id as given
+    // The data file's securities by upper-case symbol and name, read once.
+    bool m_securitiesLoaded = false;
+    QHash<QString, int> m_bySymbol;
+    QHash<QString, int> m_byName;
+    QVariant m_baseCurrency;
 };
 
 } // namespace OfxImport

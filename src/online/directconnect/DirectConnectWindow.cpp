@@ -199,6 +199,8 @@ void DirectConnectWindow::RunDownload()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     FailedAccounts.clear();
+    int stored = 0;
+    int contacted = 0;
     for (int row = 0; row < AcctList->RowCount(); ++row) {
         if (AcctList->CellCheck(row, 0) != Qt::Checked)
             continue;
@@ -209,12 +211,14 @@ void DirectConnectWindow::RunDownload()
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         // One account's failure (already told, naming it) does not keep the
         // others from their statements.
+        ++contacted;
         try {
             QList<int> newIds;
             if (!m_download(accountId, name, newIds)) {
                 FailedAccounts << accountId;
                 continue;
             }
+            stored += static_cast<int>(newIds.size());
             if (!newIds.isEmpty() && App::MainDatabase) {
                 ImportAssistants::ReviewDuplicates(newIds, accountId, this);
                 repaint();
@@ -235,8 +239,21 @@ void DirectConnectWindow::RunDownload()
     OkCancelButtonsContainer1->CancelButton()->setEnabled(true);
     OkCancelButtonsContainer1->CancelButton()->setDefault(true);
     OkCancelButtonsContainer1->CancelButton()->setFocus();
-    StatusText->setText(QStringLiteral("Finished"));
-    StatusText->move(m_wheel->x(), StatusText->y());
+    // "Finished" only when every account was downloaded; otherwise what came in.
+    if (FailedAccounts.isEmpty())
+        StatusText->setText(stored == 0 ? QStringLiteral("Finished. Nothing new was imported.")
+                                        : QStringLiteral("Finished. ") + ImportAssistants::StoredText(stored));
+    else
+        StatusText->setText(QStringLiteral("%1 of %2 account(s) could not be downloaded. ")
+                                .arg(FailedAccounts.size())
+                                .arg(contacted) +
+                            ImportAssistants::StoredText(stored));
+    // The outcome takes the wheel's place and the account line's room.
+    QFont outcome = StatusText->font();
+    outcome.setPointSize(14);
+    StatusText->setFont(outcome);
+    StatusText->setWordWrap(true);
+    StatusText->setGeometry(m_wheel->x(), 0, MainPanel->width(), MainPanel->height());
     ButtonResult = ButtonResultOk;
 }
 

@@ -171,9 +171,28 @@ public:
     // A statement file's bytes, read as ReadOFXDataFile reads the file.
     int ReadOFXData(const QByteArray &bytes);
 
+    // The statements read, in document order: a file or answer may hold one
+    // per account. The transactions of all of them form one list, each
+    // statement owning StatementTxCount of them from StatementFirstTx on.
+    int StatementCount() const;
+    QString StatementAccountId(int index) const;
+    QString StatementCurrency(int index) const; // CURDEF, upper case; empty when not given
+    int StatementFirstTx(int index) const;
+    int StatementTxCount(int index) const;
+
 protected:
     // Takes the statement out of a parsed answer or file.
     virtual int ReadStatement(OfxDocument &document, bool fromFile) = 0;
+    std::optional<std::vector<int>> FindStatements(OfxDocument &document, const char *wrapperName,
+                                                   const char *statementName);
+
+    struct Statement
+    {
+        QString accountId, currency;
+        int firstTx = 0, txCount = 0;
+    };
+    const Statement *StatementAt(int index) const;
+    std::vector<Statement> m_statements;
 };
 
 // Bank and card statements share their transaction list.

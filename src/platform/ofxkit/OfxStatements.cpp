@@ -33,6 +33,7 @@ QString describe(const OfxDocument &document, int fitIdNode, int index)
 void StatementBase::ClearResults()
 {
     m_transactions.clear();
+    m_statements.clear();
     m_document = OfxDocument();
 }
 
@@ -84,19 +85,39 @@ int StatementReader::ReadOFXData(const QByteArray &bytes)
     return ReadStatement(document, true);
 }
 
+// The statement aggregates of a file or answer: every one inside every
+// transaction wrapper, in document order (an institution may answer for
+// several accounts at once); without wrappers, the bare statements. Fails
+// when a wrapper's status is not 0.
+std::optional<std::vector<int>> StatementReader::FindStatements(OfxDocument &document, const char *wrapperName,
+                                                                 const char *statementName)
+{
+    const int wrapperId = document.NameId(wrapperName);
+    const int statementId = document.NameId(statementName);
+    std::vector<int> statements;
+    const std::vector<int> wrappers = document.FindAll(OfxDocument::Root, wrapperId);
+    if (wrappers.empty())
+        return document.FindAll(OfxDocument::Root, statementId);
+    for (int wrapper : wrappers) {
+        if (CheckStatus(document, wrapper))
+            return std::nullopt;
+        for (int statement : document.FindAll(wrapper, statementId))
+            statements.push_back(statement);
+    }
+    return statements;
+}
+
 int StatementBase::ReadStatement(OfxDocument &document, bool fromFile)
 {
     const char *const kind = m_card ? "credit-card" : "bank";
-    const int wrapper = document.Find(OfxDocument::Root, m_card ? "CCSTMTTRNRS" : "STMTTRNRS");
-    if (const int code = CheckStatus(document, wrapper))
-        return code;
-    const int statement = document.Find(wrapper < 0 ? OfxDocument::Root : wrapper, m_card ? "CCSTMTRS" : "STMTRS");
-    if (statement < 0)
+    const std::optional<std::vector<int>> found =
+        FindStatements(document, m_card ? "CCSTMTTRNRS" : "STMTTRNRS", m_card ? "CCSTMTRS" : "STMTRS");
+    if (!found)
+        return GetLastErrorCode();
+    if (found->empty())
         return Fail(ErrorNoStatement, QStringLiteral("The %1 holds no %2 statement.")
                                           .arg(fromFile ? QStringLiteral("file") : QStringLiteral("answer"),
                                                QLatin1String(kind)));
-    const QString accountId =
-        document.TextOf(document.Find(statement, m_card ? "CCACCTFROM" : "BANKACCTFROM"), "ACCTID").trimmed();
 
     const int idTrn = document.NameId("STMTTRN");
     const int idType = document.NameId("TRNTYPE");
@@ -107,38 +128,50 @@ int StatementBase::ReadStatement(OfxDocument &document, bool fromFile)
     const int idName = document.NameId("NAME");
     const int idMemo = document.NameId("MEMO");
     std::vector<Tx> transactions;
-    const int statementEnd = document.At(statement).end;
-    for (int node = statement + 1; node < statementEnd; ++node) {
-        if (document.At(node).name != idTrn)
-            continue;
-        Tx tx;
-        const int end = document.At(node).end;
-        for (int field = node + 1; field < end; ++field) {
-            const int name = document.At(field).name;
-            int *slot = name == idType      ? &tx.type
-                        : name == idPosted  ? &tx.posted
-                        : name == idAmount  ? &tx.amount
-                        : name == idFitId   ? &tx.fitId
-                        : name == idCheck   ? &tx.checkNumber
-                        : name == idName    ? &tx.name
-                        : name == idMemo    ? &tx.memo
-                                            : nullptr;
-            if (slot && *slot < 0)
-                *slot = field;
+    std::vector<Statement> statements;
+    for (int statementNode : *found) {
+        Statement statement;
+        statement.accountId =
+            document.TextOf(document.Find(statementNode, m_card ? "CCACCTFROM" : "BANKACCTFROM"), "ACCTID").trimmed();
+        statement.currency = document.TextOf(statementNode, "CURDEF").trimmed().toUpper();
+        statement.firstTx = static_cast<int>(transactions.size());
+        const int statementEnd = document.At(statementNode).end;
+        for (int node = statementNode + 1; node < statementEnd; ++node) {
+            if (document.At(node).name != idTrn)
+                continue;
+            Tx tx;
+            const int end = document.At(node).end;
+            for (int field = node + 1; field < end; ++field) {
+                const int name = document.At(field).name;
+                int *slot = name == idType      ? &tx.type
+                            : name == idPosted  ? &tx.posted
+                            : name == idAmount  ? &tx.amount
+                            : name == idFitId   ? &tx.fitId
+                            : name == idCheck   ? &tx.checkNumber
+                            : name == idName    ? &tx.name
+                            : name == idMemo    ? &tx.memo
+                                                : nullptr;
+                if (slot && *slot < 0)
+                    *slot = field;
+            }
+            const int index = static_cast<int>(transactions.size());
+            if (tx.posted < 0 || !OfxValues::ParseOfxDate(QString::fromLatin1(document.RawText(tx.posted))))
+                return Fail(ErrorBadValue, QStringLiteral("Transaction %1 has no valid posting date (\"%2\").")
+                                               .arg(describe(document, tx.fitId, index), document.Text(tx.posted)));
+            if (tx.amount < 0 || !OfxValues::NormalizeAmount(QString::fromLatin1(document.RawText(tx.amount))))
+                return Fail(ErrorBadValue, QStringLiteral("The amount \"%1\" of transaction %2 is not a number.")
+                                               .arg(document.Text(tx.amount), describe(document, tx.fitId, index)));
+            transactions.push_back(tx);
+            node = end - 1;
         }
-        const int index = static_cast<int>(transactions.size());
-        if (tx.posted < 0 || !OfxValues::ParseOfxDate(QString::fromLatin1(document.RawText(tx.posted))))
-            return Fail(ErrorBadValue, QStringLiteral("Transaction %1 has no valid posting date (\"%2\").")
-                                           .arg(describe(document, tx.fitId, index), document.Text(tx.posted)));
-        if (tx.amount < 0 || !OfxValues::NormalizeAmount(QString::fromLatin1(document.RawText(tx.amount))))
-            return Fail(ErrorBadValue, QStringLiteral("The amount \"%1\" of transaction %2 is not a number.")
-                                           .arg(document.Text(tx.amount), describe(document, tx.fitId, index)));
-        transactions.push_back(tx);
-        node = end - 1;
+        statement.txCount = static_cast<int>(transactions.size()) - statement.firstTx;
+        statements.push_back(statement);
     }
+    const QString firstAccountId = statements.front().accountId;
     m_document = std::move(document);
     m_transactions = std::move(transactions);
-    TakeAccountId(accountId);
+    m_statements = std::move(statements);
+    TakeAccountId(firstAccountId);
     return Succeed();
 }
 
@@ -255,6 +288,7 @@ int InvStatement::Reset()
 void InvStatement::ClearResults()
 {
     m_transactions.clear();
+    m_statements.clear();
     m_securities.clear();
     m_document = OfxDocument();
 }
@@ -301,14 +335,12 @@ int InvStatement::GetStatement()
 
 int InvStatement::ReadStatement(OfxDocument &document, bool fromFile)
 {
-    const int wrapper = document.Find(OfxDocument::Root, "INVSTMTTRNRS");
-    if (const int code = CheckStatus(document, wrapper))
-        return code;
-    const int statement = document.Find(wrapper < 0 ? OfxDocument::Root : wrapper, "INVSTMTRS");
-    if (statement < 0)
+    const std::optional<std::vector<int>> found = FindStatements(document, "INVSTMTTRNRS", "INVSTMTRS");
+    if (!found)
+        return GetLastErrorCode();
+    if (found->empty())
         return Fail(ErrorNoStatement, QStringLiteral("The %1 holds no investment statement.")
                                           .arg(fromFile ? QStringLiteral("file") : QStringLiteral("answer")));
-    const QString accountId = document.TextOf(document.Find(statement, "INVACCTFROM"), "ACCTID").trimmed();
 
     const struct
     {
@@ -324,26 +356,36 @@ int InvStatement::ReadStatement(OfxDocument &document, bool fromFile)
     for (const auto &f : fields)
         fieldIds.push_back(document.NameId(f.name));
     std::vector<Tx> transactions;
-    for (int item : document.Children(document.Find(statement, "INVTRANLIST"))) {
-        const int code = OfxValues::InvestmentTypeCode(document.NameOf(item).toUpper());
-        if (code < 0)
-            continue; // DTSTART, DTEND and elements of other programs
-        Tx tx;
-        tx.type = code;
-        const int end = document.At(item).end;
-        for (int field = item + 1; field < end; ++field)
-            for (size_t f = 0; f < fieldIds.size(); ++f)
-                if (document.At(field).name == fieldIds[f] && tx.*(fields[f].slot) < 0)
-                    tx.*(fields[f].slot) = field;
-        const int index = static_cast<int>(transactions.size());
-        if (tx.date < 0 || !OfxValues::ParseOfxDate(QString::fromLatin1(document.RawText(tx.date))))
-            return Fail(ErrorBadValue, QStringLiteral("Investment transaction %1 has no valid trade date (\"%2\").")
-                                           .arg(describe(document, tx.fitId, index), document.Text(tx.date)));
-        for (int number : {tx.total, tx.units, tx.unitPrice})
-            if (number >= 0 && !OfxValues::NormalizeAmount(QString::fromLatin1(document.RawText(number))))
-                return Fail(ErrorBadValue, QStringLiteral("The amount \"%1\" of investment transaction %2 is not a number.")
-                                               .arg(document.Text(number), describe(document, tx.fitId, index)));
-        transactions.push_back(tx);
+    std::vector<Statement> statements;
+    for (int statementNode : *found) {
+        Statement statement;
+        statement.accountId = document.TextOf(document.Find(statementNode, "INVACCTFROM"), "ACCTID").trimmed();
+        statement.currency = document.TextOf(statementNode, "CURDEF").trimmed().toUpper();
+        statement.firstTx = static_cast<int>(transactions.size());
+        for (int item : document.Children(document.Find(statementNode, "INVTRANLIST"))) {
+            const int code = OfxValues::InvestmentTypeCode(document.NameOf(item).toUpper());
+            if (code < 0)
+                continue; // DTSTART, DTEND and elements of other programs
+            Tx tx;
+            tx.type = code;
+            const int end = document.At(item).end;
+            for (int field = item + 1; field < end; ++field)
+                for (size_t f = 0; f < fieldIds.size(); ++f)
+                    if (document.At(field).name == fieldIds[f] && tx.*(fields[f].slot) < 0)
+                        tx.*(fields[f].slot) = field;
+            const int index = static_cast<int>(transactions.size());
+            if (tx.date < 0 || !OfxValues::ParseOfxDate(QString::fromLatin1(document.RawText(tx.date))))
+                return Fail(ErrorBadValue, QStringLiteral("Investment transaction %1 has no valid trade date (\"%2\").")
+                                               .arg(describe(document, tx.fitId, index), document.Text(tx.date)));
+            for (int number : {tx.total, tx.units, tx.unitPrice})
+                if (number >= 0 && !OfxValues::NormalizeAmount(QString::fromLatin1(document.RawText(number))))
+                    return Fail(ErrorBadValue,
+                                QStringLiteral("The amount \"%1\" of investment transaction %2 is not a number.")
+                                    .arg(document.Text(number), describe(document, tx.fitId, index)));
+            transactions.push_back(tx);
+        }
+        statement.txCount = static_cast<int>(transactions.size()) - statement.firstTx;
+        statements.push_back(statement);
     }
     std::vector<Security> securities;
     for (int info : document.Children(document.Find(OfxDocument::Root, "SECLIST"))) {
@@ -353,10 +395,12 @@ int InvStatement::ReadStatement(OfxDocument &document, bool fromFile)
         security.ticker = document.TextOf(secInfo, "TICKER").trimmed();
         securities.push_back(security);
     }
+    const QString firstAccountId = statements.front().accountId;
     m_document = std::move(document);
     m_transactions = std::move(transactions);
+    m_statements = std::move(statements);
     m_securities = std::move(securities);
-    m_accountId = accountId;
+    m_accountId = firstAccountId;
     return Succeed();
 }
 
@@ -438,6 +482,42 @@ QString InvStatement::SecSecurityId(int index) const
 QString InvStatement::SecTicker(int index) const
 {
     return index >= 0 && index < SecCount() ? m_securities[static_cast<size_t>(index)].ticker : QString();
+}
+
+// ---------------------------------------------------------------- statements
+
+int StatementReader::StatementCount() const
+{
+    return static_cast<int>(m_statements.size());
+}
+
+const StatementReader::Statement *StatementReader::StatementAt(int index) const
+{
+    return index >= 0 && index < StatementCount() ? &m_statements[static_cast<size_t>(index)] : nullptr;
+}
+
+QString StatementReader::StatementAccountId(int index) const
+{
+    const Statement *statement = StatementAt(index);
+    return statement ? statement->accountId : QString();
+}
+
+QString StatementReader::StatementCurrency(int index) const
+{
+    const Statement *statement = StatementAt(index);
+    return statement ? statement->currency : QString();
+}
+
+int StatementReader::StatementFirstTx(int index) const
+{
+    const Statement *statement = StatementAt(index);
+    return statement ? statement->firstTx : 0;
+}
+
+int StatementReader::StatementTxCount(int index) const
+{
+    const Statement *statement = StatementAt(index);
+    return statement ? statement->txCount : 0;
 }
 
 } // namespace OfxKit

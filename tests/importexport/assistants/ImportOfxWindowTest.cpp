@@ -71,7 +71,7 @@ TEST_F(ImportOfxWindowTest, AskForAFileThenShowTheRulesThenImport)
     EXPECT_EQ(page(), ImportOfxWindow::ProgressPage);
     EXPECT_EQ(chooserShown, 1);
     EXPECT_EQ(window.ButtonResult, ButtonResultOk);
-    EXPECT_EQ(window.StatusText()->text(), QStringLiteral("Finished"));
+    EXPECT_EQ(window.StatusText()->text(), QStringLiteral("Finished. 2 transactions were imported."));
     EXPECT_FALSE(window.Buttons()->OkButton()->isEnabled());
     EXPECT_TRUE(window.Buttons()->CancelButton()->isEnabled());
     EXPECT_EQ(window.Buttons()->CancelButton()->text(), QStringLiteral("Close"));
@@ -93,8 +93,70 @@ TEST_F(ImportOfxWindowTest, AnUnreadableFileStillFinishes)
     EXPECT_TRUE(user->errors.at(0).message.startsWith(QStringLiteral("Error reading import file:")));
     EXPECT_EQ(window.ButtonResult, ButtonResultOk);
     EXPECT_TRUE(window.Buttons()->CancelButton()->isEnabled());
+    // After the error window the assistant does not claim to have finished.
+    EXPECT_EQ(window.StatusText()->text(), QStringLiteral("The file was not imported."));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 0);
 }
+
+// What the status says after each way an import can end.
+struct StatusCase
+{
+    const char *name;
+    QByteArray file;
+    bool chooseAccount;
+    const char *status;
+    int stored;
+};
+
+void PrintTo(const StatusCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+QByteArray withoutTransactions(const QList<QByteArray> &fitIds)
+{
+    QByteArray file = kStatement;
+    for (const QByteArray &fitId : fitIds) {
+        const qsizetype at = file.indexOf("<FITID>" + fitId);
+        const qsizetype begin = file.lastIndexOf("<STMTTRN>", at);
+        const qsizetype end = file.indexOf("</STMTTRN>", at) + 10;
+        file.remove(begin, end - begin);
+    }
+    return file;
+}
+
+class ImportOfxStatusTest : public ImportOfxWindowTest, public ::testing::WithParamInterface<StatusCase>
+{
+};
+
+TEST_P(ImportOfxStatusTest, SaysWhatWasImported)
+{
+    const StatusCase &c = GetParam();
+    window.FilenameField()->setText(givenFile(c.file, QStringLiteral("status.ofx")));
+    cont();
+    if (c.chooseAccount)
+        choosingTheAccount();
+    else
+        playModal({{QStringLiteral("SelectImportAccountWindow"), [](QWidget *w) {
+                        static_cast<SelectImportAccountWindow *>(w)->CancelButton()->click();
+                    }}});
+    cont();
+    EXPECT_EQ(window.StatusText()->text(), QLatin1String(c.status));
+    EXPECT_TRUE(window.Buttons()->CancelButton()->isEnabled());
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_TRUE(user->messages.isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ImportOfxStatusTest,
+    ::testing::Values(
+        StatusCase{"NoTransactions", withoutTransactions({"A-1", "A-2"}), false, "Finished. Nothing new was imported.",
+                   0},
+        StatusCase{"OneTransaction", withoutTransactions({"A-1"}), true, "Finished. 1 transaction was imported.", 1},
+        StatusCase{"AccountChoiceCancelled", kStatement, false, "The import was cancelled. Nothing was imported.",
+                   0}),
+    [](const ::testing::TestParamInfo<StatusCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ImportOfxWindowTest, CancelBeforeTheImportLeavesTheResultCancelled)
 {

@@ -38,7 +38,8 @@ TEST_F(AssistantTest, AccountChooserListsByUseAndPreselectsTheCurrentAccount)
         {Use::Csv, 1, false, QStringLiteral("Select Account")},
         {Use::Qif, 2, true, QStringLiteral("Select Account")},
         {Use::Ofx, 2, true, QStringLiteral("Select Account")},
-        {Use::OfxInvestmentTransfer, 1, false, QStringLiteral("Select Investment Transfer Account")},
+        // "None" first: linking the trades to another account is a choice.
+        {Use::OfxInvestmentTransfer, 2, false, QStringLiteral("Select Investment Transfer Account")},
     };
     App::CurrentAccountID = broker;
     for (const Case &c : cases) {
@@ -52,6 +53,11 @@ TEST_F(AssistantTest, AccountChooserListsByUseAndPreselectsTheCurrentAccount)
         else
             EXPECT_EQ(window.AccountPopup()->currentIndex(), 0);
     }
+    SelectImportAccountWindow transfer(Use::OfxInvestmentTransfer);
+    EXPECT_EQ(transfer.AccountPopup()->itemText(0), SelectImportAccountWindow::NoTransferText());
+    transfer.OKButton()->click();
+    EXPECT_EQ(transfer.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(transfer.AccountID, SelectImportAccountWindow::NoTransferAccount);
 
     // OK without a row says so and keeps the window; with one it answers it.
     SelectImportAccountWindow csv(Use::Csv);

@@ -137,8 +137,9 @@ TEST_F(OfxImportTest, InvestmentHoldingsAndCashMatchTheStatementsPositions)
     questions.account = brokerage;
     questions.transferAccount = checking;
     ASSERT_EQ(run(QStringLiteral("investment_from_nothing.ofx")).accountId, brokerage);
-    // Only the bank transaction of the account moves money from elsewhere.
-    EXPECT_EQ(questions.transferAsked, 1);
+    // Every trade is paid from the account's cash and the opening deposit is
+    // a bank transaction of the account itself: nothing asks for another account.
+    EXPECT_EQ(questions.transferAsked, 0);
     EXPECT_EQ(context.skipped, QStringList{QStringLiteral("JRNLFUND 02/20/2024")});
 
     // Positions (INVPOSLIST): AAPL 6, VTI 20.5; AVAILCASH 7167.50.
@@ -149,7 +150,7 @@ TEST_F(OfxImportTest, InvestmentHoldingsAndCashMatchTheStatementsPositions)
     EXPECT_DOUBLE_EQ(scalar(holdings, {QStringLiteral("AAPL")}).toDouble(), 6.0);
     EXPECT_DOUBLE_EQ(scalar(holdings, {QStringLiteral("VTI")}).toDouble(), 20.5);
     EXPECT_EQ(db->GetAccountBalance(brokerage, false), Money::fromString(QStringLiteral("7167.50")));
-    EXPECT_EQ(db->GetAccountBalance(checking, false), Money::fromString(QStringLiteral("-10000")));
+    EXPECT_EQ(db->GetAccountBalance(checking, false), Money());
     // Fees come from the totals: 10 x 150 + 5 = 1505, 4 x 160 - 5 = 635.
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT InvestmentFee FROM Transactions WHERE FiTId = 'I-2'")).toDouble(),
                      5.0);
@@ -182,7 +183,11 @@ TEST_F(OfxImportTest, CancelledTransferQuestionOrWalkStoresNothing)
 {
     const int brokerage = givenAccount(QStringLiteral("Brokerage"), 6);
     questions.account = brokerage;
-    EXPECT_EQ(run(QStringLiteral("investment_from_nothing.ofx")).accountId, -1);
+    // The trade paid from outside asks, after three bank lines were walked.
+    const OfxImport::FileResult cancelled = run(QStringLiteral("brokerage_cash.ofx"));
+    EXPECT_EQ(cancelled.accountId, -1);
+    EXPECT_EQ(cancelled.outcome, OfxImport::FileResult::Outcome::Cancelled);
+    EXPECT_EQ(questions.transferAsked, 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
 
     // A failure in the middle of the walk rolls back the rows before it.
@@ -236,11 +241,174 @@ TEST_F(OfxImportTest, StatementWithoutTransactionsIsNothingNewNotAnError)
 {
     givenAccount(QStringLiteral("Checking"));
     const OfxImport::FileResult result = run(QStringLiteral("empty.ofx"));
+    EXPECT_EQ(result.outcome, OfxImport::FileResult::Outcome::Imported);
     EXPECT_EQ(result.accountId, -1);
+    EXPECT_EQ(result.stored, 0);
     EXPECT_FALSE(result.cancelled);
     EXPECT_TRUE(user->errors.isEmpty());
-    ASSERT_EQ(user->messages.size(), 1);
-    EXPECT_EQ(user->messages.at(0).text, "The file holds no transactions.");
+    EXPECT_TRUE(user->messages.isEmpty());
+    EXPECT_EQ(questions.accountAsked, 0); // nothing to store, no account needed
+}
+
+TEST_F(OfxImportTest, EveryStatementOfTheFileGoesToItsOwnAccount)
+{
+    // Bank statements side by side and in two wrappers, the first one empty,
+    // and a card statement beside them.
+    const auto account = [this](const QString &name, const QString &number, int type = 0) {
+        const int id = givenAccount(name, type);
+        exec(QStringLiteral("UPDATE Accounts SET LastFourDigits = ? WHERE ID = ?"), {number, id});
+        return id;
+    };
+    const int empty = account(QStringLiteral("Checking"), QStringLiteral("111"));
+    const int savings = account(QStringLiteral("Savings"), QStringLiteral("222"));
+    const int joint = account(QStringLiteral("Joint"), QStringLiteral("333"));
+    const int card = account(QStringLiteral("Card"), QStringLiteral("4444"), 1);
+
+    const OfxImport::FileResult result = run(QStringLiteral("several_statements.ofx"));
+    ASSERT_EQ(result.outcome, OfxImport::FileResult::Outcome::Imported);
+    EXPECT_EQ(questions.accountAsked, 0);
+    EXPECT_EQ(result.stored, 4);
+    EXPECT_EQ(ids.size(), 4);
+    const auto rowsOf = [this](int id) {
+        return count(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ?"), {id});
+    };
+    EXPECT_EQ(rowsOf(empty), 0);
+    EXPECT_EQ(rowsOf(savings), 2);
+    EXPECT_EQ(rowsOf(joint), 1); // its FITID S-1 is also one of the savings account's
+    EXPECT_EQ(rowsOf(card), 1);
+    EXPECT_EQ(db->GetAccountBalance(savings, false), Money::fromString(QStringLiteral("501.25")));
+    EXPECT_EQ(db->GetAccountBalance(card, false), Money::fromString(QStringLiteral("-42.10")));
+    // Each account's new rows for its duplicate check.
+    ASSERT_EQ(result.accounts.size(), 3);
+    QList<int> receivers;
+    for (const OfxImport::FileResult::Received &received : result.accounts) {
+        receivers << received.accountId;
+        EXPECT_EQ(received.newIds.size(), rowsOf(received.accountId));
+    }
+    EXPECT_EQ(receivers, (QList<int>{savings, joint, card}));
+
+    // Again: every account already holds its rows.
+    const OfxImport::FileResult again = run(QStringLiteral("several_statements.ofx"));
+    EXPECT_EQ(again.outcome, OfxImport::FileResult::Outcome::Imported);
+    EXPECT_EQ(again.stored, 0);
+    EXPECT_EQ(context.known, 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 4);
+}
+
+TEST_F(OfxImportTest, UnmatchedStatementsAreAskedForBeforeAnythingIsStored)
+{
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    // No number matches: each statement with transactions asks; a cancel
+    // at the last question stores nothing.
+    questions.account = checking;
+    int asked = 0;
+    struct CancelThird final : OfxImport::OfxImportQuestions
+    {
+        int &asked;
+        int account;
+        CancelThird(int &a, int id) : asked(a), account(id) {}
+        std::optional<int> ChooseOfxAccount() override
+        {
+            return ++asked < 3 ? std::optional<int>(account) : std::nullopt;
+        }
+        std::optional<int> ChooseInvestmentTransferAccount() override { return std::nullopt; }
+    } cancelThird(asked, checking);
+    context = OfxImport::WalkContext();
+    context.newTransactionIds = &ids;
+    const OfxImport::FileResult cancelled =
+        OfxImport::ImportOfx(kFixtures + QStringLiteral("/several_statements.ofx"), *db, cancelThird, context);
+    EXPECT_EQ(cancelled.outcome, OfxImport::FileResult::Outcome::Cancelled);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
+
+    const OfxImport::FileResult all = run(QStringLiteral("several_statements.ofx"));
+    EXPECT_EQ(questions.accountAsked, 3);
+    EXPECT_EQ(all.accountId, checking);
+    // S-1 of the second bank statement is known by then: the same account.
+    EXPECT_EQ(all.stored, 3);
+    EXPECT_EQ(context.known, 1);
+}
+
+TEST_F(OfxImportTest, BankLinesOfABrokerageMoveItsOwnCash)
+{
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    const int brokerage = givenAccount(QStringLiteral("Brokerage"), 6);
+    exec(QStringLiteral("UPDATE Accounts SET LastFourDigits = '90009' WHERE ID = ?"), {brokerage});
+    // Interest, a fee and a card purchase stay in the brokerage whatever the
+    // user answers for the trade paid from outside: linking it is a choice.
+    struct Case
+    {
+        int transferAnswer;
+        double checkingBalance;
+        QVariant buyCategory;
+    };
+    const Case cases[] = {{-1, 0.0, QVariant()}, {checking, 200.0, QVariant(checking)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.transferAnswer);
+        exec(QStringLiteral("DELETE FROM Transactions"));
+        questions.transferAsked = 0;
+        questions.transferAccount = c.transferAnswer;
+        ASSERT_EQ(run(QStringLiteral("brokerage_cash.ofx")).accountId, brokerage);
+        EXPECT_EQ(questions.transferAsked, 1);
+        const QString row = QStringLiteral("SELECT InvestmentAction, Deposit, Withdrawal, CategoryID, Status2 "
+                                           "FROM Transactions WHERE FiTId = ?");
+        const struct
+        {
+            const char *fitId;
+            int action;
+            QVariant deposit, withdrawal;
+        } lines[] = {{"B-1", 7, 3.2, QVariant()}, {"B-2", 6, QVariant(), 5.0}, {"B-3", 6, QVariant(), 18.75}};
+        for (const auto &line : lines) {
+            SCOPED_TRACE(line.fitId);
+            RecordSetPtr rs = db->SqlSelectFailsafe(row, {QString::fromLatin1(line.fitId)});
+            ASSERT_FALSE(rs->eof());
+            EXPECT_EQ(rs->fieldAt(0).integerValue(), line.action);
+            EXPECT_EQ(rs->fieldAt(1).isNull(), line.deposit.isNull());
+            EXPECT_EQ(rs->fieldAt(2).isNull(), line.withdrawal.isNull());
+            if (!line.deposit.isNull()) {
+                EXPECT_DOUBLE_EQ(rs->fieldAt(1).doubleValue(), line.deposit.toDouble());
+            }
+            if (!line.withdrawal.isNull()) {
+                EXPECT_DOUBLE_EQ(rs->fieldAt(2).doubleValue(), line.withdrawal.toDouble());
+            }
+            EXPECT_TRUE(rs->fieldAt(3).isNull());
+            EXPECT_EQ(rs->fieldAt(4).integerValue(), 0);
+        }
+        const QVariant buyCategory = scalar(QStringLiteral("SELECT CategoryID FROM Transactions WHERE FiTId = 'B-4'"));
+        EXPECT_EQ(buyCategory.isNull(), c.buyCategory.isNull());
+        if (!c.buyCategory.isNull()) {
+            EXPECT_EQ(buyCategory.toInt(), c.buyCategory.toInt());
+        }
+        EXPECT_EQ(db->GetAccountBalance(checking, false).toDouble(), -c.checkingBalance);
+    }
+}
+
+TEST_F(OfxImportTest, StatementInAnotherCurrencyAsksBeforeStoring)
+{
+    const int checking = givenAccount(QStringLiteral("Checking")); // USD
+    exec(QStringLiteral("UPDATE Accounts SET LastFourDigits = '777' WHERE ID = ?"), {checking});
+
+    user->answers.enqueue(1); // Cancel
+    const OfxImport::FileResult refused = run(QStringLiteral("cad_checking.ofx"));
+    EXPECT_EQ(refused.outcome, OfxImport::FileResult::Outcome::Cancelled);
+    ASSERT_EQ(user->questions.size(), 1);
+    EXPECT_TRUE(user->questions.at(0).text.contains(QStringLiteral("CAD")));
+    EXPECT_TRUE(user->questions.at(0).text.contains(QStringLiteral("USD")));
+    EXPECT_TRUE(user->questions.at(0).text.contains(QStringLiteral("Checking")));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Payees WHERE Name = 'Tim''s'")), 0);
+
+    user->answers.enqueue(0); // Import
+    EXPECT_EQ(run(QStringLiteral("cad_checking.ofx")).stored, 1);
+    EXPECT_EQ(user->questions.size(), 2);
+
+    // An account kept in the statement's currency asks nothing.
+    exec(QStringLiteral("UPDATE Accounts SET CurrencyID = (SELECT ID FROM Currencies WHERE Code = 'CAD') "
+                         "WHERE ID = ?"),
+         {checking});
+    exec(QStringLiteral("DELETE FROM Transactions"));
+    EXPECT_EQ(run(QStringLiteral("cad_checking.ofx")).stored, 1);
+    EXPECT_EQ(user->questions.size(), 2);
 }
 
 TEST(OfxImportValues, DatesAndTextClean)

@@ -28,7 +28,8 @@ TEST(OfxImportProbe, ImportsEachStatementIntoTheAccountOfItsKindOrRefusesIt)
     EXPECT_TRUE(lines[2].contains(QStringLiteral("imported 8 transactions into 1 investment account, 2 securities, "
                                                  "balance 7167.50, 1 skipped (JRNLFUND 02/20/2024)")))
         << lines[2].toStdString();
-    EXPECT_TRUE(lines[3].endsWith(QStringLiteral("empty.ofx: refused: The file holds no transactions.")))
+    EXPECT_TRUE(lines[3].endsWith(
+        QStringLiteral("empty.ofx: imported nothing new: the statement lists no transactions")))
         << lines[3].toStdString();
     EXPECT_TRUE(lines[4].contains(QStringLiteral("missing.qfx: refused: Error reading import file:")))
         << lines[4].toStdString();

@@ -434,7 +434,9 @@ TEST_F(DirectConnectWindowsTest, AssistantDownloadsEveryTickedAccountPastAFailin
     clickOk(w.OkCancelButtonsContainer1);
     EXPECT_EQ(contacted, (QList<int>{a, b, c}));
     EXPECT_EQ(w.FailedAccounts, QList<int>{b});
-    EXPECT_EQ(w.StatusText->text(), QStringLiteral("Finished"));
+    // Not "Finished": one account was not downloaded.
+    EXPECT_EQ(w.StatusText->text(),
+              QStringLiteral("1 of 3 account(s) could not be downloaded. Nothing was imported."));
     EXPECT_EQ(w.ButtonResult, ButtonResultOk);
     EXPECT_FALSE(w.OkCancelButtonsContainer1->OkButton()->isEnabled());
     EXPECT_TRUE(w.OkCancelButtonsContainer1->CancelButton()->isEnabled());
@@ -471,8 +473,37 @@ TEST_F(DirectConnectWindowsTest, AssistantAgainstTheBankNamesTheFailingAccountAn
     EXPECT_EQ(rowsOf(first), 3);
     EXPECT_EQ(rowsOf(second), 0);
     EXPECT_EQ(rowsOf(third), 1);
-    EXPECT_EQ(w.StatusText->text(), QStringLiteral("Finished"));
+    EXPECT_EQ(w.StatusText->text(),
+              QStringLiteral("1 of 3 account(s) could not be downloaded. 4 transactions were imported."));
     EXPECT_EQ(w.ButtonResult, ButtonResultOk);
+}
+
+TEST_F(DirectConnectWindowsTest, AssistantSaysFinishedOnlyWhenEveryAccountCameIn)
+{
+    for (const QString &name : {QStringLiteral("Alpha"), QStringLiteral("Beta")})
+        exec(QStringLiteral("UPDATE Accounts SET OfxUser = 'demo' WHERE ID = ?"), {givenAccount(name)});
+    struct Case
+    {
+        QList<bool> succeeds;
+        QString status;
+    };
+    const Case cases[] = {
+        {{true, true}, QStringLiteral("Finished. Nothing new was imported.")},
+        {{false, true}, QStringLiteral("1 of 2 account(s) could not be downloaded. Nothing was imported.")},
+        {{false, false}, QStringLiteral("2 of 2 account(s) could not be downloaded. Nothing was imported.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        DirectConnectWindow w;
+        int call = 0;
+        w.SetDownloader([&](int, const QString &, QList<int> &) { return c.succeeds.value(call++); });
+        play({});
+        clickOk(w.OkCancelButtonsContainer1);
+        clickOk(w.OkCancelButtonsContainer1);
+        EXPECT_EQ(call, 2);
+        EXPECT_EQ(w.StatusText->text(), c.status);
+        EXPECT_TRUE(w.OkCancelButtonsContainer1->CancelButton()->isEnabled());
+    }
 }
 
 } // namespace

@@ -221,6 +221,58 @@ TEST(OfxReading, CardAndInvestmentStatements)
     EXPECT_EQ(inv.SecTicker(2), QString());
 }
 
+// An institution may answer for several accounts at once: statements side by
+// side in one wrapper, in several wrappers, empty ones among them.
+TEST(OfxReading, EveryStatementOfAFileIsRead)
+{
+    const auto stmt = [](const QByteArray &account, const QByteArray &currency, const QByteArray &transactions) {
+        return "<STMTRS><CURDEF>" + currency + "<BANKACCTFROM><BANKID>1<ACCTID>" + account +
+               "<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>" + transactions + "</BANKTRANLIST></STMTRS>";
+    };
+    const auto tx = [](const QByteArray &fitId) {
+        return "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240103<TRNAMT>-1<FITID>" + fitId + "<NAME>x</STMTTRN>";
+    };
+    const QByteArray ok = "<TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>";
+    const QByteArray file = "<OFX>" + kSignOn + "<BANKMSGSRSV1><STMTTRNRS>" + ok + stmt("A", "USD", "") +
+                            stmt("B", "cad", tx("b1") + tx("b2")) + "</STMTTRNRS><STMTTRNRS>" + ok +
+                            stmt("C", "USD", tx("c1")) + "</STMTTRNRS></BANKMSGSRSV1>"
+                            "<CREDITCARDMSGSRSV1><CCSTMTTRNRS>" + ok +
+                            "<CCSTMTRS><CURDEF>EUR<CCACCTFROM><ACCTID>D</CCACCTFROM><BANKTRANLIST>" + tx("d1") +
+                            "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1></OFX>";
+    const QString path = givenFile(file);
+
+    BankStatement bank;
+    ASSERT_EQ(bank.ReadOFXDataFile(path), 0) << bank.GetLastError().toStdString();
+    ASSERT_EQ(bank.StatementCount(), 3);
+    EXPECT_EQ(bank.TxCount(), 3);
+    EXPECT_EQ(bank.AccountId(), QStringLiteral("A"));
+    const struct
+    {
+        const char *account, *currency;
+        int first, count;
+    } expected[] = {{"A", "USD", 0, 0}, {"B", "CAD", 0, 2}, {"C", "USD", 2, 1}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(bank.StatementAccountId(i), QLatin1String(expected[i].account));
+        EXPECT_EQ(bank.StatementCurrency(i), QLatin1String(expected[i].currency));
+        EXPECT_EQ(bank.StatementFirstTx(i), expected[i].first);
+        EXPECT_EQ(bank.StatementTxCount(i), expected[i].count);
+    }
+    EXPECT_EQ(bank.TxFITID(2), QStringLiteral("c1"));
+    EXPECT_EQ(bank.StatementTxCount(3), 0);
+
+    CCStatement card;
+    ASSERT_EQ(card.ReadOFXDataFile(path), 0);
+    ASSERT_EQ(card.StatementCount(), 1);
+    EXPECT_EQ(card.StatementAccountId(0), QStringLiteral("D"));
+    EXPECT_EQ(card.StatementCurrency(0), QStringLiteral("EUR"));
+    EXPECT_EQ(card.TxFITID(0), QStringLiteral("d1"));
+
+    // A failed read forgets the statements of the one before.
+    EXPECT_NE(bank.ReadOFXDataFile(givenFile("<OFX>" + kSignOn + "</OFX>")), 0);
+    EXPECT_EQ(bank.StatementCount(), 0);
+}
+
 struct RefusalCase
 {
     const char *name;
