@@ -100,6 +100,98 @@ TEST_F(RekeyTrials, AKillAtAnyMomentLeavesTheOldOrTheNewKeyAndNoCopyOnceOpened)
     EXPECT_EQ(killedWhileWorking, kTrials);
 }
 
+// A data file with a second hard link is re-keyed in place; a kill while
+// its bytes are being written must still leave a file that opens with one of
+// the keys and holds everything, under both names.
+TEST_F(RekeyTrials, AKillDuringTheInPlaceRewriteOfAHardLinkedFileLosesNothing)
+{
+    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    ASSERT_TRUE(QFileInfo(child).isExecutable()) << child.toStdString();
+    {
+        // Enough pages that the rewrite takes a noticeable share of each cycle.
+        auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+        ASSERT_TRUE(db);
+        db->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+        for (int i = 0; i < 400; ++i)
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"),
+                                   {QString(4000, QChar(u'a' + i % 26))}, true);
+        db->close();
+    }
+    const QString other = path + QStringLiteral(".link");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    QStringList expected = {QStringLiteral("Household.cqd"), QStringLiteral("Household.cqd.link")};
+
+    constexpr int kTrials = 100;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        SCOPED_TRACE(trial);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(child, {path});
+        ASSERT_TRUE(process.waitForStarted());
+        ASSERT_TRUE(process.waitForReadyRead(20000));
+        QThread::usleep(QRandomGenerator::global()->bounded(200, 60000));
+        ASSERT_EQ(process.state(), QProcess::Running);
+        process.kill();
+        process.waitForFinished();
+
+        auto db = openAgain(path);
+        ASSERT_TRUE(db) << "the file no longer opens with any key";
+        auto count = db->SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Payees"));
+        EXPECT_EQ(count->fieldAt(0).integerValue(), 200);
+        db->close();
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        ASSERT_EQ(status.st_nlink, 2u) << "the hard link was broken";
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.sort();
+        ASSERT_EQ(left, expected);
+    }
+}
+
+// A copy left by a kill may hold the data in clear text: it is readable by
+// its owner only, even beside a file everybody may read, and it is gone as
+// soon as the file is opened again, before any password is asked for.
+TEST_F(RekeyTrials, LeftCopiesAreOwnerOnlyAndGoBeforeThePasswordPrompt)
+{
+    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    ASSERT_TRUE(QFileInfo(child).isExecutable()) << child.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    int leftovers = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(child, {path});
+        ASSERT_TRUE(process.waitForStarted());
+        ASSERT_TRUE(process.waitForReadyRead(20000));
+        QThread::usleep(QRandomGenerator::global()->bounded(200, 25000));
+        process.kill();
+        process.waitForFinished();
+
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (name == QLatin1String("Household.cqd"))
+                continue;
+            ++leftovers;
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(name)).constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 077, 0u) << name.toStdString() << " is readable by others";
+        }
+        // The user gives up at the prompt (if there is one): the copies are gone all the same.
+        OpeningHooks::SetPasswordPrompt([](const QString &, QWidget *) { return std::optional<QString>(); });
+        auto refused = AppDatabase::LoadDatabase(path, nullptr, false);
+        OpeningHooks::Reset();
+        if (refused)
+            refused->close();
+        ASSERT_EQ(dir.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("Household.cqd")});
+
+        auto db = openAgain(path);
+        ASSERT_TRUE(db);
+        db->close();
+    }
+    EXPECT_GT(leftovers, 0) << "no kill left a copy behind: the trial proved nothing";
+}
+
 TEST_F(RekeyTrials, AFileReachedThroughALinkIsReKeyedWhereItLiesWithItsModeAndHardLinks)
 {
     const QString real = QDir(newTestFolder(QStringLiteral("real"))).filePath(QStringLiteral("Real.cqd"));
