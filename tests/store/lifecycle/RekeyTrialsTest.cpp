@@ -113,7 +113,7 @@ TEST_F(RekeyTrials, AKillDuringTheInPlaceRewriteOfAHardLinkedFileLosesNothing)
         auto db = AppDatabase::LoadDatabase(path, nullptr, false);
         ASSERT_TRUE(db);
         db->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
-        for (int i = 0; i < 400; ++i)
+        for (int i = 0; i < 100; ++i)
             db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"),
                                    {QString(4000, QChar(u'a' + i % 26))}, true);
         db->close();
@@ -123,7 +123,7 @@ TEST_F(RekeyTrials, AKillDuringTheInPlaceRewriteOfAHardLinkedFileLosesNothing)
     QStringList expected = {QStringLiteral("Household.cqd"), QStringLiteral("Household.cqd.link")};
 
     // With strace each kill lands on a write over the file's content (the
-    // rewrite of the first or a later cycle; about 25 writes each); without
+    // rewrite of the first or a later cycle; about 7 writes each); without
     // it, at a moment of the clock, mostly elsewhere in the cycle.
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     constexpr int kTrials = 100;
@@ -135,7 +135,7 @@ TEST_F(RekeyTrials, AKillDuringTheInPlaceRewriteOfAHardLinkedFileLosesNothing)
             process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
                                    QStringLiteral("/dev/null"), QStringLiteral("-P"), path, QStringLiteral("-e"),
                                    QStringLiteral("trace=write"), QStringLiteral("-e"),
-                                   QStringLiteral("inject=write:signal=SIGKILL:when=%1").arg(1 + trial * 7 % 60),
+                                   QStringLiteral("inject=write:signal=SIGKILL:when=%1").arg(1 + trial * 3 % 20),
                                    child, path});
             ASSERT_TRUE(process.waitForFinished(60000)) << "the chosen write was never reached";
             ASSERT_EQ(process.exitStatus(), QProcess::CrashExit);
