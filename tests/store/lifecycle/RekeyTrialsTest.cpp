@@ -237,6 +237,8 @@ TEST_F(RekeyTrials, AKillAtAChosenStepLeavesAReadableFileAndOnlyOwnerOnlyCopies)
         {"the first write over a hard-linked file", true, "write", 1},
         {"a later write over a hard-linked file", true, "write", 3},
         {"the rename of the finished copy", false, "rename,renameat,renameat2", 1},
+        // Plain, first key, second key, then the clear-text copy's rename.
+        {"the rename of a clear-text copy over an encrypted file", false, "rename,renameat,renameat2", 3},
         {"the first write over a hard-linked file, once more", true, "write", 1},
     };
     for (const auto &c : cases) {
@@ -267,17 +269,26 @@ TEST_F(RekeyTrials, AKillAtAChosenStepLeavesAReadableFileAndOnlyOwnerOnlyCopies)
                 continue;
             EXPECT_EQ(status.st_mode & 077, 0u) << name.toStdString() << " is readable by others";
         }
-        auto db = openAgain(path);
-        ASSERT_TRUE(db) << "the file no longer opens with any key";
-        auto count = db->SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Payees"));
-        EXPECT_EQ(count->fieldAt(0).integerValue(), 200);
-        db->close();
+        // The user gives up at the password prompt (if one comes): the copies
+        // are gone all the same.
+        OpeningHooks::SetPasswordPrompt([](const QString &, QWidget *) { return std::optional<QString>(); });
+        if (auto refused = AppDatabase::LoadDatabase(path, nullptr, false))
+            refused->close();
+        OpeningHooks::Reset();
         QStringList expected = {QStringLiteral("Household.cqd")};
         if (c.hardLink)
             expected << QStringLiteral("Household.cqd.link");
         QStringList left = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
         left.sort();
         EXPECT_EQ(left, expected);
+
+        auto db = openAgain(path);
+        ASSERT_TRUE(db) << "the file no longer opens with any key";
+        auto count = db->SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Payees"));
+        EXPECT_EQ(count->fieldAt(0).integerValue(), 200);
+        // Each case starts from a plain file, so the steps count alike.
+        ASSERT_TRUE(db->decrypt()) << db->errorMessage().toStdString();
+        db->close();
         if (c.hardLink) {
             EXPECT_EQ(fileHash(other), fileHash(path)) << "the names hold different content";
         }
