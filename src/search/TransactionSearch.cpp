@@ -22,6 +22,20 @@ struct Conditions
     sqldb::Params ownValues;
 };
 
+// The text as a LIKE pattern that matches it literally, with a backslash
+// as the escape character.
+QString likeLiteral(const QString &text)
+{
+    QString literal;
+    literal.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            literal += u'\\';
+        literal += c;
+    }
+    return literal;
+}
+
 Conditions buildConditions(AppDatabase &db, const Criteria &c, const QString &parentAlias, const QString &ownAlias)
 {
     Conditions out;
@@ -63,9 +77,10 @@ Conditions buildConditions(AppDatabase &db, const Criteria &c, const QString &pa
         out.parentValues << c.number.trimmed();
     }
     if (c.useMemo) {
-        // Containment; "%" and "_" typed by the user stay wildcards.
-        out.own << QStringLiteral("FOLD(%1Memo) LIKE FOLD(?)").arg(ownAlias);
-        out.ownValues << QStringLiteral("%") + c.memo.trimmed() + QStringLiteral("%");
+        // Containment of the text as typed: "%" and "_" in it are themselves,
+        // so "50%" finds a memo with "50%" and not every one with "50".
+        out.own << QStringLiteral("FOLD(%1Memo) LIKE FOLD(?) ESCAPE '\\'").arg(ownAlias);
+        out.ownValues << QStringLiteral("%") + likeLiteral(c.memo.trimmed()) + QStringLiteral("%");
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/App.h"
 #include "app/core/ErrorReport.h"
+#include "app/core/Interaction.h"
 #include "store/DatabaseException.h"
 
 namespace FailSafe {
@@ -11,10 +12,26 @@ void ReportAndThrow(const sqldb::Database &db, const QString &head, const QStrin
 {
     const QString eol = ErrorReport::endOfLine();
     QString message = head + eol + db.errorMessage();
-    if (showStatement)
-        message += eol + statement;
-    App::ShowError(message, db.errorCode(), location);
-    throw DatabaseException(db, showStatement ? statement : QString());
+    if (!showStatement) {
+        App::ShowError(message, db.errorCode(), location);
+        throw DatabaseException(db, QString());
+    }
+    // The window names the table; the statement itself (long, and the same
+    // for every file) goes into the report only.
+    if (const QString table = ErrorReport::tableOfStatement(statement); !table.isEmpty())
+        message += eol + QStringLiteral("Table: ") + table;
+    Interaction::ErrorInfo info;
+    info.message = message;
+    info.code = db.errorCode();
+    info.location = location;
+    info.errorText = ErrorReport::errorText(message, info.code);
+    info.report = ErrorReport::buildWithStatement(message, info.code, location, App::GetVersion(),
+                                                  App::GetOSVersion(), statement);
+    Interaction &ui = Interaction::current();
+    ui.setWaitCursor(false);
+    ui.beep();
+    ui.showError(info);
+    throw DatabaseException(db, statement);
 }
 
 } // namespace FailSafe

@@ -163,6 +163,11 @@ bool AppDatabase::RefuseNonDataFile(const QString &file, QWidget *parent)
 
 std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWidget *parent, bool noUpgrade)
 {
+    // What a crash left beside the file goes before anything else: a re-keying
+    // cut short in the middle of rewriting the file is undone, and its copies
+    // (perhaps in clear text) are not left lying while the user is asked for
+    // a password, or when the file then does not open.
+    sqldb::removeTemporaryLeftovers(file);
     // A picture, an export or a text file is no data file whatever its
     // password: no prompt for it.
     if (RefuseNonDataFile(file, parent))
@@ -188,10 +193,6 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
         db->close();
         return nullptr;
     }
-    // What a crash left of a re-keying or a copy beside the file (perhaps a
-    // clear-text copy) goes now that the file itself has proved whole.
-    sqldb::removeTemporaryLeftovers(file);
-
     int version = 0;
     {
         RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT * FROM VantrelCoinquill"));

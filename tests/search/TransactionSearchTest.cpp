@@ -167,6 +167,39 @@ TEST_F(SearchTest, TransferShowsItsOwnSideAndTotalMatchesSqlSumInBaseCurrency)
     EXPECT_EQ(idsOf(byAccount), QList<int>{transfer});
 }
 
+// The memo text is found as typed: "%", "_" and a backslash are no wildcards.
+TEST_F(SearchTest, MemoTextWithWildcardCharactersIsFoundLiterally)
+{
+    const int acct = givenAccount(QStringLiteral("Checking"));
+    struct Case
+    {
+        const char *memo;
+        int id = 0;
+    };
+    Case memos[] = {{"Sale 50% off"}, {"Sale 500 off"}, {"file_name.csv"}, {"fileXname.csv"}, {"C:\\bills"}, {"C:bills"}};
+    for (Case &m : memos) {
+        m.id = givenTx([&](Tx &t) { t.account = acct; t.withdrawal = 1.0; t.date = QStringLiteral("2024-03-01"); });
+        memo(m.id, QString::fromUtf8(m.memo));
+    }
+    const struct
+    {
+        const char *typed;
+        QList<int> found;
+    } searches[] = {
+        {"50%", {memos[0].id}},
+        {"e_n", {memos[2].id}},
+        {"%", {memos[0].id}},
+        {"\\bills", {memos[4].id}},
+        {"sale 5", {memos[0].id, memos[1].id}},
+    };
+    for (const auto &search : searches) {
+        Criteria c;
+        c.useMemo = true;
+        c.memo = QString::fromUtf8(search.typed);
+        EXPECT_EQ(idsOf(c), search.found) << search.typed;
+    }
+}
+
 TEST_F(SearchTest, DateAmountMemoAndPayeeConditions)
 {
     const int acct = givenAccount(QStringLiteral("Checking"));

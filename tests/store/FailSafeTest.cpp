@@ -44,7 +44,9 @@ TEST_F(FailSafe, FailingExecuteShowsOneErrorAndThrowsWithTheStatement)
     } catch (const DatabaseException &e) {
         ASSERT_EQ(user->errors.size(), 1);
         const auto &shown = user->errors.first();
-        EXPECT_EQ(shown.message, QStringLiteral("Error executing SQL:\nno such table: Nowhere\n") + bad);
+        // The window names the table; only the report holds the statement.
+        EXPECT_EQ(shown.message, QStringLiteral("Error executing SQL:\nno such table: Nowhere\nTable: Nowhere"));
+        EXPECT_TRUE(shown.report.endsWith(QStringLiteral("\nSQL:  ") + bad)) << shown.report.toStdString();
         EXPECT_EQ(shown.location, QStringLiteral("SqlExecuteFailsafe"));
         EXPECT_EQ(shown.code, 1);
         EXPECT_EQ(e.Message, QStringLiteral("1: no such table: Nowhere\n   ") + bad);
@@ -81,8 +83,9 @@ TEST_F(FailSafe, FailingSelectReportsHeadMessageAndStatement)
     const QString bad = QStringLiteral("SELECT Nothing FROM Payees");
     EXPECT_THROW(db.SqlSelectFailsafe(bad), DatabaseException);
     ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->errors.first().message,
-              QStringLiteral("Error selecting record(s):\nno such column: Nothing\n") + bad);
+    EXPECT_EQ(user->errors.first().message, QStringLiteral("Error selecting record(s):\nno such column: Nothing\nTable: Payees"));
+    EXPECT_FALSE(user->errors.first().errorText.contains(bad));
+    EXPECT_TRUE(user->errors.first().report.endsWith(QStringLiteral("\nSQL:  ") + bad));
     EXPECT_EQ(user->errors.first().location, QStringLiteral("SqlSelectFailsafe"));
 }
 

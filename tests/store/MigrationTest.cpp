@@ -263,7 +263,10 @@ TEST_F(MigrationTest, AStepFailingLateLeavesTheFileByteForByteAsItWas)
     EXPECT_EQ(noticesShown, 1);
     ASSERT_EQ(user->errors.size(), 1);
     EXPECT_EQ(user->errors.first().location, QStringLiteral("SqlExecuteFailsafe"));
-    EXPECT_TRUE(user->errors.first().message.contains(
+    // The window names the table; the failing statement is in the error report.
+    EXPECT_TRUE(user->errors.first().message.endsWith(QStringLiteral("\nTable: Budgets")))
+        << user->errors.first().message.toStdString();
+    EXPECT_TRUE(user->errors.first().report.contains(
         QStringLiteral("ALTER TABLE Budgets ADD COLUMN UnbudgetedExpenses DOUBLE")));
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));

@@ -25,6 +25,21 @@ QString build(const QString &message, int code, const QString &location,
         + QStringLiteral("Stack:  ") + location;
 }
 
+QString buildWithStatement(const QString &message, int code, const QString &location,
+                           const QString &version, const QString &osVersion, const QString &statement)
+{
+    return build(message, code, location, version, osVersion) + endOfLine() + QStringLiteral("SQL:  ") + statement;
+}
+
+QString tableOfStatement(const QString &statement)
+{
+    static const QRegularExpression table(
+        QStringLiteral("\\b(?:FROM|INTO|UPDATE|TABLE)\\s+(?:IF\\s+(?:NOT\\s+)?EXISTS\\s+)?[\"`\\[]?([A-Za-z_][A-Za-z0-9_]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = table.match(statement);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 bool concernsOfx(const QString &location)
 {
     return location.contains(QLatin1String("ofx"), Qt::CaseInsensitive);

@@ -14,6 +14,13 @@ QString errorText(const QString &message, int code);
 // The five-line report: heading, version, OS, error with code, stack.
 QString build(const QString &message, int code, const QString &location,
               const QString &version, const QString &osVersion);
+// The report with the SQL statement that failed as a last line, "SQL:  …":
+// it helps whoever reads the report, and means nothing in the window.
+QString buildWithStatement(const QString &message, int code, const QString &location,
+                           const QString &version, const QString &osVersion, const QString &statement);
+// The table a statement works on (after FROM, INTO, UPDATE or TABLE); empty
+// when it names none.
+QString tableOfStatement(const QString &statement);
 
 // Whether the online-banking log belongs with an error from this location.
 // Only errors raised by the online-banking code qualify: their location names

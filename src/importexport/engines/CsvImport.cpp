@@ -1,6 +1,7 @@
 #include "importexport/engines/CsvImport.h"
 
 #include "importexport/engines/CsvRows.h"
+#include "importexport/engines/ImportBounds.h"
 #include "importexport/engines/ImportLookups.h"
 #include "importexport/engines/ImportQuestions.h"
 #include "importexport/engines/ImportValues.h"
@@ -111,7 +112,10 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
         result.errorCode = static_cast<int>(file.error());
         return result;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    QString tooLarge;
+    if (!ImportBounds::ReadBounded(file, &bytes, &tooLarge))
+        return refused(tooLarge);
     file.close();
 
     EventYield yield;

@@ -1,6 +1,7 @@
 #include "importexport/engines/CsvRows.h"
 
 #include "importexport/engines/CsvReader.h"
+#include "importexport/engines/ImportBounds.h"
 
 #include <QHash>
 
@@ -63,6 +64,30 @@ ReadResult refused(const QString &message)
     ReadResult result;
     result.refusal = message;
     return result;
+}
+
+// A line can hold a value of each column the assistant offers; a longer one
+// is no row of a statement, and is refused before it is decoded and split.
+constexpr qint64 kMostLineLength = qint64(ImportBounds::kMostFieldLength) * 24;
+
+// The refusal of the first value of a used column longer than any field
+// of the data file; empty when all fit.
+QString checkFieldLengths(const QList<CsvReader::Record> &records, const QList<RoleColumn> &roles)
+{
+    for (const CsvReader::Record &record : records) {
+        for (const RoleColumn &rc : roles) {
+            if (rc.column <= record.fields.size() && record.fields.at(rc.column - 1).size() > ImportBounds::kMostFieldLength)
+                return ImportBounds::FieldTooLongMessage(record.line);
+        }
+    }
+    return QString();
+}
+
+// A row that gives no amount is no transaction: text that is not a
+// statement (a letter, a list, a file of zero bytes) has none on any line.
+QString missingAmountMessage(int line)
+{
+    return QStringLiteral("Line %1 holds no amount in the amount column. Nothing was imported.").arg(line);
 }
 
 } // namespace
@@ -161,6 +186,8 @@ ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std
             roles << RoleColumn{*role, column};
     }
 
+    if (const int longLine = ImportBounds::FirstLongLine(bytes, kMostLineLength); longLine > 0)
+        return refused(ImportBounds::FieldTooLongMessage(longLine));
     int unclosedQuote = 0;
     QList<CsvReader::Record> records = CsvReader::ParseText(CsvReader::DecodeText(bytes), delimiter, &unclosedQuote);
     if (unclosedQuote > 0)
@@ -175,6 +202,8 @@ ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std
             data << std::move(record);
     }
     records.clear();
+    if (const QString tooLong = checkFieldLengths(data, roles); !tooLong.isEmpty())
+        return refused(tooLong);
 
     // The decimal mark is one for the whole file, decided from every amount.
     QStringList amountTexts;
@@ -243,6 +272,8 @@ ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std
             }
             }
         }
+        if (!sawAmount)
+            return refused(missingAmountMessage(record.line));
         rows << std::move(row);
         if (betweenRows)
             betweenRows();

@@ -1,5 +1,6 @@
 #include "importexport/engines/OfxImport.h"
 
+#include "importexport/engines/ImportBounds.h"
 #include "importexport/engines/OfxTransactionStore.h"
 
 #include "app/core/App.h"
@@ -10,6 +11,7 @@
 #include "store/EventYield.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -231,6 +233,35 @@ bool isUnbalanced(const QString &text)
 // Each import may read its file again this often after declaring a tag.
 constexpr int kMaxTagRepeats = 2;
 
+// The refusal of a file too large for a statement, or holding a value longer
+// than any field of the data file; empty for a file within the limits (and
+// for one that cannot be opened: the bridge says why).
+QString boundsRefusal(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes;
+    QString refusal;
+    if (!ImportBounds::ReadBounded(file, &bytes, &refusal))
+        return refusal;
+    if (const int line = ImportBounds::FirstLongMarkupText(bytes, ImportBounds::kMostFieldLength); line > 0)
+        return ImportBounds::FieldTooLongMessage(line);
+    return QString();
+}
+
+// The readers' errors, one line each: the three kinds often fail alike, and
+// the same text three times over tells the user nothing more.
+QString readErrors(const QStringList &kinds)
+{
+    QStringList lines;
+    for (const QString &kind : kinds) {
+        if (!lines.contains(kind))
+            lines << kind;
+    }
+    return lines.join(u'\n');
+}
+
 } // namespace
 
 QDate GetDateFromString(const QString &text)
@@ -335,8 +366,13 @@ int MatchAccountByNumber(AppDatabase &db, const QString &number)
 
 FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &questions, WalkContext &context)
 {
-    Initialize();
     FileResult result;
+    if (const QString refusal = boundsRefusal(path); !refusal.isEmpty()) {
+        result.message = refusal;
+        Interaction::current().message(nullptr, refusal);
+        return result;
+    }
+    Initialize();
     const QByteArray file = path.toUtf8();
     QString bank, card, investment;
     for (int attempt = 0;; ++attempt) {
@@ -358,7 +394,7 @@ FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &q
         }
         if (bank.isEmpty() || card.isEmpty() || investment.isEmpty())
             break;
-        result.message = QStringLiteral("Error reading import file:\n") + bank + u'\n' + card + u'\n' + investment;
+        result.message = QStringLiteral("Error reading import file:\n") + readErrors({bank, card, investment});
         App::ShowError(result.message, 0, QStringLiteral("ReadOfxFile"));
         return result;
     }

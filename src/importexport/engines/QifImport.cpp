@@ -1,6 +1,7 @@
 #include "importexport/engines/QifImport.h"
 
 #include "importexport/engines/CsvReader.h"
+#include "importexport/engines/ImportBounds.h"
 #include "importexport/engines/ImportLookups.h"
 #include "importexport/engines/ImportQuestions.h"
 #include "importexport/engines/ImportValues.h"
@@ -31,6 +32,17 @@ using namespace QifRecords;
 
 // ---------------------------------------------------------------------------
 // Messages
+
+// A last record without its "^" may be whole (some programs leave the mark
+// out) or cut off in the middle of a value ("T-1234.56" cut to "T-12"): it
+// is imported, and the user is told which one to check.
+void noteUnendedLastRecord(const Parsed &parsed, QStringList &notes)
+{
+    if (parsed.unendedLastRecordLine > 0)
+        notes << QStringLiteral("The last record (from line %1) does not end with \"^\": the file may have been cut "
+                                "short there. Check that transaction.")
+                     .arg(parsed.unendedLastRecordLine);
+}
 
 Result refused(const QString &message)
 {
@@ -385,14 +397,21 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
         result.errorCode = static_cast<int>(file.error());
         return result;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    QString tooLarge;
+    if (!ImportBounds::ReadBounded(file, &bytes, &tooLarge))
+        return refused(tooLarge);
     file.close();
     if (bytes.trimmed().isEmpty())
         return refused(QStringLiteral("The file is empty: it holds nothing to import."));
+    // Every line of a QIF file is one value after its letter.
+    if (const int longLine = ImportBounds::FirstLongLine(bytes, ImportBounds::kMostFieldLength + 1); longLine > 0)
+        return refused(ImportBounds::FieldTooLongMessage(longLine));
 
     Parsed parsed = ReadText(CsvReader::DecodeText(bytes));
     Result result;
     QStringList &notes = result.notes;
+    noteUnendedLastRecord(parsed, notes);
     const bool accountList = !parsed.accounts.isEmpty();
 
     // Every amount and date of the records that will be stored is read

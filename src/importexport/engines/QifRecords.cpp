@@ -36,6 +36,8 @@ public:
                 ++end;
             at = end + 1;
         }
+        if (m_section == Section::Register && !m_record.isEmpty() && m_record.hasDate())
+            m_parsed.unendedLastRecordLine = m_record.line;
         endOfSection();
         return std::move(m_parsed);
     }

@@ -116,6 +116,9 @@ struct Parsed
     QList<SecurityRecord> securities;
     QList<AccountRecord> accounts;
     QList<Register> registers;
+    // The line of the file's last record when it lacks its closing "^" (it
+    // is kept in its register); 0 when the file ends with a whole record.
+    int unendedLastRecordLine = 0;
 };
 
 // The account types the words of "T" lines and "!Type:" headers name;

@@ -18,6 +18,9 @@ namespace sqldb {
 namespace {
 
 const QString kTemporaryMark = QStringLiteral(".cqtmp-");
+// The old content of a file being written over in place, kept until the new
+// content is complete; its presence means the writing did not finish.
+const QString kUndoMark = QStringLiteral(".cqundo");
 
 QString systemError()
 {
@@ -75,6 +78,62 @@ bool copyContentOver(const QByteArray &from, const QByteArray &to)
     return ok;
 }
 
+QString undoPathOf(const QString &realPath)
+{
+    const QFileInfo real(realPath);
+    return real.absoluteDir().filePath(QStringLiteral(".%1%2").arg(real.fileName(), kUndoMark));
+}
+
+void syncFolderOf(const QString &realPath)
+{
+    syncFile(QFile::encodeName(QFileInfo(realPath).absolutePath()));
+}
+
+// Puts the undo copy's old content back over the file and drops the copy.
+// False (the copy kept for the next try) when the file cannot be written.
+bool restoreFromUndo(const QString &realPath)
+{
+    const QString undo = undoPathOf(realPath);
+    const QByteArray undoName = QFile::encodeName(undo);
+    if (!copyContentOver(undoName, QFile::encodeName(realPath)))
+        return false;
+    ::unlink(undoName.constData());
+    syncFolderOf(realPath);
+    return true;
+}
+
+// Writes from over the file at realPath in place, so its other hard links
+// see the new content too. The old content is first kept complete under the
+// undo name, so a crash in the middle leaves something to restore: the next
+// clean-up of the file's leftovers puts it back.
+bool writeOverInPlace(const QByteArray &from, const QString &realPath, QString *error)
+{
+    const QByteArray to = QFile::encodeName(realPath);
+    const QString undo = undoPathOf(realPath);
+    const QByteArray undoName = QFile::encodeName(undo);
+    // Owner-only while written; it is renamed to the undo name only once whole.
+    const QString keeping = createTemporaryBeside(realPath, error);
+    if (keeping.isEmpty())
+        return false;
+    const QByteArray keepingName = QFile::encodeName(keeping);
+    if (!copyContentOver(to, keepingName) || std::rename(keepingName.constData(), undoName.constData()) != 0) {
+        if (error)
+            *error = systemError();
+        ::unlink(keepingName.constData());
+        return false;
+    }
+    syncFolderOf(realPath);
+    if (!copyContentOver(from, to)) {
+        if (error)
+            *error = systemError();
+        restoreFromUndo(realPath);
+        return false;
+    }
+    ::unlink(undoName.constData());
+    syncFolderOf(realPath);
+    return true;
+}
+
 } // namespace
 
 QString realFilePath(const QString &path)
@@ -104,7 +163,7 @@ QString createTemporaryBeside(const QString &target, QString *error)
     return file.fileName();
 }
 
-bool replaceWithTemporary(const QString &temporary, const QString &target, QString *error)
+bool replaceWithTemporary(const QString &temporary, const QString &target, QString *error, int sourceMode)
 {
     const QByteArray from = QFile::encodeName(temporary);
     const QString realPath = realFilePath(target);
@@ -117,36 +176,52 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
     };
     struct stat old {};
     const bool exists = ::stat(to.constData(), &old) == 0;
-    if (exists)
-        ::chmod(from.constData(), old.st_mode & 07777);
     if (!syncFile(from))
         return fail(systemError());
     if (exists && old.st_nlink > 1) {
         // A rename would leave the other names with the old content.
-        if (!copyContentOver(from, to))
-            return fail(systemError());
+        QString message;
+        if (!writeOverInPlace(from, realPath, &message))
+            return fail(message);
         ::unlink(from.constData());
+        if (sourceMode >= 0)
+            ::chmod(to.constData(), old.st_mode & 07777 & mode_t(sourceMode));
         return true;
     }
     if (std::rename(from.constData(), to.constData()) != 0)
         return fail(systemError());
-    syncFile(QFile::encodeName(QFileInfo(realPath).absolutePath()));
+    // The temporary file stayed owner-only while it had its own name (it may
+    // hold clear text the target's readers were never given); the target's
+    // mode comes only now.
+    mode_t mode = exists ? old.st_mode & 07777 : 0600;
+    if (sourceMode >= 0)
+        mode = exists ? mode & mode_t(sourceMode) : mode_t(sourceMode);
+    ::chmod(to.constData(), mode);
+    syncFolderOf(realPath);
     return true;
 }
 
 int removeTemporaryLeftovers(const QString &target)
 {
-    const QFileInfo real(realFilePath(target));
-    const QRegularExpression ours(QStringLiteral("^\\.%1%2[A-Za-z0-9]{6}(-journal|-wal|-shm)?$")
-                                      .arg(QRegularExpression::escape(real.fileName()),
-                                           QRegularExpression::escape(kTemporaryMark)));
-    const QDir folder = real.absoluteDir();
+    const QString realPath = realFilePath(target);
+    const QFileInfo real(realPath);
+    // A file written over in place that kept its old content aside got only
+    // part of the new one: the old content goes back first.
+    if (QFileInfo::exists(undoPathOf(realPath)))
+        restoreFromUndo(realPath);
+    return removeTemporaryLeftoversIn(real.absolutePath(), QRegularExpression::escape(real.fileName()));
+}
+
+int removeTemporaryLeftoversIn(const QString &folder, const QString &namePattern)
+{
+    const QRegularExpression ours(QStringLiteral("^\\.(?:%1)%2[A-Za-z0-9]{6}(-journal|-wal|-shm)?$")
+                                      .arg(namePattern, QRegularExpression::escape(kTemporaryMark)));
+    const QDir dir(folder);
     int removed = 0;
-    const QStringList names =
-        folder.entryList({QStringLiteral(".%1%2*").arg(real.fileName(), kTemporaryMark)},
-                         QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QStringList names = dir.entryList({QStringLiteral(".*%1*").arg(kTemporaryMark)},
+                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &name : names) {
-        if (ours.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
+        if (ours.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
             ++removed;
     }
     return removed;

@@ -16,15 +16,28 @@ QString realFilePath(const QString &path);
 QString createTemporaryBeside(const QString &target, QString *error);
 
 // Puts a finished temporary file in the place of target's real file: a link
-// stays a link, the old file's mode is kept, and a file with more than one
-// hard link keeps them (its content is written over instead). The temporary
-// file is gone afterwards. On failure the target is as it was, the temporary
-// file removed, *error set and false returned.
-bool replaceWithTemporary(const QString &temporary, const QString &target, QString *error);
+// stays a link, and a file with more than one hard link keeps them (its
+// content is written over instead, with the old content kept aside under
+// ".<name>.cqundo" until the new one is complete). The old file's mode is
+// kept; a new file is owner-only. With a sourceMode (the mode of the file
+// the content was copied from) a new file takes that mode and an old file's
+// mode is narrowed to it, so a copy is never readable by more people than
+// its source. The temporary file stays owner-only until it has the target's
+// name, and is gone afterwards. On failure the target is as it was, the
+// temporary file removed, *error set and false returned.
+bool replaceWithTemporary(const QString &temporary, const QString &target, QString *error, int sourceMode = -1);
 
-// Removes what a crash may have left of createTemporaryBeside's files beside
-// target's real file, their journals included. Gives the number removed.
+// Mends and removes what a crash may have left beside target's real file:
+// an in-place rewrite that did not finish is undone (the old content put
+// back), then createTemporaryBeside's files go, their journals included.
+// Gives the number of files removed.
 int removeTemporaryLeftovers(const QString &target);
+
+// Removes the leftovers of createTemporaryBeside's files in folder for every
+// target whose whole name the regular expression namePattern matches (files
+// of a series, such as the dated backups of one data file). Gives the number
+// removed.
+int removeTemporaryLeftoversIn(const QString &folder, const QString &namePattern);
 
 // True when the file cannot be a database of any key: its size is not a
 // whole number of 512-byte pages, or it starts with another format's

@@ -254,22 +254,18 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &c
     }
     // Leftovers of a crash may hold the data in the clear; none outlives this.
     sqldb::removeTemporaryLeftovers(archiveFile);
-    QString error;
-    const QString temporary = sqldb::createTemporaryBeside(archiveFile, &error);
+    // The copy is pruned under its own temporary name beside the archive (one
+    // the clean-up above knows), never under a name made from another one.
+    int code = 0;
+    const QString temporary = CopyToTemporaryBeside(dataFile, archiveFile, &code);
     if (temporary.isEmpty()) {
-        App::ShowError(QStringLiteral("Error copying database file"), QFileDevice::OpenError, kLocation);
+        App::ShowError(QStringLiteral("Error copying database file"), code, kLocation);
         return false;
     }
     const auto dropTemporary = [&temporary] {
         QFile::remove(temporary);
         QFile::remove(temporary + QStringLiteral("-journal"));
     };
-    const int code = CopyFileWhole(dataFile, temporary);
-    if (code != 0) {
-        dropTemporary();
-        App::ShowError(QStringLiteral("Error copying database file"), code, kLocation);
-        return false;
-    }
     if (cancelled() || !pruneArchive(temporary, db.encryptionKey(), sqldb::toSqlDate(cutOff)) || cancelled()) {
         dropTemporary();
         return false;
@@ -277,8 +273,9 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &c
     QFile::remove(temporary + QStringLiteral("-journal"));
     // Only a complete archive takes the place of a file already there, and
     // it is on disk before anything leaves the data file.
+    QString error;
     const auto placeArchive = [&] {
-        if (!sqldb::replaceWithTemporary(temporary, archiveFile, &error)) {
+        if (!sqldb::replaceWithTemporary(temporary, archiveFile, &error, FileMode(dataFile))) {
             App::ShowError(QStringLiteral("Error copying database file"), QFileDevice::RenameError, kLocation);
             return false;
         }

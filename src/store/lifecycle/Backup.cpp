@@ -11,11 +11,21 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
 const QString kDataExtension = QString::fromLatin1(MainFileTypes::kDataExtension);
 const QString kDemoFileName = QStringLiteral("Demo Database.cqd");
+
+// A regular expression for the names AutomatedBackupName gives the data file
+// on any day and attempt.
+QString automatedBackupNames(const QString &dataFile)
+{
+    const QString base = MainFileTypes::WithoutDataExtension(QFileInfo(dataFile).fileName());
+    return QRegularExpression::escape(base) + QStringLiteral(" \\d{4}-\\d{2}-\\d{2}(?: \\(\\d+\\))?")
+           + QRegularExpression::escape(QLatin1String(MainFileTypes::kBackupExtension));
+}
 
 } // namespace
 
@@ -76,6 +86,10 @@ void MakeAutomatedBackup(AppDatabase *db, int attempt)
     const QString folder = App::GetBackupFolder();
     if (folder.isEmpty())
         return;
+    // A crash during the backup of an earlier day left its copy under that
+    // day's name, which today's clean-up of today's name would never meet.
+    if (attempt == 1)
+        sqldb::removeTemporaryLeftoversIn(folder, automatedBackupNames(dataFile));
     const QString target = QDir(folder).filePath(AutomatedBackupName(dataFile, Clock::today(), attempt));
     if (QFileInfo::exists(target) && attempt != 3) {
         MakeAutomatedBackup(db, attempt + 1);

@@ -6,9 +6,13 @@
 #include "support/TestFolders.h"
 
 #include "app/core/Clock.h"
+#include "importexport/engines/ImportBounds.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <sys/resource.h>
 
 // Messages show as text when a comparison fails.
 inline void PrintTo(const QString &text, std::ostream *out)
@@ -204,6 +208,98 @@ TEST_F(CsvImportTest, UnreadableFilesAreRefusedWithTheirLineAndStoreNothing)
     const auto missing = CsvImport::ImportCsv(QStringLiteral("/nonexistent/file.csv"), *db, questions, settings);
     EXPECT_EQ(missing.outcome, CsvImport::Result::Outcome::Refused);
     EXPECT_EQ(missing.message, QStringLiteral("Error opening CSV file."));
+}
+
+// Files that are no statement at all: not one row gives an amount. Each is
+// refused before a question is asked, whatever date the user would choose,
+// and the data file stays byte for byte as it was.
+TEST_F(CsvImportTest, TextThatIsNoStatementIsRefused)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        QString message;
+    };
+    const Case cases[] = {
+        {"prose", "Dear Sir or Madam\nI write about the statement you sent me last week.\nYours faithfully\n",
+         QStringLiteral("Line 1 holds no amount in the amount column. Nothing was imported.")},
+        {"zero bytes", QByteArray(600, '\0'),
+         QStringLiteral("Line 1 holds no amount in the amount column. Nothing was imported.")},
+        {"a date alone", "01/02/2024\n", QStringLiteral("Line 1 holds no amount in the amount column. Nothing was imported.")},
+        {"a row without its amount", "01/02/2024,,-1.00,A\n01/03/2024,,,B\n",
+         QStringLiteral("Line 2 holds no amount in the amount column. Nothing was imported.")},
+        {"prose with commas", "Hello, this is, not a statement\n",
+         ImportValues::AmountMessage(1, QStringLiteral(" not a statement"))},
+    };
+    const QByteArray before = fileHash(path);
+    for (const QString &answer : {ImportValues::kTagMonthDayYear, ImportValues::kTagToday}) {
+        questions.dateAnswer = answer;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            questions.dateQuestions.clear();
+            questions.accountQuestions.clear();
+            const auto result = run(c.file);
+            EXPECT_EQ(result.outcome, CsvImport::Result::Outcome::Refused);
+            EXPECT_EQ(result.message, c.message);
+            EXPECT_TRUE(questions.dateQuestions.isEmpty());
+            EXPECT_TRUE(questions.accountQuestions.isEmpty());
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+    EXPECT_EQ(count(QStringLiteral("Payees")), 0);
+    EXPECT_EQ(fileHash(path), before);
+}
+
+// A file far larger than a statement is refused from its size, quickly and
+// without reading it; a value too long for any field of the data file is
+// refused with its line.
+TEST_F(CsvImportTest, HugeFilesAndOverlongValuesAreRefusedBeforeTheyAreRead)
+{
+    const QString huge = QDir(newTestFolder()).filePath(QStringLiteral("huge.csv"));
+    {
+        QFile out(huge);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("01/02/2024,,1.00,");
+        // Sparse: one line of a gigabyte that costs no disk.
+        ASSERT_TRUE(out.resize(qint64(1) << 30));
+    }
+    rusage usage {};
+    QElapsedTimer clock;
+    clock.start();
+    const auto result = CsvImport::ImportCsv(huge, *db, questions, settings);
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_EQ(::getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 200L * 1024) << "kilobytes at the peak";
+    EXPECT_EQ(result.outcome, CsvImport::Result::Outcome::Refused);
+    EXPECT_EQ(result.message,
+              QStringLiteral("The file is 1024 MB, larger than any statement can be (at most 200 MB). Nothing was imported."));
+
+    const QByteArray longMemo(ImportBounds::kMostFieldLength + 1, 'm');
+    const QByteArray fits(ImportBounds::kMostFieldLength, 'm');
+    const struct
+    {
+        const char *name;
+        QByteArray file;
+        int line; // 0: imported
+    } cases[] = {
+        {"a memo one past the limit", "01/02/2024,,1,A,\"" + longMemo + "\"\n", 1},
+        {"a payee on the second line", "01/02/2024,,1,A\n01/02/2024,,1,\"" + longMemo + "\"\n", 2},
+        {"a line no statement has", "01/02/2024,,1,A," + QByteArray(ImportBounds::kMostFieldLength * 30, 'x') + "\n", 1},
+        {"a memo at the limit", "01/02/2024,,1,A," + fits + "\n", 0},
+    };
+    settings.columnRoles = roles("1", "2", "3", "3", "4", "5", "");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = run(c.file);
+        if (c.line == 0) {
+            EXPECT_EQ(read.outcome, CsvImport::Result::Outcome::Imported) << read.message.toStdString();
+            continue;
+        }
+        EXPECT_EQ(read.outcome, CsvImport::Result::Outcome::Refused);
+        EXPECT_EQ(read.message, ImportBounds::FieldTooLongMessage(c.line));
+    }
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 1);
 }
 
 TEST_F(CsvImportTest, CancelledQuestionsStoreNothingAndTodayDatesEveryRow)

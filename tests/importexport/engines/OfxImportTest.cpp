@@ -8,9 +8,14 @@
 #include "support/TestFolders.h"
 
 #include "app/core/Clock.h"
+#include "importexport/engines/ImportBounds.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
+
+#include <sys/resource.h>
 
 inline void PrintTo(const QString &text, std::ostream *out)
 {
@@ -230,9 +235,57 @@ TEST_F(OfxImportTest, UnreadableFileIsRefusedWithALinePerKind)
         EXPECT_EQ(result.accountId, -1);
         ASSERT_EQ(user->errors.size(), 1);
         EXPECT_TRUE(user->errors.at(0).message.startsWith(QStringLiteral("Error reading import file:\n")));
-        EXPECT_EQ(user->errors.at(0).message.count(u'\n'), 3);
+        // One line per distinct error: the kinds that fail alike are not repeated.
+        const QStringList lines = user->errors.at(0).message.split(u'\n').mid(1);
+        EXPECT_FALSE(lines.isEmpty());
+        EXPECT_EQ(QSet<QString>(lines.cbegin(), lines.cend()).size(), lines.size()) << user->errors.at(0).message.toStdString();
         EXPECT_EQ(user->errors.at(0).location, "ReadOfxFile");
     }
+    EXPECT_EQ(questions.accountAsked, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
+}
+
+// A statement with a value far past any field (here half a gigabyte, from a
+// sparse file) is refused quickly, before the bridge reads it, and so is one
+// whose payee name is just too long.
+TEST_F(OfxImportTest, HugeFilesAndOverlongValuesAreRefusedBeforeTheyAreRead)
+{
+    const QByteArray statement = fileBytes(kFixtures + QStringLiteral("/checking.ofx"));
+    ASSERT_FALSE(statement.isEmpty());
+    const QString folder = newTestFolder();
+    const QString huge = QDir(folder).filePath(QStringLiteral("huge.ofx"));
+    {
+        QFile out(huge);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(statement.left(statement.indexOf("<NAME>Corner Shop") + 6));
+        ASSERT_TRUE(out.resize(qint64(500) << 20));
+    }
+    givenAccount(QStringLiteral("Checking"));
+    ids.clear();
+    QElapsedTimer clock;
+    clock.start();
+    const OfxImport::FileResult tooLarge = OfxImport::ImportOfx(huge, *db, questions, context);
+    EXPECT_LT(clock.elapsed(), 5000);
+    rusage usage {};
+    ASSERT_EQ(::getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 200L * 1024) << "kilobytes at the peak";
+    EXPECT_EQ(tooLarge.accountId, -1);
+    EXPECT_TRUE(tooLarge.message.startsWith(QStringLiteral("The file is 500 MB"))) << tooLarge.message.toStdString();
+
+    const QString longName = QDir(folder).filePath(QStringLiteral("long.ofx"));
+    {
+        QByteArray bytes = statement;
+        bytes.replace("<NAME>Landlord", "<NAME>" + QByteArray(ImportBounds::kMostFieldLength + 1, 'L'));
+        QFile out(longName);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    const OfxImport::FileResult tooLong = OfxImport::ImportOfx(longName, *db, questions, context);
+    EXPECT_EQ(tooLong.accountId, -1);
+    EXPECT_EQ(tooLong.message, ImportBounds::FieldTooLongMessage(17));
+    ASSERT_EQ(user->messages.size(), 2);
+    EXPECT_EQ(user->messages.at(1).text, tooLong.message);
+    EXPECT_TRUE(user->errors.isEmpty());
     EXPECT_EQ(questions.accountAsked, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
 }

@@ -1,6 +1,7 @@
 #include "importexport/engines/QifImport.h"
 
 #include "ScriptedQuestions.h"
+#include "importexport/engines/ImportBounds.h"
 #include "StoreFixture.h"
 #include "support/TestFolders.h"
 
@@ -316,6 +317,48 @@ TEST_F(QifImportTest, ASecurityThatCannotBeAddedIsNamed)
               "the Portfolio Manager before you can import transactions for it.");
     EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
     EXPECT_EQ(accountNamed(QStringLiteral("Brokerage")), -1);
+}
+
+// A file cut inside its last record ("T-1234.56" cut to "T-12") cannot be
+// told from one whose writer left out the last "^"; the record is imported
+// and the user is told which one to check. A whole file gets no such note.
+TEST_F(QifImportTest, ALastRecordWithoutItsEndMarkIsNamedInTheNotes)
+{
+    questions.account = givenAccount(QStringLiteral("Checking"));
+    const QByteArray whole = "!Type:Bank\nD1/2/24\nT-5.00\nPFirst\n^\nD1/3/24\nPSecond\nT-1234.56\n^\n";
+    const auto complete = run(whole);
+    ASSERT_EQ(complete.outcome, QifImport::Result::Outcome::Imported) << complete.message.toStdString();
+    EXPECT_TRUE(complete.notes.isEmpty()) << complete.notes.join(u'|').toStdString();
+
+    exec(QStringLiteral("DELETE FROM Transactions"));
+    const auto cut = run(whole.left(whole.indexOf("T-1234.56") + 4));
+    ASSERT_EQ(cut.outcome, QifImport::Result::Outcome::Imported) << cut.message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 2);
+    ASSERT_EQ(cut.notes.size(), 1);
+    EXPECT_EQ(cut.notes[0], QStringLiteral("The last record (from line 6) does not end with \"^\": the file may have "
+                                           "been cut short there. Check that transaction."));
+}
+
+TEST_F(QifImportTest, HugeFilesAndOverlongLinesAreRefused)
+{
+    questions.account = givenAccount(QStringLiteral("Checking"));
+    const QString huge = QDir(newTestFolder()).filePath(QStringLiteral("huge.qif"));
+    {
+        QFile out(huge);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("!Type:Bank\nD1/2/24\nM");
+        ASSERT_TRUE(out.resize(ImportBounds::kMostFileBytes + 1)); // sparse
+    }
+    const auto tooLarge = QifImport::ImportQif(huge, *db, questions, settings);
+    EXPECT_EQ(tooLarge.outcome, QifImport::Result::Outcome::Refused);
+    EXPECT_TRUE(tooLarge.message.startsWith(QStringLiteral("The file is 201 MB, larger than any statement")))
+        << tooLarge.message.toStdString();
+
+    const auto longMemo = run("!Type:Bank\nD1/2/24\nT-1\n^\nD1/3/24\nT-2\nM" +
+                              QByteArray(ImportBounds::kMostFieldLength + 1, 'x') + "\n^\n");
+    EXPECT_EQ(longMemo.outcome, QifImport::Result::Outcome::Refused);
+    EXPECT_EQ(longMemo.message, ImportBounds::FieldTooLongMessage(7));
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
 }
 
 TEST_F(QifImportTest, ADatabaseErrorInTheMiddleLeavesTheFileAsItWas)

@@ -1,5 +1,6 @@
 #include "store/lifecycle/Archive.h"
 
+#include "CreatedNames.h"
 #include "StoreFixture.h"
 #include "support/TestFolders.h"
 #include "app/core/App.h"
@@ -196,6 +197,27 @@ TEST_F(ArchiveTest, KeepModeLeavesTheDataFileByteIdentical)
     const QStringList left = QDir(QFileInfo(archivePath).absolutePath())
                                  .entryList({QStringLiteral(".*cqtmp*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
+// Whatever name the archive used for a moment, a crash at that moment leaves
+// nothing that outlives the next archive to that file.
+TEST_F(ArchiveTest, EveryNameACrashedArchiveLeavesIsCleanedUp)
+{
+    givenHistory();
+    const QString dir = QFileInfo(archivePath).absolutePath();
+    QSet<QString> used;
+    {
+        CreatedNames watch(dir);
+        ASSERT_TRUE(watch.isWatching());
+        ASSERT_TRUE(DataHelpers::ArchiveAccounts(*db, archivePath, kCutOff, false));
+        used = watch.names();
+    }
+    QStringList before = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList left = leaveBehind(dir, used);
+    ASSERT_FALSE(left.isEmpty()) << "the archive used no temporary name";
+    ASSERT_TRUE(DataHelpers::ArchiveAccounts(*db, archivePath, kCutOff, false));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name), before)
+        << "left behind: " << left.join(u' ').toStdString();
 }
 
 TEST_F(ArchiveTest, AnEncryptedFileGivesAnArchiveWithTheSameKey)

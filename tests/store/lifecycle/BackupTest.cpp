@@ -1,5 +1,6 @@
 #include "store/lifecycle/Backup.h"
 
+#include "CreatedNames.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "app/core/App.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -107,6 +110,55 @@ TEST_F(BackupTest, FourBackupsOfADayKeepThreeNamesAndTheThirdHoldsTheLatestState
     EXPECT_EQ(storedValue(db->databaseFile(), QStringLiteral("OriginalFilename")), QStringLiteral("Finances.cqd"));
     // No temporary file is left beside the backups.
     EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+// A backup is readable by no more people than the data file it copies, when
+// it is new and when it replaces an older backup that others could read.
+TEST_F(BackupTest, ABackupOfAnOwnerOnlyFileIsOwnerOnly)
+{
+    auto db = givenDataFile(QStringLiteral("Finances.cqd"));
+    ASSERT_EQ(::chmod(QFile::encodeName(db->databaseFile()).constData(), 0600), 0);
+    ScopedScriptedInteraction user;
+    const auto modeOf = [](const QString &path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777 : 07777u;
+    };
+    DataHelpers::MakeAutomatedBackup(db.get(), 1);
+    EXPECT_EQ(modeOf(backupPath(QStringLiteral("Finances 2024-05-01.cqb"))), 0600u);
+
+    const QString older = backupPath(QStringLiteral("Finances 2024-05-01 (3).cqb"));
+    {
+        QFile file(older);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(older).constData(), 0644), 0);
+    DataHelpers::MakeBackup(db.get(), older);
+    EXPECT_EQ(modeOf(older), 0600u);
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+// Whatever name a backup used for a moment, a crash at that moment leaves
+// nothing that outlives the next day's backup.
+TEST_F(BackupTest, LeftoversOfAnEarlierDaysBackupGoWithTheNextBackup)
+{
+    auto db = givenDataFile(QStringLiteral("Finances.cqd"));
+    ScopedScriptedInteraction user;
+    QSet<QString> used;
+    {
+        CreatedNames watch(backups);
+        ASSERT_TRUE(watch.isWatching());
+        DataHelpers::MakeAutomatedBackup(db.get(), 1);
+        used = watch.names();
+    }
+    const QStringList left = leaveBehind(backups, used);
+    ASSERT_FALSE(left.isEmpty()) << "the backup used no temporary name";
+
+    Clock::setFixed(QDateTime(QDate(2024, 5, 2), QTime(9, 30)));
+    DataHelpers::MakeAutomatedBackup(db.get(), 1);
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("Finances 2024-05-01.cqb"), QStringLiteral("Finances 2024-05-02.cqb")}))
+        << "left behind: " << left.join(u' ').toStdString();
+    EXPECT_TRUE(user->errors.isEmpty());
 }
 
 TEST_F(BackupTest, AFileWithoutTheExtensionStoresTheNameWithIt)

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -98,6 +99,200 @@ TEST_F(RekeyTrials, AKillAtAnyMomentLeavesTheOldOrTheNewKeyAndNoCopyOnceOpened)
                   QStringList{QStringLiteral("Household.cqd")});
     }
     EXPECT_EQ(killedWhileWorking, kTrials);
+}
+
+// A data file with a second hard link is re-keyed in place; a kill while
+// its bytes are being written must still leave a file that opens with one of
+// the keys and holds everything, under both names.
+TEST_F(RekeyTrials, AKillDuringTheInPlaceRewriteOfAHardLinkedFileLosesNothing)
+{
+    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    ASSERT_TRUE(QFileInfo(child).isExecutable()) << child.toStdString();
+    {
+        // Enough pages that the rewrite takes a noticeable share of each cycle.
+        auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+        ASSERT_TRUE(db);
+        db->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+        for (int i = 0; i < 100; ++i)
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"),
+                                   {QString(4000, QChar(u'a' + i % 26))}, true);
+        db->close();
+    }
+    const QString other = path + QStringLiteral(".link");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    QStringList expected = {QStringLiteral("Household.cqd"), QStringLiteral("Household.cqd.link")};
+
+    // With strace each kill lands on a write over the file's content (the
+    // rewrite of the first or a later cycle; about 7 writes each); without
+    // it, at a moment of the clock, mostly elsewhere in the cycle.
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    constexpr int kTrials = 100;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        SCOPED_TRACE(trial);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (!strace.isEmpty()) {
+            process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                                   QStringLiteral("/dev/null"), QStringLiteral("-P"), path, QStringLiteral("-e"),
+                                   QStringLiteral("trace=write"), QStringLiteral("-e"),
+                                   QStringLiteral("inject=write:signal=SIGKILL:when=%1").arg(1 + trial * 3 % 20),
+                                   child, path});
+            ASSERT_TRUE(process.waitForFinished(60000)) << "the chosen write was never reached";
+            ASSERT_EQ(process.exitStatus(), QProcess::CrashExit);
+        } else {
+            process.start(child, {path});
+            ASSERT_TRUE(process.waitForStarted());
+            ASSERT_TRUE(process.waitForReadyRead(20000));
+            QThread::usleep(QRandomGenerator::global()->bounded(200, 60000));
+            ASSERT_EQ(process.state(), QProcess::Running);
+            process.kill();
+            process.waitForFinished();
+        }
+
+        auto db = openAgain(path);
+        ASSERT_TRUE(db) << "the file no longer opens with any key";
+        auto count = db->SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Payees"));
+        EXPECT_EQ(count->fieldAt(0).integerValue(), 200);
+        db->close();
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        ASSERT_EQ(status.st_nlink, 2u) << "the hard link was broken";
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.sort();
+        ASSERT_EQ(left, expected);
+    }
+}
+
+// A copy left by a kill may hold the data in clear text: it is readable by
+// its owner only, even beside a file everybody may read, and it is gone as
+// soon as the file is opened again, before any password is asked for.
+TEST_F(RekeyTrials, LeftCopiesAreOwnerOnlyAndGoBeforeThePasswordPrompt)
+{
+    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    ASSERT_TRUE(QFileInfo(child).isExecutable()) << child.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    int leftovers = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(child, {path});
+        ASSERT_TRUE(process.waitForStarted());
+        ASSERT_TRUE(process.waitForReadyRead(20000));
+        QThread::usleep(QRandomGenerator::global()->bounded(200, 25000));
+        process.kill();
+        process.waitForFinished();
+
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (name == QLatin1String("Household.cqd"))
+                continue;
+            ++leftovers;
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(name)).constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 077, 0u) << name.toStdString() << " is readable by others";
+        }
+        // The user gives up at the prompt (if there is one): the copies are gone all the same.
+        OpeningHooks::SetPasswordPrompt([](const QString &, QWidget *) { return std::optional<QString>(); });
+        auto refused = AppDatabase::LoadDatabase(path, nullptr, false);
+        OpeningHooks::Reset();
+        if (refused)
+            refused->close();
+        ASSERT_EQ(dir.entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("Household.cqd")});
+
+        auto db = openAgain(path);
+        ASSERT_TRUE(db);
+        db->close();
+    }
+    EXPECT_GT(leftovers, 0) << "no kill left a copy behind: the trial proved nothing";
+}
+
+// The kills above land wherever the clock puts them; these land at chosen
+// steps, by strace killing the re-keying child as it enters a given system
+// call on the data file: the first or a later write over a hard-linked
+// file's content, and the rename that puts a finished copy in place.
+TEST_F(RekeyTrials, AKillAtAChosenStepLeavesAReadableFileAndOnlyOwnerOnlyCopies)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    {
+        auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+        ASSERT_TRUE(db);
+        db->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+        for (int i = 0; i < 100; ++i)
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(4000, u'f')}, true);
+        db->close();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    const QString other = path + QStringLiteral(".link");
+    const struct
+    {
+        const char *name;
+        bool hardLink;
+        const char *calls;
+        int when;
+    } cases[] = {
+        {"the first write over a hard-linked file", true, "write", 1},
+        {"a later write over a hard-linked file", true, "write", 3},
+        {"the rename of the finished copy", false, "rename,renameat,renameat2", 1},
+        // Plain, first key, second key, then the clear-text copy's rename.
+        {"the rename of a clear-text copy over an encrypted file", false, "rename,renameat,renameat2", 3},
+        {"the first write over a hard-linked file, once more", true, "write", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(other);
+        if (c.hardLink) {
+            ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        }
+        const QString calls = QString::fromLatin1(c.calls);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList arguments = {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null")};
+        // Writes are counted on the data file only; the only renames of a
+        // file with one link put finished copies in its place.
+        if (c.hardLink)
+            arguments << QStringLiteral("-P") << path;
+        arguments << QStringLiteral("-e") << QStringLiteral("trace=") + calls << QStringLiteral("-e")
+                  << QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(calls).arg(c.when) << child << path;
+        process.start(strace, arguments);
+        ASSERT_TRUE(process.waitForFinished(60000)) << "the chosen step was never reached";
+        ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << "the child was not killed";
+
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(name)).constData(), &status), 0);
+            if (!name.startsWith(u'.'))
+                continue;
+            EXPECT_EQ(status.st_mode & 077, 0u) << name.toStdString() << " is readable by others";
+        }
+        // The user gives up at the password prompt (if one comes): the copies
+        // are gone all the same.
+        OpeningHooks::SetPasswordPrompt([](const QString &, QWidget *) { return std::optional<QString>(); });
+        if (auto refused = AppDatabase::LoadDatabase(path, nullptr, false))
+            refused->close();
+        OpeningHooks::Reset();
+        QStringList expected = {QStringLiteral("Household.cqd")};
+        if (c.hardLink)
+            expected << QStringLiteral("Household.cqd.link");
+        QStringList left = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.sort();
+        EXPECT_EQ(left, expected);
+
+        auto db = openAgain(path);
+        ASSERT_TRUE(db) << "the file no longer opens with any key";
+        auto count = db->SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Payees"));
+        EXPECT_EQ(count->fieldAt(0).integerValue(), 200);
+        // Each case starts from a plain file, so the steps count alike.
+        ASSERT_TRUE(db->decrypt()) << db->errorMessage().toStdString();
+        db->close();
+        if (c.hardLink) {
+            EXPECT_EQ(fileHash(other), fileHash(path)) << "the names hold different content";
+        }
+    }
 }
 
 TEST_F(RekeyTrials, AFileReachedThroughALinkIsReKeyedWhereItLiesWithItsModeAndHardLinks)

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 class SaveAsTest : public ::testing::Test
@@ -77,6 +79,16 @@ TEST_F(SaveAsTest, TheWorkGoesOnInTheCopyAndTheOriginalStaysAsItWas)
     EXPECT_TRUE(user->errors.isEmpty());
     const QStringList left = QDir(folder).entryList({QStringLiteral(".*cqtmp*")}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty());
+}
+
+TEST_F(SaveAsTest, TheCopyOfAnOwnerOnlyFileIsOwnerOnly)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(original).constData(), 0600), 0);
+    user->files << in(QStringLiteral("copy.cqd"));
+    ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(in(QStringLiteral("copy.cqd"))).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 TEST_F(SaveAsTest, ACopyOfAProtectedFileHasTheSamePassword)

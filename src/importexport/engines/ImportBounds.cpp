@@ -1,0 +1,92 @@
+#include "importexport/engines/ImportBounds.h"
+
+#include <QFile>
+
+namespace ImportBounds {
+
+namespace {
+
+bool continuesCharacter(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+QString CheckFileSize(const QFile &file)
+{
+    const qint64 size = file.size();
+    if (size <= kMostFileBytes)
+        return QString();
+    return QStringLiteral("The file is %1 MB, larger than any statement can be (at most %2 MB). Nothing was imported.")
+        .arg((size + 1024 * 1024 - 1) / (1024 * 1024))
+        .arg(kMostFileBytes / (1024 * 1024));
+}
+
+QString FieldTooLongMessage(int line)
+{
+    return QStringLiteral("Line %1 holds a value longer than %2 characters, more than a name or memo can hold. "
+                          "Nothing was imported.")
+        .arg(line)
+        .arg(kMostFieldLength);
+}
+
+bool ReadBounded(QFile &file, QByteArray *bytes, QString *refusal)
+{
+    const QString tooLarge = CheckFileSize(file);
+    if (!tooLarge.isEmpty()) {
+        if (refusal)
+            *refusal = tooLarge;
+        return false;
+    }
+    // A file that grows while it is read stops at the limit.
+    *bytes = file.read(kMostFileBytes + 1);
+    if (bytes->size() > kMostFileBytes) {
+        bytes->clear();
+        if (refusal)
+            *refusal = CheckFileSize(file);
+        return false;
+    }
+    return true;
+}
+
+int FirstLongLine(const QByteArray &bytes, qint64 most)
+{
+    int line = 1;
+    qint64 length = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '\n' || c == '\r') {
+            // CR LF ends one line.
+            if (!(c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n'))
+                ++line;
+            length = 0;
+            continue;
+        }
+        if (!continuesCharacter(c) && ++length > most)
+            return line;
+    }
+    return 0;
+}
+
+int FirstLongMarkupText(const QByteArray &bytes, qint64 most)
+{
+    int line = 1;
+    qint64 length = 0;
+    int startLine = 1;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '\n' || (c == '\r' && !(i + 1 < bytes.size() && bytes.at(i + 1) == '\n')))
+            ++line;
+        if (c == '<' || c == '>') {
+            length = 0;
+            startLine = line;
+            continue;
+        }
+        if (!continuesCharacter(c) && ++length > most)
+            return startLine;
+    }
+    return 0;
+}
+
+} // namespace ImportBounds

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QFile;
+
+// The limits an import file must keep before it is read whole: its size, and
+// the length of a single value. Files past them are junk or damaged, and
+// reading them would take minutes and gigabytes before failing anyway.
+namespace ImportBounds {
+
+// Far more than any real statement or exported register holds.
+constexpr qint64 kMostFileBytes = 200LL * 1024 * 1024;
+// The longest text a name or memo of the data file holds.
+constexpr int kMostFieldLength = 4096;
+
+// The refusal of a file that is too large, from its size alone; empty when
+// the file is within the limit.
+QString CheckFileSize(const QFile &file);
+// The refusal of a value longer than kMostFieldLength on the given line.
+QString FieldTooLongMessage(int line);
+
+// Reads the open file whole when it is within kMostFileBytes. False with
+// *refusal set when it is larger (nothing of it read).
+bool ReadBounded(QFile &file, QByteArray *bytes, QString *refusal);
+
+// The line (from 1) of the first line longer than most characters (bytes
+// that continue a UTF-8 character are not counted); 0 when every line is
+// within.
+int FirstLongLine(const QByteArray &bytes, qint64 most);
+
+// The line (from 1) of the first text between markup tags ("…>text<…")
+// longer than most characters; 0 when every text is within.
+int FirstLongMarkupText(const QByteArray &bytes, qint64 most);
+
+} // namespace ImportBounds
