@@ -537,8 +537,6 @@ Exchange OnePost::Run()
     QSslSocket socket;
     m_socket = &socket;
     socket.setSslConfiguration(verifyingTls());
-    // Qt's own buffer stays small; the answer is counted as it comes.
-    socket.setReadBufferSize(1024 * 1024);
 
     QList<QSslError> sslErrors;
     QObject::connect(&socket, &QSslSocket::sslErrors, &loop, [this, &sslErrors](const QList<QSslError> &errors) {

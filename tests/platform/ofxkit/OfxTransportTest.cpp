@@ -117,6 +117,48 @@ TEST_F(OfxTransport, AnswerFramingsAndHttpFailures)
     }
 }
 
+TEST_F(OfxTransport, AStatementSizedAnswerArrivesWholeInEveryFraming)
+{
+    QByteArray body(4 * 1024 * 1024, ' ');
+    for (qsizetype i = 0; i < body.size(); i += 4096)
+        body[i] = char('a' + (i / 4096) % 26);
+    QByteArray chunked;
+    for (qsizetype at = 0; at < body.size(); at += 1000000) {
+        const QByteArray piece = body.mid(at, 1000000);
+        chunked += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    const QByteArray replies[] = {
+        "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body,
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked + "0\r\n\r\n",
+        "HTTP/1.1 200 OK\r\n\r\n" + body,
+    };
+    for (const QByteArray &reply : replies) {
+        MisbehavingOfxServer server(Mode::Reply);
+        server.reply = reply;
+        ASSERT_TRUE(server.Start());
+        const Exchange exchange = PostOfx(server.Url(), kRequest, 30);
+        EXPECT_EQ(exchange.code, NoError) << exchange.error.toStdString();
+        EXPECT_TRUE(exchange.body == body) << exchange.body.size();
+    }
+}
+
+TEST_F(OfxTransport, AGetHasADeadlineForTheWholeExchangeAndABound)
+{
+    MisbehavingOfxServer trickling(Mode::OneBytePerSecond);
+    ASSERT_TRUE(trickling.Start());
+    QElapsedTimer timer;
+    timer.start();
+    const Exchange late = GetHttps(trickling.Url(), 2, 1024 * 1024);
+    EXPECT_EQ(late.code, ErrorTimeout) << late.error.toStdString();
+    EXPECT_LT(timer.elapsed(), 3500);
+
+    MisbehavingOfxServer endless(Mode::Endless);
+    ASSERT_TRUE(endless.Start());
+    const Exchange large = GetHttps(endless.Url(), 30, 1024 * 1024);
+    EXPECT_EQ(large.code, ErrorAnswerTooLarge) << large.error.toStdString();
+    EXPECT_TRUE(large.error.contains(QStringLiteral("too large")));
+}
+
 TEST_F(OfxTransport, RequestHeadAsksForAConnectionOfItsOwn)
 {
     MisbehavingOfxServer server(Mode::Reply);
