@@ -20,6 +20,8 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+constexpr qint64 kTrickleBytes = 8;
+
 } // namespace
 
 MisbehavingOfxServer::MisbehavingOfxServer(Mode mode) : m_mode(mode) {}
@@ -101,9 +103,17 @@ void MisbehavingOfxServer::misbehave(QSslSocket *socket)
         socket->disconnectFromHost();
         break;
     case Mode::OneBytePerSecond: {
-        static const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/x-ofx\r\n";
+        // The head at once, so that every byte after it counts as progress.
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/x-ofx\r\n\r\n");
+        static const QByteArray answer = "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n<OFX>\r\n";
         auto *timer = new QTimer(socket);
+        // It hangs up after a while, so that a client without a deadline
+        // fails the test rather than hangs it.
         connect(timer, &QTimer::timeout, socket, [this, socket] {
+            if (sent >= kTrickleBytes) {
+                socket->disconnectFromHost();
+                return;
+            }
             socket->write(answer.mid(sent % answer.size(), 1));
             ++sent;
         });

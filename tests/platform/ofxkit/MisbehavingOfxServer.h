@@ -19,7 +19,7 @@ public:
     {
         HangUp,           // closes the connection without a word
         Reset,            // resets the connection
-        OneBytePerSecond, // an answer that never ends, a byte a second
+        OneBytePerSecond, // a head, then a body that never ends, a byte a second
         Endless,          // a 200 answer of endlessBytes, as fast as it goes
         Reply,            // the reply below, then closes
     };
