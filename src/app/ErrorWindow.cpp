@@ -90,7 +90,12 @@ QString ErrorWindow::reportForViewing()
     if (!m_logAppended && ErrorReport::concernsOfx(m_location)) {
         QFile log(QDir(App::GetAppDataFolder()).filePath(QStringLiteral("ofxlog.txt")));
         if (log.exists() && log.open(QIODevice::ReadOnly)) {
-            ErrorReport += ErrorReport::sanitizedOfxLog(log.readAll());
+            // The log keeps itself to about a megabyte; a file grown past that
+            // by other means is read from its newest part only.
+            constexpr qint64 kMaxLogBytes = 1024 * 1024;
+            if (log.size() > kMaxLogBytes)
+                log.seek(log.size() - kMaxLogBytes);
+            ErrorReport += ErrorReport::endOfLine() + ErrorReport::sanitizedOfxLog(log.read(kMaxLogBytes));
             m_logAppended = true;
         }
     }

@@ -5,9 +5,12 @@
 #include "bridge/ReRIrar.h"
 
 #include "platform/ofxkit/OfxComponents.h"
+#include "platform/ofxkit/OfxTransport.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <new>
 
 namespace {
 
@@ -22,6 +25,7 @@ class MyFiProfile final : public OfxKit::FIProfile
 {
 public:
     QByteArray result;
+    const char *failure = nullptr; // set when the last call failed inside the kit
 
 protected:
     int FireSSLServerAuthentication(OfxKit::FIProfileSSLServerAuthenticationEventParams &) override { return 0; }
@@ -31,6 +35,7 @@ class MyAccount final : public OfxKit::Account
 {
 public:
     QByteArray result;
+    const char *failure = nullptr; // set when the last call failed inside the kit
 
 protected:
     int FireSSLServerAuthentication(OfxKit::AccountSSLServerAuthenticationEventParams &) override { return 0; }
@@ -40,6 +45,7 @@ class MyBankStatement final : public OfxKit::BankStatement
 {
 public:
     QByteArray result;
+    const char *failure = nullptr; // set when the last call failed inside the kit
 
 protected:
     int FireSSLServerAuthentication(OfxKit::BankStatementSSLServerAuthenticationEventParams &) override { return 0; }
@@ -49,6 +55,7 @@ class MyCCStatement final : public OfxKit::CCStatement
 {
 public:
     QByteArray result;
+    const char *failure = nullptr; // set when the last call failed inside the kit
 
 protected:
     int FireSSLServerAuthentication(OfxKit::CCStatementSSLServerAuthenticationEventParams &) override { return 0; }
@@ -58,6 +65,7 @@ class MyInvStatement final : public OfxKit::InvStatement
 {
 public:
     QByteArray result;
+    const char *failure = nullptr; // set when the last call failed inside the kit
 
 protected:
     int FireSSLServerAuthentication(OfxKit::InvStatementSSLServerAuthenticationEventParams &) override { return 0; }
@@ -67,6 +75,7 @@ class MyBillPayment final : public OfxKit::BillPayment
 {
 public:
     QByteArray result;
+    const char *failure = nullptr; // set when the last call failed inside the kit
 
 protected:
     int FireSSLServerAuthentication(OfxKit::BillPaymentSSLServerAuthenticationEventParams &) override { return 0; }
@@ -88,21 +97,74 @@ const char *hand(Component &component, const QString &value)
     return component.result.constData();
 }
 
+// No C++ exception may cross the C interface: a caller in C cannot catch it
+// and the process would end. An out-of-memory (or any other throw) inside the
+// kit fails the call instead, with a text for GetLastError2.
+constexpr char kOutOfMemory[] = "There is not enough memory for the online banking request.";
+constexpr char kInternalFailure[] = "The online banking request failed inside the program.";
+
+template <typename Component, typename Body>
+int guardedOperation(Component &component, Body body) noexcept
+{
+    component.failure = nullptr;
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        component.failure = kOutOfMemory;
+    } catch (...) {
+        component.failure = kInternalFailure;
+    }
+    return OfxKit::ErrorInternal;
+}
+
+// A text call; a failure gives an empty text (and, for a synchronisation,
+// the error text the caller judges it by).
+template <typename Component, typename Body>
+const char *guardedText(Component &component, Body body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        component.failure = kOutOfMemory;
+    } catch (...) {
+        component.failure = kInternalFailure;
+    }
+    return "";
+}
+
+template <typename Body>
+int guardedNumber(Body body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return 0;
+    }
+}
+
+template <typename Component>
+const char *lastError(Component &component) noexcept
+{
+    return guardedText(component, [&component] {
+        return component.failure ? component.failure : hand(component, component.GetLastError());
+    });
+}
+
 } // namespace
 
-#define CQ_TEXT_GETTER(Export, object, getter)                 \
-    const char *Export(int index)                              \
-    {                                                          \
-        return hand(object, object.getter(index));             \
+#define CQ_TEXT_GETTER(Export, object, getter)                                                 \
+    const char *Export(int index)                                                              \
+    {                                                                                          \
+        return guardedText(object, [index] { return hand(object, object.getter(index)); });   \
     }
-#define CQ_COMMON_EXPORTS(Prefix, object)                      \
-    const char *Prefix##_Config(const char *setting)           \
-    {                                                          \
-        return hand(object, object.Config(text(setting)));     \
-    }                                                          \
-    const char *Prefix##_GetLastError2(void)                   \
-    {                                                          \
-        return hand(object, object.GetLastError());            \
+#define CQ_COMMON_EXPORTS(Prefix, object)                                                      \
+    const char *Prefix##_Config(const char *setting)                                           \
+    {                                                                                          \
+        return guardedText(object, [setting] { return hand(object, object.Config(text(setting))); }); \
+    }                                                                                          \
+    const char *Prefix##_GetLastError2(void)                                                   \
+    {                                                                                          \
+        return lastError(object);                                                              \
     }
 // The statements a file or answer held, one per account, and the share of
 // the transaction list each owns.
@@ -126,13 +188,22 @@ extern "C" {
 
 int Initialize(void)
 {
-    fiProfile1.Reset();
-    account1.Reset();
-    bankStatement1.Reset();
-    ccStatement1.Reset();
-    invStatement1.Reset();
-    invStatement1.SetIncludeTransactions(true);
-    return billPayment1.Reset();
+    fiProfile1.failure = account1.failure = bankStatement1.failure = nullptr;
+    ccStatement1.failure = invStatement1.failure = nullptr;
+    return guardedOperation(billPayment1, [] {
+        fiProfile1.Reset();
+        account1.Reset();
+        bankStatement1.Reset();
+        ccStatement1.Reset();
+        invStatement1.Reset();
+        invStatement1.SetIncludeTransactions(true);
+        return billPayment1.Reset();
+    });
+}
+
+void Request_Abort(void)
+{
+    OfxKit::AbortExchange();
 }
 
 // ---------------------------------------------------------------- profile
@@ -142,20 +213,24 @@ CQ_COMMON_EXPORTS(FiProfile, fiProfile1)
 int FiProfile_GetProfile(const char *user, const char *password, const char *url, const char *fid, const char *fiorg,
                          const char *lastUpdate, const char *appId, const char *appVersion)
 {
-    fiProfile1.SetOFXUser(text(user));
-    fiProfile1.SetOFXPassword(text(password));
-    fiProfile1.SetFIUrl(text(url));
-    fiProfile1.SetFIId(text(fid));
-    fiProfile1.SetFIOrganization(text(fiorg));
-    fiProfile1.SetLastUpdate(text(lastUpdate));
-    fiProfile1.SetOFXAppId(text(appId));
-    fiProfile1.SetOFXAppVersion(text(appVersion));
-    return fiProfile1.GetProfile();
+    return guardedOperation(fiProfile1, [&] {
+        fiProfile1.SetOFXUser(text(user));
+        fiProfile1.SetOFXPassword(text(password));
+        fiProfile1.SetFIUrl(text(url));
+        fiProfile1.SetFIId(text(fid));
+        fiProfile1.SetFIOrganization(text(fiorg));
+        fiProfile1.SetLastUpdate(text(lastUpdate));
+        fiProfile1.SetOFXAppId(text(appId));
+        fiProfile1.SetOFXAppVersion(text(appVersion));
+        return fiProfile1.GetProfile();
+    });
 }
 
 int FiProfile_MessageSetCount(void)
 {
-    return fiProfile1.MessageSetCount();
+    return guardedNumber([&] {
+        return fiProfile1.MessageSetCount();
+    });
 }
 
 CQ_TEXT_GETTER(FiProfile_MessageSetName, fiProfile1, MessageSetName)
@@ -164,7 +239,9 @@ CQ_TEXT_GETTER(FiProfile_MessageSetUrl, fiProfile1, MessageSetURL)
 
 int FiProfile_SignonPinChangeFirst(int realm)
 {
-    return fiProfile1.SignOnPINChangeFirst(realm) != 0 ? 1 : 0;
+    return guardedNumber([&] {
+        return fiProfile1.SignOnPINChangeFirst(realm) != 0 ? 1 : 0;
+    });
 }
 
 // ---------------------------------------------------------------- account list
@@ -174,20 +251,24 @@ CQ_COMMON_EXPORTS(Account, account1)
 int Account_GetInfo(const char *user, const char *password, const char *url, const char *fid, const char *fiorg,
                     const char *lastUpdate, const char *appId, const char *appVersion)
 {
-    account1.SetOFXUser(text(user));
-    account1.SetOFXPassword(text(password));
-    account1.SetFIUrl(text(url));
-    account1.SetFIId(text(fid));
-    account1.SetFIOrganization(text(fiorg));
-    account1.SetLastUpdate(text(lastUpdate));
-    account1.SetOFXAppId(text(appId));
-    account1.SetOFXAppVersion(text(appVersion));
-    return account1.GetInfo();
+    return guardedOperation(account1, [&] {
+        account1.SetOFXUser(text(user));
+        account1.SetOFXPassword(text(password));
+        account1.SetFIUrl(text(url));
+        account1.SetFIId(text(fid));
+        account1.SetFIOrganization(text(fiorg));
+        account1.SetLastUpdate(text(lastUpdate));
+        account1.SetOFXAppId(text(appId));
+        account1.SetOFXAppVersion(text(appVersion));
+        return account1.GetInfo();
+    });
 }
 
 int Account_GetAccCount(void)
 {
-    return account1.AccCount();
+    return guardedNumber([&] {
+        return account1.AccCount();
+    });
 }
 
 CQ_TEXT_GETTER(Account_GetAccId, account1, AccId)
@@ -204,34 +285,42 @@ int BankStatement_GetStatement(const char *user, const char *password, const cha
                                const char *url, const char *fid, const char *fiorg, const char *startDate,
                                const char *endDate, int accountType, const char *appId, const char *appVersion)
 {
-    bankStatement1.SetOFXUser(text(user));
-    bankStatement1.SetOFXPassword(text(password));
-    bankStatement1.SetAccountId(text(accountId));
-    bankStatement1.SetBankId(text(bankId));
-    bankStatement1.SetFIUrl(text(url));
-    bankStatement1.SetFIId(text(fid));
-    bankStatement1.SetFIOrganization(text(fiorg));
-    bankStatement1.SetStartDate(text(startDate));
-    bankStatement1.SetEndDate(text(endDate));
-    bankStatement1.SetAccountType(accountType);
-    bankStatement1.SetOFXAppId(text(appId));
-    bankStatement1.SetOFXAppVersion(text(appVersion));
-    return bankStatement1.GetStatement();
+    return guardedOperation(bankStatement1, [&] {
+        bankStatement1.SetOFXUser(text(user));
+        bankStatement1.SetOFXPassword(text(password));
+        bankStatement1.SetAccountId(text(accountId));
+        bankStatement1.SetBankId(text(bankId));
+        bankStatement1.SetFIUrl(text(url));
+        bankStatement1.SetFIId(text(fid));
+        bankStatement1.SetFIOrganization(text(fiorg));
+        bankStatement1.SetStartDate(text(startDate));
+        bankStatement1.SetEndDate(text(endDate));
+        bankStatement1.SetAccountType(accountType);
+        bankStatement1.SetOFXAppId(text(appId));
+        bankStatement1.SetOFXAppVersion(text(appVersion));
+        return bankStatement1.GetStatement();
+    });
 }
 
 int BankStatement_ReadOFXDataFile(const char *path)
 {
-    return bankStatement1.ReadOFXDataFile(text(path));
+    return guardedOperation(bankStatement1, [&] {
+        return bankStatement1.ReadOFXDataFile(text(path));
+    });
 }
 
 const char *BankStatement_AccountId(void)
 {
-    return hand(bankStatement1, bankStatement1.AccountId());
+    return guardedText(bankStatement1, [&] {
+        return hand(bankStatement1, bankStatement1.AccountId());
+    });
 }
 
 int BankStatement_TxCount(void)
 {
-    return bankStatement1.TxCount();
+    return guardedNumber([&] {
+        return bankStatement1.TxCount();
+    });
 }
 
 CQ_TEXT_GETTER(BankStatement_TxCheckNumber, bankStatement1, TxCheckNumber)
@@ -251,32 +340,40 @@ int CCStatement_GetStatement(const char *user, const char *password, const char 
                              const char *fid, const char *fiorg, const char *startDate, const char *endDate,
                              const char *appId, const char *appVersion)
 {
-    ccStatement1.SetOFXUser(text(user));
-    ccStatement1.SetOFXPassword(text(password));
-    ccStatement1.SetCardNumber(text(cardNumber));
-    ccStatement1.SetFIUrl(text(url));
-    ccStatement1.SetFIId(text(fid));
-    ccStatement1.SetFIOrganization(text(fiorg));
-    ccStatement1.SetStartDate(text(startDate));
-    ccStatement1.SetEndDate(text(endDate));
-    ccStatement1.SetOFXAppId(text(appId));
-    ccStatement1.SetOFXAppVersion(text(appVersion));
-    return ccStatement1.GetStatement();
+    return guardedOperation(ccStatement1, [&] {
+        ccStatement1.SetOFXUser(text(user));
+        ccStatement1.SetOFXPassword(text(password));
+        ccStatement1.SetCardNumber(text(cardNumber));
+        ccStatement1.SetFIUrl(text(url));
+        ccStatement1.SetFIId(text(fid));
+        ccStatement1.SetFIOrganization(text(fiorg));
+        ccStatement1.SetStartDate(text(startDate));
+        ccStatement1.SetEndDate(text(endDate));
+        ccStatement1.SetOFXAppId(text(appId));
+        ccStatement1.SetOFXAppVersion(text(appVersion));
+        return ccStatement1.GetStatement();
+    });
 }
 
 int CCStatement_ReadOFXDataFile(const char *path)
 {
-    return ccStatement1.ReadOFXDataFile(text(path));
+    return guardedOperation(ccStatement1, [&] {
+        return ccStatement1.ReadOFXDataFile(text(path));
+    });
 }
 
 const char *CCStatement_CardNumber(void)
 {
-    return hand(ccStatement1, ccStatement1.CardNumber());
+    return guardedText(ccStatement1, [&] {
+        return hand(ccStatement1, ccStatement1.CardNumber());
+    });
 }
 
 int CCStatement_TxCount(void)
 {
-    return ccStatement1.TxCount();
+    return guardedNumber([&] {
+        return ccStatement1.TxCount();
+    });
 }
 
 CQ_TEXT_GETTER(CCStatement_TxTypeDescription, ccStatement1, TxTypeDescription)
@@ -295,38 +392,48 @@ int InvStatement_GetStatement(const char *user, const char *password, const char
                               const char *fid, const char *fiorg, const char *brokerId, const char *startDate,
                               const char *endDate, const char *appId, const char *appVersion)
 {
-    invStatement1.SetOFXUser(text(user));
-    invStatement1.SetOFXPassword(text(password));
-    invStatement1.SetAccountId(text(accountId));
-    invStatement1.SetFIUrl(text(url));
-    invStatement1.SetFIId(text(fid));
-    invStatement1.SetFIOrganization(text(fiorg));
-    invStatement1.SetBrokerId(text(brokerId));
-    invStatement1.SetStartDate(text(startDate));
-    invStatement1.SetEndDate(text(endDate));
-    invStatement1.SetOFXAppId(text(appId));
-    invStatement1.SetOFXAppVersion(text(appVersion));
-    return invStatement1.GetStatement();
+    return guardedOperation(invStatement1, [&] {
+        invStatement1.SetOFXUser(text(user));
+        invStatement1.SetOFXPassword(text(password));
+        invStatement1.SetAccountId(text(accountId));
+        invStatement1.SetFIUrl(text(url));
+        invStatement1.SetFIId(text(fid));
+        invStatement1.SetFIOrganization(text(fiorg));
+        invStatement1.SetBrokerId(text(brokerId));
+        invStatement1.SetStartDate(text(startDate));
+        invStatement1.SetEndDate(text(endDate));
+        invStatement1.SetOFXAppId(text(appId));
+        invStatement1.SetOFXAppVersion(text(appVersion));
+        return invStatement1.GetStatement();
+    });
 }
 
 int InvStatement_ReadOFXDataFile(const char *path)
 {
-    return invStatement1.ReadOFXDataFile(text(path));
+    return guardedOperation(invStatement1, [&] {
+        return invStatement1.ReadOFXDataFile(text(path));
+    });
 }
 
 const char *InvStatement_AccountId(void)
 {
-    return hand(invStatement1, invStatement1.AccountId());
+    return guardedText(invStatement1, [&] {
+        return hand(invStatement1, invStatement1.AccountId());
+    });
 }
 
 int InvStatement_TxCount(void)
 {
-    return invStatement1.TxCount();
+    return guardedNumber([&] {
+        return invStatement1.TxCount();
+    });
 }
 
 int InvStatement_TxType(int index)
 {
-    return invStatement1.TxType(index);
+    return guardedNumber([&] {
+        return invStatement1.TxType(index);
+    });
 }
 
 CQ_TEXT_GETTER(InvStatement_TxDate, invStatement1, TxDate)
@@ -341,7 +448,9 @@ CQ_TEXT_GETTER(InvStatement_TxSubAccountFund, invStatement1, TxSubAccountFund)
 
 int InvStatement_SecCount(void)
 {
-    return invStatement1.SecCount();
+    return guardedNumber([&] {
+        return invStatement1.SecCount();
+    });
 }
 
 CQ_TEXT_GETTER(InvStatement_SecSecurityId, invStatement1, SecSecurityId)
@@ -403,12 +512,14 @@ int BillPayment_PayBill(const char *user, const char *password, const char *from
                         const char *country, const char *phone, const char *payeeAccount, const char *amount,
                         const char *dateDue, const char *memo, const char *payeeListId)
 {
-    setSignOn(user, password, url, fid, fiorg, appId, appVersion);
-    setFromAccount(fromAccountId, fromBankId, fromAccountType);
-    setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
-    setPayment(payeeAccount, amount, dateDue, memo);
-    billPayment1.SetPayeeListId(text(payeeListId));
-    return billPayment1.PayBill();
+    return guardedOperation(billPayment1, [&] {
+        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        setFromAccount(fromAccountId, fromBankId, fromAccountType);
+        setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
+        setPayment(payeeAccount, amount, dateDue, memo);
+        billPayment1.SetPayeeListId(text(payeeListId));
+        return billPayment1.PayBill();
+    });
 }
 
 int BillPayment_ModifyBill(const char *user, const char *password, const char *fromAccountId, const char *fromBankId,
@@ -419,19 +530,23 @@ int BillPayment_ModifyBill(const char *user, const char *password, const char *f
                            const char *amount, const char *dateDue, const char *memo, const char *paymentId,
                            const char *payeeListId)
 {
-    setSignOn(user, password, url, fid, fiorg, appId, appVersion);
-    setFromAccount(fromAccountId, fromBankId, fromAccountType);
-    setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
-    setPayment(payeeAccount, amount, dateDue, memo);
-    billPayment1.SetPayeeListId(text(payeeListId));
-    return billPayment1.ModifyPayment(text(paymentId));
+    return guardedOperation(billPayment1, [&] {
+        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        setFromAccount(fromAccountId, fromBankId, fromAccountType);
+        setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
+        setPayment(payeeAccount, amount, dateDue, memo);
+        billPayment1.SetPayeeListId(text(payeeListId));
+        return billPayment1.ModifyPayment(text(paymentId));
+    });
 }
 
 int BillPayment_CancelPayment(const char *user, const char *password, const char *url, const char *fid,
                               const char *fiorg, const char *appId, const char *appVersion, const char *paymentId)
 {
-    setSignOn(user, password, url, fid, fiorg, appId, appVersion);
-    return billPayment1.CancelPayment(text(paymentId));
+    return guardedOperation(billPayment1, [&] {
+        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        return billPayment1.CancelPayment(text(paymentId));
+    });
 }
 
 const char *BillPayment_SyncPayments(const char *user, const char *password, const char *fromAccountId,
@@ -439,16 +554,22 @@ const char *BillPayment_SyncPayments(const char *user, const char *password, con
                                      int fromAccountType, const char *appId, const char *appVersion,
                                      const char *token)
 {
-    setSignOn(user, password, url, fid, fiorg, appId, appVersion);
-    setFromAccount(fromAccountId, fromBankId, fromAccountType);
-    return hand(billPayment1, billPayment1.SynchronizePayments(text(token)));
+    billPayment1.failure = nullptr;
+    return guardedText(billPayment1, [&] {
+        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        setFromAccount(fromAccountId, fromBankId, fromAccountType);
+        return hand(billPayment1, billPayment1.SynchronizePayments(text(token)));
+    });
 }
 
 const char *BillPayment_SyncPayees(const char *user, const char *password, const char *url, const char *fid,
                                    const char *fiorg, const char *appId, const char *appVersion, const char *token)
 {
-    setSignOn(user, password, url, fid, fiorg, appId, appVersion);
-    return hand(billPayment1, billPayment1.SynchronizePayees(text(token)));
+    billPayment1.failure = nullptr;
+    return guardedText(billPayment1, [&] {
+        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        return hand(billPayment1, billPayment1.SynchronizePayees(text(token)));
+    });
 }
 
 int BillPayment_AddPayee(const char *user, const char *password, const char *url, const char *fid, const char *fiorg,
@@ -456,9 +577,11 @@ int BillPayment_AddPayee(const char *user, const char *password, const char *url
                          const char *addr2, const char *addr3, const char *city, const char *state,
                          const char *postalCode, const char *country, const char *phone)
 {
-    setSignOn(user, password, url, fid, fiorg, appId, appVersion);
-    setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
-    return billPayment1.AddPayee();
+    return guardedOperation(billPayment1, [&] {
+        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
+        return billPayment1.AddPayee();
+    });
 }
 
 int BillPayment_ModifyPayee(const char *user, const char *password, const char *url, const char *fid,
@@ -467,26 +590,34 @@ int BillPayment_ModifyPayee(const char *user, const char *password, const char *
                             const char *city, const char *state, const char *postalCode, const char *country,
                             const char *phone)
 {
-    setSignOn(user, password, url, fid, fiorg, appId, appVersion);
-    setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
-    return billPayment1.ModifyPayee(text(payeeListId));
+    return guardedOperation(billPayment1, [&] {
+        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
+        return billPayment1.ModifyPayee(text(payeeListId));
+    });
 }
 
 int BillPayment_DeletePayee(const char *user, const char *password, const char *url, const char *fid,
                             const char *fiorg, const char *appId, const char *appVersion, const char *payeeListId)
 {
-    setSignOn(user, password, url, fid, fiorg, appId, appVersion);
-    return billPayment1.DeletePayee(text(payeeListId));
+    return guardedOperation(billPayment1, [&] {
+        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        return billPayment1.DeletePayee(text(payeeListId));
+    });
 }
 
 const char *BillPayment_GetPayeeListId(void)
 {
-    return hand(billPayment1, billPayment1.PayeeListId());
+    return guardedText(billPayment1, [&] {
+        return hand(billPayment1, billPayment1.PayeeListId());
+    });
 }
 
 int BillPayment_GetSyncPaymentCount(void)
 {
-    return billPayment1.SyncPaymentCount();
+    return guardedNumber([&] {
+        return billPayment1.SyncPaymentCount();
+    });
 }
 
 CQ_TEXT_GETTER(BillPayment_GetSyncPaymentId, billPayment1, SyncPaymentId)
@@ -499,7 +630,9 @@ CQ_TEXT_GETTER(BillPayment_GetSyncPaymentStatus, billPayment1, SyncPaymentStatus
 
 int BillPayment_GetSyncPayeeCount(void)
 {
-    return billPayment1.SyncPayeeCount();
+    return guardedNumber([&] {
+        return billPayment1.SyncPayeeCount();
+    });
 }
 
 CQ_TEXT_GETTER(BillPayment_GetSyncPayeeListId, billPayment1, SyncPayeeListId)

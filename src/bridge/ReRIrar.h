@@ -14,6 +14,10 @@ extern "C" {
 #endif
 
 int Initialize(void);
+/* Ends the online request under way at once: its operation returns with an
+ * error (the request may still have reached the institution). For a progress
+ * window's Cancel; does nothing when no request runs. */
+void Request_Abort(void);
 
 const char *FiProfile_Config(const char *setting);
 const char *FiProfile_GetLastError2(void);

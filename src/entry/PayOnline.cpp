@@ -52,8 +52,10 @@ void TransactionContainer::PayOnlineButton_Action()
     }
     if (!self)
         return;
-    // Once paid, only Record stays: another press would pay the bill again.
-    m_payOnlineButton->setEnabled(!paid);
+    // Once paid, only Record stays: another press would pay the bill again. So
+    // too when the answer was lost: the payment may be at the bank, and the
+    // Online Bill Pay window's list says whether it is.
+    m_payOnlineButton->setEnabled(!paid && !OfxImport::LastRequestMayHaveArrived());
     m_progressWheel->hide();
     UIHelpers::ShowWaitCursor(false);
 }

@@ -4,6 +4,7 @@
 
 #include "app/core/App.h"
 #include "bridge/ReRIrar.h"
+#include "platform/ofxkit/OfxTransport.h"
 #include "store/EventYield.h"
 
 #include <QByteArray>
@@ -39,9 +40,16 @@ bool GetFiProfile(const QString &user, const QString &password, const QString &f
     };
     frame.lastError = [] { return BridgeText(FiProfile_GetLastError2()); };
     frame.config = [](const QString &setting) { FiProfile_Config(setting.toUtf8().constData()); };
-    frame.report = [](const QString &error, int) {
-        App::ShowError(ConnectErrorMessage(error), 0, QStringLiteral("Ofx.GetFiProfile"));
+    frame.report = [&newPassword](const QString &error, int code) {
+        QString message = ConnectErrorMessage(error);
+        if (!newPassword.isEmpty() && (OfxKit::RequestMayHaveArrived(code) || IsUnbalancedTagError(error)))
+            message += QStringLiteral("\n\nThe answer was lost, so your financial institution may have received the "
+                                      "new password. If the old one is refused, sign on with the new one.");
+        App::ShowError(message, 0, QStringLiteral("Ofx.GetFiProfile"));
     };
+    // A password change goes out once.
+    if (!newPassword.isEmpty())
+        frame.maxRepeats = 0;
     if (!RunReadingRequest(frame))
         return false;
 

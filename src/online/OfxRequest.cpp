@@ -89,12 +89,17 @@ bool RunReadingRequest(const RequestFrame &frame)
         if (code == 0)
             return true;
         const QString error = frame.lastError();
-        if (!IsUnbalancedTagError(error) || attempt >= kMaxUnbalancedRetries) {
+        if (!IsUnbalancedTagError(error) || attempt >= frame.maxRepeats) {
             frame.report(error, code);
             return false;
         }
         frame.config(QStringLiteral("ExtraTags=") + UnbalancedTagOfRequest(error));
     }
+}
+
+void AbortOnlineRequest()
+{
+    Request_Abort();
 }
 
 void SetDateShiftHostPiece(const QString &piece)

@@ -55,6 +55,9 @@ struct RequestFrame
     std::function<QString()> lastError;
     std::function<void(const QString &)> config;
     std::function<void(const QString &errorText, int code)> report;
+    // A request that changes something at the institution (a password change)
+    // is never sent again: set this to 0 for one.
+    int maxRepeats = kMaxUnbalancedRetries;
 };
 bool RunReadingRequest(const RequestFrame &frame);
 
@@ -83,6 +86,10 @@ struct StatementRequest
 // error window: "The following error occurred while connecting to your
 // financial institution (NAME):", the component's text and its code.
 bool GetStatement(const StatementRequest &request);
+
+// Ends the online request under way at once, for a progress window's Cancel;
+// the request then fails as canceled. Nothing happens when none runs.
+void AbortOnlineRequest();
 
 // A piece of a host name whose server wants the requested range moved back
 // (two days at the start, one at the end); empty for none. Set by tests.

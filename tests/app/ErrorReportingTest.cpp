@@ -126,7 +126,8 @@ TEST(ErrorWindowTest, OfxLogJoinsOnlyErrorsFromOnlineBanking)
             EXPECT_EQ(viewed, before) << c.location.toStdString();
             continue;
         }
-        EXPECT_TRUE(viewed.startsWith(before + QStringLiteral("<OFX>"))) << c.location.toStdString();
+        // The log starts on a line of its own after "Stack:".
+        EXPECT_TRUE(viewed.startsWith(before + QStringLiteral("\n<OFX>"))) << c.location.toStdString();
         EXPECT_FALSE(viewed.contains(QChar(0)));
         EXPECT_FALSE(viewed.contains(QStringLiteral("hunter2")));
         EXPECT_FALSE(viewed.contains(QStringLiteral("jdoe")));
@@ -135,6 +136,16 @@ TEST(ErrorWindowTest, OfxLogJoinsOnlyErrorsFromOnlineBanking)
         // Viewing again does not add the log a second time.
         EXPECT_EQ(window.reportForViewing(), viewed);
     }
+}
+
+TEST(ErrorWindowTest, AnOversizedOfxLogIsReadFromItsNewestMegabyteOnly)
+{
+    givenOfxLog(QByteArray(3 * 1024 * 1024, 'o') + "\n<OFX>newest</OFX>\n");
+    ScopedScriptedInteraction user;
+    ErrorWindow window(shownError(user.ui, QStringLiteral("Download failed"), 0, QStringLiteral("OFX.GetStatement")));
+    const QString viewed = window.reportForViewing();
+    EXPECT_LT(viewed.size(), 1024 * 1024 + 4096);
+    EXPECT_TRUE(viewed.endsWith(QStringLiteral("<OFX>newest</OFX>\n")));
 }
 
 TEST(ErrorWindowTest, ViewErrorReportOpensTheReportWindowModally)

@@ -4,6 +4,7 @@
 #include "bridge/ReRIrar.h"
 
 #include "OfxTestBank.h"
+#include "platform/ofxkit/OfxTransport.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QString>
 
+#include <new>
 #include <string>
 
 namespace {
@@ -251,6 +253,43 @@ TEST_F(Bridge, RejectedCertificateFailsWithTheKitsText)
     EXPECT_NE(code, 0);
     EXPECT_NE(copy(CCStatement_GetLastError2()).find("certificate"), std::string::npos);
     EXPECT_TRUE(m_bank.Received().isEmpty());
+}
+
+TEST_F(Bridge, AFailureInsideTheKitIsReturnedAndNeverThrownAcrossTheInterface)
+{
+    // The kit runs out of memory in the middle of a request.
+    struct ThrowingTransport
+    {
+        ThrowingTransport()
+        {
+            OfxKit::TestHooks::SetTransport([](const QString &, const QByteArray &) -> OfxKit::Exchange {
+                throw std::bad_alloc();
+            });
+        }
+        ~ThrowingTransport() { OfxKit::TestHooks::SetTransport({}); }
+    } throwing;
+    const char *const kAddress = "https://127.0.0.1:9/ofx";
+    settings(BillPayment_Config, "OFXDateFormat=YYYYMMddHHmmss.xxx");
+    EXPECT_EQ(BillPayment_PayBill(kUser, kPassword, "100011112222", "021000021", kAddress, "1234", "TESTBANK", 0,
+                                  "QWIN", "2100", "City Power", "1 Main St", "", "", "Springfield", "IL", "62701", "USA",
+                                  "555-0100", "CP-778", "90.00", "01/26/2024 12:00:00 PM", "February", "P-2"),
+              OfxKit::ErrorInternal);
+    EXPECT_EQ(copy(BillPayment_GetLastError2()), "There is not enough memory for the online banking request.");
+
+    // A synchronisation, judged by its error text, fails the same way.
+    EXPECT_EQ(copy(BillPayment_SyncPayees(kUser, kPassword, kAddress, "1234", "TESTBANK", "QWIN", "2100", "REFRESH")),
+              "");
+    EXPECT_NE(copy(BillPayment_GetLastError2()), "");
+
+    settings(BankStatement_Config, "OFXDateFormat=YYYYMMdd");
+    EXPECT_EQ(BankStatement_GetStatement(kUser, kPassword, "100011112222", "021000021", kAddress, "1234", "TESTBANK",
+                                         "01/01/2024", "02/01/2024", 0, "QWIN", "2100"),
+              OfxKit::ErrorInternal);
+    EXPECT_EQ(BankStatement_TxCount(), 0);
+
+    // A reset clears the failure.
+    Initialize();
+    EXPECT_EQ(copy(BankStatement_GetLastError2()), "");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "bridge/ReRIrar.h"
 #include "online/OfxPassword.h"
 #include "online/OfxRequest.h"
+#include "platform/ofxkit/OfxTransport.h"
 #include "store/AppDatabase.h"
 #include "store/EventYield.h"
 
@@ -28,10 +29,17 @@ struct BillPayAccount
     int typeCode = 0;
 };
 
+bool &lastMayHaveArrived()
+{
+    static bool mayHaveArrived = false;
+    return mayHaveArrived;
+}
+
 // Reads the account, resets the bridge and checks the bill-pay address.
 // False, with the reason told, when no request may go out.
 bool readAccount(AppDatabase &db, int accountId, BillPayAccount &account)
 {
+    lastMayHaveArrived() = false;
     RecordSetPtr rs = db.SqlSelectFailsafe(
         QStringLiteral("SELECT OfxUser, OfxPassword, OfxFiOrg, OfxFiId, OfxBillPayUrl, OfxAccountNumber, "
                        "OfxRoutingNumber, OfxBankAccountType FROM Accounts WHERE ID = ?"),
@@ -63,8 +71,8 @@ void report(const QString &error, const QString &location, bool mayHaveArrived)
 {
     QString message = ConnectErrorMessage(error);
     if (mayHaveArrived)
-        message += QStringLiteral("\n\nThe answer could not be read, so your financial institution may have received "
-                                  "the request. Please look at the Online Bill Pay window before you send it again.");
+        message += QStringLiteral("\n\nThe answer was lost, so your financial institution may have received the "
+                                  "request. Please look at the Online Bill Pay window before you send it again.");
     App::ShowError(message, 0, location);
 }
 
@@ -85,14 +93,20 @@ bool runRepeatable(const std::function<int()> &send, const QString &location)
 }
 
 // A payment, its change or cancellation, or a payee's addition: sent once.
-// Sending it again after an unreadable answer could pay a bill twice.
+// Sending it again after an unreadable answer could pay a bill twice. When the
+// answer is lost after the request went out (a broken connection, a cut or
+// unreadable answer, the deadline, an HTTP error), the bank may have carried
+// it out, and the user is told so.
 bool runOnce(const std::function<int()> &send, const QString &location)
 {
     SendCommonRequestSettings(BillPayment_Config);
-    if (send() == 0)
+    const int code = send();
+    if (code == 0)
         return true;
     const QString error = BridgeText(BillPayment_GetLastError2());
-    report(error, location, IsUnbalancedTagError(error));
+    const bool mayHaveArrived = OfxKit::RequestMayHaveArrived(code) || IsUnbalancedTagError(error);
+    lastMayHaveArrived() = mayHaveArrived;
+    report(error, location, mayHaveArrived);
     return false;
 }
 
@@ -176,6 +190,7 @@ bool syncPayments(const BillPayAccount &account, BillPayPayments &payments)
 // Paying and changing share every step; paymentId is empty for a new payment.
 bool sendPayment(AppDatabase &db, int accountId, const QString &paymentId, const BillPayment &payment)
 {
+    lastMayHaveArrived() = false;
     if (payment.amount <= Money()) {
         Interaction::current().message(nullptr, QStringLiteral("The amount of an online payment must be greater than zero."));
         return false;
@@ -257,6 +272,11 @@ QString BillPayDueDateText(const QDate &date)
         .arg(date.month(), 2, 10, QLatin1Char('0'))
         .arg(date.day(), 2, 10, QLatin1Char('0'))
         .arg(date.year());
+}
+
+bool LastRequestMayHaveArrived()
+{
+    return lastMayHaveArrived();
 }
 
 bool PayBillOnline(AppDatabase &db, int accountId, const BillPayment &payment)

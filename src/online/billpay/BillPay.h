@@ -82,6 +82,11 @@ struct BillPayment
     QDate dueDate;
 };
 
+// Whether the last operation failed after its request may have reached the
+// institution (its answer was lost): the caller reloads the payments before it
+// lets another one be sent. False after a success or a clear refusal.
+bool LastRequestMayHaveArrived();
+
 // Pays a bill from the account: synchronises the payees, finds the payee by
 // its list id and sends the payment with the payee's name and address. The
 // amount must be above zero and the due date not before today. Never repeated

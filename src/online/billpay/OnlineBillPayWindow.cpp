@@ -212,6 +212,8 @@ void OnlineBillPayWindow::AccountPopup_Change()
         LoadStatusLabel->setText(tr("The payments and payees could not be loaded."));
         return;
     }
+    if (account == m_uncertainAccount)
+        m_uncertainAccount = -1;
 
     const QList<OfxImport::OnlinePaymentRow> rows = OfxImport::MergePaymentRecords(m_payments, m_payees);
     PaymentList->BeginUpdate();
@@ -237,11 +239,33 @@ void OnlineBillPayWindow::Reload()
     AccountPopup_Change();
 }
 
+bool OnlineBillPayWindow::PaymentsKnown(int account)
+{
+    if (account != m_uncertainAccount)
+        return true;
+    Reload();
+    if (account != m_uncertainAccount)
+        return true;
+    Interaction::current().message(
+        this, tr("The payments of this account could not be loaded."),
+        tr("An earlier request may have reached your financial institution. No other payment request is sent until "
+           "its list of payments has been loaded again."));
+    return false;
+}
+
+void OnlineBillPayWindow::AfterPaymentRequest(int account, bool succeeded)
+{
+    if (!succeeded && OfxImport::LastRequestMayHaveArrived())
+        m_uncertainAccount = account;
+    if (succeeded || account == m_uncertainAccount)
+        Reload();
+}
+
 void OnlineBillPayWindow::PaymentsRecordButtons_RecordAction()
 {
     const int account = SelectedAccountId();
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
-    if (account == -1 || !db || m_busy)
+    if (account == -1 || !db || m_busy || !PaymentsKnown(account))
         return;
     OnlineBillPayPaymentWindow dialog(account, QString(), QString(), QString(), QDate(), QString(), false, false);
     if (UIHelpers::OpenWindow(&dialog, true, false, nullptr) != ButtonResultOk)
@@ -256,15 +280,14 @@ void OnlineBillPayWindow::PaymentsRecordButtons_RecordAction()
             return;
         }
     }
-    if (paid)
-        Reload();
+    AfterPaymentRequest(account, paid);
 }
 
 void OnlineBillPayWindow::PaymentsRecordButtons_CancelAction()
 {
     const int account = SelectedAccountId();
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
-    if (account == -1 || !db || m_busy)
+    if (account == -1 || !db || m_busy || !PaymentsKnown(account))
         return;
     const QList<int> selected = PaymentList->SelectedRows();
     if (selected.isEmpty()) {
@@ -281,8 +304,11 @@ void OnlineBillPayWindow::PaymentsRecordButtons_CancelAction()
         try {
             BillPayUi::BusyGuard busy(this, ProgressWheel2);
             for (const int row : selected) {
-                if (!OfxImport::CancelOnlinePayment(*db, account, PaymentList->RowTag(row).toString()))
+                if (!OfxImport::CancelOnlinePayment(*db, account, PaymentList->RowTag(row).toString())) {
+                    if (OfxImport::LastRequestMayHaveArrived())
+                        m_uncertainAccount = account;
                     break;
+                }
             }
         } catch (const DatabaseException &) {
             return;
@@ -295,7 +321,7 @@ void OnlineBillPayWindow::PaymentsRecordButtons_AddMoreAction()
 {
     const int account = SelectedAccountId();
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
-    if (account == -1 || !db || m_busy)
+    if (account == -1 || !db || m_busy || !PaymentsKnown(account))
         return;
     const int row = PaymentList->ListIndex();
     if (row < 0) {
@@ -323,8 +349,7 @@ void OnlineBillPayWindow::PaymentsRecordButtons_AddMoreAction()
             return;
         }
     }
-    if (changed)
-        Reload();
+    AfterPaymentRequest(account, changed);
 }
 
 void OnlineBillPayWindow::PayeesRecordButtons_RecordAction()

@@ -59,8 +59,14 @@ private:
     int SelectedAccountId() const;
     void Reload();
     void ClearLists();
+    // After a payment request whose answer was lost, the account's payments
+    // must be read again before another payment request may go out: the lost
+    // one may have been carried out. True when that account's list is current.
+    bool PaymentsKnown(int account);
+    void AfterPaymentRequest(int account, bool succeeded);
 
     OfxImport::BillPayPayments m_payments;
     OfxImport::BillPayPayees m_payees;
     bool m_busy = false;
+    int m_uncertainAccount = -1; // an account whose payments may have changed unseen
 };

@@ -318,7 +318,7 @@ bool OfxSetupWindow::TakeInstitution(QString &url)
     if (FinancialInstitutionCombo->currentIndex() < 0) {
         ui.message(this, QStringLiteral("Please select your financial institution.\n\nIf your financial institution is "
                                         "not listed, please visit ")
-                             + App::WebHost() + QStringLiteral("/support/."));
+                             + App::WebHost() + QStringLiteral("/support."));
         FinancialInstitutionCombo->setFocus();
         return false;
     }

@@ -117,7 +117,7 @@ std::optional<QByteArray> BillPayment::PaymentRequest(const char *kind, const QS
     writer.Close("PMTINFO");
     writer.Close(kind);
     closeBillPay(writer, "PMTTRNRQ");
-    return writer.Finish();
+    return Finished(writer);
 }
 
 int BillPayment::PayBill()
@@ -166,9 +166,12 @@ int BillPayment::RunIdRequest(const char *wrapper, const char *request, const ch
     writer.Leaf(idElement, id);
     writer.Close(request);
     closeBillPay(writer, wrapper);
+    const std::optional<QByteArray> finished = Finished(writer);
+    if (!finished)
+        return GetLastErrorCode();
     OfxDocument document;
     int answer = -1;
-    if (const int code = Run(writer.Finish(), answerWrapper, document, &answer))
+    if (const int code = Run(*finished, answerWrapper, document, &answer))
         return code;
     return Succeed();
 }
@@ -192,9 +195,12 @@ bool BillPayment::RunSync(const char *request, const char *answer, const char *r
     writer.Close("BILLPAYMSGSRQV1");
     writer.Close("OFX");
 
+    const std::optional<QByteArray> finished = Finished(writer);
+    if (!finished)
+        return false;
     OfxDocument document;
     int sync = -1;
-    if (Run(writer.Finish(), answer, document, &sync))
+    if (Run(*finished, answer, document, &sync))
         return false;
     // Every response carries its own status; one refusal fails the whole list.
     for (int entry : document.Children(sync)) {
@@ -284,9 +290,12 @@ int BillPayment::AddPayee()
     WritePayee(writer);
     writer.Close("PAYEERQ");
     closeBillPay(writer, "PAYEETRNRQ");
+    const std::optional<QByteArray> finished = Finished(writer);
+    if (!finished)
+        return GetLastErrorCode();
     OfxDocument document;
     int wrapper = -1;
-    if (const int code = Run(writer.Finish(), "PAYEETRNRS", document, &wrapper))
+    if (const int code = Run(*finished, "PAYEETRNRS", document, &wrapper))
         return code;
     m_payeeListId = document.TextOf(document.Find(wrapper, "PAYEERS"), "PAYEELSTID").trimmed();
     return Succeed();
@@ -304,9 +313,12 @@ int BillPayment::ModifyPayee(const QString &payeeListId)
     WritePayee(writer);
     writer.Close("PAYEEMODRQ");
     closeBillPay(writer, "PAYEETRNRQ");
+    const std::optional<QByteArray> finished = Finished(writer);
+    if (!finished)
+        return GetLastErrorCode();
     OfxDocument document;
     int wrapper = -1;
-    if (const int code = Run(writer.Finish(), "PAYEETRNRS", document, &wrapper))
+    if (const int code = Run(*finished, "PAYEETRNRS", document, &wrapper))
         return code;
     m_payeeListId = payeeListId;
     return Succeed();

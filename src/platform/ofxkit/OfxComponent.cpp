@@ -206,14 +206,22 @@ int OfxComponent::CheckStatus(const OfxDocument &document, int wrapper)
     return Fail(isNumber && number != 0 ? number : ErrorServerStatus, message);
 }
 
-int OfxComponent::ParseAnswer(const QByteArray &bytes, OfxDocument &document)
+int OfxComponent::ParseAnswer(const QByteArray &bytes, OfxDocument &document, bool fromServer)
 {
+    // A server that answers with a web page or plain text has not answered in OFX
+    // at all; say so rather than speak of a file.
+    const QString notOfx = fromServer ? QStringLiteral("The financial institution's server sent something that is "
+                                                       "not an OFX answer.")
+                                      : QStringLiteral("The text is not an OFX document.");
     QString error;
     bool unbalanced = false;
-    if (!document.Parse(bytes, m_extraTags, &error, &unbalanced))
+    if (!document.Parse(bytes, m_extraTags, &error, &unbalanced)) {
+        if (fromServer && !unbalanced && error == QLatin1String(OfxDocument::kNoElements))
+            error = notOfx;
         return Fail(unbalanced ? ErrorUnbalancedTag : ErrorMalformed, error);
+    }
     if (document.Find(OfxDocument::Root, "OFX") < 0)
-        return Fail(ErrorMalformed, QStringLiteral("The text is not an OFX document."));
+        return Fail(ErrorMalformed, notOfx);
     if (const int code = CheckStatus(document, document.FindPath(OfxDocument::Root, {"SIGNONMSGSRSV1", "SONRS"})))
         return code;
     // A password change travels with the sign-on; its refusal fails the request.
@@ -237,7 +245,16 @@ int OfxComponent::Send(const QByteArray &request, OfxDocument &document)
         return Fail(exchange.code, exchange.error);
     }
     OfxLog::Append(m_logPath, QStringLiteral("Answer from ") + m_url, exchange.body);
-    return ParseAnswer(exchange.body, document);
+    return ParseAnswer(exchange.body, document, true);
+}
+
+std::optional<QByteArray> OfxComponent::Finished(OfxSgmlWriter &writer)
+{
+    if (!writer.Refusal().isEmpty()) {
+        Fail(ErrorBadValue, writer.Refusal());
+        return std::nullopt;
+    }
+    return writer.Finish();
 }
 
 int OfxComponent::ReadFile(const QString &path, OfxDocument &document)
@@ -265,7 +282,7 @@ int OfxComponent::ReadBytes(const QByteArray &bytes, OfxDocument &document)
     ClearResults();
     if (bytes.isEmpty())
         return Fail(ErrorMalformed, QStringLiteral("The file is empty."));
-    return ParseAnswer(bytes, document);
+    return ParseAnswer(bytes, document, false);
 }
 
 // ---------------------------------------------------------------- profile
@@ -300,8 +317,11 @@ int FIProfile::GetProfile()
     writer.Close("PROFMSGSRQV1");
     writer.Close("OFX");
 
+    const std::optional<QByteArray> request = Finished(writer);
+    if (!request)
+        return GetLastErrorCode();
     OfxDocument document;
-    if (const int code = Send(writer.Finish(), document))
+    if (const int code = Send(*request, document))
         return code;
     const int wrapper = document.Find(OfxDocument::Root, "PROFTRNRS");
     if (const int code = CheckStatus(document, wrapper))
@@ -374,8 +394,11 @@ int Account::GetInfo()
     writer.Close("SIGNUPMSGSRQV1");
     writer.Close("OFX");
 
+    const std::optional<QByteArray> request = Finished(writer);
+    if (!request)
+        return GetLastErrorCode();
     OfxDocument document;
-    if (const int code = Send(writer.Finish(), document))
+    if (const int code = Send(*request, document))
         return code;
     const int wrapper = document.Find(OfxDocument::Root, "ACCTINFOTRNRS");
     if (const int code = CheckStatus(document, wrapper))

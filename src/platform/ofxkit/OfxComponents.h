@@ -86,6 +86,9 @@ protected:
     // Sends the request and parses the answer into document; checks the
     // sign-on status. Returns 0 or a failure code with the error set.
     int Send(const QByteArray &request, OfxDocument &document);
+    // The finished request, or nothing (the failure set) when the writer had
+    // to refuse a value: nothing is sent then.
+    std::optional<QByteArray> Finished(OfxSgmlWriter &writer);
     // Reads a saved file into document; checks the sign-on status when present.
     int ReadFile(const QString &path, OfxDocument &document);
     // The same for a file's bytes already in memory.
@@ -98,7 +101,7 @@ protected:
     QString m_user, m_password, m_url, m_fiId, m_fiOrg, m_appId, m_appVersion;
 
 private:
-    int ParseAnswer(const QByteArray &bytes, OfxDocument &document);
+    int ParseAnswer(const QByteArray &bytes, OfxDocument &document, bool fromServer);
 
     QString m_lastError;
     int m_lastCode = 0;

@@ -299,7 +299,7 @@ bool OfxDocument::Parse(const QByteArray &bytes, const QSet<QByteArray> &extraTa
     }
     closeNode(Root, size);
     if (!sawElement)
-        return fail(QStringLiteral("The file holds no OFX elements."), false);
+        return fail(QString::fromLatin1(kNoElements), false);
     return true;
 }
 

@@ -20,6 +20,8 @@ namespace OfxKit {
 class OfxDocument final
 {
 public:
+    // The text of a parse that found no element at all.
+    static constexpr char kNoElements[] = "The file holds no OFX elements.";
     struct Node
     {
         int name = -1;       // interned upper-case element name

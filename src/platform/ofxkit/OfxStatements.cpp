@@ -63,8 +63,11 @@ int StatementBase::Download()
     writer.Close(m_card ? "CREDITCARDMSGSRQV1" : "BANKMSGSRQV1");
     writer.Close("OFX");
 
+    const std::optional<QByteArray> request = Finished(writer);
+    if (!request)
+        return GetLastErrorCode();
     OfxDocument document;
-    if (const int code = Send(writer.Finish(), document))
+    if (const int code = Send(*request, document))
         return code;
     return ReadStatement(document, false);
 }
@@ -327,8 +330,11 @@ int InvStatement::GetStatement()
     writer.Close("INVSTMTMSGSRQV1");
     writer.Close("OFX");
 
+    const std::optional<QByteArray> request = Finished(writer);
+    if (!request)
+        return GetLastErrorCode();
     OfxDocument document;
-    if (const int code = Send(writer.Finish(), document))
+    if (const int code = Send(*request, document))
         return code;
     return ReadStatement(document, false);
 }

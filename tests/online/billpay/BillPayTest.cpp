@@ -6,6 +6,10 @@
 #include "online/billpay/BillPayLists.h"
 
 #include "BillPayFixture.h"
+#include "MisbehavingOfxServer.h"
+#include "platform/ofxkit/OfxTransport.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -78,6 +82,101 @@ TEST_F(BillPayTest, AnUnreadableAnswerToAPaymentIsNotSentAgain)
     BillPayPayments payments;
     EXPECT_TRUE(GetOnlinePayments(*db, account, payments));
     EXPECT_TRUE(user->errors.isEmpty());
+}
+
+int requestsHolding(const MisbehavingOfxServer &server, const QByteArray &what)
+{
+    return int(std::count_if(server.requests.begin(), server.requests.end(),
+                             [&what](const QByteArray &request) { return request.contains(what); }));
+}
+
+// A server between the program and the bank that passes everything on except
+// the requests holding one of the markers, on which it misbehaves.
+struct MisbehavingBank
+{
+    MisbehavingBank(const OfxTestBank &bank, MisbehavingOfxServer::Mode mode, const QList<QByteArray> &markers)
+        : server(mode)
+    {
+        server.upstream = bank.Url();
+        server.misbehaveOn = markers;
+    }
+    MisbehavingOfxServer server;
+};
+
+TEST_F(BillPayTest, APaymentWhoseAnswerIsLostGoesOutOnceAndTheUserIsWarned)
+{
+    using Mode = MisbehavingOfxServer::Mode;
+    struct Case
+    {
+        const char *name;
+        Mode mode;
+        QByteArray reply;
+    };
+    const Case cases[] = {
+        {"hang-up", Mode::HangUp, {}},
+        {"reset", Mode::Reset, {}},
+        {"deadline", Mode::OneBytePerSecond, {}},
+        {"cut answer", Mode::Reply, "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\nOFXHEADER:100\r\n\r\n<OFX>"},
+        {"http error", Mode::Reply, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n"},
+        {"not ofx", Mode::Reply, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nBusy."},
+    };
+    ASSERT_TRUE(m_bank.Start());
+    OfxKit::TestHooks::SetDeadlineMilliseconds(2000);
+    for (const Case &c : cases) {
+        MisbehavingBank between(m_bank, c.mode, {"<PMTRQ>"});
+        between.server.reply = c.reply;
+        ASSERT_TRUE(between.server.Start());
+        const int account = givenBillPayAccount(between.server.Url(), QString::fromLatin1(c.name));
+        user->errors.clear();
+        EXPECT_FALSE(
+            PayBillOnline(*db, account, payment(QStringLiteral("P-1"), QStringLiteral("10"), QDate(2024, 3, 7))));
+        EXPECT_EQ(requestsHolding(between.server, "<PMTRQ>"), 1) << c.name;
+        EXPECT_EQ(occurrences(m_bank.Received(), "<PMTRQ>"), 0) << c.name;
+        ASSERT_EQ(user->errors.size(), 1) << c.name;
+        EXPECT_TRUE(user->errors[0].message.contains(QStringLiteral("may have received the request")))
+            << c.name << ": " << user->errors[0].message.toStdString();
+        EXPECT_TRUE(LastRequestMayHaveArrived()) << c.name;
+    }
+    OfxKit::TestHooks::SetDeadlineMilliseconds(0);
+}
+
+TEST_F(BillPayTest, EveryRequestThatChangesSomethingGoesOutOnce)
+{
+    ASSERT_TRUE(m_bank.Start());
+    MisbehavingBank between(m_bank, MisbehavingOfxServer::Mode::HangUp, {"<PMTMODRQ>", "<PMTCANCRQ>", "<PAYEERQ>"});
+    ASSERT_TRUE(between.server.Start());
+    const int account = givenBillPayAccount(between.server.Url());
+    EXPECT_FALSE(ModifyOnlineBill(*db, account, QStringLiteral("PMT-1"),
+                                  payment(QStringLiteral("P-2"), QStringLiteral("90"), QDate(2024, 3, 8))));
+    EXPECT_FALSE(CancelOnlinePayment(*db, account, QStringLiteral("PMT-1")));
+    EXPECT_EQ(AddOfxPayee(*db, account, {QStringLiteral("Phone Co"), QStringLiteral("9 Wire St"), {}, {},
+                                         QStringLiteral("Springfield"), QStringLiteral("IL"), QStringLiteral("62704"),
+                                         QStringLiteral("USA"), QStringLiteral("555-0199")}),
+              QStringLiteral("-1"));
+    for (const QByteArray request : {"<PMTMODRQ>", "<PMTCANCRQ>", "<PAYEERQ>"})
+        EXPECT_EQ(requestsHolding(between.server, request), 1) << request.constData();
+    ASSERT_EQ(user->errors.size(), 3);
+    for (const auto &error : user->errors)
+        EXPECT_TRUE(error.message.contains(QStringLiteral("may have received the request"))) << error.location.toStdString();
+}
+
+TEST_F(BillPayTest, AFailureBeforeTheRequestWentOutIsNotCalledLost)
+{
+    MisbehavingOfxServer gone(MisbehavingOfxServer::Mode::HangUp);
+    ASSERT_TRUE(gone.Start());
+    const QString url = gone.Url();
+    gone.close();
+    ASSERT_TRUE(m_bank.Start({QStringLiteral("--data"), dataSetWithRefusingPayee()}));
+    const int unreachable = givenBillPayAccount(url, QStringLiteral("Unreachable"));
+    EXPECT_FALSE(CancelOnlinePayment(*db, unreachable, QStringLiteral("PMT-1")));
+    EXPECT_FALSE(LastRequestMayHaveArrived());
+    // The bank's own refusal is an answer, not a lost one.
+    const int refused = givenBillPayAccount(m_bank.Url(), QStringLiteral("Refused"));
+    EXPECT_FALSE(PayBillOnline(*db, refused, payment(QStringLiteral("P-9"), QStringLiteral("40"), QDate(2024, 3, 7))));
+    EXPECT_FALSE(LastRequestMayHaveArrived());
+    ASSERT_EQ(user->errors.size(), 2);
+    for (const auto &error : user->errors)
+        EXPECT_FALSE(error.message.contains(QStringLiteral("may have"))) << error.message.toStdString();
 }
 
 TEST_F(BillPayTest, AddedChangedAndCancelledPaymentShowsAsOneCanceledRowWithTheLastAmount)

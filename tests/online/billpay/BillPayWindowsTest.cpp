@@ -2,6 +2,7 @@
 // Record of a reminder's transaction, played against the HTTPS test bank.
 
 #include "BillPayFixture.h"
+#include "MisbehavingOfxServer.h"
 
 #include "entry/AmountField.h"
 #include "entry/TransactionContainer.h"
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -459,6 +462,56 @@ TEST_F(BillPayWindows, ThePayeeDialogWorksFromTheKeyboard)
     EXPECT_TRUE(m_bank.Received().contains("<COUNTRY>CAN"));
 }
 
+int requestsHolding(const MisbehavingOfxServer &server, const QByteArray &what)
+{
+    return int(std::count_if(server.requests.begin(), server.requests.end(),
+                             [&what](const QByteArray &request) { return request.contains(what); }));
+}
+
+TEST_F(BillPayWindows, AfterALostAnswerNoPaymentGoesOutUntilThePaymentsAreLoadedAgain)
+{
+    ASSERT_TRUE(m_bank.Start());
+    // The bank's payment list cannot be read, and a payment's answer is lost.
+    MisbehavingOfxServer between(MisbehavingOfxServer::Mode::HangUp);
+    between.upstream = m_bank.Url();
+    between.misbehaveOn = {"<PMTRQ>", "<PMTSYNCRQ>"};
+    ASSERT_TRUE(between.Start());
+    givenBillPayAccount(between.Url(), QStringLiteral("Bills"));
+    auto w = openWindow();
+    ASSERT_EQ(user->errors.size(), 1);
+    user->errors.clear();
+
+    int dialogs = 0;
+    user->onModal = [&dialogs](QWidget *window) {
+        ++dialogs;
+        answerPayment(window, {QStringLiteral("P-1"), QStringLiteral("CP-778"), QDate(2024, 3, 7),
+                               QStringLiteral("10.00")});
+    };
+    w->PaymentsRecordButtons->RecordButton()->click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(requestsHolding(between, "<PMTRQ>"), 1);
+    ASSERT_GE(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].message.contains(QStringLiteral("may have received the request")));
+    // The list is asked for again at once (and cannot be read).
+    EXPECT_EQ(requestsHolding(between, "<PMTSYNCRQ>"), 2);
+
+    // Another payment: the list is asked for first, and while it cannot be
+    // read no payment dialog opens and nothing is sent.
+    user->messages.clear();
+    w->PaymentsRecordButtons->RecordButton()->click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(requestsHolding(between, "<PMTSYNCRQ>"), 3);
+    EXPECT_EQ(requestsHolding(between, "<PMTRQ>"), 1);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("The payments of this account could not be loaded."));
+
+    // Once the list is read, payments go out again.
+    between.misbehaveOn.clear();
+    w->PaymentsRecordButtons->RecordButton()->click();
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(m_bank.Received().count("<PMTRQ>"), 1);
+}
+
 class PayOnlineFromTheForm : public BillPayWindows
 {
 protected:
@@ -497,6 +550,27 @@ TEST_F(PayOnlineFromTheForm, ThePaymentIsMadeThenTheTransactionRecordedAndTheBut
     EXPECT_EQ(sent.count("<PMTRQ>"), 1);
     EXPECT_TRUE(sent.contains("<TRNAMT>125.50")) << sent.constData();
     EXPECT_TRUE(sent.contains("<DTDUE>20240307120000")) << sent.constData();
+}
+
+TEST_F(PayOnlineFromTheForm, ALostAnswerRecordsNothingAndKeepsTheButtonOff)
+{
+    ASSERT_TRUE(m_bank.Start());
+    MisbehavingOfxServer between(MisbehavingOfxServer::Mode::HangUp);
+    between.upstream = m_bank.Url();
+    between.misbehaveOn = {"<PMTRQ>"};
+    ASSERT_TRUE(between.Start());
+    const int account = givenBillPayAccount(between.Url());
+    const int reminder = givenOnlineReminder(account, QStringLiteral("P-1"));
+    TransactionWindow window(QStringLiteral("-1"), reminder, account, false, nullptr, nullptr, -1, false, true);
+    window.EnsureOpen();
+    TransactionContainer *form = window.Form();
+    form->PayOnlineButton()->click();
+    EXPECT_EQ(requestsHolding(between, "<PMTRQ>"), 1);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].message.contains(QStringLiteral("may have received the request")));
+    EXPECT_EQ(transactions(), 0);
+    // Pressing again could pay twice; the Online Bill Pay window tells whether it was paid.
+    EXPECT_FALSE(form->PayOnlineButton()->isEnabled());
 }
 
 TEST_F(PayOnlineFromTheForm, ABankRefusalRecordsNothing)

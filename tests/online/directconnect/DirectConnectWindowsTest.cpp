@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 #include "OfxTestBank.h"
 
+#include "app/core/App.h"
 #include "app/core/Clock.h"
 #include "editors/AccountWindow.h"
 #include "importexport/engines/OfxImport.h"
@@ -280,6 +281,21 @@ TEST_F(DirectConnectWindowsTest, EachOkStartsAfreshAndACancelledPickCompletesNot
     EXPECT_EQ(w.FiOrg, QStringLiteral("OTHER"));
     EXPECT_EQ(m_bank.Received().count("<OFX>"), requests);
     EXPECT_EQ(w.ButtonResult, ButtonResultCancel);
+}
+
+TEST_F(DirectConnectWindowsTest, NoInstitutionChosenPointsToTheSupportPage)
+{
+    ASSERT_TRUE(m_bank.Start());
+    OfxImport::SetInstitutionListHost(hostOf(m_bank.Url()));
+    OfxSetupWindow w(0, QStringLiteral("demo"), QStringLiteral("secret-pass"));
+    ASSERT_EQ(w.FinancialInstitutionCombo->count(), 1);
+    w.FinancialInstitutionCombo->setCurrentIndex(-1);
+    w.FinancialInstitutionCombo->setEditText(QStringLiteral("no such bank"));
+    clickOk(w.OkCancelButtonsContainer1);
+    ASSERT_EQ(messageTexts().size(), 1);
+    EXPECT_EQ(messageTexts().at(0), QStringLiteral("Please select your financial institution.\n\nIf your financial "
+                                                   "institution is not listed, please visit ")
+                                        + App::WebHost() + QStringLiteral("/support."));
 }
 
 TEST_F(DirectConnectWindowsTest, WithoutAListTheInstitutionIsTypedByHand)
