@@ -10,7 +10,7 @@ packages=(
   libsqlcipher-dev sqlcipher sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core unzip
-  poppler-utils
+  poppler-utils strace
   libfinance-qif-perl
   clang libclang-rt-dev
 )
