@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -472,7 +473,7 @@ TEST_F(MainWindowMenusTest, QuittingWithATransactionBeingEnteredAsksFirst)
     bool formSeen = false;
     QString payeeAfterNo;
     user->onModal = [&](QWidget *opened) {
-        auto *editor = qobject_cast<InlineTransactionWindow *>(opened);
+        QPointer<InlineTransactionWindow> editor = qobject_cast<InlineTransactionWindow *>(opened);
         if (!editor)
             return;
         formSeen = true;
@@ -485,7 +486,7 @@ TEST_F(MainWindowMenusTest, QuittingWithATransactionBeingEnteredAsksFirst)
         QTest::keyClick(window->focusWidget(), Qt::Key_Q, Qt::ControlModifier);
         QApplication::processEvents();
         EXPECT_EQ(App::MainWindowPointer, window) << "the program is still running";
-        EXPECT_TRUE(InlineEditorWindow::AnyOpen());
+        ASSERT_TRUE(editor && InlineEditorWindow::AnyOpen()) << "the form is still open";
         payeeAfterNo = editor->Form()->PayeeCombo()->currentText();
     };
     EXPECT_TRUE(MenuBinding::Run(QStringLiteral("EditAddItem")));
