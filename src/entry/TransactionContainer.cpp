@@ -239,8 +239,9 @@ void TransactionContainer::ApplyTabOrder()
 {
     // The controls in their design order, which breaks ties of the tab
     // index; a hash's order would differ from run to run. The Split button
-    // shares its index with the field of the next column and goes first, so
-    // Tab goes from the category straight to the button below it.
+    // shares its index with the field of the next column and comes after it:
+    // Tab from the category goes on to that field (the memo, say), so what is
+    // typed next lands in a field and a space never opens the split editor.
     const QWidget *const designOrder[] = {
         m_dateLabel,    m_transactionDate, m_numberLabel,     m_numberField,   m_payeeLabel,      m_payeeCombo,
         m_categoryLabel, m_categoryCombo,  m_debitLabel,      m_debitField,    m_creditLabel,     m_creditField,
@@ -253,6 +254,7 @@ void TransactionContainer::ApplyTabOrder()
         int tieRank;
         QWidget *widget;
     };
+    constexpr int kSplitButtonLast = 1000;
     QList<Entry> order;
     int rank = 0;
     for (const QWidget *control : designOrder) {
@@ -262,7 +264,7 @@ void TransactionContainer::ApplyTabOrder()
             continue;
         if (widget->focusPolicy() == Qt::NoFocus && widget != m_transactionDate && widget != m_recordButtons)
             continue;
-        order.append({m_tabIndex.value(widget), widget == m_splitButton ? 0 : rank, widget});
+        order.append({m_tabIndex.value(widget), widget == m_splitButton ? kSplitButtonLast : rank, widget});
     }
     std::sort(order.begin(), order.end(), [](const Entry &a, const Entry &b) {
         return a.index != b.index ? a.index < b.index : a.tieRank < b.tieRank;
@@ -646,19 +648,37 @@ void TransactionContainer::SuggestCategoryFromPayee()
 {
     if (m_inPayeeChange)
         return;
-    const QString payee = m_payeeCombo->currentText().trimmed();
-    if (payee.isEmpty() || !m_categoryCombo->currentText().trimmed().isEmpty())
-        return;
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return;
     m_inPayeeChange = true;
     const auto done = qScopeGuard([this] { m_inPayeeChange = false; });
-    const int payeeId = db->GetPayeeID(payee);
-    if (payeeId == -1)
+    const QString payee = m_payeeCombo->currentText().trimmed();
+    const int payeeId = payee.isEmpty() ? -1 : db->GetPayeeID(payee);
+
+    // Typing passes through the names of other payees ("Shell" on the way
+    // to "Shelter Fund", or a completion of them): a category filled in for
+    // a payee that the text no longer names goes again, unless the user has
+    // changed it since.
+    if (m_suggestedForPayee != -1) {
+        if (m_categoryCombo->currentText() != m_suggestedCategory) {
+            m_suggestedForPayee = -1;
+        } else if (payeeId != m_suggestedForPayee) {
+            m_suggestedForPayee = -1;
+            selectRowByTag(m_categoryCombo, QVariant());
+        }
+    }
+
+    if (payeeId == -1 || !m_categoryCombo->currentText().trimmed().isEmpty())
         return;
     const int categoryId = db->GetLastPayeeCategoryId(payeeId);
-    selectRowByTag(m_categoryCombo, categoryId == -1 ? QVariant() : QVariant(categoryId));
+    if (categoryId == -1)
+        return;
+    selectRowByTag(m_categoryCombo, categoryId);
+    if (!m_categoryCombo->currentText().isEmpty()) {
+        m_suggestedForPayee = payeeId;
+        m_suggestedCategory = m_categoryCombo->currentText();
+    }
 }
 
 void TransactionContainer::NumberField_Open()
@@ -889,6 +909,14 @@ bool TransactionContainer::ValidateTransactionInput()
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return false;
+
+    // A date the field cannot read is never recorded as the date it kept.
+    if (DateControlMacKeys *date = m_transactionDate->Date_Control1(); date->HasUnreadableText()) {
+        ui.message(window(), date->UnreadableTextMessage());
+        m_transactionDate->SetDateControlFocus();
+        date->selectAll();
+        return false;
+    }
 
     const QString payee = m_payeeCombo->currentText().trimmed();
     if (payee.isEmpty()) {

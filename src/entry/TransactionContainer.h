@@ -224,6 +224,10 @@ private:
     // Guards the payee and number handlers against their own changes.
     bool m_inPayeeChange = false;
     bool m_inNumberChange = false;
+    // The stored payee whose last category the form filled in, and that
+    // category's text as filled in; -1 when the category is the user's own.
+    int m_suggestedForPayee = -1;
+    QString m_suggestedCategory;
     // Tab indexes: design order, replaced by the register's column order inline.
     QHash<QWidget *, int> m_tabIndex;
     // Distance of the bottom-anchored controls from the form's bottom edge.

@@ -153,6 +153,26 @@ TEST_F(PrintChecks, OpeningPreselectsTheRegistersAccountOrTheFirstAndReadsTheSto
     }
 }
 
+// Without a window manager there is no close box: Escape and Ctrl+W, typed in
+// the field that has the keyboard, close the window as its close box would.
+TEST_F(PrintChecks, EscapeAndCtrlWCloseTheWindow)
+{
+    for (const bool ctrlW : {false, true}) {
+        PrintChecksWindow window;
+        window.setWindowModality(Qt::ApplicationModal); // as the program runs it
+        showActive(window);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        ASSERT_TRUE(window.isAncestorOf(focused));
+        if (ctrlW)
+            QTest::keyClick(focused, Qt::Key_W, Qt::ControlModifier);
+        else
+            QTest::keyClick(focused, Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible()) << (ctrlW ? "Ctrl+W" : "Escape");
+        EXPECT_EQ(window.ButtonResult, ButtonResultCancel);
+    }
+}
+
 TEST_F(PrintChecks, ClosingStoresTheChoicesAndWritesThePreferencesFile)
 {
     PrintChecksWindow window;

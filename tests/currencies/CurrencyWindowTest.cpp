@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -92,6 +93,27 @@ TEST_F(CurrencyWindowTest, OpeningShowsTheBaseAndListsEveryOtherCurrencyWithItsR
               QStringLiteral("Rate/United States Dollar (USD)"));
     for (int row = 1; row < list->RowCount(); ++row)
         EXPECT_LE(list->Cell(row - 1, 0).compare(list->Cell(row, 0), Qt::CaseInsensitive), 0);
+}
+
+// Without a window manager there is no close box: Escape and Ctrl+W, typed in
+// the control that has the keyboard, close the window.
+TEST_F(CurrencyWindowTest, EscapeAndCtrlWCloseTheWindow)
+{
+    for (const bool ctrlW : {false, true}) {
+        CurrencyWindow window(db());
+        window.setWindowModality(Qt::ApplicationModal); // as the program runs it
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        ASSERT_TRUE(window.isAncestorOf(focused));
+        if (ctrlW)
+            QTest::keyClick(focused, Qt::Key_W, Qt::ControlModifier);
+        else
+            QTest::keyClick(focused, Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible()) << (ctrlW ? "Ctrl+W" : "Escape");
+    }
 }
 
 TEST_F(CurrencyWindowTest, ChangingTheBaseRebasesEveryRateAndKeepsBaseBalances)

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 // A register window: ten columns in the order Date, Number, Payee, Category,
@@ -104,8 +106,48 @@ protected:
         return editor->Form();
     }
 
+    // The register's own column order: Date, Number, Payee, Debit, Credit,
+    // Category, Memo, Balance, Cleared, Cleared balance.
+    static void useDefaultColumns()
+    {
+        Preferences::mDateColumnIndex = 1;
+        Preferences::mNumberColumnIndex = 2;
+        Preferences::mPayeeColumnIndex = 3;
+        Preferences::mAmountColumnIndex = 4;
+        Preferences::mCategoryColumnIndex = 5;
+        Preferences::mMemoColumnIndex = 6;
+        Preferences::mBalanceColumnIndex = 7;
+        Preferences::mClearedColumnIndex = 8;
+        Preferences::mClearedBalanceColumnIndex = 9;
+    }
+
+    // Opens a new transaction inline and plays the user's keys in it; windows
+    // that open over the form on the way are noted by class name.
+    int typeNewTransaction(const std::function<void(TransactionContainer *form)> &keys)
+    {
+        UIHelpers::OpenItemArgs args;
+        args.accountId = checking;
+        args.list = list;
+        args.parentWindow = mainWindow.get();
+        user->onModal = [this, keys](QWidget *window) {
+            if (TransactionContainer *form = shownWithFirstFocus(window))
+                keys(form);
+            else
+                windowsOverTheForm << QString::fromLatin1(window->metaObject()->className());
+        };
+        return UIHelpers::OpenItemWindow(UIHelpers::NewItemId, ItemKindTransaction, args);
+    }
+    QWidget *focused() const { return mainWindow->focusWidget(); }
+    void tab(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(focused(), Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+
     std::unique_ptr<QWidget> mainWindow;
     ThemedListBox *list = nullptr;
+    QStringList windowsOverTheForm;
 };
 
 } // namespace
@@ -388,9 +430,9 @@ TEST_F(RegisterInlineTest, TheKeyboardWalksTheFormAndNeverMovesTheListUnderIt)
         ASSERT_EQ(focused(), form->TransactionDate()->Date_Control1());
 
         // Date, Number, Payee, Category, Memo, Debit, Credit, Cleared: the
-        // Split button below the category comes right after it.
+        // Split button below the category comes after the next column's field.
         const QList<QWidget *> forward = {form->NumberField(),  form->PayeeCombo(),  form->CategoryCombo(),
-                                          form->TSplitButton(), form->MemoField(),   form->DebitField(),
+                                          form->MemoField(),    form->TSplitButton(), form->DebitField(),
                                           form->CreditField(),  form->ClearedBox(),
                                           form->RecordButtonsContainer1()->RecordButton()};
         for (QWidget *expected : forward) {
@@ -429,4 +471,125 @@ TEST_F(RegisterInlineTest, TheKeyboardWalksTheFormAndNeverMovesTheListUnderIt)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Withdrawal FROM Transactions")).toDouble(), 12.34);
     EXPECT_EQ(scalar(QStringLiteral("SELECT p.Name FROM Transactions t JOIN Payees p ON p.ID = t.PayeeID")).toString(),
               QStringLiteral("Grocer"));
+}
+
+// The whole entry from the keyboard in the register's own column order: what
+// is typed after Tab from the category is the memo, and a space in it never
+// opens the split editor.
+TEST_F(RegisterInlineTest, TextTypedAfterTabFromTheCategoryIsTheMemo)
+{
+    useDefaultColumns();
+    givenRows(3);
+    EXPECT_EQ(typeNewTransaction([this](TransactionContainer *form) {
+                  ASSERT_EQ(focused(), form->TransactionDate()->Date_Control1());
+                  tab(2);
+                  QTest::keyClicks(focused(), QStringLiteral("Lamp Shop"));
+                  tab();
+                  ASSERT_EQ(focused(), form->DebitField());
+                  QTest::keyClicks(focused(), QStringLiteral("25.00"));
+                  tab(2);
+                  ASSERT_EQ(focused(), form->CategoryCombo());
+                  QTest::keyClicks(focused(), QStringLiteral("Food"));
+                  tab();
+                  EXPECT_EQ(focused(), form->MemoField());
+                  QTest::keyClicks(focused(), QStringLiteral("new lamp"));
+                  QTest::keyClick(focused(), Qt::Key_Return);
+              }),
+              ButtonResultOk);
+    EXPECT_EQ(windowsOverTheForm, QStringList()) << "no split editor";
+    EXPECT_EQ(messages(), "");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Memo FROM Transactions")).toString(), QStringLiteral("new lamp"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CategoryID FROM Transactions")).toInt(), food);
+}
+
+// Typing a payee passes through the names of stored payees ("Shell" on the
+// way to "Shelter Fund"); only the payee named exactly when the field is left
+// brings its category, here a transfer.
+TEST_F(RegisterInlineTest, OnlyAStoredPayeeNamedExactlyBringsItsCategory)
+{
+    useDefaultColumns();
+    givenRows(3);
+    const int savings = givenAccount(QStringLiteral("Savings"));
+    givenPayee(QStringLiteral("Shell"), savings);
+    struct Case
+    {
+        QString payee;
+        QString categoryShown;
+        QVariant categoryStored; // null: refused, nothing recorded
+    } cases[] = {
+        {QStringLiteral("Shelter Fund"), QString(), QVariant()},
+        {QStringLiteral("Shell"), QStringLiteral("Transfer:Savings"), savings},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.payee.toStdString());
+        exec(QStringLiteral("DELETE FROM Transactions"));
+        user->messages.clear();
+        QString categoryShown = QStringLiteral("(not reached)");
+        typeNewTransaction([&](TransactionContainer *form) {
+            tab(2);
+            ASSERT_EQ(focused(), form->PayeeCombo());
+            QTest::keyClicks(focused(), c.payee);
+            tab();
+            QTest::keyClicks(focused(), QStringLiteral("5.00"));
+            tab(2);
+            ASSERT_EQ(focused(), form->CategoryCombo());
+            categoryShown = form->CategoryCombo()->currentText();
+            tab();
+            QTest::keyClick(focused(), Qt::Key_Return);
+        });
+        EXPECT_EQ(categoryShown, c.categoryShown);
+        if (c.categoryStored.isNull()) {
+            EXPECT_EQ(messages(), "Please enter a category.");
+            EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+        } else {
+            EXPECT_EQ(messages(), "");
+            EXPECT_EQ(count(QStringLiteral("Transactions")), 1);
+            EXPECT_EQ(scalar(QStringLiteral("SELECT CategoryID FROM Transactions WHERE AccountID = ?"), {checking})
+                          .toInt(),
+                      c.categoryStored.toInt());
+        }
+    }
+}
+
+// A date typed in another order than the field reads is never recorded: Return
+// refuses it, and Tab keeps the keyboard in the field with a message.
+TEST_F(RegisterInlineTest, ADateTheFieldCannotReadIsNeverRecorded)
+{
+    useDefaultColumns();
+    givenRows(3);
+    const QString wrongOrder = QStringLiteral("15/03/2024"); // the field reads month first
+    typeNewTransaction([&](TransactionContainer *form) {
+        DateControlMacKeys *date = form->TransactionDate()->Date_Control1();
+        ASSERT_EQ(focused(), date);
+        tab(2);
+        QTest::keyClicks(focused(), QStringLiteral("Lamp Shop"));
+        tab();
+        QTest::keyClicks(focused(), QStringLiteral("25.00"));
+        tab(2);
+        QTest::keyClicks(focused(), QStringLiteral("Food"));
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(focused(), date);
+        date->selectAll();
+        QTest::keyClicks(focused(), wrongOrder);
+
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_NE(messages().find("15/03/2024"), std::string::npos) << messages();
+        EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+        EXPECT_EQ(focused(), date);
+        EXPECT_EQ(date->text(), wrongOrder);
+
+        user->messages.clear();
+        tab();
+        EXPECT_EQ(focused(), date) << "the keyboard comes back to the date";
+        EXPECT_EQ(date->text(), wrongOrder);
+        EXPECT_NE(messages().find("15/03/2024"), std::string::npos) << messages();
+
+        // Typed in the field's order, it records.
+        date->selectAll();
+        QTest::keyClicks(focused(), QStringLiteral("3/15/2024"));
+        QTest::keyClick(focused(), Qt::Key_Return);
+    });
+    EXPECT_EQ(scalar(QStringLiteral("SELECT TransactionDate FROM Transactions")).toDate(), QDate(2024, 3, 15));
 }

@@ -215,11 +215,11 @@ void OpenImportQifWindow(bool bank)
         main->RefreshWindowContents(true, true);
 }
 
-void OpenImportQifWindowForSetup()
+void OpenImportQifWindowForSetup(QWidget *parent)
 {
-    auto *window = new ImportQifWindow; // OpenWindow owns a modeless window
-    window->PackageRadio()->setChecked(true);
-    OpenWindow(window, false, true, nullptr);
+    ImportQifWindow window;
+    window.PackageRadio()->setChecked(true);
+    OpenWindow(&window, true, true, parent);
 }
 
 } // namespace UIHelpers

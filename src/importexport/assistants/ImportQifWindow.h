@@ -71,7 +71,8 @@ namespace UIHelpers {
 void OpenImportQifWindow(bool bank);
 
 // The set-up assistant's "Import accounts from QIF": the assistant for a file
-// from another finance program, shown without blocking the set-up assistant.
-void OpenImportQifWindowForSetup();
+// from another finance program, modal over `parent` (the set-up assistant,
+// itself modal) so that it opens in front of it and takes the input.
+void OpenImportQifWindowForSetup(QWidget *parent);
 
 } // namespace UIHelpers

@@ -187,22 +187,27 @@ void OnlineBillPayPaymentWindow::OkCancelButtonsContainer1_OkAction()
 {
     if (m_busy)
         return;
-    auto refuse = [](QWidget *control) {
+    // Each refusal says what is wrong and puts the keyboard on it.
+    auto refuse = [this](QWidget *control, const QString &why) {
         Interaction::current().beep();
+        Interaction::current().message(this, why);
         control->setFocus();
     };
     if (PayeePopup->currentIndex() < 0)
-        return refuse(PayeePopup);
+        return refuse(PayeePopup, QStringLiteral("Please choose the payee to pay."));
     if (AccountNumberField->text().trimmed().isEmpty())
-        return refuse(AccountNumberField);
+        return refuse(AccountNumberField,
+                      QStringLiteral("Please enter your account number with this payee."));
     if (!mHideDateAndAmount) {
-        if (AmountField->text().trimmed().isEmpty())
-            return refuse(AmountField);
         // An online payment moves money: nothing, and no day already gone.
-        if (EntryAmounts::ReadAmount(AmountField->text()) <= Money())
-            return refuse(AmountField);
+        if (AmountField->text().trimmed().isEmpty() || EntryAmounts::ReadAmount(AmountField->text()) <= Money())
+            return refuse(AmountField, QStringLiteral("Please enter an amount greater than zero."));
+        if (DateField->Date_Control1()->HasUnreadableText())
+            return refuse(DateField->Date_Control1(), DateField->Date_Control1()->UnreadableTextMessage());
         if (DateField->DateValue() < Clock::today())
-            return refuse(DateField->Date_Control1());
+            return refuse(DateField->Date_Control1(),
+                          QStringLiteral("The payment date cannot be in the past. Please choose today or a later "
+                                         "date."));
     }
     PayeeListId = PayeePopup->currentData().toString();
     PayeeAccountNumber = AccountNumberField->text().trimmed();

@@ -376,8 +376,10 @@ void WizardWindow::AddItems(int kind)
 
 void WizardWindow::ImportQifButton_Action()
 {
+    // Over this modal window: a window of its own would sit behind it and
+    // take no input.
     if (const QifImportOpener &open = qifImportOpener())
-        open();
+        open(this);
 }
 
 void WizardWindow::BackButton_Action()

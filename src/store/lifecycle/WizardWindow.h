@@ -28,8 +28,9 @@ public:
     static constexpr int kPageCount = 7;
 
     // Opens the QIF import assistant on the new file with "from another
-    // financial package" chosen; without one the import button is disabled.
-    using QifImportOpener = std::function<void()>;
+    // financial package" chosen, modal over the window given (this
+    // assistant); without one the import button is disabled.
+    using QifImportOpener = std::function<void(QWidget *parent)>;
     static void SetQifImportOpener(QifImportOpener opener);
     // The two pauses of a page turn in milliseconds; tests shorten them.
     static void SetPageTurnPauses(int first, int second);

@@ -316,6 +316,17 @@ void MainWindow::SetUpdateCheckOnQuit(std::function<void(QWidget *)> check)
 bool MainWindow::Event_CancelClose(bool appQuitting)
 {
     Q_UNUSED(appQuitting)
+    // A transaction still being entered over the register is not thrown away
+    // unasked; No keeps the program and the form open.
+    if (UIHelpers::CheckInlineWindows(this)) {
+        const int answer = Interaction::current().ask(
+            this, QStringLiteral("The transaction you are entering has not been recorded. Are you sure you want to "
+                                 "quit and discard it?"),
+            QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 1, 1, QStringLiteral("Quit?"));
+        if (answer != 0)
+            return true;
+        UIHelpers::CloseInlineWindows(this);
+    }
     AppDatabase *db = App::MainDatabase.get();
     if (db) {
         closingStep([db] {

@@ -115,6 +115,9 @@ struct RegisterPage::Clipboard
     std::vector<QVariantMap> transactions;
     // One group per copied transaction that has split lines.
     std::vector<std::vector<QVariantMap>> splits;
+    // The register the copies were cut from (-1 for a copy): a paste there
+    // puts them back as they were, transfers into it included.
+    int cutFromAccount = -1;
 
     bool Holds(const AppDatabase *db) const
     {
@@ -126,6 +129,7 @@ struct RegisterPage::Clipboard
         alive.reset();
         transactions.clear();
         splits.clear();
+        cutFromAccount = -1;
     }
 };
 
@@ -259,7 +263,8 @@ void RegisterPage::DeleteTxBtn_Action()
         return;
     const QList<int> rows = selectedRows(list);
     if (rows.size() == 1 && shownStatus(*db, list.RowTag(rows.first())) == kReconciled
-        && !AskYesNo(QStringLiteral("This transaction has been reconciled. Are you sure you want to continue?")))
+        && !AskYesNo(QStringLiteral("This transaction has been reconciled. Are you sure you want to continue?"),
+                     QStringLiteral("Delete Item(s)?")))
         return;
     if (!ConfirmWholeTransactions(QStringLiteral("Deleting")))
         return;
@@ -541,10 +546,23 @@ void RegisterPage::CopyTransactions()
 
 void RegisterPage::CutTransactions()
 {
-    if (m_host.RegisterList()->ListIndex() < 0 || !ConfirmWholeTransactions(QStringLiteral("Cutting")))
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    RegisterListBox &list = *m_host.RegisterList();
+    if (!db || list.ListIndex() < 0)
+        return;
+    // A cut deletes until the paste: a reconciled row is asked about as a
+    // delete asks.
+    const QList<int> rows = selectedRows(list);
+    const bool reconciled = std::any_of(rows.cbegin(), rows.cend(), [&](int row) {
+        return shownStatus(*db, list.RowTag(row)) == kReconciled;
+    });
+    if (reconciled && !AskYesNo(QStringLiteral("This transaction has been reconciled. Are you sure you want to continue?")))
+        return;
+    if (!ConfirmWholeTransactions(QStringLiteral("Cutting")))
         return;
     CopyTransactions();
-    DeleteSelectedTransactions();
+    if (DeleteSelectedTransactions())
+        m_clipboard->cutFromAccount = App::CurrentAccountID;
 }
 
 bool RegisterPage::CanPaste() const
@@ -567,33 +585,52 @@ bool RegisterPage::PasteTransactions()
     const int target = App::CurrentAccountID;
     WaitCursor waiting;
     QList<int> added;
+    int skippedTransfers = 0;
+    int skippedInvestments = 0;
     try {
         const bool investmentAccount = db->GetAccountType(target) == kInvestmentAccountType;
+        const bool pasteBack = m_clipboard->cutFromAccount == target;
         db->BeginTransactionFailsafe();
         for (const QVariantMap &copy : m_clipboard->transactions) {
             const QVariant category = copy.value(QStringLiteral("CategoryID"));
-            if (!isNull(category) && category.toInt() == target)
-                continue; // a transfer whose other side is this account
-            const bool investment = sqldb::Field(copy.value(QStringLiteral("InvestmentTransaction"))).booleanValue();
-            if (investment != investmentAccount)
-                continue;
             const QVariant oldId = copy.value(QStringLiteral("ID"));
             const std::vector<QVariantMap> *lines = nullptr;
             for (const auto &group : m_clipboard->splits) {
                 if (!group.empty() && group.front().value(QStringLiteral("TransactionID")) == oldId)
                     lines = &group;
             }
-            if (lines && std::any_of(lines->cbegin(), lines->cend(), [&](const QVariantMap &line) {
-                    const QVariant lineCategory = line.value(QStringLiteral("CategoryID"));
-                    return !isNull(lineCategory) && lineCategory.toInt() == target;
-                }))
+            // A transfer whose other side is this account, or a split
+            // transaction with a line into it, cannot become this account's
+            // own: it would name the account on both sides. Cut from this
+            // register, it goes back to the account it belonged to.
+            const bool namesTarget =
+                (!isNull(category) && category.toInt() == target)
+                || (lines && std::any_of(lines->cbegin(), lines->cend(), [&](const QVariantMap &line) {
+                        const QVariant lineCategory = line.value(QStringLiteral("CategoryID"));
+                        return !isNull(lineCategory) && lineCategory.toInt() == target;
+                    }));
+            int owner = target;
+            if (namesTarget) {
+                const int cutOwner = copy.value(QStringLiteral("AccountID")).toInt();
+                if (!pasteBack || cutOwner == target
+                    || db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Accounts WHERE ID = ?"), {cutOwner})->eof()) {
+                    ++skippedTransfers;
+                    continue;
+                }
+                owner = cutOwner;
+            }
+            const bool investment = sqldb::Field(copy.value(QStringLiteral("InvestmentTransaction"))).booleanValue();
+            if (investment != (owner == target ? investmentAccount
+                                               : db->GetAccountType(owner) == kInvestmentAccountType)) {
+                ++skippedInvestments;
                 continue;
+            }
 
-            // A copy is a new entry of this account: not yet cleared on either
-            // side, and no bank's id that would match it to a download.
+            // A copy is a new entry of this account with the statuses of the
+            // row it copies, and no bank's id that would match it to a download.
             sqldb::DatabaseRecord record;
             auto value = [&copy](const char *column) { return copy.value(QString::fromLatin1(column)); };
-            record.setColumn(QStringLiteral("AccountID"), target);
+            record.setColumn(QStringLiteral("AccountID"), owner);
             record.setColumn(QStringLiteral("TransactionDate"), value("TransactionDate"));
             record.setColumn(QStringLiteral("Number"), orDefault(value("Number"), QString()));
             record.setColumn(QStringLiteral("PayeeID"), orDefault(value("PayeeID"), 0));
@@ -601,8 +638,8 @@ bool RegisterPage::PasteTransactions()
             record.setColumn(QStringLiteral("Withdrawal"), orNull(value("Withdrawal")));
             record.setColumn(QStringLiteral("Deposit"), orNull(value("Deposit")));
             record.setColumn(QStringLiteral("Memo"), orDefault(value("Memo"), QString()));
-            record.setColumn(QStringLiteral("Status"), 0);
-            record.setColumn(QStringLiteral("Status2"), 0);
+            record.setColumn(QStringLiteral("Status"), orDefault(value("Status"), 0).toInt());
+            record.setColumn(QStringLiteral("Status2"), orDefault(value("Status2"), 0).toInt());
             record.setColumn(QStringLiteral("Rate"), orNull(value("Rate")));
             record.setColumn(QStringLiteral("InvestmentTransaction"), investment);
             record.setColumn(QStringLiteral("InvestmentID"), orDefault(value("InvestmentID"), 0));
@@ -633,6 +670,28 @@ bool RegisterPage::PasteTransactions()
     }
     StoreBalancesOf(DataHelpers::AccountsOfTransactions(*db, added));
     RefreshPage();
+    if (skippedTransfers + skippedInvestments > 0) {
+        const QString account = db->GenerateAccountName(target, false);
+        QStringList why;
+        if (skippedTransfers == 1)
+            why << QStringLiteral("1 transaction was not pasted because it transfers to or from \"%1\" itself, and "
+                                  "a transaction cannot name the same account on both sides.")
+                       .arg(account);
+        else if (skippedTransfers > 1)
+            why << QStringLiteral("%1 transactions were not pasted because they transfer to or from \"%2\" itself, "
+                                  "and a transaction cannot name the same account on both sides.")
+                       .arg(skippedTransfers)
+                       .arg(account);
+        if (skippedInvestments == 1)
+            why << QStringLiteral("1 transaction was not pasted because investment transactions belong only in "
+                                  "investment accounts, and other transactions only in other accounts.");
+        else if (skippedInvestments > 1)
+            why << QStringLiteral("%1 transactions were not pasted because investment transactions belong only in "
+                                  "investment accounts, and other transactions only in other accounts.")
+                       .arg(skippedInvestments);
+        Interaction::current().message(m_host.PageWindow(), why.join(u'\n'),
+                                       QStringLiteral("They are still held for Paste into another account."));
+    }
     return true;
 }
 

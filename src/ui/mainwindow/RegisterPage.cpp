@@ -18,6 +18,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -78,6 +79,8 @@ RegisterPage::RegisterPage(RegisterPageHost &host, QObject *parent)
     // A contextual click shows the register's menu and leaves the selection alone.
     m_viewport = list->viewport();
     m_viewport->installEventFilter(this);
+    m_listKeys = list;
+    list->installEventFilter(this);
 }
 
 RegisterPage::~RegisterPage()
@@ -86,6 +89,8 @@ RegisterPage::~RegisterPage()
     // holds both goes; none of its last events may reach a page that is gone.
     if (m_viewport)
         m_viewport->removeEventFilter(this);
+    if (m_listKeys)
+        m_listKeys->removeEventFilter(this);
 }
 
 bool RegisterPage::AskYesNo(const QString &text, const QString &title)
@@ -272,6 +277,17 @@ void RegisterPage::EditSelectedRow()
     OpenTransaction(tag.toString(), row, cleared, false, false, focusColumn);
 }
 
+void RegisterPage::OpenSelectedRowFromKeyboard()
+{
+    RegisterListBox &list = *m_host.RegisterList();
+    const int row = list.ListIndex();
+    if (row < 0)
+        return;
+    const RegisterColumns columns = RegisterColumns::FromPreferences();
+    const bool cleared = list.CellCheck(row, columns.cleared) == Qt::Checked;
+    OpenTransaction(list.RowTag(row).toString(), row, cleared, false, false, -1);
+}
+
 void RegisterPage::RegisterList_Open()
 {
     RegisterListBox &list = *m_host.RegisterList();
@@ -432,6 +448,22 @@ bool RegisterPage::eventFilter(QObject *watched, QEvent *event)
 {
     // Compared with the viewport kept at the start, not through the host:
     // while the main window is being destroyed the host is no longer whole.
+    if (watched == m_listKeys && event->type() == QEvent::KeyPress && onRegisterWithAccount()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                OpenSelectedRowFromKeyboard();
+                return true;
+            case Qt::Key_Delete:
+                DeleteTxBtn_Action();
+                return true;
+            default:
+                break;
+            }
+        }
+    }
     if (watched == m_viewport && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);
         if (press->button() == Qt::RightButton) {

@@ -84,6 +84,8 @@ public:
     // The Edit button without its popup (a double-click, Edit > Edit Item):
     // opens the selected row, the focus in the column under the pointer.
     void EditSelectedRow();
+    // The selected row's transaction, opened from the keyboard (no column).
+    void OpenSelectedRowFromKeyboard();
     bool mNoEditPopup = false;
 
     // Events of the register list.
@@ -173,5 +175,8 @@ private:
     RegisterPageHost &m_host;
     QTimer *m_doubleClickTimer;
     QPointer<QWidget> m_viewport;
+    // The list itself, for its keys: Return opens the selected row, Delete
+    // deletes the selection.
+    QPointer<QWidget> m_listKeys;
     std::function<QAction *(QMenu &menu, const QPoint &at)> m_popupRunner;
 };

@@ -11,6 +11,9 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -105,15 +108,67 @@ void DateControlMacKeys::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
+bool DateControlMacKeys::HasUnreadableText() const
+{
+    return !TypedDate().isValid() && text() != QLocale().toString(m_date, DateFieldText::FieldFormat());
+}
+
+QString DateControlMacKeys::UnreadableTextMessage() const
+{
+    // The field's format as the user types it: "MM/DD/YYYY", "DD.MM.YYYY".
+    QString pattern = DateFieldText::FieldFormat();
+    static const QRegularExpression parts(QStringLiteral("d+|M+|y+"));
+    QString shown;
+    qsizetype from = 0;
+    for (auto it = parts.globalMatch(pattern); it.hasNext();) {
+        const QRegularExpressionMatch part = it.next();
+        shown += pattern.mid(from, part.capturedStart() - from);
+        const QChar letter = part.captured().at(0);
+        shown += letter == u'd' ? QStringLiteral("DD") : letter == u'M' ? QStringLiteral("MM") : QStringLiteral("YYYY");
+        from = part.capturedEnd();
+    }
+    shown += pattern.mid(from);
+    return QStringLiteral("\"%1\" is not a date this field can read. Please type the date as %2.")
+        .arg(text(), shown);
+}
+
+void DateControlMacKeys::ComplainAboutText()
+{
+    // After the focus change has finished: a message box opened inside it
+    // would fight the field that is taking the focus.
+    QPointer<DateControlMacKeys> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->isVisible() || !self->HasUnreadableText() || self->m_complaining)
+            return;
+        self->m_complaining = true;
+        Interaction::current().beep();
+        Interaction::current().message(self->window(), self->UnreadableTextMessage());
+        if (!self)
+            return;
+        self->m_complaining = false;
+        if (self->isVisible()) {
+            self->setFocus(Qt::OtherFocusReason);
+            self->selectAll();
+        }
+    });
+}
+
 void DateControlMacKeys::focusOutEvent(QFocusEvent *event)
 {
-    // Text that is no date (31/02/2026, a half-typed date) is refused: the
-    // field shows the date it kept.
+    // Text that is no date (15.03.2026 in a month-first field, 31/02/2026, a
+    // half-typed date) stays as typed and never turns into the kept date
+    // unseen: the user is told, and the keyboard comes back here. Leaving for
+    // another window or a popup says nothing yet.
     const QDate typed = TypedDate();
-    if (typed.isValid())
+    if (typed.isValid()) {
         Store(typed);
-    else if (text() != QLocale().toString(m_date, DateFieldText::FieldFormat()))
-        Interaction::current().beep();
+    } else if (HasUnreadableText()) {
+        if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason
+            && !m_complaining)
+            ComplainAboutText();
+        QLineEdit::focusOutEvent(event);
+        return;
+    }
     if (m_date.year() < 100)
         SetYear(m_date.year() + 2000);
     ShowDate();

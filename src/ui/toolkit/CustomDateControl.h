@@ -13,7 +13,10 @@ class QToolButton;
 // digits in that format's day, month and year order, separated by anything
 // (neither "-" nor "+", which are keys of their own). "+" and "-" step a day,
 // "t" or "T" goes to today; a year below 100 is taken as 20yy. Text that is
-// no date is refused when the field is left, which then shows its date again.
+// no date (another order of day and month, 31 February) stays when the field
+// is left: the user is told which order the field reads and the keyboard goes
+// back to the field. The kept date is not replaced by it, and owners refuse
+// to record while HasUnreadableText().
 class DateControlMacKeys final : public QLineEdit
 {
     Q_OBJECT
@@ -28,6 +31,10 @@ public:
     void SetDateValue(const QDate &date);
     int Year() const { return DateValue().year(); }
     void SetYear(int year);
+    // Whether the field shows text that reads as no date (and not the kept date).
+    bool HasUnreadableText() const;
+    // What the user is told about such text.
+    QString UnreadableTextMessage() const;
 
     // The owner sees every typed key first and takes it by returning true.
     using KeyDownHandler = std::function<bool(const QString &key)>;
@@ -46,8 +53,11 @@ private:
     QDate TypedDate() const;
     void Store(const QDate &date);
 
+    void ComplainAboutText();
+
     QDate m_date;
     KeyDownHandler m_keyDown;
+    bool m_complaining = false;
 };
 
 // The date entry of every form: the date field and a calendar button that

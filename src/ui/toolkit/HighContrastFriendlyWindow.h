@@ -35,8 +35,11 @@ protected:
     virtual void Event_Open() {}
 
     void showEvent(QShowEvent *event) override;
-    // The Escape key closes nothing: no button of the program's bars answers it.
+    // Escape, and the close keys (Ctrl+W), close the window: through its
+    // Cancel or Close button where it has one, else as its close box would.
+    // The buttons of the program's bars answer neither key themselves.
     void keyPressEvent(QKeyEvent *event) override;
+    void CloseFromKeyboard();
 
 private:
     bool m_opened = false;

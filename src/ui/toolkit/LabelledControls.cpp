@@ -71,9 +71,18 @@ bool CategoryComboBox::HandleKey(const QString &key)
     if (m_keyDown && m_keyDown(key))
         return true;
     if (key == QStringLiteral(":")) {
-        // The whole text, the selected completion included, is the accepted name.
+        // The completed name of the level being typed is accepted, and only
+        // that: the completion's own deeper levels ("Transfer" completed to
+        // "Transfer:Checking") are left for the user to type.
         QLineEdit *edit = lineEdit();
-        edit->setText(edit->text() + QLatin1Char(':'));
+        QString accepted = edit->text();
+        if (edit->hasSelectedText() && edit->selectionEnd() == accepted.length()) {
+            const qsizetype start = edit->selectionStart();
+            const qsizetype colon = accepted.indexOf(QLatin1Char(':'), start);
+            if (colon != -1)
+                accepted.truncate(colon);
+        }
+        edit->setText(accepted + QLatin1Char(':'));
         edit->deselect();
         edit->setCursorPosition(edit->text().length());
         return true;

@@ -41,8 +41,8 @@ public:
 };
 
 // The category field: an editable combo of category paths ("Automobile:Fuel")
-// with inline completion. Typing ":" accepts the completed name and goes on to
-// a subcategory. The owner sees every typed key first through the KeyDown
+// with inline completion. Typing ":" accepts the completed name of the level
+// being typed and goes on to a subcategory. The owner sees every typed key first through the KeyDown
 // handler and takes a key by returning true.
 class CategoryComboBox final : public QComboBox
 {

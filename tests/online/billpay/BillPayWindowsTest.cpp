@@ -293,19 +293,33 @@ TEST_F(BillPayWindows, ThePaymentDialogRefusesNoAmountAndPastDays)
     EXPECT_EQ(dialog.PayeePopup->currentIndex(), -1);
     dialog.PayeePopup->setCurrentIndex(0);
     dialog.AccountNumberField->setText(QStringLiteral("  A-1 "));
+    // Each refusal says why, not only with a beep.
     const struct
     {
+        const char *accountNumber;
         const char *amount;
         QDate date;
-    } refused[] = {{"", QDate(2024, 3, 7)}, {"0", QDate(2024, 3, 7)}, {"10", QDate(2024, 2, 1)}};
+        const char *message;
+    } refused[] = {
+        {" ", "10", QDate(2024, 3, 7), "Please enter your account number with this payee."},
+        {"A-1", "", QDate(2024, 3, 7), "Please enter an amount greater than zero."},
+        {"A-1", "0", QDate(2024, 3, 7), "Please enter an amount greater than zero."},
+        {"A-1", "10", QDate(2024, 2, 1),
+         "The payment date cannot be in the past. Please choose today or a later date."},
+    };
     for (const auto &r : refused) {
+        dialog.AccountNumberField->setText(QLatin1String(r.accountNumber));
         dialog.AmountField->setText(QLatin1String(r.amount));
         dialog.DateField->SetDateValue(r.date);
         const int beeps = user->beeps;
+        user->messages.clear();
         dialog.OkCancelButtonsContainer1->OkButton()->click();
         EXPECT_EQ(user->beeps, beeps + 1) << r.amount;
+        ASSERT_EQ(user->messages.size(), 1) << r.message;
+        EXPECT_EQ(user->messages[0].text, QString::fromLatin1(r.message));
         EXPECT_EQ(dialog.ButtonResult, ButtonResultCancel);
     }
+    dialog.AccountNumberField->setText(QStringLiteral("  A-1 "));
     dialog.AmountField->setText(QStringLiteral("12.5"));
     dialog.AmountField_LostFocus();
     EXPECT_EQ(dialog.AmountField->text(), QStringLiteral("12.50"));

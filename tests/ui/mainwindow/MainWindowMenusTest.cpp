@@ -1,11 +1,14 @@
 // The main window's own menu commands: which it offers on each page, and
 // that they act on what the window shows.
+#include "app/GuiInteraction.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "app/core/App.h"
 #include "app/core/Clock.h"
 #include "entry/EntryEditors.h"
+#include "entry/TransactionContainer.h"
+#include "entry/TransactionHosts.h"
 #include "platform/calculator/Calculator.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -17,6 +20,7 @@
 #include "ui/mainwindow/MainWindowMenus.h"
 #include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/InlineEditors.h"
 #include "ui/toolkit/RegisterListBox.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +31,10 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using MainWindowMenus::MenuState;
 
@@ -449,4 +455,131 @@ TEST_F(MainWindowMenusTest, EveryOfferedCommandDoesSomething)
     ConfigurationPage::SetMenuChooser(nullptr);
     qputenv("PATH", oldPath);
     settle(MainWindow::PageOverview, -1);
+}
+
+// Ctrl+Q while a transaction is being entered over the register: the user is
+// asked, and No keeps the program and the form with what was typed.
+TEST_F(MainWindowMenusTest, QuittingWithATransactionBeingEnteredAsksFirst)
+{
+    TransactionEntry::RegisterEditors();
+    const QString path = givenFile();
+    App::ResetState();
+    RunLaunchEvents({path});
+    auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    window->SwitchPage(MainWindow::PageRegister, checking);
+
+    bool formSeen = false;
+    QString payeeAfterNo;
+    user->onModal = [&](QWidget *opened) {
+        QPointer<InlineTransactionWindow> editor = qobject_cast<InlineTransactionWindow *>(opened);
+        if (!editor)
+            return;
+        formSeen = true;
+        editor->show();
+        editor->Form()->InitialFocusTimer_Action();
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(window->focusWidget(), QStringLiteral("Grocer"));
+        user->answers << 1; // No
+        QTest::keyClick(window->focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(App::MainWindowPointer, window) << "the program is still running";
+        ASSERT_TRUE(editor && InlineEditorWindow::AnyOpen()) << "the form is still open";
+        payeeAfterNo = editor->Form()->PayeeCombo()->currentText();
+    };
+    EXPECT_TRUE(MenuBinding::Run(QStringLiteral("EditAddItem")));
+    ASSERT_TRUE(formSeen);
+    ASSERT_EQ(user->questions.size(), 1);
+    EXPECT_EQ(user->questions[0].text, QStringLiteral("The transaction you are entering has not been recorded. Are "
+                                                      "you sure you want to quit and discard it?"));
+    EXPECT_EQ(payeeAfterNo, QStringLiteral("Grocer"));
+}
+
+namespace {
+
+// Modal windows on the screen as the program runs them; questions answered Yes.
+class OnScreenUser final : public Interaction
+{
+public:
+    void showError(const ErrorInfo &info) override { messages << info.message; }
+    void beep() override {}
+    void setWaitCursor(bool) override {}
+    void openUrl(const QUrl &) override {}
+    void message(QWidget *, const QString &text, const QString &, const QString &) override { messages << text; }
+    int ask(QWidget *, const QString &, const QString &, const QStringList &, int, int, const QString &) override
+    {
+        return 0;
+    }
+    QString chooseOpenFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    QString chooseSaveFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    QString chooseFolder(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    void runModal(QWidget *window, QWidget *parent) override { screen.runModal(window, parent); }
+
+    QStringList messages;
+
+private:
+    GuiInteraction screen;
+};
+
+} // namespace
+
+// With no window manager (no close box), Currencies, Print Checks and
+// Preferences close with Escape or Ctrl+W typed where the keyboard is, and the
+// register takes Ctrl+A right after.
+TEST_F(MainWindowMenusTest, ModalWindowsCloseFromTheKeyboardAndTheRegisterGetsItBack)
+{
+    const QString path = givenFile();
+    App::ResetState();
+    RunLaunchEvents({path});
+    auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    window->SwitchPage(MainWindow::PageRegister, checking);
+    RegisterListBox *list = window->RegisterList();
+    ASSERT_EQ(list->RowCount(), 3);
+    list->setFocus();
+
+    OnScreenUser screen;
+    Interaction::install(&screen);
+    for (const char *command : {"ToolsCurrencies", "FilePrintChecks", "ToolsOptions"}) {
+        for (const bool ctrlW : {false, true}) {
+            SCOPED_TRACE(std::string(command) + (ctrlW ? " Ctrl+W" : " Escape"));
+            QString shown;
+            bool closedByKey = false;
+            QTimer::singleShot(0, [&] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (!modal)
+                    return;
+                shown = QString::fromLatin1(modal->metaObject()->className());
+                QWidget *focus = QApplication::focusWidget();
+                QWidget *target = focus && modal->isAncestorOf(focus) ? focus : modal;
+                if (ctrlW)
+                    QTest::keyClick(target, Qt::Key_W, Qt::ControlModifier);
+                else
+                    QTest::keyClick(target, Qt::Key_Escape);
+                QApplication::processEvents();
+                closedByKey = !modal->isVisible();
+                if (!closedByKey)
+                    modal->close(); // the run goes on
+            });
+            MenuBinding::UpdateMenus();
+            EXPECT_TRUE(MenuBinding::Run(QString::fromLatin1(command)));
+            EXPECT_FALSE(shown.isEmpty());
+            EXPECT_TRUE(closedByKey) << shown.toStdString();
+            QApplication::processEvents();
+
+            list->SetListIndex(-1);
+            QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+            EXPECT_EQ(list->selectionModel()->selectedRows().size(), 3);
+        }
+    }
+    Interaction::install(&user.ui);
 }

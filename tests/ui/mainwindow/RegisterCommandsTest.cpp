@@ -340,7 +340,7 @@ TEST_F(RegisterCommands, TheBulkDialogWorksFromTheKeyboard)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Payees")), 1);
 }
 
-TEST_F(RegisterCommands, APastedCopyIsANewUnclearedEntryOfTheTargetAccount)
+TEST_F(RegisterCommands, APastedCopyIsANewEntryOfTheTargetAccountWithTheCopiedStatuses)
 {
     const int transfer = entry(a, b, 30.0);
     exec(QStringLiteral("UPDATE Transactions SET Status = 2, Status2 = 1, FiTId = 'bank-1', PayeeID = 7 WHERE ID = ?"),
@@ -359,8 +359,8 @@ TEST_F(RegisterCommands, APastedCopyIsANewUnclearedEntryOfTheTargetAccount)
     RecordSetPtr pasted = db->SqlSelectFailsafe(
         QStringLiteral("SELECT * FROM Transactions WHERE AccountID = ? AND CategoryID = ?"), {cash, b});
     ASSERT_FALSE(pasted->eof());
-    EXPECT_EQ(pasted->field(QStringLiteral("Status")).integerValue(), 0);
-    EXPECT_EQ(pasted->field(QStringLiteral("Status2")).integerValue(), 0);
+    EXPECT_EQ(pasted->field(QStringLiteral("Status")).integerValue(), 2);
+    EXPECT_EQ(pasted->field(QStringLiteral("Status2")).integerValue(), 1);
     EXPECT_TRUE(pasted->field(QStringLiteral("FiTId")).isNull());
     EXPECT_EQ(pasted->field(QStringLiteral("PayeeID")).integerValue(), 7);
     EXPECT_DOUBLE_EQ(pasted->field(QStringLiteral("Withdrawal")).doubleValue(), 30.0);
@@ -370,11 +370,16 @@ TEST_F(RegisterCommands, APastedCopyIsANewUnclearedEntryOfTheTargetAccount)
               2);
     EXPECT_EQ(host->cache.value(b), Money::fromDouble(30 + 4 + 30 + 4));
 
-    // In Savings both are left out: one is a transfer to it, the other has a line into it.
+    // In Savings both are left out: one is a transfer to it, the other has a
+    // line into it. The user is told.
     const int before = count(QStringLiteral("SELECT COUNT(*) FROM Transactions"));
     show(b);
     EXPECT_TRUE(page->PasteTransactions());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), before);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages.last().text,
+              QStringLiteral("2 transactions were not pasted because they transfer to or from \"Savings\" itself, and "
+                             "a transaction cannot name the same account on both sides."));
 
     // A transaction on two rows of one register is pasted once, each line once.
     const int twice = entry(b, {}, 10.0);
@@ -398,15 +403,26 @@ TEST_F(RegisterCommands, APastedCopyIsANewUnclearedEntryOfTheTargetAccount)
     EXPECT_FALSE(page->CanPaste());
 }
 
-TEST_F(RegisterCommands, CutMovesTransactionsAndAsksOnlyForAnotherAccountsSplitLine)
+TEST_F(RegisterCommands, CutMovesTransactionsAndAsksForAReconciledRowAndAnotherAccountsSplitLine)
 {
     const int first = entry(a, food, 10.0, {}, QStringLiteral("2024-01-01"));
     const int second = entry(a, b, 20.0, {}, QStringLiteral("2024-01-02"));
     exec(QStringLiteral("UPDATE Transactions SET Status = 2 WHERE ID = ?"), {first});
     show(a);
     select({first, second});
+    user->answers << 1; // No: nothing goes
     page->CutTransactions();
-    EXPECT_TRUE(user->questions.isEmpty());
+    ASSERT_EQ(user->questions.size(), 1);
+    EXPECT_EQ(user->questions.last().text,
+              QStringLiteral("This transaction has been reconciled. Are you sure you want to continue?"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 2);
+    EXPECT_FALSE(page->CanPaste());
+
+    user->questions.clear();
+    user->answers << 0; // Yes
+    page->CutTransactions();
+    EXPECT_EQ(user->questions.size(), 1);
+    user->questions.clear();
     EXPECT_EQ(list->RowCount(), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
     EXPECT_EQ(host->cache.value(b), Money());
@@ -521,4 +537,101 @@ TEST_F(RegisterCommands, DeletingHundredsOfRowsRebuildsOnceAndKeepsTheRowAbove)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 300 - rows.size());
     EXPECT_EQ(list->RowTag(list->ListIndex()), above);
     EXPECT_EQ(host->cache.value(a), Money::fromDouble(100 - (300 - rows.size())));
+}
+
+// A transfer cut from either of its registers and pasted back into the same
+// register is whole again in both accounts, with its statuses; pasted into
+// the other account it is left out, and the user is told.
+TEST_F(RegisterCommands, ACutTransferPastedIntoItsOwnRegisterComesBackInBothAccounts)
+{
+    for (const bool fromOtherSide : {false, true}) {
+        SCOPED_TRACE(fromOtherSide ? "cut in Savings" : "cut in Checking");
+        exec(QStringLiteral("DELETE FROM Transactions"));
+        const int transfer = entry(a, b, 30.0);
+        exec(QStringLiteral("UPDATE Transactions SET Status = 2, Status2 = 2 WHERE ID = ?"), {transfer});
+        const int from = fromOtherSide ? b : a;
+        show(from);
+        select({transfer});
+        user->questions.clear();
+        user->messages.clear();
+        user->answers << 0; // Yes to the reconciled question
+        page->CutTransactions();
+        EXPECT_EQ(user->questions.size(), 1);
+        ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
+
+        host->cache.clear();
+        EXPECT_TRUE(page->PasteTransactions());
+        EXPECT_TRUE(user->messages.isEmpty());
+        RecordSetPtr back = db->SqlSelectFailsafe(QStringLiteral("SELECT * FROM Transactions"));
+        ASSERT_FALSE(back->eof());
+        EXPECT_EQ(back->field(QStringLiteral("AccountID")).integerValue(), a);
+        EXPECT_EQ(back->field(QStringLiteral("CategoryID")).integerValue(), b);
+        EXPECT_DOUBLE_EQ(back->field(QStringLiteral("Withdrawal")).doubleValue(), 30.0);
+        EXPECT_EQ(back->field(QStringLiteral("Status")).integerValue(), 2);
+        EXPECT_EQ(back->field(QStringLiteral("Status2")).integerValue(), 2);
+        back->moveNext();
+        EXPECT_TRUE(back->eof()) << "pasted once";
+        EXPECT_EQ(host->cache.value(a), Money::fromDouble(100 - 30));
+        EXPECT_EQ(host->cache.value(b), Money::fromDouble(30));
+        EXPECT_EQ(list->RowCount(), 1);
+    }
+
+    // Cut in Checking, pasted into Savings: it cannot be Savings' own.
+    const int transfer = value(QStringLiteral("SELECT ID FROM Transactions"), {}).toInt();
+    show(a);
+    select({transfer});
+    user->answers << 0;
+    page->CutTransactions();
+    show(b);
+    user->messages.clear();
+    EXPECT_TRUE(page->PasteTransactions());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages.last().text,
+              QStringLiteral("1 transaction was not pasted because it transfers to or from \"Savings\" itself, and a "
+                             "transaction cannot name the same account on both sides."));
+    EXPECT_EQ(user->messages.last().explanation, QStringLiteral("They are still held for Paste into another account."));
+    // Still held: pasted back into Checking it returns.
+    show(a);
+    EXPECT_TRUE(page->PasteTransactions());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ? AND CategoryID = ?"), {a, b}),
+              1);
+}
+
+// The register's own keys: Return opens the selected transaction, Delete
+// deletes the selection with the usual questions.
+TEST_F(RegisterCommands, ReturnOpensTheSelectedRowAndDeleteDeletesItAfterAsking)
+{
+    const int older = entry(a, food, 5.0, {}, QStringLiteral("2024-01-01"));
+    const int reconciled = entry(a, food, 10.0, {}, QStringLiteral("2024-01-02"));
+    exec(QStringLiteral("UPDATE Transactions SET Status = 2 WHERE ID = ?"), {reconciled});
+    show(a);
+    QStringList opened;
+    for (const auto editor : {UIHelpers::ItemEditor::InlineTransactionWindow, UIHelpers::ItemEditor::TransactionWindow})
+        UIHelpers::RegisterItemEditor(editor, [&opened](const UIHelpers::ItemEditorRequest &request) {
+            opened << request.itemId;
+            return new ButtonResultWindow();
+        });
+
+    select({older});
+    QTest::keyClick(list.get(), Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{QString::number(older)});
+    EXPECT_TRUE(user->questions.isEmpty());
+
+    select({reconciled});
+    user->answers << 0 << 1; // Yes, then No to the reconciled question
+    QTest::keyClick(list.get(), Qt::Key_Delete);
+    ASSERT_EQ(user->questions.size(), 2);
+    EXPECT_EQ(user->questions[0].text, QStringLiteral("Are you sure you want to delete the selected item(s)?"));
+    EXPECT_EQ(user->questions[1].title, QStringLiteral("Delete Item(s)?"));
+    EXPECT_NE(rowOf(reconciled), -1);
+
+    user->answers << 0 << 0;
+    QTest::keyClick(list.get(), Qt::Key_Delete);
+    EXPECT_EQ(rowOf(reconciled), -1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE ID = ?"), {reconciled}), 0);
+    EXPECT_NE(rowOf(older), -1);
+
+    for (const auto editor : {UIHelpers::ItemEditor::InlineTransactionWindow, UIHelpers::ItemEditor::TransactionWindow})
+        UIHelpers::RegisterItemEditor(editor, {});
 }

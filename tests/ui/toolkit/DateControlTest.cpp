@@ -3,9 +3,13 @@
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/UIHelpersDatePicker.h"
 
+#include "support/ScriptedInteraction.h"
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFocusEvent>
+#include <QVBoxLayout>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -186,8 +190,11 @@ TEST_F(DateFieldTest, TheShownDateTypesBackAndImpossibleDatesAreRefused)
         field->selectAll();
         QTest::keyClicks(field, QString::fromLatin1(typed));
         leave(field);
+        // The text stays for the user to mend; it never becomes a date.
         EXPECT_EQ(control.DateValue(), QDate(2024, 7, 4)) << typed;
-        EXPECT_EQ(field->text(), before) << typed;
+        EXPECT_EQ(field->text(), QString::fromLatin1(typed)) << typed;
+        EXPECT_TRUE(field->HasUnreadableText()) << typed;
+        EXPECT_NE(field->text(), before);
     }
 
     // A typed year "00" is 2000, so 29 February of it exists.
@@ -197,4 +204,43 @@ TEST_F(DateFieldTest, TheShownDateTypesBackAndImpossibleDatesAreRefused)
     QTest::keyClicks(field, QStringLiteral("29.02.00"));
     leave(field);
     EXPECT_EQ(control.DateValue(), QDate(2000, 2, 29));
+}
+
+// A date typed in another order than the field reads (day first in a
+// month-first field) and Tab: the text stays, the user is told which order
+// the field reads, and the keyboard comes back to the field.
+TEST_F(DateFieldTest, UnreadableTextIsKeptAndTheUserToldWhenTheFieldIsLeft)
+{
+    ScopedScriptedInteraction user;
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *control = new CustomDateControl(&form);
+    auto *next = new QLineEdit(&form);
+    layout->addWidget(control);
+    layout->addWidget(next);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    control->SetDateControlFocus();
+    control->Date_Control1()->selectAll();
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("15.03.2026"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+
+    EXPECT_EQ(control->Date_Control1()->text(), QStringLiteral("15.03.2026"));
+    EXPECT_EQ(control->DateValue(), Clock::today()) << "the kept date stays, never a date read another way";
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text,
+              QStringLiteral("\"15.03.2026\" is not a date this field can read. Please type the date as MM/DD/YYYY."));
+    EXPECT_EQ(QApplication::focusWidget(), control->Date_Control1());
+    EXPECT_EQ(control->Date_Control1()->selectedText(), QStringLiteral("15.03.2026"));
+
+    // Typed again in the field's order, it is the date and Tab goes on.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3/15/2026"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(control->DateValue(), QDate(2026, 3, 15));
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    EXPECT_EQ(user->messages.size(), 1);
 }

@@ -167,7 +167,7 @@ TEST(WindowOpening, OpenRunsOnceBeforeTheWindowIsShown)
     EXPECT_EQ(opened.count(), 1);
 }
 
-TEST(ButtonBars, DefaultKeyPressesTheDefaultButtonAndEscapeNothing)
+TEST(ButtonBars, DefaultKeyPressesTheDefaultButtonAndEscapeTheCancelButton)
 {
     OkDialog ok;
     SampleEditor record;
@@ -183,11 +183,20 @@ TEST(ButtonBars, DefaultKeyPressesTheDefaultButtonAndEscapeNothing)
     EXPECT_EQ(okAction.count(), 1);
     EXPECT_EQ(recordAction.count(), 1);
 
+    // Escape is the window's Cancel, however the bar captions it; while
+    // Cancel is disabled, Escape leaves the window alone.
+    ok.bar->CancelButton()->setEnabled(false);
+    QTest::keyClick(&ok, Qt::Key_Escape);
+    EXPECT_EQ(okCancel.count(), 0);
+    EXPECT_TRUE(ok.isVisible());
+    ok.bar->CancelButton()->setEnabled(true);
     QTest::keyClick(&ok, Qt::Key_Escape);
     QTest::keyClick(&record, Qt::Key_Escape);
-    EXPECT_EQ(okCancel.count(), 0);
-    EXPECT_EQ(recordCancel.count(), 0);
-    EXPECT_TRUE(ok.isVisible());
+    EXPECT_EQ(okCancel.count(), 1);
+    EXPECT_EQ(recordCancel.count(), 1);
+    // Ctrl+W is the same.
+    QTest::keyClick(&ok, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(okCancel.count(), 2);
 
     ok.bar->OkButton()->setDefault(false);
     QTest::keyClick(&ok, Qt::Key_Return);
@@ -226,4 +235,22 @@ TEST(ButtonBars, PushRaisesActionEvenOnADisabledHiddenButton)
     EXPECT_EQ(action.count(), 1);
 }
 
+// Without a window manager there is no close box: a window without a Cancel
+// button closes with Escape or Ctrl+W, through its own close handling.
+TEST(WindowKeys, EscapeAndCtrlWCloseAWindowWithoutCancel)
+{
+    for (const bool ctrlW : {false, true}) {
+        HighContrastFriendlyWindow window;
+        auto *field = new QLineEdit(&window);
+        window.show();
+        field->setFocus();
+        if (ctrlW)
+            QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+        else
+            QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible()) << (ctrlW ? "Ctrl+W" : "Escape");
+    }
+}
+
 #include "DialogBasesTest.moc"
+

@@ -78,6 +78,33 @@ TEST(CategoryComboBox, ColonAcceptsTheCompletedNameAndMovesOn)
     }
 }
 
+// A transfer is typed by its account's name: the colon after "Transfer"
+// keeps the completion's account for the user to choose.
+TEST(CategoryComboBox, ColonAcceptsOnlyTheLevelBeingTyped)
+{
+    struct Case
+    {
+        const char *typed;
+        const char *text;
+    } cases[] = {
+        {"Transfer:Sa", "Transfer:Savings"},
+        {"Tr:Sa", "Transfer:Savings"},
+        {"Transfer:Ch", "Transfer:Checking 123456789"},
+        {"Au:F", "Automobile:Fuel"},
+    };
+    for (const bool viaCombo : kViaCombo) {
+        SCOPED_TRACE(viaCombo ? "typed at the combo" : "sent to the line edit");
+        for (const Case &c : cases) {
+            CategoryField field;
+            field.combo.addItems({QStringLiteral("Transfer:Checking 123456789"), QStringLiteral("Transfer:Savings")});
+            field.combo.setCurrentIndex(-1);
+            field.edit()->clear();
+            QTest::keyClicks(keysTo(field, viaCombo), QString::fromLatin1(c.typed));
+            EXPECT_EQ(field.edit()->text(), QString::fromLatin1(c.text)) << c.typed;
+        }
+    }
+}
+
 TEST(CategoryComboBox, ColonInEmptyFieldAndOwnerTakingKeys)
 {
     for (const bool viaCombo : kViaCombo) {
