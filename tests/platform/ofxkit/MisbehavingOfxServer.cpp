@@ -1,8 +1,8 @@
 #include "MisbehavingOfxServer.h"
 
 #include "OfxTestBank.h"
+#include "support/TestFolders.h"
 
-#include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -13,12 +13,6 @@
 #include <algorithm>
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 constexpr qint64 kTrickleBytes = 8;
 
