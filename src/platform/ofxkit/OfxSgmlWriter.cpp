@@ -1,5 +1,6 @@
 #include "platform/ofxkit/OfxSgmlWriter.h"
 
+#include <QList>
 #include <QUuid>
 
 namespace OfxKit {
