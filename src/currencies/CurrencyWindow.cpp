@@ -363,7 +363,6 @@ SetRateWindow::SetRateWindow(QWidget *parent)
 
     m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
     m_cancelButton->setGeometry(20, 111, 80, 22);
-    m_cancelButton->setAutoDefault(false);
 
     m_okButton->setObjectName(QStringLiteral("OKButton"));
     m_okButton->setGeometry(109, 111, 80, 22);
@@ -427,6 +426,12 @@ void SetRateWindow::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
         close();
+        return;
+    }
+    // Return in the field has pressed OK already (the field's returnPressed);
+    // passed on, the dialog would press its default button a second time.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusWidget() == m_rateField) {
+        event->accept();
         return;
     }
     HighContrastFriendlyWindow::keyPressEvent(event);

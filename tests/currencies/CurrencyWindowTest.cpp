@@ -281,7 +281,9 @@ TEST_F(CurrencyWindowTest, SetRateShowsAndReadsOneNotationUnderACommaLocale)
         db().SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = 0.8 WHERE Code = 'EUR'"), {}, true);
         user->messages.clear();
         bool stillOpen = false;
+        bool shown = false;
         user->onModal = [&](QWidget *w) {
+            shown = true;
             auto *dialog = qobject_cast<SetRateWindow *>(w);
             ASSERT_TRUE(dialog);
             dialog->show();
@@ -293,18 +295,24 @@ TEST_F(CurrencyWindowTest, SetRateShowsAndReadsOneNotationUnderACommaLocale)
             if (stillOpen)
                 dialog->CancelButton()->click();
         };
+        list->SetListIndex(rowOf(list, QStringLiteral("EUR"))); // the list is filled again after each change
         window.SetRateButton()->click();
+        ASSERT_TRUE(shown) << qPrintable(c.typed);
         if (c.stored == 0) {
             EXPECT_EQ(user->messages.size(), 1) << qPrintable(c.typed);
+            EXPECT_TRUE(stillOpen) << qPrintable(c.typed);
             EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.8) << qPrintable(c.typed);
         } else {
-            EXPECT_TRUE(user->messages.isEmpty()) << qPrintable(c.typed);
+            EXPECT_TRUE(user->messages.isEmpty()) << qPrintable(c.typed) << " " << qPrintable(user->messages.value(0).text);
             EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), c.stored) << qPrintable(c.typed);
         }
     }
 
     // Escape after typing a new rate leaves the stored one.
+    list->SetListIndex(rowOf(list, QStringLiteral("EUR")));
+    bool escaped = false;
     user->onModal = [&](QWidget *w) {
+        escaped = true;
         auto *dialog = qobject_cast<SetRateWindow *>(w);
         ASSERT_TRUE(dialog);
         dialog->show();
@@ -314,5 +322,6 @@ TEST_F(CurrencyWindowTest, SetRateShowsAndReadsOneNotationUnderACommaLocale)
         EXPECT_FALSE(dialog->isVisible());
     };
     window.SetRateButton()->click();
+    EXPECT_TRUE(escaped);
     EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.8);
 }
