@@ -121,6 +121,7 @@ TEST_F(OverviewRecording, RecordedRemindersMoveSidebarTotalsAndChartAtOnce)
     // The grocery bill from the calendar: an expense lowers the net worth.
     CalendarView *calendar = window->Overview().Calendar();
     ASSERT_NE(calendar, nullptr);
+    calendar->repaint(); // where each bar lies is worked out as it is drawn
     CalendarEvent bill;
     for (const CalendarEvent &event : calendar->GetEvents()) {
         if (event.ID.toInt() == groceries)

@@ -389,7 +389,10 @@ private:
                     setAmount(row, m_c.credit, m_context.amount(value), value);
                     setAmount(row, m_c.debit, QString(), 0);
                 } else {
-                    const double value = -withdrawal.toDouble();
+                    // A reinvested dividend entered with its dividend keeps the
+                    // cash it leaves over as its total: shown with that sign.
+                    const bool leftOver = action == 3 && rs->fieldAt(cDividend).booleanValue();
+                    const double value = leftOver ? withdrawal.toDouble() : -withdrawal.toDouble();
                     setAmount(row, m_c.debit, m_context.amount(value), value);
                     setAmount(row, m_c.credit, QString(), 0);
                 }

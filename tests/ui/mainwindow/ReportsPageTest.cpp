@@ -439,7 +439,7 @@ TEST_F(ReportsPageInMainWindow, PrintedPieChartShowsThePieAndItsLabelsWithinOneP
     // the pie's area.
     const QImage page = renderedPage(pdf, 1, 36);
     ASSERT_FALSE(page.isNull());
-    const QSize chart = window->mReportChartPic->boundingRect().size();
+    const QSize chart = window->ReportChartCanvas()->size(); // the size the chart is drawn at
     const double scale = std::min(page.width() / double(chart.width()), page.height() / double(chart.height()));
     const double radius = int(chart.height() / 5.0) * scale;
     const double pieArea = 3.14159 * radius * radius;
