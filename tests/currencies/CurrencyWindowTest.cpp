@@ -310,6 +310,7 @@ TEST_F(CurrencyWindowTest, SetRateShowsAndReadsOneNotationUnderACommaLocale)
 
     // Escape after typing a new rate leaves the stored one.
     list->SetListIndex(rowOf(list, QStringLiteral("EUR")));
+    const double stored = rate(QStringLiteral("EUR"));
     bool escaped = false;
     user->onModal = [&](QWidget *w) {
         escaped = true;
@@ -323,5 +324,5 @@ TEST_F(CurrencyWindowTest, SetRateShowsAndReadsOneNotationUnderACommaLocale)
     };
     window.SetRateButton()->click();
     EXPECT_TRUE(escaped);
-    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.8);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), stored);
 }
