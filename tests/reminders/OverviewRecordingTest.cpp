@@ -77,7 +77,7 @@ protected:
 
     QString sidebarBalance(int account)
     {
-        const ContentsList *list = window->SidebarList();
+        const ThemedListBox *list = window->ContentsList();
         for (int row = 0; row < list->RowCount(); ++row) {
             if (ContentsListRowTag::Text(list->RowTag(row)) == ContentsListRowTag::Account(account))
                 return list->Cell(row, 1);

@@ -346,6 +346,12 @@ TEST_F(ReportsPageInMainWindow, SavedReportReopensAfterAStartWithItsOwnChoices)
     ASSERT_TRUE(App::MainDatabase);
     ASSERT_EQ(window->ReportPanel()->Value(), 0);
 
+    // The Reports folder shows its saved reports when expanded.
+    if (sidebarRowOf(QStringLiteral("report;%1").arg(id)) < 0) {
+        for (int folder = 0; folder < window->ContentsList()->RowCount(); ++folder)
+            if (window->ContentsList()->Cell(folder, 0) == QStringLiteral("Reports"))
+                window->ContentsList()->SetExpanded(folder, true);
+    }
     const int row = sidebarRowOf(QStringLiteral("report;%1").arg(id));
     ASSERT_GE(row, 0);
     window->ContentsList()->SetListIndex(row);
