@@ -420,11 +420,16 @@ void InvestmentTransactionContainer::CalculateTotal()
                           fieldAmount(m_feeField)};
     try {
         m_totalField->setText(fourDecimals(InvestmentMath::CalculateTotal(SelectedAction(), entries)));
+        m_totalTooLarge = false;
     } catch (const MoneyRangeError &) {
         // No total stands for entries whose total cannot be held; recording
-        // refuses them until they are put right.
+        // refuses them until they are put right. Said once, not at every
+        // field left meanwhile.
         m_totalField->clear();
-        Interaction::current().message(this, kTotalTooLarge);
+        if (!m_totalTooLarge) {
+            m_totalTooLarge = true;
+            Interaction::current().message(this, kTotalTooLarge);
+        }
     }
 }
 

@@ -172,12 +172,9 @@ TEST_F(InvestmentFormTest, ATotalBeyondTheAmountRangeIsRefused)
     InvestmentTransactionContainer *form = host->Form();
     type(form->QuantityField(), QStringLiteral("1000000000"));
     type(form->PriceField(), QStringLiteral("1000000000"));
-    // Said as each field is left while the total cannot be worked out.
-    ASSERT_GE(user->messages.size(), 1);
+    ASSERT_EQ(user->messages.size(), 1);
     const QString tooLarge = user->messages[0].text;
     EXPECT_TRUE(tooLarge.contains(QStringLiteral("too large"))) << qPrintable(tooLarge);
-    for (const auto &message : std::as_const(user->messages))
-        EXPECT_EQ(message.text, tooLarge);
     EXPECT_TRUE(form->TotalField()->text().isEmpty());
 
     form->TotalField()->setText(QStringLiteral("5"));
