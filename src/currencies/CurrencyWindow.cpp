@@ -12,8 +12,10 @@
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -24,6 +26,8 @@ namespace {
 
 const QString kSelectBase = QStringLiteral("SELECT * FROM Currencies WHERE BaseCurrency = '1'");
 const QString kInvalidRate = QStringLiteral("Please enter a rate greater than zero.");
+const QString kUnreadableRate = QStringLiteral("Please enter the rate as a number with \"%1\" as its decimal mark "
+                                               "and no thousands separators, such as %2.");
 
 CurrencyWindow::RateSource &rateSource()
 {
@@ -31,16 +35,32 @@ CurrencyWindow::RateSource &rateSource()
     return source;
 }
 
-QString rateText(double rate)
-{
-    return QString::number(rate, 'g', 10);
-}
-
 } // namespace
 
 bool IsValidCurrencyRate(double rate)
 {
     return std::isfinite(rate) && rate > 0;
+}
+
+QString RateText(double rate)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(rate, 'g', 10);
+}
+
+bool ReadRate(const QString &text, double &rate)
+{
+    // Grouping is refused: under a locale whose decimal mark is "," a "."
+    // would otherwise read as a thousands separator (0.925 as 925).
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = locale.toDouble(text.trimmed(), &ok);
+    if (!ok)
+        return false;
+    rate = value;
+    return true;
 }
 
 bool ChangeBaseCurrency(AppDatabase &db, int newBaseId)
@@ -207,7 +227,7 @@ void CurrencyWindow::PopulateCurrencyList()
             continue;
         const int row = m_currencyList->AddRow({rs->field(QStringLiteral("Name")).stringValue(),
                                                 rs->field(QStringLiteral("Code")).stringValue(),
-                                                rateText(rs->field(QStringLiteral("Rate")).doubleValue())});
+                                                RateText(rs->field(QStringLiteral("Rate")).doubleValue())});
         m_currencyList->SetCellTag(row, 1, id);
     }
     m_currencyList->EndUpdate();
@@ -315,15 +335,20 @@ void CurrencyWindow::SetRateButton_Action()
     }
     const int id = m_currencyList->CellTag(selected.first(), 1).toInt();
     try {
-        RecordSetPtr rs = m_db.SqlSelectFailsafe(QStringLiteral("SELECT Rate FROM Currencies WHERE ID = ?"), {id});
+        RecordSetPtr rs =
+            m_db.SqlSelectFailsafe(QStringLiteral("SELECT Rate, Name, Code FROM Currencies WHERE ID = ?"), {id});
         if (rs->eof())
             return;
         SetRateWindow dialog;
         dialog.SetRate(rs->field(QStringLiteral("Rate")).doubleValue());
+        dialog.SetCurrency(QStringLiteral("%1 (%2) per %3")
+                               .arg(rs->field(QStringLiteral("Name")).stringValue(),
+                                    rs->field(QStringLiteral("Code")).stringValue(),
+                                    m_baseCurrencyPopup->currentText()));
         rs.reset();
         UIHelpers::OpenWindow(&dialog, true, false, this);
-        // The dialog only closes on a valid rate; a dialog closed otherwise
-        // (by the window system) leaves the stored rate alone.
+        // OK closes the dialog only on a valid rate; Cancel, Escape or the
+        // window system leave the stored rate alone.
         if (!IsValidCurrencyRate(dialog.Rate()))
             return;
         m_db.SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = ? WHERE ID = ?"), {dialog.Rate(), id}, true);
@@ -335,7 +360,9 @@ void CurrencyWindow::SetRateButton_Action()
 SetRateWindow::SetRateWindow(QWidget *parent)
     : HighContrastFriendlyWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_rateField(new QLineEdit(this))
+    , m_currencyLabel(new QLabel(this))
     , m_okButton(new QPushButton(QStringLiteral("OK"), this))
+    , m_cancelButton(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setWindowTitle(QStringLiteral("Set Rate"));
     setFixedSize(209, 153);
@@ -348,13 +375,24 @@ SetRateWindow::SetRateWindow(QWidget *parent)
     m_rateField->setObjectName(QStringLiteral("RateField"));
     m_rateField->setGeometry(20, 35, 169, 22);
 
+    m_currencyLabel->setObjectName(QStringLiteral("CurrencyLabel"));
+    m_currencyLabel->setGeometry(20, 62, 169, 42);
+    m_currencyLabel->setWordWrap(true);
+    m_currencyLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_currencyLabel->setTextFormat(Qt::PlainText);
+
+    m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    m_cancelButton->setGeometry(20, 111, 80, 22);
+
     m_okButton->setObjectName(QStringLiteral("OKButton"));
     m_okButton->setGeometry(109, 111, 80, 22);
     m_okButton->setDefault(true);
     m_okButton->setAutoDefault(true);
 
-    setTabOrder(m_rateField, m_okButton);
+    setTabOrder(m_rateField, m_cancelButton);
+    setTabOrder(m_cancelButton, m_okButton);
     connect(m_okButton, &QPushButton::clicked, this, &SetRateWindow::OKButton_Action);
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { close(); });
     connect(m_rateField, &QLineEdit::returnPressed, this, &SetRateWindow::OKButton_Action);
 }
 
@@ -363,17 +401,33 @@ SetRateWindow::~SetRateWindow() = default;
 void SetRateWindow::SetRate(double rate)
 {
     m_Rate = rate;
-    m_rateField->setText(rateText(rate));
+    m_shownRate = RateText(rate);
+    m_rateField->setText(m_shownRate);
+}
+
+void SetRateWindow::SetCurrency(const QString &currency)
+{
+    m_currencyLabel->setText(currency);
 }
 
 void SetRateWindow::OKButton_Action()
 {
-    bool ok = false;
-    QString text = m_rateField->text().trimmed();
-    double rate = QLocale().toDouble(text, &ok);
-    if (!ok)
-        rate = text.toDouble(&ok);
-    if (!ok || !IsValidCurrencyRate(rate)) {
+    double rate = 0;
+    // The text as it was filled in stands for the stored rate itself, which
+    // may carry more digits than are shown.
+    if (m_rateField->text().trimmed() == m_shownRate && IsValidCurrencyRate(m_Rate)) {
+        m_accepted = true;
+        close();
+        return;
+    }
+    if (!ReadRate(m_rateField->text(), rate)) {
+        const QLocale locale;
+        Interaction::current().message(this, kUnreadableRate.arg(locale.decimalPoint(), RateText(1.25)));
+        m_rateField->setFocus();
+        m_rateField->selectAll();
+        return;
+    }
+    if (!IsValidCurrencyRate(rate)) {
         // Every conversion divides by the rate: zero, negative or no number
         // would corrupt every converted total.
         Interaction::current().message(this, kInvalidRate);
@@ -386,13 +440,30 @@ void SetRateWindow::OKButton_Action()
     close();
 }
 
+void SetRateWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is Cancel.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    // Return in the field has pressed OK already (the field's returnPressed);
+    // passed on, the dialog would press its default button a second time.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusWidget() == m_rateField) {
+        event->accept();
+        return;
+    }
+    HighContrastFriendlyWindow::keyPressEvent(event);
+}
+
 void SetRateWindow::closeEvent(QCloseEvent *event)
 {
     if (m_accepted) {
         event->accept();
         return;
     }
-    // OK is the way out; a close from elsewhere keeps the stored rate.
+    // Only OK sets a rate; any other way out keeps the stored one.
     m_Rate = 0;
     event->accept();
 }

@@ -7,6 +7,7 @@
 
 class AppDatabase;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class ThemedListBox;
@@ -68,8 +69,9 @@ private:
     bool m_opening = false;
 };
 
-// The small dialog in which one rate is typed. OK is its only way out, and it
-// closes only on a valid rate.
+// The small dialog in which one rate is typed. It names the currency whose
+// rate it sets; OK closes it only on a valid rate, and Cancel, Escape or the
+// window system leave the stored rate alone (Rate() then answers 0).
 class SetRateWindow final : public HighContrastFriendlyWindow
 {
     Q_OBJECT
@@ -81,18 +83,33 @@ public:
 
     double Rate() const { return m_Rate; }
     void SetRate(double rate);
+    // What the rate is of, as the dialog shows it.
+    void SetCurrency(const QString &currency);
 
     QLineEdit *RateField() const { return m_rateField; }
+    QLabel *CurrencyLabel() const { return m_currencyLabel; }
     QPushButton *OKButton() const { return m_okButton; }
+    QPushButton *CancelButton() const { return m_cancelButton; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void OKButton_Action();
 
     double m_Rate = 0;
+    QString m_shownRate;
     QLineEdit *m_rateField;
+    QLabel *m_currencyLabel;
     QPushButton *m_okButton;
+    QPushButton *m_cancelButton;
     bool m_accepted = false;
 };
+
+// A rate as the currency list and the Set Rate dialog show it: the current
+// locale's decimal mark, no grouping. ReadRate reads that notation back and
+// nothing else, so a text never turns into a rate other than the one it
+// shows; it answers false for text that is not such a number.
+QString RateText(double rate);
+bool ReadRate(const QString &text, double &rate);

@@ -60,6 +60,9 @@ Money Product(Money quantity, Money price)
     const Wide scale = Money::kScale;
     const Wide half = scale / 2;
     const Wide rounded = raw >= 0 ? (raw + half) / scale : -((-raw + half) / scale);
+    // Beyond the amounts a Money holds the product is refused, not wrapped.
+    if (rounded > Money::kMaxRaw || rounded < -Money::kMaxRaw)
+        Money::outOfRange();
     return Money::fromRaw(static_cast<qint64>(rounded));
 }
 

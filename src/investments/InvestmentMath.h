@@ -55,13 +55,15 @@ struct Entries
 Entries UsedEntries(int action, const Entries &entries);
 
 // quantity x price, rounded half away from zero to four decimals, without
-// passing through a double (ten-digit factors stay exact).
+// passing through a double (ten-digit factors stay exact). A product beyond
+// the amounts a Money holds throws MoneyRangeError.
 Money Product(Money quantity, Money price);
 
 // The running total of the form: a Buy or Cover Short costs shares x price
 // plus the fee, a Sell or Short Sell brings shares x price less the fee, a
 // Dividend the dividend less the fee, and a Reinvest Dividend comes to the
-// dividend less the shares bought and the fee. Only used entries count.
+// dividend less the shares bought and the fee. Only used entries count. A
+// total beyond the amounts a Money holds throws MoneyRangeError.
 Money CalculateTotal(int action, const Entries &entries);
 
 // Where the total is stored: true for Withdrawal, false for Deposit. Actions

@@ -18,10 +18,16 @@ QVariant nullable(int id)
 sqldb::Params transactionValues(const InvestmentTransaction &t)
 {
     using namespace InvestmentMath;
+    // Only what the action uses is stored: a field the form greys out for the
+    // action may still hold what was chosen under another action (a transfer
+    // account picked for a Buy before switching to Reinvest Dividend), and
+    // storing it would move cash the user never meant to move.
+    const ActionFields fields = FieldsForAction(t.action);
     const Entries used = UsedEntries(t.action, t.entries);
-    const bool hasTransfer = t.transferAccountId >= 0;
+    const int transferAccountId = fields.transfer ? t.transferAccountId : -1;
+    const bool hasTransfer = transferAccountId >= 0;
     const bool withdrawal = TotalIsWithdrawal(t.action, hasTransfer);
-    const bool noSecurity = t.action == CashWithdrawal || t.action == CashDeposit;
+    const bool noSecurity = !fields.security;
     return {t.accountId,
             1,
             t.date,
@@ -34,8 +40,8 @@ sqldb::Params transactionValues(const InvestmentTransaction &t)
             withdrawal ? QVariant(t.total.toDouble()) : QVariant(),
             withdrawal ? QVariant() : QVariant(t.total.toDouble()),
             t.memo.trimmed(),
-            nullable(t.transferAccountId),
-            t.rate ? QVariant(*t.rate) : QVariant()};
+            nullable(transferAccountId),
+            hasTransfer && t.rate ? QVariant(*t.rate) : QVariant()};
 }
 
 class Transaction final

@@ -67,6 +67,9 @@ QString fieldText(const sqldb::Field &field, bool emptyWhenZero)
     return fourDecimals(amount);
 }
 
+const QString kTotalTooLarge =
+    QStringLiteral("The total of this transaction is too large. Please check the shares, the price and the fee.");
+
 Money fieldAmount(const QLineEdit *field)
 {
     return EntryAmounts::ReadAmount(field->text().trimmed());
@@ -415,7 +418,19 @@ void InvestmentTransactionContainer::CalculateTotal()
 {
     const Entries entries{fieldAmount(m_dividendField), fieldAmount(m_quantityField), fieldAmount(m_priceField),
                           fieldAmount(m_feeField)};
-    m_totalField->setText(fourDecimals(InvestmentMath::CalculateTotal(SelectedAction(), entries)));
+    try {
+        m_totalField->setText(fourDecimals(InvestmentMath::CalculateTotal(SelectedAction(), entries)));
+        m_totalTooLarge = false;
+    } catch (const MoneyRangeError &) {
+        // No total stands for entries whose total cannot be held; recording
+        // refuses them until they are put right. Said once, not at every
+        // field left meanwhile.
+        m_totalField->clear();
+        if (!m_totalTooLarge) {
+            m_totalTooLarge = true;
+            Interaction::current().message(this, kTotalTooLarge);
+        }
+    }
 }
 
 void InvestmentTransactionContainer::NumberField_LostFocus(AmountField *field)
@@ -556,10 +571,19 @@ bool InvestmentTransactionContainer::ValidateTransactionInput()
     }
     if (action == Dividend && empty(m_dividendField))
         return fail(QStringLiteral("Please enter the dividend."), m_dividendField);
+    try {
+        const Entries entries{fieldAmount(m_dividendField), fieldAmount(m_quantityField),
+                              fieldAmount(m_priceField), fieldAmount(m_feeField)};
+        InvestmentMath::CalculateTotal(action, entries);
+    } catch (const MoneyRangeError &) {
+        return fail(kTotalTooLarge, FieldsForAction(action).quantity ? static_cast<QWidget *>(m_quantityField)
+                                                                     : static_cast<QWidget *>(m_dividendField));
+    }
     // A transaction of a security that names none would drop out of the portfolio.
     if (FieldsForAction(action).security && m_investmentCombo->currentIndex() < 0)
         return fail(QStringLiteral("Please select an investment."), m_investmentCombo);
-    if (m_rateShown) {
+    // The rate belongs to the transfer: an action without one stores neither.
+    if (m_rateShown && FieldsForAction(action).transfer) {
         if (!EntryAmounts::ReadUsableRate(m_rateField->text()))
             return fail(QStringLiteral("Please enter a valid exchange rate."), m_rateField);
     }

@@ -165,4 +165,6 @@ private:
     QHash<QWidget *, int> m_tabIndex;
     QHash<QWidget *, int> m_bottomDistance;
     bool m_rateShown = false;
+    // The entries give a total beyond the amount range; said once until put right.
+    bool m_totalTooLarge = false;
 };

@@ -382,7 +382,8 @@ void InvestmentWindow::PriceField_LostFocus()
 void InvestmentWindow::ClearHistoryButton_Action()
 {
     const int answer = Interaction::current().ask(this, QStringLiteral("Are you sure you want to clear the price history?"),
-                                                  QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
+                                                  QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1,
+                                                  QStringLiteral("Clear Price History"));
     if (answer == 1)
         return;
     m_clearPriceHistory = true;

@@ -7,6 +7,7 @@
 #include "reminders/ReminderWindow.h"
 #include "reminders/ViewReminder.h"
 #include "store/AppDatabase.h"
+#include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowOpen.h"
 #include "ui/mainwindow/OverviewPage.h"
 #include "ui/toolkit/UIHelpersItems.h"
@@ -28,6 +29,18 @@ void catchUp(AppDatabase &db)
                                [&db](int reminderId) { UIHelpers::OpenViewReminderWindow(db, reminderId, true); });
 }
 
+// The main window keeps each account's balance for the sidebar and the
+// overview; a transaction recorded from a reminder changes the balances of
+// every account it touches (both sides of a transfer), so those are read anew.
+void storeTouchedBalances(AppDatabase &db, int transactionId)
+{
+    auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    if (!main || !main->mAccountBalanceDict || transactionId < 0)
+        return;
+    for (const int account : TransactionEntry::TouchedAccountIds(transactionId))
+        main->mAccountBalanceDict->insert(account, db.GetAccountBalance(account, false));
+}
+
 } // namespace
 
 void CatchUpAutomaticReminders()
@@ -45,7 +58,13 @@ void RegisterReminders()
     MainWindowOpen::RegisterLoadedFileStep(&catchUp);
     OverviewPage::SetReminderOpener([](int reminderId) {
         const std::shared_ptr<AppDatabase> db = App::MainDatabase;
-        return db && UIHelpers::OpenViewReminderWindow(*db, reminderId, false);
+        if (!db)
+            return false;
+        App::LastAddedTransactionID = -1;
+        if (!UIHelpers::OpenViewReminderWindow(*db, reminderId, false))
+            return false;
+        storeTouchedBalances(*db, App::LastAddedTransactionID);
+        return true;
     });
 }
 

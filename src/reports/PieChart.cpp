@@ -272,7 +272,8 @@ void ExpensesChart(AppDatabase &db, std::unique_ptr<QPicture> &picture, int widt
     chart->setBoundingRect(QRect(0, 0, width, height));
     picture = std::move(chart);
     ParsePieChart(PieChartImageMap(sectors));
-    heading.setText(QStringLiteral("Expenses: ") + currency.format(-expense));
+    // Spending is negative, as in the cash-flow report's summary line.
+    heading.setText(QStringLiteral("Expenses: ") + currency.format(expense));
 }
 
 void ParsePieChart(const QString &imageMap)

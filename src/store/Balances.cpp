@@ -35,11 +35,16 @@ QString balanceStatement(bool clearedOnly, bool dateBound, const BalanceRules &r
         rules.inclusiveDate ? QStringLiteral("DATE(%1TransactionDate) <= ?2") : QStringLiteral("DATE(%1TransactionDate) < ?2");
 
     // An investment account counts only its cash movements: rows without a
-    // category (other than reinvested dividends, where the rules say so) and
-    // explicit withdrawals and deposits.
+    // category and explicit withdrawals and deposits. A reinvested dividend
+    // counts only with its dividend recorded: its total is then the cash the
+    // dividend leaves over after the shares and the fee (negative when the
+    // shares cost more), kept in the Withdrawal column as the form writes it.
+    // Without a dividend (as statements import them) the shares were bought
+    // with the whole dividend and no cash moved.
     const QString cashOnly = rules.reinvestWithoutCategoryCounts
         ? QStringLiteral("CategoryID IS NULL")
-        : QStringLiteral("(CategoryID IS NULL AND IFNULL(InvestmentAction, 0) <> 3)");
+        : QStringLiteral("(CategoryID IS NULL AND (IFNULL(InvestmentAction, 0) <> 3 "
+                         "OR IFNULL(InvestmentDividend, 0) <> 0))");
     QString own = QStringLiteral("AccountID = ?1 AND (IFNULL((SELECT Type FROM Accounts WHERE ID = ?1 LIMIT 1), 0) "
                                  "<> %1 OR %2 OR IFNULL(InvestmentAction, 0) IN (6, 7))")
                       .arg(kInvestmentAccountType)
@@ -64,7 +69,10 @@ QString balanceStatement(bool clearedOnly, bool dateBound, const BalanceRules &r
     auto converted = [&](const QString &amount, const QString &table) {
         return rules.applyRate ? amount + QStringLiteral(" * IFNULL(%1Rate, 1)").arg(table) : amount;
     };
-    const QString ownSum = raw(QStringLiteral("Deposit")) + QStringLiteral(" - ") + raw(QStringLiteral("Withdrawal"));
+    const QString ownSum = rules.reinvestWithoutCategoryCounts
+        ? raw(QStringLiteral("Deposit")) + QStringLiteral(" - ") + raw(QStringLiteral("Withdrawal"))
+        : QStringLiteral("CASE WHEN IFNULL(InvestmentAction, 0) = 3 THEN %1 - %2 ELSE %2 - %1 END")
+              .arg(raw(QStringLiteral("Withdrawal")), raw(QStringLiteral("Deposit")));
     const QString inSum = raw(converted(QStringLiteral("Withdrawal"), QString())) + QStringLiteral(" - ") +
                           raw(converted(QStringLiteral("Deposit"), QString()));
     const QString splitSum = raw(converted(QStringLiteral("s.Withdrawal"), QStringLiteral("s."))) +

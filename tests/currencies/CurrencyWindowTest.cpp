@@ -304,3 +304,106 @@ TEST_F(CurrencyWindowTest, OpeningFromTheMenuRefreshesAfterClosing)
 }
 
 } // namespace
+
+// Under a locale whose decimal mark is ",", the rate shows and reads with ","
+// and a "." (a thousands separator there) is refused rather than read as 925.
+TEST_F(CurrencyWindowTest, SetRateShowsAndReadsOneNotationUnderACommaLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Restore
+    {
+        QLocale locale;
+        ~Restore() { QLocale::setDefault(locale); }
+    } restore{before};
+    db().SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = ? WHERE Code = ?"),
+                            {0.92512345678, QStringLiteral("EUR")}, true);
+
+    CurrencyWindow window(db());
+    window.EnsureOpen();
+    ThemedListBox *list = window.CurrencyList();
+    list->SetListIndex(rowOf(list, QStringLiteral("EUR")));
+    EXPECT_EQ(list->Cell(rowOf(list, QStringLiteral("EUR")), 2), QStringLiteral("0,9251234568"));
+
+    // OK on the untouched field keeps the stored rate, every digit of it.
+    QString shown;
+    QString named;
+    user->onModal = [&](QWidget *w) {
+        auto *dialog = qobject_cast<SetRateWindow *>(w);
+        ASSERT_TRUE(dialog);
+        shown = dialog->RateField()->text();
+        named = dialog->CurrencyLabel()->text();
+        dialog->RateField()->setFocus();
+        QTest::keyClick(dialog->RateField(), Qt::Key_Return);
+    };
+    window.SetRateButton()->click();
+    EXPECT_EQ(shown, QStringLiteral("0,9251234568"));
+    EXPECT_EQ(named, QStringLiteral("Euro (EUR) per United States Dollar (USD)"));
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.92512345678);
+    EXPECT_TRUE(user->messages.isEmpty());
+
+    // Typed texts: each refused one leaves the dialog open with a message,
+    // the accepted one is stored; Cancel and Escape keep the stored rate.
+    struct Case
+    {
+        QString typed;
+        double stored; // 0: refused
+    };
+    const Case cases[] = {
+        {QStringLiteral("0.925"), 0},
+        {QStringLiteral("1.000"), 0},
+        {QStringLiteral("1.000,5"), 0},
+        {QStringLiteral("0"), 0},
+        {QStringLiteral("-1,5"), 0},
+        {QStringLiteral("1,25"), 1.25},
+        {QStringLiteral(" 0,9 "), 0.9},
+    };
+    for (const Case &c : cases) {
+        db().SqlExecuteFailsafe(QStringLiteral("UPDATE Currencies SET Rate = 0.8 WHERE Code = 'EUR'"), {}, true);
+        user->messages.clear();
+        bool stillOpen = false;
+        bool shown = false;
+        user->onModal = [&](QWidget *w) {
+            shown = true;
+            auto *dialog = qobject_cast<SetRateWindow *>(w);
+            ASSERT_TRUE(dialog);
+            dialog->show();
+            dialog->RateField()->setFocus();
+            dialog->RateField()->selectAll();
+            QTest::keyClicks(dialog->RateField(), c.typed);
+            QTest::keyClick(dialog->RateField(), Qt::Key_Return);
+            stillOpen = dialog->isVisible();
+            if (stillOpen)
+                dialog->CancelButton()->click();
+        };
+        list->SetListIndex(rowOf(list, QStringLiteral("EUR"))); // the list is filled again after each change
+        window.SetRateButton()->click();
+        ASSERT_TRUE(shown) << qPrintable(c.typed);
+        if (c.stored == 0) {
+            EXPECT_EQ(user->messages.size(), 1) << qPrintable(c.typed);
+            EXPECT_TRUE(stillOpen) << qPrintable(c.typed);
+            EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.8) << qPrintable(c.typed);
+        } else {
+            EXPECT_TRUE(user->messages.isEmpty()) << qPrintable(c.typed) << " " << qPrintable(user->messages.value(0).text);
+            EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), c.stored) << qPrintable(c.typed);
+        }
+    }
+
+    // Escape after typing a new rate leaves the stored one.
+    list->SetListIndex(rowOf(list, QStringLiteral("EUR")));
+    const double stored = rate(QStringLiteral("EUR"));
+    bool escaped = false;
+    user->onModal = [&](QWidget *w) {
+        escaped = true;
+        auto *dialog = qobject_cast<SetRateWindow *>(w);
+        ASSERT_TRUE(dialog);
+        dialog->show();
+        dialog->RateField()->setFocus();
+        dialog->RateField()->setText(QStringLiteral("2,5"));
+        QTest::keyClick(dialog->RateField(), Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
+    };
+    window.SetRateButton()->click();
+    EXPECT_TRUE(escaped);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), stored);
+}

@@ -127,6 +127,66 @@ TEST_F(InvestmentFormTest, SwitchingToDividendDropsTheSharesFromTotalAndRow)
     EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("Deposit"), id).toDouble(), 19.0);
 }
 
+// A transfer account chosen under Buy stays in the greyed-out combo after the
+// action becomes Reinvest Dividend; it must not be stored, nor its currency's
+// rate asked for. The dividend's cash left over stays in the brokerage.
+TEST_F(InvestmentFormTest, ReinvestDividendStoresNoTransferChosenUnderAnotherAction)
+{
+    const int euro = givenCurrency(QStringLiteral("EUR"), 0.5);
+    const int savings = givenAccount(QStringLiteral("Euro Savings"), 0, euro);
+    const Money checkingBefore = db->GetAccountBalance(checking, false);
+    const Money brokerageBefore = db->GetAccountBalance(brokerage, false);
+
+    auto host = window(UIHelpers::NewItemId, brokerage);
+    InvestmentTransactionContainer *form = host->Form();
+    form->TransferCombo()->setCurrentIndex(form->TransferCombo()->findData(savings));
+    ASSERT_TRUE(form->RateShown());
+    form->RateField()->setText(QStringLiteral("nonsense"));
+    chooseAction(form, InvestmentMath::ReinvestDividend);
+    EXPECT_FALSE(form->TransferCombo()->isEnabled());
+    EXPECT_EQ(form->TransferCombo()->currentData().toInt(), savings);
+    type(form->DividendField(), QStringLiteral("100"));
+    type(form->QuantityField(), QStringLiteral("4"));
+    type(form->PriceField(), QStringLiteral("24"));
+    type(form->FeeField(), QStringLiteral("1"));
+    EXPECT_EQ(form->TotalField()->text(), QStringLiteral("3.0000"));
+    form->RecordButtonsContainer1()->RecordButton()->click();
+    EXPECT_TRUE(user->messages.isEmpty()) << qPrintable(user->messages.value(0).text);
+    const int id = form->NewItemID();
+    ASSERT_GT(id, 0);
+
+    EXPECT_TRUE(column(QStringLiteral("Transactions"), QStringLiteral("CategoryID"), id).isNull());
+    EXPECT_TRUE(column(QStringLiteral("Transactions"), QStringLiteral("Rate"), id).isNull());
+    EXPECT_TRUE(column(QStringLiteral("Transactions"), QStringLiteral("Deposit"), id).isNull());
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("Withdrawal"), id).toDouble(), 3.0);
+    EXPECT_EQ(db->GetAccountBalance(savings, false), Money());
+    EXPECT_EQ(db->GetAccountBalance(checking, false), checkingBefore);
+    EXPECT_EQ(db->GetAccountBalance(brokerage, false), brokerageBefore + Money::fromDouble(3));
+}
+
+// Shares times price beyond the amounts the program holds: the form says so,
+// shows no total, and recording stores nothing.
+TEST_F(InvestmentFormTest, ATotalBeyondTheAmountRangeIsRefused)
+{
+    auto host = window(UIHelpers::NewItemId, brokerage);
+    InvestmentTransactionContainer *form = host->Form();
+    type(form->QuantityField(), QStringLiteral("1000000000"));
+    type(form->PriceField(), QStringLiteral("1000000000"));
+    ASSERT_EQ(user->messages.size(), 1);
+    const QString tooLarge = user->messages[0].text;
+    EXPECT_TRUE(tooLarge.contains(QStringLiteral("too large"))) << qPrintable(tooLarge);
+    EXPECT_TRUE(form->TotalField()->text().isEmpty());
+
+    form->TotalField()->setText(QStringLiteral("5"));
+    const qsizetype before = user->messages.size();
+    form->RecordButtonsContainer1()->RecordButton()->click();
+    ASSERT_EQ(user->messages.size(), before + 1);
+    EXPECT_EQ(user->messages.last().text, tooLarge);
+    EXPECT_EQ(QApplication::focusWidget(), form->QuantityField());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 0);
+    EXPECT_TRUE(host->isVisible());
+}
+
 TEST_F(InvestmentFormTest, EntryRulesAndAStoredTransferReopen)
 {
     {

@@ -4,6 +4,9 @@
 
 #include <QLocale>
 
+#include <functional>
+#include <limits>
+
 using namespace InvestmentMath;
 
 namespace {
@@ -46,6 +49,51 @@ TEST(InvestmentTotal, FollowsTheActionWithOnlyItsOwnFields)
     };
     for (const Case &c : cases)
         EXPECT_EQ(CalculateTotal(c.action, c.e).toString(4), QString::fromLatin1(c.total)) << "action " << c.action;
+}
+
+// Money's arithmetic keeps to its range: a result beyond it is refused with
+// MoneyRangeError instead of wrapping round to another amount; results at the
+// edge of the range are still exact.
+TEST(InvestmentTotal, ResultsBeyondTheAmountRangeAreRefused)
+{
+    const Money top = Money::fromRaw(Money::kMaxRaw);
+    const Money one = Money::fromRaw(1);
+    struct Case
+    {
+        const char *what;
+        std::function<Money()> work;
+        bool refused;
+    } cases[] = {
+        {"a billion shares at a billion", [] { return CalculateTotal(Buy, entries("0", "1000000000", "1000000000", "0")); }, true},
+        {"negative product past the range", [] { return Product(m("-1000000000"), m("1000000000")); }, true},
+        {"the fee tips the total over",
+         [] { return CalculateTotal(Buy, {Money(), m("1"), Money::fromRaw(Money::kMaxRaw - 10), Money::fromRaw(11)}); },
+         true},
+        {"the fee brings the total to the top",
+         [] { return CalculateTotal(Buy, {Money(), m("1"), Money::fromRaw(Money::kMaxRaw - 10), Money::fromRaw(10)}); },
+         false},
+        {"top plus one", [top, one] { return top + one; }, true},
+        {"bottom minus one", [top, one] { return -top - one; }, true},
+        {"top minus bottom", [top] { return top - (-top); }, true},
+        {"top less one plus one", [top, one] { return (top - one) + one; }, false},
+        {"twice the top by a factor", [top] { return top * 2.0; }, true},
+        {"by an infinite factor", [one] { return one * std::numeric_limits<double>::infinity(); }, true},
+        {"halved", [top] { return top / 2.0; }, false},
+        {"whole units past the range", [] { return Money::fromWhole(Money::kMaxRaw / 1000); }, true},
+    };
+    for (const Case &c : cases) {
+        bool refused = false;
+        try {
+            c.work();
+        } catch (const MoneyRangeError &) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, c.refused) << c.what;
+    }
+    Money sum = top - one;
+    EXPECT_THROW(sum += Money::fromRaw(2), MoneyRangeError);
+    EXPECT_EQ(sum, top - one) << "a refused sum leaves the amount as it was";
+    EXPECT_EQ((-top).abs(), top);
 }
 
 TEST(InvestmentTotal, FieldsEnabledPerAction)

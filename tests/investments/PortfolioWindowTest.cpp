@@ -159,6 +159,32 @@ TEST_F(PortfolioTest, SecurityEditorAddsEditsAndKeepsTheHistory)
               QStringLiteral("2024-02-01=11;2024-01-01=10.25;2024-04-01=12.5;"));
 }
 
+TEST_F(PortfolioTest, ClearHistoryAsksUnderItsTitleAndClearsOnYes)
+{
+    const int stored = givenSecurity(QStringLiteral("Acme"), QStringLiteral("ACME"), 12.5, QStringLiteral("2024-04-01"),
+                                     QStringLiteral("2024-02-01=11;2024-01-01=10.25;"));
+    InvestmentManagerWindow window;
+    window.ShowPopup()->setCurrentIndex(1);
+    user->answers.enqueue(1); // No
+    user->answers.enqueue(0); // Yes
+    int rowsAfterNo = -1;
+    user->onModal = [&rowsAfterNo](QWidget *dialog) {
+        auto *editor = qobject_cast<InvestmentWindow *>(dialog);
+        ASSERT_NE(editor, nullptr);
+        editor->ClearHistoryButton()->click();
+        rowsAfterNo = editor->PriceHistoryList()->RowCount();
+        editor->ClearHistoryButton()->click();
+        editor->OKButton()->click();
+    };
+    window.InvestmentList()->SetSelectedRows({0});
+    window.EditButton()->click();
+    ASSERT_EQ(user->questions.size(), 2);
+    EXPECT_EQ(user->questions[0].title, QStringLiteral("Clear Price History"));
+    EXPECT_EQ(user->questions[0].text, QStringLiteral("Are you sure you want to clear the price history?"));
+    EXPECT_EQ(rowsAfterNo, 2);
+    EXPECT_TRUE(column(QStringLiteral("Investments"), QStringLiteral("PriceHistory"), stored).toString().isEmpty());
+}
+
 TEST_F(PortfolioTest, DownloadWithoutAConfiguredServiceTellsTheUser)
 {
     const int acme = givenSecurity(QStringLiteral("Acme"), QStringLiteral("ACME"), 12.5);

@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using namespace PrintThemedListBox;
 
@@ -132,6 +135,62 @@ TEST_F(ListPrinting, PictureIsOnePagePerCopy)
     EXPECT_TRUE(pdfPageText(pdf(QStringLiteral("picture.pdf")), 1).contains(QStringLiteral("ChartText")));
     // The chart print keeps away from the saved page setup.
     EXPECT_TRUE(Preferences::PrinterSettings.isEmpty());
+}
+
+// A picture is scaled once into the page: a square in its far corner lands
+// in the page's corner at the page's scale, and the text keeps its size
+// relative to the picture. (Played at the printer's resolution on top of the
+// page scale it went off the page, leaving the white background alone.)
+TEST_F(ListPrinting, PictureIsScaledOnceIntoThePage)
+{
+    QPicture picture;
+    {
+        QPainter g(&picture);
+        g.fillRect(QRect(0, 0, 200, 100), Qt::white);
+        g.fillRect(QRect(160, 60, 40, 40), Qt::red);
+        g.drawText(QRect(0, 0, 200, 100), QStringLiteral("ChartText"));
+    }
+    picture.setBoundingRect(QRect(0, 0, 200, 100));
+    const QString file = pdf(QStringLiteral("scaled.pdf"));
+    user->printFiles.enqueue(file);
+    PrintPicture(picture, QRect(0, 0, 200, 100), nullptr);
+    ASSERT_EQ(pdfPageCount(file), 1);
+
+    QTemporaryDir dir;
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("36"), QStringLiteral("-png"),
+                                              QStringLiteral("-singlefile"), file, dir.filePath(QStringLiteral("p"))});
+    render.waitForFinished(30000);
+    const QImage page(dir.filePath(QStringLiteral("p.png")));
+    ASSERT_FALSE(page.isNull());
+    int red = 0;
+    QRect where;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+                ++red;
+                where |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    // The picture spans the printable width; the square is a fifth of it.
+    const double side = where.width();
+    EXPECT_NEAR(side / page.width(), 0.2, 0.04) << side << " of " << page.width();
+    EXPECT_NEAR(red, side * side, side * side * 0.2);
+    EXPECT_GT(where.left(), page.width() * 0.7);
+
+    QProcess boxes;
+    boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    boxes.waitForFinished(30000);
+    const QString html = QString::fromUtf8(boxes.readAllStandardOutput());
+    const QRegularExpressionMatch word = QRegularExpression(
+        QStringLiteral("yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">ChartText<")).match(html);
+    ASSERT_TRUE(word.hasMatch()) << qPrintable(html);
+    // A line of text is well under a third of a picture 100 high.
+    const double pageWidthPoints = page.width() * 2.0; // 36 dpi against 72 points per inch
+    const double pictureHeightPoints = pageWidthPoints * 0.9 / 2.0;
+    EXPECT_LT(word.captured(2).toDouble() - word.captured(1).toDouble(), pictureHeightPoints / 3);
 }
 
 } // namespace

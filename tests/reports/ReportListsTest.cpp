@@ -115,7 +115,9 @@ TEST_F(ReportLists, PieShowsSpendingAndLeavesNetIncomeOut)
     ExpensesChart(*db, picture, 615, 439, heading, ranges, SubtotalCategory, {checking}, {0}, cats());
     ASSERT_TRUE(picture);
     EXPECT_EQ(PieChartSectorIds, QList<int>{fuel});
-    EXPECT_EQ(heading.text(), "Expenses: -375.00"); // refunds net out of the engine's expense total
+    // The heading carries the engine's expense total with its sign, as the
+    // cash-flow summary does: here the refunds outweigh the spending.
+    EXPECT_EQ(heading.text(), "Expenses: 375.00");
     ASSERT_EQ(mPieChartPolys.size(), 1);
     // The centre of the pie belongs to the one sector.
     EXPECT_EQ(FindPieChartSector(308, 220), 0);

@@ -184,3 +184,35 @@ TEST_F(Balances, AmountsAreRoundedToFourDecimalsEach)
     givenTransaction(tx);
     EXPECT_EQ(balance(), Money::fromRaw(1000 * 10000 + 33333));
 }
+
+// A reinvested dividend entered with its dividend keeps as its total the cash
+// the dividend leaves over after the shares and the fee (the form's D - Q x P
+// - F, in the Withdrawal column); that cash is the account's. Without a
+// dividend (as statements import it) no cash moved.
+TEST_F(Balances, ReinvestedDividendCountsTheCashItLeavesOver)
+{
+    const int broker = givenAccount(QStringLiteral("Broker"), 6, 10.0);
+    struct Row
+    {
+        QVariant dividend;
+        QVariant withdrawal;
+        QVariant category;
+        double cash; // what the row adds to the account
+    };
+    const Row rows[] = {
+        {100.0, 3.0, {}, 3},     // 100 - 4 x 24 - 1: three left over
+        {50.0, -47.0, {}, -47},  // shares cost more than the dividend: cash pays the rest
+        {{}, 97.0, {}, 0},       // imported: the whole dividend bought shares
+        {100.0, 3.0, food, 0},   // booked to a category: not cash of this account
+    };
+    double expected = 10;
+    for (const Row &r : rows) {
+        exec(QStringLiteral("INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, "
+                            "InvestmentTransaction, InvestmentAction, InvestmentDividend, InvestmentQuantity, "
+                            "InvestmentPrice, InvestmentFee) VALUES (?, ?, ?, '2024-03-15', 1, 3, ?, 4, 24, 1)"),
+             {broker, r.category, r.withdrawal, r.dividend});
+        expected += r.cash;
+        EXPECT_EQ(db->GetAccountBalance(broker, false), dollars(expected)) << r.withdrawal.toDouble();
+    }
+    EXPECT_EQ(db->GetAccountBalance(broker, false, QDate(2024, 3, 14)), dollars(10));
+}

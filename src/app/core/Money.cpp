@@ -8,7 +8,7 @@
 namespace {
 
 // The largest whole amount the raw count holds (with a few decimals to spare).
-constexpr qint64 kMaxRaw = std::numeric_limits<qint64>::max();
+constexpr qint64 kMaxRaw = Money::kMaxRaw;
 constexpr qint64 kMaxWhole = kMaxRaw / Money::kScale;
 
 // Lets a Money inside a QVariant bind as a DOUBLE and compare like a number.
@@ -130,14 +130,35 @@ QString Money::toString(int decimals) const
     return r < 0 ? QLatin1Char('-') + text : text;
 }
 
+MoneyRangeError::MoneyRangeError()
+    : RuntimeException(QStringLiteral("The amount is too large: it is beyond the amounts the program can hold."))
+{
+}
+
+void Money::outOfRange()
+{
+    throw MoneyRangeError();
+}
+
+Money Money::fromCheckedRaw(long double raw)
+{
+    // 2^63 is the first value past the range; a long double holds it exactly.
+    constexpr long double limit = 9223372036854775808.0L;
+    const long double rounded = std::round(raw);
+    if (!std::isfinite(rounded) || rounded >= limit || rounded <= -limit)
+        outOfRange();
+    return fromRaw(static_cast<qint64>(rounded));
+}
+
 Money Money::operator*(double factor) const
 {
-    return fromRaw(static_cast<qint64>(std::llround(static_cast<double>(m_raw) * factor)));
+    // Worked out in a double as before, so the rounding of every amount stays as it was.
+    return fromCheckedRaw(static_cast<double>(m_raw) * factor);
 }
 
 Money Money::operator/(double factor) const
 {
     if (factor == 0.0 || !std::isfinite(factor))
         return *this;
-    return fromRaw(static_cast<qint64>(std::llround(static_cast<double>(m_raw) / factor)));
+    return fromCheckedRaw(static_cast<double>(m_raw) / factor);
 }

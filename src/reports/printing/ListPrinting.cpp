@@ -240,7 +240,14 @@ void PrintPicture(const QPicture &picture, const QRect &source, QWidget *parent)
     withPrinter(parent, false, [&](QPrinter &printer) {
         printScaled(printer, source.size(), [&](QPainter &g) {
             g.setClipRect(QRect(QPoint(0, 0), source.size()));
-            g.drawPicture(-source.topLeft(), picture);
+            g.translate(-source.topLeft());
+            // Playing a picture scales it from the resolution it was recorded
+            // at to the device's; the scale into the page already does that,
+            // so the picture's own scaling is taken back out.
+            const QPaintDevice *device = g.device();
+            g.scale(double(picture.logicalDpiX()) / device->logicalDpiX(),
+                    double(picture.logicalDpiY()) / device->logicalDpiY());
+            g.drawPicture(0, 0, picture);
         });
     });
 }

@@ -8,6 +8,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -115,9 +116,11 @@ NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today, const QHash<
             "CASE WHEN m.Day <= ?1 THEN 0 WHEN m.Day <= ?2 THEN 1 WHEN m.Day <= ?3 THEN 2 WHEN m.Day <= ?4 THEN 3 "
             "WHEN m.Day <= ?5 THEN 4 WHEN m.Day <= ?6 THEN 5 WHEN m.Day <= ?7 THEN 6 ELSE 7 END AS Point, "
             "SUM(m.Amount) AS Movement FROM ("
-            "SELECT t.AccountID AS Account, DATE(t.TransactionDate) AS Day, %1 - %2 AS Amount "
+            "SELECT t.AccountID AS Account, DATE(t.TransactionDate) AS Day, "
+            "CASE WHEN IFNULL(t.InvestmentAction, 0) = 3 THEN %2 - %1 ELSE %1 - %2 END AS Amount "
             "FROM Accounts a JOIN Transactions t ON t.AccountID = a.ID WHERE %7 AND t.TransactionDate >= ?8 "
-            "AND (a.Type <> 6 OR (t.CategoryID IS NULL AND IFNULL(t.InvestmentAction, 0) <> 3) "
+            "AND (a.Type <> 6 OR (t.CategoryID IS NULL AND (IFNULL(t.InvestmentAction, 0) <> 3 "
+            "OR IFNULL(t.InvestmentDividend, 0) <> 0)) "
             "OR IFNULL(t.InvestmentAction, 0) IN (6, 7)) "
             "UNION ALL "
             "SELECT t.CategoryID, DATE(t.TransactionDate), %3 - %4 "
@@ -214,6 +217,8 @@ ReminderState StateOfDays(int days)
 
 QString StatusText(int days)
 {
+    if (days == std::numeric_limits<int>::max())
+        return QStringLiteral("Pending");
     const QString unit = days == 1 || days == -1 ? QStringLiteral(" day") : QStringLiteral(" days");
     if (days < 0)
         return QStringLiteral("Past due ") + QString::number(-days) + unit;
@@ -261,6 +266,9 @@ ReminderSummary ReadReminders(AppDatabase &db, const QDate &today)
         }
         summary.rows << row;
     }
+    // The engine puts rows without a date first; they belong after every dated one.
+    std::stable_partition(summary.rows.begin(), summary.rows.end(),
+                          [](const ReminderRow &row) { return row.date.isValid(); });
     return summary;
 }
 

@@ -99,6 +99,7 @@ struct ReminderSummary
 int DaysUntilDue(const QDate &today, const QDate &date);
 ReminderState StateOfDays(int days);
 // "Past due 3 days", "Due today", "Due 1 day".
+// A reminder without a date (days the largest int) reads "Pending".
 QString StatusText(int days);
 
 ReminderSummary ReadReminders(AppDatabase &db, const QDate &today);

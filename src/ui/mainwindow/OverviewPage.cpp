@@ -371,6 +371,9 @@ void OverviewPage::PopulateReminderCalendar(bool moveMonth)
     const OverviewFigures::ReminderSummary summary = OverviewFigures::ReadReminders(*db, Clock::today());
     QDate first;
     for (const OverviewFigures::ReminderRow &row : summary.rows) {
+        // A reminder without a date has no day to be drawn on.
+        if (!row.date.isValid())
+            continue;
         if (!first.isValid())
             first = row.date;
         CalendarEvent event;

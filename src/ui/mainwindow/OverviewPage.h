@@ -117,6 +117,8 @@ public:
     QString CalendarTooltipText() const { return m_lastCalendarTooltipText; }
     // The chart's series as last drawn (labels and the three lines).
     QStringList ChartLabels() const { return m_chartLabels; }
+    // Debt, assets and net worth, one value per label.
+    const QList<QList<double>> &ChartSeries() const { return m_chartSeries; }
 
     // The period menu's items, in their order, and the kinds they store.
     static QStringList PeriodMenuItems();

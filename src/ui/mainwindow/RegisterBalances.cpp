@@ -30,7 +30,10 @@ QStringList dailyMovementStatements()
     auto raw = [](const QString &amount) {
         return QStringLiteral("CAST(ROUND(IFNULL(%1, 0) * 10000) AS INTEGER)").arg(amount);
     };
-    const QString own = raw(QStringLiteral("Deposit")) + QStringLiteral(" - ") + raw(QStringLiteral("Withdrawal"));
+    // A reinvested dividend's total is the cash it leaves over (see
+    // AppDatabase::GetAccountBalance): it counts with its sign as stored.
+    const QString own = QStringLiteral("CASE WHEN IFNULL(InvestmentAction, 0) = 3 THEN %1 - %2 ELSE %2 - %1 END")
+                            .arg(raw(QStringLiteral("Withdrawal")), raw(QStringLiteral("Deposit")));
     const QString in = raw(QStringLiteral("Withdrawal * IFNULL(Rate, 1)")) + QStringLiteral(" - ") +
                        raw(QStringLiteral("Deposit * IFNULL(Rate, 1)"));
     const QString split = raw(QStringLiteral("s.Withdrawal * IFNULL(s.Rate, 1)")) + QStringLiteral(" - ") +
@@ -38,7 +41,8 @@ QStringList dailyMovementStatements()
     return {
         QStringLiteral("SELECT DATE(TransactionDate), SUM(%1), SUM(CASE WHEN Status <> 0 THEN %1 ELSE 0 END) "
                        "FROM Transactions WHERE AccountID = ?1 AND (?2 <> %2 OR (CategoryID IS NULL AND "
-                       "IFNULL(InvestmentAction, 0) <> 3) OR IFNULL(InvestmentAction, 0) IN (6, 7)) "
+                       "(IFNULL(InvestmentAction, 0) <> 3 OR IFNULL(InvestmentDividend, 0) <> 0)) "
+                       "OR IFNULL(InvestmentAction, 0) IN (6, 7)) "
                        "GROUP BY TransactionDate")
             .arg(own)
             .arg(kInvestmentAccountType),

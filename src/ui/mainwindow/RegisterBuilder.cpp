@@ -324,6 +324,7 @@ private:
         QString sql = QStringLiteral(
             "SELECT t.ID, DATE(t.TransactionDate) AS TxDay, t.Number, t.PayeeID, t.CategoryID, t.Withdrawal, "
             "t.Deposit, t.Memo, t.Status, t.InvestmentTransaction, t.InvestmentID, t.InvestmentAction, "
+            "IFNULL(t.InvestmentDividend, 0) <> 0 AS HasDividend, "
             "CASE WHEN t.CategoryID IS NULL THEN t.ID IN (SELECT TransactionID FROM Splits) "
             "ELSE 0 END AS HasSplits FROM Transactions t WHERE %1t.AccountID = ?");
         // For one transaction the engine must go by its id, not by the account.
@@ -343,7 +344,8 @@ private:
         const int cId = col["ID"], cDay = col["TxDay"], cNumber = col["Number"], cPayee = col["PayeeID"],
                   cCategory = col["CategoryID"], cWithdrawal = col["Withdrawal"], cDeposit = col["Deposit"],
                   cMemo = col["Memo"], cStatus = col["Status"], cInvestment = col["InvestmentTransaction"],
-                  cInvestmentId = col["InvestmentID"], cAction = col["InvestmentAction"], cSplits = col["HasSplits"];
+                  cInvestmentId = col["InvestmentID"], cAction = col["InvestmentAction"], cSplits = col["HasSplits"],
+                  cDividend = col["HasDividend"];
         const bool investmentAccount = m_context.accountType == kInvestmentAccountType;
 
         for (; !rs->eof(); rs->moveNext()) {
@@ -387,7 +389,10 @@ private:
                     setAmount(row, m_c.credit, m_context.amount(value), value);
                     setAmount(row, m_c.debit, QString(), 0);
                 } else {
-                    const double value = -withdrawal.toDouble();
+                    // A reinvested dividend entered with its dividend keeps the
+                    // cash it leaves over as its total: shown with that sign.
+                    const bool leftOver = action == 3 && rs->fieldAt(cDividend).booleanValue();
+                    const double value = leftOver ? withdrawal.toDouble() : -withdrawal.toDouble();
                     setAmount(row, m_c.debit, m_context.amount(value), value);
                     setAmount(row, m_c.credit, QString(), 0);
                 }
@@ -403,10 +408,15 @@ private:
             }
 
             // What the account's balance counts for this row: an investment
-            // account counts only its cash (as the balance query does).
-            const bool counts = !investmentAccount || (isNull(category) && action != 3) || action == 6 || action == 7;
-            row.cells[m_c.balance].tag =
-                QVariant(qlonglong(counts ? (engineAmount(deposit) - engineAmount(withdrawal)).raw() : 0));
+            // account counts only its cash (as the balance query does); a
+            // reinvested dividend with its dividend recorded counts the cash
+            // it leaves over, its total as stored.
+            const bool reinvestCash = action == 3 && rs->fieldAt(cDividend).booleanValue();
+            const bool counts = !investmentAccount || (isNull(category) && (action != 3 || reinvestCash)) ||
+                                action == 6 || action == 7;
+            const Money movement = action == 3 ? engineAmount(withdrawal) - engineAmount(deposit)
+                                               : engineAmount(deposit) - engineAmount(withdrawal);
+            row.cells[m_c.balance].tag = QVariant(qlonglong(counts ? movement.raw() : 0));
 
             setClearedCell(row, m_c.cleared, rs->fieldAt(cStatus).value());
             row.cells[m_c.memo].text = rs->fieldAt(cMemo).stringValue();

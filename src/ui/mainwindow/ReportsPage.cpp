@@ -280,28 +280,42 @@ void ReportsPage::LoadSavedReport(int reportId)
 {
     MainWindow &w = m_window;
     AppDatabase &db = *App::MainDatabase;
-    RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT * FROM SavedReports WHERE ID = ?"), {reportId});
-    if (rs->eof())
-        return;
+    // The row is read whole and its record set closed before the report is
+    // generated: the report's temporary tables cannot be dropped while any
+    // statement of the connection is still open.
+    int type = 0;
+    int subtotal = 0;
+    int period = 0;
+    QString customRange;
+    QString choices[3];
+    {
+        RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT * FROM SavedReports WHERE ID = ?"), {reportId});
+        if (rs->eof())
+            return;
+        type = rs->field(QStringLiteral("Type")).integerValue();
+        subtotal = rs->field(QStringLiteral("Subtotal")).integerValue();
+        period = rs->field(QStringLiteral("Period")).integerValue();
+        customRange = rs->field(QStringLiteral("CustomDateRange")).stringValue();
+        choices[0] = rs->field(QStringLiteral("Accounts")).stringValue();
+        choices[1] = rs->field(QStringLiteral("Categories")).stringValue();
+        choices[2] = rs->field(QStringLiteral("Payees")).stringValue();
+    }
     auto select = [](QComboBox *popup, int tag) { popup->setCurrentIndex(UIHelpers::GetPopupRowFromTag(*popup, tag)); };
-    select(w.ReportTypePopup(), rs->field(QStringLiteral("Type")).integerValue());
-    select(w.ReportSubtotalPopup(), rs->field(QStringLiteral("Subtotal")).integerValue());
-    const int period = rs->field(QStringLiteral("Period")).integerValue();
+    select(w.ReportTypePopup(), type);
+    select(w.ReportSubtotalPopup(), subtotal);
     w.mNoCustomDateRangePopup = true;
     select(w.ReportPeriodPopup(), period);
     w.mNoCustomDateRangePopup = false;
     if (period == PeriodCustomRange) {
-        const QString range = rs->field(QStringLiteral("CustomDateRange")).stringValue();
-        if (RangeStart(range).isValid() && RangeEnd(range).isValid()) {
-            w.mReportStartDate = RangeStart(range);
-            w.mReportEndDate = RangeEnd(range);
+        if (RangeStart(customRange).isValid() && RangeEnd(customRange).isValid()) {
+            w.mReportStartDate = RangeStart(customRange);
+            w.mReportEndDate = RangeEnd(customRange);
         }
     }
-    const std::pair<QString, ThemedListBox *> lists[] = {{QStringLiteral("Accounts"), w.ReportAcctList()},
-                                                         {QStringLiteral("Categories"), w.ReportCatList()},
-                                                         {QStringLiteral("Payees"), w.ReportPayeeList()}};
-    for (const auto &[column, list] : lists) {
-        const QString text = rs->field(column).stringValue();
+    ThemedListBox *const lists[] = {w.ReportAcctList(), w.ReportCatList(), w.ReportPayeeList()};
+    for (int i = 0; i < 3; ++i) {
+        ThemedListBox *list = lists[i];
+        const QString &text = choices[i];
         list->BeginUpdate();
         if (text == kAll) {
             for (int row = 0; row < list->RowCount(); ++row)

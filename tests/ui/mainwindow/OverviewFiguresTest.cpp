@@ -112,6 +112,24 @@ TEST_F(OverviewFiguresTest, RemindersCountedByCalendarDay)
     EXPECT_TRUE(summary.rows[3].amount.isZero());
 }
 
+TEST_F(OverviewFiguresTest, RemindersWithoutADateComeLastAsPending)
+{
+    exec(QStringLiteral("INSERT INTO Reminders (Description, ReminderDate) VALUES ('No date', NULL), "
+                         "('Empty date', ''), ('Rent', '2024-07-20'), ('Late', '2024-07-01')"));
+    const ReminderSummary summary = ReadReminders(*db, QDate(2024, 7, 15));
+    ASSERT_EQ(summary.rows.size(), 4);
+    QStringList order;
+    for (const ReminderRow &row : summary.rows)
+        order << row.description;
+    EXPECT_EQ(order.mid(0, 2), (QStringList{QStringLiteral("Late"), QStringLiteral("Rent")}));
+    for (int i : {2, 3}) {
+        EXPECT_EQ(summary.rows[i].state, ReminderState::Pending) << i;
+        EXPECT_EQ(StatusText(summary.rows[i].days), QStringLiteral("Pending")) << i;
+    }
+    EXPECT_EQ(summary.pastDue, 1);
+    EXPECT_EQ(summary.pending, 3);
+}
+
 TEST_F(OverviewFiguresTest, TotalsConvertAndLeaveOutClosedAccounts)
 {
     const int euro = givenCurrency(QStringLiteral("XEU"), 2.0);
@@ -208,6 +226,27 @@ TEST_F(OverviewFiguresTest, NetWorthPointsEqualBalancesAtMonthEnds)
         EXPECT_DOUBLE_EQ(series.debt[i], debt.toDouble()) << i;
         EXPECT_DOUBLE_EQ(series.netWorth[i], (assets + debt).toDouble()) << i;
     }
+    }
+}
+
+// The cash a reinvested dividend leaves over is in the investment account's
+// balance, and so in the chart's points after it, whether the chart starts
+// from the current balances or from the history.
+TEST_F(OverviewFiguresTest, NetWorthCountsTheCashAReinvestedDividendLeavesOver)
+{
+    const int broker = givenAccount(QStringLiteral("Broker"), 6, 100.0);
+    exec(QStringLiteral("INSERT INTO Transactions (AccountID, Withdrawal, TransactionDate, InvestmentTransaction, "
+                        "InvestmentAction, InvestmentDividend, InvestmentQuantity, InvestmentPrice, InvestmentFee) "
+                        "VALUES (?, 3, '2024-02-10', 1, 3, 100, 4, 24, 1)"),
+         {broker});
+    const QDate today(2024, 3, 10);
+    const QHash<int, Money> current{{broker, db->GetAccountBalance(broker, false)}};
+    EXPECT_EQ(current.value(broker), Money::fromDouble(103));
+    for (const QHash<int, Money> *anchor : {static_cast<const QHash<int, Money> *>(nullptr), &current}) {
+        const NetWorthSeries series = ComputeNetWorth(*db, today, anchor);
+        EXPECT_DOUBLE_EQ(series.netWorth[6], 103.0);
+        EXPECT_DOUBLE_EQ(series.netWorth[5], 103.0); // end of February
+        EXPECT_DOUBLE_EQ(series.netWorth[4], 100.0); // end of January
     }
 }
 

@@ -180,6 +180,22 @@ TEST_F(OverviewPageTest, RemindersCountsListAndCalendar)
     EXPECT_TRUE(page->CalendarTooltipText().isEmpty());
 }
 
+TEST_F(OverviewPageTest, AReminderWithoutADateIsListedLastAndDrawnNowhere)
+{
+    exec(QStringLiteral("INSERT INTO Reminders (Description, ReminderDate) VALUES ('Someday', NULL)"));
+    givenReminder(QStringLiteral("Gym"), QStringLiteral("2024-07-16"));
+    page->UpdateOverviewPage();
+    ThemedListBox *list = controls.OverviewReminderList;
+    ASSERT_EQ(list->RowCount(), 2);
+    EXPECT_EQ(list->Cell(1, 3), QStringLiteral("Someday"));
+    EXPECT_EQ(list->Cell(1, 0), QStringLiteral("Pending"));
+    EXPECT_EQ(controls.Pending->text(), QStringLiteral("2 pending"));
+    const QList<CalendarEvent> events = page->Calendar()->GetEvents();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].Title, QStringLiteral("Gym"));
+    EXPECT_EQ(page->Calendar()->DisplayDate(), QDate(2024, 7, 16));
+}
+
 TEST_F(OverviewPageTest, RecordingATransactionReminderRefreshesBalancesAndPage)
 {
     const int bank = givenAccount(QStringLiteral("Checking"));

@@ -177,6 +177,10 @@ TEST_F(RegisterBalances, AgreeWithTheAccountBalanceOnEveryKindOfEntry)
     investment(0, {}, 100.0, {}, 1);   // buy with cash
     investment(0, acc, 250.0, {}, 0);  // buy paid from another account
     investment(3, {}, 12.0, {}, 1);    // reinvested dividend
+    // A reinvested dividend entered with its dividend: its total is the cash
+    // the dividend leaves over, which the account holds.
+    const int leftOver = investment(3, {}, 3.0, {}, 1);
+    exec(QStringLiteral("UPDATE Transactions SET InvestmentDividend = 100 WHERE ID = ?"), {leftOver});
     investment(7, acc, {}, 40.0, 1);   // deposit from another account
     Entry in;
     in.account = acc;

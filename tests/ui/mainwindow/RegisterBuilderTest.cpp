@@ -279,6 +279,13 @@ TEST_F(RegisterBuilder, InvestmentAccountShowsActionsSecuritiesAndPrefixedAmount
     EXPECT_EQ(cell(reinvested, c.number), QStringLiteral("Reinvest Dividend"));
     EXPECT_EQ(cell(reinvested, c.debit), QStringLiteral("ReInv: -12.00"));
     EXPECT_EQ(cell(reinvested, c.credit), QString());
+
+    // Entered with its dividend, the total is the cash left over: shown as it counts.
+    reinvest.withdrawal = 3.0;
+    const int leftOver = givenEntry(reinvest);
+    exec(QStringLiteral("UPDATE Transactions SET InvestmentDividend = 100 WHERE ID = ?"), {leftOver});
+    build(brokerage);
+    EXPECT_EQ(cell(leftOver, c.debit), QStringLiteral("ReInv: 3.00"));
 }
 
 TEST_F(RegisterBuilder, ColumnsFollowTheUsersOrder)

@@ -7,6 +7,7 @@
 #include "reports/PieChart.h"
 #include "reports/SaveReportWindow.h"
 #include "store/AppDatabase.h"
+#include "support/PdfText.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -21,14 +22,50 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPicture>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
+
+// A printed page as pixels, rendered by poppler at the given resolution.
+QImage renderedPage(const QString &pdf, int page, int dpi)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("page"));
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                              QString::number(page), QStringLiteral("-r"), QString::number(dpi),
+                                              QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, root});
+    render.waitForFinished(30000);
+    return QImage(root + QStringLiteral(".png"));
+}
+
+// The heights, in points, of the words on a printed page that start with text.
+QList<double> wordHeights(const QString &pdf, const QString &text)
+{
+    QProcess boxes;
+    boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    boxes.waitForFinished(30000);
+    const QString html = QString::fromUtf8(boxes.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    QList<double> heights;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(5).startsWith(text))
+            heights << m.captured(4).toDouble() - m.captured(2).toDouble();
+    }
+    return heights;
+}
 
 class ReportsPageInMainWindow : public ::testing::Test
 {
@@ -41,7 +78,7 @@ protected:
         QFile::remove(Preferences::PreferencesFilePath());
         Clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
 
-        const QString path = QDir(newTestFolder()).filePath(QStringLiteral("Home.cqd"));
+        path = QDir(newTestFolder()).filePath(QStringLiteral("Home.cqd"));
         auto db = AppDatabase::CreateNewDatabase(path);
         ASSERT_TRUE(db);
         auto exec = [&](const QString &sql, const sqldb::Params &values = {}) {
@@ -112,6 +149,7 @@ protected:
     MemoryKeyring keyring;
     ScopedKeyring scopedKeyring{keyring};
     MainWindow *window = nullptr;
+    QString path;
     int checking = 0, groceries = 0, dining = 0, market = 0;
 };
 
@@ -277,6 +315,60 @@ TEST_F(ReportsPageInMainWindow, SaveOverwritesWithoutRegardToCaseAndDeleteRemove
     EXPECT_EQ(sidebarRowOf(tag), -1);
 }
 
+TEST_F(ReportsPageInMainWindow, SavedReportReopensAfterAStartWithItsOwnChoices)
+{
+    // Saved with Last 3 Months, categories by payee, only the Groceries category.
+    tickAll(window->ReportAcctList());
+    tickAll(window->ReportPayeeList());
+    ThemedListBox *cats = window->ReportCatList();
+    for (int row = 1; row < cats->RowCount(); ++row)
+        if (cats->RowTag(row).toInt() == groceries)
+            cats->SetCellCheck(row, 0, Qt::Checked);
+    choose(window->ReportPeriodPopup(), 2);
+    choose(window->ReportSubtotalPopup(), 2);
+    generate();
+    ASSERT_EQ(window->ReportList()->RowCount(), 1);
+    saveAs(QStringLiteral("Groceries by payee"));
+    ASSERT_EQ(savedReportCount(), 1);
+    const int id = App::MainDatabase->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM SavedReports"))
+                       ->fieldAt(0)
+                       .integerValue();
+
+    // The program is started again on the same file.
+    delete window;
+    App::MainDatabase.reset();
+    App::ResetState();
+    App::LastFile = path;
+    window = new MainWindow();
+    App::MainWindowPointer = window;
+    window->show();
+    window->InitiateWindow();
+    ASSERT_TRUE(App::MainDatabase);
+    ASSERT_EQ(window->ReportPanel()->Value(), 0);
+
+    // The Reports folder shows its saved reports when expanded.
+    if (sidebarRowOf(QStringLiteral("report;%1").arg(id)) < 0) {
+        for (int folder = 0; folder < window->ContentsList()->RowCount(); ++folder)
+            if (window->ContentsList()->Cell(folder, 0) == QStringLiteral("Reports"))
+                window->ContentsList()->SetExpanded(folder, true);
+    }
+    const int row = sidebarRowOf(QStringLiteral("report;%1").arg(id));
+    ASSERT_GE(row, 0);
+    window->ContentsList()->SetListIndex(row);
+
+    EXPECT_TRUE(user->errors.isEmpty()) << qPrintable(user->errors.value(0).message);
+    EXPECT_EQ(App::CurrentPage, MainWindow::PageToolsAndReports);
+    EXPECT_EQ(window->ReportPanel()->Value(), 1);
+    ThemedListBox *list = window->ReportList();
+    EXPECT_EQ(list->Model()->Heading(0), QStringLiteral("Payee"));
+    ASSERT_EQ(list->RowCount(), 1);
+    EXPECT_EQ(list->Cell(0, 0), QStringLiteral("Market"));
+    EXPECT_EQ(list->Cell(0, 1), QStringLiteral("-40.00"));
+    EXPECT_EQ(list->Cell(0, 2), QStringLiteral("-10.00"));
+    EXPECT_EQ(window->ReportHeadingLabel()->text(),
+              QStringLiteral("Income: 0.00 | Expenses: -50.00 | Difference: -50.00"));
+}
+
 TEST_F(ReportsPageInMainWindow, SaveDialogRefusesABlankName)
 {
     SaveReportWindow dialog;
@@ -321,6 +413,52 @@ TEST_F(ReportsPageInMainWindow, PrintsTheReportOnShow)
     const QString printed = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(printed.contains(QStringLiteral("Groceries")));
     EXPECT_TRUE(printed.contains(QStringLiteral("-40.00")));
+}
+
+TEST_F(ReportsPageInMainWindow, PrintedPieChartShowsThePieAndItsLabelsWithinOnePage)
+{
+    tickAll(window->ReportAcctList());
+    tickAll(window->ReportPayeeList());
+    tickAll(window->ReportCatList());
+    choose(window->ReportPeriodPopup(), 1);
+    choose(window->ReportTypePopup(), 4);
+    generate();
+    ASSERT_EQ(window->ReportPanel()->Value(), 2);
+
+    const QString pdf = QDir(newTestFolder()).filePath(QStringLiteral("chart.pdf"));
+    user->printFiles.enqueue(pdf);
+    window->_FilePrint_Action();
+    ASSERT_EQ(pdfPageCount(pdf), 1);
+    const QString text = pdfPageText(pdf, 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("Groceries: 40.00"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Dining: 25.00"))) << qPrintable(text);
+    // The labels keep the size they have beside the pie on screen: a few
+    // points high on a page some 800 points high, not a good part of it.
+    for (const QString &label : {QStringLiteral("Groceries:"), QStringLiteral("Dining:")}) {
+        const QList<double> heights = wordHeights(pdf, label);
+        ASSERT_EQ(heights.size(), 1) << qPrintable(label);
+        EXPECT_LT(heights[0], 24.0) << qPrintable(label);
+    }
+
+    // The pie itself, at the scale that fits the chart into the page: the
+    // coloured pixels (labels, lines and page are white or grey) cover about
+    // the pie's area.
+    const QImage page = renderedPage(pdf, 1, 36);
+    ASSERT_FALSE(page.isNull());
+    const QSize chart = window->ReportChartCanvas()->size(); // the size the chart is drawn at
+    const double scale = std::min(page.width() / double(chart.width()), page.height() / double(chart.height()));
+    const double radius = int(chart.height() / 5.0) * scale;
+    const double pieArea = 3.14159 * radius * radius;
+    int coloured = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 40)
+                ++coloured;
+        }
+    }
+    EXPECT_GT(coloured, pieArea * 0.6) << coloured << " coloured pixels for a pie of " << pieArea;
+    EXPECT_LT(coloured, pieArea * 1.2) << coloured << " coloured pixels for a pie of " << pieArea;
 }
 
 TEST_F(ReportsPageInMainWindow, BudgetDrillDownShowsDetailsAndGoesBackToTheOverview)
