@@ -76,9 +76,10 @@ TEST(RegisterMenuBinding, CopyInOneRegisterPasteInAnotherAndNotAfterTheFileReope
         ASSERT_TRUE(item("EditPaste")->isEnabled());
         item("EditPaste")->trigger();
         EXPECT_EQ(window.RegisterList()->RowCount(), 1);
+        // The copy keeps the statuses it was copied with, but not the bank's id.
         EXPECT_EQ(scalar(*db,
-                         QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ? AND Status = 0 AND "
-                                        "Status2 = 0 AND FiTId IS NULL"),
+                         QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ? AND Status = 2 AND "
+                                        "Status2 = 1 AND FiTId IS NULL"),
                          {cash}),
                   1);
         EXPECT_EQ(window.mAccountBalanceDict->value(cash), Money::fromDouble(-12.5));
