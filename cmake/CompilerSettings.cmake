@@ -31,6 +31,9 @@ if(CQ_SANITIZE OR CQ_FUZZ)
   target_compile_options(cq_settings INTERFACE
     "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:CQ_TEST_CODE>>>:${cq_sanitizers}>")
   target_link_options(cq_settings INTERFACE ${cq_sanitizers})
+  # Tells code that is not instrumented itself (the tests') that it runs
+  # under the sanitizers, whose own memory use a test may have to allow for.
+  target_compile_definitions(cq_settings INTERFACE CQ_SANITIZED)
 endif()
 
 # Adds a static library for one folder under src/ with the shared settings.

@@ -233,7 +233,7 @@ TEST_F(OfxTransport, AnAnswerPastTheBoundIsRefusedAsTooLargeWithoutBeingHeld)
         EXPECT_TRUE(exchange.body.isEmpty());
         // Reading stopped at the bound: the server got nowhere near its 300 MB.
         EXPECT_LT(server.sent, kMaxAnswerBytes + 16 * 1024 * 1024) << declared;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(CQ_SANITIZED)
         if (measured) {
             EXPECT_LT(peakMemoryMb(), 200) << declared;
         }
