@@ -346,7 +346,13 @@ TEST_F(ImportCsvWindowTest, EscapeOnTheProgressWindowCancelsALargeImportAndStore
     ASSERT_GE(pressedAt, 0) << "no progress window during an import of " << endedAt << " ms";
     EXPECT_GE(shownAfter, ProgressWindow::kShowDelayMs);
     EXPECT_FALSE(assistantTookInput);
-    EXPECT_LT(endedAt - pressedAt, 2000);
+#if defined(CQ_SANITIZED)
+    // The sanitizers make the reading several times slower.
+    constexpr qint64 kMostMs = 6000;
+#else
+    constexpr qint64 kMostMs = 2000;
+#endif
+    EXPECT_LT(endedAt - pressedAt, kMostMs);
     EXPECT_EQ(ProgressWindow::Current(), nullptr);
     EXPECT_EQ(contents(), before);
     EXPECT_EQ(window.StatusText()->text(), QStringLiteral("The import was cancelled. Nothing was imported."));
