@@ -57,7 +57,7 @@ qint64 resetPeakMemory()
     return 0;
 }
 
-qint64 peakMemoryMb()
+[[maybe_unused]] qint64 peakMemoryMb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
