@@ -142,6 +142,20 @@ int guardedNumber(Body body) noexcept
     }
 }
 
+// The sign-on values every request of a component carries.
+template <typename Component>
+void setSignOn(Component &component, const char *user, const char *password, const char *url, const char *fid,
+               const char *fiorg, const char *appId, const char *appVersion)
+{
+    component.SetOFXUser(text(user));
+    component.SetOFXPassword(text(password));
+    component.SetFIUrl(text(url));
+    component.SetFIId(text(fid));
+    component.SetFIOrganization(text(fiorg));
+    component.SetOFXAppId(text(appId));
+    component.SetOFXAppVersion(text(appVersion));
+}
+
 template <typename Component>
 const char *lastError(Component &component) noexcept
 {
@@ -214,14 +228,8 @@ int FiProfile_GetProfile(const char *user, const char *password, const char *url
                          const char *lastUpdate, const char *appId, const char *appVersion)
 {
     return guardedOperation(fiProfile1, [&] {
-        fiProfile1.SetOFXUser(text(user));
-        fiProfile1.SetOFXPassword(text(password));
-        fiProfile1.SetFIUrl(text(url));
-        fiProfile1.SetFIId(text(fid));
-        fiProfile1.SetFIOrganization(text(fiorg));
+        setSignOn(fiProfile1, user, password, url, fid, fiorg, appId, appVersion);
         fiProfile1.SetLastUpdate(text(lastUpdate));
-        fiProfile1.SetOFXAppId(text(appId));
-        fiProfile1.SetOFXAppVersion(text(appVersion));
         return fiProfile1.GetProfile();
     });
 }
@@ -252,14 +260,8 @@ int Account_GetInfo(const char *user, const char *password, const char *url, con
                     const char *lastUpdate, const char *appId, const char *appVersion)
 {
     return guardedOperation(account1, [&] {
-        account1.SetOFXUser(text(user));
-        account1.SetOFXPassword(text(password));
-        account1.SetFIUrl(text(url));
-        account1.SetFIId(text(fid));
-        account1.SetFIOrganization(text(fiorg));
+        setSignOn(account1, user, password, url, fid, fiorg, appId, appVersion);
         account1.SetLastUpdate(text(lastUpdate));
-        account1.SetOFXAppId(text(appId));
-        account1.SetOFXAppVersion(text(appVersion));
         return account1.GetInfo();
     });
 }
@@ -286,18 +288,12 @@ int BankStatement_GetStatement(const char *user, const char *password, const cha
                                const char *endDate, int accountType, const char *appId, const char *appVersion)
 {
     return guardedOperation(bankStatement1, [&] {
-        bankStatement1.SetOFXUser(text(user));
-        bankStatement1.SetOFXPassword(text(password));
+        setSignOn(bankStatement1, user, password, url, fid, fiorg, appId, appVersion);
         bankStatement1.SetAccountId(text(accountId));
         bankStatement1.SetBankId(text(bankId));
-        bankStatement1.SetFIUrl(text(url));
-        bankStatement1.SetFIId(text(fid));
-        bankStatement1.SetFIOrganization(text(fiorg));
         bankStatement1.SetStartDate(text(startDate));
         bankStatement1.SetEndDate(text(endDate));
         bankStatement1.SetAccountType(accountType);
-        bankStatement1.SetOFXAppId(text(appId));
-        bankStatement1.SetOFXAppVersion(text(appVersion));
         return bankStatement1.GetStatement();
     });
 }
@@ -341,16 +337,10 @@ int CCStatement_GetStatement(const char *user, const char *password, const char 
                              const char *appId, const char *appVersion)
 {
     return guardedOperation(ccStatement1, [&] {
-        ccStatement1.SetOFXUser(text(user));
-        ccStatement1.SetOFXPassword(text(password));
+        setSignOn(ccStatement1, user, password, url, fid, fiorg, appId, appVersion);
         ccStatement1.SetCardNumber(text(cardNumber));
-        ccStatement1.SetFIUrl(text(url));
-        ccStatement1.SetFIId(text(fid));
-        ccStatement1.SetFIOrganization(text(fiorg));
         ccStatement1.SetStartDate(text(startDate));
         ccStatement1.SetEndDate(text(endDate));
-        ccStatement1.SetOFXAppId(text(appId));
-        ccStatement1.SetOFXAppVersion(text(appVersion));
         return ccStatement1.GetStatement();
     });
 }
@@ -393,17 +383,11 @@ int InvStatement_GetStatement(const char *user, const char *password, const char
                               const char *endDate, const char *appId, const char *appVersion)
 {
     return guardedOperation(invStatement1, [&] {
-        invStatement1.SetOFXUser(text(user));
-        invStatement1.SetOFXPassword(text(password));
+        setSignOn(invStatement1, user, password, url, fid, fiorg, appId, appVersion);
         invStatement1.SetAccountId(text(accountId));
-        invStatement1.SetFIUrl(text(url));
-        invStatement1.SetFIId(text(fid));
-        invStatement1.SetFIOrganization(text(fiorg));
         invStatement1.SetBrokerId(text(brokerId));
         invStatement1.SetStartDate(text(startDate));
         invStatement1.SetEndDate(text(endDate));
-        invStatement1.SetOFXAppId(text(appId));
-        invStatement1.SetOFXAppVersion(text(appVersion));
         return invStatement1.GetStatement();
     });
 }
@@ -462,18 +446,6 @@ CQ_COMMON_EXPORTS(BillPayment, billPayment1)
 
 namespace {
 
-void setSignOn(const char *user, const char *password, const char *url, const char *fid, const char *fiorg,
-               const char *appId, const char *appVersion)
-{
-    billPayment1.SetOFXUser(text(user));
-    billPayment1.SetOFXPassword(text(password));
-    billPayment1.SetFIUrl(text(url));
-    billPayment1.SetFIId(text(fid));
-    billPayment1.SetFIOrganization(text(fiorg));
-    billPayment1.SetOFXAppId(text(appId));
-    billPayment1.SetOFXAppVersion(text(appVersion));
-}
-
 void setFromAccount(const char *fromAccountId, const char *fromBankId, int fromAccountType)
 {
     billPayment1.SetPaymentFromAccountId(text(fromAccountId));
@@ -513,7 +485,7 @@ int BillPayment_PayBill(const char *user, const char *password, const char *from
                         const char *dateDue, const char *memo, const char *payeeListId)
 {
     return guardedOperation(billPayment1, [&] {
-        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        setSignOn(billPayment1, user, password, url, fid, fiorg, appId, appVersion);
         setFromAccount(fromAccountId, fromBankId, fromAccountType);
         setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
         setPayment(payeeAccount, amount, dateDue, memo);
@@ -531,7 +503,7 @@ int BillPayment_ModifyBill(const char *user, const char *password, const char *f
                            const char *payeeListId)
 {
     return guardedOperation(billPayment1, [&] {
-        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        setSignOn(billPayment1, user, password, url, fid, fiorg, appId, appVersion);
         setFromAccount(fromAccountId, fromBankId, fromAccountType);
         setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
         setPayment(payeeAccount, amount, dateDue, memo);
@@ -544,7 +516,7 @@ int BillPayment_CancelPayment(const char *user, const char *password, const char
                               const char *fiorg, const char *appId, const char *appVersion, const char *paymentId)
 {
     return guardedOperation(billPayment1, [&] {
-        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        setSignOn(billPayment1, user, password, url, fid, fiorg, appId, appVersion);
         return billPayment1.CancelPayment(text(paymentId));
     });
 }
@@ -556,7 +528,7 @@ const char *BillPayment_SyncPayments(const char *user, const char *password, con
 {
     billPayment1.failure = nullptr;
     return guardedText(billPayment1, [&] {
-        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        setSignOn(billPayment1, user, password, url, fid, fiorg, appId, appVersion);
         setFromAccount(fromAccountId, fromBankId, fromAccountType);
         return hand(billPayment1, billPayment1.SynchronizePayments(text(token)));
     });
@@ -567,7 +539,7 @@ const char *BillPayment_SyncPayees(const char *user, const char *password, const
 {
     billPayment1.failure = nullptr;
     return guardedText(billPayment1, [&] {
-        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        setSignOn(billPayment1, user, password, url, fid, fiorg, appId, appVersion);
         return hand(billPayment1, billPayment1.SynchronizePayees(text(token)));
     });
 }
@@ -578,7 +550,7 @@ int BillPayment_AddPayee(const char *user, const char *password, const char *url
                          const char *postalCode, const char *country, const char *phone)
 {
     return guardedOperation(billPayment1, [&] {
-        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        setSignOn(billPayment1, user, password, url, fid, fiorg, appId, appVersion);
         setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
         return billPayment1.AddPayee();
     });
@@ -591,7 +563,7 @@ int BillPayment_ModifyPayee(const char *user, const char *password, const char *
                             const char *phone)
 {
     return guardedOperation(billPayment1, [&] {
-        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        setSignOn(billPayment1, user, password, url, fid, fiorg, appId, appVersion);
         setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
         return billPayment1.ModifyPayee(text(payeeListId));
     });
@@ -601,7 +573,7 @@ int BillPayment_DeletePayee(const char *user, const char *password, const char *
                             const char *fiorg, const char *appId, const char *appVersion, const char *payeeListId)
 {
     return guardedOperation(billPayment1, [&] {
-        setSignOn(user, password, url, fid, fiorg, appId, appVersion);
+        setSignOn(billPayment1, user, password, url, fid, fiorg, appId, appVersion);
         return billPayment1.DeletePayee(text(payeeListId));
     });
 }

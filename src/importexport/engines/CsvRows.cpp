@@ -2,6 +2,7 @@
 
 #include "importexport/engines/CsvReader.h"
 #include "importexport/engines/ImportBounds.h"
+#include "ui/toolkit/text/StringUtils.h"
 
 #include <QHash>
 
@@ -50,13 +51,7 @@ QString fieldOf(const CsvReader::Record &record, int column)
 // kept on one line (blanks for the breaks), as the forms let the user type it.
 QString oneLine(const QString &field)
 {
-    QString text = field.trimmed();
-    if (!text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    text.replace(u'\n', u' ');
-    text.replace(u'\r', u' ');
-    return text;
+    return StringUtils::OneLine(field.trimmed());
 }
 
 ReadResult refused(const QString &message)

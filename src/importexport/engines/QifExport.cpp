@@ -120,25 +120,11 @@ void line(QTextStream &out, const QString &text)
     out << text << '\n';
 }
 
-// A value goes out on its one line: a line break inside it (memos and payees
-// taken in from other files can hold them) would start a field of its own.
-QString oneLine(const QString &value)
-{
-    if (!value.contains(u'\n') && !value.contains(u'\r') && !value.contains(QChar::LineSeparator) &&
-        !value.contains(QChar::ParagraphSeparator))
-        return value;
-    QString text = value;
-    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    for (QChar &c : text) {
-        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u' ';
-    }
-    return text;
-}
-
 void field(QTextStream &out, char code, const QString &value)
 {
-    out << code << oneLine(value) << '\n';
+    // A value goes out on its one line: a line break inside it (memos and payees
+    // taken in from other files can hold them) would start a field of its own.
+    out << code << StringUtils::OneLine(value) << '\n';
 }
 
 // QIF marks a cleared record "C*" and a reconciled one "CX"; a bare "C" would

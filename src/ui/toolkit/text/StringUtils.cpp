@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -153,6 +154,22 @@ TextEncoding GuessEncoding(const QByteArray &text)
 {
     bool byteOrderSwapped = false;
     return GuessEncoding(text, byteOrderSwapped);
+}
+
+QString OneLine(const QString &text)
+{
+    const auto isBreak = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    if (std::none_of(text.begin(), text.end(), isBreak))
+        return text;
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar &c : line) {
+        if (isBreak(c))
+            c = u' ';
+    }
+    return line;
 }
 
 QString WithPlatformLineEnds(const QString &text)

@@ -30,6 +30,10 @@ bool IsEmpty(const QString &text);
 // texts may come from any platform.
 QString WithPlatformLineEnds(const QString &text);
 
+// The text on one line: every line or paragraph break (CR LF counting as one)
+// becomes a blank. Values written one to a line, or kept as one line, use it.
+QString OneLine(const QString &text);
+
 // Takes the bytes as text in the given encoding. A byte-order mark at the start
 // is dropped; byteOrderSwapped has the meaning GuessEncoding gives it.
 QString TextFromBytes(const QByteArray &bytes, TextEncoding encoding, bool byteOrderSwapped);
