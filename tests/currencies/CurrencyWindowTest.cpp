@@ -5,6 +5,7 @@
 #include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 
+#include "support/EscapeOnProgressWindow.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
@@ -247,22 +248,10 @@ TEST_F(CurrencyWindowTest, RatesWaitOnTheServiceOutsideAnyTransactionAndEscapeWr
     CurrencyWindow window(db());
     window.EnsureOpen();
     window.show();
-    bool pressed = false;
-    QTimer watcher;
-    watcher.setInterval(10);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        ProgressWindow *progress = ProgressWindow::Current();
-        if (pressed || !progress || !progress->isVisible())
-            return;
-        QWidget *focus = progress->focusWidget() ? progress->focusWidget() : progress;
-        QTest::keyClick(focus, Qt::Key_Escape);
-        pressed = true;
-    });
-    watcher.start();
+    EscapeOnProgressWindow escape;
     window.DownloadRatesButton()->click();
-    watcher.stop();
 
-    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(escape.Pressed());
     EXPECT_LT(asked, window.CurrencyList()->RowCount());
     EXPECT_EQ(askedInTransaction, 0);
     EXPECT_FALSE(db().inTransaction());

@@ -1,4 +1,5 @@
 #include "AssistantFixture.h"
+#include "support/EscapeOnProgressWindow.h"
 
 #include "importexport/assistants/ExportQifWindow.h"
 #include "support/TestFolders.h"
@@ -146,23 +147,11 @@ TEST_F(ExportQifWindowTest, EscapeOnTheProgressWindowLeavesNoHalfWrittenFile)
     }
     QPointer<ExportQifWindow> window = opened();
     ASSERT_TRUE(window);
-    bool pressed = false;
-    QTimer watcher;
-    watcher.setInterval(10);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        ProgressWindow *progress = ProgressWindow::Current();
-        if (pressed || !progress || !progress->isVisible())
-            return;
-        QWidget *focus = progress->focusWidget() ? progress->focusWidget() : progress;
-        QTest::keyClick(focus, Qt::Key_Escape);
-        pressed = true;
-    });
-    watcher.start();
+    EscapeOnProgressWindow escape;
     user->files.enqueue(target);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    watcher.stop();
 
-    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(escape.Pressed());
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("earlier export"));

@@ -1,4 +1,5 @@
 #include "AssistantFixture.h"
+#include "support/EscapeOnProgressWindow.h"
 
 #include "importexport/assistants/ImportQifWindow.h"
 #include "importexport/assistants/SelectImportAccountWindow.h"
@@ -180,22 +181,10 @@ TEST_F(ImportQifWindowTest, EscapeOnTheProgressWindowRollsALargeImportBack)
     answering(ImportValues::kTagDayMonthYear);
     window.FilenameField()->setText(givenFile(file, QStringLiteral("large.qif")));
     window.PackageRadio()->setChecked(true);
-    bool pressed = false;
-    QTimer watcher;
-    watcher.setInterval(10);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        ProgressWindow *progress = ProgressWindow::Current();
-        if (pressed || !progress || !progress->isVisible())
-            return;
-        QWidget *focus = progress->focusWidget() ? progress->focusWidget() : progress;
-        QTest::keyClick(focus, Qt::Key_Escape);
-        pressed = true;
-    });
-    watcher.start();
+    EscapeOnProgressWindow escape;
     cont();
-    watcher.stop();
 
-    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(escape.Pressed());
     EXPECT_EQ(transactions(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Payees")).toInt(), payees);
     EXPECT_EQ(window.StatusText()->text(), QStringLiteral("The import was cancelled. Nothing was imported."));
