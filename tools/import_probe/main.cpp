@@ -41,9 +41,18 @@ public:
     void setWaitCursor(bool) override {}
     void openUrl(const QUrl &) override {}
     void message(QWidget *, const QString &text, const QString &, const QString &) override { lastError = text; }
-    int ask(QWidget *, const QString &, const QString &, const QStringList &, int, int cancelIndex,
+    // A statement in another currency than the probe's account is imported
+    // anyway (the probe's accounts take the first currency) and named in the
+    // line; every other question is cancelled.
+    QString currencyNote;
+
+    int ask(QWidget *, const QString &text, const QString &, const QStringList &, int, int cancelIndex,
             const QString &) override
     {
+        if (text.startsWith(QLatin1String("The statement is in "))) {
+            currencyNote = text;
+            return 0;
+        }
         return cancelIndex;
     }
     QString chooseOpenFile(QWidget *, const QString &, const QString &, const QString &, const QString &) override
@@ -233,8 +242,11 @@ int main(int argc, char **argv)
         QString line;
         try {
             interaction.lastError.clear();
+            interaction.currencyNote.clear();
             line = IsOfxFile(file) ? ProbeOfxFile(file, interaction.lastError, storedPart)
                                    : probeOne(file, options, interaction, storedPart);
+            if (!interaction.currencyNote.isEmpty())
+                line += QStringLiteral("; asked: ") + interaction.currencyNote;
         } catch (const std::exception &exception) {
             line = QStringLiteral("refused: ") + QString::fromUtf8(exception.what());
         }
