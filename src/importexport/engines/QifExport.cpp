@@ -426,10 +426,16 @@ private:
                            "Status2 FROM Transactions WHERE CategoryID = ? ORDER BY TransactionDate, ID"),
             {accountId});
         for (; !rs->eof(); rs->moveNext()) {
+            const Money amount = Mirrored(rs->fieldAt(1), rs->fieldAt(2), rs->fieldAt(3));
             field(m_out, 'D', Date(rs->fieldAt(0)));
-            field(m_out, 'T', Amount(Mirrored(rs->fieldAt(1), rs->fieldAt(2), rs->fieldAt(3))));
+            if (m_type == kInvestmentType) {
+                MirroredCashLines(amount);
+            } else {
+                field(m_out, 'T', Amount(amount));
+            }
             field(m_out, 'M', rs->fieldAt(4).stringValue());
-            field(m_out, 'N', rs->fieldAt(5).stringValue());
+            if (m_type != kInvestmentType)
+                field(m_out, 'N', rs->fieldAt(5).stringValue());
             field(m_out, 'P', Payee(rs->fieldAt(6)));
             field(m_out, 'L', m_categoryText.value(rs->fieldAt(7).integerValue()));
             statusLine(m_out, rs->fieldAt(8));
@@ -451,11 +457,16 @@ private:
                            "WHERE s.CategoryID = ? ORDER BY t.TransactionDate, s.ID"),
             {accountId});
         for (; !rs->eof(); rs->moveNext()) {
+            const Money amount = Mirrored(rs->fieldAt(4), rs->fieldAt(5), rs->fieldAt(6));
             field(m_out, 'D', Date(rs->fieldAt(0)));
             field(m_out, 'P', Payee(rs->fieldAt(1)));
-            field(m_out, 'N', rs->fieldAt(2).stringValue());
+            if (m_type != kInvestmentType)
+                field(m_out, 'N', rs->fieldAt(2).stringValue());
             statusLine(m_out, rs->fieldAt(3));
-            field(m_out, 'T', Amount(Mirrored(rs->fieldAt(4), rs->fieldAt(5), rs->fieldAt(6))));
+            if (m_type == kInvestmentType)
+                MirroredCashLines(amount);
+            else
+                field(m_out, 'T', Amount(amount));
             field(m_out, 'M', rs->fieldAt(7).stringValue());
             field(m_out, 'L', m_categoryText.value(rs->fieldAt(8).integerValue()));
             line(m_out, QStringLiteral("^"));
@@ -464,6 +475,16 @@ private:
                 return false;
         }
         return true;
+    }
+
+    // In an investment register the "N" line is the action: a transfer that
+    // another account makes into or out of it is a cash move to or from that
+    // account, "XIn" or "XOut" with the amount unsigned, as its own transfer
+    // records are written. A check number has no place there.
+    void MirroredCashLines(Money amount)
+    {
+        field(m_out, 'N', amount.raw() < 0 ? QStringLiteral("XOut") : QStringLiteral("XIn"));
+        field(m_out, 'T', Figure(amount.abs()));
     }
 
     // Minus the withdrawal when there is one, else the deposit.

@@ -4,6 +4,7 @@
 #include "importexport/engines/QifExport.h"
 #include "importexport/engines/QifImport.h"
 
+#include "DemoData.h"
 #include "ScriptedQuestions.h"
 #include "StoreFixture.h"
 #include "support/TestFolders.h"
@@ -489,11 +490,46 @@ TEST_F(QifRoundTripTest, AWholeDataFileComesBackAsItWas)
     givenInvestment(brokerage, QStringLiteral("2024-03-08"), 9, 0, {}, 7.0, 0, 0, savings);
     givenInvestment(brokerage, QStringLiteral("2024-03-09"), 6, 0, 40.0, {}, 0, 0);
     givenInvestment(brokerage, QStringLiteral("2024-03-10"), 7, 0, {}, 75.0, 0, 0, savings);
+    // Transfers that bank accounts make into and out of the investment
+    // account, whole and as split lines: the investment register writes them
+    // from its side too.
+    tx(checking, brokerage, 500.0, {}, QStringLiteral("2024-03-11"));
+    tx(savings, brokerage, {}, 60.0, QStringLiteral("2024-03-12"));
+    const int contribution = tx(checking, {}, 350.0, {}, QStringLiteral("2024-03-15"), plainPayee);
+    givenSplit(contribution, cafe, 100.0, QVariant());
+    givenSplit(contribution, brokerage, 250.0, QVariant());
 
     const auto copy = roundTrip();
     ASSERT_TRUE(copy);
     EXPECT_EQ(contents(*copy), contents(*db));
     EXPECT_EQ(balances(*copy), balances(*db));
+}
+
+// The demo file the program carries: its accounts in two currencies, closed
+// and loan accounts, pay cheques split into a transfer to the 401(k), a
+// transfer between currencies. Every account keeps its balance and every
+// category its name.
+TEST_F(QifRoundTripTest, TheDemoFileKeepsEveryBalanceAndCategoryName)
+{
+    const QString copy = QDir(newTestFolder()).filePath(QStringLiteral("demo.cqd"));
+    ASSERT_TRUE(QFile::copy(DemoData::ResourcePath(), copy));
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    db = AppDatabase::LoadDatabase(copy, nullptr, false);
+    ASSERT_TRUE(db);
+    const auto categories = [](AppDatabase &file) {
+        QStringList out;
+        RecordSetPtr rs = file.SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Accounts WHERE Type = 10"));
+        for (; !rs->eof(); rs->moveNext())
+            out << file.GenerateAccountOrCategoryName(rs->fieldAt(0).integerValue());
+        out.sort();
+        return out;
+    };
+    ASSERT_FALSE(categories(*db).isEmpty());
+
+    const auto imported = roundTrip();
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(balances(*imported), balances(*db));
+    EXPECT_EQ(categories(*imported), categories(*db));
 }
 
 } // namespace
