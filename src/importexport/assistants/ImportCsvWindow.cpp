@@ -159,7 +159,7 @@ void ImportCsvWindow::BuildStructurePage(QWidget *page)
     constexpr int w = 128;
     label(QStringLiteral("Label5"), QStringLiteral("Date:"), page, {x[0], 28, w, 18});
     m_date = columnPopup(QStringLiteral("DatePopup"), page, {x[0], 46, w, 26}, 1);
-    label(QStringLiteral("Label6"), QStringLiteral("Number:"), page, {x[1], 28, w, 18});
+    label(QStringLiteral("Label6"), QStringLiteral("Number"), page, {x[1], 28, w, 18});
     m_number = columnPopup(QStringLiteral("NumberPopup"), page, {x[1], 46, w, 26}, 2);
     label(QStringLiteral("Label8"), QStringLiteral("Payee:"), page, {x[2], 28, w, 18});
     m_payee = columnPopup(QStringLiteral("PayeePopup"), page, {x[2], 46, w, 26}, 4);
@@ -355,6 +355,7 @@ void ImportCsvWindow::RunImport()
     settings.fallbackDecimalMark = point == QLatin1String(",") ? QChar(u',') : QChar(u'.');
 
     QString status = QStringLiteral("The file was not imported.");
+    bool imported = false;
     // Whatever happens below, the assistant ends with a working Close button.
     try {
         if (App::MainDatabase) {
@@ -372,7 +373,7 @@ void ImportCsvWindow::RunImport()
             }();
             switch (result.outcome) {
             case CsvImport::Result::Outcome::Imported:
-                ButtonResult = ButtonResultOk;
+                imported = true;
                 status = QStringLiteral("Finished");
                 if (settings.bank) {
                     ImportAssistants::ReviewDuplicates(result.newTransactionIds, result.accountId, this);
@@ -399,11 +400,14 @@ void ImportCsvWindow::RunImport()
     } catch (const DatabaseException &) {
         // Shown by the failing step. The rows are stored; only the review
         // after them failed.
-        if (ButtonResult != ButtonResultOk)
+        if (!imported)
             status = QStringLiteral("The import failed. Nothing was imported.");
     } catch (const std::exception &exception) {
         App::Event_UnhandledException(&exception);
     }
+    // The main window is refreshed whatever the outcome: the account chooser
+    // may have added an account before the file was refused or cancelled.
+    ButtonResult = ButtonResultOk;
     ImportAssistants::ShowFinished(m_buttons, {m_wheel, m_status}, status);
 }
 

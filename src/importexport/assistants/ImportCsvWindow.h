@@ -19,7 +19,8 @@ class SafePopupMenu;
 // transactions into one account. Its pages, in the order Continue visits
 // them: the file (its path, its source, delimiter and starting row), the
 // structure (the column of each field), the import rules (bank files only)
-// and the progress of the import.
+// and the progress of the import. ButtonResult is OK once an import has run,
+// whatever its outcome.
 class ImportCsvWindow final : public ButtonResultWindow
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "importexport/assistants/ImportFilterPage.h"
 #include "importexport/assistants/SelectImportAccountWindow.h"
 #include "importexport/assistants/WebImportDateWindow.h"
+#include "ui/mainwindow/MainWindow.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
@@ -84,6 +85,7 @@ TEST_F(ImportCsvWindowTest, OpensWithTheDefaultsAndChecksEveryPress)
     EXPECT_EQ(window.DelimiterPopup()->currentText(), QStringLiteral(","));
     EXPECT_EQ(window.StartingRowCombo()->currentText(), QStringLiteral("1"));
     EXPECT_EQ(window.DatePopup()->currentText(), QStringLiteral("Column 1"));
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("Label6"))->text(), QStringLiteral("Number"));
     EXPECT_EQ(window.WithdrawalPopup()->currentText(), QStringLiteral("Column 3"));
     EXPECT_EQ(window.DepositPopup()->currentText(), QStringLiteral("Column 3"));
     EXPECT_EQ(window.CategoryPopup()->currentText(), QStringLiteral("Column 6"));
@@ -184,7 +186,8 @@ TEST_F(ImportCsvWindowTest, CancelledAndRefusedImportsNeverSayFinished)
         assistant.Buttons()->OkButton()->click();
         EXPECT_EQ(assistant.StatusText()->text(), c.status);
         EXPECT_EQ(messages(), c.messages);
-        EXPECT_EQ(assistant.ButtonResult, ButtonResultCancel);
+        // Run, though nothing came of it: the opener refreshes the main window.
+        EXPECT_EQ(assistant.ButtonResult, ButtonResultOk);
         EXPECT_TRUE(assistant.Buttons()->CancelButton()->isEnabled());
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 0);
     }
@@ -356,7 +359,7 @@ TEST_F(ImportCsvWindowTest, EscapeOnTheProgressWindowCancelsALargeImportAndStore
     EXPECT_EQ(ProgressWindow::Current(), nullptr);
     EXPECT_EQ(contents(), before);
     EXPECT_EQ(window.StatusText()->text(), QStringLiteral("The import was cancelled. Nothing was imported."));
-    EXPECT_EQ(window.ButtonResult, ButtonResultCancel);
+    EXPECT_EQ(window.ButtonResult, ButtonResultOk);
     EXPECT_TRUE(window.Buttons()->CancelButton()->isEnabled());
 }
 
@@ -375,6 +378,82 @@ TEST_F(ImportCsvWindowTest, AQuickImportShowsNoProgressWindow)
     EXPECT_FALSE(progressShown);
     EXPECT_EQ(window.StatusText()->text(), QStringLiteral("Finished"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 1);
+}
+
+
+// An account added in the account chooser shows in the sidebar once the
+// assistant is closed, also when the import was then refused or cancelled.
+TEST_F(ImportCsvWindowTest, TheSidebarShowsAnAccountAddedInTheChooserWhateverTheOutcome)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    MainWindow main;
+    App::MainWindowPointer = &main;
+    main.show();
+    main.InitiateLoadedFile();
+    const auto inSidebar = [&main](const QString &name) {
+        for (int row = 0; row < main.ContentsList()->RowCount(); ++row) {
+            if (main.ContentsList()->Cell(row, 0) == name)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(inSidebar(QStringLiteral("Checking")));
+
+    struct Case
+    {
+        const char *added;
+        QByteArray file;
+        bool chooseAccount; // else the chooser is cancelled
+        QString dateAnswer;
+    };
+    const Case cases[] = {
+        {"Added Then Cancelled", "01/02/2024,,-5,A\n", false, ImportValues::kTagDayMonthYear},
+        {"Added Then Date Cancelled", "01/02/2024,,-5,A\n", true, QStringLiteral("cancel")},
+        {"Added Then Refused", "31/01/2024,,-5,A\n31/02/2024,,-5,B\n", true, ImportValues::kTagDayMonthYear},
+    };
+    for (const Case &c : cases) {
+        const QString added = QString::fromLatin1(c.added);
+        SCOPED_TRACE(c.added);
+        const QString file = givenFile(c.file);
+        playModal({{QStringLiteral("ImportCsvWindow"),
+                    [file](QWidget *w) {
+                        auto *assistant = static_cast<ImportCsvWindow *>(w);
+                        assistant->FilenameField()->setText(file);
+                        assistant->PackageRadio()->setChecked(true);
+                        assistant->Buttons()->OkButton()->click();
+                        assistant->Buttons()->OkButton()->click();
+                        EXPECT_EQ(assistant->MainPanel()->currentIndex(), ImportCsvWindow::ProgressPage);
+                        assistant->Buttons()->CancelButton()->click();
+                    }},
+                   {QStringLiteral("SelectImportAccountWindow"),
+                    [this, added, c](QWidget *w) {
+                        // As the chooser's Add does: the account is stored at once.
+                        givenAccount(added);
+                        auto *chooser = static_cast<SelectImportAccountWindow *>(w);
+                        if (!c.chooseAccount) {
+                            chooser->CancelButton()->click();
+                            return;
+                        }
+                        chooser->AccountPopup()->setCurrentIndex(
+                            UIHelpers::GetPopupRowFromTag(*chooser->AccountPopup(), account));
+                        chooser->OKButton()->click();
+                    }},
+                   {QStringLiteral("WebImportDateWindow"),
+                    [c](QWidget *w) {
+                        auto *question = static_cast<WebImportDateWindow *>(w);
+                        if (c.dateAnswer == QLatin1String("cancel")) {
+                            question->CancelButton()->click();
+                            return;
+                        }
+                        question->DatePopup()->setCurrentIndex(
+                            UIHelpers::GetPopupRowFromTag(*question->DatePopup(), c.dateAnswer));
+                        question->OKButton()->click();
+                    }}});
+        UIHelpers::OpenImportCsvWindow(false);
+        EXPECT_TRUE(inSidebar(added));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 0);
+    }
+    App::MainWindowPointer = nullptr;
 }
 
 } // namespace
