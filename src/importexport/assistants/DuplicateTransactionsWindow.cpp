@@ -57,8 +57,12 @@ DuplicateTransactionsWindow::DuplicateTransactionsWindow(int accountId, const QL
     m_ok->setObjectName(QStringLiteral("OKButton"));
     m_ok->setGeometry(664, 442, 80, 24);
     m_ok->setDefault(true);
-    setTabOrder(m_list, m_marks);
-    setTabOrder(m_marks, m_ok);
+    // Tab goes from OK through the marking pair to the list, and Tab in the
+    // list leaves it rather than walking its cells.
+    m_list->setTabKeyNavigation(false);
+    setTabOrder(m_ok, m_marks->OkButton());
+    setTabOrder(m_marks->OkButton(), m_marks->CancelButton());
+    setTabOrder(m_marks->CancelButton(), m_list);
     connect(m_marks, &OkCancelButtonsContainer::OkAction, this, [this] { SetAllChecks(true); });
     connect(m_marks, &OkCancelButtonsContainer::CancelAction, this, [this] { SetAllChecks(false); });
     connect(m_ok, &QPushButton::clicked, this, [this] { OKButton_Action(); });

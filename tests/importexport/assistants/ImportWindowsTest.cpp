@@ -12,6 +12,7 @@
 #include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -236,6 +237,29 @@ TEST_F(DuplicateReviewTest, AFailedCommitKeepsEverythingAndTheWindowOpen)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 2);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Status FROM Transactions WHERE ID = ?"), {original}).toInt(), 0);
     EXPECT_FALSE(db->inTransaction());
+}
+
+// Tab from OK goes to the pair of marking buttons, then to the list, then
+// back to OK.
+TEST_F(DuplicateReviewTest, TabGoesFromOkThroughThePairToTheList)
+{
+    tx(account, -1, 10.0, QStringLiteral("2024-03-01"), 0, 0);
+    const int copy = tx(account, -1, 10.0, QStringLiteral("2024-03-02"), 1, 0);
+    DuplicateTransactionsWindow window(account, {copy}, {copy - 1});
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.OKButton()->setFocus();
+    QApplication::processEvents();
+    QStringList visited;
+    for (int press = 0; press < 4; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        visited << (focused ? focused->objectName() : QStringLiteral("(none)"));
+    }
+    // The pair's "All" (its OK button) comes before "&Clear".
+    EXPECT_EQ(visited.join(u' ').toStdString(), "OkButton CancelButton TxList OKButton");
+    EXPECT_EQ(window.MarkButtons()->OkButton()->objectName(), QStringLiteral("OkButton"));
 }
 
 TEST_F(DuplicateReviewTest, NoPairsOpensNoWindow)
