@@ -49,11 +49,12 @@ QList<OnlinePaymentRow> MergePaymentRecords(BillPayPayments &p, const BillPayPay
     std::vector<Payment> payments;
     payments.reserve(static_cast<size_t>(count));
     std::vector<int> paymentOf(static_cast<size_t>(count));
-    // Payment id to its place in payments, plus one (0: not seen yet).
-    QHash<QString, int> slots;
+    // Payment id to its place in payments, plus one (0: not seen yet). The
+    // ids are not changed here, so the keys can view them.
+    QHash<QStringView, int> slots;
     slots.reserve(count);
     for (int i = 0; i < count; ++i) {
-        int &slot = slots[p.paymentIds[i]];
+        int &slot = slots[QStringView(p.paymentIds.at(i))];
         if (slot == 0) {
             Payment fresh;
             fresh.lastFilled.fill(-1);
