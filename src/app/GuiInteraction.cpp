@@ -101,10 +101,19 @@ void GuiInteraction::message(QWidget *parent, const QString &text, const QString
 int GuiInteraction::ask(QWidget *parent, const QString &text, const QString &explanation,
                         const QStringList &buttons, int defaultIndex, int cancelIndex, const QString &title)
 {
+    return askWithIcon(parent, text, explanation, buttons, defaultIndex, cancelIndex, title, QuestionIcon::Question);
+}
+
+int GuiInteraction::askWithIcon(QWidget *parent, const QString &text, const QString &explanation,
+                                const QStringList &buttons, int defaultIndex, int cancelIndex, const QString &title,
+                                QuestionIcon icon)
+{
     QMessageBox box(parent);
     if (!title.isEmpty())
         box.setWindowTitle(title);
-    box.setIcon(QMessageBox::Question);
+    box.setIcon(icon == QuestionIcon::Note       ? QMessageBox::Information
+                : icon == QuestionIcon::Question ? QMessageBox::Question
+                                                 : QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.setInformativeText(explanation);

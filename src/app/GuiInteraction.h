@@ -14,6 +14,8 @@ public:
     void message(QWidget *parent, const QString &text, const QString &explanation, const QString &title) override;
     int ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,
             int defaultIndex, int cancelIndex, const QString &title) override;
+    int askWithIcon(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,
+                    int defaultIndex, int cancelIndex, const QString &title, QuestionIcon icon) override;
     QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder, const QString &filter,
                            const QString &prompt) override;
     QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &suggestedPath,

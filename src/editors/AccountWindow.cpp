@@ -267,7 +267,7 @@ void AccountWindow::AmountField_ValidationError(AccountAmountField *field, const
 void AccountWindow::ConfigureOfxButton_Action()
 {
     const std::optional<DirectConnectSettings> settings =
-        DirectConnectSetup::Run(this, SelectedType(), m_ofx.User, ClearOfxPassword());
+        DirectConnectSetup::Run(this, SelectedType(), OfxSettings());
     if (!settings)
         return;
     m_ofx = *settings;

@@ -19,14 +19,13 @@ void Register(Runner runner)
     registered() = std::move(runner);
 }
 
-std::optional<DirectConnectSettings> Run(QWidget *editor, int accountType, const QString &user,
-                                         const QString &password)
+std::optional<DirectConnectSettings> Run(QWidget *editor, int accountType, const DirectConnectSettings &current)
 {
     if (!registered()) {
         Interaction::current().message(editor, NotAvailableMessage());
         return std::nullopt;
     }
-    return registered()(editor, accountType, user, password);
+    return registered()(editor, accountType, current);
 }
 
 QString NotAvailableMessage()

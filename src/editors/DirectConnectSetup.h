@@ -32,18 +32,17 @@ struct DirectConnectSettings
 namespace DirectConnectSetup {
 
 // Runs the Direct Connect set-up for an account of the given type, starting
-// from the user id and password the editor holds. Answers the new settings
-// when the user confirmed, nothing when the set-up was cancelled or could not
-// open (it has told the user why).
+// from the settings the editor holds (the password in clear text). Answers
+// the new settings when the user confirmed, nothing when the set-up was
+// cancelled or could not open (it has told the user why).
 using Runner = std::function<std::optional<DirectConnectSettings>(QWidget *editor, int accountType,
-                                                                  const QString &user, const QString &password)>;
+                                                                  const DirectConnectSettings &current)>;
 
 // Online banking installs its set-up window here. Until then, and after
 // Register(nullptr), the account editor tells the user that online banking is
 // not set up yet.
 void Register(Runner runner);
-std::optional<DirectConnectSettings> Run(QWidget *editor, int accountType, const QString &user,
-                                         const QString &password);
+std::optional<DirectConnectSettings> Run(QWidget *editor, int accountType, const DirectConnectSettings &current);
 
 QString NotAvailableMessage();
 

@@ -15,10 +15,18 @@ namespace {
 constexpr int kCreditCardType = 1;
 constexpr int kInvestmentType = 6;
 
+// An account number as institutions write it: without '-' and blanks, letter case ignored.
+QString plainNumber(QString number)
+{
+    number.remove(u'-');
+    number.remove(u' ');
+    return number.trimmed().toUpper();
+}
+
 } // namespace
 
-bool ImportDirectConnect(AppDatabase &db, int accountId, const QString &accountName, QList<int> &newIds,
-                         OfxImportQuestions &questions, WalkContext *context)
+bool ImportDirectConnect(AppDatabase &db, int accountId, const QString &accountName,
+                         QList<FileResult::Received> &received, OfxImportQuestions &questions, WalkContext *context)
 {
     RecordSetPtr rs = db.SqlSelectFailsafe(
         QStringLiteral("SELECT OfxUser, OfxPassword, OfxAccountNumber, OfxRoutingNumber, Type, OfxLastDate, "
@@ -29,8 +37,7 @@ bool ImportDirectConnect(AppDatabase &db, int accountId, const QString &accountN
         return false;
     StatementRequest request;
     request.user = rs->fieldAt(0).stringValue();
-    if (!ReadStoredOfxPassword(rs->fieldAt(1).stringValue(), request.password))
-        return false;
+    const QString storedPassword = rs->fieldAt(1).stringValue();
     request.accountNumber = rs->fieldAt(2).stringValue();
     request.routingNumber = rs->fieldAt(3).stringValue();
     const int type = rs->fieldAt(4).integerValue();
@@ -46,6 +53,8 @@ bool ImportDirectConnect(AppDatabase &db, int accountId, const QString &accountN
     request.investment = type == kInvestmentType;
     request.accountName = accountName;
     rs.reset();
+    if (!ReadStoredOfxPassword(storedPassword, request.password, accountName))
+        return false;
 
     InitializeBridge();
     const QDateTime moment = Clock::now();
@@ -53,34 +62,37 @@ bool ImportDirectConnect(AppDatabase &db, int accountId, const QString &accountN
     if (!GetStatement(request))
         return false;
 
+    StatementStoring storing;
+    storing.bank = !request.creditCard && !request.investment;
+    storing.card = request.creditCard;
+    storing.investment = request.investment;
+    // The statement asked for goes to this account; a statement of another
+    // account the institution added goes to that account.
+    const QString ownNumber = plainNumber(request.accountNumber);
+    storing.accountOf = [&](const QString &number, qsizetype statements) {
+        const QString plain = plainNumber(number);
+        return statements == 1 || plain.isEmpty() || plain == ownNumber ? accountId : -1;
+    };
+    storing.alsoStore = [&](AppDatabase &database) {
+        database.SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET OfxLastDate = ? WHERE ID = ?"),
+                                    {QVariant(moment), accountId}, false);
+    };
     WalkContext ownContext;
-    WalkContext &walk = context ? *context : ownContext;
-    walk.newTransactionIds = &newIds;
-    const int before = newIds.size();
-    bool begun = false;
-    try {
-        db.BeginTransactionFailsafe();
-        begun = true;
-        if (!ParseOfxTransactions(db, accountId, questions, walk)) {
-            begun = false;
-            db.RollbackTransactionFailsafe();
-            newIds.erase(newIds.begin() + before, newIds.end());
-            return false;
-        }
-        db.SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET OfxLastDate = ? WHERE ID = ?"),
-                              {QVariant(moment), accountId}, false);
-        begun = false;
-        db.CommitTransactionFailsafe();
-    } catch (const DatabaseException &) {
-        if (begun) {
-            try {
-                db.RollbackTransactionFailsafe();
-            } catch (const DatabaseException &) {
-            }
-        }
-        newIds.erase(newIds.begin() + before, newIds.end());
+    const FileResult result = StoreStatements(db, storing, questions, context ? *context : ownContext);
+    if (result.outcome != FileResult::Outcome::Imported)
         return false;
-    }
+    received << result.accounts;
+    return true;
+}
+
+bool ImportDirectConnect(AppDatabase &db, int accountId, const QString &accountName, QList<int> &newIds,
+                         OfxImportQuestions &questions, WalkContext *context)
+{
+    QList<FileResult::Received> received;
+    if (!ImportDirectConnect(db, accountId, accountName, received, questions, context))
+        return false;
+    for (const FileResult::Received &account : std::as_const(received))
+        newIds << account.newIds;
     return true;
 }
 

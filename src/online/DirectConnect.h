@@ -12,10 +12,19 @@ namespace OfxImport {
 // Downloads the statement of one Direct Connect account from its last
 // download date (OfxLastDate) up to now and stores the transactions it does
 // not hold yet, in one database transaction committed together with the new
-// OfxLastDate (the moment taken before the request). A failed download or a
-// failed or cancelled walk stores nothing, leaves OfxLastDate as it was and
-// returns false; a statement without transactions is a success. The ids of
-// the stored rows are appended to newIds (for the duplicate check).
+// OfxLastDate (the moment taken before the request). The answer may hold
+// several statements: each goes to its own account (the one asked for when
+// it carries that account's number or is the only one), one in another
+// currency than its account is asked about first, and one without
+// transactions brings nothing new. A failed download or a failed, refused or
+// cancelled walk stores nothing, leaves OfxLastDate as it was and returns
+// false; a statement without transactions is a success. Every account that
+// received transactions is appended to received with their ids (for the
+// duplicate check).
+bool ImportDirectConnect(AppDatabase &db, int accountId, const QString &accountName,
+                         QList<FileResult::Received> &received, OfxImportQuestions &questions,
+                         WalkContext *context = nullptr);
+// The same, with the ids of every stored row appended to newIds.
 bool ImportDirectConnect(AppDatabase &db, int accountId, const QString &accountName, QList<int> &newIds,
                          OfxImportQuestions &questions, WalkContext *context = nullptr);
 

@@ -5,8 +5,38 @@
 
 namespace OfxImport {
 
-bool ReadStoredOfxPassword(const QString &stored, QString &clear)
+namespace {
+
+OfxPasswordPrompt &installedPrompt()
 {
+    static OfxPasswordPrompt prompt;
+    return prompt;
+}
+
+} // namespace
+
+void SetOfxPasswordPrompt(OfxPasswordPrompt prompt)
+{
+    installedPrompt() = std::move(prompt);
+}
+
+bool ReadStoredOfxPassword(const QString &stored, QString &clear, const QString &accountName)
+{
+    if (stored.isEmpty()) {
+        // Nothing was kept (no keyring when the account was set up): a request
+        // without a password can only be refused by the institution.
+        if (!installedPrompt()) {
+            Interaction::current().message(
+                nullptr, QStringLiteral("No password is stored for this account. Please enter it in the account's "
+                                        "Direct Connect settings."));
+            return false;
+        }
+        const std::optional<QString> typed = installedPrompt()(accountName);
+        if (!typed || typed->isEmpty())
+            return false;
+        clear = *typed;
+        return true;
+    }
     const SecretProtection::Result password = SecretProtection::Unprotect(stored);
     if (password.outcome != SecretProtection::Outcome::Ok) {
         Interaction::current().message(nullptr, password.outcome == SecretProtection::Outcome::NoKeyring

@@ -2,11 +2,24 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace OfxImport {
 
-// The clear text of an account's stored OfxPassword. When the keyring cannot
-// be reached or the stored value cannot be read, tells the user why and
-// returns false: no request may go out with a wrong password.
-bool ReadStoredOfxPassword(const QString &stored, QString &clear);
+// Asks the user for the password at the institution of the named account;
+// nothing when the user cancelled.
+using OfxPasswordPrompt = std::function<std::optional<QString>(const QString &accountName)>;
+
+// The windows install the prompt; nullptr removes it.
+void SetOfxPasswordPrompt(OfxPasswordPrompt prompt);
+
+// The clear text of an account's stored OfxPassword. When no password is
+// stored (it could not be kept without a keyring), the user is asked for it
+// for this one request, and it is not stored. When the keyring cannot be
+// reached or the stored value cannot be read, tells the user why and returns
+// false: no request may go out with a wrong password. False as well when the
+// user cancels the question.
+bool ReadStoredOfxPassword(const QString &stored, QString &clear, const QString &accountName = QString());
 
 } // namespace OfxImport

@@ -61,7 +61,7 @@ protected:
 
     void givenSetUp(const DirectConnectSettings &settings)
     {
-        DirectConnectSetup::Register([settings](QWidget *, int, const QString &, const QString &) {
+        DirectConnectSetup::Register([settings](QWidget *, int, const DirectConnectSettings &) {
             return std::optional<DirectConnectSettings>(settings);
         });
     }
@@ -418,7 +418,7 @@ TEST_F(AccountWindowTest, DirectConnectSettingsReachTheRowOnlyWhenRecorded)
     settings.FiId = QStringLiteral("1234");
     settings.LastDate = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
     int passedType = -1;
-    DirectConnectSetup::Register([&](QWidget *, int type, const QString &, const QString &) {
+    DirectConnectSetup::Register([&](QWidget *, int type, const DirectConnectSettings &) {
         passedType = type;
         return std::optional<DirectConnectSettings>(settings);
     });

@@ -5,10 +5,12 @@
 #include "online/DirectConnect.h"
 #include "online/OfxRequest.h"
 
+#include "MisbehavingOfxServer.h"
 #include "OfxTestBank.h"
 #include "StoreFixture.h"
 
 #include "app/core/Clock.h"
+#include "app/core/Money.h"
 
 inline void PrintTo(const QString &text, std::ostream *out)
 {
@@ -166,6 +168,140 @@ TEST_F(DirectConnectTest, UnbalancedTagIsDeclaredAndTheRequestRepeatedAtMostTwic
         EXPECT_EQ(user->errors.size(), 1);
         EXPECT_EQ(rows(), 0);
     }
+}
+
+// A bank's answer to a statement request, with the given statements inside
+// its bank message set.
+QByteArray bankAnswer(const QByteArray &statements)
+{
+    const QByteArray body = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\n"
+                            "CHARSET:1252\r\nCOMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>\r\n"
+                            "<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS><DTSERVER>20240210120000"
+                            "<LANGUAGE>ENG</SONRS></SIGNONMSGSRSV1>\r\n<BANKMSGSRSV1>"
+                            + statements + "</BANKMSGSRSV1>\r\n</OFX>\r\n";
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/x-ofx\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\n\r\n" + body;
+}
+
+// One STMTRS of an account in a currency, with transactions of (FITID, amount).
+QByteArray statement(const QByteArray &account, const QByteArray &currency,
+                     std::initializer_list<std::pair<const char *, const char *>> transactions)
+{
+    QByteArray text = "<STMTRS><CURDEF>" + currency + "<BANKACCTFROM><BANKID>021000021<ACCTID>" + account
+                      + "<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST><DTSTART>20240101<DTEND>20240210\r\n";
+    for (const auto &[fitId, amount] : transactions)
+        text += QByteArray("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>") + amount + "<FITID>" + fitId
+                + "<NAME>Shop " + fitId + "</STMTTRN>\r\n";
+    return text + "</BANKTRANLIST><LEDGERBAL><BALAMT>0<DTASOF>20240210</LEDGERBAL></STMTRS>";
+}
+
+QByteArray wrapper(const QByteArray &statements)
+{
+    return "<STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>" + statements + "</STMTTRNRS>\r\n";
+}
+
+class DirectConnectAnswers : public DirectConnectTest
+{
+protected:
+    void SetUp() override
+    {
+        DirectConnectTest::SetUp();
+        currency = scalar(QStringLiteral("SELECT Code FROM Currencies WHERE ID = 1")).toByteArray();
+        m_server.reply = QByteArray();
+    }
+
+    // The account set up for Direct Connect against the server under test.
+    int givenAnsweredAccount(const QString &name, const QString &number)
+    {
+        const int id = givenDirectConnectAccount(name, 0, number);
+        db->SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET OfxBankUrl = ? WHERE ID = ?"),
+                               {m_server.Url(), id}, true);
+        return id;
+    }
+    int rowsIn(int account)
+    {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ?"), {account}).toInt();
+    }
+
+    QByteArray currency;
+    MisbehavingOfxServer m_server{MisbehavingOfxServer::Mode::Reply};
+};
+
+TEST_F(DirectConnectAnswers, EveryStatementOfTheAnswerGoesToItsOwnAccount)
+{
+    ASSERT_TRUE(m_server.Start());
+    const int checking = givenAnsweredAccount(QStringLiteral("Checking"), QStringLiteral("100011112222"));
+    const int savings = givenAccount(QStringLiteral("Savings"));
+    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET LastFourDigits = '5555-6666-7777' WHERE ID = ?"),
+                           {savings}, true);
+    // Two statements in one wrapper (the account asked for, written with
+    // dashes, and another account the institution added), then an empty
+    // statement of the account asked for in a second wrapper.
+    m_server.reply = bankAnswer(
+        wrapper(statement("1000-1111-2222", currency, {{"A-1", "-10.00"}, {"A-2", "-20.00"}})
+                + statement("555566667777", currency, {{"S-1", "-5.00"}}))
+        + wrapper(statement("100011112222", currency, {})));
+    QList<OfxImport::FileResult::Received> received;
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), received, questions));
+    EXPECT_EQ(rowsIn(checking), 2);
+    EXPECT_EQ(rowsIn(savings), 1);
+    EXPECT_EQ(db->GetAccountBalance(checking, false), Money::fromString(QStringLiteral("-30")));
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0].accountId, checking);
+    EXPECT_EQ(received[0].newIds.size(), 2);
+    EXPECT_EQ(received[1].accountId, savings);
+    EXPECT_EQ(received[1].newIds.size(), 1);
+    EXPECT_EQ(lastDate(checking), kNow);
+
+    // Only empty statements: nothing new, and a success that moves the date.
+    Clock::setFixed(kNow.addDays(1));
+    m_server.reply = bankAnswer(wrapper(statement("100011112222", currency, {})));
+    received.clear();
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), received, questions));
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(lastDate(checking), kNow.addDays(1));
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+TEST_F(DirectConnectAnswers, AStatementInAnotherCurrencyIsAskedAboutBeforeAnythingIsStored)
+{
+    ASSERT_TRUE(m_server.Start());
+    const int checking = givenAnsweredAccount(QStringLiteral("Checking"), QStringLiteral("100011112222"));
+    const QByteArray other = currency == "EUR" ? "USD" : "EUR";
+    m_server.reply = bankAnswer(wrapper(statement("100011112222", other, {{"A-1", "-10.00"}})));
+    QList<OfxImport::FileResult::Received> received;
+    // Cancel: nothing stored, the date stays.
+    EXPECT_FALSE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), received, questions));
+    ASSERT_EQ(user->questions.size(), 1);
+    EXPECT_TRUE(user->questions[0].text.startsWith(QStringLiteral("The statement is in ") + QString::fromLatin1(other)))
+        << user->questions[0].text.toStdString();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(lastDate(checking), kLastDate);
+    // Import anyway.
+    user->answers.enqueue(0);
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), received, questions));
+    EXPECT_EQ(rowsIn(checking), 1);
+    EXPECT_EQ(lastDate(checking), kNow);
+}
+
+TEST_F(DirectConnectAnswers, AnAmountBeyondWhatTheProgramHoldsRefusesTheAnswer)
+{
+    ASSERT_TRUE(m_server.Start());
+    const int checking = givenAnsweredAccount(QStringLiteral("Checking"), QStringLiteral("100011112222"));
+    m_server.reply = bankAnswer(wrapper(statement(
+        "100011112222", currency, {{"A-1", "-10.00"}, {"A-2", "99999999999999999999.00"}, {"A-3", "-1.00"}})));
+    QList<OfxImport::FileResult::Received> received;
+    EXPECT_FALSE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), received, questions));
+    ASSERT_EQ(user->messages.size(), 1);
+    const QString message = user->messages[0].text;
+    EXPECT_TRUE(message.contains(QStringLiteral("99999999999999999999.00"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\"A-2\""))) << message.toStdString();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE Withdrawal = 0 AND Deposit = 0")).toInt(),
+              0);
+    EXPECT_EQ(lastDate(checking), kLastDate);
+    EXPECT_TRUE(received.isEmpty());
 }
 
 TEST(OfxRequestFrame, RetriesOnlyAfterAnUnbalancedTagAndAtMostTwice)

@@ -16,8 +16,17 @@ void ScriptedInteraction::message(QWidget *, const QString &text, const QString 
 int ScriptedInteraction::ask(QWidget *, const QString &text, const QString &explanation,
                              const QStringList &buttons, int, int cancelIndex, const QString &title)
 {
-    questions << Question{text, explanation, buttons, title};
+    questions << Question{text, explanation, buttons, title, QuestionIcon::Question};
     return answers.isEmpty() ? cancelIndex : answers.dequeue();
+}
+
+int ScriptedInteraction::askWithIcon(QWidget *parent, const QString &text, const QString &explanation,
+                                     const QStringList &buttons, int defaultIndex, int cancelIndex,
+                                     const QString &title, QuestionIcon icon)
+{
+    const int answer = ask(parent, text, explanation, buttons, defaultIndex, cancelIndex, title);
+    questions.last().icon = icon;
+    return answer;
 }
 
 QString ScriptedInteraction::chooseOpenFile(QWidget *, const QString &caption, const QString &folder,

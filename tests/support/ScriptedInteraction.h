@@ -28,6 +28,7 @@ public:
         QString explanation;
         QStringList buttons;
         QString title;
+        QuestionIcon icon = QuestionIcon::Question;
     };
     // A file dialog as it was shown: its title, prompt, folder or suggested
     // path, and filter (empty for a folder chooser).
@@ -85,6 +86,8 @@ public:
     void message(QWidget *parent, const QString &text, const QString &explanation, const QString &title) override;
     int ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,
             int defaultIndex, int cancelIndex, const QString &title) override;
+    int askWithIcon(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,
+                    int defaultIndex, int cancelIndex, const QString &title, QuestionIcon icon) override;
     QString chooseOpenFile(QWidget *, const QString &caption, const QString &folder, const QString &filter,
                            const QString &prompt) override;
     QString chooseSaveFile(QWidget *, const QString &caption, const QString &suggestedPath, const QString &filter,

@@ -36,6 +36,13 @@ Interaction *g_current = nullptr;
 
 Interaction::~Interaction() = default;
 
+int Interaction::askWithIcon(QWidget *parent, const QString &text, const QString &explanation,
+                             const QStringList &buttons, int defaultIndex, int cancelIndex, const QString &title,
+                             QuestionIcon)
+{
+    return ask(parent, text, explanation, buttons, defaultIndex, cancelIndex, title);
+}
+
 bool Interaction::chooseColour(QWidget *, const QString &, int &)
 {
     return false;

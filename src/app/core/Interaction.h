@@ -42,6 +42,18 @@ public:
     virtual int ask(QWidget *parent, const QString &text, const QString &explanation,
                     const QStringList &buttons, int defaultIndex, int cancelIndex, const QString &title = QString()) = 0;
 
+    // The icon a question box shows.
+    enum class QuestionIcon
+    {
+        Question, // the question mark, as ask() shows
+        Note,     // the note (information) icon
+        None,
+    };
+    // ask() with the given icon. Where the icon cannot be shown, ask() answers.
+    virtual int askWithIcon(QWidget *parent, const QString &text, const QString &explanation,
+                            const QStringList &buttons, int defaultIndex, int cancelIndex, const QString &title,
+                            QuestionIcon icon);
+
     // File dialogs; an empty result means the user cancelled. caption is the
     // dialog's title; prompt, when given, tells the user what to choose.
     virtual QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder,

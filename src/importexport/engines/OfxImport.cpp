@@ -27,11 +27,27 @@ QString copy(const char *text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
-Money amountOf(const QString &text)
+// A statement holding an amount the program cannot hold is refused whole:
+// storing it as some other amount (or as nothing) would be a wrong balance.
+struct RefusedAmount
 {
+    QString message;
+};
+
+// An amount of the statement; an empty one is 0. The kit hands out only
+// plain numbers, so one that does not read is beyond the amounts a Money holds.
+Money amountOf(const QString &text, const QString &fitId)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return Money();
     bool ok = false;
-    const Money value = Money::fromString(text.trimmed(), &ok);
-    return ok ? value : Money();
+    const Money value = Money::fromString(t, &ok);
+    if (!ok)
+        throw RefusedAmount{QStringLiteral("The amount %1 of the transaction \"%2\" is beyond the amounts the "
+                                           "program can hold. Nothing was imported.")
+                                .arg(t, fitId)};
+    return value;
 }
 
 // Statement dates are calendar days; no time zone is involved.
@@ -90,9 +106,9 @@ bool walkCash(const CashStatement &statement, TxRange range, TransactionStore &s
             number = copy(statement.typeDescription(i)).trimmed();
         const QDate date = dateOf(copy(statement.datePosted(i)));
         const QString payee = copy(statement.payeeName(i)).trimmed();
-        const Money amount = amountOf(copy(statement.amount(i)));
         const QString memo = copy(statement.memo(i)).trimmed();
         const QString fitId = copy(statement.fitId(i)).trimmed();
+        const Money amount = amountOf(copy(statement.amount(i)), fitId);
         const int before = context.newTransactionIds->size();
         if (!store.AddTransactionToDB(date, number, payee, amount, memo, -1, 0, fitId, true, true))
             return false;
@@ -135,9 +151,9 @@ bool walkInvestment(TxRange range, const SecurityTickers &tickers, TransactionSt
         record.securityId = copy(InvStatement_TxSecurityId(i));
         record.ticker = tickers.TickerOf(record.securityId);
         record.date = dateOf(copy(InvStatement_TxDate(i)));
-        record.units = amountOf(copy(InvStatement_TxUnits(i)));
-        record.unitPrice = amountOf(copy(InvStatement_TxUnitPrice(i)));
-        record.total = amountOf(copy(InvStatement_TxTotal(i)));
+        record.units = amountOf(copy(InvStatement_TxUnits(i)), record.fitId);
+        record.unitPrice = amountOf(copy(InvStatement_TxUnitPrice(i)), record.fitId);
+        record.total = amountOf(copy(InvStatement_TxTotal(i)), record.fitId);
         record.memo = copy(InvStatement_TxMemo(i)).trimmed();
         switch (store.AddInvestmentTransactionToDB(record, true, transferAccount, transfer)) {
         case TransactionStore::Outcome::Stored:
@@ -318,19 +334,24 @@ bool ParseOfxTransactions(AppDatabase &db, int accountId, OfxImportQuestions &qu
         context.newTransactionIds = &ownList;
     EventYield yield;
     bool result = true;
-    if (BankStatement_TxCount() >= 1) {
-        TransactionStore store(db, accountId, *context.newTransactionIds);
-        Progress progress{0, BankStatement_TxCount()};
-        result = walkCash(kBank, {0, BankStatement_TxCount()}, store, context, progress, yield);
-    } else if (CCStatement_TxCount() >= 1) {
-        TransactionStore store(db, accountId, *context.newTransactionIds);
-        Progress progress{0, CCStatement_TxCount()};
-        result = walkCash(kCard, {0, CCStatement_TxCount()}, store, context, progress, yield);
-    } else if (InvStatement_TxCount() >= 1) {
-        TransactionStore store(db, accountId, *context.newTransactionIds);
-        const SecurityTickers tickers;
-        Progress progress{0, InvStatement_TxCount()};
-        result = walkInvestment({0, InvStatement_TxCount()}, tickers, store, questions, context, progress, yield);
+    try {
+        if (BankStatement_TxCount() >= 1) {
+            TransactionStore store(db, accountId, *context.newTransactionIds);
+            Progress progress{0, BankStatement_TxCount()};
+            result = walkCash(kBank, {0, BankStatement_TxCount()}, store, context, progress, yield);
+        } else if (CCStatement_TxCount() >= 1) {
+            TransactionStore store(db, accountId, *context.newTransactionIds);
+            Progress progress{0, CCStatement_TxCount()};
+            result = walkCash(kCard, {0, CCStatement_TxCount()}, store, context, progress, yield);
+        } else if (InvStatement_TxCount() >= 1) {
+            TransactionStore store(db, accountId, *context.newTransactionIds);
+            const SecurityTickers tickers;
+            Progress progress{0, InvStatement_TxCount()};
+            result = walkInvestment({0, InvStatement_TxCount()}, tickers, store, questions, context, progress, yield);
+        }
+    } catch (const RefusedAmount &refused) {
+        Interaction::current().message(nullptr, refused.message);
+        result = false;
     }
     if (context.newTransactionIds == &ownList)
         context.newTransactionIds = nullptr;
@@ -399,16 +420,27 @@ FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &q
         return result;
     }
 
+    StatementStoring storing;
+    storing.bank = bank.isEmpty();
+    storing.card = card.isEmpty();
+    storing.investment = investment.isEmpty();
+    return StoreStatements(db, storing, questions, context);
+}
+
+FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, OfxImportQuestions &questions,
+                           WalkContext &context)
+{
+    FileResult result;
     QList<StatementRef> statements;
-    if (bank.isEmpty())
+    if (storing.bank)
         collectStatements(Kind::Bank, BankStatement_StatementCount, BankStatement_StatementAccountId,
                           BankStatement_StatementCurrency, BankStatement_StatementFirstTx,
                           BankStatement_StatementTxCount, statements);
-    if (card.isEmpty())
+    if (storing.card)
         collectStatements(Kind::Card, CCStatement_StatementCount, CCStatement_StatementAccountId,
                           CCStatement_StatementCurrency, CCStatement_StatementFirstTx, CCStatement_StatementTxCount,
                           statements);
-    if (investment.isEmpty())
+    if (storing.investment)
         collectStatements(Kind::Investment, InvStatement_StatementCount, InvStatement_StatementAccountId,
                           InvStatement_StatementCurrency, InvStatement_StatementFirstTx,
                           InvStatement_StatementTxCount, statements);
@@ -420,17 +452,23 @@ FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &q
     const bool ownIds = !context.newTransactionIds;
     if (ownIds)
         context.newTransactionIds = &ownList;
+    QList<int> &allIds = *context.newTransactionIds;
+    const qsizetype idsBefore = allIds.size();
     const auto restore = qScopeGuard([&] {
+        // Rows that were rolled back are no new rows.
+        if (result.outcome != FileResult::Outcome::Imported)
+            allIds.erase(allIds.begin() + idsBefore, allIds.end());
         if (ownIds)
             context.newTransactionIds = nullptr;
     });
-    QList<int> &allIds = *context.newTransactionIds;
 
     bool begun = false;
     try {
         // Every question comes before anything is stored.
         for (StatementRef &statement : statements) {
-            statement.accountId = MatchAccountByNumber(db, statement.number);
+            statement.accountId = storing.accountOf ? storing.accountOf(statement.number, statements.size()) : -1;
+            if (statement.accountId == -1)
+                statement.accountId = MatchAccountByNumber(db, statement.number);
             if (statement.accountId == -1) {
                 const std::optional<int> chosen = questions.ChooseOfxAccount();
                 if (!chosen) {
@@ -488,6 +526,7 @@ FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &q
                 begun = false;
                 db.RollbackTransactionFailsafe();
                 result.accounts.clear();
+                result.stored = 0;
                 result.outcome = FileResult::Outcome::Cancelled;
                 result.cancelled = true;
                 return result;
@@ -501,10 +540,23 @@ FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &q
                 received->newIds << added;
             result.stored += static_cast<int>(added.size());
         }
+        if (storing.alsoStore)
+            storing.alsoStore(db);
         begun = false;
         db.CommitTransactionFailsafe();
         result.outcome = FileResult::Outcome::Imported;
         result.accountId = result.accounts.isEmpty() ? -1 : result.accounts.first().accountId;
+    } catch (const RefusedAmount &refused) {
+        if (begun) {
+            try {
+                db.RollbackTransactionFailsafe();
+            } catch (const DatabaseException &) {
+            }
+        }
+        result = FileResult();
+        result.outcome = FileResult::Outcome::Refused;
+        result.message = refused.message;
+        Interaction::current().message(nullptr, refused.message);
     } catch (const DatabaseException &) {
         if (begun) {
             try {

@@ -133,4 +133,30 @@ struct FileResult
 // stores nothing; a failed walk rolls everything back.
 FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &questions, WalkContext &context);
 
+// Which statements the bridge's components hold (read from a file or
+// downloaded) are to be stored, and how their accounts are found.
+struct StatementStoring
+{
+    bool bank = false;
+    bool card = false;
+    bool investment = false;
+    // The account of a statement with that account number, given the number
+    // of statements that hold transactions; -1 leaves it to the match by
+    // number and, failing that, to the user. Unset: always -1.
+    std::function<int(const QString &number, qsizetype statements)> accountOf;
+    // Runs inside the database transaction once every statement is stored,
+    // before the commit (a database error throws DatabaseException).
+    std::function<void(AppDatabase &db)> alsoStore;
+};
+
+// Stores the statements the chosen components hold, each into its own
+// account: a statement without transactions is skipped, every question (the
+// account, another currency than the account's) is asked before anything is
+// stored, and everything goes in one database transaction. An amount beyond
+// what the program holds refuses the whole (the user is told, the outcome is
+// Refused). On any outcome but Imported nothing is stored and the context's
+// id list is as it was.
+FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, OfxImportQuestions &questions,
+                           WalkContext &context);
+
 } // namespace OfxImport

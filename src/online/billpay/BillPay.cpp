@@ -64,7 +64,7 @@ bool readAccount(AppDatabase &db, int accountId, BillPayAccount &account)
                            "Connect settings."));
         return false;
     }
-    return ReadStoredOfxPassword(storedPassword, account.password);
+    return ReadStoredOfxPassword(storedPassword, account.password, db.GenerateAccountName(accountId, false));
 }
 
 void report(const QString &error, const QString &location, bool mayHaveArrived)

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -36,6 +37,20 @@ ColonLabel *rowLabel(const QString &words, QWidget *parent, int top)
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setGeometry(10, top, kFieldLeft - 18, kRowHeight);
     return label;
+}
+
+// A number (the institution's, or one put in the field) too large for the
+// amounts the program holds: it must not be read as 0.
+bool beyondRange(QString text)
+{
+    text = text.trimmed();
+    const QString point = App::GetDecimalPoint();
+    if (!point.isEmpty() && point != QStringLiteral("."))
+        text.replace(point, QStringLiteral("."));
+    bool ok = false;
+    (void)Money::fromString(text, &ok);
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]*)?$"));
+    return !ok && number.match(text).hasMatch();
 }
 
 } // namespace
@@ -200,6 +215,8 @@ void OnlineBillPayPaymentWindow::OkCancelButtonsContainer1_OkAction()
                       QStringLiteral("Please enter your account number with this payee."));
     if (!mHideDateAndAmount) {
         // An online payment moves money: nothing, and no day already gone.
+        if (beyondRange(AmountField->text()))
+            return refuse(AmountField, MoneyRangeError().Message);
         if (AmountField->text().trimmed().isEmpty() || EntryAmounts::ReadAmount(AmountField->text()) <= Money())
             return refuse(AmountField, QStringLiteral("Please enter an amount greater than zero."));
         if (DateField->Date_Control1()->HasUnreadableText())
@@ -240,7 +257,8 @@ void OnlineBillPayPaymentWindow::AmountField_ValidationError(const QString &reje
 
 void OnlineBillPayPaymentWindow::AmountField_LostFocus()
 {
-    if (AmountField->text().isEmpty() || !App::MainDatabase)
+    // An amount too large to read keeps its text for the refusal on OK.
+    if (AmountField->text().isEmpty() || !App::MainDatabase || beyondRange(AmountField->text()))
         return;
     try {
         EntryAmounts::LostFocus(AmountField, App::MainDatabase->GetAccountDecimalPlaces(mAccountDbId));

@@ -294,9 +294,9 @@ void OnlineBillPayWindow::PaymentsRecordButtons_CancelAction()
         Interaction::current().message(this, tr("Please select the payment that you want to cancel."));
         return;
     }
-    const int answer = Interaction::current().ask(
+    const int answer = Interaction::current().askWithIcon(
         this, tr("Are you sure you want to cancel the selected online payments?"), QString(), {tr("&Yes"), tr("&No")},
-        1, 1);
+        1, 1, tr("Cancel Online Payment?"), Interaction::QuestionIcon::Note);
     if (answer != 0)
         return;
     {
@@ -374,8 +374,9 @@ void OnlineBillPayWindow::PayeesRecordButtons_CancelAction()
         Interaction::current().message(this, tr("Please select the items you want to delete from the list."));
         return;
     }
-    const int answer = Interaction::current().ask(this, tr("Are you sure you want to delete the selected item(s)?"),
-                                                  QString(), {tr("&Yes"), tr("&No")}, 1, 1);
+    const int answer = Interaction::current().askWithIcon(
+        this, tr("Are you sure you want to delete the selected item(s)?"), QString(), {tr("&Yes"), tr("&No")}, 1, 1,
+        tr("Delete Item(s)?"), Interaction::QuestionIcon::None);
     if (answer != 0)
         return;
     {

@@ -41,13 +41,13 @@ QLabel *label(const QString &name, const QString &text, QWidget *parent, const Q
     return l;
 }
 
-bool importDirectConnect(int accountId, const QString &name, QList<int> &newIds)
+bool importDirectConnect(int accountId, const QString &name, QList<OfxImport::FileResult::Received> &received)
 {
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return false;
     GuiOfxQuestions questions;
-    return OfxImport::ImportDirectConnect(*db, accountId, name, newIds, questions);
+    return OfxImport::ImportDirectConnect(*db, accountId, name, received, questions);
 }
 
 } // namespace
@@ -213,19 +213,27 @@ void DirectConnectWindow::RunDownload()
         // others from their statements.
         ++contacted;
         try {
-            QList<int> newIds;
-            if (!m_download(accountId, name, newIds)) {
+            QList<OfxImport::FileResult::Received> received;
+            if (!m_download(accountId, name, received)) {
                 FailedAccounts << accountId;
                 continue;
             }
-            stored += static_cast<int>(newIds.size());
-            if (!newIds.isEmpty() && App::MainDatabase) {
-                ImportAssistants::ReviewDuplicates(newIds, accountId, this);
-                repaint();
+            // Each account that received statements has its own duplicate review and balance.
+            QList<int> touched{accountId};
+            for (const OfxImport::FileResult::Received &account : std::as_const(received)) {
+                stored += static_cast<int>(account.newIds.size());
+                if (!account.newIds.isEmpty() && App::MainDatabase) {
+                    ImportAssistants::ReviewDuplicates(account.newIds, account.accountId, this);
+                    repaint();
+                }
+                if (!touched.contains(account.accountId))
+                    touched << account.accountId;
             }
             if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer);
-                main && main->mAccountBalanceDict && App::MainDatabase)
-                main->mAccountBalanceDict->insert(accountId, App::MainDatabase->GetAccountBalance(accountId, false));
+                main && main->mAccountBalanceDict && App::MainDatabase) {
+                for (const int id : std::as_const(touched))
+                    main->mAccountBalanceDict->insert(id, App::MainDatabase->GetAccountBalance(id, false));
+            }
         } catch (const DatabaseException &) {
             FailedAccounts << accountId;
         } catch (const std::exception &exception) {

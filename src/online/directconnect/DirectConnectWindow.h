@@ -1,6 +1,7 @@
 #pragma once
 
 #include "importexport/assistants/ImportAssistantParts.h"
+#include "importexport/engines/OfxImport.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
 #include <QList>
@@ -40,10 +41,13 @@ public:
     // The accounts that failed in the last run, by id.
     QList<int> FailedAccounts;
 
-    // Downloads one account (id, display name) and appends the ids of the
-    // stored transactions; false when it failed (the user has been told).
-    // Tests replace it; by default the Direct Connect import.
-    using Downloader = std::function<bool(int accountId, const QString &name, QList<int> &newIds)>;
+    // Downloads one account (id, display name) and appends every account
+    // that received transactions (the answer may hold statements of other
+    // accounts too) with the ids of the stored ones; false when it failed
+    // (the user has been told). Tests replace it; by default the Direct
+    // Connect import.
+    using Downloader = std::function<bool(int accountId, const QString &name,
+                                          QList<OfxImport::FileResult::Received> &received)>;
     void SetDownloader(Downloader downloader) { m_download = std::move(downloader); }
 
     void OkCancelButtonsContainer1_OkAction();

@@ -201,13 +201,13 @@ void OfxSetupAccountWindow::OkCancelButtonsContainer1_OkAction()
         if (routing.size() != 9) {
             // Asked, not refused: some institutions use other lengths.
             const int keep = 0, change = 1;
-            const int answer = Interaction::current().ask(
+            const int answer = Interaction::current().askWithIcon(
                 this,
                 QStringLiteral("The routing number should be 9 digits long, but you entered one that is %1 digit(s) "
                                "long.")
                     .arg(routing.size()),
                 QString(), {QStringLiteral("Keep routing number as is"), QStringLiteral("Change routing number")}, keep,
-                change);
+                change, QStringLiteral("Routing Number"), Interaction::QuestionIcon::Note);
             if (answer != keep) {
                 RoutingNumberField->setFocus();
                 return;

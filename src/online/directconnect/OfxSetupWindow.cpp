@@ -4,6 +4,8 @@
 #include "app/core/Interaction.h"
 #include "online/FinancialInstitutions.h"
 #include "online/InstitutionRequests.h"
+#include "online/OfxPassword.h"
+#include "online/directconnect/OfxPasswordWindow.h"
 #include "online/directconnect/OfxSetupDialogs.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/CustomDateControl.h"
@@ -77,7 +79,44 @@ OfxSetupWindow::OfxSetupWindow(int accountType, const QString &user, const QStri
     UserField->setFocus();
 }
 
+OfxSetupWindow::OfxSetupWindow(int accountType, const DirectConnectSettings &stored, QWidget *parent)
+    : OfxSetupWindow(accountType, stored.User, stored.Password, parent)
+{
+    ShowStoredInstitution(stored);
+}
+
 OfxSetupWindow::~OfxSetupWindow() = default;
+
+void OfxSetupWindow::ShowStoredInstitution(const DirectConnectSettings &stored)
+{
+    if (stored.FiOrg.isEmpty() && stored.FiId.isEmpty())
+        return;
+    for (int row = 0; row < FinancialInstitutionCombo->count(); ++row) {
+        const int p = FinancialInstitutionCombo->itemData(row).toInt();
+        if (OfxImport::GetFiOrg(p) == stored.FiOrg && OfxImport::GetFiId(p) == stored.FiId) {
+            FinancialInstitutionCombo->setCurrentIndex(row);
+            ManualInstitutionCheck->setChecked(false);
+            ManualInstitutionCheck_Action();
+            return;
+        }
+    }
+    // Not in the list (or no list): the details as stored, the server address
+    // being the one this kind of account was downloaded from.
+    const QString kindUrl = mAccountType == kCreditCardType  ? stored.CreditCardUrl
+                            : mAccountType == kInvestmentType ? stored.InvestmentUrl
+                                                              : stored.BankUrl;
+    QString url = kindUrl;
+    for (const QString &other : {stored.BankUrl, stored.CreditCardUrl, stored.InvestmentUrl, stored.BillPayUrl}) {
+        if (url.isEmpty())
+            url = other;
+    }
+    FiOrgField->setText(stored.FiOrg);
+    FiIdField->setText(stored.FiId);
+    FiBrokerIdField->setText(stored.FiBrokerId);
+    FiUrlField->setText(url);
+    ManualInstitutionCheck->setChecked(true);
+    ManualInstitutionCheck_Action();
+}
 
 void OfxSetupWindow::BuildControls()
 {
@@ -441,10 +480,12 @@ namespace DirectConnectUi {
 
 void RegisterSetupWindow()
 {
-    DirectConnectSetup::Register([](QWidget *, int accountType, const QString &user,
-                                    const QString &password) -> std::optional<DirectConnectSettings> {
+    // Where no password could be kept, each request asks for it.
+    OfxImport::SetOfxPasswordPrompt(&OfxPasswordWindow::Ask);
+    DirectConnectSetup::Register([](QWidget *, int accountType,
+                                    const DirectConnectSettings &current) -> std::optional<DirectConnectSettings> {
         UIHelpers::ShowWaitCursor(true);
-        OfxSetupWindow window(accountType, user, password);
+        OfxSetupWindow window(accountType, current);
         UIHelpers::ShowWaitCursor(false);
         if (window.ErrorFiList)
             return std::nullopt;

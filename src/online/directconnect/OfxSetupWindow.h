@@ -31,6 +31,10 @@ class OfxSetupWindow final : public ButtonResultWindow
 
 public:
     OfxSetupWindow(int accountType, const QString &user, const QString &password, QWidget *parent = nullptr);
+    // For an account that is set up already: its stored user id and password,
+    // and its institution (selected in the list when the list holds it, else
+    // its organization, id, broker id and server address in the typed details).
+    OfxSetupWindow(int accountType, const DirectConnectSettings &stored, QWidget *parent = nullptr);
     ~OfxSetupWindow() override;
 
     QString AccountNumber;
@@ -71,6 +75,7 @@ public:
 
 private:
     void BuildControls();
+    void ShowStoredInstitution(const DirectConnectSettings &stored);
     void FillInstitutions();
     // The set-up with the institution; false when it stopped (the user was told).
     bool SetUp();

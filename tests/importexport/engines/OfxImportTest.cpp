@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
@@ -288,6 +289,37 @@ TEST_F(OfxImportTest, HugeFilesAndOverlongValuesAreRefusedBeforeTheyAreRead)
     EXPECT_TRUE(user->errors.isEmpty());
     EXPECT_EQ(questions.accountAsked, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
+}
+
+TEST_F(OfxImportTest, AnAmountBeyondWhatTheProgramHoldsRefusesTheFile)
+{
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    exec(QStringLiteral("UPDATE Accounts SET LastFourDigits = '555000111' WHERE ID = ?"), {checking});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("huge.ofx"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
+               "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><TRNUID>1"
+               "<STATUS><CODE>0<SEVERITY>INFO</STATUS><STMTRS><CURDEF>USD<BANKACCTFROM><BANKID>1<ACCTID>555000111"
+               "<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST><DTSTART>20240101<DTEND>20240131\n"
+               "<STMTTRN><TRNTYPE>POS<DTPOSTED>20240105<TRNAMT>-12.50<FITID>T-1<NAME>Shop</STMTTRN>\n"
+               "<STMTTRN><TRNTYPE>DEP<DTPOSTED>20240106<TRNAMT>12345678901234567890.00<FITID>T-2<NAME>Big</STMTTRN>\n"
+               "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n");
+    file.close();
+    ids.clear();
+    context = OfxImport::WalkContext();
+    context.newTransactionIds = &ids;
+    const OfxImport::FileResult result = OfxImport::ImportOfx(path, *db, questions, context);
+    EXPECT_EQ(result.outcome, OfxImport::FileResult::Outcome::Refused);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(result.message, user->messages[0].text);
+    EXPECT_TRUE(result.message.contains(QStringLiteral("12345678901234567890.00"))) << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(QStringLiteral("\"T-2\""))) << result.message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 0);
+    EXPECT_TRUE(ids.isEmpty());
+    EXPECT_TRUE(result.accounts.isEmpty());
 }
 
 TEST_F(OfxImportTest, StatementWithoutTransactionsIsNothingNewNotAnError)

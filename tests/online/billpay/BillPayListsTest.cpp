@@ -87,6 +87,32 @@ TEST(BillPayLists, RowsFollowEachPaymentsNewestRecord)
     EXPECT_EQ(rows[1].status, QString());
 }
 
+TEST(BillPayLists, EachPaymentIsCompletedOnlyFromItsOwnOlderRecords)
+{
+    // Interleaved payments: B's values never complete A, and a field that no
+    // record of a payment fills stays empty.
+    BillPayPayments p = records({{"A", "P-1", "", "01/05/2024 12:00:00 PM", "WILLPROCESSON"},
+                                 {"B", "P-2", "7.00", "01/06/2024 12:00:00 PM", "WILLPROCESSON"},
+                                 {"A", "", "", "", "PROCESSEDON"},
+                                 {"B", "", "", "", "CANCELEDON"},
+                                 {"A", "", "9.00", "", ""}});
+    p.memos[1] = QStringLiteral("B's memo");
+    const QList<OnlinePaymentRow> rows = MergePaymentRecords(p, payees({{"P-1", "Water"}, {"P-2", "Gas"}}));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].paymentId, QStringLiteral("A"));
+    EXPECT_EQ(rows[0].payeeName, QStringLiteral("Water"));
+    EXPECT_EQ(rows[0].amount, QStringLiteral("9.00"));
+    EXPECT_EQ(rows[0].date, QStringLiteral("01/05/2024"));
+    EXPECT_EQ(rows[0].status, QString());
+    EXPECT_EQ(rows[1].paymentId, QStringLiteral("B"));
+    EXPECT_EQ(rows[1].amount, QStringLiteral("7.00"));
+    EXPECT_EQ(rows[1].status, QStringLiteral("Canceled"));
+    EXPECT_EQ(p.amounts[2], QString()); // A had no amount yet
+    EXPECT_EQ(p.memos[3], QStringLiteral("B's memo"));
+    EXPECT_EQ(p.memos[4], QString());
+    EXPECT_EQ(NewestPaymentRecord(p, QStringLiteral("B")), 3);
+}
+
 TEST(BillPayLists, StatusTexts)
 {
     const struct

@@ -331,6 +331,49 @@ TEST_F(BillPayWindows, ThePaymentDialogRefusesNoAmountAndPastDays)
     EXPECT_EQ(dialog.PaymentDate, QDate(2024, 3, 1));
 }
 
+TEST_F(BillPayWindows, AnAmountBeyondWhatTheProgramHoldsIsRefusedNotReadAsZero)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int account = givenBillPayAccount(m_bank.Url());
+    // A change of a scheduled payment starts at the amount the bank gave.
+    const QString huge = QStringLiteral("123456789012345678901.00");
+    OnlineBillPayPaymentWindow dialog(account, QStringLiteral("P-1"), QStringLiteral("A-1"), QString(),
+                                      QDate(2024, 3, 7), huge, false, true);
+    dialog.EnsureOpen();
+    dialog.Timer1_Action();
+    EXPECT_EQ(dialog.AmountField->text(), huge);
+    dialog.AmountField_LostFocus();
+    EXPECT_EQ(dialog.AmountField->text(), huge);
+    dialog.OkCancelButtonsContainer1->OkButton()->click();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, MoneyRangeError().Message);
+    EXPECT_EQ(dialog.ButtonResult, ButtonResultCancel);
+    EXPECT_EQ(m_bank.Received().count("<PMTMODRQ>"), 0);
+}
+
+TEST_F(BillPayWindows, TheCancelAndDeleteQuestionsCarryTheirTitles)
+{
+    ASSERT_TRUE(m_bank.Start());
+    givenBillPayAccount(m_bank.Url());
+    auto w = openWindow();
+    ASSERT_GE(w->PaymentList->RowCount(), 1);
+    ASSERT_GE(w->PayeeList->RowCount(), 1);
+    w->PaymentList->SetListIndex(0);
+    user->answers.enqueue(1); // No
+    w->PaymentsRecordButtons->CancelButton()->click();
+    w->PayeeList->SetListIndex(0);
+    user->answers.enqueue(1); // No
+    w->PayeesRecordButtons->CancelButton()->click();
+    ASSERT_EQ(user->questions.size(), 2);
+    EXPECT_EQ(user->questions[0].title, QStringLiteral("Cancel Online Payment?"));
+    EXPECT_EQ(user->questions[0].icon, Interaction::QuestionIcon::Note);
+    EXPECT_EQ(user->questions[1].text, QStringLiteral("Are you sure you want to delete the selected item(s)?"));
+    EXPECT_EQ(user->questions[1].title, QStringLiteral("Delete Item(s)?"));
+    EXPECT_EQ(user->questions[1].icon, Interaction::QuestionIcon::None);
+    EXPECT_EQ(m_bank.Received().count("<PMTCANCRQ>"), 0);
+    EXPECT_EQ(m_bank.Received().count("<PAYEEDELRQ>"), 0);
+}
+
 TEST_F(BillPayWindows, WhileTheBankIsAskedTheWholeWindowIsDisabled)
 {
     ASSERT_TRUE(m_bank.Start({QStringLiteral("--slow"), QStringLiteral("400")}));

@@ -10,7 +10,9 @@
 #include "importexport/engines/OfxImport.h"
 #include "online/DirectConnect.h"
 #include "online/FinancialInstitutions.h"
+#include "online/OfxPassword.h"
 #include "online/directconnect/DirectConnectWindow.h"
+#include "online/directconnect/OfxPasswordWindow.h"
 #include "online/directconnect/OfxSetupDialogs.h"
 #include "online/directconnect/OfxSetupWindow.h"
 #include "store/SecretProtection.h"
@@ -63,6 +65,7 @@ protected:
     void TearDown() override
     {
         DirectConnectSetup::Register(nullptr);
+        OfxImport::SetOfxPasswordPrompt(nullptr);
         OfxImport::SetInstitutionListHost(QString());
         OfxImport::ResetFinancialInstitutions();
         Clock::reset();
@@ -106,6 +109,8 @@ TEST_F(DirectConnectWindowsTest, ManualAccountAsksAboutARoutingNumberOfAnotherLe
                                                     "that is 8 digit(s) long."));
     EXPECT_EQ(user->questions.at(0).buttons,
               (QStringList{QStringLiteral("Keep routing number as is"), QStringLiteral("Change routing number")}));
+    EXPECT_EQ(user->questions.at(0).title, QStringLiteral("Routing Number"));
+    EXPECT_EQ(user->questions.at(0).icon, Interaction::QuestionIcon::Note);
     EXPECT_EQ(w.ButtonResult, ButtonResultCancel);
     EXPECT_EQ(w.AccountNumber, QString());
 
@@ -250,6 +255,131 @@ TEST_F(DirectConnectWindowsTest, AccountEditorSetsUpAgainstTheBankAndTheStatemen
     NoQuestions questions;
     ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, id, QStringLiteral("Checking"), ids, questions));
     EXPECT_EQ(ids.size(), 3);
+}
+
+TEST_F(DirectConnectWindowsTest, ReopeningTheSetUpShowsTheStoredInstitutionSoOnlyThePasswordNeedsTyping)
+{
+    ASSERT_TRUE(m_bank.Start());
+    for (const bool withList : {true, false}) {
+        SCOPED_TRACE(withList ? "with the institution list" : "without a list");
+        OfxImport::ResetFinancialInstitutions();
+        OfxImport::SetInstitutionListHost(withList ? hostOf(m_bank.Url()) : QString());
+        const int id = givenAccount(withList ? QStringLiteral("Listed") : QStringLiteral("Typed"));
+        exec(QStringLiteral("UPDATE Accounts SET OfxUser = 'demo', OfxPassword = ?, OfxAccountNumber = '100011112222', "
+                            "OfxRoutingNumber = '021000021', OfxBankAccountType = 'CHECKING', OfxFiId = '1234', "
+                            "OfxFiOrg = 'TESTBANK', OfxFiBrokerId = 'broker.example.com', OfxBankUrl = ?, "
+                            "OfxBillPayUrl = ? WHERE ID = ?"),
+             {SecretProtection::Protect(QStringLiteral("old-pass")).text, m_bank.Url(), m_bank.Url(), id});
+        DirectConnectUi::RegisterSetupWindow();
+        shown.clear();
+        play({{QStringLiteral("OfxSetupWindow"),
+               [&](QWidget *window) {
+                   auto *w = static_cast<OfxSetupWindow *>(window);
+                   EXPECT_EQ(w->UserField->text(), QStringLiteral("demo"));
+                   EXPECT_EQ(w->PasswordField->text(), QStringLiteral("old-pass"));
+                   if (withList) {
+                       EXPECT_FALSE(w->ManualInstitutionCheck->isChecked());
+                       EXPECT_EQ(w->FinancialInstitutionCombo->currentIndex(), 0);
+                       EXPECT_EQ(w->FinancialInstitutionCombo->currentText(), QStringLiteral("Coinquill Test Bank"));
+                   } else {
+                       EXPECT_TRUE(w->ManualInstitutionCheck->isChecked());
+                       EXPECT_EQ(w->FiOrgField->text(), QStringLiteral("TESTBANK"));
+                       EXPECT_EQ(w->FiIdField->text(), QStringLiteral("1234"));
+                       EXPECT_EQ(w->FiBrokerIdField->text(), QStringLiteral("broker.example.com"));
+                       EXPECT_EQ(w->FiUrlField->text(), m_bank.Url());
+                   }
+                   // Only the password is typed anew.
+                   w->show();
+                   QApplication::setActiveWindow(w);
+                   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+                   w->PasswordField->setFocus();
+                   w->PasswordField->selectAll();
+                   QTest::keyClicks(w->PasswordField, QStringLiteral("secret-pass"));
+                   QTest::keyClick(w->PasswordField, Qt::Key_Return);
+               }},
+              {QStringLiteral("OfxSetupPickAccountWindow"), [](QWidget *window) {
+                   clickOk(static_cast<OfxSetupPickAccountWindow *>(window)->OkCancelButtonsContainer1);
+               }}});
+        AccountWindow editor(id);
+        editor.EnsureOpen();
+        editor.ConfigureOfxButton->click();
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("OfxSetupWindow"), QStringLiteral("OfxSetupPickAccountWindow")}));
+        EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Direct Connect setup has been successfully completed.")});
+        user->messages.clear();
+        editor.RecordButtonsContainer1->RecordButton()->click();
+        EXPECT_EQ(column(id, QStringLiteral("OfxFiOrg")).toString(), QStringLiteral("TESTBANK"));
+        EXPECT_EQ(column(id, QStringLiteral("OfxFiId")).toString(), QStringLiteral("1234"));
+        EXPECT_EQ(column(id, QStringLiteral("OfxBankUrl")).toString(), m_bank.Url());
+        EXPECT_EQ(SecretProtection::Unprotect(column(id, QStringLiteral("OfxPassword")).toString()).text,
+                  QStringLiteral("secret-pass"));
+        EXPECT_TRUE(user->errors.isEmpty());
+    }
+}
+
+TEST_F(DirectConnectWindowsTest, WithoutAKeyringEachDownloadAsksForThePasswordAndKeepsNone)
+{
+    ASSERT_TRUE(m_bank.Start());
+    Clock::setFixed(QDateTime(QDate(2024, 2, 10), QTime(14, 0)));
+    keyring.setAvailable(false);
+    DirectConnectUi::RegisterSetupWindow();
+    // The set-up as the editor records it without a keyring: it says so and keeps no password.
+    DirectConnectSettings settings;
+    settings.User = QStringLiteral("demo");
+    settings.Password = QStringLiteral("secret-pass");
+    settings.AccountNumber = QStringLiteral("100011112222");
+    settings.RoutingNumber = QStringLiteral("021000021");
+    settings.BankAccountType = QStringLiteral("CHECKING");
+    settings.BankUrl = m_bank.Url();
+    settings.FiOrg = QStringLiteral("TESTBANK");
+    settings.FiId = QStringLiteral("1234");
+    settings.LastDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+    DirectConnectSetup::Register([settings](QWidget *, int, const DirectConnectSettings &) {
+        return std::optional<DirectConnectSettings>(settings);
+    });
+    AccountWindow editor(-1);
+    editor.EnsureOpen();
+    editor.NameField->setText(QStringLiteral("Checking"));
+    editor.ConfigureOfxButton->click();
+    editor.RecordButtonsContainer1->RecordButton()->click();
+    EXPECT_EQ(messageTexts(), QStringList{SecretProtection::NoKeyringMessage()});
+    const int id = scalar(QStringLiteral("SELECT MAX(ID) FROM Accounts WHERE Type <> 10")).toInt();
+    EXPECT_EQ(column(id, QStringLiteral("OfxPassword")).toString(), QString());
+
+    // Each download asks, typed at the keyboard; the password goes to the bank and nowhere else.
+    QStringList prompts;
+    auto typePassword = [&prompts](const QString &password) {
+        return [&prompts, password](QWidget *window) {
+            auto *w = static_cast<OfxPasswordWindow *>(window);
+            prompts << w->PromptLabel->text();
+            w->show();
+            QApplication::setActiveWindow(w);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            QTest::keyClicks(w->PasswordField, password);
+            if (password.isEmpty())
+                w->OkCancelButtonsContainer1->CancelButton()->click();
+            else
+                QTest::keyClick(w->PasswordField, Qt::Key_Return);
+        };
+    };
+    play({{QStringLiteral("OfxPasswordWindow"), typePassword(QStringLiteral("secret-pass"))}});
+    QList<int> ids;
+    NoQuestions questions;
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, id, QStringLiteral("Checking"), ids, questions));
+    EXPECT_EQ(ids.size(), 3);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts[0].contains(QStringLiteral("Checking")));
+    EXPECT_TRUE(m_bank.Received().contains("<USERPASS>secret-pass"));
+    EXPECT_EQ(column(id, QStringLiteral("OfxPassword")).toString(), QString());
+    EXPECT_TRUE(user->errors.isEmpty());
+
+    // Cancelled: nothing goes out, nothing changes.
+    play({{QStringLiteral("OfxPasswordWindow"), typePassword(QString())}});
+    const int requests = m_bank.Received().count("<OFX>");
+    ids.clear();
+    EXPECT_FALSE(OfxImport::ImportDirectConnect(*db, id, QStringLiteral("Checking"), ids, questions));
+    EXPECT_EQ(prompts.size(), 2);
+    EXPECT_EQ(m_bank.Received().count("<OFX>"), requests);
+    EXPECT_TRUE(user->errors.isEmpty());
 }
 
 TEST_F(DirectConnectWindowsTest, EachOkStartsAfreshAndACancelledPickCompletesNothing)
@@ -432,7 +562,7 @@ TEST_F(DirectConnectWindowsTest, AssistantDownloadsEveryTickedAccountPastAFailin
     EXPECT_EQ(listed, (QList<int>{a, b, c}));
 
     QList<int> contacted;
-    w.SetDownloader([&](int id, const QString &, QList<int> &) {
+    w.SetDownloader([&](int id, const QString &, QList<OfxImport::FileResult::Received> &) {
         contacted << id;
         return id != b;
     });
@@ -512,7 +642,7 @@ TEST_F(DirectConnectWindowsTest, AssistantSaysFinishedOnlyWhenEveryAccountCameIn
         SCOPED_TRACE(c.status.toStdString());
         DirectConnectWindow w;
         int call = 0;
-        w.SetDownloader([&](int, const QString &, QList<int> &) { return c.succeeds.value(call++); });
+        w.SetDownloader([&](int, const QString &, QList<OfxImport::FileResult::Received> &) { return c.succeeds.value(call++); });
         play({});
         clickOk(w.OkCancelButtonsContainer1);
         clickOk(w.OkCancelButtonsContainer1);
