@@ -33,11 +33,6 @@ BusyGuard::BusyGuard(QWidget *window, QWidget *wheel)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-bool BusyGuard::WasCancelled() const
-{
-    return m_progress && m_progress->WasCancelled();
-}
-
 BusyGuard::~BusyGuard()
 {
     // The progress window goes first, so the window below takes input again.

@@ -30,9 +30,6 @@ public:
     BusyGuard(const BusyGuard &) = delete;
     BusyGuard &operator=(const BusyGuard &) = delete;
 
-    // Whether the user cancelled the request.
-    bool WasCancelled() const;
-
 private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_wheel;

@@ -628,6 +628,36 @@ TEST_F(PayOnlineFromTheForm, ALostAnswerRecordsNothingAndKeepsTheButtonOff)
     EXPECT_FALSE(form->PayOnlineButton()->isEnabled());
 }
 
+TEST_F(PayOnlineFromTheForm, EscapeEndsAPaymentTheBankDoesNotAnswerAndRecordsNothing)
+{
+    ASSERT_TRUE(m_bank.Start());
+    MisbehavingOfxServer between(MisbehavingOfxServer::Mode::OneBytePerSecond);
+    between.upstream = m_bank.Url();
+    between.misbehaveOn = {"<PMTRQ>"};
+    ASSERT_TRUE(between.Start());
+    const int account = givenBillPayAccount(between.Url());
+    const int reminder = givenOnlineReminder(account, QStringLiteral("P-1"));
+    TransactionWindow window(QStringLiteral("-1"), reminder, account, false, nullptr, nullptr, -1, false, true);
+    window.EnsureOpen();
+    window.show();
+    TransactionContainer *form = window.Form();
+    qint64 afterPress = -1;
+    {
+        EscapeOnProgressWindow escape;
+        form->PayOnlineButton()->click();
+        ASSERT_TRUE(escape.Pressed()) << "no progress window during the payment";
+        EXPECT_EQ(escape.Label(), QStringLiteral("Connecting to your financial institution..."));
+        afterPress = escape.SincePressed();
+    }
+    EXPECT_LT(afterPress, 1000);
+    EXPECT_EQ(requestsHolding(between, "<PMTRQ>"), 1);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].message.contains(QStringLiteral("may have received the request")));
+    EXPECT_EQ(transactions(), 0);
+    EXPECT_FALSE(form->PayOnlineButton()->isEnabled());
+    EXPECT_EQ(ProgressWindow::Current(), nullptr);
+}
+
 TEST_F(PayOnlineFromTheForm, ABankRefusalRecordsNothing)
 {
     ASSERT_TRUE(m_bank.Start({QStringLiteral("--data"), dataSetWithRefusingPayee()}));
