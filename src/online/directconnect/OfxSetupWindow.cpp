@@ -204,7 +204,8 @@ void OfxSetupWindow::FillInstitutions()
         return;
     }
     QString status;
-    // The user's Cancel leaves the list empty without an error.
+    // A list the user cancelled is no error: no error window, and its own
+    // status below.
     switch (cancelled ? OfxImport::FiListProblem::None : OfxImport::LastFiListProblem()) {
     case OfxImport::FiListProblem::NotConfigured:
         status = QStringLiteral("No financial institution list is configured. Please enter your institution's "
