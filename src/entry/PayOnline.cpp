@@ -3,6 +3,7 @@
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
 #include "entry/AmountField.h"
+#include "online/OnlineProgress.h"
 #include "online/billpay/BillPay.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
@@ -37,7 +38,13 @@ void TransactionContainer::PayOnlineButton_Action()
         payment.memo = m_ofxPaymentMemo;
         payment.amount = EntryAmounts::ReadAmount(m_debitField->text());
         payment.dueDate = m_transactionDate->DateValue();
-        paid = OfxImport::PayBillOnline(*db, m_accountID, payment);
+        {
+            // Cancel ends the request at once; the payment then counts as one
+            // whose answer was lost.
+            OfxImport::OnlineRequestProgress progress(QStringLiteral("Connecting to your financial institution..."),
+                                                      this);
+            paid = OfxImport::PayBillOnline(*db, m_accountID, payment);
+        }
         if (paid) {
             UIHelpers::ShowWaitCursor(false);
             Interaction::current().message(this, tr("Your payment has been successfully scheduled online."));

@@ -2,6 +2,7 @@
 
 #include "app/core/App.h"
 #include "bridge/ReRIrar.h"
+#include "platform/ofxkit/OfxTransport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,6 +15,12 @@ QString &dateShiftPiece()
 {
     static QString piece;
     return piece;
+}
+
+bool &requestsAborted()
+{
+    static bool aborted = false;
+    return aborted;
 }
 
 QByteArray requestDate(const QDate &date)
@@ -85,9 +92,15 @@ QString UnbalancedTagOfRequest(const QString &errorText)
 bool RunReadingRequest(const RequestFrame &frame)
 {
     for (int attempt = 0;; ++attempt) {
+        if (OnlineRequestsAborted())
+            return false;
         const int code = frame.request();
         if (code == 0)
             return true;
+        // The user's Cancel of a request that changes nothing: the caller
+        // says so; no error window.
+        if (code == OfxKit::ErrorCanceled && frame.maxRepeats > 0)
+            return false;
         const QString error = frame.lastError();
         if (!IsUnbalancedTagError(error) || attempt >= frame.maxRepeats) {
             frame.report(error, code);
@@ -99,7 +112,21 @@ bool RunReadingRequest(const RequestFrame &frame)
 
 void AbortOnlineRequest()
 {
+    // The bridge's requests run in its own copy of the kit; the institution
+    // list is fetched by this program's.
+    requestsAborted() = true;
     Request_Abort();
+    OfxKit::AbortExchange();
+}
+
+bool OnlineRequestsAborted()
+{
+    return requestsAborted();
+}
+
+void AllowOnlineRequests()
+{
+    requestsAborted() = false;
 }
 
 void SetDateShiftHostPiece(const QString &piece)

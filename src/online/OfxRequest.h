@@ -49,6 +49,8 @@ constexpr int kMaxUnbalancedRetries = 2;
 // lastError() the component's error text, config() takes a setting. Retries
 // at most kMaxUnbalancedRetries times after an unbalanced element tag and
 // reports any other failure through report(errorText, code). True on success.
+// A repeatable request that the user canceled (OfxKit::ErrorCanceled) is not
+// reported: the window that ran it says so.
 struct RequestFrame
 {
     std::function<int()> request;
@@ -88,8 +90,12 @@ struct StatementRequest
 bool GetStatement(const StatementRequest &request);
 
 // Ends the online request under way at once, for a progress window's Cancel;
-// the request then fails as canceled. Nothing happens when none runs.
+// the request then fails as canceled. No further request goes out until
+// AllowOnlineRequests: a Cancel between two requests of one operation (the
+// payee list, then the payment) must not let the second one go.
 void AbortOnlineRequest();
+bool OnlineRequestsAborted();
+void AllowOnlineRequests();
 
 // A piece of a host name whose server wants the requested range moved back
 // (two days at the start, one at the end); empty for none. Set by tests.

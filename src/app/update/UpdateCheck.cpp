@@ -8,6 +8,7 @@
 #include "app/update/UpdateWindows.h"
 #include "platform/sql/FileReplace.h"
 #include "prefs/Preferences.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QDir>
@@ -207,9 +208,16 @@ void cAutoUpdate::CheckVersion(QWidget *parent, bool quitting, bool manual)
     const int installed = InstitutionDatabase::InstalledVersion();
     const std::array<int, 3> running = runningVersion();
 
+    UpdateTransport::Answer answer;
     UIHelpers::ShowWaitCursor(true);
-    const UpdateTransport::Answer answer = UpdateTransport::Get(QUrl(ManifestUrl(running[0])), manifestTimeoutMs());
+    {
+        ProgressWindow progress(QStringLiteral("Checking for updates..."), parent);
+        answer = UpdateTransport::Get(QUrl(ManifestUrl(running[0])), manifestTimeoutMs(), progress.CancelCheck());
+    }
     UIHelpers::ShowWaitCursor(false);
+    // The user's Cancel: nothing was learned and nothing changed.
+    if (answer.cancelled)
+        return;
     // Not reaching the host is not the same as finding nothing new.
     if (!answer.reached) {
         if (tell)

@@ -48,7 +48,7 @@ bool IsHttps(const QUrl &url)
            && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-Answer Get(const QUrl &url, int timeoutMs)
+Answer Get(const QUrl &url, int timeoutMs, const std::function<bool()> &cancelRequested)
 {
     Answer answer;
     if (!IsHttps(url)) {
@@ -73,9 +73,29 @@ Answer Get(const QUrl &url, int timeoutMs)
             reply->abort();
     });
     deadline.start(timeoutMs);
+    bool cancelled = false;
+    QTimer cancelPoll;
+    if (cancelRequested) {
+        QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&cancelled, &cancelRequested, reply] {
+            if (!cancelled && cancelRequested()) {
+                cancelled = true;
+                reply->abort();
+            }
+        });
+        cancelPoll.start(50);
+    }
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();
+    cancelPoll.stop();
+    if (cancelled) {
+        if (!reply->isFinished())
+            reply->abort();
+        delete reply;
+        answer.cancelled = true;
+        answer.error = QStringLiteral("The check was cancelled.");
+        return answer;
+    }
 
     const QNetworkReply::NetworkError error = reply->error();
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -28,13 +29,16 @@ struct Answer
     int status = 0;
     QByteArray body;
     QString error;
+    bool cancelled = false; // the user cancelled the wait
 };
 
 // Whether the address is one this client follows: https with a host.
 bool IsHttps(const QUrl &url);
 
 // One GET, waiting at most timeoutMs; user input is held back meanwhile.
-Answer Get(const QUrl &url, int timeoutMs);
+// cancelRequested, when given, is asked every 50 ms (a progress window's
+// check, which lets its own input through) and ends the wait at once.
+Answer Get(const QUrl &url, int timeoutMs, const std::function<bool()> &cancelRequested = {});
 
 // A download into a file, run by the event loop: Progress as bytes arrive,
 // then either Completed (with the HTTP status) or Failed (with an error

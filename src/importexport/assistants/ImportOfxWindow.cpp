@@ -12,6 +12,7 @@
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/HelpButton.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QDir>
@@ -189,7 +190,18 @@ void ImportOfxWindow::RunImport()
             QList<int> ids;
             OfxImport::WalkContext context;
             context.newTransactionIds = &ids;
-            const OfxImport::FileResult result = OfxImport::ImportOfx(m_filename->text(), db, questions, context);
+            // The progress window goes before the duplicate review.
+            const OfxImport::FileResult result = [&] {
+                ProgressWindow progress(m_status->text(), this);
+                context.proceed = [&progress](int done, int total) {
+                    progress.SetTotal(total);
+                    progress.SetValue(done);
+                    return !progress.CancelRequested();
+                };
+                OfxImport::FileResult imported = OfxImport::ImportOfx(m_filename->text(), db, questions, context);
+                context.proceed = nullptr;
+                return imported;
+            }();
             switch (result.outcome) {
             case OfxImport::FileResult::Outcome::Imported:
                 status = ImportOfxWindow::FinishedText(result.stored);

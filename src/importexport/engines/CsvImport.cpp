@@ -119,12 +119,16 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
     file.close();
 
     EventYield yield;
-    ReadResult read = ReadRows(bytes, settings, [&yield] { yield(); });
+    // A Cancel pressed while the file is read ends the reading and spares the
+    // user the questions.
+    ReadResult read = ReadRows(bytes, settings, [&yield, &settings] {
+        yield();
+        return !(settings.cancelRequested && settings.cancelRequested());
+    });
     if (!read.refusal.isEmpty())
         return refused(read.refusal);
     QList<Row> &rows = read.rows;
-    // A Cancel pressed while the file was read spares the user the questions.
-    if (settings.cancelRequested && settings.cancelRequested()) {
+    if (read.cancelled || (settings.cancelRequested && settings.cancelRequested())) {
         Result result;
         result.outcome = Result::Outcome::Cancelled;
         return result;

@@ -167,8 +167,14 @@ int ColumnOfRole(const QString &entry)
     return column;
 }
 
-ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std::function<void()> &betweenRows)
+ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std::function<bool()> &goOn)
 {
+    const auto stopped = [&goOn] { return goOn && !goOn(); };
+    const auto cancelled = [] {
+        ReadResult result;
+        result.cancelled = true;
+        return result;
+    };
     const QChar delimiter = CsvReader::DelimiterFromText(settings.delimiter);
     if (delimiter.isNull())
         return refused(QStringLiteral("The column delimiter \"%1\" is not one character.").arg(settings.delimiter));
@@ -184,7 +190,16 @@ ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std
     if (const int longLine = ImportBounds::FirstLongLine(bytes, kMostLineLength); longLine > 0)
         return refused(ImportBounds::FieldTooLongMessage(longLine));
     int unclosedQuote = 0;
-    QList<CsvReader::Record> records = CsvReader::ParseText(CsvReader::DecodeText(bytes), delimiter, &unclosedQuote);
+    QList<CsvReader::Record> records;
+    {
+        // The decoded text goes as soon as it has been split.
+        const QString text = CsvReader::DecodeText(bytes);
+        if (stopped())
+            return cancelled();
+        records = CsvReader::ParseText(text, delimiter, &unclosedQuote);
+    }
+    if (stopped())
+        return cancelled();
     if (unclosedQuote > 0)
         return refused(QStringLiteral("The quoted text that begins on line %1 is never closed. Nothing was imported.")
                            .arg(unclosedQuote));
@@ -211,6 +226,8 @@ ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std
             }
         }
     }
+    if (stopped())
+        return cancelled();
     int conflict = -1;
     const QChar mark = ImportValues::DecideDecimalMark(amountTexts, settings.fallbackDecimalMark, &conflict);
     if (mark.isNull())
@@ -270,8 +287,8 @@ ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std
         if (!sawAmount)
             return refused(missingAmountMessage(record.line));
         rows << std::move(row);
-        if (betweenRows)
-            betweenRows();
+        if (stopped())
+            return cancelled();
     }
 
     if (rows.isEmpty())

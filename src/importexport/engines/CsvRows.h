@@ -35,12 +35,13 @@ struct ReadResult
 {
     QList<Row> rows;
     QString refusal; // the text the user is shown; empty when the rows were read
+    bool cancelled = false; // goOn answered false: no rows, no refusal
 };
 
 // Reads the file's bytes by the settings' delimiter, column roles, starting
-// row and amount columns. betweenRows (when given) runs after each row.
-ReadResult ReadRows(const QByteArray &bytes, const Settings &settings,
-                    const std::function<void()> &betweenRows = {});
+// row and amount columns. goOn (when given) runs after each row and between
+// the steps of the reading; its false (the user's Cancel) stops the reading.
+ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std::function<bool()> &goOn = {});
 
 // Gives every row its date by the order tag of the date question (any other
 // tag than the three orders: the import day). Returns the refusal for a row

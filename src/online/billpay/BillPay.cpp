@@ -99,6 +99,9 @@ bool runRepeatable(const std::function<int()> &send, const QString &location)
 // it out, and the user is told so.
 bool runOnce(const std::function<int()> &send, const QString &location)
 {
+    // The user has cancelled the operation before this request: it never goes out.
+    if (OnlineRequestsAborted())
+        return false;
     SendCommonRequestSettings(BillPayment_Config);
     const int code = send();
     if (code == 0)

@@ -1,5 +1,6 @@
 #include "online/billpay/BillPayBusy.h"
 
+#include "online/OnlineProgress.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QCoreApplication>
@@ -25,11 +26,17 @@ BusyGuard::BusyGuard(QWidget *window, QWidget *wheel)
     UIHelpers::ShowWaitCursor(true);
     if (m_window)
         m_window->setEnabled(false);
+    m_progress = std::make_unique<OfxImport::OnlineRequestProgress>(
+        QStringLiteral("Connecting to your financial institution..."), m_window.data());
+    // A window of its own: the disabled window it belongs to does not hold it.
+    m_progress->Window().setEnabled(true);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 BusyGuard::~BusyGuard()
 {
+    // The progress window goes first, so the window below takes input again.
+    m_progress.reset();
     if (m_window)
         m_window->setEnabled(true);
     if (m_wheel)

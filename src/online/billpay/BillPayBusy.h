@@ -3,7 +3,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QProgressBar;
+namespace OfxImport {
+class OnlineRequestProgress;
+}
 
 namespace BillPayUi {
 
@@ -13,8 +18,10 @@ QProgressBar *NewProgressWheel(QWidget *parent);
 
 // While a bill-pay request runs: the whole window disabled (a click anywhere
 // must not start a second request on the shared bill-pay component), its
-// wheel shown and the wait cursor on, drawn before the request blocks. All
-// undone when the guard goes, also when an exception passes.
+// wheel shown and the wait cursor on, drawn before the request blocks, and
+// the progress window with Cancel, which ends the request at once (a payment
+// or a change then counts as one whose answer was lost). All undone when the
+// guard goes, also when an exception passes.
 class BusyGuard final
 {
 public:
@@ -26,6 +33,7 @@ public:
 private:
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_wheel;
+    std::unique_ptr<OfxImport::OnlineRequestProgress> m_progress;
 };
 
 } // namespace BillPayUi

@@ -7,6 +7,7 @@
 #include "importexport/assistants/ImportFilterPage.h"
 #include "importexport/assistants/ImportOfxWindow.h"
 #include "online/DirectConnect.h"
+#include "online/OnlineProgress.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -23,6 +24,7 @@
 #include <QStackedWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -47,7 +49,14 @@ bool importDirectConnect(int accountId, const QString &name, QList<OfxImport::Fi
     if (!db)
         return false;
     GuiOfxQuestions questions;
-    return OfxImport::ImportDirectConnect(*db, accountId, name, received, questions);
+    // The Cancel of the run's progress window also stops the storing, which
+    // then leaves the account as it was.
+    OfxImport::WalkContext walk;
+    walk.proceed = [](int, int) {
+        ProgressWindow *progress = ProgressWindow::Current();
+        return !(progress && progress->CancelRequested());
+    };
+    return OfxImport::ImportDirectConnect(*db, accountId, name, received, questions, &walk);
 }
 
 } // namespace
@@ -201,12 +210,22 @@ void DirectConnectWindow::RunDownload()
     FailedAccounts.clear();
     int stored = 0;
     int contacted = 0;
+    bool cancelled = false;
+    // Cancel ends the request under way and the run: the accounts done
+    // before it keep their statements, the one under way stores nothing.
+    std::optional<OfxImport::OnlineRequestProgress> progress;
+    progress.emplace(QString(), this);
     for (int row = 0; row < AcctList->RowCount(); ++row) {
         if (AcctList->CellCheck(row, 0) != Qt::Checked)
             continue;
+        if (progress->WasCancelled()) {
+            cancelled = true;
+            break;
+        }
         const int accountId = AcctList->RowTag(row).toInt();
         const QString name = AcctList->Cell(row, 1);
         AccountText->setText(QStringLiteral("Connecting to ") + name + QStringLiteral("..."));
+        progress->Window().SetLabel(AccountText->text());
         repaint();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         // One account's failure (already told, naming it) does not keep the
@@ -215,6 +234,10 @@ void DirectConnectWindow::RunDownload()
         try {
             QList<OfxImport::FileResult::Received> received;
             if (!m_download(accountId, name, received)) {
+                if (progress->WasCancelled()) {
+                    cancelled = true;
+                    break;
+                }
                 FailedAccounts << accountId;
                 continue;
             }
@@ -241,6 +264,8 @@ void DirectConnectWindow::RunDownload()
             FailedAccounts << accountId;
         }
     }
+    // The window gets its input back before it shows the outcome.
+    progress.reset();
 
     AccountText->clear();
     m_wheel->hide();
@@ -248,7 +273,9 @@ void DirectConnectWindow::RunDownload()
     OkCancelButtonsContainer1->CancelButton()->setDefault(true);
     OkCancelButtonsContainer1->CancelButton()->setFocus();
     // "Finished" only when every account was downloaded; otherwise what came in.
-    if (FailedAccounts.isEmpty())
+    if (cancelled)
+        StatusText->setText(QStringLiteral("The download was cancelled. ") + ImportAssistants::StoredText(stored));
+    else if (FailedAccounts.isEmpty())
         StatusText->setText(stored == 0 ? QStringLiteral("Finished. Nothing new was imported.")
                                         : QStringLiteral("Finished. ") + ImportAssistants::StoredText(stored));
     else

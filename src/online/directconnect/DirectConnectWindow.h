@@ -20,6 +20,8 @@ class ThemedListBox;
 // rules. Each account's new transactions go through the duplicate review, and
 // the main window's cached balance of the account is brought up to date. An
 // account that fails is named in its error and the others still download.
+// Cancel on the progress window ends the run: the accounts done before keep
+// their statements, the one under way stores nothing.
 class DirectConnectWindow final : public ButtonResultWindow
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "online/FinancialInstitutions.h"
 #include "online/InstitutionRequests.h"
 #include "online/OfxPassword.h"
+#include "online/OnlineProgress.h"
 #include "online/directconnect/OfxPasswordWindow.h"
 #include "online/directconnect/OfxSetupDialogs.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -34,6 +35,11 @@ constexpr int kRowHeight = 24;
 
 constexpr int kCreditCardType = 1;
 constexpr int kInvestmentType = 6;
+
+QString setupRequestText()
+{
+    return QStringLiteral("Connecting to your financial institution...");
+}
 
 bool isHttps(const QString &url)
 {
@@ -220,7 +226,14 @@ void OfxSetupWindow::BuildControls()
 void OfxSetupWindow::FillInstitutions()
 {
     // One download attempt per opening: an unreachable host blocks only once.
-    const int count = OfxImport::GetFiCount();
+    int count = 0;
+    bool cancelled = false;
+    {
+        OfxImport::OnlineRequestProgress progress(QStringLiteral("Downloading the financial institution list..."),
+                                                  this);
+        count = OfxImport::GetFiCount();
+        cancelled = progress.WasCancelled();
+    }
     for (int i = 0; i < count; ++i)
         FinancialInstitutionCombo->addItem(OfxImport::GetFiName(i), i);
     FinancialInstitutionCombo->setCurrentIndex(-1);
@@ -230,7 +243,9 @@ void OfxSetupWindow::FillInstitutions()
         return;
     }
     QString status;
-    switch (OfxImport::LastFiListProblem()) {
+    // A list the user cancelled is no error: no error window, and its own
+    // status below.
+    switch (cancelled ? OfxImport::FiListProblem::None : OfxImport::LastFiListProblem()) {
     case OfxImport::FiListProblem::NotConfigured:
         status = QStringLiteral("No financial institution list is configured. Please enter your institution's "
                                 "details by hand.");
@@ -252,6 +267,9 @@ void OfxSetupWindow::FillInstitutions()
                                 "by hand.");
         break;
     }
+    if (cancelled)
+        status = QStringLiteral("The download of the financial institution list was cancelled. Please enter your "
+                                "institution's details by hand.");
     ListStatusText->setText(status);
     ListStatusText->show();
     FinancialInstitutionCombo->setEnabled(false);
@@ -414,6 +432,7 @@ bool OfxSetupWindow::SetUp()
     OfxImport::FiProfileAnswer answer;
     {
         WaitCursor wait;
+        OfxImport::OnlineRequestProgress progress(setupRequestText(), this);
         if (!OfxImport::ImportFiProfile(User, Password, FiOrg, FiId, url, answer, QString()))
             return false;
     }
@@ -426,6 +445,7 @@ bool OfxSetupWindow::SetUp()
             OfxImport::FiProfileAnswer changed = answer;
             {
                 WaitCursor wait;
+                OfxImport::OnlineRequestProgress progress(setupRequestText(), this);
                 if (!OfxImport::ImportFiProfile(User, Password, FiOrg, FiId, url, changed, change.NewPassword))
                     return false;
             }
@@ -443,6 +463,7 @@ bool OfxSetupWindow::SetUp()
         QList<OfxImport::OfxAccount> accounts;
         {
             WaitCursor wait;
+            OfxImport::OnlineRequestProgress progress(setupRequestText(), this);
             if (!OfxImport::ImportAccountInfo(User, Password, FiOrg, FiId, answer.signUpUrl, accounts))
                 return false;
         }

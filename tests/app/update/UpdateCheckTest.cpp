@@ -9,6 +9,7 @@
 #include "app/core/Clock.h"
 #include "platform/sql/SqlDatabase.h"
 #include "prefs/Preferences.h"
+#include "support/EscapeOnProgressWindow.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
@@ -223,6 +224,28 @@ TEST_F(UpdateCheckTest, AHostThatCannotBeReachedIsNeverReportedAsNoUpdates)
     Preferences::SavePref(QStringLiteral("LastUpdateCheck"), QStringLiteral("2024-01-01"));
     UpdateCheck::CheckUpdate(false, true, nullptr);
     EXPECT_TRUE(user->messages.isEmpty());
+}
+
+TEST_F(UpdateCheckTest, EscapeEndsTheWaitForASilentHostAtOnceAndSaysNothing)
+{
+    LoopbackUpdateServer silent;
+    ASSERT_TRUE(silent.start());
+    silent.routes.insert(kManifestPath, {200, {}, true});
+    UpdateCheck::SetUpdateHost(silent.host());
+    qint64 afterPress = -1;
+    {
+        EscapeOnProgressWindow escape;
+        UpdateCheck::CheckUpdate(true, false, nullptr);
+        ASSERT_TRUE(escape.Pressed()) << "no progress window while the manifest was awaited";
+        EXPECT_GE(escape.ShownAfter(), ProgressWindow::kShowDelayMs);
+        EXPECT_EQ(escape.Label(), QStringLiteral("Checking for updates..."));
+        afterPress = escape.SincePressed();
+    }
+    EXPECT_LT(afterPress, 1000);
+    EXPECT_EQ(ProgressWindow::Current(), nullptr);
+    // The user stopped it: not "unreachable", not "no updates".
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_TRUE(user->openedUrls.isEmpty());
 }
 
 TEST_F(UpdateCheckTest, NothingNewerSaysSoAndAnUnconfiguredHostSaysThat)

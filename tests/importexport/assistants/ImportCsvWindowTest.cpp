@@ -353,7 +353,7 @@ TEST_F(ImportCsvWindowTest, EscapeOnTheProgressWindowCancelsALargeImportAndStore
     // The sanitizers make the reading several times slower.
     constexpr qint64 kMostMs = 6000;
 #else
-    constexpr qint64 kMostMs = 2000;
+    constexpr qint64 kMostMs = 1000;
 #endif
     EXPECT_LT(endedAt - pressedAt, kMostMs);
     EXPECT_EQ(ProgressWindow::Current(), nullptr);

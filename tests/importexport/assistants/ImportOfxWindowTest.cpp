@@ -1,8 +1,10 @@
 #include "AssistantFixture.h"
+#include "support/EscapeOnProgressWindow.h"
 
 #include "importexport/assistants/ImportOfxWindow.h"
 #include "importexport/assistants/SelectImportAccountWindow.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QApplication>
@@ -167,6 +169,47 @@ TEST_F(ImportOfxWindowTest, CancelBeforeTheImportLeavesTheResultCancelled)
     EXPECT_EQ(page(), ImportOfxWindow::FilePage);
     window.Buttons()->CancelButton()->click();
     EXPECT_EQ(window.ButtonResult, ButtonResultCancel);
+}
+
+TEST_F(ImportOfxWindowTest, EscapeOnTheProgressWindowCancelsALargeImportAndStoresNothing)
+{
+    const auto contents = [this] {
+        QStringList counts;
+        for (const char *table : {"Transactions", "Splits", "Payees", "Accounts"})
+            counts << scalar(QStringLiteral("SELECT COUNT(*) || '/' || IFNULL(MAX(ID), 0) FROM %1")
+                                 .arg(QLatin1String(table)))
+                          .toString();
+        return counts;
+    };
+    const QStringList before = contents();
+    QByteArray file = kStatement.left(kStatement.indexOf("<STMTTRN>"));
+    for (int row = 0; row < 150000; ++row)
+        file += QStringLiteral("<STMTTRN><TRNTYPE>POS<DTPOSTED>202401%1<TRNAMT>-%2.25<FITID>L-%3<NAME>Payee %4"
+                               "</STMTTRN>")
+                    .arg(row % 28 + 1, 2, 10, QLatin1Char('0'))
+                    .arg(row % 500)
+                    .arg(row)
+                    .arg(row % 2000)
+                    .toLatin1();
+    file += "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+    window.FilenameField()->setText(givenFile(file, QStringLiteral("large.ofx")));
+    cont();
+    choosingTheAccount();
+    window.show();
+    EscapeOnProgressWindow escape;
+    cont();
+    ASSERT_TRUE(escape.Pressed()) << "no progress window during a large import";
+    EXPECT_EQ(escape.Label(), QStringLiteral("Importing data, please wait..."));
+#if defined(CQ_SANITIZED)
+    constexpr qint64 kMostMs = 6000;
+#else
+    constexpr qint64 kMostMs = 1000;
+#endif
+    EXPECT_LT(escape.SincePressed(), kMostMs);
+    EXPECT_EQ(ProgressWindow::Current(), nullptr);
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(window.StatusText()->text(), QStringLiteral("The import was cancelled. Nothing was imported."));
+    EXPECT_TRUE(window.Buttons()->CancelButton()->isEnabled());
 }
 
 TEST_F(ImportOfxWindowTest, TheKeyboardAloneLeadsThroughTheAssistant)

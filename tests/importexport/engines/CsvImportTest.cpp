@@ -393,6 +393,23 @@ TEST_F(CsvImportTest, CancellingWhileStoringRollsBack)
     EXPECT_EQ(count(QStringLiteral("Payees")), 0);
 }
 
+// The Cancel is heard while the file is still being read (a large file takes
+// seconds there): the reading stops at once and no question is asked.
+TEST_F(CsvImportTest, CancellingWhileTheFileIsReadStopsTheReadingAndAsksNothing)
+{
+    QByteArray file;
+    for (int row = 0; row < 1000; ++row)
+        file += QStringLiteral("01/02/2024,,-%1,Payee %1\n").arg(row + 1).toLatin1();
+    int asked = 0;
+    settings.cancelRequested = [&asked] { return ++asked >= 10; };
+    const auto result = run(file);
+    EXPECT_EQ(result.outcome, CsvImport::Result::Outcome::Cancelled);
+    EXPECT_EQ(asked, 10);
+    EXPECT_TRUE(questions.accountQuestions.isEmpty());
+    EXPECT_TRUE(questions.dateQuestions.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+}
+
 TEST_F(CsvImportTest, ReimportingAFileOffersEveryRowAsADuplicate)
 {
     const QByteArray file = "01/02/2024,101,-5,A\n01/02/2024,,-5,A\n01/03/2024,,7,B\n01/09/2024,,-1,C\n";

@@ -3,6 +3,7 @@
 
 #include "BillPayFixture.h"
 #include "MisbehavingOfxServer.h"
+#include "support/EscapeOnProgressWindow.h"
 
 #include "entry/AmountField.h"
 #include "entry/TransactionContainer.h"
@@ -14,6 +15,7 @@
 #include "online/billpay/OnlineBillPayWindow.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/CustomDateControl.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
@@ -569,6 +571,45 @@ TEST_F(BillPayWindows, AfterALostAnswerNoPaymentGoesOutUntilThePaymentsAreLoaded
     EXPECT_EQ(m_bank.Received().count("<PMTRQ>"), 1);
 }
 
+TEST_F(BillPayWindows, EscapeEndsAPaymentTheBankDoesNotAnswerAndCountsItAsLost)
+{
+    ASSERT_TRUE(m_bank.Start());
+    // The payee list comes; the payment's answer never does (a head, then a
+    // byte a second).
+    MisbehavingOfxServer between(MisbehavingOfxServer::Mode::OneBytePerSecond);
+    between.upstream = m_bank.Url();
+    between.misbehaveOn = {"<PMTRQ>"};
+    ASSERT_TRUE(between.Start());
+    givenBillPayAccount(between.Url(), QStringLiteral("Bills"));
+    auto w = openWindow();
+    w->show();
+    ASSERT_TRUE(user->errors.isEmpty());
+    const int syncs = requestsHolding(between, "<PMTSYNCRQ>");
+    user->onModal = [](QWidget *window) {
+        answerPayment(window, {QStringLiteral("P-1"), QStringLiteral("CP-778"), QDate(2024, 3, 7),
+                               QStringLiteral("10.00")});
+    };
+    qint64 afterPress = -1;
+    {
+        EscapeOnProgressWindow escape;
+        w->PaymentsRecordButtons->RecordButton()->click();
+        ASSERT_TRUE(escape.Pressed()) << "no progress window during the payment";
+        EXPECT_GE(escape.ShownAfter(), ProgressWindow::kShowDelayMs);
+        EXPECT_EQ(escape.Label(), QStringLiteral("Connecting to your financial institution..."));
+        afterPress = escape.SincePressed();
+    }
+    EXPECT_LT(afterPress, 1000);
+    EXPECT_EQ(requestsHolding(between, "<PMTRQ>"), 1);
+    EXPECT_EQ(m_bank.Received().count("<PMTRQ>"), 0);
+    // The user is told the payment may have gone out, and the payments are
+    // asked for again before another one can be sent.
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].message.contains(QStringLiteral("may have received the request")));
+    EXPECT_EQ(requestsHolding(between, "<PMTSYNCRQ>"), syncs + 1);
+    EXPECT_EQ(ProgressWindow::Current(), nullptr);
+    EXPECT_TRUE(w->isEnabled());
+}
+
 class PayOnlineFromTheForm : public BillPayWindows
 {
 protected:
@@ -628,6 +669,36 @@ TEST_F(PayOnlineFromTheForm, ALostAnswerRecordsNothingAndKeepsTheButtonOff)
     EXPECT_EQ(transactions(), 0);
     // Pressing again could pay twice; the Online Bill Pay window tells whether it was paid.
     EXPECT_FALSE(form->PayOnlineButton()->isEnabled());
+}
+
+TEST_F(PayOnlineFromTheForm, EscapeEndsAPaymentTheBankDoesNotAnswerAndRecordsNothing)
+{
+    ASSERT_TRUE(m_bank.Start());
+    MisbehavingOfxServer between(MisbehavingOfxServer::Mode::OneBytePerSecond);
+    between.upstream = m_bank.Url();
+    between.misbehaveOn = {"<PMTRQ>"};
+    ASSERT_TRUE(between.Start());
+    const int account = givenBillPayAccount(between.Url());
+    const int reminder = givenOnlineReminder(account, QStringLiteral("P-1"));
+    TransactionWindow window(QStringLiteral("-1"), reminder, account, false, nullptr, nullptr, -1, false, true);
+    window.EnsureOpen();
+    window.show();
+    TransactionContainer *form = window.Form();
+    qint64 afterPress = -1;
+    {
+        EscapeOnProgressWindow escape;
+        form->PayOnlineButton()->click();
+        ASSERT_TRUE(escape.Pressed()) << "no progress window during the payment";
+        EXPECT_EQ(escape.Label(), QStringLiteral("Connecting to your financial institution..."));
+        afterPress = escape.SincePressed();
+    }
+    EXPECT_LT(afterPress, 1000);
+    EXPECT_EQ(requestsHolding(between, "<PMTRQ>"), 1);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].message.contains(QStringLiteral("may have received the request")));
+    EXPECT_EQ(transactions(), 0);
+    EXPECT_FALSE(form->PayOnlineButton()->isEnabled());
+    EXPECT_EQ(ProgressWindow::Current(), nullptr);
 }
 
 TEST_F(PayOnlineFromTheForm, ABankRefusalRecordsNothing)

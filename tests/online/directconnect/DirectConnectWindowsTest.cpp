@@ -3,6 +3,7 @@
 
 #include "EditorFixture.h"
 #include "OfxTestBank.h"
+#include "support/EscapeOnProgressWindow.h"
 
 #include "app/core/App.h"
 #include "app/core/Clock.h"
@@ -19,6 +20,7 @@
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
@@ -28,6 +30,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QUrl>
@@ -650,6 +654,127 @@ TEST_F(DirectConnectWindowsTest, AssistantSaysFinishedOnlyWhenEveryAccountCameIn
         EXPECT_EQ(w.StatusText->text(), c.status);
         EXPECT_TRUE(w.OkCancelButtonsContainer1->CancelButton()->isEnabled());
     }
+}
+
+
+// Takes every connection and never says a word, not even its TLS hello.
+class SilentBank
+{
+public:
+    SilentBank()
+    {
+        listening = server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *caller = server.nextPendingConnection())
+                callers << caller;
+        });
+    }
+    QString Url() const { return QStringLiteral("https://127.0.0.1:%1/ofx").arg(server.serverPort()); }
+
+    bool listening = false;
+    QList<QTcpSocket *> callers;
+
+private:
+    QTcpServer server;
+};
+
+// Each online request of Direct Connect, against a bank that never answers:
+// the progress window shows with the request's text, Escape ends the request
+// at once (far before its deadline), no error window follows, nothing is
+// stored and the window takes input again.
+TEST_F(DirectConnectWindowsTest, EscapeEndsARequestToASilentBankAtOnce)
+{
+    SilentBank bank;
+    ASSERT_TRUE(bank.listening);
+    const QString password = SecretProtection::Protect(QStringLiteral("secret-pass")).text;
+    const QDateTime lastDate(QDate(2024, 1, 1), QTime(0, 0));
+    const int account = givenAccount(QStringLiteral("Checking"));
+    exec(QStringLiteral("UPDATE Accounts SET OfxUser = 'demo', OfxPassword = ?, OfxAccountNumber = '100011112222', "
+                        "OfxRoutingNumber = '021000021', OfxBankAccountType = 'CHECKING', OfxFiId = '1234', "
+                        "OfxFiOrg = 'TESTBANK', OfxBankUrl = ?, OfxLastDate = ? WHERE ID = ?"),
+         {password, bank.Url(), QVariant(lastDate), account});
+    const int transactionsBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt();
+    const QVariant storedDate = scalar(QStringLiteral("SELECT OfxLastDate FROM Accounts WHERE ID = ?"), {account});
+
+    struct Case
+    {
+        const char *request;
+        QString label;
+        // Runs the request in a window of its own (escape around the step
+        // that sends it) and checks that window after.
+        std::function<void(const std::function<void(const std::function<void()> &)> &)> run;
+    };
+    bool pressed = false;
+    qint64 shownAfter = -1;
+    qint64 afterPress = -1;
+    QString label;
+    // The time from the Escape to the end of the step.
+    const auto escaping = [&](const std::function<void()> &step) {
+        EscapeOnProgressWindow escape;
+        step();
+        pressed = escape.Pressed();
+        shownAfter = escape.ShownAfter();
+        afterPress = escape.SincePressed();
+        label = escape.Label();
+    };
+    const Case cases[] = {
+        {"statement download", QStringLiteral("Connecting to Checking..."),
+         [&](const auto &escape) {
+             DirectConnectWindow w;
+             w.show();
+             clickOk(w.OkCancelButtonsContainer1);
+             escape([&] { clickOk(w.OkCancelButtonsContainer1); });
+             EXPECT_EQ(w.StatusText->text(), QStringLiteral("The download was cancelled. Nothing was imported."));
+             EXPECT_EQ(w.FailedAccounts, QList<int>());
+             // The assistant's Close button takes the keyboard again.
+             QPushButton *close = w.OkCancelButtonsContainer1->CancelButton();
+             ASSERT_TRUE(close->isEnabled());
+             QTest::keyClick(close, Qt::Key_Space);
+             EXPECT_FALSE(w.isVisible());
+         }},
+        {"institution list", QStringLiteral("Downloading the financial institution list..."),
+         [&](const auto &escape) {
+             OfxImport::SetInstitutionListHost(hostOf(bank.Url()));
+             std::unique_ptr<OfxSetupWindow> w;
+             escape([&] { w = std::make_unique<OfxSetupWindow>(0, QString(), QString()); });
+             OfxImport::SetInstitutionListHost(QString());
+             EXPECT_TRUE(w->ListStatusText->text().contains(QStringLiteral("was cancelled")));
+             EXPECT_TRUE(w->ManualInstitutionCheck->isChecked());
+         }},
+        {"institution profile", QStringLiteral("Connecting to your financial institution..."),
+         [&](const auto &escape) {
+             OfxSetupWindow w(0, QString(), QString());
+             w.show();
+             w.UserField->setText(QStringLiteral("demo"));
+             w.PasswordField->setText(QStringLiteral("secret-pass"));
+             w.FiOrgField->setText(QStringLiteral("TESTBANK"));
+             w.FiIdField->setText(QStringLiteral("1234"));
+             w.FiUrlField->setText(bank.Url());
+             escape([&] { clickOk(w.OkCancelButtonsContainer1); });
+             EXPECT_NE(w.ButtonResult, ButtonResultOk);
+             EXPECT_TRUE(w.isVisible());
+             // The set-up window takes typing again.
+             w.UserField->setFocus();
+             QTest::keyClicks(w.UserField, QStringLiteral("x"));
+             EXPECT_EQ(w.UserField->text(), QStringLiteral("demox"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.request);
+        const qsizetype callers = bank.callers.size();
+        pressed = false;
+        c.run(escaping);
+        ASSERT_TRUE(pressed) << "no progress window during the request";
+        EXPECT_GE(shownAfter, ProgressWindow::kShowDelayMs);
+        EXPECT_EQ(label, c.label);
+        EXPECT_LT(afterPress, 1000);
+        EXPECT_GT(bank.callers.size(), callers);
+        EXPECT_EQ(ProgressWindow::Current(), nullptr);
+        EXPECT_TRUE(user->errors.isEmpty());
+        user->errors.clear();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), transactionsBefore);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT OfxLastDate FROM Accounts WHERE ID = ?"), {account}), storedDate);
 }
 
 } // namespace
