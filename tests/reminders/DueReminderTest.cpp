@@ -138,7 +138,8 @@ TEST_F(DueReminders, GeneralReminderShownRecordOrRemindLater)
     };
     EXPECT_FALSE(UIHelpers::OpenViewReminderWindow(*db, note, false));
     EXPECT_EQ(reminderDate(note), QDate(2024, 3, 5));
-    EXPECT_EQ(shown, QStringLiteral("3/5/24\nBill\n\nCall the bank"));
+    // The date in the abbreviated form, the month by name.
+    EXPECT_EQ(shown, QStringLiteral("Mar 5, 2024\nBill\n\nCall the bank"));
     record = true;
     EXPECT_TRUE(UIHelpers::OpenViewReminderWindow(*db, note, false));
     EXPECT_EQ(reminderDate(note), QDate(2024, 4, 5));
