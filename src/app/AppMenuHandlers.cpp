@@ -78,8 +78,10 @@ bool App::_FileBackup_Action()
     const QString target = Interaction::current().chooseSaveFile(MainWindowPointer, QStringLiteral("Backup File"),
                                                                  suggested, kind ? kind->filter() : QString(),
                                                                  QStringLiteral("Select the Backup Location"));
-    if (!target.isEmpty())
-        DataHelpers::MakeBackup(MainDatabase.get(), target);
+    if (!target.isEmpty() && DataHelpers::MakeBackup(MainDatabase.get(), target))
+        Interaction::current().message(MainWindowPointer, QStringLiteral("The backup is complete."),
+                                       QStringLiteral("It has been saved as \u201C%1\u201D.")
+                                           .arg(QDir::toNativeSeparators(target)));
     return true;
 }
 

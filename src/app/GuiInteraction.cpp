@@ -177,8 +177,10 @@ QString runFileDialog(QWidget *parent, const QString &caption, const QString &pl
     QFileDialog dialog(parent, caption, place, filter);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
-    if (mode == QFileDialog::Directory)
+    if (mode == QFileDialog::Directory) {
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
+    }
     showPrompt(dialog, prompt);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();

@@ -4,6 +4,7 @@
 #include "prefs/Preferences.h"
 #include "store/EventYield.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -42,8 +43,11 @@ bool IsConfigured()
 
 QString NotConfiguredMessage()
 {
-    return QStringLiteral("The quote service is not configured. Enter its address under the preference "
-                          "\"QuoteServiceHost\" to download prices and rates.");
+    // No window offers this setting: the message names the file that holds it.
+    return QStringLiteral("The quote service is not configured. To download prices and rates, add a line "
+                          "\u201CQuoteServiceHost=\u201D followed by the service's address to the preferences "
+                          "file \u201C%1\u201D.")
+        .arg(QDir::toNativeSeparators(Preferences::PreferencesFilePath()));
 }
 
 void SetExtraCaCertificates(const QList<QSslCertificate> &certificates)

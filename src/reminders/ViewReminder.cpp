@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 ViewGeneralReminderWindow::ViewGeneralReminderWindow(const QString &text, QWidget *parent)
     : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -42,10 +43,25 @@ ViewGeneralReminderWindow::ViewGeneralReminderWindow(const QString &text, QWidge
 
 ViewGeneralReminderWindow::~ViewGeneralReminderWindow() = default;
 
+namespace {
+
+// The locale's long date without the weekday and with the month's short
+// name ("Mar 5, 2024", "5. März 2024"); Qt names no such format of its own.
+QString abbreviatedDate(const QDate &date)
+{
+    const QLocale locale;
+    QString pattern = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*|\\s*[,.]?\\s*d{4}"));
+    pattern.remove(weekday);
+    pattern.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return locale.toString(date, pattern.trimmed());
+}
+
+} // namespace
+
 QString ViewGeneralReminderWindow::ReminderText(const QDate &date, const QString &description, const QString &memo)
 {
-    return QLocale().toString(date, QLocale::ShortFormat) + QLatin1Char('\n') + description + QStringLiteral("\n\n")
-           + memo;
+    return abbreviatedDate(date) + QLatin1Char('\n') + description + QStringLiteral("\n\n") + memo;
 }
 
 namespace UIHelpers {

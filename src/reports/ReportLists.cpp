@@ -125,13 +125,17 @@ void CashFlowDetailReport(AppDatabase &db, ThemedListBox &list, QLabel &heading,
                           const QList<int> &categories, CashFlowOptions options)
 {
     const bool payeeColumn = subtotal != SubtotalPayee;
+    // The account closes every row, so rows of one payee in two accounts are
+    // told apart.
+    const int columns = payeeColumn ? 5 : 4;
     list.DeleteAllRows();
-    list.SetColumnCount(payeeColumn ? 4 : 3);
+    list.SetColumnCount(columns);
     list.SetHeading(0, nameHeading(subtotal));
     list.SetHeading(1, QStringLiteral("Date"));
     list.SetHeading(2, QStringLiteral("Amount"));
     if (payeeColumn)
         list.SetHeading(3, QStringLiteral("Payee"));
+    list.SetHeading(columns - 1, QStringLiteral("Account"));
     list.SetColumnAlignment(1, Qt::AlignRight);
     list.SetColumnAlignment(2, Qt::AlignRight);
     // The groups keep the order they were built in.
@@ -150,6 +154,7 @@ void CashFlowDetailReport(AppDatabase &db, ThemedListBox &list, QLabel &heading,
         int order = 0;
         QString date;
         int payee = 0;
+        QString account;
     };
     QHash<int, TxInfo> transactions;
     if (!entries.isEmpty()) {
@@ -158,15 +163,17 @@ void CashFlowDetailReport(AppDatabase &db, ThemedListBox &list, QLabel &heading,
         for (const CashFlowEntry &e : entries)
             ids.append(e.transactionId);
         ReportIdTable idTable(db, QStringLiteral("ReportDetailIds"), ids);
-        RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT ID, TransactionDate, PayeeID FROM Transactions "
-                                                              "WHERE ID") +
-                                               idTable.in() + QStringLiteral(" ORDER BY TransactionDate, ID"));
+        RecordSetPtr rs = db.SqlSelectFailsafe(
+            QStringLiteral("SELECT t.ID, t.TransactionDate, t.PayeeID, a.Name FROM Transactions t "
+                           "LEFT JOIN Accounts a ON a.ID = t.AccountID WHERE t.ID") +
+            idTable.in() + QStringLiteral(" ORDER BY t.TransactionDate, t.ID"));
         int order = 0;
         for (; !rs->eof(); rs->moveNext()) {
             TxInfo info;
             info.order = order++;
             info.date = UIHelpers::SafeShortDate(rs->fieldAt(1).dateValue());
             info.payee = rs->fieldAt(2).integerValue();
+            info.account = rs->fieldAt(3).stringValue();
             transactions.insert(rs->fieldAt(0).integerValue(), info);
         }
     }
@@ -198,13 +205,15 @@ void CashFlowDetailReport(AppDatabase &db, ThemedListBox &list, QLabel &heading,
             QStringList cells{name, info.date, currency.format(e.amount)};
             if (payeeColumn)
                 cells.append(payeeName(info.payee));
+            cells.append(info.account);
             const int row = list.AddRow(cells);
             list.SetRowTag(row, e.transactionId);
             yield();
         }
-        list.AddRow(payeeColumn ? QStringList{QString(), QString(), currency.format(totals.value(key)), QString()}
-                                : QStringList{QString(), QString(), currency.format(totals.value(key))});
-        list.AddRow(QStringList(payeeColumn ? 4 : 3, QString()));
+        QStringList total(columns, QString());
+        total[2] = currency.format(totals.value(key));
+        list.AddRow(total);
+        list.AddRow(QStringList(columns, QString()));
     }
     list.EndUpdate();
     fitColumns(list);
@@ -218,6 +227,7 @@ void InstallAmountColours(ThemedListBox &list)
         const QString head = target->Model()->Heading(cell.column);
         if (head.compare(QStringLiteral("category"), Qt::CaseInsensitive) == 0 ||
             head.compare(QStringLiteral("payee"), Qt::CaseInsensitive) == 0 ||
+            head.compare(QStringLiteral("account"), Qt::CaseInsensitive) == 0 ||
             head.compare(QStringLiteral("date"), Qt::CaseInsensitive) == 0)
             return false;
         const bool withdrawal = target->Cell(cell.row, cell.column).contains(QLatin1Char('-'));

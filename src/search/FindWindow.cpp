@@ -235,6 +235,8 @@ FindWindow::FindWindow(QWidget *parent)
     for (int i = 0; i < headings.size(); ++i)
         m_list->SetHeading(i, headings[i]);
     m_list->SetHasHeading(true);
+    // Shares of the width, kept at every resize, so Account stays in sight.
+    m_list->SetColumnWidths(QStringLiteral("11%,7%,18%,17%,12%,*,17%"));
 
     m_doubleClickTimer->setSingleShot(true);
     m_doubleClickTimer->setInterval(100);
@@ -373,7 +375,7 @@ void FindWindow::OkCancelButtonsContainer1_OkAction()
             m_list->SetRowTag(at, row.transactionId);
         }
         m_list->EndUpdate();
-        m_totalText->setText(QStringLiteral("Total:") +
+        m_totalText->setText(QStringLiteral("Total: ") +
                              UIHelpers::FormatAmount(result.total, false, App::BaseDecimalPlaces,
                                                      App::MainDatabase->GetBaseCurrencyPrefix(),
                                                      App::MainDatabase->GetBaseCurrencySuffix()));

@@ -157,7 +157,10 @@ public:
     // Gives the connected database, or nullptr when the file was not opened
     // (the user has been told why, or cancelled). A failing select throws
     // DatabaseException after its error window.
-    static std::shared_ptr<AppDatabase> LoadDatabase(const QString &file, QWidget *parent, bool noUpgrade);
+    // A knownKey (the key that just opened a copy of this file) is tried first;
+    // the password is asked only when it does not open the file.
+    static std::shared_ptr<AppDatabase> LoadDatabase(const QString &file, QWidget *parent, bool noUpgrade,
+                                                     const QByteArray &knownKey = QByteArray());
     // True, after telling the user, when the file cannot be a data file of
     // any password (checked before the open file is closed for it).
     static bool RefuseNonDataFile(const QString &file, QWidget *parent);

@@ -161,7 +161,8 @@ bool AppDatabase::RefuseNonDataFile(const QString &file, QWidget *parent)
     return true;
 }
 
-std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWidget *parent, bool noUpgrade)
+std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWidget *parent, bool noUpgrade,
+                                                       const QByteArray &knownKey)
 {
     // What a crash left beside the file goes before anything else: a re-keying
     // cut short in the middle of rewriting the file is undone, and its copies
@@ -174,6 +175,8 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
         return nullptr;
     auto db = std::make_shared<AppDatabase>();
     db->setDatabaseFile(file);
+    if (!knownKey.isEmpty())
+        db->setEncryptionKey(knownKey);
     if (!db->connect()) {
         if (!asksForPassword(*db, file)) {
             tellCannotOpen(*db, file, parent);

@@ -11,6 +11,7 @@
 #include "ui/toolkit/ButtonBars.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -138,7 +139,8 @@ TEST_F(DueReminders, GeneralReminderShownRecordOrRemindLater)
     };
     EXPECT_FALSE(UIHelpers::OpenViewReminderWindow(*db, note, false));
     EXPECT_EQ(reminderDate(note), QDate(2024, 3, 5));
-    EXPECT_EQ(shown, QStringLiteral("3/5/24\nBill\n\nCall the bank"));
+    // The date in the abbreviated form, the month by name.
+    EXPECT_EQ(shown, QStringLiteral("Mar 5, 2024\nBill\n\nCall the bank"));
     record = true;
     EXPECT_TRUE(UIHelpers::OpenViewReminderWindow(*db, note, false));
     EXPECT_EQ(reminderDate(note), QDate(2024, 4, 5));
@@ -289,6 +291,26 @@ TEST_F(DueReminders, UnattendedOccurrenceStoresWhatTheFormStores)
     EXPECT_TRUE(user->errors.isEmpty());
     EXPECT_TRUE(user->messages.isEmpty());
     EXPECT_FALSE(anyTransactionWindowLeft());
+}
+
+TEST(GeneralReminderText, TheDateIsAbbreviatedWithoutItsWeekdayInEveryLocale)
+{
+    const QLocale before;
+    const QDate tuesday(2024, 3, 5);
+    for (const char *name : {"en_US", "en_GB", "de_DE", "fr_FR", "ja_JP"}) {
+        SCOPED_TRACE(name);
+        const QLocale locale{QString::fromLatin1(name)};
+        QLocale::setDefault(locale);
+        const QString text = ViewGeneralReminderWindow::ReminderText(tuesday, QStringLiteral("Bill"), QString());
+        const QString date = text.section(QLatin1Char('\n'), 0, 0);
+        EXPECT_TRUE(date.contains(QStringLiteral("2024"))) << date.toStdString();
+        EXPECT_FALSE(date.contains(locale.dayName(2, QLocale::LongFormat))) << date.toStdString();
+        if (!locale.monthName(3, QLocale::ShortFormat).front().isDigit()) {
+            EXPECT_TRUE(date.contains(locale.monthName(3, QLocale::ShortFormat))) << date.toStdString();
+        }
+        EXPECT_EQ(text.section(QLatin1Char('\n'), 1), QStringLiteral("Bill\n\n"));
+    }
+    QLocale::setDefault(before);
 }
 
 } // namespace

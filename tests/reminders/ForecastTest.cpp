@@ -77,6 +77,31 @@ TEST_F(Forecast, PeriodWithoutRegisterRowsStartsFromTheBalance)
     EXPECT_EQ(cellAmount(*window.ForecastList, 0, c.balance), Money::fromWhole(125));
 }
 
+TEST_F(Forecast, ProjectedRowsWriteAmountsWithTheAccountsDecimals)
+{
+    const struct
+    {
+        const char *code;
+        int decimals;
+        const char *amount;
+        const char *balance;
+    } cases[] = {{"JPY", 0, "-1,235", "8,765"}, {"KWD", 3, "-1,234.568", "8,765.432"}};
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.code);
+        const int currency = givenCurrency(QString::fromLatin1(t.code), 1.0);
+        exec(QStringLiteral("UPDATE Currencies SET Decimals = ? WHERE ID = ?"), {t.decimals, currency});
+        const int account = givenAccount(QString::fromLatin1(t.code), currency);
+        exec(QStringLiteral("UPDATE Accounts SET InitialBalance = 10000 WHERE ID = ?"), {account});
+        givenReminder({.date = QDate(2024, 4, 20), .account = account, .category = rent, .withdrawal = 1234.5678});
+
+        BalanceForecastWindow2 window(account, QDate(2024, 4, 1), QDate(2024, 4, 30));
+        const RegisterColumns c = RegisterColumns::FromPreferences();
+        ASSERT_EQ(window.ProjectedRowCount(), 1);
+        EXPECT_EQ(window.ForecastList->Cell(0, c.debit), QString::fromLatin1(t.amount));
+        EXPECT_EQ(window.ForecastList->Cell(0, c.balance), QString::fromLatin1(t.balance));
+    }
+}
+
 TEST_F(Forecast, RequestChecksTheDateAndHandsOverTheChoice)
 {
     givenAccount(QStringLiteral("Savings"));

@@ -14,6 +14,7 @@
 #include "ui/mainwindow/ContentsList.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/OverviewPage.h"
+#include "ui/mainwindow/Sidebar.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ThemedListBox.h"
 
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -84,6 +86,15 @@ protected:
         }
         return QStringLiteral("(no row)");
     }
+    QString folderTotal(int accountType)
+    {
+        const ThemedListBox *list = window->ContentsList();
+        for (int row = 0; row < list->RowCount(); ++row) {
+            if (list->Cell(row, 0) == Sidebar::FolderCaption(accountType))
+                return list->Cell(row, 1);
+        }
+        return QStringLiteral("(no folder)");
+    }
     double chartNow(int series) { return window->Overview().ChartSeries().value(series).value(6); }
 
     MemoryKeyring keyring;
@@ -109,9 +120,14 @@ TEST_F(OverviewRecording, RecordedRemindersMoveSidebarTotalsAndChartAtOnce)
     list->SetListIndex(0);
     ASSERT_EQ(list->RowTag(0).toInt(), payment);
     QTest::keyClick(list, Qt::Key_Return);
-    QTRY_COMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 1);
-    QTRY_COMPARE(sidebarBalance(checking), QStringLiteral("800.00"));
+    // The opening waits for a short timer. QTRY_COMPARE would only tell Qt's
+    // own test log of a failure; these waits are checked here.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM Transactions")) == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->ViewCalendarReminderTimer()->isActive(); }));
+    EXPECT_EQ(sidebarBalance(checking), QStringLiteral("800.00"));
     EXPECT_EQ(sidebarBalance(visa), QStringLiteral("-100.00"));
+    EXPECT_EQ(folderTotal(0), QStringLiteral("800.00"));
+    EXPECT_EQ(folderTotal(1), QStringLiteral("-100.00"));
     EXPECT_EQ(window->Assets()->text(), QStringLiteral("800.00"));
     EXPECT_EQ(window->Debt()->text(), QStringLiteral("-100.00"));
     EXPECT_EQ(window->NetWorth()->text(), QStringLiteral("700.00"));
@@ -128,10 +144,11 @@ TEST_F(OverviewRecording, RecordedRemindersMoveSidebarTotalsAndChartAtOnce)
             bill = event;
     }
     ASSERT_GT(bill.DrawW, 0);
-    window->Overview().ReminderCalendar_Pressed(QPoint(static_cast<int>(bill.DrawX) + 1, bill.DrawY + 1),
-                                                Qt::LeftButton);
-    QTRY_COMPARE(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 2);
-    QTRY_COMPARE(sidebarBalance(checking), QStringLiteral("750.00"));
+    QTest::mouseClick(calendar, Qt::LeftButton, {}, QPoint(static_cast<int>(bill.DrawX) + 1, bill.DrawY + 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("SELECT COUNT(*) FROM Transactions")) == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->ViewCalendarReminderTimer()->isActive(); }));
+    EXPECT_EQ(sidebarBalance(checking), QStringLiteral("750.00"));
+    EXPECT_EQ(folderTotal(0), QStringLiteral("750.00"));
     EXPECT_EQ(window->Assets()->text(), QStringLiteral("750.00"));
     EXPECT_EQ(window->NetWorth()->text(), QStringLiteral("650.00"));
     EXPECT_DOUBLE_EQ(chartNow(2), 650.0);

@@ -91,21 +91,47 @@ TEST_F(ReportLists, SummaryHasMonthColumnsTagsAndTotals)
 TEST_F(ReportLists, DetailsGroupInDateOrderWithSubtotals)
 {
     CashFlowDetailReport(*db, list, heading, ranges, SubtotalCategory, {checking}, {0}, {fuel}, {});
-    ASSERT_EQ(list.ColumnCount(), 4);
+    ASSERT_EQ(list.ColumnCount(), 5);
+    EXPECT_EQ(list.Model()->Heading(4), "Account");
     ASSERT_EQ(list.RowCount(), 5);
     EXPECT_EQ(list.Cell(0, 2), "-20.00");
     EXPECT_EQ(list.Cell(0, 3), "Shell");
+    EXPECT_EQ(list.Cell(0, 4), "Checking");
     EXPECT_EQ(list.Cell(1, 2), "-20.00"); // the split line, 5 February
     EXPECT_EQ(list.Cell(1, 3), "Market");
+    EXPECT_EQ(list.Cell(1, 4), "Checking");
     EXPECT_EQ(list.Cell(2, 2), "-40.00");
-    EXPECT_EQ(row(list, 3), (QStringList{"", "", "-80.00", ""}));
+    EXPECT_EQ(row(list, 3), (QStringList{"", "", "-80.00", "", ""}));
     EXPECT_FALSE(list.RowTag(3).isValid());
-    EXPECT_EQ(row(list, 4), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(row(list, 4), (QStringList{"", "", "", "", ""}));
     EXPECT_TRUE(list.RowTag(0).isValid());
 
     CashFlowDetailReport(*db, list, heading, ranges, SubtotalPayee, {checking}, {0}, cats(), {});
-    EXPECT_EQ(list.ColumnCount(), 3);
+    EXPECT_EQ(list.ColumnCount(), 4);
     EXPECT_EQ(list.Model()->Heading(0), "Payee");
+    EXPECT_EQ(list.Model()->Heading(3), "Account");
+}
+
+TEST_F(ReportLists, DetailsTellOnePayeesRowsInTwoAccountsApart)
+{
+    const int card = givenAccount(QStringLiteral("Card"), 1);
+    Tx t;
+    t.account = card;
+    t.category = fuel;
+    t.withdrawal = 20.0;
+    t.date = QStringLiteral("2024-02-01");
+    const int onCard = givenTransaction(t);
+    exec(QStringLiteral("UPDATE Transactions SET PayeeID = ? WHERE ID = ?"), {shell, onCard});
+
+    CashFlowDetailReport(*db, list, heading, ranges, SubtotalPayee, {checking, card}, {shell}, cats(), {});
+    QStringList accounts;
+    for (int r = 0; r < list.RowCount(); ++r) {
+        if (list.RowTag(r).isValid())
+            accounts << list.Cell(r, 3);
+    }
+    accounts.sort();
+    EXPECT_EQ(accounts.first(), "Card");
+    EXPECT_EQ(accounts.last(), "Checking");
 }
 
 TEST_F(ReportLists, PieShowsSpendingAndLeavesNetIncomeOut)

@@ -70,8 +70,16 @@ TEST_F(FindWindowTest, CriteriaSwitchTheirControlsAndFindFillsListAndTotalNewest
     EXPECT_EQ(w.TxList()->Cell(0, 5), QStringLiteral("new fuel"));
     EXPECT_EQ(w.TxList()->Cell(1, 1), QStringLiteral("1001"));
     EXPECT_TRUE(w.TxList()->Cell(0, 4).contains(QStringLiteral("-60")));
-    EXPECT_TRUE(w.TotalText()->text().startsWith(QStringLiteral("Total:")));
+    EXPECT_TRUE(w.TotalText()->text().startsWith(QStringLiteral("Total: ")));
     EXPECT_TRUE(w.TotalText()->text().contains(QStringLiteral("100.00")));
+    // Every column, Account the last, lies within the list's width.
+    EXPECT_EQ(w.TxList()->Cell(0, 6), QStringLiteral("Checking"));
+    const auto rightEdge = [&w] { return w.TxList()->columnViewportPosition(6) + w.TxList()->columnWidth(6); };
+    EXPECT_GT(w.TxList()->columnWidth(6), 0);
+    EXPECT_LE(rightEdge(), w.TxList()->viewport()->width());
+    w.resize(700, 600);
+    QCoreApplication::processEvents();
+    EXPECT_LE(rightEdge(), w.TxList()->viewport()->width());
 
     // Sorting by amount goes by the value, not the text.
     w.TxList()->SortByColumn(4, Qt::AscendingOrder);

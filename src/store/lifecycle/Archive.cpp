@@ -50,6 +50,30 @@ void deleteTransactions(AppDatabase &db, const QString &relation, const QString 
     db.SqlExecuteFailsafe(QStringLiteral("DELETE FROM Transactions WHERE %1").arg(inRange), {day}, false);
 }
 
+// The transactions that leave the data file: those up to the cut-off day (?1)
+// that are cleared or reconciled for every account they touch, their own, the
+// other account of a transfer and the accounts of their split lines. One still
+// uncleared on any side stays with its own date and amounts, so the next
+// reconciliation finds it and no account's cleared balance moves.
+QString leavingDataFile()
+{
+    const QString account = QStringLiteral("SELECT ID FROM Accounts WHERE Type IS NOT %1").arg(kCategoryType);
+    return QStringLiteral("DATE(TransactionDate) <= ?1 AND IFNULL(Status, 0) <> 0 "
+                          "AND (CategoryID IS NULL OR IFNULL(Status2, 0) <> 0 OR CategoryID NOT IN (%1)) "
+                          "AND NOT EXISTS (SELECT 1 FROM Splits s WHERE s.TransactionID = Transactions.ID "
+                          "AND IFNULL(s.Status, 0) = 0 AND s.CategoryID IN (%1))")
+        .arg(account);
+}
+
+void deleteLeavingTransactions(AppDatabase &db, const QString &cutOff)
+{
+    db.SqlExecuteFailsafe(
+        QStringLiteral("DELETE FROM Splits WHERE TransactionID IN (SELECT ID FROM Transactions WHERE %1)")
+            .arg(leavingDataFile()),
+        {cutOff}, false);
+    db.SqlExecuteFailsafe(QStringLiteral("DELETE FROM Transactions WHERE %1").arg(leavingDataFile()), {cutOff}, false);
+}
+
 void rollBackQuietly(AppDatabase &db)
 {
     try {
@@ -87,9 +111,10 @@ bool pruneArchive(const QString &path, const QByteArray &key, const QString &cut
     return true;
 }
 
-// The quantity of each investment held in each investment account at the
-// cut-off day, keyed by (account, investment) so the carry-forwards go in by
-// account, then by investment. Quantities that net to zero are kept; the
+// The quantity of each investment that the leaving transactions bought and
+// sold in each investment account, keyed by (account, investment) so the
+// carry-forwards go in by account, then by investment. Transactions that stay
+// keep counting for themselves. Quantities that net to zero are kept; the
 // caller skips them.
 QMap<std::pair<int, int>, Money> heldQuantities(AppDatabase &db, const QString &cutOff)
 {
@@ -97,9 +122,10 @@ QMap<std::pair<int, int>, Money> heldQuantities(AppDatabase &db, const QString &
     EventYield yield;
     RecordSetPtr rows = db.SqlSelectFailsafe(
         QStringLiteral("SELECT AccountID, InvestmentID, InvestmentAction, InvestmentQuantity FROM Transactions "
-                       "WHERE AccountID IN (SELECT ID FROM Accounts WHERE Type = ?) "
-                       "AND InvestmentID IN (SELECT ID FROM Investments) AND DATE(TransactionDate) <= ?"),
-        {kInvestmentType, cutOff});
+                       "WHERE AccountID IN (SELECT ID FROM Accounts WHERE Type = ?2) "
+                       "AND InvestmentID IN (SELECT ID FROM Investments) AND %1")
+            .arg(leavingDataFile()),
+        {cutOff, kInvestmentType});
     for (; !rows->eof(); rows->moveNext()) {
         Money &quantity = held[{int(rows->fieldAt(0).integerValue()), int(rows->fieldAt(1).integerValue())}];
         const Money amount = Money::fromDouble(rows->fieldAt(3).doubleValue());
@@ -183,7 +209,7 @@ DataFilePruning pruneDataFile(AppDatabase &db, const QDate &cutOffDay, const std
             }
         }
         insertCarryForwards(db, cutOff, cutOffDay.addDays(1));
-        deleteTransactions(db, QStringLiteral("<="), cutOff);
+        deleteLeavingTransactions(db, cutOff);
         for (int id : accounts) {
             const Money now = db.GetAccountBalance(id, false);
             RecordSetPtr row =

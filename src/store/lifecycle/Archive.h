@@ -19,11 +19,14 @@ namespace DataHelpers {
 // earlier file there survives any failure. archiveFile must not be the data
 // file itself.
 //
-// With deleteArchived, those transactions then leave the data file in one
-// database transaction: every account keeps its balance (the removed
-// history moves into its opening balance) and every investment held at the
-// cut-off reappears as one cleared Buy at price 0 on the next day. Nothing
-// of the data file is written without deleteArchived.
+// With deleteArchived, those of them that are cleared or reconciled for every
+// account they touch then leave the data file in one database transaction:
+// every account keeps its balance and its cleared balance (the removed
+// history moves into its opening balance) and the shares those transactions
+// leave held reappear as one cleared Buy at price 0 on the next day. A
+// transaction still uncleared on any side stays in the data file as it is,
+// for the next reconciliation to find. Nothing of the data file is written
+// without deleteArchived.
 //
 // cancelRequested is asked between the steps; when it answers true before
 // the archive has taken its place, both files stay as they were and false

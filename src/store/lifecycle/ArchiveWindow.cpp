@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -114,7 +115,7 @@ void ArchiveWindow::OkCancelButtonsContainer1_OkAction()
     const QString suggested =
         QDir(App::GetDataFolder()).filePath(DataHelpers::SuggestedArchiveName(db->databaseFile(), cutOff));
     const QString chosen = ui.chooseSaveFile(this, QStringLiteral("Archive Accounts"), suggested,
-                                             kind ? kind->filter() : QString());
+                                             kind ? kind->filter() : QString(), QStringLiteral("Select file"));
     if (chosen.isEmpty()) {
         close();
         return;
@@ -136,6 +137,14 @@ void ArchiveWindow::OkCancelButtonsContainer1_OkAction()
     if (cancelled)
         ui.message(this, QStringLiteral("The archive was cancelled. Nothing was archived and this data file is "
                                         "unchanged."));
+    if (m_succeeded) {
+        QString explanation = QStringLiteral("The transactions up to %1 have been saved in \u201C%2\u201D.")
+                                  .arg(QLocale().toString(cutOff, QLocale::LongFormat), QDir::toNativeSeparators(target));
+        if (m_DeleteRadio->isChecked())
+            explanation += QStringLiteral(" Transactions that are not yet cleared stay in this data file until they "
+                                          "are cleared.");
+        ui.message(this, QStringLiteral("Archiving is complete."), explanation);
+    }
     if (m_refresh)
         m_refresh();
     // A failure has been shown; the window stays for another try or Cancel.

@@ -31,15 +31,15 @@ QString automatedBackupNames(const QString &dataFile)
 
 namespace DataHelpers {
 
-void MakeBackup(AppDatabase *db, const QString &target)
+bool MakeBackup(AppDatabase *db, const QString &target)
 {
     if (!db || target.isEmpty())
-        return;
+        return false;
     const QString dataFile = db->databaseFile();
     // Replacing the open data file by its own copy could only lose it.
     if (IsSameFile(dataFile, target)) {
         App::ShowError(QStringLiteral("Error copying database file"), 0, QStringLiteral("FileBackup"));
-        return;
+        return false;
     }
     try {
         auto rows = db->SqlSelectFailsafe(QStringLiteral("SELECT ID, OriginalFilename FROM VantrelCoinquill"));
@@ -52,7 +52,7 @@ void MakeBackup(AppDatabase *db, const QString &target)
             UpdateFailsafe(*rows, *db, true);
         }
     } catch (const DatabaseException &) {
-        return;
+        return false;
     }
     // Leftovers of a crash beside the data file or an earlier backup of this
     // name may hold clear text; none outlives the next backup.
@@ -61,10 +61,11 @@ void MakeBackup(AppDatabase *db, const QString &target)
     const int code = CopyFileWhole(dataFile, target);
     if (code != 0) {
         App::ShowError(QStringLiteral("Error copying database file"), code, QStringLiteral("FileBackup"));
-        return;
+        return false;
     }
     if (const FileType *kind = MainFileTypes::VantrelCoinquillBackup())
         kind->writeTypeAndCreator(target);
+    return true;
 }
 
 QString AutomatedBackupName(const QString &dataFile, const QDate &day, int attempt)

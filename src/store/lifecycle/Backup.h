@@ -13,7 +13,8 @@ namespace DataHelpers {
 // target and is renamed over it, so a failed copy leaves an older target as
 // it was. A database error ends it quietly (the wrapper has shown it); a failed
 // copy, or a target that is the data file itself, is shown in the error window.
-void MakeBackup(AppDatabase *db, const QString &target);
+// True when the backup is in place.
+bool MakeBackup(AppDatabase *db, const QString &target);
 
 // The name of the automatic backup of the data file at dataFile on the given
 // day, for the given attempt (1 gives no counter, 2 and 3 give " (2)", " (3)").

@@ -92,6 +92,9 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
             return nullptr;
         }
     }
+    // The restored file is the backup under another name: the password the
+    // user has just given opens it without a second question.
+    const QByteArray key = backup.db->encryptionKey();
     backup.db->close();
 
     if (!inPlace) {
@@ -112,7 +115,7 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
     if (const FileType *kind = MainFileTypes::VantrelCoinquillData())
         kind->writeTypeAndCreator(target);
 
-    std::shared_ptr<AppDatabase> restored = AppDatabase::LoadDatabase(target, parent, false);
+    std::shared_ptr<AppDatabase> restored = AppDatabase::LoadDatabase(target, parent, false, key);
     ui.message(parent, QStringLiteral("You have successfully restored your backup file. Now your restored backup file "
                                       "is located at '%1', please launch this file from now on (not the original "
                                       "backup file).")

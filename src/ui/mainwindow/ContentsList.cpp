@@ -90,6 +90,8 @@ ContentsList::ContentsList(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::ClickFocus);
     connect(this, &ThemedListBox::Open, this, [this] { ApplyLook(); });
+    // A rebuilt list starts without the spans of the rows it had.
+    connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, &QTableView::clearSpans);
 }
 
 void ContentsList::ApplyLook()
@@ -136,6 +138,9 @@ int ContentsList::AddChildRow(int folderRow, const QString &caption, const QVari
     InsertRow(at, {caption}, indent + 1, false);
     SetRowTag(at, tag);
     SetCellTag(at, 0, picture);
+    // A saved report has no balance: its name may take the whole width.
+    if (ContentsListRowTag::Text(tag).startsWith(QStringLiteral("report;")) && ColumnCount() > 1)
+        setSpan(at, 0, 1, ColumnCount());
     return at;
 }
 

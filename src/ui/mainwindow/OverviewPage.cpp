@@ -342,8 +342,10 @@ void OverviewPage::RedrawNetWorthChart()
     const int height = m_controls.NetWorthChart->height();
     ChartKit::LineChartSpec spec;
     spec.size = QSize(width, height);
-    spec.plotArea = QRect(60, 8, width - 75, height - 55);
-    spec.legendTopLeft = QPoint(55, 45);
+    // The legend has a strip of its own above the plot, where no line can
+    // run under its names.
+    spec.plotArea = QRect(60, 30, width - 75, height - 77);
+    spec.legendTopLeft = QPoint(55, 4);
     QFont font(QStringLiteral("Lucida Grande"));
     font.setPointSize(9);
     spec.font = font;
@@ -562,8 +564,20 @@ void OverviewPage::PopulateBudgetList(const QDate &startDate, const QDate &endDa
     list->SetHeaderPressedHandler([](int) { return true; });
     for (int column = 1; column <= 3; ++column)
         list->SetColumnAlignment(column, Qt::AlignRight);
-    if (App::CurrentBudgetId == -1)
+    // Without a budget there is nothing to sum up: no figures, rather than
+    // placeholders or those of a budget no longer shown.
+    const auto clearSummary = [this] {
+        for (QLabel *label : {m_controls.ActualExpenses, m_controls.ActualIncome, m_controls.BudgetedExpenses,
+                              m_controls.BudgetedIncome, m_controls.IncomeDifference, m_controls.ExpensesDifference,
+                              m_controls.ActualDifference, m_controls.BudgetedDifference}) {
+            if (label)
+                label->clear();
+        }
+    };
+    if (App::CurrentBudgetId == -1) {
+        clearSummary();
         return;
+    }
 
     BaseFormat format;
     format.decimals = App::BaseDecimalPlaces;
@@ -571,8 +585,10 @@ void OverviewPage::PopulateBudgetList(const QDate &startDate, const QDate &endDa
     format.suffix = db->GetBaseCurrencySuffix();
     const OverviewFigures::BudgetStatus status =
         OverviewFigures::ComputeBudgetStatus(*db, App::CurrentBudgetId, startDate, endDate, format.decimals);
-    if (!status.hasBudget)
+    if (!status.hasBudget) {
+        clearSummary();
         return;
+    }
 
     list->BeginUpdate();
     for (const OverviewFigures::BudgetLine &line : status.lines) {

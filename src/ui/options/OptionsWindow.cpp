@@ -320,7 +320,8 @@ void OptionsWindow::ChooseFolder(QLineEdit *field)
     // A text that names no folder opens the chooser where the system likes.
     const QString current = field->text();
     const QString start = !current.isEmpty() && QFileInfo(current).isDir() ? current : QString();
-    const QString chosen = Interaction::current().chooseFolder(this, QStringLiteral("Select Folder"), start);
+    const QString chosen = Interaction::current().chooseFolder(this, QStringLiteral("Select Folder"), start,
+                                                                     QStringLiteral("Select Folder"));
     if (chosen.isEmpty())
         return;
     field->setText(QDir::toNativeSeparators(QFileInfo(chosen).absoluteFilePath()));

@@ -503,7 +503,9 @@ void ThemedListBox::PaintCell(QPainter *painter, const QRect &rect, int row, int
     cell.selected = selected;
 
     CheckScroll();
-    if (column >= 0 && column < int(m_columnWidths.size()) && m_columnWidths[column] != w) {
+    // A cell spanning several columns does not tell its column's width.
+    if (column >= 0 && column < int(m_columnWidths.size()) && m_columnWidths[column] != w
+        && columnSpan(row, column) == 1) {
         const bool resized = m_columnWidths[column] != 0;
         m_columnWidths[column] = w;
         if (resized)

@@ -26,7 +26,7 @@ protected:
 
     // Checking with a transfer to savings, a split purchase and a reminder;
     // an investment account with buys, a sale and a short sale; rows before,
-    // on and after the cut-off day.
+    // on and after the cut-off day, all cleared on every side.
     void givenHistory()
     {
         checking = givenAccount(QStringLiteral("Checking"), 0, 100.0);
@@ -36,8 +36,8 @@ protected:
         givenTransaction(tx(checking, {}, {}, 1000.0, QStringLiteral("2024-01-05")));
         givenTransaction(tx(checking, savings, 200.0, {}, QStringLiteral("2024-02-10"), 1.0));
         const int splitTx = givenTransaction(tx(checking, {}, 60.0, {}, QStringLiteral("2024-03-31 18:30:00")));
-        givenSplit(splitTx, food, 40.0, {});
-        givenSplit(splitTx, savings, 20.0, {});
+        givenSplit(splitTx, food, 40.0, {}, {}, 1);
+        givenSplit(splitTx, savings, 20.0, {}, {}, 1);
         laterId = givenTransaction(tx(checking, food, 25.0, {}, QStringLiteral("2024-04-01")));
         givenSplit(laterId, food, 25.0, {});
         exec(QStringLiteral("INSERT INTO Reminders (Description, AccountID, Withdrawal) VALUES ('Rent', ?, 500)"),
@@ -69,6 +69,8 @@ protected:
         t.deposit = std::move(deposit);
         t.date = std::move(date);
         t.rate = std::move(rate);
+        t.status = 1;
+        t.status2 = 1;
         return t;
     }
     void investment(int id, int action, double quantity, const QString &date)
@@ -159,6 +161,69 @@ TEST_F(ArchiveTest, DeleteModeMovesTheHistoryOutAndKeepsEveryBalance)
                          .toDouble(),
                      100.0);
     EXPECT_EQ(FileType::readType(archivePath), MainFileTypes::VantrelCoinquillData()->MacType);
+}
+
+TEST_F(ArchiveTest, UnclearedTransactionsStayAndTheClearedBalancesHoldThroughTheFile)
+{
+    givenHistory();
+    // Uncleared on one side or another, all before the cut-off: a cheque not
+    // yet cashed, a transfer savings has not seen, a split whose transfer line
+    // is uncleared, and a buy of shares not yet on a statement.
+    Tx cheque = tx(checking, food, 75.0, {}, QStringLiteral("2024-03-20"));
+    cheque.status = 0;
+    const int chequeId = givenTransaction(cheque);
+    Tx transfer = tx(checking, savings, 30.0, {}, QStringLiteral("2024-03-21"), 1.0);
+    transfer.status2 = QVariant();
+    const int transferId = givenTransaction(transfer);
+    const int splitId = givenTransaction(tx(checking, {}, 15.0, {}, QStringLiteral("2024-03-22")));
+    givenSplit(splitId, food, 5.0, {}, {}, 1);
+    givenSplit(splitId, savings, 10.0, {}, {}, 0);
+    exec(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, InvestmentTransaction, InvestmentID, "
+                        "InvestmentAction, InvestmentQuantity, InvestmentPrice, Withdrawal, Status) "
+                        "VALUES (?, '2024-03-25', 1, ?, 0, 2, 10, 0, 0)"),
+         {broker, acme});
+    const int buyId = static_cast<int>(db->LastRowId());
+    // A category line that is uncleared does not hold a transaction back.
+    const int categoryLineId = givenTransaction(tx(checking, {}, 8.0, {}, QStringLiteral("2024-03-23")));
+    givenSplit(categoryLineId, food, 8.0, {}, {}, 0);
+
+    QMap<int, Money> cleared;
+    for (int id : accountIds())
+        cleared.insert(id, db->GetAccountBalance(id, true));
+    const QMap<int, Money> before = balances();
+    const int upToCutOff =
+        scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE DATE(TransactionDate) <= '2024-03-31'")).toInt();
+
+    ASSERT_TRUE(DataHelpers::ArchiveAccounts(*db, archivePath, kCutOff, true));
+    EXPECT_TRUE(user->errors.isEmpty());
+
+    // Read back from the file, as the next session would.
+    db->close();
+    db = AppDatabase::LoadDatabase(path, nullptr, false);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(balances(), before);
+    for (auto it = cleared.cbegin(); it != cleared.cend(); ++it)
+        EXPECT_EQ(db->GetAccountBalance(it.key(), true), it.value()) << "account " << it.key();
+    // The uncleared ones stay as they were, lines and all; the rest left.
+    QList<int> kept;
+    auto rows = db->SqlSelectFailsafe(
+        QStringLiteral("SELECT ID FROM Transactions WHERE DATE(TransactionDate) <= '2024-03-31' ORDER BY ID"));
+    for (; !rows->eof(); rows->moveNext())
+        kept << int(rows->fieldAt(0).integerValue());
+    rows.reset();
+    EXPECT_EQ(kept, (QList<int>{chequeId, transferId, splitId, buyId}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Splits WHERE TransactionID = ?"), {splitId}).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Status2 IS NULL FROM Transactions WHERE ID = ?"), {transferId}).toInt(), 1);
+    // Only the cleared history moved into the opening balance.
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ?"), {checking}).toDouble(),
+                     100.0 + 1000.0 - 200.0 - 60.0 - 8.0);
+    // The shares of the uncleared buy still count through the buy itself.
+    const QString carried = QStringLiteral("SELECT InvestmentQuantity FROM Transactions WHERE InvestmentID = ? AND "
+                                           "Memo = 'Initial shares (post-archive process)'");
+    EXPECT_DOUBLE_EQ(scalar(carried, {acme}).toDouble(), 6.75);
+
+    // The archive holds the whole history up to the cut-off day.
+    EXPECT_EQ(archiveScalar(archivePath, QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), upToCutOff);
 }
 
 TEST_F(ArchiveTest, CarryForwardsGoInByAccountThenByInvestment)

@@ -37,7 +37,8 @@ protected:
             QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance) VALUES ('Cash', 2, 5)"), true);
         for (const char *date : {"2009-11-30", "2009-12-31", "2010-01-02"})
             App::MainDatabase->SqlExecuteFailsafe(
-                QStringLiteral("INSERT INTO Transactions (AccountID, Deposit, TransactionDate) VALUES (1, 10, ?)"),
+                QStringLiteral("INSERT INTO Transactions (AccountID, Deposit, TransactionDate, Status) "
+                               "VALUES (1, 10, ?, 1)"),
                 {QString::fromLatin1(date)}, true);
     }
     void TearDown() override
@@ -94,6 +95,12 @@ TEST_F(ArchiveWindowTest, TheMenuOpensItModallyAndOkArchivesAndRefreshes)
     EXPECT_TRUE(QFileInfo::exists(in(QStringLiteral("Old Years.cqd"))));
     EXPECT_EQ(transactions(), 1); // the two up to 31 December left the file
     EXPECT_TRUE(user->errors.isEmpty());
+    ASSERT_EQ(user->fileDialogs.size(), 1);
+    EXPECT_EQ(user->fileDialogs[0].prompt, QStringLiteral("Select file"));
+    // It says when it is done, and where the archive went.
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("Archiving is complete."));
+    EXPECT_TRUE(user->messages[0].explanation.contains(QDir::toNativeSeparators(in(QStringLiteral("Old Years.cqd")))));
 }
 
 TEST_F(ArchiveWindowTest, CancellingTheFileDialogClosesTheWindowAndArchivesNothing)

@@ -234,22 +234,31 @@ TEST_F(OpeningTest, ASetAsideNameLeftFromAnEarlierRestoreStopsTheRestore)
     EXPECT_EQ(fileBytes(target + QStringLiteral(".tmp")), QByteArray("earlier"));
 }
 
-TEST_F(OpeningTest, AProtectedBackupAsksForItsPasswordForTheBackupAndForTheRestoredFile)
+TEST_F(OpeningTest, AProtectedBackupAsksForItsPasswordOnceAndTheRestoredFileOpensWithIt)
 {
     QStringList asked;
     OpeningHooks::SetPasswordPrompt([&asked](const QString &name, QWidget *) -> std::optional<QString> {
         asked << name;
-        if (asked.size() == 1)
-            return QStringLiteral("pw");
-        return std::nullopt; // cancel the second prompt
+        return QStringLiteral("pw");
     });
     const QString backup = givenBackup(QStringLiteral("Locked 2024-05-01.cqb"), QStringLiteral("Locked.cqd"), "pw");
 
-    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, backup, false));
+    const std::shared_ptr<AppDatabase> restored = DataHelpers::OpenDatabaseFile(nullptr, backup, false);
 
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("Locked 2024-05-01.cqb"), QStringLiteral("Locked.cqd")}));
-    ASSERT_EQ(user->messages.size(), 2) << "the restore itself succeeded";
-    EXPECT_TRUE(QFileInfo::exists(QDir(dataFolder).filePath(QStringLiteral("Locked.cqd"))));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Locked 2024-05-01.cqb")});
+    EXPECT_EQ(restored->databaseFile(), QDir(dataFolder).filePath(QStringLiteral("Locked.cqd")));
+    EXPECT_EQ(accountIn(*restored), QStringLiteral("From backup"));
+    EXPECT_EQ(user->messages.size(), 2);
+    restored->close();
+
+    // The restored file keeps its protection: opened afresh, it asks again.
+    asked.clear();
+    const std::shared_ptr<AppDatabase> again =
+        AppDatabase::LoadDatabase(QDir(dataFolder).filePath(QStringLiteral("Locked.cqd")), nullptr, false);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Locked.cqd")});
+    again->close();
 }
 
 TEST_F(OpeningTest, ARemoteFileIsWorkedOnAsAPrivateCopyAndAnOlderCopyIsReplaced)

@@ -49,12 +49,23 @@ TEST_F(FileMenuTest, BackupWritesTheChosenFileAndNothingWhenCancelled)
     EXPECT_EQ(user->fileDialogs[0].prompt, QStringLiteral("Select the Backup Location"));
     EXPECT_TRUE(user->fileDialogs[0].place.endsWith(QStringLiteral(".cqb")));
     EXPECT_TRUE(user->fileDialogs[0].filter.contains(QStringLiteral("*.cqb")));
+    EXPECT_TRUE(user->messages.isEmpty());
 
     const QString target = QDir(folder).filePath(QStringLiteral("Finances 2024-05-01.cqb"));
     user->files.enqueue(target);
     EXPECT_TRUE(App::_FileBackup_Action());
     EXPECT_TRUE(QFileInfo::exists(target));
     EXPECT_TRUE(user->errors.isEmpty());
+    // The user is told when it is done, and where the backup went.
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("The backup is complete."));
+    EXPECT_TRUE(user->messages[0].explanation.contains(QDir::toNativeSeparators(target)));
+
+    // A backup that fails says so in the error window, not that it is done.
+    user->files.enqueue(App::MainDatabase->databaseFile());
+    EXPECT_TRUE(App::_FileBackup_Action());
+    EXPECT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->messages.size(), 1);
 }
 
 TEST_F(FileMenuTest, PasswordRunsTheChangeDialogOnTheOpenFile)

@@ -170,7 +170,7 @@ TEST_F(OverviewPageTest, RemindersCountsListAndCalendar)
     page->ReminderCalendar_Pressed(QPoint(static_cast<int>(rent.DrawX), rent.DrawY), Qt::LeftButton);
     page->ReminderCalendar_Pressed(QPoint(static_cast<int>(rent.DrawX) + 1, rent.DrawY + 1), Qt::RightButton);
     EXPECT_EQ(page->ReminderIdToOpen(), rent.ID.toInt());
-    QTRY_COMPARE(opened.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }));
     EXPECT_EQ(opened[0], rent.ID.toInt());
 
     // Hovering shows the title and amount once; off the bars it goes.
@@ -208,7 +208,7 @@ TEST_F(OverviewPageTest, RecordingATransactionReminderRefreshesBalancesAndPage)
     controls.OverviewReminderList->SetListIndex(0);
     QTest::keyClick(controls.OverviewReminderList, Qt::Key_Return);
     EXPECT_EQ(page->ReminderIdToOpen(), id);
-    QTRY_COMPARE(host.balanceRefreshes, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.balanceRefreshes == 1; }));
     EXPECT_EQ(controls.PastDue->text(), QStringLiteral("0 past due"));
     EXPECT_EQ(controls.OverviewReminderList->Cell(0, 0), QStringLiteral("Due 30 days"));
 }
@@ -230,8 +230,11 @@ TEST_F(OverviewPageTest, TotalsAndColours)
     EXPECT_EQ(controls.Assets->palette().color(QPalette::WindowText), deposit);
     EXPECT_EQ(controls.Debt->palette().color(QPalette::WindowText), withdrawal);
     EXPECT_EQ(controls.BudgetedLabel->palette().color(QPalette::WindowText), QColor(179, 179, 179));
-    // No budget chosen: the summary keeps its text.
-    EXPECT_EQ(controls.ActualIncome->text(), QStringLiteral("000"));
+    // No budget chosen: the eight summary figures stay empty, no "000".
+    for (QLabel *summary : {controls.BudgetedIncome, controls.BudgetedExpenses, controls.ActualIncome,
+                            controls.ActualExpenses, controls.IncomeDifference, controls.ExpensesDifference,
+                            controls.BudgetedDifference, controls.ActualDifference})
+        EXPECT_EQ(summary->text(), QString()) << summary->objectName().toStdString();
     // The chart is drawn once per refresh and resizing draws it again.
     ASSERT_NE(page->ChartPicture(), nullptr);
     EXPECT_EQ(page->ChartLabels().size(), 7);

@@ -74,6 +74,37 @@ TEST_F(SidebarFile, RowsFoldersAndTagsWithDefaultOpenStates)
     EXPECT_EQ(balances.value(h.carLoan), Money::fromWhole(-1200));
 }
 
+TEST_F(SidebarFile, SavedReportNamesTakeTheWholeWidthAndNoOtherRowDoes)
+{
+    givenSavedReport(QStringLiteral("Spending by category, this year and last year"));
+    Preferences::ReportsExpanded = true;
+    sidebar->PopulateContentsList();
+    const auto spannedRows = [this] {
+        QStringList spanned;
+        for (int row = 0; row < list.RowCount(); ++row) {
+            if (list.columnSpan(row, 0) > 1)
+                spanned << list.Cell(row, 0).trimmed();
+        }
+        return spanned;
+    };
+    const QStringList reports{QStringLiteral("alpha"), QStringLiteral("Loans"),
+                              QStringLiteral("Spending by category, this year and last year")};
+    EXPECT_EQ(spannedRows(), reports);
+    const int longest = rowOf(reports.last());
+    EXPECT_EQ(list.visualRect(list.model()->index(longest, 0)).width(), list.columnWidth(0) + list.columnWidth(1));
+
+    // Folders closing and opening above and below, and a rebuild, leave the
+    // spans with the report rows.
+    const int reportsRow = rowOf(QStringLiteral("Reports"));
+    list.SetExpanded(reportsRow, false);
+    EXPECT_TRUE(spannedRows().isEmpty());
+    list.SetExpanded(rowOf(QStringLiteral("Closed")), true);
+    list.SetExpanded(reportsRow, true);
+    EXPECT_EQ(spannedRows(), reports);
+    sidebar->PopulateContentsList();
+    EXPECT_EQ(spannedRows(), reports);
+}
+
 TEST_F(SidebarFile, BalancesInOwnCurrencyAndTotalsInBaseCurrency)
 {
     Preferences::ClosedExpanded = true;
