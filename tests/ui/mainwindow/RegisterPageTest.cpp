@@ -395,7 +395,7 @@ TEST_F(RegisterPageFlows, DoubleClickOpensTheSelectedRowWithoutTheEditPopup)
     Q_EMIT list->DoubleClick();
     EXPECT_TRUE(page->DoubleClickTimer()->isActive());
     EXPECT_TRUE(formsFor.isEmpty());
-    QTRY_COMPARE(host->pushedWithoutPopup.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->pushedWithoutPopup.size() == 1; }));
     EXPECT_TRUE(host->pushedWithoutPopup[0]);
     EXPECT_FALSE(page->mNoEditPopup);
     EXPECT_EQ(formsFor, QList<int>{a});
@@ -471,7 +471,7 @@ TEST_F(RegisterPageFlows, TheMainWindowShowsTheChosenAccountsRegisterAndOpensIts
     EXPECT_EQ(formsFor, QList<int>{a});
     shown.SetListIndex(1);
     Q_EMIT shown.DoubleClick();
-    QTRY_COMPARE(formsFor.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return formsFor.size() == 2; }));
     (void)older;
     App::MainWindowPointer = nullptr;
 }
