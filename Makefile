@@ -1,13 +1,15 @@
 # make run   - install what is missing, build and start the program
 # make test  - install what is missing, build and run the whole test suite
+# make install - build the program and install it under PREFIX (/usr/local), staged under DESTDIR if given
 # make bench - build and run the benchmarks
 # make fuzz  - build the fuzz targets (clang) and run each for FUZZ_SECONDS (60)
 PRESET ?= $(if $(CI),ci,dev)
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run test install bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -23,6 +25,11 @@ run: build
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# Only what is installed is built: the program and the bridge library.
+install: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target coinquill ReRIrar
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 bench: build
 	bash scripts/run-bench.sh $(BUILD_DIR)/bench

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core unzip
   poppler-utils strace
+  desktop-file-utils shared-mime-info libxml2-utils
   libfinance-qif-perl
   clang libclang-rt-dev
 )
