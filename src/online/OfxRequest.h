@@ -87,6 +87,10 @@ struct StatementRequest
 // financial institution (NAME):", the component's text and its code.
 bool GetStatement(const StatementRequest &request);
 
+// Shows a statement download's failure in the error window, as GetStatement
+// does: the account's name, the component's text and its code.
+void ShowStatementError(const QString &accountName, const QString &error, int code);
+
 // Ends the online request under way at once, for a progress window's Cancel;
 // the request then fails as canceled. Nothing happens when none runs.
 void AbortOnlineRequest();
