@@ -305,6 +305,13 @@ int BankStatement_ReadOFXDataFile(const char *path)
     });
 }
 
+int BankStatement_ReadCardAnswer(void)
+{
+    return guardedOperation(bankStatement1, [] {
+        return bankStatement1.ReadAnswerOf(ccStatement1);
+    });
+}
+
 const char *BankStatement_AccountId(void)
 {
     return guardedText(bankStatement1, [&] {
@@ -349,6 +356,13 @@ int CCStatement_ReadOFXDataFile(const char *path)
 {
     return guardedOperation(ccStatement1, [&] {
         return ccStatement1.ReadOFXDataFile(text(path));
+    });
+}
+
+int CCStatement_ReadBankAnswer(void)
+{
+    return guardedOperation(ccStatement1, [] {
+        return ccStatement1.ReadAnswerOf(bankStatement1);
     });
 }
 

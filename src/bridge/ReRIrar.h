@@ -45,6 +45,12 @@ int BankStatement_GetStatement(const char *user, const char *password, const cha
                                const char *url, const char *fid, const char *fiorg, const char *startDate,
                                const char *endDate, int accountType, const char *appId, const char *appVersion);
 int BankStatement_ReadOFXDataFile(const char *path);
+/* Reads the bank statements of the answer that CCStatement_GetStatement last
+ * received (an institution may answer a card request for a bank account too),
+ * as BankStatement_GetStatement reads its own answer. Fails with 104 when the
+ * answer holds no bank statement, or when the card component holds no answer
+ * (its last operation was no successful download, or Initialize came since). */
+int BankStatement_ReadCardAnswer(void);
 const char *BankStatement_AccountId(void);
 /* The statements read, one per account, in document order; the transactions
  * of statement i are those from BankStatement_StatementFirstTx(i) on, BankStatement_StatementTxCount(i) of them. */
@@ -68,6 +74,12 @@ int CCStatement_GetStatement(const char *user, const char *password, const char 
                              const char *fid, const char *fiorg, const char *startDate, const char *endDate,
                              const char *appId, const char *appVersion);
 int CCStatement_ReadOFXDataFile(const char *path);
+/* Reads the credit-card statements of the answer that BankStatement_GetStatement
+ * last received, as CCStatement_GetStatement reads its own answer. Fails with
+ * 104 when the answer holds no card statement, or when the bank component
+ * holds no answer (its last operation was no successful download, or
+ * Initialize came since). */
+int CCStatement_ReadBankAnswer(void);
 const char *CCStatement_CardNumber(void);
 /* The statements read, one per account, in document order; the transactions
  * of statement i are those from CCStatement_StatementFirstTx(i) on, CCStatement_StatementTxCount(i) of them. */

@@ -5,6 +5,8 @@
 
 #include "app/core/App.h"
 #include "app/core/Clock.h"
+#include "bridge/ReRIrar.h"
+#include "platform/ofxkit/OfxTransport.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 
@@ -66,10 +68,30 @@ bool ImportDirectConnect(AppDatabase &db, int accountId, const QString &accountN
     storing.bank = !request.creditCard && !request.investment;
     storing.card = request.creditCard;
     storing.investment = request.investment;
+    const StatementKind asked = request.investment ? StatementKind::Investment
+                                : request.creditCard ? StatementKind::Card
+                                                     : StatementKind::Bank;
+    // An institution may answer a bank request with card statements too, or
+    // a card request with bank statements: the other component reads them
+    // out of this same answer (never out of an earlier one).
+    if (!request.investment) {
+        const int code = request.creditCard ? BankStatement_ReadCardAnswer() : CCStatement_ReadBankAnswer();
+        if (code == 0) {
+            storing.bank = storing.card = true;
+        } else if (code != OfxKit::ErrorNoStatement) {
+            ShowStatementError(accountName,
+                               BridgeText(request.creditCard ? BankStatement_GetLastError2()
+                                                             : CCStatement_GetLastError2()),
+                               code);
+            return false;
+        }
+    }
     // The statement asked for goes to this account; a statement of another
-    // account the institution added goes to that account.
+    // account the institution added, or of the other kind, goes to that account.
     const QString ownNumber = plainNumber(request.accountNumber);
-    storing.accountOf = [&](const QString &number, qsizetype statements) {
+    storing.accountOf = [&](StatementKind kind, const QString &number, qsizetype statements) {
+        if (kind != asked)
+            return -1;
         const QString plain = plainNumber(number);
         return statements == 1 || plain.isEmpty() || plain == ownNumber ? accountId : -1;
     };

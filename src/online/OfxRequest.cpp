@@ -193,13 +193,16 @@ bool GetStatement(const StatementRequest &r)
     };
     frame.lastError = [&] { return BridgeText(lastError()); };
     frame.config = [&](const QString &setting) { config(setting.toUtf8().constData()); };
-    frame.report = [&](const QString &error, int code) {
-        App::ShowError(QStringLiteral("The following error occurred while connecting to your financial institution (") +
-                           r.accountName + QStringLiteral("):\n\n") + error + QStringLiteral(" (") +
-                           QString::number(code) + u')',
-                       0, QStringLiteral("OFX.GetStatement"));
-    };
+    frame.report = [&](const QString &error, int code) { ShowStatementError(r.accountName, error, code); };
     return RunReadingRequest(frame);
+}
+
+void ShowStatementError(const QString &accountName, const QString &error, int code)
+{
+    App::ShowError(QStringLiteral("The following error occurred while connecting to your financial institution (") +
+                       accountName + QStringLiteral("):\n\n") + error + QStringLiteral(" (") + QString::number(code) +
+                       u')',
+                   0, QStringLiteral("OFX.GetStatement"));
 }
 
 } // namespace OfxImport

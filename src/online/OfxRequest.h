@@ -89,6 +89,10 @@ struct StatementRequest
 // financial institution (NAME):", the component's text and its code.
 bool GetStatement(const StatementRequest &request);
 
+// Shows a statement download's failure in the error window, as GetStatement
+// does: the account's name, the component's text and its code.
+void ShowStatementError(const QString &accountName, const QString &error, int code);
+
 // Ends the online request under way at once, for a progress window's Cancel;
 // the request then fails as canceled. No further request goes out until
 // AllowOnlineRequests: a Cancel between two requests of one operation (the

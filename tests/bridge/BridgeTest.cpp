@@ -3,6 +3,7 @@
 
 #include "bridge/ReRIrar.h"
 
+#include "MisbehavingOfxServer.h"
 #include "OfxTestBank.h"
 #include "platform/ofxkit/OfxTransport.h"
 #include "support/TestFolders.h"
@@ -140,6 +141,90 @@ TEST_F(Bridge, BankStatementDownloadSendsTheAccountTypeAsAWord)
                                          "TESTBANK", "01/01/2024", "02/01/2024", 7, "QWIN", "2100"),
               0);
     EXPECT_TRUE(m_bank.Received().contains("<ACCTTYPE>CHECKING"));
+}
+
+// An HTTP reply of the test server: an OFX answer with the given message sets.
+QByteArray ofxReply(const QByteArray &messageSets)
+{
+    const QByteArray body = "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS>"
+                            "<DTSERVER>20240210<LANGUAGE>ENG</SONRS></SIGNONMSGSRSV1>" + messageSets + "</OFX>";
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/x-ofx\r\nContent-Length: " + QByteArray::number(body.size())
+           + "\r\n\r\n" + body;
+}
+
+const QByteArray kBankSet = "<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><STMTRS>"
+                            "<CURDEF>USD<BANKACCTFROM><BANKID>021000021<ACCTID>100011112222<ACCTTYPE>CHECKING"
+                            "</BANKACCTFROM><BANKTRANLIST><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-10"
+                            "<FITID>B1</STMTTRN></BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1>";
+const QByteArray kCardSet = "<CREDITCARDMSGSRSV1><CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>"
+                            "<CCSTMTRS><CURDEF>USD<CCACCTFROM><ACCTID>4111222233334444</CCACCTFROM><BANKTRANLIST>"
+                            "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240106<TRNAMT>-7.5<FITID>C1</STMTTRN>"
+                            "<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240107<TRNAMT>2<FITID>C2</STMTTRN>"
+                            "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1>";
+
+TEST_F(Bridge, TheOtherKindOfStatementIsReadOnlyFromTheLastAnswer)
+{
+    MisbehavingOfxServer server(MisbehavingOfxServer::Mode::Reply);
+    ASSERT_TRUE(server.Start());
+    const QByteArray address = server.Url().toUtf8();
+    const auto bankDownload = [&] {
+        settings(BankStatement_Config, "OFXDateFormat=YYYYMMdd");
+        return BankStatement_GetStatement(kUser, kPassword, "100011112222", "021000021", address.constData(), "1234",
+                                          "TESTBANK", "01/01/2024", "02/10/2024", 0, "QWIN", "2100");
+    };
+    const int noStatement = OfxKit::ErrorNoStatement;
+
+    // Nothing downloaded yet; a file the bank component read is no answer.
+    EXPECT_EQ(CCStatement_ReadBankAnswer(), noStatement);
+    const QByteArray path = (kFixtures + QStringLiteral("/checking.ofx")).toUtf8();
+    ASSERT_EQ(BankStatement_ReadOFXDataFile(path.constData()), 0);
+    EXPECT_EQ(CCStatement_ReadBankAnswer(), noStatement);
+    EXPECT_EQ(CCStatement_TxCount(), 0);
+
+    // An answer to a bank request with a card statement beside the bank's.
+    server.reply = ofxReply(kBankSet + kCardSet);
+    ASSERT_EQ(bankDownload(), 0) << BankStatement_GetLastError2();
+    ASSERT_EQ(CCStatement_ReadBankAnswer(), 0) << CCStatement_GetLastError2();
+    EXPECT_EQ(CCStatement_StatementCount(), 1);
+    EXPECT_EQ(copy(CCStatement_StatementAccountId(0)), "4111222233334444");
+    EXPECT_EQ(CCStatement_TxCount(), 2);
+    EXPECT_EQ(copy(CCStatement_TxFITID(1)), "C2");
+    EXPECT_EQ(copy(CCStatement_TxAmount(0)), "-7.5");
+    // The bank component keeps its own statement.
+    EXPECT_EQ(BankStatement_TxCount(), 1);
+    EXPECT_EQ(copy(BankStatement_TxFITID(0)), "B1");
+
+    // The next answer holds the bank statement only: the card statements of
+    // the last one are gone.
+    server.reply = ofxReply(kBankSet);
+    ASSERT_EQ(bankDownload(), 0);
+    EXPECT_EQ(CCStatement_ReadBankAnswer(), noStatement);
+    EXPECT_EQ(copy(CCStatement_GetLastError2()), "The answer holds no credit-card statement.");
+    EXPECT_EQ(CCStatement_TxCount(), 0);
+
+    // A failed download, and a reset, leave no answer to read.
+    server.reply = ofxReply(kBankSet + kCardSet);
+    ASSERT_EQ(bankDownload(), 0);
+    server.reply = ofxReply("<BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STATUS><CODE>2000<SEVERITY>ERROR</STATUS>"
+                            "</STMTTRNRS></BANKMSGSRSV1>" + kCardSet);
+    EXPECT_EQ(bankDownload(), 2000);
+    EXPECT_EQ(CCStatement_ReadBankAnswer(), noStatement);
+    server.reply = ofxReply(kBankSet + kCardSet);
+    ASSERT_EQ(bankDownload(), 0);
+    Initialize();
+    EXPECT_EQ(CCStatement_ReadBankAnswer(), noStatement);
+    EXPECT_EQ(CCStatement_TxCount(), 0);
+
+    // The reverse: an answer to a card request with a bank statement beside.
+    settings(CCStatement_Config, "OFXDateFormat=YYYYMMdd");
+    ASSERT_EQ(CCStatement_GetStatement(kUser, kPassword, "4111222233334444", address.constData(), "1234", "TESTBANK",
+                                       "01/01/2024", "02/10/2024", "QWIN", "2100"),
+              0)
+        << CCStatement_GetLastError2();
+    ASSERT_EQ(BankStatement_ReadCardAnswer(), 0) << BankStatement_GetLastError2();
+    EXPECT_EQ(BankStatement_TxCount(), 1);
+    EXPECT_EQ(copy(BankStatement_StatementAccountId(0)), "100011112222");
+    EXPECT_EQ(CCStatement_TxCount(), 2);
 }
 
 TEST_F(Bridge, InvestmentRequestsIncludeTransactionsAfterInitialize)

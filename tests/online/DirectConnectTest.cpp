@@ -23,7 +23,12 @@ class NoQuestions final : public OfxImport::OfxImportQuestions
 {
 public:
     std::optional<int> transferAccount;
-    std::optional<int> ChooseOfxAccount() override { return std::nullopt; }
+    int accountQuestions = 0;
+    std::optional<int> ChooseOfxAccount() override
+    {
+        ++accountQuestions;
+        return std::nullopt;
+    }
     std::optional<int> ChooseInvestmentTransferAccount() override { return transferAccount; }
 };
 
@@ -171,14 +176,19 @@ TEST_F(DirectConnectTest, UnbalancedTagIsDeclaredAndTheRequestRepeatedAtMostTwic
 }
 
 // A bank's answer to a statement request, with the given statements inside
-// its bank message set.
-QByteArray bankAnswer(const QByteArray &statements)
+// its bank message set and, when given, card statements inside its
+// credit-card message set.
+QByteArray bankAnswer(const QByteArray &statements, const QByteArray &cardStatements = QByteArray())
 {
-    const QByteArray body = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\n"
-                            "CHARSET:1252\r\nCOMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>\r\n"
-                            "<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS><DTSERVER>20240210120000"
-                            "<LANGUAGE>ENG</SONRS></SIGNONMSGSRSV1>\r\n<BANKMSGSRSV1>"
-                            + statements + "</BANKMSGSRSV1>\r\n</OFX>\r\n";
+    QByteArray body = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\n"
+                      "CHARSET:1252\r\nCOMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>\r\n"
+                      "<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS><DTSERVER>20240210120000"
+                      "<LANGUAGE>ENG</SONRS></SIGNONMSGSRSV1>\r\n";
+    if (!statements.isEmpty())
+        body += "<BANKMSGSRSV1>" + statements + "</BANKMSGSRSV1>\r\n";
+    if (!cardStatements.isEmpty())
+        body += "<CREDITCARDMSGSRSV1>" + cardStatements + "</CREDITCARDMSGSRSV1>\r\n";
+    body += "</OFX>\r\n";
     return "HTTP/1.1 200 OK\r\nContent-Type: application/x-ofx\r\nContent-Length: " + QByteArray::number(body.size())
            + "\r\n\r\n" + body;
 }
@@ -200,6 +210,25 @@ QByteArray wrapper(const QByteArray &statements)
     return "<STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>" + statements + "</STMTTRNRS>\r\n";
 }
 
+// One CCSTMTRS of a card, with transactions of (FITID, amount); closeList
+// false leaves its transaction list unclosed.
+QByteArray cardStatement(const QByteArray &card, const QByteArray &currency,
+                         std::initializer_list<std::pair<const char *, const char *>> transactions,
+                         bool closeList = true)
+{
+    QByteArray text = "<CCSTMTRS><CURDEF>" + currency + "<CCACCTFROM><ACCTID>" + card
+                      + "</CCACCTFROM><BANKTRANLIST><DTSTART>20240101<DTEND>20240210\r\n";
+    for (const auto &[fitId, amount] : transactions)
+        text += QByteArray("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240106<TRNAMT>") + amount + "<FITID>" + fitId
+                + "<NAME>Card shop " + fitId + "</STMTTRN>\r\n";
+    return text + (closeList ? "</BANKTRANLIST>" : "") + "<LEDGERBAL><BALAMT>0<DTASOF>20240210</LEDGERBAL></CCSTMTRS>";
+}
+
+QByteArray cardWrapper(const QByteArray &statements)
+{
+    return "<CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>" + statements + "</CCSTMTTRNRS>\r\n";
+}
+
 class DirectConnectAnswers : public DirectConnectTest
 {
 protected:
@@ -211,11 +240,11 @@ protected:
     }
 
     // The account set up for Direct Connect against the server under test.
-    int givenAnsweredAccount(const QString &name, const QString &number)
+    int givenAnsweredAccount(const QString &name, const QString &number, int type = 0)
     {
-        const int id = givenDirectConnectAccount(name, 0, number);
-        db->SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET OfxBankUrl = ? WHERE ID = ?"),
-                               {m_server.Url(), id}, true);
+        const int id = givenDirectConnectAccount(name, type, number);
+        db->SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET OfxBankUrl = ?, OfxCreditCardUrl = ? WHERE ID = ?"),
+                               {m_server.Url(), m_server.Url(), id}, true);
         return id;
     }
     int rowsIn(int account)
@@ -302,6 +331,115 @@ TEST_F(DirectConnectAnswers, AnAmountBeyondWhatTheProgramHoldsRefusesTheAnswer)
               0);
     EXPECT_EQ(lastDate(checking), kLastDate);
     EXPECT_TRUE(received.isEmpty());
+}
+
+TEST_F(DirectConnectAnswers, TheCardStatementOfABankAnswerGoesToTheCardAccount)
+{
+    ASSERT_TRUE(m_server.Start());
+    const int checking = givenAnsweredAccount(QStringLiteral("Checking"), QStringLiteral("100011112222"));
+    const int card = givenAccount(QStringLiteral("Visa"), 1);
+    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET LastFourDigits = '4111-2222-3333-4444' WHERE ID = ?"),
+                           {card}, true);
+    // The card statement is matched by its number; the empty statement of a
+    // card the data file does not know brings nothing and asks nothing.
+    m_server.reply = bankAnswer(wrapper(statement("100011112222", currency, {{"A-1", "-10.00"}, {"A-2", "-20.00"}})),
+                                cardWrapper(cardStatement("4111222233334444", currency, {{"C-1", "-7.50"}}) +
+                                            cardStatement("4999000011112222", currency, {})));
+    QList<OfxImport::FileResult::Received> received;
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), received, questions));
+    EXPECT_EQ(rowsIn(checking), 2);
+    EXPECT_EQ(rowsIn(card), 1);
+    EXPECT_EQ(db->GetAccountBalance(card, false), Money::fromString(QStringLiteral("-7.50")));
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0].accountId, checking);
+    EXPECT_EQ(received[0].newIds.size(), 2);
+    EXPECT_EQ(received[1].accountId, card);
+    EXPECT_EQ(received[1].newIds.size(), 1);
+    EXPECT_EQ(questions.accountQuestions, 0);
+    EXPECT_EQ(lastDate(checking), kNow);
+    EXPECT_TRUE(user->errors.isEmpty());
+
+    // The next answer holds the bank statement only: the card account gets
+    // nothing, neither from this answer nor again from the last one.
+    Clock::setFixed(kNow.addDays(1));
+    m_server.reply = bankAnswer(wrapper(statement("100011112222", currency, {{"A-3", "-1.00"}})));
+    received.clear();
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), received, questions));
+    EXPECT_EQ(rowsIn(checking), 3);
+    EXPECT_EQ(rowsIn(card), 1);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].accountId, checking);
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+TEST_F(DirectConnectAnswers, TheBankStatementOfACardAnswerGoesToTheBankAccount)
+{
+    ASSERT_TRUE(m_server.Start());
+    const int card = givenAnsweredAccount(QStringLiteral("Visa"), QStringLiteral("4111222233334444"), 1);
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET LastFourDigits = '100011112222' WHERE ID = ?"),
+                           {checking}, true);
+    // The card statement asked for is empty; the only statement with
+    // transactions is the bank's, and it goes to the account of its number,
+    // not to the card asked about.
+    m_server.reply = bankAnswer(wrapper(statement("100011112222", currency, {{"B-1", "-3.00"}})),
+                                cardWrapper(cardStatement("4111222233334444", currency, {})));
+    QList<OfxImport::FileResult::Received> received;
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, card, QStringLiteral("Visa"), received, questions));
+    EXPECT_EQ(rowsIn(card), 0);
+    EXPECT_EQ(rowsIn(checking), 1);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].accountId, checking);
+    EXPECT_EQ(lastDate(card), kNow);
+
+    // A bank statement of an account the data file does not know is offered
+    // to the user; cancelling that stores nothing, the card's rows included.
+    Clock::setFixed(kNow.addDays(1));
+    m_server.reply = bankAnswer(wrapper(statement("999988887777", currency, {{"X-1", "-4.00"}})),
+                                cardWrapper(cardStatement("4111222233334444", currency, {{"C-1", "-2.00"}})));
+    received.clear();
+    EXPECT_FALSE(OfxImport::ImportDirectConnect(*db, card, QStringLiteral("Visa"), received, questions));
+    EXPECT_EQ(questions.accountQuestions, 1);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(lastDate(card), kNow);
+    EXPECT_TRUE(received.isEmpty());
+}
+
+TEST_F(DirectConnectAnswers, TheCardPartOfABankAnswerIsReadAsTheBankPartIs)
+{
+    ASSERT_TRUE(m_server.Start());
+    const int checking = givenAnsweredAccount(QStringLiteral("Checking"), QStringLiteral("100011112222"));
+    const int card = givenAccount(QStringLiteral("Visa"), 1);
+    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET LastFourDigits = '4111222233334444' WHERE ID = ?"),
+                           {card}, true);
+    // An amount that is no number in the card statement refuses the whole
+    // answer, with the reader's words, and stores nothing.
+    m_server.reply = bankAnswer(wrapper(statement("100011112222", currency, {{"A-1", "-10.00"}})),
+                                cardWrapper(cardStatement("4111222233334444", currency, {{"C-1", "abc"}})));
+    QList<OfxImport::FileResult::Received> received;
+    EXPECT_FALSE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), received, questions));
+    ASSERT_EQ(user->errors.size(), 1);
+    const QString message = user->errors.at(0).message;
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The following error occurred while connecting to your financial "
+                                                  "institution (Checking):\n\n")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\"abc\""))) << message.toStdString();
+    EXPECT_EQ(user->errors.at(0).location, "OFX.GetStatement");
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(lastDate(checking), kLastDate);
+    EXPECT_TRUE(received.isEmpty());
+
+    // An element left unclosed in the card statement: the tag declared for
+    // the repeated request also reads the card part.
+    user->errors.clear();
+    m_server.reply =
+        bankAnswer(wrapper(statement("100011112222", currency, {{"A-1", "-10.00"}})),
+                   cardWrapper(cardStatement("4111222233334444", currency, {{"C-1", "-7.50"}}, false)));
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), received, questions));
+    EXPECT_EQ(m_server.requests.size(), 3);
+    EXPECT_EQ(rowsIn(checking), 1);
+    EXPECT_EQ(rowsIn(card), 1);
+    EXPECT_TRUE(user->errors.isEmpty());
 }
 
 TEST(OfxRequestFrame, RetriesOnlyAfterAnUnbalancedTagAndAtMostTwice)

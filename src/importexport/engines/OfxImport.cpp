@@ -175,12 +175,7 @@ bool walkInvestment(TxRange range, const SecurityTickers &tickers, TransactionSt
     return true;
 }
 
-enum class Kind
-{
-    Bank,
-    Card,
-    Investment,
-};
+using Kind = StatementKind;
 
 // One statement of the file: its kind, its place in its component's
 // transaction list, and what identifies its account.
@@ -466,7 +461,10 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
     try {
         // Every question comes before anything is stored.
         for (StatementRef &statement : statements) {
-            statement.accountId = storing.accountOf ? storing.accountOf(statement.number, statements.size()) : -1;
+            const auto ofItsKind = std::count_if(statements.cbegin(), statements.cend(),
+                                                 [&](const StatementRef &s) { return s.kind == statement.kind; });
+            statement.accountId =
+                storing.accountOf ? storing.accountOf(statement.kind, statement.number, ofItsKind) : -1;
             if (statement.accountId == -1)
                 statement.accountId = MatchAccountByNumber(db, statement.number);
             if (statement.accountId == -1) {

@@ -133,6 +133,13 @@ struct FileResult
 // stores nothing; a failed walk rolls everything back.
 FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &questions, WalkContext &context);
 
+enum class StatementKind
+{
+    Bank,
+    Card,
+    Investment,
+};
+
 // Which statements the bridge's components hold (read from a file or
 // downloaded) are to be stored, and how their accounts are found.
 struct StatementStoring
@@ -140,10 +147,11 @@ struct StatementStoring
     bool bank = false;
     bool card = false;
     bool investment = false;
-    // The account of a statement with that account number, given the number
-    // of statements that hold transactions; -1 leaves it to the match by
-    // number and, failing that, to the user. Unset: always -1.
-    std::function<int(const QString &number, qsizetype statements)> accountOf;
+    // The account of a statement of that kind with that account number,
+    // given the number of statements of its kind that hold transactions; -1
+    // leaves it to the match by number and, failing that, to the user.
+    // Unset: always -1.
+    std::function<int(StatementKind kind, const QString &number, qsizetype statements)> accountOf;
     // Runs inside the database transaction once every statement is stored,
     // before the commit (a database error throws DatabaseException).
     std::function<void(AppDatabase &db)> alsoStore;

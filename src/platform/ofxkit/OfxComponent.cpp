@@ -228,7 +228,7 @@ int OfxComponent::ParseAnswer(const QByteArray &bytes, OfxDocument &document, bo
     return CheckStatus(document, document.FindPath(OfxDocument::Root, {"SIGNONMSGSRSV1", "PINCHTRNRS"}));
 }
 
-int OfxComponent::Send(const QByteArray &request, OfxDocument &document)
+int OfxComponent::Send(const QByteArray &request, OfxDocument &document, QByteArray *answer)
 {
     ClearResults();
     OfxLog::Append(m_logPath, QStringLiteral("Request to ") + m_url, request);
@@ -245,7 +245,17 @@ int OfxComponent::Send(const QByteArray &request, OfxDocument &document)
         return Fail(exchange.code, exchange.error);
     }
     OfxLog::Append(m_logPath, QStringLiteral("Answer from ") + m_url, exchange.body);
-    return ParseAnswer(exchange.body, document, true);
+    const int code = ParseAnswer(exchange.body, document, true);
+    if (code == 0 && answer)
+        *answer = exchange.body;
+    return code;
+}
+
+int OfxComponent::ReadAnswer(const QByteArray &bytes, const QSet<QByteArray> &extraTags, OfxDocument &document)
+{
+    ClearResults();
+    m_extraTags.unite(extraTags);
+    return ParseAnswer(bytes, document, true);
 }
 
 std::optional<QByteArray> OfxComponent::Finished(OfxSgmlWriter &writer)

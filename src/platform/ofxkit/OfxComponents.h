@@ -84,8 +84,12 @@ protected:
     // The header and sign-on of a request; the caller adds its message set.
     void WriteSignOn(OfxSgmlWriter &writer, bool withPasswordChange);
     // Sends the request and parses the answer into document; checks the
-    // sign-on status. Returns 0 or a failure code with the error set.
-    int Send(const QByteArray &request, OfxDocument &document);
+    // sign-on status. Returns 0 or a failure code with the error set. answer,
+    // when given, receives the answer's bytes once they parsed.
+    int Send(const QByteArray &request, OfxDocument &document, QByteArray *answer = nullptr);
+    // Parses an answer another component received, as Send parses its own:
+    // the elements that component declared may stay unclosed here too.
+    int ReadAnswer(const QByteArray &bytes, const QSet<QByteArray> &extraTags, OfxDocument &document);
     // The finished request, or nothing (the failure set) when the writer had
     // to refuse a value: nothing is sent then.
     std::optional<QByteArray> Finished(OfxSgmlWriter &writer);
@@ -204,6 +208,13 @@ class StatementBase : public StatementReader
 public:
     void SetStartDate(const QString &value) { m_startDate = value; }
     void SetEndDate(const QString &value) { m_endDate = value; }
+    // Reads the statements of this component's kind out of the answer that
+    // other's last download received (an institution may answer a bank
+    // request with card statements too, or the reverse). Fails with
+    // ErrorNoStatement when the answer holds none of them, or when other has
+    // no answer: its last operation was no successful download, or it was
+    // reset since.
+    int ReadAnswerOf(const StatementBase &other);
 
     int TxCount() const { return static_cast<int>(m_transactions.size()); }
     QString TxTypeDescription(int index) const;
@@ -230,6 +241,8 @@ protected:
     OfxDocument m_document;
     std::vector<Tx> m_transactions;
     bool m_card;
+    // The answer of the last download, kept while its statements are held.
+    QByteArray m_answer;
 };
 
 class BankStatement : public StatementBase

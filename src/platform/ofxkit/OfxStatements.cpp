@@ -35,6 +35,7 @@ void StatementBase::ClearResults()
     m_transactions.clear();
     m_statements.clear();
     m_document = OfxDocument();
+    m_answer.clear();
 }
 
 const StatementBase::Tx *StatementBase::TxAt(int index) const
@@ -67,9 +68,28 @@ int StatementBase::Download()
     if (!request)
         return GetLastErrorCode();
     OfxDocument document;
-    if (const int code = Send(*request, document))
+    QByteArray answer;
+    if (const int code = Send(*request, document, &answer))
         return code;
-    return ReadStatement(document, false);
+    if (const int code = ReadStatement(document, false))
+        return code;
+    m_answer = answer;
+    return 0;
+}
+
+int StatementBase::ReadAnswerOf(const StatementBase &other)
+{
+    if (other.m_answer.isEmpty())
+        return Fail(ErrorNoStatement, QStringLiteral("No statement answer has been received."));
+    // Copied first: other may be this component itself.
+    const QByteArray answer = other.m_answer;
+    OfxDocument document;
+    if (const int code = ReadAnswer(answer, other.ExtraTags(), document))
+        return code;
+    if (const int code = ReadStatement(document, false))
+        return code;
+    m_answer = answer;
+    return 0;
 }
 
 int StatementReader::ReadOFXDataFile(const QString &path)
