@@ -86,6 +86,25 @@ Money BareBalance(AppDatabase &db, int account)
                              rs->field(QStringLiteral("t")).doubleValue() + rs->field(QStringLiteral("s")).doubleValue());
 }
 
+int BareGroupedBalances(sqldb::Database &db)
+{
+    auto rs = db.select(QStringLiteral(
+        "SELECT a.ID, IFNULL(a.InitialBalance, 0) + IFNULL(o.s, 0) + IFNULL(t.s, 0) + IFNULL(p.s, 0) FROM Accounts a "
+        "LEFT JOIN (SELECT AccountID AS ID, TOTAL(Deposit) - TOTAL(Withdrawal) AS s FROM Transactions "
+        "GROUP BY AccountID) o ON o.ID = a.ID "
+        "LEFT JOIN (SELECT CategoryID AS ID, TOTAL(Withdrawal * IFNULL(Rate, 1)) - TOTAL(Deposit * IFNULL(Rate, 1)) "
+        "AS s FROM Transactions GROUP BY CategoryID) t ON t.ID = a.ID "
+        "LEFT JOIN (SELECT CategoryID AS ID, TOTAL(Withdrawal * IFNULL(Rate, 1)) - TOTAL(Deposit * IFNULL(Rate, 1)) "
+        "AS s FROM Splits WHERE TransactionID IS NOT NULL GROUP BY CategoryID) p ON p.ID = a.ID "
+        "WHERE a.Type >= 0 AND a.Type <= 6"));
+    int accounts = 0;
+    for (; rs && !rs->eof(); rs->moveNext()) {
+        benchmark::DoNotOptimize(rs->fieldAt(1).doubleValue());
+        ++accounts;
+    }
+    return accounts;
+}
+
 int BareRegisterRead(AppDatabase &db, int account)
 {
     int rows = 0;
