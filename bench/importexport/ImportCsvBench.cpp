@@ -7,6 +7,7 @@
 #include "importexport/engines/CsvImport.h"
 #include "importexport/engines/DuplicateCheck.h"
 #include "importexport/engines/ImportQuestions.h"
+#include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
 #include "support/BenchCleanup.h"
@@ -128,6 +129,9 @@ void BareInsert_Rows(benchmark::State &state)
         auto target = newTarget();
         AppDatabase &db = *target->db;
         state.ResumeTiming();
+        // The page cache the import widens for its write, so the floor is the
+        // cost of the rows and their indexes alone.
+        sqldb::LargeWriteCache cache(db);
         db.BeginTransactionFailsafe();
         sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, "
                                                    "CategoryID, Withdrawal, Deposit, Memo, Status, Status2, "

@@ -4,6 +4,7 @@
 
 #include "importexport/engines/ImportQuestions.h"
 #include "importexport/engines/QifImport.h"
+#include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
 #include "support/BenchData.h"
@@ -108,6 +109,9 @@ void BareInsert_QifRows(benchmark::State &state)
         auto target = newTarget();
         AppDatabase &db = *target->db;
         state.ResumeTiming();
+        // The page cache the import widens for its write, so the floor is the
+        // cost of the rows and their indexes alone.
+        sqldb::LargeWriteCache cache(db);
         db.BeginTransactionFailsafe();
         sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Number, "
                                                    "PayeeID, CategoryID, Withdrawal, Deposit, Memo, Status, Status2) "

@@ -7,6 +7,7 @@
 
 #include "bridge/ReRIrar.h"
 #include "importexport/engines/OfxImport.h"
+#include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
 #include "support/BenchData.h"
@@ -129,6 +130,9 @@ void KitReadPlusBareInsert_Transactions(benchmark::State &state)
         Initialize();
         if (BankStatement_ReadOFXDataFile(path.constData()) != 0)
             state.SkipWithError("the kit did not read the file");
+        // The page cache the import widens for its write, so the floor is the
+        // cost of the rows and their indexes alone.
+        sqldb::LargeWriteCache cache(db);
         db.BeginTransactionFailsafe();
         sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, "
                                                    "CategoryID, Withdrawal, Deposit, Rate, Memo, Status, Status2, "

@@ -88,15 +88,19 @@ Money BareBalance(AppDatabase &db, int account)
 
 int BareGroupedBalances(sqldb::Database &db)
 {
-    auto rs = db.select(QStringLiteral(
-        "SELECT a.ID, IFNULL(a.InitialBalance, 0) + IFNULL(o.s, 0) + IFNULL(t.s, 0) + IFNULL(p.s, 0) FROM Accounts a "
-        "LEFT JOIN (SELECT AccountID AS ID, TOTAL(Deposit) - TOTAL(Withdrawal) AS s FROM Transactions "
-        "GROUP BY AccountID) o ON o.ID = a.ID "
-        "LEFT JOIN (SELECT CategoryID AS ID, TOTAL(Withdrawal * IFNULL(Rate, 1)) - TOTAL(Deposit * IFNULL(Rate, 1)) "
-        "AS s FROM Transactions GROUP BY CategoryID) t ON t.ID = a.ID "
-        "LEFT JOIN (SELECT CategoryID AS ID, TOTAL(Withdrawal * IFNULL(Rate, 1)) - TOTAL(Deposit * IFNULL(Rate, 1)) "
-        "AS s FROM Splits WHERE TransactionID IS NOT NULL GROUP BY CategoryID) p ON p.ID = a.ID "
-        "WHERE a.Type >= 0 AND a.Type <= 6"));
+    const QString listed = QStringLiteral("SELECT ID FROM Accounts WHERE Type >= 0 AND Type <= 6");
+    auto rs = db.select(
+        QStringLiteral(
+            "SELECT a.ID, IFNULL(a.InitialBalance, 0) + IFNULL(m.s, 0) FROM Accounts a LEFT JOIN ("
+            "SELECT ID, TOTAL(x) AS s FROM ("
+            "SELECT AccountID AS ID, IFNULL(Deposit, 0) - IFNULL(Withdrawal, 0) AS x FROM Transactions "
+            "WHERE +AccountID IN (%1) "
+            "UNION ALL SELECT CategoryID, (IFNULL(Withdrawal, 0) - IFNULL(Deposit, 0)) * IFNULL(Rate, 1) "
+            "FROM Transactions WHERE +CategoryID IN (%1) "
+            "UNION ALL SELECT CategoryID, (IFNULL(Withdrawal, 0) - IFNULL(Deposit, 0)) * IFNULL(Rate, 1) "
+            "FROM Splits WHERE +CategoryID IN (%1) AND TransactionID IS NOT NULL LIMIT -1) GROUP BY ID) m "
+            "ON m.ID = a.ID WHERE a.Type >= 0 AND a.Type <= 6")
+            .arg(listed));
     int accounts = 0;
     for (; rs && !rs->eof(); rs->moveNext()) {
         benchmark::DoNotOptimize(rs->fieldAt(1).doubleValue());

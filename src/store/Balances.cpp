@@ -155,32 +155,35 @@ Money AppDatabase::GetPreviousBalance(int accountId, const QDate &beforeDate, bo
 
 QHash<int, Money> AppDatabase::GetAccountBalances()
 {
-    // The three sources are each summed by account in one pass over their
-    // table, under the rules and rounding of GetAccountBalance with no date
-    // bound and every status; summing whole ten-thousandths gives the same
-    // figures in any order. An investment account's own rows are summed twice,
-    // all of them and its cash movements only, and its type chooses.
+    // The rows of the three sources, each as its account and its amount in
+    // ten-thousandths under the rules and rounding of GetAccountBalance (no
+    // date bound, every status), are summed by account in one grouping;
+    // whole ten-thousandths add up to the same figures in any order. An
+    // investment account's own rows are summed twice, all of them and its cash
+    // movements only, and its type chooses.
+    //
+    // Each table is read once from start to end: through the account indexes
+    // every account's rows would be fetched page by page again for each
+    // account (the unary + keeps the engine from them). The rows are reduced
+    // to their two or three numbers before they are sorted for the grouping
+    // (LIMIT -1 keeps that step apart), so the sort stays small.
     const BalanceRules rules;
-    const QString listed = QStringLiteral("Type >= 0 AND Type <= 6");
-    const QString listedHere = QStringLiteral("a.Type >= 0 AND a.Type <= 6");
+    const QString listed = QStringLiteral("SELECT ID FROM Accounts WHERE Type >= 0 AND Type <= 6");
     const QString statement =
         QStringLiteral(
             "SELECT a.ID AS ID, a.InitialBalance AS InitialBalance, "
-            "CASE WHEN IFNULL(a.Type, 0) = %1 THEN IFNULL(o.CashRows, 0) ELSE IFNULL(o.AllRows, 0) END "
-            "+ IFNULL(i.Movement, 0) + IFNULL(s.Movement, 0) AS Movement "
-            "FROM Accounts a "
-            "LEFT JOIN (SELECT t.AccountID AS ID, SUM(%2) AS AllRows, SUM(CASE WHEN %3 THEN %2 ELSE 0 END) AS CashRows "
-            "FROM Transactions t WHERE t.AccountID IN (SELECT ID FROM Accounts WHERE %6) GROUP BY t.AccountID) o "
-            "ON o.ID = a.ID "
-            "LEFT JOIN (SELECT t.CategoryID AS ID, SUM(%4) AS Movement FROM Transactions t "
-            "WHERE t.CategoryID IN (SELECT ID FROM Accounts WHERE %6) GROUP BY t.CategoryID) i ON i.ID = a.ID "
-            "LEFT JOIN (SELECT s.CategoryID AS ID, SUM(%5) AS Movement FROM Splits s "
-            "WHERE s.CategoryID IN (SELECT ID FROM Accounts WHERE %6) AND s.TransactionID IS NOT NULL "
-            "GROUP BY s.CategoryID) s ON s.ID = a.ID "
-            "WHERE %7")
+            "IFNULL(CASE WHEN IFNULL(a.Type, 0) = %1 THEN m.CashRows ELSE m.AllRows END, 0) AS Movement "
+            "FROM Accounts a LEFT JOIN ("
+            "SELECT ID, SUM(Amount) AS AllRows, SUM(CASE WHEN Cash THEN Amount ELSE 0 END) AS CashRows FROM ("
+            "SELECT t.AccountID AS ID, %2 AS Amount, %3 AS Cash FROM Transactions t WHERE +t.AccountID IN (%6) "
+            "UNION ALL SELECT t.CategoryID, %4, 1 FROM Transactions t WHERE +t.CategoryID IN (%6) "
+            "UNION ALL SELECT s.CategoryID, %5, 1 FROM Splits s "
+            "WHERE +s.CategoryID IN (%6) AND s.TransactionID IS NOT NULL "
+            "LIMIT -1) GROUP BY ID) m ON m.ID = a.ID "
+            "WHERE a.Type >= 0 AND a.Type <= 6")
             .arg(QString::number(kInvestmentAccountType), ownAmount(rules, QStringLiteral("t.")),
                  investmentCashRow(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("t.")),
-                 transferAmount(rules, QStringLiteral("s.")), listed, listedHere);
+                 transferAmount(rules, QStringLiteral("s.")), listed);
     QHash<int, Money> balances;
     RecordSetPtr rs = SqlSelectFailsafe(statement);
     for (; !rs->eof(); rs->moveNext()) {

@@ -26,7 +26,7 @@ public:
     LargeWriteCache &operator=(const LargeWriteCache &) = delete;
 
     // The room for new pages beyond the file's size, and the ceiling, in KiB.
-    static constexpr long long kGrowthKiB = 64 * 1024;
+    static constexpr long long kGrowthKiB = 256 * 1024;
     static constexpr long long kCeilingKiB = 1024 * 1024;
 
 private:
