@@ -240,7 +240,7 @@ TEST_F(Balances, AllBalancesAtOnceEqualEachAccountsOwn)
         Tx tx;
         tx.account = accounts[i % 7];
         tx.category = i % 3 == 0 ? QVariant(food) : QVariant(accounts[(i * 5 + 1) % 7]);
-        (i % 2 ? tx.withdrawal : tx.deposit) = 10.0 + i / 3.0;
+        (i % 2 ? tx.withdrawal : tx.deposit) = 10.0 + i * i / 7.0;
         tx.rate = i % 4 == 0 ? QVariant(1.0 / 3.0) : QVariant();
         tx.status = i % 3;
         tx.status2 = (i + 1) % 3;
