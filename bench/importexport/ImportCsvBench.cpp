@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -130,8 +131,9 @@ void BareInsert_Rows(benchmark::State &state)
         AppDatabase &db = *target->db;
         state.ResumeTiming();
         // The page cache the import widens for its write, so the floor is the
-        // cost of the rows and their indexes alone.
-        sqldb::LargeWriteCache cache(db);
+        // cost of the rows and their indexes alone; given back before the
+        // file goes.
+        std::optional<sqldb::LargeWriteCache> cache(std::in_place, db);
         db.BeginTransactionFailsafe();
         sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, "
                                                    "CategoryID, Withdrawal, Deposit, Memo, Status, Status2, "
@@ -151,6 +153,7 @@ void BareInsert_Rows(benchmark::State &state)
                 state.SkipWithError("insert failed");
         }
         db.CommitTransactionFailsafe();
+        cache.reset();
         state.PauseTiming();
         target.reset();
         state.ResumeTiming();

@@ -22,6 +22,8 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace {
 
 constexpr int kPayees = 500;
@@ -131,8 +133,9 @@ void KitReadPlusBareInsert_Transactions(benchmark::State &state)
         if (BankStatement_ReadOFXDataFile(path.constData()) != 0)
             state.SkipWithError("the kit did not read the file");
         // The page cache the import widens for its write, so the floor is the
-        // cost of the rows and their indexes alone.
-        sqldb::LargeWriteCache cache(db);
+        // cost of the rows and their indexes alone; given back before the
+        // file goes.
+        std::optional<sqldb::LargeWriteCache> cache(std::in_place, db);
         db.BeginTransactionFailsafe();
         sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, "
                                                    "CategoryID, Withdrawal, Deposit, Rate, Memo, Status, Status2, "
@@ -156,6 +159,7 @@ void KitReadPlusBareInsert_Transactions(benchmark::State &state)
             benchmark::DoNotOptimize(payee);
         }
         db.CommitTransactionFailsafe();
+        cache.reset();
         state.PauseTiming();
         target.reset();
         state.ResumeTiming();
