@@ -5,6 +5,7 @@
 
 #include "importexport/engines/QifExport.h"
 #include "store/AppDatabase.h"
+#include "support/BenchCleanup.h"
 #include "support/BenchData.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +29,7 @@ struct Fixture
 Fixture &fixture()
 {
     static Fixture *f = [] {
-        auto *made = new Fixture;
+        auto *made = BenchData::DeleteAtEnd(new Fixture);
         made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
         AppDatabase &db = *made->db;
         db.BeginTransactionFailsafe();
@@ -95,5 +96,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchData::DeleteFixtures();
     return 0;
 }

@@ -1,13 +1,16 @@
-// A CSV import of 100,000 rows into one account (reading, import rules,
-// payees, categories and storing), beside a bare insert of the same rows; and
+// A CSV import of 10,000 to 500,000 rows into one account (reading, import
+// rules, payees, categories and storing), beside a bare insert of the same
+// rows into a file with the same indexes; and
 // the duplicate search of 2,000 new rows against 100,000 stored ones, beside
 // the one select that reads those stored rows.
 
 #include "importexport/engines/CsvImport.h"
 #include "importexport/engines/DuplicateCheck.h"
 #include "importexport/engines/ImportQuestions.h"
+#include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
+#include "support/BenchCleanup.h"
 #include "support/BenchData.h"
 
 #include "ImportBenchRows.h"
@@ -17,8 +20,10 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -28,13 +33,13 @@ using ImportBenchRows::kRows;
 using ImportBenchRows::Row;
 using ImportBenchRows::rows;
 
-QString writeCsv(const QString &path)
+QString writeCsv(const QString &path, int count)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         std::abort();
     QByteArray text = "Date,Number,Payee,Amount,Memo,Category\r\n";
-    for (const Row &row : rows()) {
+    for (const Row &row : rows(count)) {
         text += row.date.toString(QStringLiteral("MM/dd/yyyy")).toUtf8() + ',' + row.number.toUtf8() + ",\"" +
                 row.payee.toUtf8() + "\",\"" + row.amount.toString(2).toUtf8() + "\"," + row.memo.toUtf8() + ',' +
                 row.category.toUtf8() + "\r\n";
@@ -74,16 +79,19 @@ std::unique_ptr<ImportTarget> newTarget()
     return target;
 }
 
-QString csvPath()
+QString csvPath(int count)
 {
     static QTemporaryDir folder;
-    static const QString path = writeCsv(folder.filePath(QStringLiteral("rows.csv")));
-    return path;
+    static QHash<int, QString> paths;
+    if (!paths.contains(count))
+        paths.insert(count, writeCsv(folder.filePath(QStringLiteral("rows%1.csv").arg(count)), count));
+    return paths.value(count);
 }
 
-void ImportCsv_100000Rows(benchmark::State &state)
+void ImportCsv_Rows(benchmark::State &state)
 {
-    const QString path = csvPath();
+    const int count = static_cast<int>(state.range(0));
+    const QString path = csvPath(count);
     CsvImport::Settings settings;
     settings.bank = true;
     settings.startingRow = 2;
@@ -104,28 +112,34 @@ void ImportCsv_100000Rows(benchmark::State &state)
         state.ResumeTiming();
         const CsvImport::Result result = CsvImport::ImportCsv(path, *target->db, answers, settings);
         state.PauseTiming();
-        if (result.outcome != CsvImport::Result::Outcome::Imported || result.newTransactionIds.size() != kRows)
+        if (result.outcome != CsvImport::Result::Outcome::Imported || result.newTransactionIds.size() != count)
             state.SkipWithError("the import did not store every row");
         target.reset();
         state.ResumeTiming();
     }
+    ImportBenchRows::perRow(state);
 }
 
 // The floor: the same rows, with the payee and category ids the import gives
 // them already known, inserted in one transaction through one prepared insert.
-void BareInsert_100000Rows(benchmark::State &state)
+void BareInsert_Rows(benchmark::State &state)
 {
+    const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto target = newTarget();
         AppDatabase &db = *target->db;
         state.ResumeTiming();
+        // The page cache the import widens for its write, so the floor is the
+        // cost of the rows and their indexes alone; given back before the
+        // file goes.
+        std::optional<sqldb::LargeWriteCache> cache(std::in_place, db);
         db.BeginTransactionFailsafe();
         sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, "
                                                    "CategoryID, Withdrawal, Deposit, Memo, Status, Status2, "
                                                    "AccountID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         int i = 0;
-        for (const Row &row : rows()) {
+        for (const Row &row : rows(count)) {
             const bool deposit = row.amount.raw() > 0;
             // The payee and category ids the import gives these rows.
             const int payeeId = 1 + i % kPayees;
@@ -139,10 +153,12 @@ void BareInsert_100000Rows(benchmark::State &state)
                 state.SkipWithError("insert failed");
         }
         db.CommitTransactionFailsafe();
+        cache.reset();
         state.PauseTiming();
         target.reset();
         state.ResumeTiming();
     }
+    ImportBenchRows::perRow(state);
 }
 
 // 100,000 stored rows in the account over five years, and 2,000 new ones in
@@ -156,7 +172,7 @@ struct DuplicateFixture
 DuplicateFixture &duplicates()
 {
     static DuplicateFixture *f = [] {
-        auto *made = new DuplicateFixture;
+        auto *made = BenchData::DeleteAtEnd(new DuplicateFixture);
         made->target = newTarget();
         AppDatabase &db = *made->target->db;
         const int account = made->target->account;
@@ -215,8 +231,8 @@ void DuplicateFloor_SelectStoredRows(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(ImportCsv_100000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BareInsert_100000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+IMPORT_BENCH_SIZES(ImportCsv_Rows);
+IMPORT_BENCH_SIZES(BareInsert_Rows);
 BENCHMARK(DuplicateCheck_2000New_100000Stored)->Unit(benchmark::kMillisecond);
 BENCHMARK(DuplicateFloor_SelectStoredRows)->Unit(benchmark::kMillisecond);
 
@@ -226,5 +242,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchData::DeleteFixtures();
     return 0;
 }

@@ -1,9 +1,10 @@
-// A QIF import of 100,000 transactions into one account (reading, checking
-// every amount and date, payees, categories and storing), beside a bare insert
-// of the same rows.
+// A QIF import of 10,000 to 500,000 transactions into one account (reading,
+// checking every amount and date, payees, categories and storing), beside a
+// bare insert of the same rows into a file with the same indexes.
 
 #include "importexport/engines/ImportQuestions.h"
 #include "importexport/engines/QifImport.h"
+#include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
 #include "support/BenchData.h"
@@ -15,24 +16,25 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <vector>
 
 namespace {
 
 using ImportBenchRows::kPayees;
-using ImportBenchRows::kRows;
 using ImportBenchRows::Row;
 using ImportBenchRows::rows;
 
-QString writeQif(const QString &path)
+QString writeQif(const QString &path, int count)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         std::abort();
     QByteArray text = "!Account\r\nNChecking\r\nTBank\r\n^\r\n!Type:Bank\r\n";
-    for (const Row &row : rows()) {
+    for (const Row &row : rows(count)) {
         text += "D" + row.date.toString(QStringLiteral("M/d/yy")).toUtf8() + "\r\nT" + row.amount.toString(2).toUtf8() +
                 "\r\nP" + row.payee.toUtf8() + "\r\nL" + row.category.toUtf8() + "\r\n";
         if (!row.number.isEmpty())
@@ -70,16 +72,19 @@ std::unique_ptr<ImportTarget> newTarget()
     return target;
 }
 
-QString qifPath()
+QString qifPath(int count)
 {
     static QTemporaryDir folder;
-    static const QString path = writeQif(folder.filePath(QStringLiteral("rows.qif")));
-    return path;
+    static QHash<int, QString> paths;
+    if (!paths.contains(count))
+        paths.insert(count, writeQif(folder.filePath(QStringLiteral("rows%1.qif").arg(count)), count));
+    return paths.value(count);
 }
 
-void ImportQif_100000Transactions(benchmark::State &state)
+void ImportQif_Transactions(benchmark::State &state)
 {
-    const QString path = qifPath();
+    const int count = static_cast<int>(state.range(0));
+    const QString path = qifPath(count);
     for (auto _ : state) {
         state.PauseTiming();
         auto target = newTarget();
@@ -87,28 +92,34 @@ void ImportQif_100000Transactions(benchmark::State &state)
         state.ResumeTiming();
         const QifImport::Result result = QifImport::ImportQif(path, *target->db, answers, QifImport::Settings{});
         state.PauseTiming();
-        if (result.outcome != QifImport::Result::Outcome::Imported || result.newTransactionIds.size() != kRows)
+        if (result.outcome != QifImport::Result::Outcome::Imported || result.newTransactionIds.size() != count)
             state.SkipWithError("the import did not store every row");
         target.reset();
         state.ResumeTiming();
     }
+    ImportBenchRows::perRow(state);
 }
 
 // The floor: the same rows, with the payee and category ids the import gives
 // them already known, inserted in one transaction through one prepared insert.
-void BareInsert_100000QifRows(benchmark::State &state)
+void BareInsert_QifRows(benchmark::State &state)
 {
+    const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto target = newTarget();
         AppDatabase &db = *target->db;
         state.ResumeTiming();
+        // The page cache the import widens for its write, so the floor is the
+        // cost of the rows and their indexes alone; given back before the
+        // file goes.
+        std::optional<sqldb::LargeWriteCache> cache(std::in_place, db);
         db.BeginTransactionFailsafe();
         sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Number, "
                                                    "PayeeID, CategoryID, Withdrawal, Deposit, Memo, Status, Status2) "
                                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         int i = 0;
-        for (const Row &row : rows()) {
+        for (const Row &row : rows(count)) {
             const bool deposit = row.amount.raw() > 0;
             const int payeeId = 1 + i % kPayees;
             const int categoryId = 100 + (i % 5) * 5 + i % 20;
@@ -121,16 +132,18 @@ void BareInsert_100000QifRows(benchmark::State &state)
                 state.SkipWithError("insert failed");
         }
         db.CommitTransactionFailsafe();
+        cache.reset();
         state.PauseTiming();
         target.reset();
         state.ResumeTiming();
     }
+    ImportBenchRows::perRow(state);
 }
 
 } // namespace
 
-BENCHMARK(ImportQif_100000Transactions)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BareInsert_100000QifRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+IMPORT_BENCH_SIZES(ImportQif_Transactions);
+IMPORT_BENCH_SIZES(BareInsert_QifRows);
 
 int main(int argc, char **argv)
 {

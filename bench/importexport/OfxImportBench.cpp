@@ -1,39 +1,48 @@
-// An OFX file of 100,000 bank transactions imported into one account (the
-// kit's read, the walk through the bridge, the FITID check, import rules,
-// payees and storing), beside the floor: the kit's read of the same file with
-// every field fetched through the bridge, plus a bare insert of the same rows
-// through one prepared statement in one transaction.
+// An OFX file of 10,000 to 500,000 bank transactions imported into one
+// account (the kit's read, the walk through the bridge, the FITID check,
+// import rules, payees and storing), beside the floor: the kit's read of the
+// same file with every field fetched through the bridge, plus a bare insert of
+// the same rows through one prepared statement in one transaction, into a file
+// with the same indexes.
 
 #include "bridge/ReRIrar.h"
 #include "importexport/engines/OfxImport.h"
+#include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
 #include "support/BenchData.h"
+
+#include "ImportBenchRows.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 
-constexpr int kRows = 100000;
 constexpr int kPayees = 500;
 
-QString statementPath()
+QString statementPath(int count)
 {
     static QTemporaryDir folder;
-    static const QString path = [] {
-        const QString file = folder.filePath(QStringLiteral("statement.ofx"));
+    static QHash<int, QString> paths;
+    if (paths.contains(count))
+        return paths.value(count);
+    const QString path = [&] {
+        const QString file = folder.filePath(QStringLiteral("statement%1.ofx").arg(count));
         QByteArray text = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
                           "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n<OFX>\n<BANKMSGSRSV1><STMTTRNRS>"
                           "<TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><STMTRS><CURDEF>USD<BANKACCTFROM>"
                           "<BANKID>021000021<ACCTID>555000111<ACCTTYPE>CHECKING</BANKACCTFROM><BANKTRANLIST>"
                           "<DTSTART>20200101<DTEND>20241231\n";
-        text.reserve(kRows * 160);
-        for (int i = 0; i < kRows; ++i) {
+        text.reserve(count * 160);
+        for (int i = 0; i < count; ++i) {
             const QDate date = QDate(2020, 1, 1).addDays(i % 1800);
             const qint64 cents = (i % 2 ? 1 : -1) * static_cast<qint64>(100 + (i * 37) % 500000);
             text += "<STMTTRN><TRNTYPE>" + QByteArray(i % 2 ? "CREDIT" : "DEBIT") + "<DTPOSTED>" +
@@ -50,6 +59,7 @@ QString statementPath()
         out.write(text);
         return file;
     }();
+    paths.insert(count, path);
     return path;
 }
 
@@ -82,9 +92,10 @@ public:
     std::optional<int> ChooseInvestmentTransferAccount() override { return std::nullopt; }
 };
 
-void ImportOfx_100000Transactions(benchmark::State &state)
+void ImportOfx_Transactions(benchmark::State &state)
 {
-    const QString path = statementPath();
+    const int count = static_cast<int>(state.range(0));
+    const QString path = statementPath(count);
     for (auto _ : state) {
         state.PauseTiming();
         auto target = newTarget();
@@ -95,11 +106,12 @@ void ImportOfx_100000Transactions(benchmark::State &state)
         state.ResumeTiming();
         const OfxImport::FileResult result = OfxImport::ImportOfx(path, *target->db, answers, context);
         state.PauseTiming();
-        if (result.accountId != target->account || ids.size() != kRows)
+        if (result.accountId != target->account || ids.size() != count)
             state.SkipWithError("the import did not store every transaction");
         target.reset();
         state.ResumeTiming();
     }
+    ImportBenchRows::perRow(state);
 }
 
 QString copy(const char *text)
@@ -109,9 +121,9 @@ QString copy(const char *text)
 
 // The floor: the kit reads the file and every field is fetched through the
 // bridge; the rows, their payee ids already known, are inserted bare.
-void KitReadPlusBareInsert_100000Transactions(benchmark::State &state)
+void KitReadPlusBareInsert_Transactions(benchmark::State &state)
 {
-    const QByteArray path = statementPath().toUtf8();
+    const QByteArray path = statementPath(static_cast<int>(state.range(0))).toUtf8();
     for (auto _ : state) {
         state.PauseTiming();
         auto target = newTarget();
@@ -120,6 +132,10 @@ void KitReadPlusBareInsert_100000Transactions(benchmark::State &state)
         Initialize();
         if (BankStatement_ReadOFXDataFile(path.constData()) != 0)
             state.SkipWithError("the kit did not read the file");
+        // The page cache the import widens for its write, so the floor is the
+        // cost of the rows and their indexes alone; given back before the
+        // file goes.
+        std::optional<sqldb::LargeWriteCache> cache(std::in_place, db);
         db.BeginTransactionFailsafe();
         sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, "
                                                    "CategoryID, Withdrawal, Deposit, Rate, Memo, Status, Status2, "
@@ -143,16 +159,18 @@ void KitReadPlusBareInsert_100000Transactions(benchmark::State &state)
             benchmark::DoNotOptimize(payee);
         }
         db.CommitTransactionFailsafe();
+        cache.reset();
         state.PauseTiming();
         target.reset();
         state.ResumeTiming();
     }
+    ImportBenchRows::perRow(state);
 }
 
 } // namespace
 
-BENCHMARK(ImportOfx_100000Transactions)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(KitReadPlusBareInsert_100000Transactions)->Unit(benchmark::kMillisecond)->Iterations(3);
+IMPORT_BENCH_SIZES(ImportOfx_Transactions);
+IMPORT_BENCH_SIZES(KitReadPlusBareInsert_Transactions);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

@@ -1,6 +1,8 @@
 // From start to the first page: a main window opens the last file, a data
-// file of 100,000 transactions, and shows its overview. The floor beside it
-// is opening the same file and reading its schema version, nothing else.
+// file of 100,000 transactions in 30 accounts with its indexes, and shows its
+// overview. The floors beside it: opening the same file and reading its schema
+// version, nothing else; and that plus the sidebar's sums in one grouped
+// statement.
 //
 // CQ_BENCH_KEEP=<path> leaves a copy of the generated file there (a sample
 // file to look at the window with).
@@ -18,11 +20,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <vector>
 
 namespace {
 
 constexpr int kTransactions = 100000;
-constexpr int kAccounts = 40;
+constexpr int kAccounts = 30;
 
 QString &benchFile()
 {
@@ -30,26 +33,16 @@ QString &benchFile()
     return path;
 }
 
+// Accounts of every kind (some in euros, some closed) and the transactions
+// BenchData::AddTransactions generates: transfers, split lines, rates. The new
+// file has the indexes.
 void makeFile(const QString &path)
 {
     auto db = BenchData::CreateFile(path);
     db->BeginTransactionFailsafe();
     db->AddDefaultCategories();
-    for (int i = 0; i < kAccounts; ++i)
-        db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID) "
-                                              "VALUES (?, ?, ?, 1)"),
-                               {QStringLiteral("Account %1").arg(i, 2, 10, QLatin1Char('0')), i % 5, 100.0 * i},
-                               false);
-    auto first = db->SqlSelectFailsafe(QStringLiteral("SELECT MIN(ID) AS First FROM Accounts WHERE Type <> 10"));
-    const int firstAccount = first->field(QStringLiteral("First")).integerValue();
-    first.reset();
-    db->SqlExecuteFailsafe(
-        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
-                       "INSERT INTO Transactions (AccountID, TransactionDate, Number, Withdrawal, Deposit, Status) "
-                       "SELECT ?2 + (i % ?3), DATE('2020-01-01', '+' || (i % 1800) || ' days'), "
-                       "CAST(1000 + i AS TEXT), CASE WHEN i % 2 = 0 THEN (i % 10000) / 100.0 END, "
-                       "CASE WHEN i % 2 = 1 THEN (i % 7000) / 100.0 END, i % 3 FROM n"),
-        {kTransactions, firstAccount, kAccounts}, false);
+    const std::vector<int> accounts = BenchData::AddAccountsOfEveryKind(*db, kAccounts);
+    BenchData::AddTransactions(*db, kTransactions, accounts.front(), kAccounts, BenchData::FirstCategoryId(*db));
     db->CommitTransactionFailsafe();
     db->close();
 }
@@ -87,6 +80,25 @@ void BM_FloorOpenAndReadVersion(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FloorOpenAndReadVersion)->Unit(benchmark::kMillisecond);
+
+// The floor of the start: opening the file and reading the sidebar's sums,
+// every account's balance as plain sums in one grouped statement.
+void BM_FloorOpenAndGroupedSums(benchmark::State &state)
+{
+    for (auto _ : state) {
+        AppDatabase db;
+        db.setDatabaseFile(benchFile());
+        if (!db.connect())
+            state.SkipWithError("could not open");
+        auto rows = db.select(QStringLiteral("SELECT SchemaVersion FROM VantrelCoinquill WHERE ID = ?"), {1});
+        benchmark::DoNotOptimize(rows->field(QStringLiteral("SchemaVersion")).integerValue());
+        rows.reset();
+        if (BenchData::BareGroupedBalances(db) != kAccounts)
+            state.SkipWithError("the sums did not cover every account");
+        db.close();
+    }
+}
+BENCHMARK(BM_FloorOpenAndGroupedSums)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "prefs/Preferences.h"
 #include "platform/sql/SqlRecordSet.h"
 #include "store/AppDatabase.h"
+#include "support/BenchCleanup.h"
 #include "support/BenchData.h"
 #include "support/WidgetBenchMain.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -41,7 +42,7 @@ struct Fixture
 Fixture &fixture()
 {
     static Fixture *f = [] {
-        auto *made = new Fixture;
+        auto *made = BenchData::DeleteAtEnd(new Fixture);
         made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
         AppDatabase &db = *made->db;
         db.BeginTransactionFailsafe();

@@ -6,6 +6,7 @@
 #include "editors/BulkWindow.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
+#include "support/BenchCleanup.h"
 #include "support/BenchData.h"
 #include "support/ScriptedInteraction.h"
 #include "support/WidgetBenchMain.h"
@@ -41,7 +42,7 @@ struct Fixture
 Fixture &fixture()
 {
     static Fixture *f = [] {
-        auto *made = new Fixture;
+        auto *made = BenchData::DeleteAtEnd(new Fixture);
         made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
         AppDatabase &db = *made->db;
         db.BeginTransactionFailsafe();

@@ -4,6 +4,7 @@
 
 #include "app/core/App.h"
 #include "store/AppDatabase.h"
+#include "support/BenchCleanup.h"
 #include "support/BenchData.h"
 #include "support/WidgetBenchMain.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
@@ -37,7 +38,7 @@ struct Fixture
 // the file is as an older version or another program wrote it.
 Fixture *makeFixture(bool withIndexes)
 {
-    auto *made = new Fixture;
+    auto *made = BenchData::DeleteAtEnd(new Fixture);
     made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
     AppDatabase &db = *made->db;
     db.BeginTransactionFailsafe();

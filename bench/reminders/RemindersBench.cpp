@@ -9,6 +9,7 @@
 #include "reminders/ReminderRegistration.h"
 #include "reminders/RepeatRule.h"
 #include "store/AppDatabase.h"
+#include "support/BenchCleanup.h"
 #include "support/BenchData.h"
 #include "support/WidgetBenchMain.h"
 
@@ -34,7 +35,7 @@ struct Fixture
 Fixture &fixture()
 {
     static Fixture *f = [] {
-        auto *made = new Fixture;
+        auto *made = BenchData::DeleteAtEnd(new Fixture);
         made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
         AppDatabase &db = *made->db;
         db.BeginTransactionFailsafe();

@@ -5,6 +5,7 @@
 #include "platform/sql/SqlRecordSet.h"
 #include "reports/engine/CashFlowEngine.h"
 #include "store/AppDatabase.h"
+#include "support/BenchCleanup.h"
 #include "support/BenchData.h"
 
 #include <benchmark/benchmark.h>
@@ -36,7 +37,7 @@ struct Fixture
 Fixture &fixture()
 {
     static Fixture *f = [] {
-        auto *made = new Fixture;
+        auto *made = BenchData::DeleteAtEnd(new Fixture);
         made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
         AppDatabase &db = *made->db;
         db.BeginTransactionFailsafe();
@@ -152,5 +153,6 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "%zu engine totals, %zu bare totals, %d differ\n", engine.size(), bare.size(), differences);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchData::DeleteFixtures();
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "search/TransactionSearch.h"
 #include "store/AppDatabase.h"
+#include "support/BenchCleanup.h"
 #include "support/BenchData.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +30,7 @@ struct Fixture
 Fixture &fixture()
 {
     static Fixture *f = [] {
-        auto *made = new Fixture;
+        auto *made = BenchData::DeleteAtEnd(new Fixture);
         made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
         AppDatabase &db = *made->db;
         db.BeginTransactionFailsafe();
@@ -126,5 +127,6 @@ int main(int argc, char **argv)
     fixture();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchData::DeleteFixtures();
     return 0;
 }

@@ -1,11 +1,12 @@
 // A sidebar refresh (rebuild of all rows with every folder open, then the
 // balance column as the selection redraws it) on a generated file of 100,000
 // transactions over 30 accounts of all kinds, beside bare SQL sums of the same
-// 30 balances.
+// 30 balances, one statement per account and all in one grouped statement.
 
 #include "app/core/App.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
+#include "support/BenchCleanup.h"
 #include "support/BenchData.h"
 #include "support/WidgetBenchMain.h"
 #include "ui/mainwindow/ContentsList.h"
@@ -36,7 +37,7 @@ struct Fixture
 Fixture &fixture()
 {
     static Fixture *f = [] {
-        auto *made = new Fixture;
+        auto *made = BenchData::DeleteAtEnd(new Fixture);
         made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
         AppDatabase &db = *made->db;
         db.BeginTransactionFailsafe();
@@ -102,10 +103,20 @@ void SidebarRefresh_BareSqlSums(benchmark::State &state)
     }
 }
 
+// The floor of one grouped statement: the same balances as plain sums, all
+// accounts at once.
+void SidebarRefresh_BareGroupedSums(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BenchData::BareGroupedBalances(*f.db));
+}
+
 } // namespace
 
 BENCHMARK(SidebarRefresh_AllFoldersOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(SidebarRefresh_BareSqlSums)->Unit(benchmark::kMillisecond);
+BENCHMARK(SidebarRefresh_BareGroupedSums)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -2,6 +2,7 @@
 // 30 accounts, beside the bare SQL that reads the same rows.
 
 #include "store/AppDatabase.h"
+#include "support/BenchCleanup.h"
 #include "support/BenchData.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +31,7 @@ struct Fixture
 Fixture &fixture()
 {
     static Fixture *f = [] {
-        auto *made = new Fixture;
+        auto *made = BenchData::DeleteAtEnd(new Fixture);
         made->db = BenchData::CreateFile(made->folder.filePath(QStringLiteral("bench.cqd")));
         AppDatabase &db = *made->db;
         db.BeginTransactionFailsafe();
@@ -153,5 +154,6 @@ int main(int argc, char **argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    BenchData::DeleteFixtures();
     return 0;
 }

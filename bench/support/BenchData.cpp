@@ -86,6 +86,29 @@ Money BareBalance(AppDatabase &db, int account)
                              rs->field(QStringLiteral("t")).doubleValue() + rs->field(QStringLiteral("s")).doubleValue());
 }
 
+int BareGroupedBalances(sqldb::Database &db)
+{
+    const QString listed = QStringLiteral("SELECT ID FROM Accounts WHERE Type >= 0 AND Type <= 6");
+    auto rs = db.select(
+        QStringLiteral(
+            "SELECT a.ID, IFNULL(a.InitialBalance, 0) + IFNULL(m.s, 0) FROM Accounts a LEFT JOIN ("
+            "SELECT ID, TOTAL(x) AS s FROM ("
+            "SELECT AccountID AS ID, IFNULL(Deposit, 0) - IFNULL(Withdrawal, 0) AS x FROM Transactions "
+            "WHERE +AccountID IN (%1) "
+            "UNION ALL SELECT CategoryID, (IFNULL(Withdrawal, 0) - IFNULL(Deposit, 0)) * IFNULL(Rate, 1) "
+            "FROM Transactions WHERE +CategoryID IN (%1) "
+            "UNION ALL SELECT CategoryID, (IFNULL(Withdrawal, 0) - IFNULL(Deposit, 0)) * IFNULL(Rate, 1) "
+            "FROM Splits WHERE +CategoryID IN (%1) AND TransactionID IS NOT NULL LIMIT -1) GROUP BY ID) m "
+            "ON m.ID = a.ID WHERE a.Type >= 0 AND a.Type <= 6")
+            .arg(listed));
+    int accounts = 0;
+    for (; rs && !rs->eof(); rs->moveNext()) {
+        benchmark::DoNotOptimize(rs->fieldAt(1).doubleValue());
+        ++accounts;
+    }
+    return accounts;
+}
+
 int BareRegisterRead(AppDatabase &db, int account)
 {
     int rows = 0;

@@ -8,6 +8,9 @@
 #include <vector>
 
 class AppDatabase;
+namespace sqldb {
+class Database;
+}
 
 namespace BenchData {
 
@@ -33,6 +36,11 @@ void AddTransactions(AppDatabase &db, int count, int firstAccount, int accountCo
 // The floor a balance is measured against: the same rows as plain sums, with
 // no rounding, rules or conversions.
 Money BareBalance(AppDatabase &db, int account);
+
+// The floor the sidebar's balances are measured against: every account's
+// balance of types 0 to 6 as plain sums (no rounding, rules or conversions) in
+// one grouped statement, each row read. Answers the accounts read.
+int BareGroupedBalances(sqldb::Database &db);
 
 // The floor a register is measured against: its three sources (own rows,
 // transfers in, split lines in) read with their payee names, every column

@@ -1,6 +1,7 @@
 #include "support/WidgetBenchMain.h"
 
 #include "app/core/App.h"
+#include "support/BenchCleanup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,7 @@ int RunWidgetBenchmarks(int argc, char **argv, const std::function<void(const QS
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     App::MainDatabase.reset();
+    DeleteFixtures();
     return 0;
 }
 

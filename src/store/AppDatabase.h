@@ -4,6 +4,7 @@
 #include "platform/sql/SqlDatabase.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -148,6 +149,10 @@ public:
     // ---- Balances --------------------------------------------------------------
     // In the account's own currency. An invalid asOf date means no date bound.
     virtual Money GetAccountBalance(int accountId, bool clearedOnly, const QDate &asOf = QDate());
+    // The current balance of every account of types 0 to 6, open or closed, by
+    // id: for each the same figure as GetAccountBalance(id, false), all from
+    // one grouped statement.
+    QHash<int, Money> GetAccountBalances();
     // The movement before beforeDate (required), without the initial balance.
     virtual Money GetPreviousBalance(int accountId, const QDate &beforeDate, bool clearedOnly);
 

@@ -27,6 +27,42 @@ struct BalanceRules
     bool reinvestWithoutCategoryCounts = false;
 };
 
+// What one row of the account's own adds, in ten-thousandths; table is the
+// column prefix ("t." or empty).
+QString ownAmount(const BalanceRules &rules, const QString &table)
+{
+    const QString withdrawal = raw(table + QStringLiteral("Withdrawal"));
+    const QString deposit = raw(table + QStringLiteral("Deposit"));
+    if (rules.reinvestWithoutCategoryCounts)
+        return deposit + QStringLiteral(" - ") + withdrawal;
+    return QStringLiteral("CASE WHEN IFNULL(%1InvestmentAction, 0) = 3 THEN %2 - %3 ELSE %3 - %2 END")
+        .arg(table, withdrawal, deposit);
+}
+
+// What a transfer into the account or a split line to it adds, in
+// ten-thousandths, at its rate where the rules convert.
+QString transferAmount(const BalanceRules &rules, const QString &table)
+{
+    auto converted = [&](const QString &column) {
+        const QString amount = table + column;
+        return rules.applyRate ? amount + QStringLiteral(" * IFNULL(%1Rate, 1)").arg(table) : amount;
+    };
+    return raw(converted(QStringLiteral("Withdrawal"))) + QStringLiteral(" - ") +
+           raw(converted(QStringLiteral("Deposit")));
+}
+
+// Whether a row of an investment account's own counts: only its cash
+// movements, see balanceStatement. table is the column prefix.
+QString investmentCashRow(const BalanceRules &rules, const QString &table)
+{
+    const QString cashOnly = rules.reinvestWithoutCategoryCounts
+        ? QStringLiteral("%1CategoryID IS NULL").arg(table)
+        : QStringLiteral("(%1CategoryID IS NULL AND (IFNULL(%1InvestmentAction, 0) <> 3 "
+                         "OR IFNULL(%1InvestmentDividend, 0) <> 0))")
+              .arg(table);
+    return QStringLiteral("(%1 OR IFNULL(%2InvestmentAction, 0) IN (6, 7))").arg(cashOnly, table);
+}
+
 // Builds the statement for one balance. Only fixed text of this file goes into
 // it; the account id is ?1 and the date text ?2.
 QString balanceStatement(bool clearedOnly, bool dateBound, const BalanceRules &rules)
@@ -41,14 +77,10 @@ QString balanceStatement(bool clearedOnly, bool dateBound, const BalanceRules &r
     // shares cost more), kept in the Withdrawal column as the form writes it.
     // Without a dividend (as statements import them) the shares were bought
     // with the whole dividend and no cash moved.
-    const QString cashOnly = rules.reinvestWithoutCategoryCounts
-        ? QStringLiteral("CategoryID IS NULL")
-        : QStringLiteral("(CategoryID IS NULL AND (IFNULL(InvestmentAction, 0) <> 3 "
-                         "OR IFNULL(InvestmentDividend, 0) <> 0))");
     QString own = QStringLiteral("AccountID = ?1 AND (IFNULL((SELECT Type FROM Accounts WHERE ID = ?1 LIMIT 1), 0) "
-                                 "<> %1 OR %2 OR IFNULL(InvestmentAction, 0) IN (6, 7))")
+                                 "<> %1 OR %2)")
                       .arg(kInvestmentAccountType)
-                      .arg(cashOnly);
+                      .arg(investmentCashRow(rules, QString()));
     QString transfersIn = QStringLiteral("CategoryID = ?1");
     QString splitLines = QStringLiteral("s.CategoryID = ?1 AND s.TransactionID IS NOT NULL");
     QString splitFrom = QStringLiteral("Splits s");
@@ -66,17 +98,9 @@ QString balanceStatement(bool clearedOnly, bool dateBound, const BalanceRules &r
         splitLines += QStringLiteral(" AND s.Status <> 0");
     }
 
-    auto converted = [&](const QString &amount, const QString &table) {
-        return rules.applyRate ? amount + QStringLiteral(" * IFNULL(%1Rate, 1)").arg(table) : amount;
-    };
-    const QString ownSum = rules.reinvestWithoutCategoryCounts
-        ? raw(QStringLiteral("Deposit")) + QStringLiteral(" - ") + raw(QStringLiteral("Withdrawal"))
-        : QStringLiteral("CASE WHEN IFNULL(InvestmentAction, 0) = 3 THEN %1 - %2 ELSE %2 - %1 END")
-              .arg(raw(QStringLiteral("Withdrawal")), raw(QStringLiteral("Deposit")));
-    const QString inSum = raw(converted(QStringLiteral("Withdrawal"), QString())) + QStringLiteral(" - ") +
-                          raw(converted(QStringLiteral("Deposit"), QString()));
-    const QString splitSum = raw(converted(QStringLiteral("s.Withdrawal"), QStringLiteral("s."))) +
-                             QStringLiteral(" - ") + raw(converted(QStringLiteral("s.Deposit"), QStringLiteral("s.")));
+    const QString ownSum = ownAmount(rules, QString());
+    const QString inSum = transferAmount(rules, QString());
+    const QString splitSum = transferAmount(rules, QStringLiteral("s."));
 
     return QStringLiteral("SELECT "
                           "(SELECT InitialBalance FROM Accounts WHERE ID = ?1 LIMIT 1) AS InitialBalance, "
@@ -127,4 +151,45 @@ Money AppDatabase::GetPreviousBalance(int accountId, const QDate &beforeDate, bo
     if (!beforeDate.isValid())
         return Money();
     return readBalance(*this, accountId, clearedOnly, beforeDate, rules).movement;
+}
+
+QHash<int, Money> AppDatabase::GetAccountBalances()
+{
+    // The rows of the three sources, each as its account and its amount in
+    // ten-thousandths under the rules and rounding of GetAccountBalance (no
+    // date bound, every status), are summed by account in one grouping;
+    // whole ten-thousandths add up to the same figures in any order. An
+    // investment account's own rows are summed twice, all of them and its cash
+    // movements only, and its type chooses.
+    //
+    // Each table is read once from start to end: through the account indexes
+    // every account's rows would be fetched page by page again for each
+    // account (the unary + keeps the engine from them). The rows are reduced
+    // to their two or three numbers before they are sorted for the grouping
+    // (LIMIT -1 keeps that step apart), so the sort stays small.
+    const BalanceRules rules;
+    const QString listed = QStringLiteral("SELECT ID FROM Accounts WHERE Type >= 0 AND Type <= 6");
+    const QString statement =
+        QStringLiteral(
+            "SELECT a.ID AS ID, a.InitialBalance AS InitialBalance, "
+            "IFNULL(CASE WHEN IFNULL(a.Type, 0) = %1 THEN m.CashRows ELSE m.AllRows END, 0) AS Movement "
+            "FROM Accounts a LEFT JOIN ("
+            "SELECT ID, SUM(Amount) AS AllRows, SUM(CASE WHEN Cash THEN Amount ELSE 0 END) AS CashRows FROM ("
+            "SELECT t.AccountID AS ID, %2 AS Amount, %3 AS Cash FROM Transactions t WHERE +t.AccountID IN (%6) "
+            "UNION ALL SELECT t.CategoryID, %4, 1 FROM Transactions t WHERE +t.CategoryID IN (%6) "
+            "UNION ALL SELECT s.CategoryID, %5, 1 FROM Splits s "
+            "WHERE +s.CategoryID IN (%6) AND s.TransactionID IS NOT NULL "
+            "LIMIT -1) GROUP BY ID) m ON m.ID = a.ID "
+            "WHERE a.Type >= 0 AND a.Type <= 6")
+            .arg(QString::number(kInvestmentAccountType), ownAmount(rules, QStringLiteral("t.")),
+                 investmentCashRow(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("t.")),
+                 transferAmount(rules, QStringLiteral("s.")), listed);
+    QHash<int, Money> balances;
+    RecordSetPtr rs = SqlSelectFailsafe(statement);
+    for (; !rs->eof(); rs->moveNext()) {
+        const Money initial = Money::fromDouble(rs->field(QStringLiteral("InitialBalance")).doubleValue());
+        balances.insert(rs->field(QStringLiteral("ID")).integerValue(),
+                        initial + Money::fromRaw(rs->field(QStringLiteral("Movement")).int64Value()));
+    }
+    return balances;
 }

@@ -216,3 +216,71 @@ TEST_F(Balances, ReinvestedDividendCountsTheCashItLeavesOver)
     }
     EXPECT_EQ(db->GetAccountBalance(broker, false, QDate(2024, 3, 14)), dollars(10));
 }
+
+// The sidebar takes every balance from one grouped statement; each figure must
+// be the one GetAccountBalance gives that account, over every kind of row.
+TEST_F(Balances, AllBalancesAtOnceEqualEachAccountsOwn)
+{
+    const int euro = givenCurrency(QStringLiteral("EUR"), 0.8);
+    const int broker = givenAccount(QStringLiteral("Broker"), 6, 250.0);
+    const int card = givenAccount(QStringLiteral("Card"), 1, -20.0, euro);
+    const int loan = givenAccount(QStringLiteral("Loan"), 3, -5000.0);
+    const int old = givenAccount(QStringLiteral("Old"), 2, 12.5);
+    exec(QStringLiteral("UPDATE Accounts SET Closed = '1' WHERE ID = ?"), {old});
+    const int unsetStart = givenAccount(QStringLiteral("No start"), 4);
+    exec(QStringLiteral("UPDATE Accounts SET InitialBalance = NULL WHERE ID = ?"), {unsetStart});
+    const int idle = givenAccount(QStringLiteral("Idle"), 5, 7.0);
+
+    givenTransaction(own(200.0, {}));
+    givenTransaction(own({}, 0.00005));
+    givenTransaction(own(0.12344, {}, {}, 2));
+    givenTransaction(own({}, {}));
+    const int accounts[] = {a, b, broker, card, loan, old, unsetStart};
+    for (int i = 0; i < 40; ++i) {
+        Tx tx;
+        tx.account = accounts[i % 7];
+        tx.category = i % 3 == 0 ? QVariant(food) : QVariant(accounts[(i * 5 + 1) % 7]);
+        (i % 2 ? tx.withdrawal : tx.deposit) = 10.0 + i * i / 7.0;
+        tx.rate = i % 4 == 0 ? QVariant(1.0 / 3.0) : QVariant();
+        tx.status = i % 3;
+        tx.status2 = (i + 1) % 3;
+        tx.date = i % 9 == 0 ? QVariant() : QVariant(QStringLiteral("2024-0%1-11").arg(1 + i % 9));
+        const int parent = givenTransaction(tx);
+        if (i % 5 == 0) {
+            givenSplit(parent, food, 3.0, {});
+            givenSplit(parent, accounts[(i + 3) % 7], {}, 4.123456, i % 2 ? QVariant(1.25) : QVariant(), 1);
+        }
+    }
+    givenSplit({}, card, 500.0, {}, {}, 1, 1); // a reminder's line
+    // The investment account's rows of every action, with and without a
+    // category and a dividend.
+    for (int action = 0; action <= 7; ++action) {
+        for (const QVariant &category : {QVariant(), QVariant(food), QVariant(a)}) {
+            exec(QStringLiteral("INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, Deposit, "
+                                "TransactionDate, InvestmentTransaction, InvestmentAction, InvestmentDividend) "
+                                "VALUES (?, ?, ?, ?, '2024-03-15', 1, ?, ?)"),
+                 {broker, category, action % 2 ? QVariant(3.5 + action) : QVariant(),
+                  action % 2 ? QVariant() : QVariant(1.25 * action), action,
+                  action == 3 && category.isNull() ? QVariant(100.0) : QVariant()});
+        }
+    }
+    // A category's own rows and rows to an account that does not exist are
+    // no account's balance.
+    Tx stray;
+    stray.account = food;
+    stray.category = a;
+    stray.deposit = 9.0;
+    givenTransaction(stray);
+    stray.account = 9999;
+    givenTransaction(stray);
+
+    const QHash<int, Money> all = db->GetAccountBalances();
+    const QList<int> listed{a, b, broker, card, loan, old, unsetStart, idle};
+    EXPECT_EQ(all.size(), listed.size());
+    for (int id : listed) {
+        ASSERT_TRUE(all.contains(id)) << id;
+        EXPECT_EQ(all.value(id), db->GetAccountBalance(id, false)) << id;
+    }
+    EXPECT_EQ(all.value(idle), dollars(7));
+    EXPECT_NE(all.value(broker), dollars(250)); // its rows did count
+}

@@ -5,6 +5,7 @@
 #include "importexport/engines/ImportLookups.h"
 #include "importexport/engines/ImportQuestions.h"
 #include "importexport/engines/ImportValues.h"
+#include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
@@ -158,6 +159,7 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
     if (const QString refusal = SettleDates(rows, order, Clock::today()); !refusal.isEmpty())
         return refused(refusal);
 
+    sqldb::LargeWriteCache cache(db);
     db.BeginTransactionFailsafe();
     try {
         RowStore store(db, result.accountId, settings.bank, result.newTransactionIds);

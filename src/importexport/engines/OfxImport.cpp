@@ -6,6 +6,7 @@
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
 #include "bridge/ReRIrar.h"
+#include "platform/sql/LargeWriteCache.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
@@ -501,6 +502,7 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
             progress.total += statement.range.count;
         std::optional<SecurityTickers> tickers;
 
+        sqldb::LargeWriteCache cache(db);
         db.BeginTransactionFailsafe();
         begun = true;
         for (const StatementRef &statement : std::as_const(statements)) {

@@ -6,6 +6,7 @@
 #include "importexport/engines/ImportQuestions.h"
 #include "importexport/engines/ImportValues.h"
 #include "importexport/engines/QifRecords.h"
+#include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlStatement.h"
 #include "app/core/Interaction.h"
 #include "store/AppDatabase.h"
@@ -617,6 +618,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
     }
 
     EventYield yield;
+    sqldb::LargeWriteCache cache(db);
     db.BeginTransactionFailsafe();
     try {
         Store store(db, settings, result.newTransactionIds);

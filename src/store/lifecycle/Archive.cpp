@@ -6,6 +6,7 @@
 #include "app/core/Money.h"
 #include "investments/InvestmentMath.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlBinding.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
@@ -95,6 +96,7 @@ bool pruneArchive(const QString &path, const QByteArray &key, const QString &cut
         return false;
     }
     try {
+        sqldb::LargeWriteCache cache(archive);
         archive.BeginTransactionFailsafe();
         deleteTransactions(archive, QStringLiteral(">"), cutOff);
         // A reminder's split lines go with it, as when a reminder is deleted.
@@ -195,6 +197,7 @@ DataFilePruning pruneDataFile(AppDatabase &db, const QDate &cutOffDay, const std
     const QString cutOff = sqldb::toSqlDate(cutOffDay);
     bool placed = false;
     try {
+        sqldb::LargeWriteCache cache(db);
         db.BeginTransactionFailsafe();
         EventYield yield;
         const QList<int> accounts =

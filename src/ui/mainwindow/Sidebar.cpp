@@ -207,6 +207,9 @@ void Sidebar::PopulateContentsList()
     if (haveReports)
         m_list.SetExpanded(reportsRow, Preferences::ReportsExpanded);
 
+    // Every balance of the rebuild comes from one grouped statement rather
+    // than a few statements per account.
+    const QHash<int, Money> balances = db.GetAccountBalances();
     int closedCount = 0;
     for (int type = kFirstAccountType; type <= kLastAccountType; ++type) {
         int openCount = 0;
@@ -218,7 +221,12 @@ void Sidebar::PopulateContentsList()
                     ++closedCount;
                 else
                     ++openCount;
-                StoreBalance(rs->field(QStringLiteral("ID")).integerValue());
+                const int id = rs->field(QStringLiteral("ID")).integerValue();
+                const auto known = balances.constFind(id);
+                if (known != balances.constEnd())
+                    m_balances[id] = *known;
+                else
+                    StoreBalance(id);
             }
         }
         if (openCount > 0) {

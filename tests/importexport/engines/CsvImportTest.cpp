@@ -7,6 +7,7 @@
 
 #include "app/core/Clock.h"
 #include "importexport/engines/ImportBounds.h"
+#include "platform/sql/LargeWriteCache.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -499,3 +500,35 @@ TEST_F(CsvImportTest, RoleEntriesNameTheirColumns)
 }
 
 } // namespace
+
+// A large import would read and write the same index pages again and again in
+// the engine's small default page cache: the store runs with a wide one, and
+// the file gets its own back however the import ends.
+TEST_F(CsvImportTest, TheStoreRunsWithAWidePageCacheAndGivesItBack)
+{
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Transactions WHEN NEW.Memo = 'boom' "
+                        "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    const qint64 before = scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        bool cancel;
+        CsvImport::Result::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"stored", "01/02/2024,,-5,A\n01/03/2024,,-6,B\n", false, CsvImport::Result::Outcome::Imported},
+        {"failed", "01/02/2024,,-5,A\n01/03/2024,,-6,B,boom\n", false, CsvImport::Result::Outcome::DatabaseError},
+        {"cancelled", "01/02/2024,,-5,A\n01/03/2024,,-6,B\n", true, CsvImport::Result::Outcome::Cancelled},
+    };
+    for (const Case &c : cases) {
+        QList<qint64> during;
+        settings.progress = [&](int, int) { during << scalar(QStringLiteral("PRAGMA cache_size")).toLongLong(); };
+        settings.cancelRequested = [&] { return c.cancel && !during.isEmpty(); }; // while storing
+        EXPECT_EQ(run(c.file).outcome, c.outcome) << c.name;
+        ASSERT_FALSE(during.isEmpty()) << c.name;
+        // A negative size is in KiB: room for the file and what the import adds.
+        EXPECT_LE(during.first(), -sqldb::LargeWriteCache::kGrowthKiB) << c.name;
+        EXPECT_EQ(scalar(QStringLiteral("PRAGMA cache_size")).toLongLong(), before) << c.name;
+    }
+}

@@ -1,0 +1,87 @@
+#include "platform/sql/LargeWriteCache.h"
+
+#include "platform/sql/SqlDatabase.h"
+
+#include <algorithm>
+
+namespace sqldb {
+
+namespace {
+
+// Runs one pragma without leaving its error state behind.
+class KeptError final
+{
+public:
+    explicit KeptError(Database &db)
+        : m_db(db)
+        , m_code(db.errorCode())
+        , m_message(db.errorMessage())
+    {
+    }
+    ~KeptError()
+    {
+        if (m_code != 0)
+            m_db.setError(m_code, m_message);
+        else
+            m_db.clearError();
+    }
+    KeptError(const KeptError &) = delete;
+    KeptError &operator=(const KeptError &) = delete;
+
+private:
+    Database &m_db;
+    int m_code;
+    QString m_message;
+};
+
+bool readNumber(Database &db, const QString &pragma, long long &value)
+{
+    auto rs = db.select(pragma);
+    if (!rs || rs->eof())
+        return false;
+    value = rs->fieldAt(0).int64Value();
+    return true;
+}
+
+// A pragma takes no bound values; the setting is always a whole number the
+// program computed itself, written as digits.
+QString cacheSizeStatement(long long setting)
+{
+    return QStringLiteral("PRAGMA cache_size = %1").arg(setting);
+}
+
+} // namespace
+
+LargeWriteCache::LargeWriteCache(Database &db)
+    : m_db(db)
+{
+    if (!db.isConnected())
+        return;
+    KeptError kept(db);
+    long long setting = 0;
+    long long pageSize = 0;
+    long long pageCount = 0;
+    if (!readNumber(db, QStringLiteral("PRAGMA cache_size"), setting) ||
+        !readNumber(db, QStringLiteral("PRAGMA page_size"), pageSize) ||
+        !readNumber(db, QStringLiteral("PRAGMA page_count"), pageCount) || pageSize <= 0)
+        return;
+    // A negative setting is a size in KiB, a positive one a number of pages.
+    const long long currentKiB = setting < 0 ? -setting : setting * pageSize / 1024;
+    const long long wantedKiB = std::min(pageCount * pageSize / 1024 + kGrowthKiB, kCeilingKiB);
+    if (wantedKiB <= currentKiB)
+        return;
+    if (db.execute(cacheSizeStatement(-wantedKiB))) {
+        m_widened = true;
+        m_before = setting;
+    }
+}
+
+LargeWriteCache::~LargeWriteCache()
+{
+    if (!m_widened || !m_db.isConnected())
+        return;
+    KeptError kept(m_db);
+    m_db.execute(cacheSizeStatement(m_before));
+}
+
+} // namespace sqldb
