@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace {
-const ListCell kEmptyCell;
-}
+ListRowStore::~ListRowStore() = default;
 
 ListBoxModel::ListBoxModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -151,25 +149,39 @@ void ListBoxModel::DeleteAllRows()
     if (tell)
         beginResetModel();
     m_rows.clear();
+    if (m_store)
+        m_store->Clear();
     m_shown.clear();
     m_filtered = false;
     if (tell)
         endResetModel();
 }
 
-const ListCell &ListBoxModel::Cell(int row, int column) const
+ListCell ListBoxModel::Cell(int row, int column) const
 {
     if (row < 0 || row >= rowCount())
-        return kEmptyCell;
+        return ListCell();
     return AllCell(FullIndex(row), column);
 }
 
-const ListCell &ListBoxModel::AllCell(int fullIndex, int column) const
+ListCell ListBoxModel::AllCell(int fullIndex, int column) const
 {
-    if (fullIndex < 0 || fullIndex >= m_rows.size())
-        return kEmptyCell;
-    const auto &cells = m_rows[fullIndex].cells;
-    return column >= 0 && column < cells.size() ? cells[column] : kEmptyCell;
+    if (fullIndex < 0 || fullIndex >= m_rows.size() || column < 0)
+        return ListCell();
+    const ListRow &row = m_rows[fullIndex];
+    if (row.record >= 0)
+        return m_store && column < m_columns ? m_store->MakeCell(row.record, column) : ListCell();
+    return column < row.cells.size() ? row.cells[column] : ListCell();
+}
+
+void ListBoxModel::ExpandRow(ListRow &row) const
+{
+    if (row.record < 0)
+        return;
+    row.cells.resize(m_columns);
+    for (int column = 0; column < m_columns; ++column)
+        row.cells[column] = m_store ? m_store->MakeCell(row.record, column) : ListCell();
+    row.record = -1;
 }
 
 ListCell &ListBoxModel::EditCell(int row, int column)
@@ -186,6 +198,7 @@ ListCell &ListBoxModel::EditAllCell(int fullIndex, int column)
         scratch = ListCell();
         return scratch;
     }
+    ExpandRow(m_rows[fullIndex]);
     auto &cells = m_rows[fullIndex].cells;
     if (cells.size() <= column)
         cells.resize(column + 1);
@@ -221,13 +234,16 @@ void ListBoxModel::sort(int column, Qt::SortOrder order)
         if (m_rows[i].indent == 0 || heads.isEmpty())
             heads << i;
     }
-    const Comparator compare = m_compare ? m_compare : [this](int a, int b, int c) {
-        return Cell(a, c).text.compare(Cell(b, c).text, Qt::CaseInsensitive);
-    };
-    std::stable_sort(heads.begin(), heads.end(), [&](int a, int b) {
-        const int result = order == Qt::AscendingOrder ? compare(a, b, column) : compare(b, a, column);
-        return result < 0;
-    });
+    const bool flat = heads.size() == m_rows.size();
+    if (!flat || !m_sorter || !m_sorter(column, order, heads)) {
+        const Comparator compare = m_compare ? m_compare : [this](int a, int b, int c) {
+            return Cell(a, c).text.compare(Cell(b, c).text, Qt::CaseInsensitive);
+        };
+        std::stable_sort(heads.begin(), heads.end(), [&](int a, int b) {
+            const int result = order == Qt::AscendingOrder ? compare(a, b, column) : compare(b, a, column);
+            return result < 0;
+        });
+    }
     m_filtered = filtered;
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -262,8 +278,19 @@ void ListBoxModel::sort(int column, Qt::SortOrder order)
 void ListBoxModel::FilterRows(const std::function<bool(const ListRow &row)> &hide)
 {
     beginResetModel();
-    for (ListRow &row : m_rows)
-        row.hidden = hide(row);
+    // A row of the row store is tested with its cells written out, in one
+    // scratch row used again and again.
+    ListRow scratch;
+    for (ListRow &row : m_rows) {
+        if (row.record < 0) {
+            row.hidden = hide(row);
+            continue;
+        }
+        scratch.tag = row.tag;
+        scratch.record = row.record;
+        ExpandRow(scratch);
+        row.hidden = hide(scratch);
+    }
     RebuildShown();
     endResetModel();
 }

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "ui/toolkit/ListBoxModel.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A "yyyy-MM-dd" day as a number that sorts as the day does (yyyymmdd); 0 for
+// text that is not such a day. Registers key, sort and balance their rows by
+// it instead of comparing or hashing the day texts.
+int RegisterDayKey(QStringView day);
+
+// One register row in compact form: its values rather than ten cells. Texts
+// that many rows share (days, payees, categories, amounts) are kept once in
+// the store and named by their number there; 0 names the empty text.
+struct RegisterRecord
+{
+    enum AmountTag : qint8 { NoTag, ZeroTag, ValueTag };
+
+    QString number;
+    QString memo;
+    double value = 0;    // the Double behind the amount cell whose tag is ValueTag
+    qint64 movement = 0; // what the account's balance counts for the row (raw Money)
+    qint64 balance = 0;  // the balances after the row, once walked (raw Money)
+    qint64 cleared = 0;
+    int day = 0; // RegisterDayKey of the row's day; 0 for none
+    quint32 payee = 0;
+    quint32 category = 0;
+    quint32 debitText = 0;
+    quint32 creditText = 0;
+    qint8 debitTag = NoTag;
+    qint8 creditTag = NoTag;
+    qint8 status = 0;    // 1 cleared (a ticked box), 2 reconciled ("R"), else an unticked box
+    bool walked = false; // balance and cleared hold the row's balances
+};
+
+// The rows of a register list in compact form (see ListRowStore): the list
+// makes each cell from its row's record when it shows or reads it. Also keeps
+// the account's balance at the end of every day as last read, so that the
+// balance columns can be walked again after a sort without asking the file.
+class RegisterRowStore final : public ListRowStore
+{
+public:
+    // Where each register column sits in the list (0-based).
+    struct Columns
+    {
+        int date = 0;
+        int number = 1;
+        int payee = 2;
+        int debit = 3;
+        int credit = 4;
+        int category = 5;
+        int memo = 6;
+        int balance = 7;
+        int cleared = 8;
+        int clearedBalance = 9;
+    };
+
+    struct DayBalance
+    {
+        int day;         // RegisterDayKey
+        qint64 balance;  // after the day's last entry (raw Money)
+        qint64 cleared;
+    };
+    // An account's balances by day, as the balance columns are walked from.
+    struct Balances
+    {
+        int account = -1;
+        std::vector<DayBalance> days; // ascending
+        qint64 opening = 0;           // before the first day
+        qint64 openingCleared = 0;
+        qint64 total = 0; // over every entry, with and without a day
+        qint64 totalCleared = 0;
+    };
+
+    // The store behind a list's model: made and set there when it holds none.
+    static RegisterRowStore &Of(ListBoxModel &model);
+    // The store behind a list's model, or none.
+    static RegisterRowStore *Find(const ListBoxModel &model);
+
+    void SetColumns(const Columns &columns) { m_columns = columns; }
+    const Columns &ColumnsOf() const { return m_columns; }
+    // How balances are written: the text of a raw Money value.
+    void SetBalanceFormat(std::function<QString(qint64 raw)> format) { m_balanceFormat = std::move(format); }
+    QString BalanceText(qint64 raw) const { return m_balanceFormat ? m_balanceFormat(raw) : QString(); }
+
+    int Add(RegisterRecord record);
+    RegisterRecord &Record(int record) { return m_records[std::size_t(record)]; }
+    const RegisterRecord &Record(int record) const { return m_records[std::size_t(record)]; }
+
+    // The number of a text, kept once; 0 for the empty text.
+    quint32 Text(const QString &text);
+    const QString &TextAt(quint32 index) const { return m_texts[index]; }
+    // A day as shown and as its tag reads.
+    bool HasDay(int day) const { return m_days.contains(day); }
+    void SetDayTexts(int day, const QString &shown, const QString &sql) { m_days.insert(day, {shown, sql}); }
+
+    void SetBalances(Balances balances) { m_balances = std::move(balances); }
+    const std::optional<Balances> &DayBalances() const { return m_balances; }
+
+    ListCell MakeCell(int record, int column) const override;
+    void Clear() override;
+
+private:
+    Columns m_columns;
+    std::vector<RegisterRecord> m_records;
+    QVector<QString> m_texts{QString()};
+    QHash<QString, quint32> m_textIndex;
+    QHash<int, std::pair<QString, QString>> m_days;
+    std::optional<Balances> m_balances;
+    std::function<QString(qint64)> m_balanceFormat;
+};
