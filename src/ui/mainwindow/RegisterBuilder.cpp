@@ -14,6 +14,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <optional>
 #include <vector>
@@ -209,10 +210,11 @@ struct Columns
     QHash<QString, int> index;
 };
 
+// Blocks rather than one array: rows are not moved while a register grows.
 struct Placed
 {
-    std::vector<ListRow> top;    // own rows of a list not sorted ascending, in query order
-    std::vector<ListRow> bottom; // every other new row, in order
+    std::deque<ListRow> top;    // own rows of a list not sorted ascending, in query order
+    std::deque<ListRow> bottom; // every other new row, in order
 };
 
 class Builder
@@ -288,7 +290,7 @@ private:
     void Common(RegisterRecord &row, const QString &sqlDay, const QVariant &number, const QVariant &payeeId)
     {
         row.day = m_context.day(sqlDay);
-        row.number = isNull(number) ? QString() : number.toString();
+        row.number = isNull(number) ? 0 : m_context.text(number.toString());
         row.payee = m_context.payee(payeeId);
     }
 
@@ -325,7 +327,7 @@ private:
         }
     }
 
-    void Place(RegisterRecord record, QVariant tag, std::vector<ListRow> &out)
+    void Place(RegisterRecord record, QVariant tag, std::deque<ListRow> &out)
     {
         ListRow row;
         row.tag = std::move(tag);
@@ -333,7 +335,7 @@ private:
         out.push_back(std::move(row));
     }
 
-    void OwnRows(int transactionId, bool skipTransfers, std::vector<ListRow> &out)
+    void OwnRows(int transactionId, bool skipTransfers, std::deque<ListRow> &out)
     {
         // The split test is one set the engine builds once: a correlated
         // look-up per row is a scan per row in a file without indexes.
@@ -407,7 +409,7 @@ private:
             }
 
             if (rs->fieldAt(cInvestment).booleanValue()) {
-                row.number = investmentActionName(action);
+                row.number = m_context.text(investmentActionName(action));
                 row.payee = m_context.investment(rs->fieldAt(cInvestmentId).value());
                 row.category = m_context.accountOrCategory(category);
                 if (!isNull(deposit)) {
@@ -434,7 +436,7 @@ private:
         }
     }
 
-    void OtherSideRows(int transactionId, bool skipTransfers, std::vector<ListRow> &out)
+    void OtherSideRows(int transactionId, bool skipTransfers, std::deque<ListRow> &out)
     {
         QString sql = QStringLiteral("SELECT ID, DATE(TransactionDate) AS TxDay, Number, PayeeID, AccountID, "
                                      "Withdrawal, Deposit, Memo, Status2, Rate FROM Transactions WHERE %1CategoryID = ?");
@@ -479,7 +481,7 @@ private:
         }
     }
 
-    void SplitRows(int transactionId, bool skipTransfers, std::vector<ListRow> &out)
+    void SplitRows(int transactionId, bool skipTransfers, std::deque<ListRow> &out)
     {
         // A split line without its transaction has no date and no row, but
         // counts in the balance.
@@ -687,6 +689,7 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         // not sorted ascending each go to the top, so they end there in the
         // reverse of the order read.
         model.BeginUpdate();
+        model.ReserveRows(model.rowCount() + int(placed.top.size() + placed.bottom.size()));
         int at = 0;
         for (auto it = placed.top.rbegin(); it != placed.top.rend(); ++it)
             model.InsertRow(at++, std::move(*it));

@@ -26,7 +26,12 @@ QVariant ListBoxModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const ListCell &cell = Cell(index.row(), index.column());
+    if (role != Qt::DisplayRole && role != Qt::UserRole && role != Qt::CheckStateRole) {
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(ColumnAlignment(index.column()));
+        return {};
+    }
+    const ListCell cell = Cell(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
         return cell.text;
@@ -248,20 +253,43 @@ void ListBoxModel::sort(int column, Qt::SortOrder order)
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QVector<int> newPlace(m_rows.size());
-    QVector<ListRow> sorted;
-    sorted.reserve(m_rows.size());
-    for (int head : heads) {
-        int end = head + 1;
-        while (end < m_rows.size() && m_rows[end].indent > 0)
-            ++end;
-        for (int i = head; i < end; ++i) {
-            newPlace[i] = int(sorted.size());
-            sorted.push_back(std::move(m_rows[i]));
+    if (flat) {
+        // Every row moves alone: the rows are put in their places where they
+        // stand, one cycle of the permutation after the other, with no second
+        // list of them.
+        for (int i = 0; i < heads.size(); ++i)
+            newPlace[heads[i]] = i;
+        QVector<int> from = heads; // from[i]: the row that goes to place i
+        for (int start = 0; start < from.size(); ++start) {
+            if (from[start] == start)
+                continue;
+            ListRow carried = std::move(m_rows[start]);
+            int place = start;
+            while (from[place] != start) {
+                const int next = from[place];
+                m_rows[place] = std::move(m_rows[next]);
+                from[place] = place;
+                place = next;
+            }
+            m_rows[place] = std::move(carried);
+            from[place] = place;
         }
+    } else {
+        QVector<ListRow> sorted;
+        sorted.reserve(m_rows.size());
+        for (int head : heads) {
+            int end = head + 1;
+            while (end < m_rows.size() && m_rows[end].indent > 0)
+                ++end;
+            for (int i = head; i < end; ++i) {
+                newPlace[i] = int(sorted.size());
+                sorted.push_back(std::move(m_rows[i]));
+            }
+        }
+        m_rows = std::move(sorted);
     }
 
     const QVector<int> oldShown = m_shown;
-    m_rows = std::move(sorted);
     if (m_filtered)
         RebuildShown();
     const QModelIndexList before = persistentIndexList();

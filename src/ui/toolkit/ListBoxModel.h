@@ -76,6 +76,8 @@ public:
     void EndUpdate();
 
     int AddRow(ListRow row);
+    // Room for this many rows in all, so that a large list is filled without moving.
+    void ReserveRows(int count) { m_rows.reserve(count); }
     void InsertRow(int at, ListRow row);
     void RemoveRow(int row);
     void DeleteAllRows();

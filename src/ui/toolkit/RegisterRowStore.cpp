@@ -17,8 +17,10 @@ RegisterRowStore *RegisterRowStore::Find(const ListBoxModel &model)
 
 int RegisterRowStore::Add(RegisterRecord record)
 {
-    m_records.push_back(std::move(record));
-    return int(m_records.size() - 1);
+    if (m_count % kChunk == 0)
+        m_chunks.push_back(std::make_unique<RegisterRecord[]>(kChunk));
+    Record(m_count) = std::move(record);
+    return m_count++;
 }
 
 quint32 RegisterRowStore::Text(const QString &text)
@@ -36,9 +38,9 @@ quint32 RegisterRowStore::Text(const QString &text)
 ListCell RegisterRowStore::MakeCell(int record, int column) const
 {
     ListCell cell;
-    if (record < 0 || std::size_t(record) >= m_records.size())
+    if (record < 0 || record >= m_count)
         return cell;
-    const RegisterRecord &r = m_records[std::size_t(record)];
+    const RegisterRecord &r = Record(record);
     const Columns &c = m_columns;
     auto amountTag = [&r](qint8 kind) {
         switch (kind) {
@@ -59,7 +61,7 @@ ListCell RegisterRowStore::MakeCell(int record, int column) const
             cell.tag = QString();
         }
     } else if (column == c.number) {
-        cell.text = r.number;
+        cell.text = m_texts[r.number];
     } else if (column == c.payee) {
         cell.text = m_texts[r.payee];
     } else if (column == c.category) {
@@ -93,8 +95,9 @@ ListCell RegisterRowStore::MakeCell(int record, int column) const
 
 void RegisterRowStore::Clear()
 {
-    m_records.clear();
-    m_records.shrink_to_fit();
+    m_chunks.clear();
+    m_chunks.shrink_to_fit();
+    m_count = 0;
     m_texts = {QString()};
     m_textIndex.clear();
     m_days.clear();

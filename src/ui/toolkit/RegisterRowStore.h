@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,13 +23,13 @@ struct RegisterRecord
 {
     enum AmountTag : qint8 { NoTag, ZeroTag, ValueTag };
 
-    QString number;
     QString memo;
     double value = 0;    // the Double behind the amount cell whose tag is ValueTag
     qint64 movement = 0; // what the account's balance counts for the row (raw Money)
     qint64 balance = 0;  // the balances after the row, once walked (raw Money)
     qint64 cleared = 0;
     int day = 0; // RegisterDayKey of the row's day; 0 for none
+    quint32 number = 0; // check numbers and actions repeat: a text of the store
     quint32 payee = 0;
     quint32 category = 0;
     quint32 debitText = 0;
@@ -90,8 +91,8 @@ public:
     QString BalanceText(qint64 raw) const { return m_balanceFormat ? m_balanceFormat(raw) : QString(); }
 
     int Add(RegisterRecord record);
-    RegisterRecord &Record(int record) { return m_records[std::size_t(record)]; }
-    const RegisterRecord &Record(int record) const { return m_records[std::size_t(record)]; }
+    RegisterRecord &Record(int record) { return m_chunks[std::size_t(record / kChunk)][record % kChunk]; }
+    const RegisterRecord &Record(int record) const { return m_chunks[std::size_t(record / kChunk)][record % kChunk]; }
 
     // The number of a text, kept once; 0 for the empty text.
     quint32 Text(const QString &text);
@@ -107,8 +108,11 @@ public:
     void Clear() override;
 
 private:
+    // Records in blocks that never move: a growing register is not copied.
+    static constexpr int kChunk = 4096;
     Columns m_columns;
-    std::vector<RegisterRecord> m_records;
+    std::vector<std::unique_ptr<RegisterRecord[]>> m_chunks;
+    int m_count = 0;
     QVector<QString> m_texts{QString()};
     QHash<QString, quint32> m_textIndex;
     QHash<int, std::pair<QString, QString>> m_days;
