@@ -290,8 +290,20 @@ private:
     void Common(RegisterRecord &row, const QString &sqlDay, const QVariant &number, const QVariant &payeeId)
     {
         row.day = m_context.day(sqlDay);
-        row.number = isNull(number) ? 0 : m_context.text(number.toString());
         row.payee = m_context.payee(payeeId);
+        if (isNull(number))
+            return;
+        const QString text = number.toString();
+        // A check number written plainly is kept as its value: it is written
+        // back as the same text. Other numbers ("ATM") repeat and are shared.
+        const qsizetype size = text.size();
+        bool plain = size > 0 && size <= 9 && (text[0] != u'0' || size == 1);
+        for (qsizetype i = 0; plain && i < size; ++i)
+            plain = text[i] >= u'0' && text[i] <= u'9';
+        if (plain)
+            row.checkNumber = text.toInt();
+        else
+            row.number = m_context.text(text);
     }
 
     // An amount cell: its text and the Double behind it.
@@ -409,6 +421,7 @@ private:
             }
 
             if (rs->fieldAt(cInvestment).booleanValue()) {
+                row.checkNumber = -1;
                 row.number = m_context.text(investmentActionName(action));
                 row.payee = m_context.investment(rs->fieldAt(cInvestmentId).value());
                 row.category = m_context.accountOrCategory(category);

@@ -345,8 +345,19 @@ void ListBoxModel::DropHiddenRowsWhere(const std::function<bool(const ListRow &r
 {
     if (!m_filtered)
         return;
-    // Hidden rows are not in the view, so it hears nothing of them.
-    m_rows.removeIf([&](const ListRow &row) { return row.hidden && drop(row); });
+    // Hidden rows are not in the view, so it hears nothing of them. A row of
+    // the row store is tested with its cells written out, as in FilterRows.
+    ListRow scratch;
+    m_rows.removeIf([&](const ListRow &row) {
+        if (!row.hidden)
+            return false;
+        if (row.record < 0)
+            return drop(row);
+        scratch.tag = row.tag;
+        scratch.record = row.record;
+        ExpandRow(scratch);
+        return drop(scratch);
+    });
     RebuildShown();
 }
 

@@ -214,7 +214,7 @@ bool RegisterListBox::SortRowsByKeys(int column, Qt::SortOrder order, QVector<in
             keys[i].folded = foldedShared[text];
             continue;
         }
-        const QString text = r && column == columns.number ? store->TextAt(r->number)
+        const QString text = r && column == columns.number ? store->NumberText(*r)
                              : r && column == columns.memo ? r->memo
                                                            : model.AllCell(row, column).text;
         if (numbers)

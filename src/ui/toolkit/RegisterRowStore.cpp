@@ -17,9 +17,11 @@ RegisterRowStore *RegisterRowStore::Find(const ListBoxModel &model)
 
 int RegisterRowStore::Add(RegisterRecord record)
 {
-    if (m_count % kChunk == 0)
-        m_chunks.push_back(std::make_unique<RegisterRecord[]>(kChunk));
-    Record(m_count) = std::move(record);
+    if (m_count % kChunk == 0) {
+        m_chunks.emplace_back();
+        m_chunks.back().reserve(kChunk); // filled up to there, never moved
+    }
+    m_chunks.back().push_back(std::move(record));
     return m_count++;
 }
 
@@ -61,7 +63,7 @@ ListCell RegisterRowStore::MakeCell(int record, int column) const
             cell.tag = QString();
         }
     } else if (column == c.number) {
-        cell.text = m_texts[r.number];
+        cell.text = NumberText(r);
     } else if (column == c.payee) {
         cell.text = m_texts[r.payee];
     } else if (column == c.category) {

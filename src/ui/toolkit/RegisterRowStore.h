@@ -29,7 +29,10 @@ struct RegisterRecord
     qint64 balance = 0;  // the balances after the row, once walked (raw Money)
     qint64 cleared = 0;
     int day = 0; // RegisterDayKey of the row's day; 0 for none
-    quint32 number = 0; // check numbers and actions repeat: a text of the store
+    // The Number cell: a check number written plainly (digits, no leading
+    // zero) as its value, anything else as a text of the store.
+    qint32 checkNumber = -1;
+    quint32 number = 0;
     quint32 payee = 0;
     quint32 category = 0;
     quint32 debitText = 0;
@@ -96,6 +99,11 @@ public:
 
     // The number of a text, kept once; 0 for the empty text.
     quint32 Text(const QString &text);
+    // The Number cell's text of a record.
+    QString NumberText(const RegisterRecord &record) const
+    {
+        return record.checkNumber >= 0 ? QString::number(record.checkNumber) : m_texts[record.number];
+    }
     const QString &TextAt(quint32 index) const { return m_texts[index]; }
     // A day as shown and as its tag reads.
     bool HasDay(int day) const { return m_days.contains(day); }
@@ -111,7 +119,7 @@ private:
     // Records in blocks that never move: a growing register is not copied.
     static constexpr int kChunk = 4096;
     Columns m_columns;
-    std::vector<std::unique_ptr<RegisterRecord[]>> m_chunks;
+    std::vector<std::vector<RegisterRecord>> m_chunks;
     int m_count = 0;
     QVector<QString> m_texts{QString()};
     QHash<QString, quint32> m_textIndex;
