@@ -7,6 +7,7 @@
 #include "support/BenchData.h"
 #include "support/WidgetBenchMain.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
+#include "ui/toolkit/ListBoxExtensions.h"
 #include "ui/toolkit/RegisterListBox.h"
 
 #include <benchmark/benchmark.h>
@@ -202,6 +203,24 @@ void Register50k_SortByPayee(benchmark::State &state)
     list.SortByColumn(0, Qt::DescendingOrder);
 }
 
+// One keystroke of the register search in the open register ("payee 1" to
+// "payee 12" or back): its rows hold compact records, tested with their
+// cells written out.
+void Register50k_SearchKeystroke(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    RegisterListBox &list = shownList();
+    buildAndShow(list, f.account);
+    const QString texts[] = {QStringLiteral("payee 12"), QStringLiteral("payee 1")};
+    int k = 0;
+    for (auto _ : state) {
+        ListBoxExtensions::ShowRowsContaining(list, texts[k++ % 2]);
+        list.repaint();
+    }
+    state.counters["shown"] = list.RowCount();
+    ListBoxExtensions::ShowRowsContaining(list, QString());
+}
+
 void Register50k_BareSqlReadWithPayeeNames(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -281,6 +300,7 @@ BENCHMARK(Register50k_BareSqlReadWithPayeeNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_BuildAndShow)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_FirstOpeningOnFreshMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_SortByPayee)->Unit(benchmark::kMillisecond);
+BENCHMARK(Register50k_SearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_RefreshOneTransaction)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_RefreshOneTransactionAndBalances)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50kNoIndexes_BareSqlReadWithPayeeNames)->Unit(benchmark::kMillisecond);

@@ -95,6 +95,20 @@ ListCell RegisterRowStore::MakeCell(int record, int column) const
     return cell;
 }
 
+QString RegisterRowStore::BalanceText(qint64 raw) const
+{
+    if (!m_balanceFormat)
+        return QString();
+    for (const WrittenBalance &written : m_written) {
+        if (written.written && written.raw == raw)
+            return written.text;
+    }
+    WrittenBalance &slot = m_written[m_olderWritten];
+    m_olderWritten = 1 - m_olderWritten;
+    slot = {raw, m_balanceFormat(raw), true};
+    return slot.text;
+}
+
 void RegisterRowStore::Clear()
 {
     m_chunks.clear();
@@ -104,6 +118,7 @@ void RegisterRowStore::Clear()
     m_textIndex.clear();
     m_days.clear();
     m_balances.reset();
+    m_written[0].written = m_written[1].written = false;
 }
 
 int RegisterDayKey(QStringView day)

@@ -90,8 +90,14 @@ public:
     void SetColumns(const Columns &columns) { m_columns = columns; }
     const Columns &ColumnsOf() const { return m_columns; }
     // How balances are written: the text of a raw Money value.
-    void SetBalanceFormat(std::function<QString(qint64 raw)> format) { m_balanceFormat = std::move(format); }
-    QString BalanceText(qint64 raw) const { return m_balanceFormat ? m_balanceFormat(raw) : QString(); }
+    void SetBalanceFormat(std::function<QString(qint64 raw)> format)
+    {
+        m_balanceFormat = std::move(format);
+        m_written[0].written = m_written[1].written = false;
+    }
+    // The last two texts are kept: a balance often stands over several rows
+    // (the cleared one over every uncleared row).
+    QString BalanceText(qint64 raw) const;
 
     int Add(RegisterRecord record);
     RegisterRecord &Record(int record) { return m_chunks[std::size_t(record / kChunk)][record % kChunk]; }
@@ -126,4 +132,12 @@ private:
     QHash<int, std::pair<QString, QString>> m_days;
     std::optional<Balances> m_balances;
     std::function<QString(qint64)> m_balanceFormat;
+    struct WrittenBalance
+    {
+        qint64 raw = 0;
+        QString text;
+        bool written = false;
+    };
+    mutable WrittenBalance m_written[2];
+    mutable int m_olderWritten = 0;
 };
