@@ -14,7 +14,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <optional>
 #include <vector>
@@ -210,12 +209,22 @@ struct Columns
     QHash<QString, int> index;
 };
 
-// Blocks rather than one array: rows are not moved while a register grows.
+// The records of the new rows in the row store, by where they are placed.
 struct Placed
 {
-    std::deque<ListRow> top;    // own rows of a list not sorted ascending, in query order
-    std::deque<ListRow> bottom; // every other new row, in order
+    std::vector<int> top;    // own rows of a list not sorted ascending, in query order
+    std::vector<int> bottom; // every other new row, in order
 };
+
+// The list's row for a record of the store, with its row tag.
+ListRow storedRow(const RegisterRowStore &store, int record)
+{
+    const RegisterRecord &r = store.Record(record);
+    ListRow row;
+    row.tag = r.splitId >= 0 ? RegisterRowTag::SplitRowId(r.id, r.splitId) : QVariant(int(r.id));
+    row.record = record;
+    return row;
+}
 
 class Builder
 {
@@ -339,15 +348,14 @@ private:
         }
     }
 
-    void Place(RegisterRecord record, QVariant tag, std::deque<ListRow> &out)
+    void Place(RegisterRecord record, qint64 id, qint64 splitId, std::vector<int> &out)
     {
-        ListRow row;
-        row.tag = std::move(tag);
-        row.record = m_store.Add(std::move(record));
-        out.push_back(std::move(row));
+        record.id = id;
+        record.splitId = splitId;
+        out.push_back(m_store.Add(std::move(record)));
     }
 
-    void OwnRows(int transactionId, bool skipTransfers, std::deque<ListRow> &out)
+    void OwnRows(int transactionId, bool skipTransfers, std::vector<int> &out)
     {
         // The split test is one set the engine builds once: a correlated
         // look-up per row is a scan per row in a file without indexes.
@@ -445,11 +453,11 @@ private:
 
             row.status = qint8(std::clamp(statusOf(status), -1, 3));
             row.memo = rs->fieldAt(cMemo).stringValue();
-            Place(std::move(row), rs->fieldAt(cId).integerValue(), out);
+            Place(std::move(row), rs->fieldAt(cId).integerValue(), -1, out);
         }
     }
 
-    void OtherSideRows(int transactionId, bool skipTransfers, std::deque<ListRow> &out)
+    void OtherSideRows(int transactionId, bool skipTransfers, std::vector<int> &out)
     {
         QString sql = QStringLiteral("SELECT ID, DATE(TransactionDate) AS TxDay, Number, PayeeID, AccountID, "
                                      "Withdrawal, Deposit, Memo, Status2, Rate FROM Transactions WHERE %1CategoryID = ?");
@@ -490,11 +498,11 @@ private:
             OtherSideAmounts(row, withdrawal, deposit, rate);
             row.status = qint8(std::clamp(statusOf(status), -1, 3));
             row.memo = rs->fieldAt(cMemo).stringValue();
-            Place(std::move(row), rs->fieldAt(cId).integerValue(), out);
+            Place(std::move(row), rs->fieldAt(cId).integerValue(), -1, out);
         }
     }
 
-    void SplitRows(int transactionId, bool skipTransfers, std::deque<ListRow> &out)
+    void SplitRows(int transactionId, bool skipTransfers, std::vector<int> &out)
     {
         // A split line without its transaction has no date and no row, but
         // counts in the balance.
@@ -541,8 +549,7 @@ private:
             row.status = qint8(std::clamp(statusOf(status), -1, 3));
             row.memo = rs->fieldAt(cMemo).stringValue();
             OtherSideAmounts(row, withdrawal, deposit, rate);
-            Place(std::move(row),
-                  RegisterRowTag::SplitRowId(rs->fieldAt(cParent).int64Value(), rs->fieldAt(cId).int64Value()), out);
+            Place(std::move(row), rs->fieldAt(cParent).int64Value(), rs->fieldAt(cId).int64Value(), out);
         }
     }
 
@@ -705,9 +712,9 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         model.ReserveRows(model.rowCount() + int(placed.top.size() + placed.bottom.size()));
         int at = 0;
         for (auto it = placed.top.rbegin(); it != placed.top.rend(); ++it)
-            model.InsertRow(at++, std::move(*it));
-        for (ListRow &newRow : placed.bottom)
-            model.AddRow(std::move(newRow));
+            model.InsertRow(at++, storedRow(store, *it));
+        for (int record : placed.bottom)
+            model.AddRow(storedRow(store, record));
         model.EndUpdate();
     } else {
         // Every row that shows the transaction goes, hidden by the search or
@@ -725,10 +732,10 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         // left alone: the new rows are placed as for a new transaction.
         (void)row;
         std::vector<ListRow> rows;
-        for (ListRow &newRow : placed.top)
-            rows.push_back(std::move(newRow));
-        for (ListRow &newRow : placed.bottom)
-            rows.push_back(std::move(newRow));
+        for (int record : placed.top)
+            rows.push_back(storedRow(store, record));
+        for (int record : placed.bottom)
+            rows.push_back(storedRow(store, record));
         const bool sorted = !noSort && registerList && list.SortedColumn() >= 0;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             int place = 0;

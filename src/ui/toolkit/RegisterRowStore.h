@@ -24,6 +24,8 @@ struct RegisterRecord
     enum AmountTag : qint8 { NoTag, ZeroTag, ValueTag };
 
     QString memo;
+    qint64 id = 0;       // the transaction, and the split line of a split-line row (else -1)
+    qint64 splitId = -1;
     double value = 0;    // the Double behind the amount cell whose tag is ValueTag
     qint64 movement = 0; // what the account's balance counts for the row (raw Money)
     qint64 balance = 0;  // the balances after the row, once walked (raw Money)
