@@ -8,12 +8,15 @@
 #include "support/BenchData.h"
 #include "support/WidgetBenchMain.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
+#include "ui/toolkit/ListBoxExtensions.h"
 #include "ui/toolkit/RegisterListBox.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
+
+#include <malloc.h>
 
 #include <memory>
 
@@ -123,6 +126,14 @@ RegisterListBox &shownList()
     return *list;
 }
 
+// What the register page does after the user sorted by a heading: the
+// balances walked again from what the list keeps, no query.
+void balancesAfterSort(RegisterListBox &list, int account)
+{
+    if (!UIHelpers::RewalkRegisterListBalances(list))
+        UIHelpers::PopulateRegisterListBalances(account, list);
+}
+
 // What the register page does: build, sort by the preferred column, write the
 // balances, and paint the visible rows.
 void buildAndShow(RegisterListBox &list, int account)
@@ -133,9 +144,82 @@ void buildAndShow(RegisterListBox &list, int account)
     list.SortByColumn(0, Qt::DescendingOrder);
     UIHelpers::PopulateRegisterList(account, -1, -1, list, kFirstDay, kLastDay, true, false, true, true, false, false,
                                     true, false);
-    UIHelpers::PopulateRegisterListBalances(account, list);
+    // The balances the build summed, as the page walks them.
+    if (!UIHelpers::WriteBuiltRegisterBalances(account, list))
+        UIHelpers::PopulateRegisterListBalances(account, list);
     list.SetListIndex(0);
     list.repaint();
+}
+
+// Bytes the program holds from the heap now.
+std::size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The first opening of the register in a new list on fresh memory: the list
+// of the iteration before is gone and its memory handed back to the system,
+// so the rows land on pages that were never touched, as in a program that has
+// just opened its file. Reports what the open register holds per row.
+void Register50k_FirstOpeningOnFreshMemory(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    double bytesPerRow = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const std::size_t before = heapInUse();
+        auto list = std::make_unique<RegisterListBox>();
+        list->resize(1200, 700);
+        list->show();
+        state.ResumeTiming();
+        buildAndShow(*list, f.account);
+        state.PauseTiming();
+        rows = list->RowCount();
+        bytesPerRow = double(heapInUse() - before) / std::max(rows, 1);
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+    state.counters["bytes_per_row"] = bytesPerRow;
+}
+
+// A click on the Payee heading of the open register: the sort, then the
+// balance columns brought up to the new order.
+void Register50k_SortByPayee(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    RegisterListBox &list = shownList();
+    buildAndShow(list, f.account);
+    const int payee = 2;
+    bool ascending = true;
+    for (auto _ : state) {
+        list.SortByColumn(payee, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        balancesAfterSort(list, f.account);
+        list.repaint();
+        ascending = !ascending;
+    }
+    list.SortByColumn(0, Qt::DescendingOrder);
+}
+
+// One keystroke of the register search in the open register ("payee 1" to
+// "payee 12" or back): its rows hold compact records, tested with their
+// cells written out.
+void Register50k_SearchKeystroke(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    RegisterListBox &list = shownList();
+    buildAndShow(list, f.account);
+    const QString texts[] = {QStringLiteral("payee 12"), QStringLiteral("payee 1")};
+    int k = 0;
+    for (auto _ : state) {
+        ListBoxExtensions::ShowRowsContaining(list, texts[k++ % 2]);
+        list.repaint();
+    }
+    state.counters["shown"] = list.RowCount();
+    ListBoxExtensions::ShowRowsContaining(list, QString());
 }
 
 void Register50k_BareSqlReadWithPayeeNames(benchmark::State &state)
@@ -215,6 +299,9 @@ void Register50k_BalancesOnly(benchmark::State &state)
 BENCHMARK(Register50k_BalancesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_BareSqlReadWithPayeeNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_BuildAndShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(Register50k_FirstOpeningOnFreshMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(Register50k_SortByPayee)->Unit(benchmark::kMillisecond);
+BENCHMARK(Register50k_SearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_RefreshOneTransaction)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_RefreshOneTransactionAndBalances)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50kNoIndexes_BareSqlReadWithPayeeNames)->Unit(benchmark::kMillisecond);

@@ -5,8 +5,10 @@
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/mainwindow/RegisterFormat.h"
+#include "ui/toolkit/RegisterRowStore.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -64,13 +66,6 @@ int rowDayKey(const QVariant &tag)
     return RegisterDayKey(tag.toString());
 }
 
-struct DayBalance
-{
-    int day;       // RegisterDayKey
-    Money balance; // after the last entry of the day
-    Money cleared;
-};
-
 // Reads a shown amount back with the user's separators; text that does not
 // start with a number counts nothing. Used only for rows that carry no value.
 Money amountFromText(const QString &text)
@@ -83,107 +78,53 @@ Money amountFromText(const QString &text)
     return ok ? value : Money();
 }
 
-} // namespace
-
-Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
+// Writes the Balance and Cleared Bal columns of every row, hidden rows too,
+// from the account's balances by day: in date order whatever order the list
+// is sorted in, rows of one day as they stand. Rows of the row store get
+// their balances as values, written out when shown; other rows get texts.
+void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, const std::function<QString(qint64)> &format)
 {
-    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
-    if (!db)
-        return Money();
-    const int decimals = db->GetAccountDecimalPlaces(accountId);
-    const int accountType = db->GetAccountType(accountId);
-
-    // The engine sums the account's movement per day by the rules of
-    // GetAccountBalance, which with the opening balance gives its balance. The balance at the end of a day is
-    // the account's balance less what came on later days, whether or not the
-    // list shows those days or entries, so a shorter range or hidden entries
-    // leave every balance right.
-    std::vector<DayBalance> days;
-    Money total;
-    Money totalCleared;
-    Money opening;
-    Money openingCleared;
-    {
-        RecordSetPtr initial =
-            db->SqlSelectFailsafe(QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ? LIMIT 1"), {accountId});
-        const Money initialBalance = initial->eof() ? Money() : Money::fromDouble(initial->fieldAt(0).doubleValue());
-        struct Movement
-        {
-            qint64 amount = 0;
-            qint64 cleared = 0;
-        };
-        std::map<int, Movement> byDay; // RegisterDayKey 0: no readable day
-        qint64 sum = 0;
-        qint64 clearedSum = 0;
-        const QStringList statements = dailyMovementStatements();
-        for (int source = 0; source < statements.size(); ++source) {
-            RecordSetPtr rs = source == 0 ? db->SqlSelectFailsafe(statements[source], {accountId, accountType})
-                                          : db->SqlSelectFailsafe(statements[source], {accountId});
-            for (; !rs->eof(); rs->moveNext()) {
-                Movement &m = byDay[RegisterDayKey(rs->fieldAt(0).stringValue())];
-                const qint64 amount = rs->fieldAt(1).int64Value();
-                const qint64 cleared = rs->fieldAt(2).int64Value();
-                m.amount += amount;
-                m.cleared += cleared;
-                sum += amount;
-                clearedSum += cleared;
-            }
-        }
-        struct DayMovement
-        {
-            int day;
-            qint64 amount;
-            qint64 cleared;
-        };
-        std::vector<DayMovement> movements;
-        movements.reserve(byDay.size());
-        for (const auto &[day, m] : byDay) {
-            if (day != 0)
-                movements.push_back({day, m.amount, m.cleared});
-        }
-        total = initialBalance + Money::fromRaw(sum);
-        totalCleared = initialBalance + Money::fromRaw(clearedSum);
-        days.resize(movements.size());
-        Money balance = total;
-        Money cleared = totalCleared;
-        for (std::size_t i = movements.size(); i-- > 0;) {
-            days[i] = {movements[i].day, balance, cleared};
-            balance -= Money::fromRaw(movements[i].amount);
-            cleared -= Money::fromRaw(movements[i].cleared);
-        }
-        opening = balance;
-        openingCleared = cleared;
-    }
+    ListBoxModel &model = *list.Model();
+    RegisterRowStore *store = RegisterRowStore::Find(model);
     // Rows hidden by the register search still count: every row keeps the
     // balance after it, so rows shown again carry right balances too.
-    const int rows = list.Model()->AllRowCount();
+    const int rows = model.AllRowCount();
     if (rows == 0)
-        return total;
-
+        return;
+    const Money opening = Money::fromRaw(b.opening);
+    const Money openingCleared = Money::fromRaw(b.openingCleared);
     // The balance after the last entry on or before a day.
     auto endOfDay = [&](int day) -> std::pair<Money, Money> {
-        auto after = std::upper_bound(days.begin(), days.end(), day,
-                                      [](int d, const DayBalance &b) { return d < b.day; });
-        if (after == days.begin())
+        auto after = std::upper_bound(b.days.begin(), b.days.end(), day,
+                                      [](int d, const RegisterRowStore::DayBalance &x) { return d < x.day; });
+        if (after == b.days.begin())
             return {opening, openingCleared};
-        const DayBalance &last = *(after - 1);
-        return {last.balance, last.cleared};
+        const RegisterRowStore::DayBalance &last = *(after - 1);
+        return {Money::fromRaw(last.balance), Money::fromRaw(last.cleared)};
     };
 
     const RegisterColumns c = RegisterColumns::FromPreferences();
+    const RegisterRowStore::Columns stored = store ? store->ColumnsOf() : RegisterRowStore::Columns();
+    const bool storeColumns = store && stored.date == c.date && stored.credit == c.credit &&
+                              stored.balance == c.balance && stored.clearedBalance == c.clearedBalance &&
+                              stored.cleared == c.cleared;
+    auto recordOf = [&](int i) -> RegisterRecord * {
+        const int record = model.AllRow(i).record;
+        return record >= 0 && storeColumns ? &store->Record(record) : nullptr;
+    };
     // A balance often stands unchanged over several rows (the cleared one over
     // every uncleared row): its text is written once and shared.
     class BalanceText
     {
     public:
-        explicit BalanceText(const RegisterAmountText &format)
+        explicit BalanceText(const std::function<QString(qint64)> &format)
             : m_format(format)
         {
         }
         const QString &operator()(Money value)
         {
             if (!m_written || value != m_value) {
-                m_text = m_format(value);
+                m_text = m_format(value.raw());
                 m_value = value;
                 m_written = true;
             }
@@ -191,28 +132,30 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
         }
 
     private:
-        const RegisterAmountText &m_format;
+        const std::function<QString(qint64)> &m_format;
         bool m_written = false;
         Money m_value;
         QString m_text;
     };
-    const RegisterAmountText amountText(decimals);
-    BalanceText balanceText(amountText);
-    BalanceText clearedText(amountText);
-    ListBoxModel &model = *list.Model();
+    BalanceText balanceText(format);
+    BalanceText clearedText(format);
 
     // Date order of the rows, oldest first, whatever the list is sorted by: by
     // day, deposits before withdrawals on one day (as the register sorts
     // them), and otherwise as the rows stand in a list sorted by date.
     const bool ascending = list.SortedColumn() < 0 || list.ColumnSortDirection() == Qt::AscendingOrder;
     std::vector<int> order(static_cast<std::size_t>(rows));
-    for (int i = 0; i < rows; ++i)
-        order[std::size_t(i)] = i;
     std::vector<int> dayOf(static_cast<std::size_t>(rows));
     std::vector<bool> withdrawal(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
-        dayOf[std::size_t(i)] = rowDayKey(model.AllCell(i, c.date).tag);
-        withdrawal[std::size_t(i)] = model.AllCell(i, c.credit).text.isEmpty();
+        order[std::size_t(i)] = i;
+        if (const RegisterRecord *r = recordOf(i)) {
+            dayOf[std::size_t(i)] = store->HasDay(r->day) ? r->day : 0;
+            withdrawal[std::size_t(i)] = r->creditText == 0;
+        } else {
+            dayOf[std::size_t(i)] = rowDayKey(model.AllCell(i, c.date).tag);
+            withdrawal[std::size_t(i)] = model.AllCell(i, c.credit).text.isEmpty();
+        }
     }
     // Sorted by date, the rows already stand in date order (upside down when
     // descending), and rows of one day in the order the sort left them: the
@@ -222,15 +165,18 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
         if (!ascending)
             std::reverse(order.begin(), order.end());
     } else {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const int dayA = dayOf[std::size_t(a)];
-        const int dayB = dayOf[std::size_t(b)];
-        if (dayA != dayB)
-            return dayA < dayB;
-        if (withdrawal[std::size_t(a)] != withdrawal[std::size_t(b)])
-            return !withdrawal[std::size_t(a)];
-        return ascending ? a < b : a > b;
-        });
+        // One number per row: the day, then deposits first.
+        std::vector<std::pair<qint64, int>> keyed(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            keyed[i] = {qint64(dayOf[i]) * 2 + (withdrawal[i] ? 1 : 0), int(i)};
+        if (ascending)
+            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+        else
+            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) {
+                return x.first < y.first || (x.first == y.first && x.second > y.second);
+            });
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = keyed[i].second;
     }
 
     // Newest first: each row gets the balance after it; within a day the rows
@@ -247,25 +193,133 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
             currentDay = day;
             std::tie(balance, cleared) = endOfDay(day);
         }
-        ListCell &balanceCell = model.EditAllCell(i, c.balance);
-        balanceCell.text = balanceText(balance);
-        model.EditAllCell(i, c.clearedBalance).text = clearedText(cleared);
-
         Money amount;
-        // The builder leaves the row's value (raw Money) in the Balance cell's tag.
-        if (balanceCell.tag.typeId() == QMetaType::LongLong)
-            amount = Money::fromRaw(balanceCell.tag.toLongLong());
-        else
-            amount = amountFromText(model.AllCell(i, c.debit).text) + amountFromText(model.AllCell(i, c.credit).text);
-        const ListCell &mark = model.AllCell(i, c.cleared);
-        const bool isCleared = mark.check == Qt::Checked || mark.text == QStringLiteral("R");
+        bool isCleared = false;
+        if (RegisterRecord *r = recordOf(i)) {
+            r->balance = balance.raw();
+            r->cleared = cleared.raw();
+            r->walked = true;
+            amount = Money::fromRaw(r->movement);
+            isCleared = r->status == 1 || r->status == 2;
+        } else {
+            ListCell &balanceCell = model.EditAllCell(i, c.balance);
+            balanceCell.text = balanceText(balance);
+            model.EditAllCell(i, c.clearedBalance).text = clearedText(cleared);
+            // The builder leaves the row's value (raw Money) in the Balance cell's tag.
+            if (balanceCell.tag.typeId() == QMetaType::LongLong)
+                amount = Money::fromRaw(balanceCell.tag.toLongLong());
+            else
+                amount = amountFromText(model.AllCell(i, c.debit).text) + amountFromText(model.AllCell(i, c.credit).text);
+            const ListCell mark = model.AllCell(i, c.cleared);
+            isCleared = mark.check == Qt::Checked || mark.text == QStringLiteral("R");
+        }
         balance -= amount;
         if (isCleared)
             cleared -= amount;
     }
     // The cells were written without a signal per cell; one repaint shows them.
     list.viewport()->update();
+}
+
+} // namespace
+
+} // namespace UIHelpers
+
+RegisterRowStore::Balances RegisterDayBalances(int account, Money initialBalance,
+                                               const std::map<int, RegisterDayMovement> &byDay)
+{
+    RegisterRowStore::Balances b;
+    b.account = account;
+    qint64 sum = 0;
+    qint64 clearedSum = 0;
+    for (const auto &[day, m] : byDay) {
+        sum += m.amount;
+        clearedSum += m.cleared;
+    }
+    const Money total = initialBalance + Money::fromRaw(sum);
+    const Money totalCleared = initialBalance + Money::fromRaw(clearedSum);
+    b.total = total.raw();
+    b.totalCleared = totalCleared.raw();
+    std::vector<std::pair<int, RegisterDayMovement>> movements;
+    movements.reserve(byDay.size());
+    for (const auto &[day, m] : byDay) {
+        if (day != 0)
+            movements.emplace_back(day, m);
+    }
+    b.days.resize(movements.size());
+    Money balance = total;
+    Money cleared = totalCleared;
+    for (std::size_t i = movements.size(); i-- > 0;) {
+        b.days[i] = {movements[i].first, balance.raw(), cleared.raw()};
+        balance -= Money::fromRaw(movements[i].second.amount);
+        cleared -= Money::fromRaw(movements[i].second.cleared);
+    }
+    b.opening = balance.raw();
+    b.openingCleared = cleared.raw();
+    return b;
+}
+
+namespace UIHelpers {
+
+Money PopulateRegisterListBalances(int accountId, ThemedListBox &list)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db)
+        return Money();
+    const int decimals = db->GetAccountDecimalPlaces(accountId);
+    const int accountType = db->GetAccountType(accountId);
+
+    // The engine sums the account's movement per day by the rules of
+    // GetAccountBalance, which with the opening balance gives its balance. The
+    // balance at the end of a day is the account's balance less what came on
+    // later days, whether or not the list shows those days or entries, so a
+    // shorter range or hidden entries leave every balance right.
+    RecordSetPtr initial =
+        db->SqlSelectFailsafe(QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ? LIMIT 1"), {accountId});
+    const Money initialBalance = initial->eof() ? Money() : Money::fromDouble(initial->fieldAt(0).doubleValue());
+    std::map<int, RegisterDayMovement> byDay; // RegisterDayKey 0: no readable day
+    const QStringList statements = dailyMovementStatements();
+    for (int source = 0; source < statements.size(); ++source) {
+        RecordSetPtr rs = source == 0 ? db->SqlSelectFailsafe(statements[source], {accountId, accountType})
+                                      : db->SqlSelectFailsafe(statements[source], {accountId});
+        for (; !rs->eof(); rs->moveNext()) {
+            RegisterDayMovement &m = byDay[RegisterDayKey(rs->fieldAt(0).stringValue())];
+            m.amount += rs->fieldAt(1).int64Value();
+            m.cleared += rs->fieldAt(2).int64Value();
+        }
+    }
+    RegisterRowStore::Balances balances = RegisterDayBalances(accountId, initialBalance, byDay);
+    const Money total = Money::fromRaw(balances.total);
+
+    const RegisterAmountText amountText(decimals);
+    const std::function<QString(qint64)> format = [amountText](qint64 raw) { return amountText(Money::fromRaw(raw)); };
+    if (list.Model()->AllRowCount() == 0)
+        return total;
+    walkBalances(list, balances, format);
+    // Kept for walking the rows again after a sort.
+    if (RegisterRowStore *store = RegisterRowStore::Find(*list.Model())) {
+        store->SetBalanceFormat(format);
+        store->SetBalances(std::move(balances));
+    }
     return total;
+}
+
+std::optional<Money> WriteBuiltRegisterBalances(int accountId, ThemedListBox &list)
+{
+    const RegisterRowStore *store = RegisterRowStore::Find(*list.Model());
+    if (!store || !store->DayBalances() || store->DayBalances()->account != accountId)
+        return std::nullopt;
+    walkBalances(list, *store->DayBalances(), [store](qint64 raw) { return store->BalanceText(raw); });
+    return Money::fromRaw(store->DayBalances()->total);
+}
+
+bool RewalkRegisterListBalances(ThemedListBox &list)
+{
+    const RegisterRowStore *store = RegisterRowStore::Find(*list.Model());
+    if (!store || !store->DayBalances())
+        return false;
+    walkBalances(list, *store->DayBalances(), [store](qint64 raw) { return store->BalanceText(raw); });
+    return true;
 }
 
 } // namespace UIHelpers

@@ -6,12 +6,16 @@
 #include "store/AppDatabase.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/RegisterListLayout.h"
+#include "ui/toolkit/RegisterRowStore.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QHash>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace RegisterRowTag {
@@ -66,7 +70,6 @@ namespace {
 constexpr int kColumnCount = 10;
 constexpr int kInvestmentAccountType = 6;
 constexpr int kReconciled = 2;
-constexpr int kCleared = 1;
 
 QString investmentActionName(int action)
 {
@@ -80,14 +83,16 @@ QString investmentActionName(int action)
 
 // Names, dates and tests asked once per distinct value in one build: a
 // register of many thousand rows names only a few hundred payees and days.
+// Texts go into the list's row store once and rows name them by number.
 class BuildContext
 {
 public:
-    BuildContext(AppDatabase &db, int accountId)
+    BuildContext(AppDatabase &db, int accountId, RegisterRowStore &store)
         : decimals(db.GetAccountDecimalPlaces(accountId))
         , accountType(db.GetAccountType(accountId))
         , m_db(db)
         , m_accountId(accountId)
+        , m_store(store)
         , m_amountText(decimals)
     {
     }
@@ -95,19 +100,19 @@ public:
     int decimals = 2;
     int accountType = 0;
 
-    const QString &payee(const QVariant &id)
+    quint32 payee(const QVariant &id)
     {
         return cached(m_payees, id, [this](int key) { return m_db.GetPayeeName(key); });
     }
-    const QString &accountOrCategory(const QVariant &id)
+    quint32 accountOrCategory(const QVariant &id)
     {
         return cached(m_categories, id, [this](int key) { return m_db.GenerateAccountOrCategoryName(key); });
     }
-    const QString &account(const QVariant &id)
+    quint32 account(const QVariant &id)
     {
         return cached(m_accounts, id, [this](int key) { return m_db.GenerateAccountName(key, false); });
     }
-    const QString &investment(const QVariant &id)
+    quint32 investment(const QVariant &id)
     {
         return cached(m_investments, id, [this](int key) { return m_db.GetInvestmentName(key); });
     }
@@ -127,57 +132,53 @@ public:
                 key, m_db.IsCategoryExpense(categoryId, Money::fromWhole(withdrawal ? -1 : 1), m_accountId));
         return *found;
     }
-    // Day text as shown and as sorted, from the "yyyy-MM-dd" the query gives.
-    // Kept by the day's number: hashing and comparing the texts cost more
-    // than reading their digits.
-    const std::pair<QString, QString> &day(const QString &sqlDay)
+    // The day of a "yyyy-MM-dd" text as the query gives it, its texts as
+    // shown and as sorted put into the store; 0 for no day.
+    int day(const QString &sqlDay)
     {
         const int key = RegisterDayKey(sqlDay);
-        if (key == 0) {
-            // Not a day the engine writes: shown and sorted as no day.
-            static const std::pair<QString, QString> none;
-            return none;
-        }
-        auto found = m_days.constFind(key);
-        if (found == m_days.cend()) {
-            const QDate date = QDate::fromString(sqlDay, Qt::ISODate);
-            found = m_days.insert(key, date.isValid() ? std::make_pair(SafeShortDate(date), SafeSqlDate(date))
-                                                      : std::make_pair(QString(), QString()));
-        }
-        return *found;
+        if (key == 0 || m_store.HasDay(key))
+            return key;
+        const QDate date = QDate::fromString(sqlDay, Qt::ISODate);
+        if (!date.isValid())
+            return 0; // shown and sorted as no day
+        m_store.SetDayTexts(key, SafeShortDate(date), SafeSqlDate(date));
+        return key;
     }
     // A register repeats its amounts: each text is written once and shared.
-    const QString &amount(double value)
+    quint32 amount(double value)
     {
         const qint64 key = Money::fromDouble(value).raw();
         auto found = m_amounts.constFind(key);
         if (found == m_amounts.cend())
-            found = m_amounts.insert(key, m_amountText(Money::fromRaw(key)));
+            found = m_amounts.insert(key, m_store.Text(m_amountText(Money::fromRaw(key))));
         return *found;
     }
+    quint32 text(const QString &text) { return m_store.Text(text); }
+    const QString &textAt(quint32 index) const { return m_store.TextAt(index); }
 
 private:
     template <typename Lookup>
-    const QString &cached(QHash<int, QString> &cache, const QVariant &id, Lookup lookup)
+    quint32 cached(QHash<int, quint32> &cache, const QVariant &id, Lookup lookup)
     {
         const int key = id.isNull() ? 0 : id.toInt();
         auto found = cache.constFind(key);
         if (found == cache.cend())
-            found = cache.insert(key, key == 0 ? QString() : lookup(key));
+            found = cache.insert(key, key == 0 ? 0 : m_store.Text(lookup(key)));
         return *found;
     }
 
     AppDatabase &m_db;
     int m_accountId;
+    RegisterRowStore &m_store;
     RegisterAmountText m_amountText;
-    QHash<int, QString> m_payees;
-    QHash<int, QString> m_categories;
-    QHash<int, QString> m_accounts;
-    QHash<int, QString> m_investments;
+    QHash<int, quint32> m_payees;
+    QHash<int, quint32> m_categories;
+    QHash<int, quint32> m_accounts;
+    QHash<int, quint32> m_investments;
     QHash<int, bool> m_isAccount;
     QHash<qint64, bool> m_expense;
-    QHash<int, std::pair<QString, QString>> m_days;
-    QHash<qint64, QString> m_amounts;
+    QHash<qint64, quint32> m_amounts;
 };
 
 bool isNull(const QVariant &value)
@@ -191,32 +192,9 @@ Money engineAmount(const QVariant &value, double rate = 1.0)
     return isNull(value) ? Money() : Money::fromDouble(value.toDouble() * rate);
 }
 
-void setAmount(ListRow &row, int column, const QString &text, const QVariant &tag)
+int statusOf(const QVariant &status)
 {
-    row.cells[column].text = text;
-    row.cells[column].tag = tag;
-}
-
-void setClearedCell(ListRow &row, int column, const QVariant &status)
-{
-    ListCell &cell = row.cells[column];
-    const int value = isNull(status) ? 0 : status.toInt();
-    if (value == kReconciled) {
-        cell.text = QStringLiteral("R");
-        cell.tag = QStringLiteral("R");
-        cell.check = -1;
-    } else {
-        cell.text.clear();
-        cell.check = value == kCleared ? Qt::Checked : Qt::Unchecked;
-        cell.tag = value == kCleared ? QStringLiteral("C") : QString();
-    }
-}
-
-ListRow emptyRow()
-{
-    ListRow row;
-    row.cells.resize(kColumnCount);
-    return row;
+    return isNull(status) ? 0 : status.toInt();
 }
 
 // The record sets' columns are read by position: the names are asked once.
@@ -231,23 +209,37 @@ struct Columns
     QHash<QString, int> index;
 };
 
+// The records of the new rows in the row store, by where they are placed.
 struct Placed
 {
-    std::vector<ListRow> top;    // own rows of a list not sorted ascending, in query order
-    std::vector<ListRow> bottom; // every other new row, in order
+    std::vector<int> top;    // own rows of a list not sorted ascending, in query order
+    std::vector<int> bottom; // every other new row, in order
 };
+
+// The list's row for a record of the store, with its row tag.
+ListRow storedRow(const RegisterRowStore &store, int record)
+{
+    const RegisterRecord &r = store.Record(record);
+    ListRow row;
+    row.tag = r.splitId >= 0 ? RegisterRowTag::SplitRowId(r.id, r.splitId) : QVariant(int(r.id));
+    row.record = record;
+    return row;
+}
 
 class Builder
 {
 public:
-    Builder(AppDatabase &db, int accountId, const RegisterColumns &columns)
+    Builder(AppDatabase &db, int accountId, RegisterRowStore &store)
         : m_db(db)
         , m_accountId(accountId)
-        , m_c(columns)
-        , m_context(db, accountId)
+        , m_store(store)
+        , m_context(db, accountId, store)
     {
     }
 
+    // A whole build also sums what every entry of the account moves its
+    // balance by, day by day, listed or not: the balance columns are then
+    // walked without reading the account again.
     void Build(int transactionId, const QDate &start, const QDate &end, bool hideReconciled, bool includeExpenses,
                bool includeIncome, bool skipTransfers, bool ownAtTop, Placed &placed)
     {
@@ -256,28 +248,44 @@ public:
         m_end = sqldb::toSqlDate(end);
         m_includeExpenses = includeExpenses;
         m_includeIncome = includeIncome;
-        OwnRows(transactionId, hideReconciled, skipTransfers, ownAtTop ? placed.top : placed.bottom);
-        if (!skipTransfers) {
-            OtherSideRows(transactionId, hideReconciled, placed.bottom);
-            SplitRows(transactionId, hideReconciled, placed.bottom);
+        m_hideReconciled = hideReconciled;
+        m_countBalances = transactionId == -1;
+        OwnRows(transactionId, skipTransfers, ownAtTop ? placed.top : placed.bottom);
+        // Transfers in count in the balance even where the list leaves them out.
+        if (!skipTransfers || m_countBalances) {
+            OtherSideRows(transactionId, skipTransfers, placed.bottom);
+            SplitRows(transactionId, skipTransfers, placed.bottom);
         }
     }
 
     const BuildContext &Context() const { return m_context; }
+    // The day balances of a whole build; none after a refresh of one transaction.
+    std::optional<RegisterRowStore::Balances> Balances()
+    {
+        if (!m_countBalances)
+            return std::nullopt;
+        RecordSetPtr initial = m_db.SqlSelectFailsafe(
+            QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ? LIMIT 1"), {m_accountId});
+        const Money initialBalance = initial->eof() ? Money() : Money::fromDouble(initial->fieldAt(0).doubleValue());
+        return RegisterDayBalances(m_accountId, initialBalance, m_movements);
+    }
 
 private:
-    // The day of the current row ("yyyy-MM-dd" as the engine's DATE writes
-    // it), or a null text when the row has no day or falls outside the range.
-    // Compared here rather than in the statement, where the engine would
-    // work the day out twice more for every row; texts of this form compare
-    // as the engine compares them.
-    QString DayInRange(const sqldb::RecordSet &rs, int column) const
+    // Whether the day ("yyyy-MM-dd" as the engine's DATE writes it) lies in
+    // the range. Compared here rather than in the statement, where the
+    // engine would work the day out twice more for every row; texts of this
+    // form compare as the engine compares them.
+    bool InRange(const QString &day) const { return !day.isNull() && day >= m_start && day <= m_end; }
+
+    void Count(const QString &day, Money amount, const QVariant &status)
     {
-        const sqldb::Field field = rs.fieldAt(column);
-        if (field.isNull())
-            return QString();
-        QString day = field.stringValue();
-        return day >= m_start && day <= m_end ? day : QString();
+        if (!m_countBalances)
+            return;
+        RegisterDayMovement &m = m_movements[RegisterDayKey(day)];
+        m.amount += amount.raw();
+        // As the balance counts it: a status that is set and not 0.
+        if (!isNull(status) && status.toInt() != 0)
+            m.cleared += amount.raw();
     }
 
     bool Listed(const QVariant &categoryId, const QVariant &withdrawal)
@@ -288,36 +296,66 @@ private:
         return (m_includeExpenses && expense) || (m_includeIncome && !expense);
     }
 
-    void Common(ListRow &row, const QString &sqlDay, const QVariant &number, const QVariant &payeeId)
+    void Common(RegisterRecord &row, const QString &sqlDay, const QVariant &number, const QVariant &payeeId)
     {
-        const auto &day = m_context.day(sqlDay);
-        row.cells[m_c.date].text = day.first;
-        row.cells[m_c.date].tag = day.second;
-        row.cells[m_c.number].text = isNull(number) ? QString() : number.toString();
-        row.cells[m_c.payee].text = m_context.payee(payeeId);
+        row.day = m_context.day(sqlDay);
+        row.payee = m_context.payee(payeeId);
+        if (isNull(number))
+            return;
+        const QString text = number.toString();
+        // A check number written plainly is kept as its value: it is written
+        // back as the same text. Other numbers ("ATM") repeat and are shared.
+        const qsizetype size = text.size();
+        bool plain = size > 0 && size <= 9 && (text[0] != u'0' || size == 1);
+        for (qsizetype i = 0; plain && i < size; ++i)
+            plain = text[i] >= u'0' && text[i] <= u'9';
+        if (plain)
+            row.checkNumber = text.toInt();
+        else
+            row.number = m_context.text(text);
+    }
+
+    // An amount cell: its text and the Double behind it.
+    void SetValue(RegisterRecord &row, bool debit, double value)
+    {
+        (debit ? row.debitText : row.creditText) = m_context.amount(value);
+        (debit ? row.debitTag : row.creditTag) = RegisterRecord::ValueTag;
+        row.value = value;
+    }
+    // The other amount cell: empty, its tag 0.
+    static void SetZero(RegisterRecord &row, bool debit)
+    {
+        (debit ? row.debitText : row.creditText) = 0;
+        (debit ? row.debitTag : row.creditTag) = RegisterRecord::ZeroTag;
+    }
+    void Prefix(RegisterRecord &row, bool debit, const QString &prefix)
+    {
+        quint32 &text = debit ? row.debitText : row.creditText;
+        text = m_context.text(prefix + m_context.textAt(text));
     }
 
     // The other side's amounts: withdrawals come in as credits, deposits go
     // out as debits, both converted at the rate; a withdrawal wins over a deposit.
-    void OtherSideAmounts(ListRow &row, const QVariant &withdrawal, const QVariant &deposit, double rate)
+    void OtherSideAmounts(RegisterRecord &row, const QVariant &withdrawal, const QVariant &deposit, double rate)
     {
         if (!isNull(deposit)) {
-            const double value = -(deposit.toDouble() * rate);
-            setAmount(row, m_c.debit, m_context.amount(value), value);
-            setAmount(row, m_c.credit, QString(), 0);
+            SetValue(row, true, -(deposit.toDouble() * rate));
+            SetZero(row, false);
         }
         if (!isNull(withdrawal)) {
-            const double value = withdrawal.toDouble() * rate;
-            setAmount(row, m_c.credit, m_context.amount(value), value);
-            setAmount(row, m_c.debit, QString(), 0);
+            SetValue(row, false, withdrawal.toDouble() * rate);
+            SetZero(row, true);
         }
-        // What the account's balance counts for this row (raw Money).
-        row.cells[m_c.balance].tag = QVariant(qlonglong(
-            (engineAmount(withdrawal, rate) - engineAmount(deposit, rate)).raw()));
     }
 
-    void OwnRows(int transactionId, bool hideReconciled, bool skipTransfers,
-                 std::vector<ListRow> &out)
+    void Place(RegisterRecord record, qint64 id, qint64 splitId, std::vector<int> &out)
+    {
+        record.id = id;
+        record.splitId = splitId;
+        out.push_back(m_store.Add(std::move(record)));
+    }
+
+    void OwnRows(int transactionId, bool skipTransfers, std::vector<int> &out)
     {
         // The split test is one set the engine builds once: a correlated
         // look-up per row is a scan per row in a file without indexes.
@@ -334,11 +372,6 @@ private:
             sql += QStringLiteral(" AND t.ID = ?");
             params << transactionId;
         }
-        // A missing status is uncleared, never reconciled.
-        if (hideReconciled) {
-            sql += QStringLiteral(" AND IFNULL(t.Status, 0) <> ?");
-            params << kReconciled;
-        }
         RecordSetPtr rs = m_db.SqlSelectFailsafe(sql, params);
         const Columns col(*rs);
         const int cId = col["ID"], cDay = col["TxDay"], cNumber = col["Number"], cPayee = col["PayeeID"],
@@ -349,84 +382,82 @@ private:
         const bool investmentAccount = m_context.accountType == kInvestmentAccountType;
 
         for (; !rs->eof(); rs->moveNext()) {
-            const QString day = DayInRange(*rs, cDay);
-            if (day.isNull())
+            const sqldb::Field dayField = rs->fieldAt(cDay);
+            const QString day = dayField.isNull() ? QString() : dayField.stringValue();
+            const bool inRange = InRange(day);
+            if (!inRange && !m_countBalances)
                 continue;
             const QVariant category = rs->fieldAt(cCategory).value();
             const QVariant withdrawal = rs->fieldAt(cWithdrawal).value();
             const QVariant deposit = rs->fieldAt(cDeposit).value();
-            if (!Listed(category, withdrawal))
-                continue;
-            if (skipTransfers && !isNull(category) && m_context.isAccount(category.toInt()))
-                continue;
-
-            ListRow row = emptyRow();
-            Common(row, day, rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
-            if (isNull(category))
-                row.cells[m_c.category].text =
-                    rs->fieldAt(cSplits).booleanValue() ? QStringLiteral("Split") : QString();
-            else
-                row.cells[m_c.category].text = m_context.accountOrCategory(category);
-
-            if (!isNull(withdrawal)) {
-                const double value = -withdrawal.toDouble();
-                setAmount(row, m_c.debit, m_context.amount(value), value);
-                setAmount(row, m_c.credit, QString(), 0);
-            }
-            if (!isNull(deposit)) {
-                const double value = deposit.toDouble();
-                setAmount(row, m_c.credit, m_context.amount(value), value);
-                setAmount(row, m_c.debit, QString(), 0);
-            }
-
+            const QVariant status = rs->fieldAt(cStatus).value();
             const int action = rs->fieldAt(cAction).integerValue();
-            if (rs->fieldAt(cInvestment).booleanValue()) {
-                row.cells[m_c.number].text = investmentActionName(action);
-                row.cells[m_c.payee].text = m_context.investment(rs->fieldAt(cInvestmentId).value());
-                row.cells[m_c.category].text = m_context.accountOrCategory(category);
-                if (!isNull(deposit)) {
-                    const double value = deposit.toDouble();
-                    setAmount(row, m_c.credit, m_context.amount(value), value);
-                    setAmount(row, m_c.debit, QString(), 0);
-                } else {
-                    // A reinvested dividend entered with its dividend keeps the
-                    // cash it leaves over as its total: shown with that sign.
-                    const bool leftOver = action == 3 && rs->fieldAt(cDividend).booleanValue();
-                    const double value = leftOver ? withdrawal.toDouble() : -withdrawal.toDouble();
-                    setAmount(row, m_c.debit, m_context.amount(value), value);
-                    setAmount(row, m_c.credit, QString(), 0);
-                }
-                // The prefixes change the texts only; the tags keep the amounts.
-                if (!isNull(category) && action != 6 && action != 7) {
-                    ListCell &shown = row.cells[m_c.debit].text.isEmpty() ? row.cells[m_c.credit] : row.cells[m_c.debit];
-                    shown.text.prepend(QStringLiteral("Xfer: "));
-                }
-                if (action == 3) {
-                    row.cells[m_c.debit].text.prepend(QStringLiteral("ReInv: "));
-                    row.cells[m_c.credit].text.clear();
-                }
-            }
+            const bool reinvestCash = action == 3 && rs->fieldAt(cDividend).booleanValue();
 
             // What the account's balance counts for this row: an investment
             // account counts only its cash (as the balance query does); a
             // reinvested dividend with its dividend recorded counts the cash
             // it leaves over, its total as stored.
-            const bool reinvestCash = action == 3 && rs->fieldAt(cDividend).booleanValue();
             const bool counts = !investmentAccount || (isNull(category) && (action != 3 || reinvestCash)) ||
                                 action == 6 || action == 7;
             const Money movement = action == 3 ? engineAmount(withdrawal) - engineAmount(deposit)
                                                : engineAmount(deposit) - engineAmount(withdrawal);
-            row.cells[m_c.balance].tag = QVariant(qlonglong(counts ? movement.raw() : 0));
+            Count(day, counts ? movement : Money(), status);
 
-            setClearedCell(row, m_c.cleared, rs->fieldAt(cStatus).value());
-            row.cells[m_c.memo].text = rs->fieldAt(cMemo).stringValue();
-            row.tag = rs->fieldAt(cId).integerValue();
-            out.push_back(std::move(row));
+            if (!inRange || (m_hideReconciled && statusOf(status) == kReconciled))
+                continue;
+            if (!Listed(category, withdrawal))
+                continue;
+            if (skipTransfers && !isNull(category) && m_context.isAccount(category.toInt()))
+                continue;
+
+            RegisterRecord row;
+            row.movement = counts ? movement.raw() : 0;
+            Common(row, day, rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
+            if (isNull(category))
+                row.category = rs->fieldAt(cSplits).booleanValue() ? m_context.text(QStringLiteral("Split")) : 0;
+            else
+                row.category = m_context.accountOrCategory(category);
+
+            if (!isNull(withdrawal)) {
+                SetValue(row, true, -withdrawal.toDouble());
+                SetZero(row, false);
+            }
+            if (!isNull(deposit)) {
+                SetValue(row, false, deposit.toDouble());
+                SetZero(row, true);
+            }
+
+            if (rs->fieldAt(cInvestment).booleanValue()) {
+                row.checkNumber = -1;
+                row.number = m_context.text(investmentActionName(action));
+                row.payee = m_context.investment(rs->fieldAt(cInvestmentId).value());
+                row.category = m_context.accountOrCategory(category);
+                if (!isNull(deposit)) {
+                    SetValue(row, false, deposit.toDouble());
+                    SetZero(row, true);
+                } else {
+                    // A reinvested dividend entered with its dividend keeps the
+                    // cash it leaves over as its total: shown with that sign.
+                    SetValue(row, true, reinvestCash ? withdrawal.toDouble() : -withdrawal.toDouble());
+                    SetZero(row, false);
+                }
+                // The prefixes change the texts only; the tags keep the amounts.
+                if (!isNull(category) && action != 6 && action != 7)
+                    Prefix(row, row.debitText != 0, QStringLiteral("Xfer: "));
+                if (action == 3) {
+                    Prefix(row, true, QStringLiteral("ReInv: "));
+                    row.creditText = 0;
+                }
+            }
+
+            row.status = qint8(std::clamp(statusOf(status), -1, 3));
+            row.memo = rs->fieldAt(cMemo).stringValue();
+            Place(std::move(row), rs->fieldAt(cId).integerValue(), -1, out);
         }
     }
 
-    void OtherSideRows(int transactionId, bool hideReconciled,
-                       std::vector<ListRow> &out)
+    void OtherSideRows(int transactionId, bool skipTransfers, std::vector<int> &out)
     {
         QString sql = QStringLiteral("SELECT ID, DATE(TransactionDate) AS TxDay, Number, PayeeID, AccountID, "
                                      "Withdrawal, Deposit, Memo, Status2, Rate FROM Transactions WHERE %1CategoryID = ?");
@@ -436,87 +467,104 @@ private:
             sql += QStringLiteral(" AND ID = ?");
             params << transactionId;
         }
-        if (hideReconciled) {
-            sql += QStringLiteral(" AND IFNULL(Status2, 0) <> ?");
-            params << kReconciled;
-        }
         RecordSetPtr rs = m_db.SqlSelectFailsafe(sql, params);
         const Columns col(*rs);
         const int cId = col["ID"], cDay = col["TxDay"], cNumber = col["Number"], cPayee = col["PayeeID"],
                   cAccount = col["AccountID"], cWithdrawal = col["Withdrawal"], cDeposit = col["Deposit"],
                   cMemo = col["Memo"], cStatus = col["Status2"], cRate = col["Rate"];
         for (; !rs->eof(); rs->moveNext()) {
-            const QString day = DayInRange(*rs, cDay);
-            if (day.isNull())
+            const sqldb::Field dayField = rs->fieldAt(cDay);
+            const QString day = dayField.isNull() ? QString() : dayField.stringValue();
+            const bool inRange = InRange(day);
+            if (!inRange && !m_countBalances)
                 continue;
             const QVariant withdrawal = rs->fieldAt(cWithdrawal).value();
+            const QVariant deposit = rs->fieldAt(cDeposit).value();
+            const QVariant status = rs->fieldAt(cStatus).value();
+            const QVariant rateValue = rs->fieldAt(cRate).value();
+            const double rate = isNull(rateValue) ? 1.0 : rateValue.toDouble();
+            const Money movement = engineAmount(withdrawal, rate) - engineAmount(deposit, rate);
+            Count(day, movement, status);
+
+            if (skipTransfers || !inRange || (m_hideReconciled && statusOf(status) == kReconciled))
+                continue;
             // The category of the other side is the account it was written in.
             if (!Listed(QVariant(m_accountId), withdrawal))
                 continue;
-            ListRow row = emptyRow();
+            RegisterRecord row;
+            row.movement = movement.raw();
             Common(row, day, rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
-            row.cells[m_c.category].text = m_context.account(rs->fieldAt(cAccount).value());
-            const QVariant rate = rs->fieldAt(cRate).value();
-            OtherSideAmounts(row, withdrawal, rs->fieldAt(cDeposit).value(), isNull(rate) ? 1.0 : rate.toDouble());
-            setClearedCell(row, m_c.cleared, rs->fieldAt(cStatus).value());
-            row.cells[m_c.memo].text = rs->fieldAt(cMemo).stringValue();
-            row.tag = rs->fieldAt(cId).integerValue();
-            out.push_back(std::move(row));
+            row.category = m_context.account(rs->fieldAt(cAccount).value());
+            OtherSideAmounts(row, withdrawal, deposit, rate);
+            row.status = qint8(std::clamp(statusOf(status), -1, 3));
+            row.memo = rs->fieldAt(cMemo).stringValue();
+            Place(std::move(row), rs->fieldAt(cId).integerValue(), -1, out);
         }
     }
 
-    void SplitRows(int transactionId, bool hideReconciled,
-                   std::vector<ListRow> &out)
+    void SplitRows(int transactionId, bool skipTransfers, std::vector<int> &out)
     {
-        // A split line without its transaction has no date and no row.
+        // A split line without its transaction has no date and no row, but
+        // counts in the balance.
         QString sql = QStringLiteral(
             "SELECT s.ID, s.TransactionID, s.CategoryID, s.Withdrawal, s.Deposit, s.Memo, s.Rate, s.Status, "
-            "DATE(t.TransactionDate) AS TxDay, t.Number, t.PayeeID, t.AccountID FROM Splits s "
-            "JOIN Transactions t ON t.ID = s.TransactionID WHERE %1s.CategoryID = ? AND s.TransactionID IS NOT NULL");
+            "DATE(t.TransactionDate) AS TxDay, t.Number, t.PayeeID, t.AccountID, t.ID AS ParentID FROM Splits s "
+            "LEFT JOIN Transactions t ON t.ID = s.TransactionID "
+            "WHERE %1s.CategoryID = ? AND s.TransactionID IS NOT NULL");
         sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());
         sqldb::Params params{m_accountId};
         if (transactionId != -1) {
             sql += QStringLiteral(" AND s.TransactionID = ?");
             params << transactionId;
         }
-        if (hideReconciled) {
-            sql += QStringLiteral(" AND IFNULL(s.Status, 0) <> ?");
-            params << kReconciled;
-        }
         RecordSetPtr rs = m_db.SqlSelectFailsafe(sql, params);
         const Columns col(*rs);
         const int cId = col["ID"], cParent = col["TransactionID"], cCategory = col["CategoryID"],
                   cWithdrawal = col["Withdrawal"], cDeposit = col["Deposit"], cMemo = col["Memo"],
                   cRate = col["Rate"], cStatus = col["Status"], cDay = col["TxDay"], cNumber = col["Number"],
-                  cPayee = col["PayeeID"], cAccount = col["AccountID"];
+                  cPayee = col["PayeeID"], cAccount = col["AccountID"], cParentId = col["ParentID"];
         for (; !rs->eof(); rs->moveNext()) {
-            const QString day = DayInRange(*rs, cDay);
-            if (day.isNull())
+            const bool orphan = rs->fieldAt(cParentId).isNull();
+            const sqldb::Field dayField = rs->fieldAt(cDay);
+            const QString day = dayField.isNull() ? QString() : dayField.stringValue();
+            const bool inRange = !orphan && InRange(day);
+            if (!inRange && !m_countBalances)
                 continue;
             const QVariant withdrawal = rs->fieldAt(cWithdrawal).value();
+            const QVariant deposit = rs->fieldAt(cDeposit).value();
+            const QVariant status = rs->fieldAt(cStatus).value();
+            const QVariant rateValue = rs->fieldAt(cRate).value();
+            const double rate = isNull(rateValue) ? 1.0 : rateValue.toDouble();
+            const Money movement = engineAmount(withdrawal, rate) - engineAmount(deposit, rate);
+            Count(orphan ? QString() : day, movement, status);
+
+            if (skipTransfers || !inRange || (m_hideReconciled && statusOf(status) == kReconciled))
+                continue;
             if (!Listed(rs->fieldAt(cCategory).value(), withdrawal))
                 continue;
-            ListRow row = emptyRow();
+            RegisterRecord row;
+            row.movement = movement.raw();
             Common(row, day, rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
-            row.cells[m_c.category].text = m_context.account(rs->fieldAt(cAccount).value());
-            setClearedCell(row, m_c.cleared, rs->fieldAt(cStatus).value());
-            row.cells[m_c.memo].text = rs->fieldAt(cMemo).stringValue();
-            row.tag = RegisterRowTag::SplitRowId(rs->fieldAt(cParent).int64Value(), rs->fieldAt(cId).int64Value());
-            const QVariant rate = rs->fieldAt(cRate).value();
-            OtherSideAmounts(row, withdrawal, rs->fieldAt(cDeposit).value(), isNull(rate) ? 1.0 : rate.toDouble());
-            out.push_back(std::move(row));
+            row.category = m_context.account(rs->fieldAt(cAccount).value());
+            row.status = qint8(std::clamp(statusOf(status), -1, 3));
+            row.memo = rs->fieldAt(cMemo).stringValue();
+            OtherSideAmounts(row, withdrawal, deposit, rate);
+            Place(std::move(row), rs->fieldAt(cParent).int64Value(), rs->fieldAt(cId).int64Value(), out);
         }
     }
 
     AppDatabase &m_db;
     int m_accountId;
-    RegisterColumns m_c;
+    RegisterRowStore &m_store;
     BuildContext m_context;
     bool m_testExpense = false;
     bool m_includeExpenses = true;
     bool m_includeIncome = true;
+    bool m_hideReconciled = false;
+    bool m_countBalances = false;
     QString m_start;
     QString m_end;
+    std::map<int, RegisterDayMovement> m_movements;
 };
 
 void layOutColumns(ThemedListBox &list, const RegisterColumns &c, bool investment)
@@ -564,32 +612,31 @@ int sign(double difference)
     return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
 }
 
-// The ascending order of two rows as RegisterListBox sorts them (its
-// CompareRows, then the text), so that a refreshed row can be put straight
-// where the sort would put it instead of sorting the whole list again.
-int compareRows(const ListRow &x, const ListRow &y, int column, const RegisterListLayout &layout)
+// The ascending order of a row of the list and a new row as RegisterListBox
+// sorts them (its CompareRows, then the text), so that a refreshed row can be
+// put straight where the sort would put it instead of sorting the whole list
+// again.
+int compareRows(const ListBoxModel &model, int row, const RegisterRowStore &store, int record, int column,
+                const RegisterListLayout &layout)
 {
-    auto cell = [](const ListRow &row, int at) -> const ListCell & {
-        static const ListCell empty;
-        return at >= 0 && at < row.cells.size() ? row.cells[at] : empty;
-    };
+    auto cell = [&](int i, int at) { return i == 0 ? model.Cell(row, at) : store.MakeCell(record, at); };
     const std::optional<int> order = RegisterListBox::CompareByValues(
-        layout, column, [&](int i, int at) -> const QVariant & { return cell(i == 0 ? x : y, at).tag; },
-        [&](int i, int at) -> const QString & { return cell(i == 0 ? x : y, at).text; });
+        layout, column, [&](int i, int at) { return cell(i, at).tag; },
+        [&](int i, int at) { return cell(i, at).text; });
     if (order)
         return *order;
-    return sign(cell(x, column).text.compare(cell(y, column).text, Qt::CaseInsensitive));
+    return sign(cell(0, column).text.compare(cell(1, column).text, Qt::CaseInsensitive));
 }
 
 // Where a new row goes in a list sorted by column: after the rows it ties with.
-int sortedPlace(const ListBoxModel &model, const ListRow &row, int column, Qt::SortOrder order,
+int sortedPlace(const ListBoxModel &model, const RegisterRowStore &store, int record, int column, Qt::SortOrder order,
                 const RegisterListLayout &layout)
 {
     int low = 0;
     int high = model.rowCount();
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        const int result = compareRows(model.Row(middle), row, column, layout);
+        const int result = compareRows(model, middle, store, record, column, layout);
         const bool before = order == Qt::AscendingOrder ? result <= 0 : result >= 0;
         if (before)
             low = middle + 1;
@@ -597,80 +644,6 @@ int sortedPlace(const ListBoxModel &model, const ListRow &row, int column, Qt::S
             high = middle;
     }
     return low;
-}
-
-// The rows of a whole build in the order ListBoxModel::sort would give them
-// once placed (top rows reversed, then the others; stable). The rows stay
-// where they are: the list takes each from its place once, in this order.
-std::vector<ListRow *> sortedPlacedRows(Placed &placed, int column, Qt::SortOrder order,
-                                        const RegisterListLayout &layout)
-{
-    std::vector<ListRow *> rows;
-    rows.reserve(placed.top.size() + placed.bottom.size());
-    for (auto it = placed.top.rbegin(); it != placed.top.rend(); ++it)
-        rows.push_back(&*it);
-    for (ListRow &row : placed.bottom)
-        rows.push_back(&row);
-
-    const bool ascending = order == Qt::AscendingOrder;
-    auto tagOf = [column](const ListRow &row) -> const QVariant & {
-        static const QVariant none;
-        return column < row.cells.size() ? row.cells[column].tag : none;
-    };
-    auto withdrawalRow = [&layout](const ListRow &row) {
-        return layout.creditColumn >= row.cells.size() || row.cells[layout.creditColumn].text.isEmpty();
-    };
-    // The common sort, by day, then deposits first: each row's key is one
-    // number (the day's digits, then 0 for a deposit and 1 for a withdrawal),
-    // read once. A day tag is "yyyy-MM-dd" or empty, so the numbers go in the
-    // order of the texts.
-    if (column == layout.dateColumn) {
-        std::vector<std::pair<qint64, ListRow *>> keyed(rows.size());
-        bool numeric = true;
-        for (std::size_t i = 0; i < rows.size() && numeric; ++i) {
-            const QString text = tagOf(*rows[i]).toString();
-            const int day = RegisterDayKey(text);
-            numeric = day != 0 || text.isEmpty();
-            keyed[i] = {qint64(day) * 2 + (withdrawalRow(*rows[i]) ? 1 : 0), rows[i]};
-        }
-        if (numeric) {
-            std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto &x, const auto &y) {
-                return ascending ? x.first < y.first : y.first < x.first;
-            });
-            for (std::size_t i = 0; i < rows.size(); ++i)
-                rows[i] = keyed[i].second;
-            return rows;
-        }
-        // A tag of some other form: compared as text below.
-    }
-    if (column == layout.dateColumn || column == layout.clearedColumn) {
-        // By day (or status), then deposits first: keys read once.
-        struct Key
-        {
-            QString text;
-            bool withdrawal;
-            ListRow *row;
-        };
-        std::vector<Key> keys(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            keys[i] = {tagOf(*rows[i]).toString(), withdrawalRow(*rows[i]), rows[i]};
-        auto compare = [](const Key &x, const Key &y) {
-            const int result = sign(x.text.compare(y.text));
-            if (result != 0)
-                return result;
-            return x.withdrawal == y.withdrawal ? 0 : (x.withdrawal ? 1 : -1);
-        };
-        std::stable_sort(keys.begin(), keys.end(), [&](const Key &x, const Key &y) {
-            return (ascending ? compare(x, y) : compare(y, x)) < 0;
-        });
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            rows[i] = keys[i].row;
-    } else {
-        std::stable_sort(rows.begin(), rows.end(), [&](const ListRow *x, const ListRow *y) {
-            return (ascending ? compareRows(*x, *y, column, layout) : compareRows(*y, *x, column, layout)) < 0;
-        });
-    }
-    return rows;
 }
 
 // Restores the normal cursor however the build ends.
@@ -699,15 +672,22 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
     if (registerList)
         registerList->SetLayoutSource([layout] { return layout; });
 
-    Builder builder(*db, accountId, columns);
     ListBoxModel &model = *list.Model();
     const bool wholeBuild = transactionId == -1;
+    if (!append && wholeBuild)
+        list.DeleteAllRows(); // empties the row store too
+    // The rows are kept compact in the list's row store.
+    RegisterRowStore &store = RegisterRowStore::Of(model);
+    store.SetColumns({columns.date, columns.number, columns.payee, columns.debit, columns.credit, columns.category,
+                      columns.memo, columns.balance, columns.cleared, columns.clearedBalance});
+
+    Builder builder(*db, accountId, store);
+    const RegisterAmountText balanceText(builder.Context().decimals);
+    store.SetBalanceFormat([balanceText](qint64 raw) { return balanceText(Money::fromRaw(raw)); });
 
     if (!append) {
-        if (wholeBuild) {
-            list.DeleteAllRows();
+        if (wholeBuild)
             layOutColumns(list, columns, builder.Context().accountType == kInvestmentAccountType);
-        }
         if (scrollToTop) {
             list.SetScrollPosition(0);
             list.horizontalScrollBar()->setValue(list.horizontalScrollBar()->minimum());
@@ -718,28 +698,23 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
     Placed placed;
     builder.Build(transactionId, startDate, endDate, hideReconciled, includeExpenses, includeIncome, skipTransfers,
                   !ascending, placed);
+    // The balances of a whole build stay with the rows for the balance walk.
+    if (wholeBuild && !append) {
+        if (std::optional<RegisterRowStore::Balances> balances = builder.Balances())
+            store.SetBalances(std::move(*balances));
+    }
 
-    // A whole build sorts its rows before they go into the list, with the list's
-    // own order, keys taken once per row.
-    const bool sortedInBuild = wholeBuild && !append && !noSort && registerList && list.SortedColumn() >= 0;
-
-    if (sortedInBuild) {
-        // Rows are put together off screen and shown once.
-        const std::vector<ListRow *> sorted =
-            sortedPlacedRows(placed, list.SortedColumn(), list.ColumnSortDirection(), layout);
+    if (wholeBuild) {
+        // Rows are put together off screen and shown once. Own rows of a list
+        // not sorted ascending each go to the top, so they end there in the
+        // reverse of the order read.
         model.BeginUpdate();
-        for (ListRow *newRow : sorted)
-            model.AddRow(std::move(*newRow));
-        model.EndUpdate();
-    } else if (wholeBuild) {
-        model.BeginUpdate();
-        // Own rows of a list not sorted ascending each go to the top, so they
-        // end there in the reverse of the order read.
+        model.ReserveRows(model.rowCount() + int(placed.top.size() + placed.bottom.size()));
         int at = 0;
         for (auto it = placed.top.rbegin(); it != placed.top.rend(); ++it)
-            model.InsertRow(at++, std::move(*it));
-        for (ListRow &newRow : placed.bottom)
-            model.AddRow(std::move(newRow));
+            model.InsertRow(at++, storedRow(store, *it));
+        for (int record : placed.bottom)
+            model.AddRow(storedRow(store, record));
         model.EndUpdate();
     } else {
         // Every row that shows the transaction goes, hidden by the search or
@@ -757,15 +732,16 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         // left alone: the new rows are placed as for a new transaction.
         (void)row;
         std::vector<ListRow> rows;
-        for (ListRow &newRow : placed.top)
-            rows.push_back(std::move(newRow));
-        for (ListRow &newRow : placed.bottom)
-            rows.push_back(std::move(newRow));
+        for (int record : placed.top)
+            rows.push_back(storedRow(store, record));
+        for (int record : placed.bottom)
+            rows.push_back(storedRow(store, record));
         const bool sorted = !noSort && registerList && list.SortedColumn() >= 0;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             int place = 0;
             if (sorted)
-                place = sortedPlace(model, rows[i], list.SortedColumn(), list.ColumnSortDirection(), layout);
+                place = sortedPlace(model, store, rows[i].record, list.SortedColumn(), list.ColumnSortDirection(),
+                                    layout);
             else if (at >= 0)
                 place = at++;
             else
@@ -774,8 +750,9 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         }
     }
 
-    // A refresh of a register list has put its rows in sorted places already.
-    const bool sortedInPlace = sortedInBuild || (!wholeBuild && registerList);
+    // A whole build sorts once, by keys made once per row; a refresh of a
+    // register list has put its rows in sorted places already.
+    const bool sortedInPlace = !wholeBuild && registerList;
     if (!noSort && !sortedInPlace && list.SortedColumn() >= 0)
         list.SortByColumn(list.SortedColumn(), list.ColumnSortDirection());
 

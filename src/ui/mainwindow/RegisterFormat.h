@@ -1,9 +1,12 @@
 #pragma once
 
 #include "app/core/Money.h"
+#include "ui/toolkit/RegisterRowStore.h"
 
 #include <QString>
 #include <QStringView>
+
+#include <map>
 
 // Amount texts of a register, as UIHelpers::FormatAmount writes them with
 // thousands separators and without prefix or suffix, with the locale's
@@ -21,7 +24,18 @@ private:
     QString m_point;
 };
 
-// A "yyyy-MM-dd" day as a number that sorts as the day does (yyyymmdd); 0 for
-// text that is not such a day. Registers key, sort and balance their rows by
-// it instead of comparing or hashing the day texts.
-int RegisterDayKey(QStringView day);
+// RegisterDayKey: see RegisterRowStore.h.
+
+// What an account's entries of one day move its balance by, all of them and
+// the cleared ones (raw Money, each amount rounded as the engine rounds it).
+struct RegisterDayMovement
+{
+    qint64 amount = 0;
+    qint64 cleared = 0;
+};
+
+// The account's balances at the end of each day from its opening balance and
+// its movement by day (RegisterDayKey; day 0 holds the entries without a
+// readable day, which count in the totals but on no day).
+RegisterRowStore::Balances RegisterDayBalances(int account, Money initialBalance,
+                                               const std::map<int, RegisterDayMovement> &byDay);

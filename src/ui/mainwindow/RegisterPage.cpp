@@ -71,9 +71,12 @@ RegisterPage::RegisterPage(RegisterPageHost &host, QObject *parent)
     // The list has sorted by then: the preferences take the order it shows.
     // The balance texts were written for the old order; rows of one day may
     // now stand the other way round.
+    // They are walked again from the balances by day the list keeps, without
+    // reading the account again.
     connect(list->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
         StoreSortPreferences();
-        if (onRegisterWithAccount() && m_host.RegisterList()->RowCount() > 1)
+        if (onRegisterWithAccount() && m_host.RegisterList()->RowCount() > 1
+            && !UIHelpers::RewalkRegisterListBalances(*m_host.RegisterList()))
             RefreshBalances(false, true);
     });
     // A contextual click shows the register's menu and leaves the selection alone.
@@ -119,7 +122,14 @@ void RegisterPage::RefreshPage()
     }
     UIHelpers::PopulateRegisterList(App::CurrentAccountID, -1, -1, list, start, end, true, Preferences::HideReconciled,
                                     true, true, false, false, true, false);
-    RefreshBalances(true, true);
+    // The build summed the balances as it read the rows: they are walked
+    // from that, not read again.
+    if (const std::optional<Money> balance = UIHelpers::WriteBuiltRegisterBalances(App::CurrentAccountID, list)) {
+        m_host.StoreAccountBalance(App::CurrentAccountID, *balance);
+        m_host.PopulateContentsListBalances();
+    } else {
+        RefreshBalances(true, true);
+    }
     if (list.RowCount() > 0)
         list.SetListIndex(Preferences::SortBackwards ? 0 : list.RowCount() - 1);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 class ThemedListBox;
 
 // The row tag of a register row: the transaction's id as an int for the
@@ -73,5 +75,16 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
 // data file; a DatabaseException (already shown) passes on before any cell is
 // written.
 Money PopulateRegisterListBalances(int accountId, ThemedListBox &list);
+
+// The same walk right after a whole build of the list for accountId, from
+// what the build summed while it read the rows: no second read of the
+// account. Answers the account's balance, or nothing when the list holds no
+// such build (then PopulateRegisterListBalances is the way).
+std::optional<Money> WriteBuiltRegisterBalances(int accountId, ThemedListBox &list);
+
+// The balance columns written again for the rows as they stand now, after a
+// sort, from the balances by day that the last build or walk read: no query.
+// False when the list holds none.
+bool RewalkRegisterListBalances(ThemedListBox &list);
 
 } // namespace UIHelpers

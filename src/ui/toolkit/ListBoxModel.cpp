@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace {
-const ListCell kEmptyCell;
-}
+ListRowStore::~ListRowStore() = default;
 
 ListBoxModel::ListBoxModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -28,7 +26,12 @@ QVariant ListBoxModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const ListCell &cell = Cell(index.row(), index.column());
+    if (role != Qt::DisplayRole && role != Qt::UserRole && role != Qt::CheckStateRole) {
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(ColumnAlignment(index.column()));
+        return {};
+    }
+    const ListCell cell = Cell(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
         return cell.text;
@@ -151,25 +154,39 @@ void ListBoxModel::DeleteAllRows()
     if (tell)
         beginResetModel();
     m_rows.clear();
+    if (m_store)
+        m_store->Clear();
     m_shown.clear();
     m_filtered = false;
     if (tell)
         endResetModel();
 }
 
-const ListCell &ListBoxModel::Cell(int row, int column) const
+ListCell ListBoxModel::Cell(int row, int column) const
 {
     if (row < 0 || row >= rowCount())
-        return kEmptyCell;
+        return ListCell();
     return AllCell(FullIndex(row), column);
 }
 
-const ListCell &ListBoxModel::AllCell(int fullIndex, int column) const
+ListCell ListBoxModel::AllCell(int fullIndex, int column) const
 {
-    if (fullIndex < 0 || fullIndex >= m_rows.size())
-        return kEmptyCell;
-    const auto &cells = m_rows[fullIndex].cells;
-    return column >= 0 && column < cells.size() ? cells[column] : kEmptyCell;
+    if (fullIndex < 0 || fullIndex >= m_rows.size() || column < 0)
+        return ListCell();
+    const ListRow &row = m_rows[fullIndex];
+    if (row.record >= 0)
+        return m_store && column < m_columns ? m_store->MakeCell(row.record, column) : ListCell();
+    return column < row.cells.size() ? row.cells[column] : ListCell();
+}
+
+void ListBoxModel::ExpandRow(ListRow &row) const
+{
+    if (row.record < 0)
+        return;
+    row.cells.resize(m_columns);
+    for (int column = 0; column < m_columns; ++column)
+        row.cells[column] = m_store ? m_store->MakeCell(row.record, column) : ListCell();
+    row.record = -1;
 }
 
 ListCell &ListBoxModel::EditCell(int row, int column)
@@ -186,6 +203,7 @@ ListCell &ListBoxModel::EditAllCell(int fullIndex, int column)
         scratch = ListCell();
         return scratch;
     }
+    ExpandRow(m_rows[fullIndex]);
     auto &cells = m_rows[fullIndex].cells;
     if (cells.size() <= column)
         cells.resize(column + 1);
@@ -221,31 +239,57 @@ void ListBoxModel::sort(int column, Qt::SortOrder order)
         if (m_rows[i].indent == 0 || heads.isEmpty())
             heads << i;
     }
-    const Comparator compare = m_compare ? m_compare : [this](int a, int b, int c) {
-        return Cell(a, c).text.compare(Cell(b, c).text, Qt::CaseInsensitive);
-    };
-    std::stable_sort(heads.begin(), heads.end(), [&](int a, int b) {
-        const int result = order == Qt::AscendingOrder ? compare(a, b, column) : compare(b, a, column);
-        return result < 0;
-    });
+    const bool flat = heads.size() == m_rows.size();
+    if (!flat || !m_sorter || !m_sorter(column, order, heads)) {
+        const Comparator compare = m_compare ? m_compare : [this](int a, int b, int c) {
+            return Cell(a, c).text.compare(Cell(b, c).text, Qt::CaseInsensitive);
+        };
+        std::stable_sort(heads.begin(), heads.end(), [&](int a, int b) {
+            const int result = order == Qt::AscendingOrder ? compare(a, b, column) : compare(b, a, column);
+            return result < 0;
+        });
+    }
     m_filtered = filtered;
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QVector<int> newPlace(m_rows.size());
-    QVector<ListRow> sorted;
-    sorted.reserve(m_rows.size());
-    for (int head : heads) {
-        int end = head + 1;
-        while (end < m_rows.size() && m_rows[end].indent > 0)
-            ++end;
-        for (int i = head; i < end; ++i) {
-            newPlace[i] = int(sorted.size());
-            sorted.push_back(std::move(m_rows[i]));
+    if (flat) {
+        // Every row moves alone: the rows are put in their places where they
+        // stand, one cycle of the permutation after the other, with no second
+        // list of them.
+        for (int i = 0; i < heads.size(); ++i)
+            newPlace[heads[i]] = i;
+        QVector<int> from = heads; // from[i]: the row that goes to place i
+        for (int start = 0; start < from.size(); ++start) {
+            if (from[start] == start)
+                continue;
+            ListRow carried = std::move(m_rows[start]);
+            int place = start;
+            while (from[place] != start) {
+                const int next = from[place];
+                m_rows[place] = std::move(m_rows[next]);
+                from[place] = place;
+                place = next;
+            }
+            m_rows[place] = std::move(carried);
+            from[place] = place;
         }
+    } else {
+        QVector<ListRow> sorted;
+        sorted.reserve(m_rows.size());
+        for (int head : heads) {
+            int end = head + 1;
+            while (end < m_rows.size() && m_rows[end].indent > 0)
+                ++end;
+            for (int i = head; i < end; ++i) {
+                newPlace[i] = int(sorted.size());
+                sorted.push_back(std::move(m_rows[i]));
+            }
+        }
+        m_rows = std::move(sorted);
     }
 
     const QVector<int> oldShown = m_shown;
-    m_rows = std::move(sorted);
     if (m_filtered)
         RebuildShown();
     const QModelIndexList before = persistentIndexList();
@@ -262,8 +306,19 @@ void ListBoxModel::sort(int column, Qt::SortOrder order)
 void ListBoxModel::FilterRows(const std::function<bool(const ListRow &row)> &hide)
 {
     beginResetModel();
-    for (ListRow &row : m_rows)
-        row.hidden = hide(row);
+    // A row of the row store is tested with its cells written out, in one
+    // scratch row used again and again.
+    ListRow scratch;
+    for (ListRow &row : m_rows) {
+        if (row.record < 0) {
+            row.hidden = hide(row);
+            continue;
+        }
+        scratch.tag = row.tag;
+        scratch.record = row.record;
+        ExpandRow(scratch);
+        row.hidden = hide(scratch);
+    }
     RebuildShown();
     endResetModel();
 }
@@ -290,8 +345,19 @@ void ListBoxModel::DropHiddenRowsWhere(const std::function<bool(const ListRow &r
 {
     if (!m_filtered)
         return;
-    // Hidden rows are not in the view, so it hears nothing of them.
-    m_rows.removeIf([&](const ListRow &row) { return row.hidden && drop(row); });
+    // Hidden rows are not in the view, so it hears nothing of them. A row of
+    // the row store is tested with its cells written out, as in FilterRows.
+    ListRow scratch;
+    m_rows.removeIf([&](const ListRow &row) {
+        if (!row.hidden)
+            return false;
+        if (row.record < 0)
+            return drop(row);
+        scratch.tag = row.tag;
+        scratch.record = row.record;
+        ExpandRow(scratch);
+        return drop(scratch);
+    });
     RebuildShown();
 }
 

@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 // One cell of a list box: its text, the value behind it (the tag that sorting
 // and the owner read) and, for a check-box cell, its check state.
@@ -26,6 +27,20 @@ struct ListRow
     bool folder = false;  // can be expanded
     bool expanded = false;
     bool hidden = false;  // taken out by a row filter; keeps its place among the rows
+    int record = -1;      // a row kept in the list's row store: its record there, and no cells here
+};
+
+// Rows an owner keeps in a compact form of its own, for lists of many
+// thousand rows: such a row holds only its tag and the number of its record
+// here, and the list makes a cell from the record when it shows or reads it.
+// A row whose cell is written becomes an ordinary row with all its cells.
+class ListRowStore
+{
+public:
+    virtual ~ListRowStore();
+    virtual ListCell MakeCell(int record, int column) const = 0;
+    // The list dropped all its rows.
+    virtual void Clear() = 0;
 };
 
 // The rows behind a ThemedListBox. Rows are kept flat in display order, as the
@@ -61,13 +76,16 @@ public:
     void EndUpdate();
 
     int AddRow(ListRow row);
+    // Room for this many rows in all, so that a large list is filled without moving.
+    void ReserveRows(int count) { m_rows.reserve(count); }
     void InsertRow(int at, ListRow row);
     void RemoveRow(int row);
     void DeleteAllRows();
 
+    // A row of the row store has no cells of its own: read them through Cell.
     const ListRow &Row(int row) const { return m_rows[FullIndex(row)]; }
     // A cell that was never written reads as empty; writes past the end grow the row.
-    const ListCell &Cell(int row, int column) const;
+    ListCell Cell(int row, int column) const;
     void SetCell(int row, int column, const ListCell &cell);
     ListCell &EditCell(int row, int column);
     void SetRowTag(int row, const QVariant &tag)
@@ -85,6 +103,17 @@ public:
     // Answers -1, 0 or 1 for the ascending order of two rows in a column.
     using Comparator = std::function<int(int row1, int row2, int column)>;
     void SetComparator(Comparator comparator) { m_compare = std::move(comparator); }
+    // A faster way to the same order: puts the rows numbered in rows into
+    // their sorted order (stable, as the comparator would) and answers true,
+    // or answers false to leave it to the comparator. Asked once per sort of
+    // a list without child rows.
+    using Sorter = std::function<bool(int column, Qt::SortOrder order, QVector<int> &rows)>;
+    void SetSorter(Sorter sorter) { m_sorter = std::move(sorter); }
+
+    // The store that holds the compact rows (see ListRowStore); none by default.
+    void SetRowStore(std::shared_ptr<ListRowStore> store) { m_store = std::move(store); }
+    ListRowStore *RowStore() const { return m_store.get(); }
+    const std::shared_ptr<ListRowStore> &SharedRowStore() const { return m_store; }
 
     // The row filter. FilterRows tests every row, shown or hidden, hides those
     // for which hide answers true and shows the rest, then resets the view once.
@@ -105,11 +134,13 @@ public:
     // see the whole list, such as running balances.
     int AllRowCount() const { return int(m_rows.size()); }
     const ListRow &AllRow(int fullIndex) const { return m_rows[fullIndex]; }
-    const ListCell &AllCell(int fullIndex, int column) const;
+    ListCell AllCell(int fullIndex, int column) const;
     ListCell &EditAllCell(int fullIndex, int column);
 
 private:
     void RebuildShown();
+    // A row of the row store with its cells written out, as an ordinary row.
+    void ExpandRow(ListRow &row) const;
 
     QVector<ListRow> m_rows;
     bool m_filtered = false;
@@ -119,4 +150,6 @@ private:
     int m_columns = 1;
     int m_updateDepth = 0;
     Comparator m_compare;
+    Sorter m_sorter;
+    std::shared_ptr<ListRowStore> m_store;
 };

@@ -47,6 +47,9 @@ public:
 protected:
     bool CellTextPaint(CellPaint &cell) override;
     bool CompareRows(int row1, int row2, int column, int &result) override;
+    // The same order from keys made once per row and sort: a day, a status,
+    // an amount, a number or a case-folded text.
+    bool SortRowsByKeys(int column, Qt::SortOrder order, QVector<int> &rows) override;
     void SortStarting() override;
     void SortFinished() override;
 

@@ -89,6 +89,8 @@ ThemedListBox::ThemedListBox(QWidget *parent)
             return result;
         return Cell(row1, column).compare(Cell(row2, column), Qt::CaseInsensitive);
     });
+    m_model->SetSorter(
+        [this](int column, Qt::SortOrder order, QVector<int> &rows) { return SortRowsByKeys(column, order, rows); });
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT Change(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT DoubleClick(); });
@@ -432,6 +434,11 @@ bool ThemedListBox::CellTextPaint(CellPaint &cell)
 }
 
 bool ThemedListBox::CompareRows(int, int, int, int &)
+{
+    return false;
+}
+
+bool ThemedListBox::SortRowsByKeys(int, Qt::SortOrder, QVector<int> &)
 {
     return false;
 }

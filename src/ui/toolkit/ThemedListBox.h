@@ -183,6 +183,10 @@ protected:
     // Ascending order of two rows in a column: true with result -1, 0 or 1 when
     // decided, false to compare the cell texts.
     virtual bool CompareRows(int row1, int row2, int column, int &result);
+    // The same order in one step: rows (numbers of the model's rows) put into
+    // their stable sorted order, answering true; false leaves the sort to
+    // CompareRows. For a subclass that compares keys made once per row.
+    virtual bool SortRowsByKeys(int column, Qt::SortOrder order, QVector<int> &rows);
     // Around every sort, for a subclass that reads settings once per sort.
     virtual void SortStarting() {}
     virtual void SortFinished() {}

@@ -2,7 +2,11 @@
 
 #include "prefs/Preferences.h"
 #include "ui/mainwindow/RegisterFormat.h"
+#include "ui/toolkit/RegisterListLayout.h"
 #include "ui/toolkit/UIHelpersFormat.h"
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -418,6 +422,70 @@ TEST(RegisterAmountTexts, ReadAsTheProgramsAmountFormatWrites)
             const Money amount = Money::fromDouble(value);
             EXPECT_EQ(text(amount), UIHelpers::FormatAmount(amount, false, decimals))
                 << value << " with " << decimals << " decimals";
+        }
+    }
+}
+
+// Sorting by a heading compares keys made once per row; the order must be the
+// one the row comparison (RegisterListBox's values, then the text without
+// regard to case) gives, ties kept in their order, in every column and both
+// directions, for compact rows and for rows whose cells were written since.
+TEST_F(RegisterBuilder, SortingByKeysGivesTheOrderOfTheRowComparison)
+{
+    const char *payees[] = {"alpha", "Alpha", "beta", "\u00c4rger", "\u00e4rger", "Zed", nullptr, "BETA"};
+    const char *numbers[] = {"10", "9", "ATM", "", "0010", "9", "atm", "2a"};
+    const char *memos[] = {"b", "B", "a", "", "\u00df", "ss", "A", "c"};
+    for (int i = 0; i < 16; ++i) {
+        Entry e;
+        e.account = a;
+        e.date = QStringLiteral("2024-03-%1").arg(1 + i % 3, 2, 10, QLatin1Char('0'));
+        if (payees[i % 8])
+            e.payee = givenPayee(QString::fromUtf8(payees[i % 8]) + (i >= 8 ? QStringLiteral(" ") : QString()));
+        e.number = QString::fromLatin1(numbers[i % 8]);
+        e.memo = QString::fromUtf8(memos[(i * 3) % 8]);
+        if (i % 3 == 0)
+            e.deposit = 5.0 * (i % 4);
+        else
+            e.withdrawal = 2.5 * (i % 5);
+        e.status = i % 3;
+        e.category = i % 4 == 0 ? QVariant(b) : QVariant();
+        givenEntry(e);
+    }
+    sortBy(c.date, Qt::DescendingOrder);
+    build(a);
+    // One row written since the build: an ordinary row among compact ones.
+    list->SetCellCheck(3, c.cleared, Qt::Checked);
+    list->SetCellTag(3, c.cleared, QStringLiteral("C"));
+
+    const RegisterListLayout layout = RegisterListLayout::FromPreferences();
+    auto compare = [&](int x, int y, int column) {
+        const std::optional<int> order = RegisterListBox::CompareByValues(
+            layout, column, [&](int i, int at) { return list->CellTag(i == 0 ? x : y, at); },
+            [&](int i, int at) { return list->Cell(i == 0 ? x : y, at); });
+        return order ? *order : list->Cell(x, column).compare(list->Cell(y, column), Qt::CaseInsensitive);
+    };
+    auto rowTexts = [&](int row) {
+        QStringList texts{list->RowTag(row).toString()};
+        for (int column = 0; column < list->ColumnCount(); ++column)
+            texts << list->Cell(row, column);
+        return texts.join(QLatin1Char('|'));
+    };
+    for (int column : {c.payee, c.number, c.memo, c.category, c.debit, c.credit, c.cleared, c.date, c.payee}) {
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            SCOPED_TRACE(testing::Message() << "column " << column << (order == Qt::AscendingOrder ? " up" : " down"));
+            std::vector<int> expected(std::size_t(list->RowCount()));
+            std::iota(expected.begin(), expected.end(), 0);
+            std::stable_sort(expected.begin(), expected.end(), [&](int x, int y) {
+                return (order == Qt::AscendingOrder ? compare(x, y, column) : compare(y, x, column)) < 0;
+            });
+            QStringList expectedRows;
+            for (int row : expected)
+                expectedRows << rowTexts(row);
+            sortBy(column, order);
+            QStringList sortedRows;
+            for (int row = 0; row < list->RowCount(); ++row)
+                sortedRows << rowTexts(row);
+            EXPECT_EQ(sortedRows, expectedRows);
         }
     }
 }

@@ -509,6 +509,62 @@ TEST_F(RegisterPageFlows, BalancesFollowTheRowsAfterSortingByDateEitherWay)
     }
 }
 
+// Clicking the Payee heading: rows of one day stand in payee order now, and
+// the balances are walked again in date order with them as shown, from what
+// the list kept of the build: the data file is not read for it.
+TEST_F(RegisterPageFlows, SortingByPayeeWalksTheBalancesAgainWithoutReadingTheFile)
+{
+    auto paid = [&](const char *payee, const QString &date, QVariant withdrawal, QVariant deposit, int status) {
+        Entry e;
+        e.account = a;
+        e.date = date;
+        e.payee = givenPayee(QString::fromLatin1(payee));
+        e.withdrawal = withdrawal;
+        e.deposit = deposit;
+        e.status = status;
+        return givenEntry(e);
+    };
+    const int zeta = paid("zeta", QStringLiteral("2024-01-01"), {}, 50.0, 1);
+    const int upperBeta = paid("Beta", QStringLiteral("2024-01-05"), 10.0, {}, 0);
+    const int alpha = paid("alpha", QStringLiteral("2024-01-05"), 20.0, {}, 1);
+    const int gamma = paid("Gamma", QStringLiteral("2024-01-05"), 5.0, {}, 2);
+    const int lowerBeta = paid("beta", QStringLiteral("2024-01-09"), {}, 7.0, 0);
+    page->RefreshPage();
+    ASSERT_EQ(list->RowCount(), 5);
+
+    const std::shared_ptr<AppDatabase> file = App::MainDatabase;
+    App::MainDatabase.reset(); // a query now would find no file
+    list->horizontalHeader()->setSortIndicator(c.payee, Qt::AscendingOrder);
+    App::MainDatabase = file;
+
+    // Without regard to case, ties in their order before: newest first.
+    QList<int> shown;
+    for (int row = 0; row < list->RowCount(); ++row)
+        shown << list->RowTag(row).toInt();
+    EXPECT_EQ(shown, (QList<int>{alpha, lowerBeta, upperBeta, gamma, zeta}));
+    // Opening 100. On 5 January alpha, Beta and Gamma in that order, as shown.
+    const struct
+    {
+        int tx;
+        double balance;
+        double cleared;
+    } expected[] = {{lowerBeta, 122, 125}, {gamma, 115, 125}, {upperBeta, 120, 130}, {alpha, 130, 130}, {zeta, 150, 150}};
+    for (const auto &row : expected) {
+        SCOPED_TRACE(row.tx);
+        EXPECT_EQ(cell(row.tx, c.balance), amount(row.balance));
+        EXPECT_EQ(cell(row.tx, c.clearedBalance), amount(row.cleared));
+    }
+    // The same balances as the file gives when they are read again.
+    QStringList walked;
+    for (int row = 0; row < list->RowCount(); ++row)
+        walked << at(row, c.balance) + QLatin1Char('/') + at(row, c.clearedBalance);
+    page->RefreshBalances(false, true);
+    QStringList read;
+    for (int row = 0; row < list->RowCount(); ++row)
+        read << at(row, c.balance) + QLatin1Char('/') + at(row, c.clearedBalance);
+    EXPECT_EQ(walked, read);
+}
+
 // The form may have scrolled the register sideways; cancelled, the register
 // shows its first column again.
 TEST_F(RegisterPageFlows, AfterACancelledFormTheRegisterShowsItsFirstColumn)

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "ui/toolkit/ListBoxModel.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A "yyyy-MM-dd" day as a number that sorts as the day does (yyyymmdd); 0 for
+// text that is not such a day. Registers key, sort and balance their rows by
+// it instead of comparing or hashing the day texts.
+int RegisterDayKey(QStringView day);
+
+// One register row in compact form: its values rather than ten cells. Texts
+// that many rows share (days, payees, categories, amounts) are kept once in
+// the store and named by their number there; 0 names the empty text.
+struct RegisterRecord
+{
+    enum AmountTag : qint8 { NoTag, ZeroTag, ValueTag };
+
+    QString memo;
+    qint64 id = 0;       // the transaction, and the split line of a split-line row (else -1)
+    qint64 splitId = -1;
+    double value = 0;    // the Double behind the amount cell whose tag is ValueTag
+    qint64 movement = 0; // what the account's balance counts for the row (raw Money)
+    qint64 balance = 0;  // the balances after the row, once walked (raw Money)
+    qint64 cleared = 0;
+    int day = 0; // RegisterDayKey of the row's day; 0 for none
+    // The Number cell: a check number written plainly (digits, no leading
+    // zero) as its value, anything else as a text of the store.
+    qint32 checkNumber = -1;
+    quint32 number = 0;
+    quint32 payee = 0;
+    quint32 category = 0;
+    quint32 debitText = 0;
+    quint32 creditText = 0;
+    qint8 debitTag = NoTag;
+    qint8 creditTag = NoTag;
+    qint8 status = 0;    // 1 cleared (a ticked box), 2 reconciled ("R"), else an unticked box
+    bool walked = false; // balance and cleared hold the row's balances
+};
+
+// The rows of a register list in compact form (see ListRowStore): the list
+// makes each cell from its row's record when it shows or reads it. Also keeps
+// the account's balance at the end of every day as last read, so that the
+// balance columns can be walked again after a sort without asking the file.
+class RegisterRowStore final : public ListRowStore
+{
+public:
+    // Where each register column sits in the list (0-based).
+    struct Columns
+    {
+        int date = 0;
+        int number = 1;
+        int payee = 2;
+        int debit = 3;
+        int credit = 4;
+        int category = 5;
+        int memo = 6;
+        int balance = 7;
+        int cleared = 8;
+        int clearedBalance = 9;
+    };
+
+    struct DayBalance
+    {
+        int day;         // RegisterDayKey
+        qint64 balance;  // after the day's last entry (raw Money)
+        qint64 cleared;
+    };
+    // An account's balances by day, as the balance columns are walked from.
+    struct Balances
+    {
+        int account = -1;
+        std::vector<DayBalance> days; // ascending
+        qint64 opening = 0;           // before the first day
+        qint64 openingCleared = 0;
+        qint64 total = 0; // over every entry, with and without a day
+        qint64 totalCleared = 0;
+    };
+
+    // The store behind a list's model: made and set there when it holds none.
+    static RegisterRowStore &Of(ListBoxModel &model);
+    // The store behind a list's model, or none.
+    static RegisterRowStore *Find(const ListBoxModel &model);
+
+    void SetColumns(const Columns &columns) { m_columns = columns; }
+    const Columns &ColumnsOf() const { return m_columns; }
+    // How balances are written: the text of a raw Money value.
+    void SetBalanceFormat(std::function<QString(qint64 raw)> format)
+    {
+        m_balanceFormat = std::move(format);
+        m_written[0].written = m_written[1].written = false;
+    }
+    // The last two texts are kept: a balance often stands over several rows
+    // (the cleared one over every uncleared row).
+    QString BalanceText(qint64 raw) const;
+
+    int Add(RegisterRecord record);
+    RegisterRecord &Record(int record) { return m_chunks[std::size_t(record / kChunk)][record % kChunk]; }
+    const RegisterRecord &Record(int record) const { return m_chunks[std::size_t(record / kChunk)][record % kChunk]; }
+
+    // The number of a text, kept once; 0 for the empty text.
+    quint32 Text(const QString &text);
+    // The Number cell's text of a record.
+    QString NumberText(const RegisterRecord &record) const
+    {
+        return record.checkNumber >= 0 ? QString::number(record.checkNumber) : m_texts[record.number];
+    }
+    const QString &TextAt(quint32 index) const { return m_texts[index]; }
+    // A day as shown and as its tag reads.
+    bool HasDay(int day) const { return m_days.contains(day); }
+    void SetDayTexts(int day, const QString &shown, const QString &sql) { m_days.insert(day, {shown, sql}); }
+
+    void SetBalances(Balances balances) { m_balances = std::move(balances); }
+    const std::optional<Balances> &DayBalances() const { return m_balances; }
+
+    ListCell MakeCell(int record, int column) const override;
+    void Clear() override;
+
+private:
+    // Records in blocks that never move: a growing register is not copied.
+    static constexpr int kChunk = 4096;
+    Columns m_columns;
+    std::vector<std::vector<RegisterRecord>> m_chunks;
+    int m_count = 0;
+    QVector<QString> m_texts{QString()};
+    QHash<QString, quint32> m_textIndex;
+    QHash<int, std::pair<QString, QString>> m_days;
+    std::optional<Balances> m_balances;
+    std::function<QString(qint64)> m_balanceFormat;
+    struct WrittenBalance
+    {
+        qint64 raw = 0;
+        QString text;
+        bool written = false;
+    };
+    mutable WrittenBalance m_written[2];
+    mutable int m_olderWritten = 0;
+};
