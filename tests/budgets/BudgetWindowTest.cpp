@@ -225,7 +225,7 @@ TEST_F(BudgetWindowTest, TabLeavesTheListAndTypingGoesToTheFocusedControl)
         EXPECT_EQ(w->BudgetList->Cell(salaryRow, 1), QStringLiteral("0.00")) << tag.toStdString();
         EXPECT_EQ(w->UnbudgetedExpensesField->text(), QStringLiteral("300")) << tag.toStdString();
         // Shift+Tab from the field comes back to the list, and leaves it backwards.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, c.modifiers | Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_EQ(QApplication::focusWidget(), w->BudgetList) << tag.toStdString();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, c.modifiers | Qt::ShiftModifier);
         EXPECT_EQ(QApplication::focusWidget(), w->PushButton1) << tag.toStdString();

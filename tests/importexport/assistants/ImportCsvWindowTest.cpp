@@ -180,7 +180,7 @@ TEST_F(ImportCsvWindowTest, TheCreditWordIsTakenAsTypedAndNotCompleted)
     ASSERT_TRUE(window.AmountCheck()->isChecked());
     ASSERT_TRUE(window.Number2Combo()->hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("C"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(window.Number2Combo()->currentText(), QStringLiteral("C"));
     window.Number2Combo()->setFocus();
