@@ -1,6 +1,7 @@
 #include "app/GuiInteraction.h"
 
 #include "app/ErrorWindow.h"
+#include "app/core/App.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -69,6 +70,11 @@ public:
         QWidget *target = QApplication::activeModalWidget();
         if (!target)
             target = m_window;
+        // No window had the keyboard when the modal window opened (it was
+        // made while another took the keyboard from the main window, or the
+        // window system gave it to nobody): the main window takes it back.
+        if (!target)
+            target = App::MainWindowPointer;
         if (target && target->isVisible() && !target->isActiveWindow())
             target->activateWindow();
     }

@@ -5,6 +5,8 @@
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
+#include "store/lifecycle/SaveAs.h"
+#include "ui/toolkit/UIHelpersWindows.h"
 #include "ui/toolkit/text/StringUtils.h"
 
 #include <QCloseEvent>
@@ -59,6 +61,7 @@ void NotesWindow::Event_Open()
     // even after a failed read, and must not leave the default size there.
     resize(Preferences::NotesWindowWidth, Preferences::NotesWindowHeight);
     move(Preferences::NotesWindowLeft, Preferences::NotesWindowTop);
+    UIHelpers::KeepOnScreen(this);
     bool read = false;
     try {
         if (App::MainDatabase) {
@@ -89,10 +92,11 @@ void NotesWindow::DateTimeButton_Action()
 
 bool NotesWindow::Event_Close()
 {
-    const std::shared_ptr<AppDatabase> db = m_database.lock();
-    // After a failed read, or once the file the notes came from is closed,
-    // there is nothing to write back to.
-    if (m_readFailed || !db || db != App::MainDatabase)
+    // The file open now, when it is the one the notes came from or its copy
+    // made by Save As. After a failed read, or once the file the notes came
+    // from is closed, there is nothing to write back to.
+    const std::shared_ptr<AppDatabase> db = DataHelpers::OpenFileContinuing(m_database);
+    if (m_readFailed || !db)
         return true;
     try {
         // The text exactly as the field holds it, as a bound value.

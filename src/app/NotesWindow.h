@@ -44,7 +44,8 @@ protected:
 private:
     QPushButton *m_button;
     QPlainTextEdit *m_field;
-    // The file the text came from: the text goes back only there.
+    // The file the text came from: the text goes back there, or to the copy
+    // Save As carried on in.
     std::weak_ptr<AppDatabase> m_database;
     bool m_readFailed = false;
 };

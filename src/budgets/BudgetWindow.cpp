@@ -73,6 +73,8 @@ BudgetWindow::BudgetWindow(int itemId, QWidget *parent)
     BudgetList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     BudgetList->ApplyPreferenceLook();
     BudgetList->horizontalHeader()->setSectionsClickable(false);
+    // Tab leaves the list for the next control; the arrow keys move in it.
+    BudgetList->setTabKeyNavigation(false);
     auto *unbudgeted = label(tr("Unbudgeted Expenses"), {20, 435, 192, 20}, Qt::AlignRight);
     UnbudgetedExpensesField = new QLineEdit(this);
     UnbudgetedExpensesField->setGeometry(217, 435, 187, 22);
@@ -270,6 +272,11 @@ bool BudgetWindow::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == BudgetList && event->type() == QEvent::KeyPress) {
         // From the keyboard: F2, Space or a digit opens the selected row's amount.
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            // Ctrl+Tab too: Qt leaves it to the widget, and a list has no use for it.
+            focusNextPrevChild(key->key() == Qt::Key_Tab);
+            return true;
+        }
         const QString typed = key->text();
         const bool digit = typed.size() == 1 && typed.at(0).isDigit();
         if (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Space || digit) {

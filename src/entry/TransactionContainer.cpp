@@ -637,6 +637,10 @@ void TransactionContainer::CategoryCombo_LostFocus()
 void TransactionContainer::PayeeCombo_LostFocus()
 {
     SuggestCategoryFromPayee();
+    // A name longer than the field shows its beginning again, not the end
+    // where typing stopped.
+    if (QLineEdit *edit = m_payeeCombo->lineEdit())
+        edit->setCursorPosition(0);
 }
 
 void TransactionContainer::PayeeCombo_Change()

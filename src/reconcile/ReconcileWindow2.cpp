@@ -19,6 +19,7 @@
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersItems.h"
+#include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -194,6 +195,7 @@ void ReconcileWindow2::Event_Open()
     }
     resize(Preferences::ReconcileWindowWidth, Preferences::ReconcileWindowHeight);
     move(Preferences::ReconcileWindowLeft, Preferences::ReconcileWindowTop);
+    UIHelpers::KeepOnScreen(this);
     if (Preferences::ReconcileWindowMaximized) {
         mMaximized = true;
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -523,8 +525,9 @@ void ReconcileWindow2::closeEvent(QCloseEvent *event)
     if (!mMaximized) {
         Preferences::ReconcileWindowWidth = width();
         Preferences::ReconcileWindowHeight = height();
-        Preferences::ReconcileWindowLeft = geometry().x();
-        Preferences::ReconcileWindowTop = geometry().y();
+        // The frame's corner, which move() places on the next opening.
+        Preferences::ReconcileWindowLeft = x();
+        Preferences::ReconcileWindowTop = y();
     }
     Preferences::ReconcileWindowMaximized = mMaximized;
     HighContrastFriendlyWindow::closeEvent(event);

@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QShortcut>
 #include <QRegularExpression>
 #include <QValidator>
 #include <QTimer>
@@ -245,10 +244,6 @@ FindWindow::FindWindow(QWidget *parent)
     connect(m_buttons, &OkCancelButtonsContainer::OkAction, this, &FindWindow::OkCancelButtonsContainer1_OkAction);
     connect(m_buttons, &OkCancelButtonsContainer::CancelAction, this,
             &FindWindow::OkCancelButtonsContainer1_CancelAction);
-
-    // File > Print while this window is in front prints its results.
-    auto *print = new QShortcut(QKeySequence::Print, this);
-    connect(print, &QShortcut::activated, m_buttons->CancelButton(), &QPushButton::click);
 
     // The lists are read once, as the window opens.
     try {

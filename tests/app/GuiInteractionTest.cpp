@@ -1,5 +1,7 @@
 #include "app/GuiInteraction.h"
 
+#include "app/core/App.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -147,4 +149,25 @@ TEST(GuiInteractionModal, TheKeyboardGoesBackToTheWindowBelowOnceAModalWindowClo
     QApplication::processEvents();
     EXPECT_EQ(activeAfterMessage, &assistant);
     EXPECT_EQ(QApplication::activeWindow(), &main);
+}
+
+// A modal window that opened while no window had the keyboard (the window
+// system gave it to nobody, as a bare X server does after a window closes)
+// hands it to the main window when it closes, so the menu keys work at once.
+TEST(GuiInteractionModal, WithNoWindowActiveBeforeTheMainWindowGetsTheKeyboardAfter)
+{
+    QWidget main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    App::MainWindowPointer = &main;
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+
+    GuiInteraction ui;
+    QDialog assistant;
+    QTimer::singleShot(0, &assistant, [&assistant] { assistant.accept(); });
+    ui.runModal(&assistant, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    App::MainWindowPointer = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/Backup.h"
+#include "store/lifecycle/SaveAs.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "ui/toolkit/Pictures.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPlainTextEdit>
@@ -233,6 +235,30 @@ TEST_F(ShellWindowsTest, NotesOfAFileThatClosedGoNowhereElse)
     openFile(QStringLiteral("second"));
     EXPECT_TRUE(window->close());
     EXPECT_EQ(storedNotes().toString(), QStringLiteral("second"));
+}
+
+// Save As carries on in the copy with the windows open: the notes follow the
+// file there, through more than one Save As.
+TEST_F(ShellWindowsTest, NotesTypedAcrossSaveAsGoIntoTheCopy)
+{
+    openFile(QStringLiteral("first"));
+    auto *window = new NotesWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    QApplication::setActiveWindow(window);
+    window->NotesField()->setFocus();
+    window->NotesField()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(", before"));
+    const QString folder = QFileInfo(path).absolutePath();
+    user->files << QDir(folder).filePath(QStringLiteral("Copy")) << QDir(folder).filePath(QStringLiteral("Again"));
+    ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(", between"));
+    ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(", after"));
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(QFileInfo(App::MainDatabase->databaseFile()).fileName(), QStringLiteral("Again.cqd"));
+    EXPECT_EQ(storedNotes().toString(), QStringLiteral("first, before, between, after"));
+    EXPECT_TRUE(user->errors.isEmpty());
 }
 
 TEST_F(ShellWindowsTest, PageSetupKeepsTheChoiceOnlyWhenConfirmed)

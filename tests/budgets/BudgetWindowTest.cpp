@@ -197,6 +197,41 @@ TEST_F(BudgetWindowTest, KeyboardOpensAmountsAndUnbudgetedFieldFormats)
     EXPECT_EQ(w->UnbudgetedExpensesField->text(), QStringLiteral("123.46"));
 }
 
+// Tab and Ctrl+Tab leave the list for the next control, so what is typed next
+// goes there and never into the selected line.
+TEST_F(BudgetWindowTest, TabLeavesTheListAndTypingGoesToTheFocusedControl)
+{
+    struct Case
+    {
+        Qt::KeyboardModifiers modifiers;
+        bool fromEditor;
+    };
+    for (const Case c : {Case{Qt::NoModifier, false}, Case{Qt::ControlModifier, false}, Case{Qt::NoModifier, true},
+                         Case{Qt::ControlModifier, true}}) {
+        const QString tag = QStringLiteral("ctrl %1 editor %2").arg(c.modifiers != Qt::NoModifier).arg(c.fromEditor);
+        auto w = open(-1);
+        const int salaryRow = rowOf(*w, QStringLiteral("Salary"));
+        w->BudgetList->setFocus();
+        w->BudgetList->SetListIndex(salaryRow);
+        if (c.fromEditor) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+            ASSERT_NE(w->AmountEditor(), nullptr) << tag.toStdString();
+            ASSERT_EQ(QApplication::focusWidget(), w->AmountEditor()) << tag.toStdString();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, c.modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), w->UnbudgetedExpensesField) << tag.toStdString();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("300"));
+        EXPECT_EQ(w->AmountEditor(), nullptr) << tag.toStdString();
+        EXPECT_EQ(w->BudgetList->Cell(salaryRow, 1), QStringLiteral("0.00")) << tag.toStdString();
+        EXPECT_EQ(w->UnbudgetedExpensesField->text(), QStringLiteral("300")) << tag.toStdString();
+        // Shift+Tab from the field comes back to the list, and leaves it backwards.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), w->BudgetList) << tag.toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, c.modifiers | Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), w->PushButton1) << tag.toStdString();
+    }
+}
+
 TEST_F(BudgetWindowTest, AddCategoryPutsNewCategoriesOnTopAndOpensThroughTheDispatch)
 {
     RecordEditors::RegisterItemEditors();

@@ -122,3 +122,25 @@ TEST_F(FieldBehaviourTest, LeavingTheCategoryBringsItsSelectionAndTheRateInStep)
     EXPECT_EQ(form->CategoryCombo()->itemData(form->CategoryCombo()->currentIndex()).toInt(), food);
     host->close();
 }
+
+// A payee longer than its field shows its beginning again once the field is
+// left, not the end where typing stopped.
+TEST_F(FieldBehaviourTest, ALongPayeeShowsItsBeginningOnceTheFieldIsLeft)
+{
+    auto host = window(UIHelpers::NewItemId, checking);
+    TransactionContainer *form = host->Form();
+    host->show();
+    QApplication::setActiveWindow(host.get());
+    form->PayeeCombo()->setFocus();
+    const QString payee = QStringLiteral("The Very Long Name Of A Local Hardware And Garden Supply Cooperative Society, "
+                                         "Riverside Branch Number Twelve");
+    QTest::keyClicks(QApplication::focusWidget(), payee);
+    QLineEdit *edit = form->PayeeCombo()->lineEdit();
+    ASSERT_EQ(edit->text(), payee);
+    ASSERT_EQ(edit->cursorPosition(), payee.size());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_FALSE(edit->hasFocus());
+    EXPECT_EQ(edit->cursorPosition(), 0);
+    EXPECT_EQ(edit->text(), payee);
+    host->close();
+}

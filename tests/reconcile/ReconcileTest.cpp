@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -438,6 +440,37 @@ TEST_F(Reconcile, ClosingKeepsTheTicksAndTheGeometryAndReopeningShowsThem)
     // The register shows the stored marks.
     build(checking);
     EXPECT_EQ(list->CellCheck(rowOf(a), c.cleared), int(Qt::Checked));
+}
+
+// The place kept on closing is the one the next opening restores: the window
+// stays put however often it opens, and a place off the screen comes back.
+TEST_F(Reconcile, TheWindowReopensWhereItWasAndComesBackOnTheScreen)
+{
+    Preferences::ReconcileWindowLeft = 30;
+    Preferences::ReconcileWindowTop = 40;
+    for (int round = 0; round < 3; ++round) {
+        auto w = open(0.0);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        EXPECT_EQ(w->pos(), QPoint(30, 40)) << round;
+        w->FinishLaterButton->click();
+        EXPECT_EQ(Preferences::ReconcileWindowLeft, 30) << round;
+        EXPECT_EQ(Preferences::ReconcileWindowTop, 40) << round;
+    }
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint away : {QPoint(screen.right() + 500, 40), QPoint(-5000, 40), QPoint(30, -400),
+                              QPoint(30, screen.bottom() + 10)}) {
+        Preferences::ReconcileWindowLeft = away.x();
+        Preferences::ReconcileWindowTop = away.y();
+        auto w = open(0.0);
+        w->show();
+        const QRect frame = w->frameGeometry();
+        EXPECT_GE(frame.top(), screen.top()) << away.x() << "," << away.y();
+        EXPECT_GE(frame.intersected(screen).width(), 64) << away.x() << "," << away.y();
+        EXPECT_GE(frame.intersected(screen).height(), 32) << away.x() << "," << away.y();
+        w->close();
+    }
 }
 
 TEST_F(Reconcile, DeleteItemsAsksThenTakesWholeTransactionsAway)

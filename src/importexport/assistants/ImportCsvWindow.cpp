@@ -182,6 +182,9 @@ void ImportCsvWindow::BuildStructurePage(QWidget *page)
     m_creditWord->setObjectName(QStringLiteral("Number2Combo"));
     m_creditWord->setEditable(true);
     m_creditWord->setInsertPolicy(QComboBox::NoInsert);
+    // The word is matched against the file's own text, so what is typed is
+    // what counts: completing "C" to "Credit" would turn credits into debits.
+    m_creditWord->setCompleter(nullptr);
     m_creditWord->addItem(QStringLiteral("Credit"));
     m_creditWord->addItem(QStringLiteral("Deposit"));
     m_creditWord->setCurrentIndex(0);

@@ -1,14 +1,19 @@
 #include "platform/helpviewer/HelpViewer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 // The resource file is compiled into a static library; naming its initialiser
 // here keeps the linker from dropping it.
@@ -56,6 +61,26 @@ QPointer<HelpViewerWindow> &theWindow()
     return window;
 }
 
+// Centres the window over the one help was asked from, inside the screen's
+// free area, smaller if the screen is.
+void placeOver(QWidget *window, const QWidget *over)
+{
+    QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    window->resize(window->size().boundedTo(area.size() - QSize(40, 60)));
+    // The frame around it, as far as it is known yet.
+    const QSize frameExtra = window->frameGeometry().size() - window->size();
+    QRect frame(QPoint(), window->size() + frameExtra);
+    frame.moveCenter(over ? over->frameGeometry().center() : area.center());
+    frame.moveRight(std::min(frame.right(), area.right()));
+    frame.moveBottom(std::min(frame.bottom(), area.bottom()));
+    frame.moveLeft(std::max(frame.left(), area.left()));
+    frame.moveTop(std::max(frame.top(), area.top()));
+    window->move(frame.topLeft());
+}
+
 } // namespace
 
 QString PageForAnchor(const QString &anchor)
@@ -83,7 +108,24 @@ bool LookupAnchor(const QString &anchor)
         window = new HelpViewerWindow;
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
+    // Asked for from a modal window, the help is modal too: anything else is
+    // shut out by that window until it closes. It stays modal while it is the
+    // window in front.
+    QWidget *modal = QApplication::activeModalWidget();
+    const Qt::WindowModality wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
+    if (window->windowModality() != wanted) {
+        window->hide();
+        window->setWindowModality(wanted);
+    }
     window->showAnchor(page, anchor);
+    if (!window->isVisible()) {
+        QWidget *over = modal && modal != window ? modal : QApplication::activeWindow();
+        placeOver(window, over == window ? nullptr : over);
+        window->winId();
+        // Stacked above the window it was asked from.
+        if (QWindow *handle = window->windowHandle())
+            handle->setTransientParent(over && over != window ? over->window()->windowHandle() : nullptr);
+    }
     window->show();
     window->raise();
     window->activateWindow();

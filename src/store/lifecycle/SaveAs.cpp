@@ -11,7 +11,49 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace DataHelpers {
+
+namespace {
+
+// Each Save As: the copy and the file it was made from. Weak pointers keep
+// their identity after the file object is gone, and never the file itself.
+std::vector<std::pair<std::weak_ptr<AppDatabase>, std::weak_ptr<AppDatabase>>> &savedCopies()
+{
+    static std::vector<std::pair<std::weak_ptr<AppDatabase>, std::weak_ptr<AppDatabase>>> copies;
+    return copies;
+}
+
+bool sameFile(const std::weak_ptr<AppDatabase> &a, const std::weak_ptr<AppDatabase> &b)
+{
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+} // namespace
+
+std::shared_ptr<AppDatabase> OpenFileContinuing(const std::weak_ptr<AppDatabase> &file)
+{
+    const std::shared_ptr<AppDatabase> open = App::MainDatabase;
+    if (!open)
+        return nullptr;
+    std::weak_ptr<AppDatabase> step = open;
+    const auto &copies = savedCopies();
+    // Back from the open file to the files it was copied from; each step
+    // goes to an earlier copy, so the walk ends.
+    for (std::size_t guard = 0; guard <= copies.size(); ++guard) {
+        if (sameFile(step, file))
+            return open;
+        const auto from = std::find_if(copies.begin(), copies.end(),
+                                       [&step](const auto &copy) { return sameFile(copy.first, step); });
+        if (from == copies.end())
+            return nullptr;
+        step = from->second;
+    }
+    return nullptr;
+}
 
 bool SaveDataFileAs(QWidget *parent)
 {
@@ -26,7 +68,8 @@ bool SaveDataFileAs(QWidget *parent)
     const FileType *kind = MainFileTypes::VantrelCoinquillData();
     const QString chosen = ui.chooseSaveFile(parent, QStringLiteral("Save As"),
                                              QDir(App::GetDataFolder()).filePath(QStringLiteral("Untitled.cqd")),
-                                             kind ? kind->filter() : QString());
+                                             kind ? kind->filter() : QString(),
+                                             QStringLiteral("Enter the Filename to Save As"));
     if (chosen.isEmpty())
         return false;
     const QString dataFile = open->databaseFile();
@@ -47,6 +90,7 @@ bool SaveDataFileAs(QWidget *parent)
     std::shared_ptr<AppDatabase> copy = AppDatabase::LoadDatabase(target, parent, false);
     if (!copy)
         return false; // the user has been told; the file open before stays in use
+    savedCopies().emplace_back(copy, open);
     App::MainDatabase = copy;
     return true;
 }

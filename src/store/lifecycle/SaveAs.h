@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+class AppDatabase;
 class QWidget;
 
 namespace DataHelpers {
@@ -12,5 +15,10 @@ namespace DataHelpers {
 // of a file with a password has the same password. True when the program now
 // works in the copy.
 bool SaveDataFileAs(QWidget *parent);
+
+// The open data file when it is file itself or carries on from it through
+// one Save As or more; null when another file has been opened since (or none
+// is open). Windows that write back later use it to follow the file.
+std::shared_ptr<AppDatabase> OpenFileContinuing(const std::weak_ptr<AppDatabase> &file);
 
 } // namespace DataHelpers

@@ -14,7 +14,6 @@
 #include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
-#include <QCursor>
 #include <QEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -261,7 +260,8 @@ void ConfigurationPage::CfgAddBtn_Action()
         QMenu menu(m_host.HostWindow());
         for (const QString &item : items)
             menu.addAction(item);
-        if (QAction *action = menu.exec(QCursor::pos()))
+        const QWidget *button = m_controls.CfgAddBtn;
+        if (QAction *action = menu.exec(button->mapToGlobal(QPoint(0, button->height()))))
             chosen = action->text();
     }
     const int index = static_cast<int>(items.indexOf(chosen));

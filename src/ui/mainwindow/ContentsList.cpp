@@ -5,8 +5,11 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHash>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -119,6 +122,30 @@ void ContentsList::resizeEvent(QResizeEvent *event)
     ThemedListBox::resizeEvent(event);
     if (!m_relativeWidths.isEmpty())
         SetColumnWidths(m_relativeWidths);
+    FitBalanceColumn();
+}
+
+void ContentsList::FitBalanceColumn()
+{
+    if (ColumnCount() != 2)
+        return;
+    // Measured as CellTextPaint draws a balance: a little smaller than the
+    // names, bold at its widest, ending a margin from the edge.
+    QFont small = font();
+    const int size = HasCustomTextSize && CustomTextSize > 0 ? CustomTextSize : QFontInfo(font()).pixelSize();
+    small.setPixelSize(std::max(1, size - 2));
+    small.setBold(true);
+    const QFontMetrics metrics(small);
+    int widest = 0;
+    for (int row = 0; row < RowCount(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(Cell(row, 1)));
+    const int needed = widest + 2 * kTextMargin;
+    if (widest == 0 || columnWidth(1) >= needed)
+        return;
+    const int total = viewport()->width();
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
+    setColumnWidth(1, std::min(needed, total));
+    setColumnWidth(0, std::max(0, total - columnWidth(1)));
 }
 
 int ContentsList::AddContentsRow(const QString &caption, const QVariant &tag, const QString &picture, bool folder)

@@ -45,6 +45,10 @@ public:
     // Column widths as shares of the list's width ("65%,35%"), kept when the
     // list changes size.
     void SetRelativeColumnWidths(const QString &widths);
+    // Widens the balance column, at the names' expense, until its widest
+    // figure shows whole at the list's text size; done again as the list
+    // changes size.
+    void FitBalanceColumn();
 
     // A top-level row or folder at the end of the list; returns its index.
     int AddContentsRow(const QString &caption, const QVariant &tag, const QString &picture, bool folder);

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,6 +127,12 @@ void MainWindow::Event_Open()
     if (Preferences::Y != Preferences::NotStored)
         move(x(), Preferences::Y);
     KeepOnScreen();
+    // The stored place is the frame's corner. A window already on the screen
+    // whose frame the window manager has not told yet would put its inside
+    // there instead, and creep up by a title bar at every start: the window
+    // system is asked for the frame's place.
+    if (QWindow *handle = windowHandle())
+        handle->setFramePosition(pos());
     // The content area follows the window at once, so the splitter's limits
     // see the restored width.
     m_content->resize(width(), height() - menuHeight);

@@ -384,7 +384,7 @@ void MainWindow::_CreateControls2()
     m_CfgAddBtn = bevel(make<PushBevelButton>(c, configuration, "CfgAddBtn", {228, 7, 80, 22}, L | T,
                                               QStringLiteral("&Add")));
     m_CfgEditBtn = bevel(make<PushBevelButton>(c, configuration, "CfgEditBtn", {312, 7, 80, 22}, L | T,
-                                               QStringLiteral("&Edit")));
+                                               QStringLiteral("Ed&it")));
     m_CfgDeleteBtn = bevel(make<PushBevelButton>(c, configuration, "CfgDeleteBtn", {396, 7, 80, 22}, L | T,
                                                  QStringLiteral("&Delete")));
     m_PayeeBox = make<QGroupBox>(c, configuration, "PayeeBox", {227, 316, 445, 124}, L | T);
@@ -403,7 +403,7 @@ void MainWindow::_CreateControls2()
     m_DeleteTxBtn = bevel(make<PushBevelButton>(c, registerPage, "DeleteTxBtn", {396, 7, 80, 22}, L | T,
                                                 QStringLiteral("&Delete")));
     m_EditTxBtn = bevel(make<PushBevelButton>(c, registerPage, "EditTxBtn", {312, 7, 80, 22}, L | T,
-                                              QStringLiteral("&Edit")));
+                                              QStringLiteral("Ed&it")));
     m_AddTxBtn = bevel(make<PushBevelButton>(c, registerPage, "AddTxBtn", {228, 7, 80, 22}, L | T,
                                              QStringLiteral("&Add")));
     m_SeparatorRect1 = rectangle(make<RectangleControl>(c, registerPage, "SeparatorRect1", {217, 40, 922, 1},
@@ -495,7 +495,7 @@ void MainWindow::_CreateControls3()
     m_ReportHeadingLabel->setFont(sized(base, 0, Look::Bold));
     m_ReportHeadingLabel->hide();
     m_ReportBackButton = make<QPushButton>(c, reports, "ReportBackButton", {1057, 9, 80, 22}, T | R);
-    m_ReportBackButton->setText(QStringLiteral("&Go Back"));
+    m_ReportBackButton->setText(QStringLiteral("Go &Back"));
     m_ReportBackButton->hide();
 
     m_ImportBtn = bevel(make<PushBevelButton>(c, registerPage, "ImportBtn", {564, 7, 99, 22}, L | T,

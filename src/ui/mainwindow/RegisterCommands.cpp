@@ -370,7 +370,10 @@ void RegisterPage::EditTxBtn_Action(bool suppressed)
     menu.addSeparator();
     item("CreateReminderFromTransaction", "Create reminder from transaction...");
 
-    const QAction *chosen = m_popupRunner(menu, QCursor::pos());
+    // Under the Edit button, also when it was pressed from the keyboard.
+    const QWidget *button = m_host.PageWindow()->findChild<QWidget *>(QStringLiteral("EditTxBtn"));
+    const QPoint place = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
+    const QAction *chosen = m_popupRunner(menu, place);
     if (!chosen)
         return;
     if (chosen->objectName() != QLatin1String("EditTransaction")) {

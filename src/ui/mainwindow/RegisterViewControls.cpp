@@ -16,7 +16,6 @@
 #include "ui/toolkit/UIHelpersSpreadsheet.h"
 
 #include <QAction>
-#include <QCursor>
 #include <QMenu>
 
 namespace {
@@ -112,7 +111,8 @@ void MainWindow::CustomizeBtn_Action()
     hideReconciled->setCheckable(true);
     hideReconciled->setChecked(Preferences::HideReconciled);
 
-    QAction *chosen = RunRegisterPopup(popup, QCursor::pos());
+    // Under the button, like the Import menu, also when opened from the keyboard.
+    QAction *chosen = RunRegisterPopup(popup, m_CustomizeBtn->mapToGlobal(QPoint(0, m_CustomizeBtn->height())));
     if (!chosen)
         return;
     if (chosen == hideReconciled) {

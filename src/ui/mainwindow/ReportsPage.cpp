@@ -553,6 +553,8 @@ void ReportsPage::OpenDetailTransaction()
     args.accountId = rs->fieldAt(0).integerValue();
     args.parentWindow = &w;
     args.forceWindow = true;
+    // An existing transaction looked at from a report: no new one from here.
+    args.hideAddMore = true;
     UIHelpers::OpenItemWindow(QString::number(id), ItemKindTransaction, args);
 }
 

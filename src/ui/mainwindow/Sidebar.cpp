@@ -352,6 +352,7 @@ void Sidebar::PopulateContentsListBalances()
             m_list.SetCellStyle(row, 1, true, false);
         }
     }
+    m_list.FitBalanceColumn();
 }
 
 void Sidebar::ContentsList_Change()

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QWindow>
 
 namespace {
 
@@ -49,6 +50,18 @@ void HighContrastFriendlyWindow::showEvent(QShowEvent *event)
     if (auto *closeShortcut = findChild<QShortcut *>(QString::fromLatin1(kCloseShortcutName), Qt::FindDirectChildrenOnly))
         closeShortcut->setEnabled(isWindow() && windowModality() != Qt::NonModal);
     EnsureOpen();
+    // A window of fixed size has nothing to minimise or maximise: no buttons
+    // for it. Here the window exists but is not on the screen yet.
+    if (isWindow() && minimumSize() == maximumSize()) {
+        const Qt::WindowFlags flags = windowFlags();
+        const Qt::WindowFlags fixed = (flags & ~(Qt::WindowMinMaxButtonsHint | Qt::WindowFullscreenButtonHint)) |
+                                      Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        if (fixed != flags) {
+            overrideWindowFlags(fixed);
+            if (QWindow *handle = windowHandle())
+                handle->setFlags(fixed);
+        }
+    }
     QDialog::showEvent(event);
 }
 

@@ -1,8 +1,13 @@
 #include "ui/toolkit/LabelledControls.h"
 
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
 
 ColonLabel::ColonLabel(const QString &words, QWidget *parent)
     : QLabel(parent)
@@ -45,6 +50,11 @@ CategoryComboBox::CategoryComboBox(QWidget *parent)
     completer()->setCompletionMode(QCompleter::InlineCompletion);
     completer()->setCaseSensitivity(Qt::CaseInsensitive);
     lineEdit()->installEventFilter(this);
+    // Category paths are long and a field narrow: the list shows them whole,
+    // as wide as the longest, rather than cut in the middle.
+    view()->setTextElideMode(Qt::ElideNone);
+    if (QWidget *popup = view()->parentWidget())
+        popup->installEventFilter(this);
 }
 
 void CategoryComboBox::keyPressEvent(QKeyEvent *event)
@@ -58,6 +68,26 @@ void CategoryComboBox::keyPressEvent(QKeyEvent *event)
 
 bool CategoryComboBox::eventFilter(QObject *watched, QEvent *event)
 {
+    QWidget *popup = view()->parentWidget();
+    if (watched == popup && event->type() == QEvent::Show) {
+        const int scrollBar = view()->verticalScrollBar()->isVisible() ? view()->verticalScrollBar()->width() : 0;
+        const int wanted = view()->sizeHintForColumn(0) + scrollBar + 2 * view()->frameWidth() +
+                           (popup->width() - view()->width());
+        if (wanted > popup->width()) {
+            QRect place = popup->geometry();
+            place.setWidth(wanted);
+            // Kept on the screen: widened to the left where the right has no room.
+            if (const QScreen *screen = popup->screen()) {
+                const QRect area = screen->availableGeometry();
+                place.setWidth(std::min(place.width(), area.width()));
+                if (place.right() > area.right())
+                    place.moveRight(area.right());
+                if (place.left() < area.left())
+                    place.moveLeft(area.left());
+            }
+            popup->setGeometry(place);
+        }
+    }
     if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (!key->text().isEmpty() && HandleKey(key->text()))

@@ -161,6 +161,39 @@ TEST_F(ImportCsvWindowTest, APackageFileImportsAndFinishes)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Payees ORDER BY ID LIMIT 1")).toString(), QStringLiteral("Café"));
 }
 
+// The credit word is whatever the file's number column holds; a field that
+// completed "C" to "Credit" turned every credit of such a file into a debit.
+TEST_F(ImportCsvWindowTest, TheCreditWordIsTakenAsTypedAndNotCompleted)
+{
+    answering(ImportValues::kTagDayMonthYear);
+    toStructure(givenFile("Date;Mark;Payee;Amount\n01/02/2022;C;Pay;10,00\n02/02/2022;D;Shop;2,99\n"), false);
+    window.StartingRowCombo()->setEditText(QStringLiteral("2"));
+    window.DelimiterPopup()->setCurrentIndex(3);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.NumberPopup()->setCurrentIndex(2);
+    window.PayeePopup()->setCurrentIndex(3);
+    window.WithdrawalPopup()->setCurrentIndex(4);
+    window.DepositPopup()->setCurrentIndex(4);
+    window.MemoPopup()->setCurrentIndex(0);
+    window.CategoryPopup()->setCurrentIndex(0);
+    window.AmountCheck()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_TRUE(window.AmountCheck()->isChecked());
+    ASSERT_TRUE(window.Number2Combo()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("C"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(window.Number2Combo()->currentText(), QStringLiteral("C"));
+    window.Number2Combo()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(window.StatusText()->text(), QStringLiteral("Finished"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Deposit FROM Transactions WHERE TransactionDate = '2022-02-01'")).toDouble(),
+              10.0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Withdrawal FROM Transactions WHERE TransactionDate = '2022-02-02'")).toDouble(),
+              2.99);
+}
+
 TEST_F(ImportCsvWindowTest, CancelledAndRefusedImportsNeverSayFinished)
 {
     struct Case

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 TEST(HelpViewerTest, TopicsAreFiledUnderTheirAnchors)
 {
@@ -53,4 +59,45 @@ TEST(HelpViewerTest, OpensOneWindowAtTheAnchorAndRefusesUnknownAnchors)
     EXPECT_EQ(HelpViewer::openWindow(), window);
     EXPECT_EQ(window->currentSource().fileName(), QStringLiteral("preferences.html"));
     delete window;
+}
+
+// Asked for from a modal window, help comes up in front of it, usable, and on
+// the screen even when it was last left off it; closing it gives the
+// keyboard back to the modal window.
+TEST(HelpViewerTest, HelpFromAModalWindowOpensInFrontUsableAndOnTheScreen)
+{
+    ASSERT_TRUE(HelpViewer::LookupAnchor(QStringLiteral("vcqqifexport")));
+    HelpViewer::HelpViewerWindow *help = HelpViewer::openWindow();
+    ASSERT_NE(help, nullptr);
+    help->hide();
+    help->move(5000, 4000);
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog dialog;
+    dialog.resize(300, 200);
+    dialog.move(screen.right() - 200, screen.bottom() - 150);
+    bool opened = false;
+    bool inFront = false;
+    bool onScreen = false;
+    bool dialogAgain = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        opened = HelpViewer::LookupAnchor(QStringLiteral("vcqpreferences"));
+        QApplication::processEvents();
+        inFront = QApplication::activeModalWidget() == help && QTest::qWaitForWindowActive(help);
+        onScreen = screen.contains(help->frameGeometry());
+        help->hide();
+        QApplication::processEvents();
+        dialogAgain = QApplication::activeModalWidget() == &dialog;
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(inFront);
+    EXPECT_TRUE(onScreen) << help->frameGeometry().x() << "," << help->frameGeometry().y() << " " << help->width() << "x" << help->height() << " in " << screen.width() << "x" << screen.height();
+    EXPECT_TRUE(dialogAgain);
+
+    // Without a modal window in front it is an ordinary window again.
+    ASSERT_TRUE(HelpViewer::LookupAnchor(QStringLiteral("vcqqifexport")));
+    EXPECT_EQ(help->windowModality(), Qt::NonModal);
+    delete help;
 }

@@ -70,6 +70,10 @@ TEST_F(SaveAsTest, TheWorkGoesOnInTheCopyAndTheOriginalStaysAsItWas)
     user->files << in(QStringLiteral("copy"));
     ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
     const QString copy = in(QStringLiteral("copy.cqd"));
+    ASSERT_EQ(user->fileDialogs.size(), 1);
+    EXPECT_EQ(user->fileDialogs[0].caption, QStringLiteral("Save As"));
+    EXPECT_EQ(user->fileDialogs[0].prompt, QStringLiteral("Enter the Filename to Save As"));
+    EXPECT_EQ(QFileInfo(user->fileDialogs[0].place).fileName(), QStringLiteral("Untitled.cqd"));
     EXPECT_EQ(QFileInfo(App::MainDatabase->databaseFile()).absoluteFilePath(), copy);
     const QByteArray originalHash = fileHash(original);
     addTransaction(QStringLiteral("after"));

@@ -11,6 +11,7 @@
 #include "entry/TransactionHosts.h"
 #include "platform/calculator/Calculator.h"
 #include "prefs/Preferences.h"
+#include "search/FindWindow.h"
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
@@ -25,12 +26,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMultiMap>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -582,4 +588,125 @@ TEST_F(MainWindowMenusTest, ModalWindowsCloseFromTheKeyboardAndTheRegisterGetsIt
         }
     }
     Interaction::install(&user.ui);
+}
+
+// The find window prints with File > Print; the menu's Ctrl+P and a shortcut
+// of the window's own would cancel each other out.
+TEST_F(MainWindowMenusTest, OneCtrlPPrintsTheFindWindowInFront)
+{
+    const QString path = givenFile();
+    App::ResetState();
+    RunLaunchEvents({path});
+    auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    MenuBinding::UpdateMenus();
+    ASSERT_TRUE(MenuBinding::Run(QStringLiteral("EditFind")));
+    FindWindow *find = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *candidate = qobject_cast<FindWindow *>(w); candidate && candidate->isVisible())
+            find = candidate;
+    }
+    ASSERT_NE(find, nullptr);
+    QApplication::setActiveWindow(find);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(find));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && find->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_P, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(user->printDialogs, 1);
+    find->close();
+}
+
+namespace {
+
+// The access key "&" marks in a caption ("&&" is a literal "&"), or none.
+QChar accessKey(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) != QLatin1Char('&'))
+            continue;
+        if (caption.at(i + 1) == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return caption.at(i + 1).toUpper();
+    }
+    return {};
+}
+
+// Each access key of the window's visible controls and menus, with the
+// captions that use it.
+QMultiMap<QChar, QString> accessKeys(QWidget *window)
+{
+    QMultiMap<QChar, QString> keys;
+    const auto add = [&keys](const QString &caption) {
+        if (const QChar key = accessKey(caption); !key.isNull())
+            keys.insert(key, caption);
+    };
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window) || w->window() != window)
+            continue;
+        if (auto *button = qobject_cast<QAbstractButton *>(w))
+            add(button->text());
+        else if (auto *label = qobject_cast<QLabel *>(w); label && label->buddy())
+            add(label->text());
+        else if (auto *box = qobject_cast<QGroupBox *>(w))
+            add(box->title());
+        else if (auto *bar = qobject_cast<QMenuBar *>(w)) {
+            for (QAction *menu : bar->actions()) {
+                if (menu->isVisible())
+                    add(menu->text());
+            }
+        }
+    }
+    return keys;
+}
+
+} // namespace
+
+// No two controls of one window share an access key, so each key reaches
+// its control (or menu) at the first press, on every page.
+TEST_F(MainWindowMenusTest, NoTwoVisibleControlsShareAnAccessKeyOnAnyPage)
+{
+    const QString path = givenFile();
+    App::ResetState();
+    RunLaunchEvents({path});
+    auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(window);
+    struct Case
+    {
+        const char *name;
+        int page;
+        int account;
+    };
+    const Case pages[] = {
+        {"overview", MainWindow::PageOverview, -1},
+        {"reports", MainWindow::PageToolsAndReports, -1},
+        {"configuration", MainWindow::PageConfiguration, -1},
+        {"bank register", MainWindow::PageRegister, checking},
+        {"investment register", MainWindow::PageRegister, brokerage},
+    };
+    for (const Case &c : pages) {
+        SCOPED_TRACE(c.name);
+        window->SwitchPage(c.page, c.account);
+        // A report's details show Go Back beside the report choices.
+        if (c.page == MainWindow::PageToolsAndReports)
+            window->ReportBackButton()->show();
+        QApplication::processEvents();
+        const QMultiMap<QChar, QString> keys = accessKeys(window);
+        EXPECT_TRUE(keys.contains(QLatin1Char('E'))) << "the Edit menu";
+        for (const QChar key : keys.uniqueKeys()) {
+            const QStringList captions = keys.values(key);
+            EXPECT_EQ(captions.size(), 1) << QString(key).toStdString() << ": "
+                                          << captions.join(QStringLiteral(", ")).toStdString();
+        }
+        // Alt+E opens the Edit menu.
+        QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::AltModifier);
+        QMenu *edit = MainMenuBar::Instance()->FindMenu(QStringLiteral("EditMenu"));
+        EXPECT_TRUE(QTest::qWaitFor([edit] { return edit->isVisible(); }, 1000));
+        edit->close();
+        QApplication::processEvents();
+    }
 }

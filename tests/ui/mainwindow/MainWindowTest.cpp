@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 
 namespace {
 
@@ -253,6 +254,27 @@ TEST_F(MainWindowTest, TheWindowKeepsItsPlaceAndComesBackOntoTheScreen)
     EXPECT_GE(window->height(), 64);
     EXPECT_TRUE(screen.intersects(QRect(window->pos(), window->size())));
     EXPECT_TRUE(screen.contains(window->pos()));
+}
+
+// Shown and placed (by the window manager, where there is one), the window
+// opens at every start where it was when it closed: the place kept is the
+// frame's, and so is the place restored.
+TEST_F(MainWindowTest, TheShownWindowOpensWhereItClosedAtEveryStart)
+{
+    ScopedScriptedInteraction user;
+    Preferences::X = 123;
+    Preferences::Y = 77;
+    for (int start = 0; start < 3; ++start) {
+        openWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(200);
+        EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(123, 77)) << start;
+        EXPECT_TRUE(window->close());
+        delete window;
+        window = nullptr;
+        EXPECT_EQ(Preferences::X, 123) << start;
+        EXPECT_EQ(Preferences::Y, 77) << start;
+    }
 }
 
 // A file that opens but fails while the window loads it is closed as

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -61,7 +62,8 @@ protected:
         ASSERT_NE(window, nullptr);
         QApplication::setActiveWindow(window);
         window->SwitchPage(MainWindow::PageRegister, 1);
-        window->SetRegisterPopupRunner([this](QMenu &menu, const QPoint &) -> QAction * {
+        window->SetRegisterPopupRunner([this](QMenu &menu, const QPoint &at) -> QAction * {
+            places << at;
             QStringList captions;
             QAction *pick = nullptr;
             for (QAction *action : menu.actions()) {
@@ -117,6 +119,7 @@ protected:
     QStringList commandsRun;
     QList<QStringList> popups;
     QStringList checked;
+    QList<QPoint> places; // where each popup was asked to open
     QString choice;
 };
 
@@ -200,6 +203,22 @@ TEST_F(RegisterViewControls, CustomizeStoresTheRangeAndHidesReconciledRows)
     EXPECT_EQ(Preferences::TxRangeEndDate, QDate(2024, 3, 2));
     EXPECT_EQ(payees(), QStringList({"Rent Co"}));
     Preferences::TxRange = 0;
+}
+
+// Opened from the keyboard, a button's menu comes up under the button, not
+// wherever the mouse pointer happens to be.
+TEST_F(RegisterViewControls, ButtonMenusOpenedFromTheKeyboardOpenUnderTheirButton)
+{
+    QCursor::setPos(window->mapToGlobal(QPoint(window->width() - 5, window->height() - 5)));
+    for (QWidget *button : {static_cast<QWidget *>(window->CustomizeBtn()), static_cast<QWidget *>(window->ImportBtn())}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        button->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        places.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        ASSERT_EQ(places.size(), 1);
+        EXPECT_EQ(places[0], button->mapToGlobal(QPoint(0, button->height())));
+    }
 }
 
 TEST_F(RegisterViewControls, ImportPopupAndPortfolioRunTheMenusCommands)

@@ -15,6 +15,7 @@
 #include "ui/mainwindow/ReportsPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersItems.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -223,6 +225,24 @@ TEST_F(ReportsPageInMainWindow, LastThreeMonthsDrillDownAndGoBack)
     EXPECT_EQ(details->Cell(1, 2), QStringLiteral("-40.00"));
     EXPECT_TRUE(window->ReportBackButton()->isVisible());
     EXPECT_FALSE(window->SaveDeleteContainer()->isVisible());
+
+    // A detail row opens its transaction in a window without Add More: a new
+    // transaction has no place in the report.
+    std::optional<bool> hideAddMore;
+    UIHelpers::RegisterItemEditor(UIHelpers::ItemEditor::TransactionWindow,
+                                  [&hideAddMore](const UIHelpers::ItemEditorRequest &request) -> QWidget * {
+                                      hideAddMore = request.args.hideAddMore;
+                                      return nullptr;
+                                  });
+    int transactionRow = 0;
+    while (transactionRow < details->RowCount() && !details->RowTag(transactionRow).isValid())
+        ++transactionRow;
+    ASSERT_LT(transactionRow, details->RowCount());
+    details->SetListIndex(transactionRow);
+    Q_EMIT details->DoubleClick();
+    UIHelpers::RegisterItemEditor(UIHelpers::ItemEditor::TransactionWindow, {});
+    ASSERT_TRUE(hideAddMore.has_value());
+    EXPECT_TRUE(*hideAddMore);
 
     window->ReportBackButton()->click();
     EXPECT_EQ(window->ReportPanel()->Value(), 1);

@@ -3,6 +3,9 @@
 #include "app/core/App.h"
 #include "prefs/Preferences.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+
 #include <cmath>
 
 namespace {
@@ -141,6 +144,33 @@ TEST_F(SidebarFile, BalancesInOwnCurrencyAndTotalsInBaseCurrency)
     EXPECT_TRUE(list.Model()->Cell(bank, 1).bold);
     EXPECT_TRUE(list.CellUnderlined(bank, 1));
     EXPECT_FALSE(list.CellUnderlined(checking, 1));
+}
+
+// At a larger text size the balances show whole in a narrow sidebar: the
+// balance column takes the width its widest figure needs, also after the
+// list changes size, and the names give way.
+TEST_F(SidebarFile, BalancesShowWholeAtALargerTextSize)
+{
+    givenAccount(QStringLiteral("Inheritance"), 0, 1234567.89);
+    list.HasCustomTextSize = true;
+    list.CustomTextSize = 14;
+    for (const int width : {200, 170, 320}) {
+        SCOPED_TRACE(width);
+        list.resize(width, 700);
+        sidebar->PopulateContentsList();
+        sidebar->PopulateContentsListBalances();
+        QApplication::processEvents();
+        QFont font = list.font();
+        font.setPixelSize(14 - 2); // balances are drawn a little smaller than the names
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        ASSERT_EQ(balanceOf(QStringLiteral("Inheritance")), QStringLiteral("$ 1,234,567.89"));
+        for (int row = 0; row < list.RowCount(); ++row) {
+            const QString text = list.Cell(row, 1);
+            EXPECT_GE(list.columnWidth(1) - 4, metrics.horizontalAdvance(text)) << text.toStdString();
+        }
+        EXPECT_LE(list.columnWidth(0) + list.columnWidth(1), list.viewport()->width());
+    }
 }
 
 TEST_F(SidebarFile, CollapsedFolderShowsOnlyItsTotalUntilOpened)

@@ -1,6 +1,7 @@
 #include "support/ScriptedInteraction.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/HighContrastFriendlyWindow.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -165,6 +167,28 @@ TEST(WindowOpening, OpenRunsOnceBeforeTheWindowIsShown)
     EXPECT_EQ(opensSeenByUser, 1);
     EXPECT_EQ(dialog.opens, 1);
     EXPECT_EQ(opened.count(), 1);
+}
+
+// A window of fixed size offers no minimise or maximise button: its hints
+// are made binding (X11 shows every button unless they are) and leave those
+// two out. One that can be resized keeps the desktop's buttons.
+TEST(WindowOpening, FixedSizeWindowsHaveNoMinimiseOrMaximiseButtons)
+{
+    for (const bool fixed : {true, false}) {
+        HighContrastFriendlyWindow window(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        if (fixed)
+            window.setFixedSize(360, 208);
+        else
+            window.resize(360, 208);
+        window.show();
+        ASSERT_NE(window.windowHandle(), nullptr);
+        for (const Qt::WindowFlags flags : {window.windowFlags(), window.windowHandle()->flags()}) {
+            EXPECT_EQ(flags.testFlag(Qt::CustomizeWindowHint), fixed) << fixed;
+            EXPECT_FALSE(fixed && flags.testAnyFlags(Qt::WindowMinMaxButtonsHint)) << fixed;
+            EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint)) << fixed;
+        }
+        window.close();
+    }
 }
 
 TEST(ButtonBars, DefaultKeyPressesTheDefaultButtonAndEscapeTheCancelButton)

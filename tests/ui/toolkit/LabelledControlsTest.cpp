@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -123,4 +124,23 @@ TEST(CategoryComboBox, ColonInEmptyFieldAndOwnerTakingKeys)
         EXPECT_EQ(seen, (QStringList{QStringLiteral("B"), QStringLiteral(":")}));
         EXPECT_EQ(owned.edit()->text(), QStringLiteral("Bills"));
     }
+}
+
+// The list of a narrow category field is as wide as its longest name, which
+// shows whole, not cut in the middle.
+TEST(CategoryComboBox, TheListShowsLongNamesWhole)
+{
+    CategoryComboBox combo;
+    const QString longName = QStringLiteral("Automobile:Insurance:Comprehensive Coverage Premium");
+    combo.addItems({QStringLiteral("Food"), longName});
+    combo.resize(120, 22);
+    combo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+    combo.showPopup();
+    QAbstractItemView *view = combo.view();
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }));
+    const QRect row = view->visualRect(view->model()->index(1, 0));
+    EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
+    EXPECT_GE(view->viewport()->width(), view->fontMetrics().horizontalAdvance(longName)) << row.width();
+    combo.hidePopup();
 }
