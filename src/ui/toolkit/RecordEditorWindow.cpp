@@ -6,6 +6,14 @@
 #include <QPushButton>
 #include <QRect>
 
+void ConnectRecordButtons(RecordButtonsContainer *bar, QObject *context, const std::function<void()> &record,
+                          const std::function<void()> &addMore, const std::function<void()> &cancel)
+{
+    QObject::connect(bar, &RecordButtonsContainer::RecordAction, context, record);
+    QObject::connect(bar, &RecordButtonsContainer::AddMoreAction, context, addMore);
+    QObject::connect(bar, &RecordButtonsContainer::CancelAction, context, cancel);
+}
+
 RecordEditorWindow::RecordEditorWindow(QWidget *parent)
     : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                      | Qt::WindowCloseButtonHint)
@@ -25,12 +33,9 @@ HelpButton *RecordEditorWindow::MakeHelpButton(const QString &topic)
 RecordButtonsContainer *RecordEditorWindow::MakeRecordButtons()
 {
     RecordButtonsContainer1 = new RecordButtonsContainer(this);
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::RecordAction, this,
-            [this] { RecordButtonsContainer1_RecordAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::AddMoreAction, this,
-            [this] { RecordButtonsContainer1_AddMoreAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::CancelAction, this,
-            [this] { RecordButtonsContainer1_CancelAction(); });
+    ConnectRecordButtons(
+        RecordButtonsContainer1, this, [this] { RecordButtonsContainer1_RecordAction(); },
+        [this] { RecordButtonsContainer1_AddMoreAction(); }, [this] { RecordButtonsContainer1_CancelAction(); });
     return RecordButtonsContainer1;
 }
 

@@ -2,9 +2,16 @@
 
 #include "ui/toolkit/ButtonResultWindow.h"
 
+#include <functional>
+
 class HelpButton;
 class QRect;
 class RecordButtonsContainer;
+
+// Wires the Record, Add More and Cancel buttons of the bar to three handlers,
+// run while context lives; also for pieces that give the bar other captions.
+void ConnectRecordButtons(RecordButtonsContainer *bar, QObject *context, const std::function<void()> &record,
+                          const std::function<void()> &addMore, const std::function<void()> &cancel);
 
 // Base of the record editors (account, category, payee, reminder, budget):
 // a dialog with a title and a close box, its form above a footer of the
