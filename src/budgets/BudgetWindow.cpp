@@ -8,7 +8,6 @@
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
 #include "ui/toolkit/ButtonBars.h"
-#include "ui/toolkit/HelpButton.h"
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersFormat.h"
@@ -48,8 +47,7 @@ QString withoutSeparators(QString text)
 } // namespace
 
 BudgetWindow::BudgetWindow(int itemId, QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                     | Qt::WindowCloseButtonHint)
+    : RecordEditorWindow(parent)
     , mItemId(itemId)
 {
     setWindowTitle(tr("Budget"));
@@ -86,14 +84,9 @@ BudgetWindow::BudgetWindow(int itemId, QWidget *parent)
     NotesField->setGeometry(20, 482, 384, 56);
     NotesField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     NotesField->setTabChangesFocus(true);
-    HelpButtonControl = new HelpButton(this);
-    HelpButtonControl->setToolTip(tr("Help"));
-    HelpButtonControl->setHelpTopic(QStringLiteral("Adding%20Budgets.html"));
-    HelpButtonControl->setGeometry(20, 553, 22, 22);
-    RecordButtonsContainer1 = new RecordButtonsContainer(this);
-    const QSize bar = RecordButtonsContainer1->sizeHint();
-    RecordButtonsContainer1->setGeometry(404 - bar.width(), 550, bar.width(), bar.height());
-    RecordButtonsContainer1->RecordButton()->setDefault(true);
+    MakeHelpButton(QStringLiteral("Adding%20Budgets.html"));
+    MakeRecordButtons()->RecordButton()->setDefault(true);
+    PlaceFooter(QRect(20, 553, 22, 22), 404, 550);
     setFixedSize(kWidth, kHeight);
 
     BudgetList->installEventFilter(this);
@@ -102,12 +95,6 @@ BudgetWindow::BudgetWindow(int itemId, QWidget *parent)
     connect(BudgetList, &QAbstractItemView::pressed, this,
             [this](const QModelIndex &index) { BudgetList_CellClick(index.row()); });
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::RecordAction, this,
-            [this] { RecordButtonsContainer1_RecordAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::AddMoreAction, this,
-            [this] { RecordButtonsContainer1_AddMoreAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::CancelAction, this,
-            [this] { RecordButtonsContainer1_CancelAction(); });
 }
 
 BudgetWindow::~BudgetWindow() = default;
@@ -413,15 +400,5 @@ void BudgetWindow::RecordButtonsContainer1_RecordAction()
     if (!Record())
         return;
     ButtonResult = ButtonResultOk;
-    close();
-}
-
-void BudgetWindow::RecordButtonsContainer1_AddMoreAction()
-{
-    RecordThenAddMore(*RecordButtonsContainer1->RecordButton());
-}
-
-void BudgetWindow::RecordButtonsContainer1_CancelAction()
-{
     close();
 }

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "app/core/Money.h"
-#include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/RecordEditorWindow.h"
 
-class HelpButton;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class RecordButtonsContainer;
 class ThemedListBox;
 
 // The budget editor: a budget's name, notes, a monthly amount per category
@@ -16,7 +14,7 @@ class ThemedListBox;
 // by Record, together with the Budgets row, in one database transaction.
 // Categories made through "Add Category..." are stored at once by the
 // category editor and stay whatever happens to the budget.
-class BudgetWindow final : public ButtonResultWindow
+class BudgetWindow final : public RecordEditorWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BudgetWindow)
@@ -31,8 +29,6 @@ public:
     ThemedListBox *BudgetList = nullptr;
     QLineEdit *UnbudgetedExpensesField = nullptr;
     QPlainTextEdit *NotesField = nullptr;
-    HelpButton *HelpButtonControl = nullptr;
-    RecordButtonsContainer *RecordButtonsContainer1 = nullptr;
 
     // Opens the Amount cell of a row for editing (any click on the row does).
     void BudgetList_CellClick(int row);
@@ -42,9 +38,7 @@ public:
     QLineEdit *AmountEditor() const { return m_editor; }
     void UnbudgetedExpensesField_LostFocus();
     void PushButton1_Action();
-    void RecordButtonsContainer1_RecordAction();
-    void RecordButtonsContainer1_AddMoreAction();
-    void RecordButtonsContainer1_CancelAction();
+    void RecordButtonsContainer1_RecordAction() override;
 
 protected:
     void Event_Open() override;

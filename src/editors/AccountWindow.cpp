@@ -7,8 +7,6 @@
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
 #include "store/SecretProtection.h"
-#include "ui/toolkit/ButtonBars.h"
-#include "ui/toolkit/HelpButton.h"
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersPopups.h"
@@ -91,8 +89,7 @@ void forEachOfxColumn(const DirectConnectSettings &s, const QString &storedPassw
 } // namespace
 
 AccountWindow::AccountWindow(int itemId, QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                     | Qt::WindowCloseButtonHint)
+    : RecordEditorWindow(parent)
     , mItemId(itemId)
 {
     setWindowTitle(tr("Account"));
@@ -143,10 +140,8 @@ void AccountWindow::BuildControls()
     notesLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     AccountClosedCheck = new QCheckBox(tr("This account is closed"), this);
     ConfigureOfxButton = new QPushButton(tr("Configure Direct Connect..."), this);
-    HelpButtonControl = new HelpButton(this);
-    HelpButtonControl->setToolTip(tr("Help"));
-    HelpButtonControl->setHelpTopic(QStringLiteral("Adding%20Accounts.html"));
-    RecordButtonsContainer1 = new RecordButtonsContainer(this);
+    MakeHelpButton(QStringLiteral("Adding%20Accounts.html"));
+    MakeRecordButtons();
 
     connect(TypePopup, &QComboBox::currentIndexChanged, this, [this] { TypePopup_Change(); });
     connect(InitialBalanceField, &AccountAmountField::LostFocus, this, [this] { InitialBalanceField_LostFocus(); });
@@ -156,12 +151,6 @@ void AccountWindow::BuildControls()
     connect(InterestField, &AccountAmountField::ValidationError, this,
             [this](const QString &text) { AmountField_ValidationError(InterestField, text); });
     connect(ConfigureOfxButton, &QPushButton::clicked, this, [this] { ConfigureOfxButton_Action(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::RecordAction, this,
-            [this] { RecordButtonsContainer1_RecordAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::AddMoreAction, this,
-            [this] { RecordButtonsContainer1_AddMoreAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::CancelAction, this,
-            [this] { RecordButtonsContainer1_CancelAction(); });
 }
 
 // The notes, the closed box, the Configure button, the help button and the
@@ -175,10 +164,7 @@ void AccountWindow::LayoutBottomControls()
     NotesField->setGeometry(kFieldLeft, h - 163, kFieldWidth, 52);
     AccountClosedCheck->setGeometry(kFieldLeft, h - 103, kFieldWidth, 20);
     ConfigureOfxButton->setGeometry(kFieldLeft, h - 79, 200, 24);
-    HelpButtonControl->setGeometry(14, h - 40, 24, 24);
-    const QSize bar = RecordButtonsContainer1->sizeHint();
-    RecordButtonsContainer1->setGeometry(width() - bar.width() - 12, h - bar.height() - 10, bar.width(),
-                                         bar.height());
+    PlaceFooter();
 }
 
 int AccountWindow::SelectedType() const
@@ -272,16 +258,6 @@ void AccountWindow::ConfigureOfxButton_Action()
         return;
     m_ofx = *settings;
     m_passwordReplaced = true;
-}
-
-void AccountWindow::RecordButtonsContainer1_CancelAction()
-{
-    close();
-}
-
-void AccountWindow::RecordButtonsContainer1_AddMoreAction()
-{
-    RecordThenAddMore(*RecordButtonsContainer1->RecordButton());
 }
 
 void AccountWindow::PopulateAccountFields()

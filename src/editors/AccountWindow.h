@@ -2,16 +2,14 @@
 
 #include "app/core/Money.h"
 #include "editors/DirectConnectSetup.h"
-#include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/RecordEditorWindow.h"
 
 class AccountAmountField;
 class ColonLabel;
-class HelpButton;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class RecordButtonsContainer;
 class SafePopupMenu;
 
 // The account editor: adds an account (id -1) or edits one row of Accounts
@@ -19,7 +17,7 @@ class SafePopupMenu;
 // routing number, the interest row and with it the window's height). Record
 // writes the one row with a single committed insert or update; a refused or
 // failed attempt keeps the window open with the user's input.
-class AccountWindow final : public ButtonResultWindow
+class AccountWindow final : public RecordEditorWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AccountWindow)
@@ -45,8 +43,6 @@ public:
     QPlainTextEdit *NotesField = nullptr;
     QCheckBox *AccountClosedCheck = nullptr;
     QPushButton *ConfigureOfxButton = nullptr;
-    HelpButton *HelpButtonControl = nullptr;
-    RecordButtonsContainer *RecordButtonsContainer1 = nullptr;
 
     // The Direct Connect settings the form holds (never shown in it), with the
     // password as clear text (empty when it cannot be read).
@@ -57,9 +53,7 @@ public:
     void InterestField_LostFocus();
     void AmountField_ValidationError(AccountAmountField *field, const QString &refusedText);
     void ConfigureOfxButton_Action();
-    void RecordButtonsContainer1_CancelAction();
-    void RecordButtonsContainer1_AddMoreAction();
-    void RecordButtonsContainer1_RecordAction();
+    void RecordButtonsContainer1_RecordAction() override;
 
 protected:
     void Event_Open() override;

@@ -5,8 +5,6 @@
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
-#include "ui/toolkit/ButtonBars.h"
-#include "ui/toolkit/HelpButton.h"
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
@@ -14,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 
 namespace {
@@ -35,8 +32,7 @@ const QString &noParentText()
 } // namespace
 
 CategoryWindow::CategoryWindow(int itemId, const QString &proposedName, QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                     | Qt::WindowCloseButtonHint)
+    : RecordEditorWindow(parent)
     , mItemId(itemId)
     , mInitialName(proposedName)
 {
@@ -62,26 +58,15 @@ CategoryWindow::CategoryWindow(int itemId, const QString &proposedName, QWidget 
     auto *group = new QButtonGroup(this);
     group->addButton(ExpenseRadio);
     group->addButton(IncomeRadio);
-    HelpButtonControl = new HelpButton(this);
-    HelpButtonControl->setToolTip(tr("Help"));
-    HelpButtonControl->setHelpTopic(QStringLiteral("Adding%20Categories.html"));
-    HelpButtonControl->setGeometry(14, kHeight - 40, 24, 24);
-    RecordButtonsContainer1 = new RecordButtonsContainer(this);
-    const QSize bar = RecordButtonsContainer1->sizeHint();
-    RecordButtonsContainer1->setGeometry(kWidth - bar.width() - 12, kHeight - bar.height() - 10, bar.width(),
-                                         bar.height());
+    MakeHelpButton(QStringLiteral("Adding%20Categories.html"));
+    MakeRecordButtons();
     TaxCheck = new QCheckBox(tr("Tax-Related"), this);
     TaxCheck->adjustSize();
     TaxCheck->move(kFieldLeft + kFieldWidth - TaxCheck->width(), 104);
     setFixedSize(kWidth, kHeight);
+    PlaceFooter();
 
     connect(ParentPopup, &QComboBox::currentIndexChanged, this, [this] { ParentPopup_Change(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::RecordAction, this,
-            [this] { RecordButtonsContainer1_RecordAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::AddMoreAction, this,
-            [this] { RecordButtonsContainer1_AddMoreAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::CancelAction, this,
-            [this] { RecordButtonsContainer1_CancelAction(); });
 }
 
 CategoryWindow::~CategoryWindow() = default;
@@ -294,15 +279,5 @@ void CategoryWindow::RecordButtonsContainer1_RecordAction()
         }
     }
     ButtonResult = ButtonResultOk;
-    close();
-}
-
-void CategoryWindow::RecordButtonsContainer1_AddMoreAction()
-{
-    RecordThenAddMore(*RecordButtonsContainer1->RecordButton());
-}
-
-void CategoryWindow::RecordButtonsContainer1_CancelAction()
-{
     close();
 }

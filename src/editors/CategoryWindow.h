@@ -1,19 +1,17 @@
 #pragma once
 
-#include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/RecordEditorWindow.h"
 
-class HelpButton;
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
-class RecordButtonsContainer;
 class SafePopupMenu;
 
 // The category editor: adds a category (id -1, optionally with a proposed
 // name, "Parent:Name" choosing the parent) or edits one. Categories are rows
 // of Accounts with Type 10 forming a tree through ParentCategoryID; the editor
 // refuses a parent that would make the category its own ancestor.
-class CategoryWindow final : public ButtonResultWindow
+class CategoryWindow final : public RecordEditorWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CategoryWindow)
@@ -27,13 +25,9 @@ public:
     QRadioButton *ExpenseRadio = nullptr;
     QRadioButton *IncomeRadio = nullptr;
     QCheckBox *TaxCheck = nullptr;
-    HelpButton *HelpButtonControl = nullptr;
-    RecordButtonsContainer *RecordButtonsContainer1 = nullptr;
 
     void ParentPopup_Change();
-    void RecordButtonsContainer1_RecordAction();
-    void RecordButtonsContainer1_AddMoreAction();
-    void RecordButtonsContainer1_CancelAction();
+    void RecordButtonsContainer1_RecordAction() override;
 
 protected:
     void Event_Open() override;

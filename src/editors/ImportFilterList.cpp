@@ -6,6 +6,7 @@
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/RecordEditorWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 
 #include <QResizeEvent>
@@ -76,12 +77,9 @@ ImportFilterList::ImportFilterList(QWidget *parent)
     RecordButtonsContainer1->AddMoreButton()->setText(tr("&Edit"));
     RecordButtonsContainer1->CancelButton()->setText(tr("&Delete"));
     RecordButtonsContainer1->RecordButton()->setText(tr("&Add"));
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::RecordAction, this,
-            [this] { RecordButtonsContainer1_RecordAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::AddMoreAction, this,
-            [this] { RecordButtonsContainer1_AddMoreAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::CancelAction, this,
-            [this] { RecordButtonsContainer1_CancelAction(); });
+    ConnectRecordButtons(
+        RecordButtonsContainer1, this, [this] { RecordButtonsContainer1_RecordAction(); },
+        [this] { RecordButtonsContainer1_AddMoreAction(); }, [this] { RecordButtonsContainer1_CancelAction(); });
     connect(FilterList, &ThemedListBox::DoubleClick, this, [this] { RecordButtonsContainer1_AddMoreAction(); });
     resize(520, 240);
 }

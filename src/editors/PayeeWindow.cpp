@@ -6,8 +6,6 @@
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
 #include "store/SecretProtection.h"
-#include "ui/toolkit/ButtonBars.h"
-#include "ui/toolkit/HelpButton.h"
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/text/StringUtils.h"
 
@@ -28,8 +26,7 @@ constexpr int kAreaHeight = 80;
 } // namespace
 
 PayeeWindow::PayeeWindow(int itemId, QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                     | Qt::WindowCloseButtonHint)
+    : RecordEditorWindow(parent)
     , mItemId(itemId)
 {
     setWindowTitle(tr("Payee"));
@@ -69,26 +66,15 @@ PayeeWindow::PayeeWindow(int itemId, QWidget *parent)
     PasswordField->resize(kFieldWidth - 70, 22);
     AddressField = area(tr("Address"), 207);
     NotesField = area(tr("Notes"), 297);
-    HelpButtonControl = new HelpButton(this);
-    HelpButtonControl->setToolTip(tr("Help"));
-    HelpButtonControl->setHelpTopic(QStringLiteral("Adding%20Payees.html"));
-    HelpButtonControl->setGeometry(14, kHeight - 40, 24, 24);
-    RecordButtonsContainer1 = new RecordButtonsContainer(this);
-    const QSize bar = RecordButtonsContainer1->sizeHint();
-    RecordButtonsContainer1->setGeometry(kWidth - bar.width() - 12, kHeight - bar.height() - 10, bar.width(),
-                                         bar.height());
+    MakeHelpButton(QStringLiteral("Adding%20Payees.html"));
+    MakeRecordButtons();
     setFixedSize(kWidth, kHeight);
+    PlaceFooter();
 
     connect(ShowPasswordButton, &QToolButton::toggled, this, [this](bool shown) {
         PasswordField->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
         ShowPasswordButton->setText(shown ? tr("Hide") : tr("Show"));
     });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::RecordAction, this,
-            [this] { RecordButtonsContainer1_RecordAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::AddMoreAction, this,
-            [this] { RecordButtonsContainer1_AddMoreAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::CancelAction, this,
-            [this] { RecordButtonsContainer1_CancelAction(); });
 }
 
 PayeeWindow::~PayeeWindow() = default;
@@ -216,15 +202,5 @@ void PayeeWindow::RecordButtonsContainer1_RecordAction()
         return; // shown by the wrapper; the window keeps the input
     }
     ButtonResult = ButtonResultOk;
-    close();
-}
-
-void PayeeWindow::RecordButtonsContainer1_AddMoreAction()
-{
-    RecordThenAddMore(*RecordButtonsContainer1->RecordButton());
-}
-
-void PayeeWindow::RecordButtonsContainer1_CancelAction()
-{
     close();
 }

@@ -1,17 +1,15 @@
 #pragma once
 
-#include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/RecordEditorWindow.h"
 
-class HelpButton;
 class QLineEdit;
 class QPlainTextEdit;
 class QToolButton;
-class RecordButtonsContainer;
 
 // The payee editor: a payee's name (unique regardless of case) and the
 // details the user keeps about it. The web-site password is masked unless
 // the user asks to see it, and is stored protected like every stored password.
-class PayeeWindow final : public ButtonResultWindow
+class PayeeWindow final : public RecordEditorWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PayeeWindow)
@@ -31,12 +29,8 @@ public:
     QToolButton *ShowPasswordButton = nullptr;
     QPlainTextEdit *AddressField = nullptr;
     QPlainTextEdit *NotesField = nullptr;
-    HelpButton *HelpButtonControl = nullptr;
-    RecordButtonsContainer *RecordButtonsContainer1 = nullptr;
 
-    void RecordButtonsContainer1_AddMoreAction();
-    void RecordButtonsContainer1_CancelAction();
-    void RecordButtonsContainer1_RecordAction();
+    void RecordButtonsContainer1_RecordAction() override;
 
 protected:
     void Event_Open() override;

@@ -86,8 +86,7 @@ void ReminderWindow::SetBillPayDialog(BillPayDialog dialog)
 }
 
 ReminderWindow::ReminderWindow(int reminderId, int transactionId, bool hideAddMore, QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                     | Qt::WindowCloseButtonHint)
+    : RecordEditorWindow(parent)
     , mItemId(reminderId)
     , mTransactionId(transactionId)
 {
@@ -188,17 +187,11 @@ ReminderWindow::ReminderWindow(int reminderId, int transactionId, bool hideAddMo
 
     AutoRecordCheckBox = new QCheckBox(tr("Automatically record reminder"), this);
     AutoRecordCheckBox->setGeometry(23, 368, 273, 20);
-    HelpButtonControl = new HelpButton(this);
-    HelpButtonControl->setToolTip(tr("Help"));
-    HelpButtonControl->setHelpTopic(QStringLiteral("Adding%20Reminders.html"));
-    HelpButtonControl->setFocusPolicy(Qt::NoFocus);
-    HelpButtonControl->setGeometry(20, 418, 22, 22);
+    MakeHelpButton(QStringLiteral("Adding%20Reminders.html"))->setFocusPolicy(Qt::NoFocus);
     ConfigureBillPayButton = new QPushButton(tr("Configure Online Bill Pay..."), this);
     ConfigureBillPayButton->setGeometry(54, 417, 210, 24);
-    RecordButtonsContainer1 = new RecordButtonsContainer(this);
-    const QSize bar = RecordButtonsContainer1->sizeHint();
-    RecordButtonsContainer1->setGeometry(kWidth - 12 - bar.width(), 413, bar.width(), bar.height());
-    RecordButtonsContainer1->RecordButton()->setDefault(true);
+    MakeRecordButtons()->RecordButton()->setDefault(true);
+    PlaceFooter(QRect(20, 418, 22, 22), kWidth - 12, 413);
     if (hideAddMore)
         RecordButtonsContainer1->AddMoreButton()->hide();
 
@@ -223,12 +216,6 @@ ReminderWindow::ReminderWindow(int reminderId, int transactionId, bool hideAddMo
             [this] { RepeatField->setText(QString::number(RepeatField->text().toLongLong() - 1)); });
     connect(RepeatCheckBox, &QCheckBox::toggled, this, [this] { RepeatCheckBox_Action(); });
     connect(RepeatUntilCheckBox, &QCheckBox::toggled, this, [this] { RepeatUntilCheckBox_Action(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::RecordAction, this,
-            [this] { RecordButtonsContainer1_RecordAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::AddMoreAction, this,
-            [this] { RecordButtonsContainer1_AddMoreAction(); });
-    connect(RecordButtonsContainer1, &RecordButtonsContainer::CancelAction, this,
-            [this] { RecordButtonsContainer1_CancelAction(); });
 
     // The split lines to start from: the reminder's own, or copies of the
     // transaction's (ids -1, so they become new lines of the reminder).
@@ -684,15 +671,5 @@ void ReminderWindow::RecordButtonsContainer1_RecordAction()
         return;
     }
     ButtonResult = ButtonResultOk;
-    close();
-}
-
-void ReminderWindow::RecordButtonsContainer1_AddMoreAction()
-{
-    RecordThenAddMore(*RecordButtonsContainer1->RecordButton());
-}
-
-void ReminderWindow::RecordButtonsContainer1_CancelAction()
-{
     close();
 }

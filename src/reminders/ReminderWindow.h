@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/core/Money.h"
-#include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/RecordEditorWindow.h"
 
 #include <QList>
 #include <QString>
@@ -13,7 +13,6 @@ class CategoryComboBox;
 class ColonCheckBox;
 class CustomDateControl;
 class QCheckBox;
-class HelpButton;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -21,7 +20,6 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QToolButton;
-class RecordButtonsContainer;
 class SafePopupMenu;
 namespace sqldb {
 class DatabaseRecord;
@@ -34,7 +32,7 @@ class RecordSet;
 // of which may repeat until an end date and be recorded automatically. Split
 // lines and the online-payment details are edited in memory and written only
 // by Record, in one database transaction with the reminder's row.
-class ReminderWindow final : public ButtonResultWindow
+class ReminderWindow final : public RecordEditorWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ReminderWindow)
@@ -75,9 +73,7 @@ public:
     ColonCheckBox *RepeatUntilCheckBox = nullptr;
     CustomDateControl *RepeatUntilDateField = nullptr;
     QCheckBox *AutoRecordCheckBox = nullptr;
-    HelpButton *HelpButtonControl = nullptr;
     QPushButton *ConfigureBillPayButton = nullptr;
-    RecordButtonsContainer *RecordButtonsContainer1 = nullptr;
 
     // The online-payment details carried with the reminder.
     QString mOfxPayeeListId;
@@ -96,9 +92,7 @@ public:
     void RepeatField_TextChange();
     void RepeatCheckBox_Action();
     void RepeatUntilCheckBox_Action();
-    void RecordButtonsContainer1_RecordAction();
-    void RecordButtonsContainer1_AddMoreAction();
-    void RecordButtonsContainer1_CancelAction();
+    void RecordButtonsContainer1_RecordAction() override;
 
     // Replaces the split lines as a confirmed split editor does (tests and
     // the split button).

@@ -99,13 +99,6 @@ QString normalisedNumber(const QString &number)
     return text;
 }
 
-// A lookup keeps the first (lowest) id of a key.
-void addFirst(QHash<QString, int> &index, const QString &key, int id)
-{
-    if (!index.contains(key))
-        index.insert(key, id);
-}
-
 // The data file's base currency, NULL when it has none.
 QVariant baseCurrency(AppDatabase &db)
 {
@@ -121,6 +114,24 @@ int insertSecurity(AppDatabase &db, const QString &symbol, const QVariant &curre
                                          "VALUES (?, ?, ?, 0, ?)"),
                           {symbol, symbol, currency, QVariant(Clock::today())}, false);
     return static_cast<int>(db.LastRowId());
+}
+
+// The security of an investment record as FindOrAddSecurity describes it,
+// found in the lookup, which learns of the security when one is added.
+int findOrAddSecurity(AppDatabase &db, SecurityLookup &securities, const QString &ticker, const QString &securityId,
+                      const QVariant &currency)
+{
+    int id = securities.BySymbol(ticker);
+    if (id == -1)
+        id = securities.BySymbol(securityId);
+    if (id == -1 && !ticker.isEmpty())
+        id = securities.ByName(ticker);
+    if (id != -1)
+        return id;
+    const QString symbol = ticker.isEmpty() ? securityId : ticker;
+    id = insertSecurity(db, symbol, currency);
+    securities.Added(id, symbol, symbol);
+    return id;
 }
 
 } // namespace
@@ -272,14 +283,7 @@ void TransactionStore::insert(const sqldb::Params &values)
 
 void TransactionStore::loadSecurities()
 {
-    m_securitiesLoaded = true;
-    // Lowest id first: the first security of a symbol or name is the one found.
-    RecordSetPtr rs = m_db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Symbol, Name FROM Investments ORDER BY ID"));
-    for (; !rs->eof(); rs->moveNext()) {
-        const int id = rs->fieldAt(0).integerValue();
-        addFirst(m_bySymbol, rs->fieldAt(1).stringValue().toUpper(), id);
-        addFirst(m_byName, rs->fieldAt(2).stringValue().toUpper(), id);
-    }
+    m_securityLookup.emplace(m_db);
     m_baseCurrency = baseCurrency(m_db);
 }
 
@@ -291,23 +295,9 @@ int TransactionStore::securityFor(const QString &ticker, const QString &security
         return it.value();
     int id = -1;
     try {
-        if (!m_securitiesLoaded)
+        if (!m_securityLookup)
             loadSecurities();
-        // As FindOrAddSecurity finds them, from lookups read once.
-        const auto find = [](const QHash<QString, int> &index, const QString &value) {
-            return value.isEmpty() ? -1 : index.value(value.toUpper(), -1);
-        };
-        id = find(m_bySymbol, ticker);
-        if (id == -1)
-            id = find(m_bySymbol, securityId);
-        if (id == -1)
-            id = find(m_byName, ticker);
-        if (id == -1) {
-            const QString symbol = ticker.isEmpty() ? securityId : ticker;
-            id = insertSecurity(m_db, symbol, m_baseCurrency);
-            addFirst(m_bySymbol, symbol.toUpper(), id);
-            addFirst(m_byName, symbol.toUpper(), id);
-        }
+        id = findOrAddSecurity(m_db, *m_securityLookup, ticker, securityId, m_baseCurrency);
     } catch (const DatabaseException &) {
         // The database's own error has been shown; say what it means for the import.
         const QString name = (ticker.isEmpty() ? securityId : ticker).toUpper();
@@ -324,23 +314,8 @@ int TransactionStore::securityFor(const QString &ticker, const QString &security
 
 int FindOrAddSecurity(AppDatabase &db, const QString &ticker, const QString &securityId)
 {
-    auto find = [&](const char *column, const QString &value) {
-        if (value.isEmpty())
-            return -1;
-        RecordSetPtr rs = db.SqlSelectFailsafe(
-            QStringLiteral("SELECT ID FROM Investments WHERE UPPER(%1) = UPPER(?) ORDER BY ID LIMIT 1")
-                .arg(QLatin1String(column)),
-            {value});
-        return rs->eof() ? -1 : rs->fieldAt(0).integerValue();
-    };
-    int id = find("Symbol", ticker);
-    if (id == -1)
-        id = find("Symbol", securityId);
-    if (id == -1)
-        id = find("Name", ticker);
-    if (id != -1)
-        return id;
-    return insertSecurity(db, ticker.isEmpty() ? securityId : ticker, baseCurrency(db));
+    SecurityLookup securities(db);
+    return findOrAddSecurity(db, securities, ticker, securityId, baseCurrency(db));
 }
 
 } // namespace OfxImport

@@ -3,6 +3,7 @@
 #include "app/core/Money.h"
 #include "importexport/engines/ImportFilterLookup.h"
 #include "importexport/engines/ImportRowLookups.h"
+#include "importexport/engines/SecurityLookup.h"
 #include "platform/sql/SqlStatement.h"
 
 #include <QDate>
@@ -84,10 +85,8 @@ private:
     QSet<QString> m_fitIds;        // upper case, of the account's own rows
     ImportRowLookups m_lookups;
     QHash<QString, int> m_securities; // ticker + '\n' + security id as given
-    // The data file's securities by upper-case symbol and name, read once.
-    bool m_securitiesLoaded = false;
-    QHash<QString, int> m_bySymbol;
-    QHash<QString, int> m_byName;
+    // The data file's securities, read at the first investment record.
+    std::optional<SecurityLookup> m_securityLookup;
     QVariant m_baseCurrency;
 };
 

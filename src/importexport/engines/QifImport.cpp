@@ -6,6 +6,7 @@
 #include "importexport/engines/ImportQuestions.h"
 #include "importexport/engines/ImportValues.h"
 #include "importexport/engines/QifRecords.h"
+#include "importexport/engines/SecurityLookup.h"
 #include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlStatement.h"
 #include "app/core/Interaction.h"
@@ -187,16 +188,7 @@ public:
         const QHash<QString, KnownAccount> accounts = accountsByName(db);
         for (auto it = accounts.cbegin(); it != accounts.cend(); ++it)
             m_accounts.insert(it.key(), it.value().id);
-        rs = db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Name, Symbol FROM Investments ORDER BY ID"));
-        for (; !rs->eof(); rs->moveNext()) {
-            const int id = rs->fieldAt(0).integerValue();
-            const QString name = rs->fieldAt(1).stringValue().toUpper();
-            const QString symbol = rs->fieldAt(2).stringValue().toUpper();
-            if (!m_securityNames.contains(name))
-                m_securityNames.insert(name, id);
-            if (!symbol.isEmpty() && !m_securitySymbols.contains(symbol))
-                m_securitySymbols.insert(symbol, id);
-        }
+        m_securities.emplace(db);
     }
 
     void AddCategory(const CategoryRecord &category) { m_lookups.CategoryIdForPath(category.path, category.expense); }
@@ -209,8 +201,9 @@ public:
     // symbol, its name) is known.
     void AddSecurity(const SecurityRecord &security)
     {
-        if (!security.symbol.isEmpty() ? m_securitySymbols.contains(security.symbol.toUpper())
-                                       : m_securityNames.contains(security.name.toUpper()))
+        const int known = !security.symbol.isEmpty() ? m_securities->BySymbol(security.symbol)
+                                                     : m_securities->ByName(security.name);
+        if (known != -1)
             return;
         insertSecurity(security.name, security.symbol);
     }
@@ -335,12 +328,10 @@ private:
     // ticketed by the record's text.
     int securityFor(const QString &text)
     {
-        const QString key = text.toUpper();
-        if (const auto it = m_securityNames.constFind(key); it != m_securityNames.cend())
-            return it.value();
-        if (const auto it = m_securitySymbols.constFind(key); it != m_securitySymbols.cend())
-            return it.value();
-        return insertSecurity(text, text);
+        int id = m_securities->ByName(text);
+        if (id == -1)
+            id = m_securities->BySymbol(text);
+        return id != -1 ? id : insertSecurity(text, text);
     }
 
     int insertSecurity(const QString &name, const QString &symbol)
@@ -363,10 +354,7 @@ private:
             throw;
         }
         const int id = static_cast<int>(m_db.LastRowId());
-        if (!m_securityNames.contains(name.toUpper()))
-            m_securityNames.insert(name.toUpper(), id);
-        if (!symbol.isEmpty() && !m_securitySymbols.contains(symbol.toUpper()))
-            m_securitySymbols.insert(symbol.toUpper(), id);
+        m_securities->Added(id, name, symbol);
         return id;
     }
 
@@ -378,8 +366,7 @@ private:
     sqldb::Statement m_insertInvestment;
     QVariant m_baseCurrency;
     QHash<QString, int> m_accounts; // upper-case display name to id
-    QHash<QString, int> m_securityNames;
-    QHash<QString, int> m_securitySymbols;
+    std::optional<SecurityLookup> m_securities; // read last, once the statements are ready
     QSet<int> m_made; // accounts this import made
 };
 
