@@ -51,8 +51,9 @@ bool importDirectConnect(int accountId, const QString &name, QList<OfxImport::Fi
 } // namespace
 
 DirectConnectWindow::DirectConnectWindow(QWidget *parent)
-    : ImportAssistantWindow(parent, QStringLiteral("Direct Connect Assistant"),
-                            {QStringLiteral("AccountPage"), QStringLiteral("ProgressPage"), QStringLiteral("FilterPage")})
+    : ImportAssistantWindow(
+          parent, QStringLiteral("Direct Connect Assistant"),
+          {QStringLiteral("AccountPage"), QStringLiteral("ProgressPage"), QStringLiteral("FilterPage")})
     , m_download(&importDirectConnect)
 {
     MainPanel = m_panel;
