@@ -126,6 +126,25 @@ bool CheckSource(QWidget *window, const SourceControls &source, const QString &l
     return true;
 }
 
+void ShowRefusal(QWidget *window, const QString &message, int errorCode, const QString &cannotOpenMessage,
+                 const QString &location)
+{
+    if (message == cannotOpenMessage)
+        App::ShowError(message, errorCode, location);
+    else
+        Interaction::current().message(window, message);
+}
+
+QString CancelledText()
+{
+    return QStringLiteral("The import was cancelled. Nothing was imported.");
+}
+
+QString FailedText()
+{
+    return QStringLiteral("The import failed. Nothing was imported.");
+}
+
 QString StoredText(int stored)
 {
     if (stored <= 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/ButtonResultWindow.h"
+#include "ui/toolkit/ProgressWindow.h"
 
 #include <QRect>
 #include <QString>
@@ -70,6 +71,32 @@ void BrowseForFile(QWidget *window, const FileType *kind, QLineEdit *field);
 // names a file. False after telling the user; location names the window in
 // the error report.
 bool CheckSource(QWidget *window, const SourceControls &source, const QString &location);
+
+// Runs import() under a progress window labelled label: the window shows the
+// rows stored (through settings.progress) and its Cancel reaches the import
+// (through settings.cancelRequested). The window is gone when the result
+// comes back, before any note or review the result leads to.
+template <typename Settings, typename Import>
+auto RunUnderProgress(QWidget *window, const QString &label, Settings &settings, Import import)
+{
+    ProgressWindow progress(label, window);
+    settings.cancelRequested = progress.CancelCheck();
+    settings.progress = [&progress](int stored, int total) {
+        progress.SetTotal(total);
+        progress.SetValue(stored);
+    };
+    return import();
+}
+
+// Why an engine refused the file: a file that did not open (its message is
+// cannotOpenMessage) goes to the error report with the system's code, named by
+// location; any other reason is told to the user.
+void ShowRefusal(QWidget *window, const QString &message, int errorCode, const QString &cannotOpenMessage,
+                 const QString &location);
+
+// The statuses of an import that was cancelled or failed.
+QString CancelledText();
+QString FailedText();
 
 // What an import stored, as a sentence: "Nothing was imported.", "1
 // transaction was imported." or "N transactions were imported.".

@@ -311,15 +311,9 @@ void ImportCsvWindow::RunImport()
             AppDatabase &db = *App::MainDatabase;
             GuiImportQuestions questions(this);
             // The progress window goes before the duplicate review.
-            const CsvImport::Result result = [&] {
-                ProgressWindow progress(m_status->text(), this);
-                settings.cancelRequested = progress.CancelCheck();
-                settings.progress = [&progress](int stored, int total) {
-                    progress.SetTotal(total);
-                    progress.SetValue(stored);
-                };
-                return CsvImport::ImportCsv(m_filename->text(), db, questions, settings);
-            }();
+            const CsvImport::Result result = ImportAssistants::RunUnderProgress(
+                this, m_status->text(), settings,
+                [&] { return CsvImport::ImportCsv(m_filename->text(), db, questions, settings); });
             switch (result.outcome) {
             case CsvImport::Result::Outcome::Imported:
                 imported = true;
@@ -333,16 +327,14 @@ void ImportCsvWindow::RunImport()
                 }
                 break;
             case CsvImport::Result::Outcome::Cancelled:
-                status = QStringLiteral("The import was cancelled. Nothing was imported.");
+                status = ImportAssistants::CancelledText();
                 break;
             case CsvImport::Result::Outcome::Refused:
-                if (result.message == CsvImport::CannotOpenMessage())
-                    App::ShowError(result.message, result.errorCode, QStringLiteral("ImportCsv"));
-                else
-                    Interaction::current().message(this, result.message);
+                ImportAssistants::ShowRefusal(this, result.message, result.errorCode, CsvImport::CannotOpenMessage(),
+                                              QStringLiteral("ImportCsv"));
                 break;
             case CsvImport::Result::Outcome::DatabaseError:
-                status = QStringLiteral("The import failed. Nothing was imported.");
+                status = ImportAssistants::FailedText();
                 break;
             }
         }
@@ -350,7 +342,7 @@ void ImportCsvWindow::RunImport()
         // Shown by the failing step. The rows are stored; only the review
         // after them failed.
         if (!imported)
-            status = QStringLiteral("The import failed. Nothing was imported.");
+            status = ImportAssistants::FailedText();
     } catch (const std::exception &exception) {
         App::Event_UnhandledException(&exception);
     }

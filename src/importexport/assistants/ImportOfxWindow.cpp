@@ -163,12 +163,12 @@ void ImportOfxWindow::RunImport()
                 }
                 break;
             case OfxImport::FileResult::Outcome::Cancelled:
-                status = QStringLiteral("The import was cancelled. Nothing was imported.");
+                status = ImportAssistants::CancelledText();
                 break;
             case OfxImport::FileResult::Outcome::Refused:
                 break;
             case OfxImport::FileResult::Outcome::Failed:
-                status = QStringLiteral("The import failed. Nothing was imported.");
+                status = ImportAssistants::FailedText();
                 break;
             }
         }

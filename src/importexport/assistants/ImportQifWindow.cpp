@@ -101,16 +101,10 @@ void ImportQifWindow::RunImport()
         if (App::MainDatabase) {
             GuiImportQuestions questions(this, SelectImportAccountWindow::Use::Qif);
             // The progress window goes before the notes and the duplicate review.
-            const QifImport::Result result = [&] {
-                ProgressWindow progress(m_status->text(), this);
-                settings.cancelRequested = progress.CancelCheck();
-                settings.progress = [&progress](int stored, int total) {
-                    progress.SetTotal(total);
-                    progress.SetValue(stored);
-                };
+            const QifImport::Result result = ImportAssistants::RunUnderProgress(this, m_status->text(), settings, [&] {
                 return QifImport::ImportQif(QFileInfo(m_filename->text()).absoluteFilePath(), *App::MainDatabase,
                                             questions, settings);
-            }();
+            });
             switch (result.outcome) {
             case QifImport::Result::Outcome::Imported:
                 status = QStringLiteral("Finished");
@@ -120,16 +114,14 @@ void ImportQifWindow::RunImport()
                     ImportAssistants::ReviewDuplicates(result.newTransactionIds, result.accountId, this);
                 break;
             case QifImport::Result::Outcome::Cancelled:
-                status = QStringLiteral("The import was cancelled. Nothing was imported.");
+                status = ImportAssistants::CancelledText();
                 break;
             case QifImport::Result::Outcome::Refused:
-                if (result.message == QifImport::CannotOpenMessage())
-                    App::ShowError(result.message, result.errorCode, QStringLiteral("ImportQif"));
-                else
-                    Interaction::current().message(this, result.message);
+                ImportAssistants::ShowRefusal(this, result.message, result.errorCode, QifImport::CannotOpenMessage(),
+                                              QStringLiteral("ImportQif"));
                 break;
             case QifImport::Result::Outcome::DatabaseError:
-                status = QStringLiteral("The import failed. Nothing was imported.");
+                status = ImportAssistants::FailedText();
                 break;
             }
         }
