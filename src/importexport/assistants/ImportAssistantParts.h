@@ -137,6 +137,10 @@ protected:
         int noteAbove;
         int noteHeight;
     };
+    // The two strips the assistants show: a taller note just above the
+    // buttons, or a shorter one set higher.
+    static constexpr NotePlacement kTallNote{114, 104, 40};
+    static constexpr NotePlacement kRaisedNote{122, 114, 36};
 
     // The window with its title and the pages named pageNames, empty but for
     // the filter page's note.

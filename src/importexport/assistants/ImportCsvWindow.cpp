@@ -84,7 +84,7 @@ ImportCsvWindow::ImportCsvWindow(QWidget *parent)
     BuildFrameFooter(
         QStringLiteral("*It is highly recommended that you read the help manual regarding CSV imports for some very "
                        "important notes."),
-        QStringLiteral("Online%20Banking.html"), {122, 114, 36});
+        QStringLiteral("Online%20Banking.html"), kRaisedNote);
     m_preview = new QPushButton(QStringLiteral("Preview CSV File"), this);
     m_preview->setObjectName(QStringLiteral("PushButton1"));
     m_preview->setAutoDefault(false);

@@ -63,7 +63,7 @@ ImportOfxWindow::ImportOfxWindow(QWidget *parent)
     BuildFrameFooter(
         QStringLiteral("*It is highly recommended that you read the help manual regarding OFX/QFX imports for some "
                        "very important notes."),
-        QStringLiteral("Online%20Banking.html"), {114, 104, 40});
+        QStringLiteral("Online%20Banking.html"), kTallNote);
 
     m_panel->setCurrentIndex(FilePage);
     SetWindowHeight(kFileHeight);

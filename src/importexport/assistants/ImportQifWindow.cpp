@@ -54,7 +54,7 @@ ImportQifWindow::ImportQifWindow(QWidget *parent)
     BuildFrameFooter(
         QStringLiteral("*It is highly recommended that you read the help manual regarding QIF imports for some very "
                        "important notes."),
-        QStringLiteral("Online%20Banking.html"), {122, 114, 36});
+        QStringLiteral("Online%20Banking.html"), kRaisedNote);
 
     m_panel->setCurrentIndex(FilePage);
     SetWindowHeight(kFileHeight);

@@ -92,7 +92,7 @@ DirectConnectWindow::DirectConnectWindow(QWidget *parent)
     BuildFrameFooter(
         QStringLiteral("*It is highly recommended that you read the help manual regarding Direct Connect for some "
                        "very important notes."),
-        QStringLiteral("Direct%20Connect.html"), {114, 104, 40});
+        QStringLiteral("Direct%20Connect.html"), kTallNote);
     OkCancelButtonsContainer1 = m_buttons;
 
     MainPanel->setCurrentIndex(AccountPage);
