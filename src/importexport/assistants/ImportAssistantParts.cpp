@@ -3,6 +3,7 @@
 #include "app/core/App.h"
 #include "app/core/Interaction.h"
 #include "app/core/MainFileTypes.h"
+#include "importexport/assistants/ImportFilterPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/HelpButton.h"
 
@@ -14,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 
 namespace ImportAssistants {
 
@@ -23,6 +25,13 @@ QLabel *MakeLabel(const QString &name, const QString &text, QWidget *parent, con
     l->setObjectName(name);
     l->setGeometry(geometry);
     l->setWordWrap(wrap);
+    return l;
+}
+
+QLabel *MakePlainLabel(const QString &name, const QString &text, QWidget *parent, const QRect &geometry, bool wrap)
+{
+    QLabel *l = MakeLabel(name, text, parent, geometry, wrap);
+    l->setTextFormat(Qt::PlainText);
     return l;
 }
 
@@ -117,6 +126,25 @@ bool CheckSource(QWidget *window, const SourceControls &source, const QString &l
     return true;
 }
 
+void ShowRefusal(QWidget *window, const QString &message, int errorCode, const QString &cannotOpenMessage,
+                 const QString &location)
+{
+    if (message == cannotOpenMessage)
+        App::ShowError(message, errorCode, location);
+    else
+        Interaction::current().message(window, message);
+}
+
+QString CancelledText()
+{
+    return QStringLiteral("The import was cancelled. Nothing was imported.");
+}
+
+QString FailedText()
+{
+    return QStringLiteral("The import failed. Nothing was imported.");
+}
+
 QString StoredText(int stored)
 {
     if (stored <= 0)
@@ -139,3 +167,78 @@ void ShowFinished(OkCancelButtonsContainer *buttons, const ProgressControls &pro
 }
 
 } // namespace ImportAssistants
+
+namespace {
+
+constexpr int kAssistantWidth = 444;
+constexpr int kAssistantProgressPage = 1;
+constexpr int kAssistantFilterPage = 2;
+
+} // namespace
+
+ImportAssistantWindow::ImportAssistantWindow(QWidget *parent, const QString &title, const QStringList &pageNames)
+    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_panel(new QStackedWidget(this))
+{
+    setWindowTitle(title);
+    m_panel->setObjectName(QStringLiteral("MainPanel"));
+    for (const QString &name : pageNames) {
+        auto *page = new QWidget(m_panel);
+        page->setObjectName(name);
+        m_panel->addWidget(page);
+    }
+    ImportAssistants::BuildFilterNote(PageWidget(kAssistantFilterPage));
+}
+
+ImportAssistantWindow::~ImportAssistantWindow() = default;
+
+QWidget *ImportAssistantWindow::PageWidget(int index) const
+{
+    return m_panel->widget(index);
+}
+
+void ImportAssistantWindow::BuildFrameFooter(const QString &note, const QString &helpTopic, NotePlacement placement)
+{
+    m_footer = ImportAssistants::BuildFooter(this, note, helpTopic);
+    m_buttons = m_footer.buttons;
+    m_notePlacement = placement;
+    connect(m_buttons, &OkCancelButtonsContainer::OkAction, this, [this] { OkCancelButtonsContainer1_OkAction(); });
+    connect(m_buttons, &OkCancelButtonsContainer::CancelAction, this, [this] { close(); });
+}
+
+void ImportAssistantWindow::SetWindowHeight(int height)
+{
+    setFixedSize(kAssistantWidth, height);
+    m_panel->setGeometry(20, 14, 404, height - 140);
+    m_footer.separator->setGeometry(20, height - m_notePlacement.separatorAbove, 404, 4);
+    m_footer.note->setGeometry(20, height - m_notePlacement.noteAbove, 404, m_notePlacement.noteHeight);
+    m_footer.help->setGeometry(20, height - 44, 22, 22);
+    m_buttons->setGeometry(424 - 221, height - 50, 221, 32);
+    PlaceOwnParts(height);
+    if (m_filterList)
+        m_filterList->setGeometry(0, 42, 404, m_panel->height() - 42);
+}
+
+void ImportAssistantWindow::PlaceOwnParts(int)
+{
+}
+
+void ImportAssistantWindow::ShowFilterPage(int height)
+{
+    delete m_filterList;
+    m_filterList = ImportFilterPage::CreateFilterList(PageWidget(kAssistantFilterPage));
+    m_panel->setCurrentIndex(kAssistantFilterPage);
+    SetWindowHeight(height);
+    m_filterList->show();
+    m_filterList->setFocus();
+}
+
+void ImportAssistantWindow::ShowProgressPage(int height)
+{
+    m_buttons->OkButton()->setEnabled(false);
+    m_buttons->CancelButton()->setText(QStringLiteral("Close"));
+    m_buttons->CancelButton()->setEnabled(false);
+    m_panel->setCurrentIndex(kAssistantProgressPage);
+    SetWindowHeight(height);
+    repaint();
+}

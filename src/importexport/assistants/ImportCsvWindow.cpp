@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr int kWidth = 444;
 constexpr int kFullHeight = 380;
 constexpr int kProgressHeight = 200;
 
@@ -72,31 +71,20 @@ int leadingNumber(const QString &text)
 } // namespace
 
 ImportCsvWindow::ImportCsvWindow(QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_panel(new QStackedWidget(this))
+    : ImportAssistantWindow(parent, QStringLiteral("CSV Import"),
+                            {QStringLiteral("FilePage"), QStringLiteral("ProgressPage"), QStringLiteral("FilterPage"),
+                             QStringLiteral("StructurePage")})
 {
-    setWindowTitle(QStringLiteral("CSV Import"));
-    m_panel->setObjectName(QStringLiteral("MainPanel"));
-    const QStringList pageNames{QStringLiteral("FilePage"), QStringLiteral("ProgressPage"),
-                                QStringLiteral("FilterPage"), QStringLiteral("StructurePage")};
-    QList<QWidget *> pages;
-    for (const QString &name : pageNames) {
-        auto *page = new QWidget(m_panel);
-        page->setObjectName(name);
-        m_panel->addWidget(page);
-        pages << page;
-    }
-    BuildFilePage(pages[FilePage]);
-    BuildProgressPage(pages[ProgressPage]);
-    BuildFilterPage(pages[FilterPage]);
-    BuildStructurePage(pages[StructurePage]);
+    BuildFilePage(PageWidget(FilePage));
+    const ImportAssistants::ProgressControls progress = ImportAssistants::BuildProgressPage(PageWidget(ProgressPage));
+    m_wheel = progress.wheel;
+    m_status = progress.status;
+    BuildStructurePage(PageWidget(StructurePage));
 
-    m_footer = ImportAssistants::BuildFooter(
-        this,
+    BuildFrameFooter(
         QStringLiteral("*It is highly recommended that you read the help manual regarding CSV imports for some very "
                        "important notes."),
-        QStringLiteral("Online%20Banking.html"));
-    m_buttons = m_footer.buttons;
+        QStringLiteral("Online%20Banking.html"), kRaisedNote);
     m_preview = new QPushButton(QStringLiteral("Preview CSV File"), this);
     m_preview->setObjectName(QStringLiteral("PushButton1"));
     m_preview->setAutoDefault(false);
@@ -110,9 +98,6 @@ ImportCsvWindow::ImportCsvWindow(QWidget *parent)
     connect(m_browse, &QPushButton::clicked, this, [this] { BrowseButton_Action(); });
     connect(m_amountCheck, &QCheckBox::toggled, this, [this] { AmountCheck_Action(); });
     connect(m_preview, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
-    connect(m_buttons, &OkCancelButtonsContainer::OkAction, this, [this] { OkCancelButtonsContainer1_OkAction(); });
-    connect(m_buttons, &OkCancelButtonsContainer::CancelAction, this,
-            [this] { OkCancelButtonsContainer1_CancelAction(); });
     for (QComboBox *combo : {m_startingRow, static_cast<QComboBox *>(m_creditWord)}) {
         combo->installEventFilter(this);
         combo->lineEdit()->installEventFilter(this);
@@ -192,30 +177,9 @@ void ImportCsvWindow::BuildStructurePage(QWidget *page)
     m_creditWord->setGeometry(20, 214, 200, 26);
 }
 
-void ImportCsvWindow::BuildFilterPage(QWidget *page)
+void ImportCsvWindow::PlaceOwnParts(int height)
 {
-    m_filterPage = page;
-    ImportAssistants::BuildFilterNote(page);
-}
-
-void ImportCsvWindow::BuildProgressPage(QWidget *page)
-{
-    const ImportAssistants::ProgressControls progress = ImportAssistants::BuildProgressPage(page);
-    m_wheel = progress.wheel;
-    m_status = progress.status;
-}
-
-void ImportCsvWindow::SetWindowHeight(int height)
-{
-    setFixedSize(kWidth, height);
-    m_panel->setGeometry(20, 14, 404, height - 140);
-    m_footer.separator->setGeometry(20, height - 122, 404, 4);
-    m_footer.note->setGeometry(20, height - 114, 404, 36);
-    m_footer.help->setGeometry(20, height - 44, 22, 22);
     m_preview->setGeometry(50, height - 46, 140, 26);
-    m_buttons->setGeometry(424 - 221, height - 50, 221, 32);
-    if (m_filterList)
-        m_filterList->setGeometry(0, 42, 404, m_panel->height() - 42);
 }
 
 bool ImportCsvWindow::eventFilter(QObject *watched, QEvent *event)
@@ -268,11 +232,6 @@ void ImportCsvWindow::PushButton1_Action()
     UIHelpers::OpenWindow(preview, false, false);
 }
 
-void ImportCsvWindow::OkCancelButtonsContainer1_CancelAction()
-{
-    close();
-}
-
 CsvImport::ColumnMap ImportCsvWindow::ColumnMap() const
 {
     CsvImport::ColumnMap map;
@@ -317,12 +276,7 @@ void ImportCsvWindow::OkCancelButtonsContainer1_OkAction()
             return;
         }
         if (m_bank->isChecked()) {
-            delete m_filterList;
-            m_filterList = ImportFilterPage::CreateFilterList(m_filterPage);
-            m_panel->setCurrentIndex(FilterPage);
-            SetWindowHeight(kFullHeight);
-            m_filterList->show();
-            m_filterList->setFocus();
+            ShowFilterPage(kFullHeight);
             return;
         }
         RunImport();
@@ -338,12 +292,7 @@ void ImportCsvWindow::OkCancelButtonsContainer1_OkAction()
 
 void ImportCsvWindow::RunImport()
 {
-    m_buttons->OkButton()->setEnabled(false);
-    m_buttons->CancelButton()->setText(QStringLiteral("Close"));
-    m_buttons->CancelButton()->setEnabled(false);
-    m_panel->setCurrentIndex(ProgressPage);
-    SetWindowHeight(kProgressHeight);
-    repaint();
+    ShowProgressPage(kProgressHeight);
 
     const CsvImport::ColumnMap map = ColumnMap();
     CsvImport::Settings settings;
@@ -365,15 +314,9 @@ void ImportCsvWindow::RunImport()
             AppDatabase &db = *App::MainDatabase;
             GuiImportQuestions questions(this);
             // The progress window goes before the duplicate review.
-            const CsvImport::Result result = [&] {
-                ProgressWindow progress(m_status->text(), this);
-                settings.cancelRequested = progress.CancelCheck();
-                settings.progress = [&progress](int stored, int total) {
-                    progress.SetTotal(total);
-                    progress.SetValue(stored);
-                };
-                return CsvImport::ImportCsv(m_filename->text(), db, questions, settings);
-            }();
+            const CsvImport::Result result = ImportAssistants::RunUnderProgress(
+                this, m_status->text(), settings,
+                [&] { return CsvImport::ImportCsv(m_filename->text(), db, questions, settings); });
             switch (result.outcome) {
             case CsvImport::Result::Outcome::Imported:
                 imported = true;
@@ -387,16 +330,14 @@ void ImportCsvWindow::RunImport()
                 }
                 break;
             case CsvImport::Result::Outcome::Cancelled:
-                status = QStringLiteral("The import was cancelled. Nothing was imported.");
+                status = ImportAssistants::CancelledText();
                 break;
             case CsvImport::Result::Outcome::Refused:
-                if (result.message == CsvImport::CannotOpenMessage())
-                    App::ShowError(result.message, result.errorCode, QStringLiteral("ImportCsv"));
-                else
-                    Interaction::current().message(this, result.message);
+                ImportAssistants::ShowRefusal(this, result.message, result.errorCode, CsvImport::CannotOpenMessage(),
+                                              QStringLiteral("ImportCsv"));
                 break;
             case CsvImport::Result::Outcome::DatabaseError:
-                status = QStringLiteral("The import failed. Nothing was imported.");
+                status = ImportAssistants::FailedText();
                 break;
             }
         }
@@ -404,7 +345,7 @@ void ImportCsvWindow::RunImport()
         // Shown by the failing step. The rows are stored; only the review
         // after them failed.
         if (!imported)
-            status = QStringLiteral("The import failed. Nothing was imported.");
+            status = ImportAssistants::FailedText();
     } catch (const std::exception &exception) {
         App::Event_UnhandledException(&exception);
     }

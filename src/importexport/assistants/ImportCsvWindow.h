@@ -2,17 +2,9 @@
 
 #include "importexport/engines/CsvImport.h"
 #include "importexport/assistants/ImportAssistantParts.h"
-#include "ui/toolkit/ButtonResultWindow.h"
 
-class OkCancelButtonsContainer;
 class QCheckBox;
 class QComboBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QStackedWidget;
 class SafePopupMenu;
 
 // "CSV Import": the assistant that imports a delimited text file of
@@ -21,7 +13,7 @@ class SafePopupMenu;
 // structure (the column of each field), the import rules (bank files only)
 // and the progress of the import. ButtonResult is OK once an import has run,
 // whatever its outcome.
-class ImportCsvWindow final : public ButtonResultWindow
+class ImportCsvWindow final : public ImportAssistantWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ImportCsvWindow)
@@ -50,14 +42,13 @@ public:
     QLabel *CategoryText() const { return m_categoryText; }
     QCheckBox *AmountCheck() const { return m_amountCheck; }
     QComboBox *Number2Combo() const { return m_creditWord; }
-    QWidget *FilterList() const { return m_filterList; }
     QLabel *StatusText() const { return m_status; }
     QProgressBar *ProgressWheel1() const { return m_wheel; }
     QPushButton *PushButton1() const { return m_preview; }
     OkCancelButtonsContainer *Buttons() const { return m_buttons; }
 
     // The Continue button.
-    void OkCancelButtonsContainer1_OkAction();
+    void OkCancelButtonsContainer1_OkAction() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -65,22 +56,18 @@ protected:
 private:
     void BuildFilePage(QWidget *page);
     void BuildStructurePage(QWidget *page);
-    void BuildFilterPage(QWidget *page);
-    void BuildProgressPage(QWidget *page);
-    void SetWindowHeight(int height);
+    void PlaceOwnParts(int height) override;
 
     void BrowseButton_Action();
     void StartingRowCombo_LostFocus();
     void AmountCheck_Action();
     void PushButton1_Action();
-    void OkCancelButtonsContainer1_CancelAction();
 
     // The structure page's popups as the engine reads them.
     CsvImport::ColumnMap ColumnMap() const;
     bool CheckCommon();
     void RunImport();
 
-    QStackedWidget *m_panel;
     QLineEdit *m_filename = nullptr;
     QPushButton *m_browse = nullptr;
     QRadioButton *m_bank = nullptr;
@@ -97,13 +84,9 @@ private:
     QLabel *m_categoryText = nullptr;
     QCheckBox *m_amountCheck = nullptr;
     QComboBox *m_creditWord = nullptr;
-    QWidget *m_filterPage = nullptr;
-    QWidget *m_filterList = nullptr;
     QProgressBar *m_wheel = nullptr;
     QLabel *m_status = nullptr;
-    ImportAssistants::FooterControls m_footer;
     QPushButton *m_preview = nullptr;
-    OkCancelButtonsContainer *m_buttons = nullptr;
 };
 
 namespace UIHelpers {

@@ -26,20 +26,9 @@
 
 namespace {
 
-constexpr int kWidth = 444;
 constexpr int kFileHeight = 280;
 constexpr int kFilterHeight = 380;
 constexpr int kProgressHeight = 200;
-
-QLabel *label(const QString &name, const QString &text, QWidget *parent, const QRect &geometry, bool wrap = false)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    l->setWordWrap(wrap);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 std::optional<int> chooseAccount(SelectImportAccountWindow::Use use)
 {
@@ -63,36 +52,23 @@ std::optional<int> GuiOfxQuestions::ChooseInvestmentTransferAccount()
 }
 
 ImportOfxWindow::ImportOfxWindow(QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_panel(new QStackedWidget(this))
+    : ImportAssistantWindow(parent, QStringLiteral("OFX/QFX Import Assistant"),
+                            {QStringLiteral("FilePage"), QStringLiteral("ProgressPage"), QStringLiteral("FilterPage")})
 {
-    setWindowTitle(QStringLiteral("OFX/QFX Import Assistant"));
-    m_panel->setObjectName(QStringLiteral("MainPanel"));
-    QList<QWidget *> pages;
-    for (const char *name : {"FilePage", "ProgressPage", "FilterPage"}) {
-        auto *page = new QWidget(m_panel);
-        page->setObjectName(QString::fromLatin1(name));
-        m_panel->addWidget(page);
-        pages << page;
-    }
-    BuildFilePage(pages[FilePage]);
-    BuildProgressPage(pages[ProgressPage]);
-    m_filterPage = pages[FilterPage];
-    ImportAssistants::BuildFilterNote(m_filterPage);
+    BuildFilePage(PageWidget(FilePage));
+    const ImportAssistants::ProgressControls progress = ImportAssistants::BuildProgressPage(PageWidget(ProgressPage));
+    m_wheel = progress.wheel;
+    m_status = progress.status;
 
-    m_footer = ImportAssistants::BuildFooter(
-        this,
+    BuildFrameFooter(
         QStringLiteral("*It is highly recommended that you read the help manual regarding OFX/QFX imports for some "
                        "very important notes."),
-        QStringLiteral("Online%20Banking.html"));
-    m_buttons = m_footer.buttons;
+        QStringLiteral("Online%20Banking.html"), kTallNote);
 
     m_panel->setCurrentIndex(FilePage);
     SetWindowHeight(kFileHeight);
 
     connect(m_browse, &QPushButton::clicked, this, [this] { BrowseButton_Action(); });
-    connect(m_buttons, &OkCancelButtonsContainer::OkAction, this, [this] { OkCancelButtonsContainer1_OkAction(); });
-    connect(m_buttons, &OkCancelButtonsContainer::CancelAction, this, [this] { close(); });
     m_filename->setFocus();
 }
 
@@ -100,11 +76,13 @@ ImportOfxWindow::~ImportOfxWindow() = default;
 
 void ImportOfxWindow::BuildFilePage(QWidget *page)
 {
-    label(QStringLiteral("Label1"),
-          QStringLiteral("Welcome to the OFX/QFX Import Assistant, which will aide you in importing data contained in "
-                         "OFX and QFX files from your bank."),
-          page, {0, 0, 404, 52}, true);
-    label(QStringLiteral("FilenameText"), QStringLiteral("Select the file to import:"), page, {0, 62, 404, 20});
+    ImportAssistants::MakePlainLabel(
+        QStringLiteral("Label1"),
+        QStringLiteral("Welcome to the OFX/QFX Import Assistant, which will aide you in importing data contained in "
+                       "OFX and QFX files from your bank."),
+        page, {0, 0, 404, 52}, true);
+    ImportAssistants::MakePlainLabel(QStringLiteral("FilenameText"), QStringLiteral("Select the file to import:"), page,
+                                     {0, 62, 404, 20});
     m_filename = new QLineEdit(page);
     m_filename->setObjectName(QStringLiteral("FilenameField"));
     m_filename->setGeometry(0, 86, 310, 24);
@@ -114,36 +92,9 @@ void ImportOfxWindow::BuildFilePage(QWidget *page)
     m_browse->setGeometry(318, 86, 86, 24);
 }
 
-void ImportOfxWindow::BuildProgressPage(QWidget *page)
-{
-    m_wheel = new QProgressBar(page);
-    m_wheel->setObjectName(QStringLiteral("ProgressWheel1"));
-    m_wheel->setRange(0, 0);
-    m_wheel->setTextVisible(false);
-    m_wheel->setGeometry(0, 10, 60, 16);
-    m_status = label(QStringLiteral("StatusText"), QStringLiteral("Importing data, please wait..."), page,
-                     {68, 6, 336, 44}, true);
-}
-
-void ImportOfxWindow::SetWindowHeight(int height)
-{
-    setFixedSize(kWidth, height);
-    m_panel->setGeometry(20, 14, 404, height - 140);
-    m_footer.separator->setGeometry(20, height - 114, 404, 4);
-    m_footer.note->setGeometry(20, height - 104, 404, 40);
-    m_footer.help->setGeometry(20, height - 44, 22, 22);
-    m_buttons->setGeometry(424 - 221, height - 50, 221, 32);
-    if (m_filterList)
-        m_filterList->setGeometry(0, 42, 404, m_panel->height() - 42);
-}
-
 void ImportOfxWindow::BrowseButton_Action()
 {
-    const FileType *ofx = MainFileTypes::OFX();
-    const QString chosen = Interaction::current().chooseOpenFile(this, QStringLiteral("Open File"), QDir::homePath(),
-                                                                 ofx ? ofx->filter() : QString());
-    if (!chosen.isEmpty())
-        m_filename->setText(QFileInfo(chosen).absoluteFilePath());
+    ImportAssistants::BrowseForFile(this, MainFileTypes::OFX(), m_filename);
 }
 
 void ImportOfxWindow::OkCancelButtonsContainer1_OkAction()
@@ -160,13 +111,8 @@ void ImportOfxWindow::OkCancelButtonsContainer1_OkAction()
         return;
     }
     if (m_panel->currentIndex() == FilePage) {
-        delete m_filterList;
-        m_filterList = ImportFilterPage::CreateFilterList(m_filterPage);
         m_filename->setReadOnly(true);
-        m_panel->setCurrentIndex(FilterPage);
-        SetWindowHeight(kFilterHeight);
-        m_filterList->show();
-        m_filterList->setFocus();
+        ShowFilterPage(kFilterHeight);
         return;
     }
     RunImport();
@@ -174,12 +120,7 @@ void ImportOfxWindow::OkCancelButtonsContainer1_OkAction()
 
 void ImportOfxWindow::RunImport()
 {
-    m_buttons->OkButton()->setEnabled(false);
-    m_buttons->CancelButton()->setText(QStringLiteral("Close"));
-    m_buttons->CancelButton()->setEnabled(false);
-    m_panel->setCurrentIndex(ProgressPage);
-    SetWindowHeight(kProgressHeight);
-    repaint();
+    ShowProgressPage(kProgressHeight);
 
     QString status = QStringLiteral("The file was not imported.");
     // Whatever happens below, the assistant ends with a working Close button.
@@ -222,12 +163,12 @@ void ImportOfxWindow::RunImport()
                 }
                 break;
             case OfxImport::FileResult::Outcome::Cancelled:
-                status = QStringLiteral("The import was cancelled. Nothing was imported.");
+                status = ImportAssistants::CancelledText();
                 break;
             case OfxImport::FileResult::Outcome::Refused:
                 break;
             case OfxImport::FileResult::Outcome::Failed:
-                status = QStringLiteral("The import failed. Nothing was imported.");
+                status = ImportAssistants::FailedText();
                 break;
             }
         }

@@ -2,20 +2,12 @@
 
 #include "importexport/engines/OfxImport.h"
 #include "importexport/assistants/ImportAssistantParts.h"
-#include "ui/toolkit/ButtonResultWindow.h"
-
-class OkCancelButtonsContainer;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QStackedWidget;
 
 // "OFX/QFX Import Assistant": imports a statement file from the user's bank.
 // Its pages, in the order Continue visits them: the file, the import rules,
 // and the progress of the import. After the import the duplicate review runs
 // for the account that received the transactions.
-class ImportOfxWindow final : public ButtonResultWindow
+class ImportOfxWindow final : public ImportAssistantWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ImportOfxWindow)
@@ -32,28 +24,20 @@ public:
     QPushButton *BrowseButton() const { return m_browse; }
     OkCancelButtonsContainer *Buttons() const { return m_buttons; }
     QLabel *StatusText() const { return m_status; }
-    QWidget *FilterList() const { return m_filterList; }
 
     // The status after an import that stored this many transactions.
     static QString FinishedText(int stored);
 
 private:
     void BuildFilePage(QWidget *page);
-    void BuildProgressPage(QWidget *page);
-    void SetWindowHeight(int height);
     void BrowseButton_Action();
-    void OkCancelButtonsContainer1_OkAction();
+    void OkCancelButtonsContainer1_OkAction() override;
     void RunImport();
 
-    QStackedWidget *m_panel;
     QLineEdit *m_filename = nullptr;
     QPushButton *m_browse = nullptr;
-    QWidget *m_filterPage = nullptr;
-    QWidget *m_filterList = nullptr;
     QProgressBar *m_wheel = nullptr;
     QLabel *m_status = nullptr;
-    ImportAssistants::FooterControls m_footer;
-    OkCancelButtonsContainer *m_buttons = nullptr;
 };
 
 // The OFX import's questions as the user sees them: the account choosers.

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int kWidth = 444;
 constexpr int kFileHeight = 320;
 constexpr int kProgressHeight = 200;
 constexpr int kFilterHeight = 380;
@@ -36,47 +35,11 @@ constexpr int kFilterHeight = 380;
 } // namespace
 
 ImportQifWindow::ImportQifWindow(QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_panel(new QStackedWidget(this))
-{
-    setWindowTitle(QStringLiteral("QIF Import Assistant"));
-    m_panel->setObjectName(QStringLiteral("MainPanel"));
-    const QStringList pageNames{QStringLiteral("FilePage"), QStringLiteral("ProgressPage"),
-                                QStringLiteral("FilterPage")};
-    QList<QWidget *> pages;
-    for (const QString &name : pageNames) {
-        auto *page = new QWidget(m_panel);
-        page->setObjectName(name);
-        m_panel->addWidget(page);
-        pages << page;
-    }
-    BuildFilePage(pages[FilePage]);
-    BuildProgressPage(pages[ProgressPage]);
-    BuildFilterPage(pages[FilterPage]);
-
-    m_footer = ImportAssistants::BuildFooter(
-        this,
-        QStringLiteral("*It is highly recommended that you read the help manual regarding QIF imports for some very "
-                       "important notes."),
-        QStringLiteral("Online%20Banking.html"));
-    m_buttons = m_footer.buttons;
-
-    m_panel->setCurrentIndex(FilePage);
-    SetWindowHeight(kFileHeight);
-
-    connect(m_browse, &QPushButton::clicked, this, [this] { BrowseButton_Action(); });
-    connect(m_buttons, &OkCancelButtonsContainer::OkAction, this, [this] { OkCancelButtonsContainer1_OkAction(); });
-    connect(m_buttons, &OkCancelButtonsContainer::CancelAction, this,
-            [this] { OkCancelButtonsContainer1_CancelAction(); });
-    m_filename->setFocus();
-}
-
-ImportQifWindow::~ImportQifWindow() = default;
-
-void ImportQifWindow::BuildFilePage(QWidget *page)
+    : ImportAssistantWindow(parent, QStringLiteral("QIF Import Assistant"),
+                            {QStringLiteral("FilePage"), QStringLiteral("ProgressPage"), QStringLiteral("FilterPage")})
 {
     const ImportAssistants::SourceControls source = ImportAssistants::BuildSourceControls(
-        page,
+        PageWidget(FilePage),
         QStringLiteral("Welcome to the QIF Import Assistant, which will aide you in importing data contained in QIF "
                        "files from your bank or another financial package."),
         56);
@@ -84,41 +47,27 @@ void ImportQifWindow::BuildFilePage(QWidget *page)
     m_browse = source.browse;
     m_bank = source.bank;
     m_package = source.package;
-}
-
-void ImportQifWindow::BuildFilterPage(QWidget *page)
-{
-    m_filterPage = page;
-    ImportAssistants::BuildFilterNote(page);
-}
-
-void ImportQifWindow::BuildProgressPage(QWidget *page)
-{
-    const ImportAssistants::ProgressControls progress = ImportAssistants::BuildProgressPage(page);
+    const ImportAssistants::ProgressControls progress = ImportAssistants::BuildProgressPage(PageWidget(ProgressPage));
     m_wheel = progress.wheel;
     m_status = progress.status;
+
+    BuildFrameFooter(
+        QStringLiteral("*It is highly recommended that you read the help manual regarding QIF imports for some very "
+                       "important notes."),
+        QStringLiteral("Online%20Banking.html"), kRaisedNote);
+
+    m_panel->setCurrentIndex(FilePage);
+    SetWindowHeight(kFileHeight);
+
+    connect(m_browse, &QPushButton::clicked, this, [this] { BrowseButton_Action(); });
+    m_filename->setFocus();
 }
 
-void ImportQifWindow::SetWindowHeight(int height)
-{
-    setFixedSize(kWidth, height);
-    m_panel->setGeometry(20, 14, 404, height - 140);
-    m_footer.separator->setGeometry(20, height - 122, 404, 4);
-    m_footer.note->setGeometry(20, height - 114, 404, 36);
-    m_footer.help->setGeometry(20, height - 44, 22, 22);
-    m_buttons->setGeometry(424 - 221, height - 50, 221, 32);
-    if (m_filterList)
-        m_filterList->setGeometry(0, 42, 404, m_panel->height() - 42);
-}
+ImportQifWindow::~ImportQifWindow() = default;
 
 void ImportQifWindow::BrowseButton_Action()
 {
     ImportAssistants::BrowseForFile(this, MainFileTypes::QIF(), m_filename);
-}
-
-void ImportQifWindow::OkCancelButtonsContainer1_CancelAction()
-{
-    close();
 }
 
 void ImportQifWindow::OkCancelButtonsContainer1_OkAction()
@@ -129,12 +78,7 @@ void ImportQifWindow::OkCancelButtonsContainer1_OkAction()
                                        QStringLiteral("ImportQifWindow.OKButton.Action")))
         return;
     if (m_bank->isChecked() && m_panel->currentIndex() == FilePage) {
-        delete m_filterList;
-        m_filterList = ImportFilterPage::CreateFilterList(m_filterPage);
-        m_panel->setCurrentIndex(FilterPage);
-        SetWindowHeight(kFilterHeight);
-        m_filterList->show();
-        m_filterList->setFocus();
+        ShowFilterPage(kFilterHeight);
         return;
     }
     RunImport();
@@ -142,12 +86,7 @@ void ImportQifWindow::OkCancelButtonsContainer1_OkAction()
 
 void ImportQifWindow::RunImport()
 {
-    m_buttons->OkButton()->setEnabled(false);
-    m_buttons->CancelButton()->setText(QStringLiteral("Close"));
-    m_buttons->CancelButton()->setEnabled(false);
-    m_panel->setCurrentIndex(ProgressPage);
-    SetWindowHeight(kProgressHeight);
-    repaint();
+    ShowProgressPage(kProgressHeight);
 
     QifImport::Settings settings;
     settings.bank = m_bank->isChecked();
@@ -162,16 +101,10 @@ void ImportQifWindow::RunImport()
         if (App::MainDatabase) {
             GuiImportQuestions questions(this, SelectImportAccountWindow::Use::Qif);
             // The progress window goes before the notes and the duplicate review.
-            const QifImport::Result result = [&] {
-                ProgressWindow progress(m_status->text(), this);
-                settings.cancelRequested = progress.CancelCheck();
-                settings.progress = [&progress](int stored, int total) {
-                    progress.SetTotal(total);
-                    progress.SetValue(stored);
-                };
+            const QifImport::Result result = ImportAssistants::RunUnderProgress(this, m_status->text(), settings, [&] {
                 return QifImport::ImportQif(QFileInfo(m_filename->text()).absoluteFilePath(), *App::MainDatabase,
                                             questions, settings);
-            }();
+            });
             switch (result.outcome) {
             case QifImport::Result::Outcome::Imported:
                 status = QStringLiteral("Finished");
@@ -181,16 +114,14 @@ void ImportQifWindow::RunImport()
                     ImportAssistants::ReviewDuplicates(result.newTransactionIds, result.accountId, this);
                 break;
             case QifImport::Result::Outcome::Cancelled:
-                status = QStringLiteral("The import was cancelled. Nothing was imported.");
+                status = ImportAssistants::CancelledText();
                 break;
             case QifImport::Result::Outcome::Refused:
-                if (result.message == QifImport::CannotOpenMessage())
-                    App::ShowError(result.message, result.errorCode, QStringLiteral("ImportQif"));
-                else
-                    Interaction::current().message(this, result.message);
+                ImportAssistants::ShowRefusal(this, result.message, result.errorCode, QifImport::CannotOpenMessage(),
+                                              QStringLiteral("ImportQif"));
                 break;
             case QifImport::Result::Outcome::DatabaseError:
-                status = QStringLiteral("The import failed. Nothing was imported.");
+                status = ImportAssistants::FailedText();
                 break;
             }
         }

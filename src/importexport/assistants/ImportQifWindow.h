@@ -1,21 +1,12 @@
 #pragma once
 
 #include "importexport/assistants/ImportAssistantParts.h"
-#include "ui/toolkit/ButtonResultWindow.h"
-
-class OkCancelButtonsContainer;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QStackedWidget;
 
 // "QIF Import Assistant": imports a QIF file from the user's bank or from
 // another finance program. Its pages: the file and its source, the import
 // rules (bank files only) and the progress of the import. ButtonResult is OK
 // once an import has run, whatever its outcome.
-class ImportQifWindow final : public ButtonResultWindow
+class ImportQifWindow final : public ImportAssistantWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ImportQifWindow)
@@ -32,35 +23,23 @@ public:
     QPushButton *BrowseButton() const { return m_browse; }
     QRadioButton *BankRadio() const { return m_bank; }
     QRadioButton *PackageRadio() const { return m_package; }
-    QWidget *FilterList() const { return m_filterList; }
     QLabel *StatusText() const { return m_status; }
     QProgressBar *ProgressWheel1() const { return m_wheel; }
     OkCancelButtonsContainer *Buttons() const { return m_buttons; }
 
     // The Continue button.
-    void OkCancelButtonsContainer1_OkAction();
+    void OkCancelButtonsContainer1_OkAction() override;
 
 private:
-    void BuildFilePage(QWidget *page);
-    void BuildFilterPage(QWidget *page);
-    void BuildProgressPage(QWidget *page);
-    void SetWindowHeight(int height);
-
     void BrowseButton_Action();
-    void OkCancelButtonsContainer1_CancelAction();
     void RunImport();
 
-    QStackedWidget *m_panel;
     QLineEdit *m_filename = nullptr;
     QPushButton *m_browse = nullptr;
     QRadioButton *m_bank = nullptr;
     QRadioButton *m_package = nullptr;
-    QWidget *m_filterPage = nullptr;
-    QWidget *m_filterList = nullptr;
     QProgressBar *m_wheel = nullptr;
     QLabel *m_status = nullptr;
-    ImportAssistants::FooterControls m_footer;
-    OkCancelButtonsContainer *m_buttons = nullptr;
 };
 
 namespace UIHelpers {

@@ -90,11 +90,12 @@ private:
     ImportLookups m_lookups;
 };
 
-Result refused(const QString &message)
+Result refused(const QString &message, int errorCode = 0)
 {
     Result result;
     result.outcome = Result::Outcome::Refused;
     result.message = message;
+    result.errorCode = errorCode;
     return result;
 }
 
@@ -107,17 +108,10 @@ QString CannotOpenMessage()
 
 Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &questions, const Settings &settings)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Result result = refused(CannotOpenMessage());
-        result.errorCode = static_cast<int>(file.error());
-        return result;
-    }
-    QByteArray bytes;
-    QString tooLarge;
-    if (!ImportBounds::ReadBounded(file, &bytes, &tooLarge))
-        return refused(tooLarge);
-    file.close();
+    ImportBounds::FileContents file = ImportBounds::ReadFile(path, CannotOpenMessage());
+    if (!file.read)
+        return refused(file.refusal, file.errorCode);
+    const QByteArray &bytes = file.bytes;
 
     EventYield yield;
     // A Cancel pressed while the file is read ends the reading and spares the

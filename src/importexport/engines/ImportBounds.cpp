@@ -50,6 +50,19 @@ bool ReadBounded(QFile &file, QByteArray *bytes, QString *refusal)
     return true;
 }
 
+FileContents ReadFile(const QString &path, const QString &cannotOpenMessage)
+{
+    FileContents contents;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        contents.refusal = cannotOpenMessage;
+        contents.errorCode = static_cast<int>(file.error());
+        return contents;
+    }
+    contents.read = ReadBounded(file, &contents.bytes, &contents.refusal);
+    return contents;
+}
+
 int FirstLongLine(const QByteArray &bytes, qint64 most)
 {
     int line = 1;

@@ -25,6 +25,18 @@ QString FieldTooLongMessage(int line);
 // *refusal set when it is larger (nothing of it read).
 bool ReadBounded(QFile &file, QByteArray *bytes, QString *refusal);
 
+// An import file read whole, or why it was not.
+struct FileContents
+{
+    bool read = false;
+    QByteArray bytes;
+    QString refusal; // why it was not read
+    int errorCode = 0; // for a file that did not open: the system's code
+};
+// Opens the file at path and reads it with ReadBounded. A file that does not
+// open is refused with cannotOpenMessage.
+FileContents ReadFile(const QString &path, const QString &cannotOpenMessage);
+
 // The line (from 1) of the first line longer than most characters (bytes
 // that continue a UTF-8 character are not counted); 0 when every line is
 // within.

@@ -46,11 +46,12 @@ void noteUnendedLastRecord(const Parsed &parsed, QStringList &notes)
                      .arg(parsed.unendedLastRecordLine);
 }
 
-Result refused(const QString &message)
+Result refused(const QString &message, int errorCode = 0)
 {
     Result result;
     result.outcome = Result::Outcome::Refused;
     result.message = message;
+    result.errorCode = errorCode;
     return result;
 }
 
@@ -379,17 +380,10 @@ QString CannotOpenMessage()
 
 Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &questions, const Settings &settings)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Result result = refused(CannotOpenMessage());
-        result.errorCode = static_cast<int>(file.error());
-        return result;
-    }
-    QByteArray bytes;
-    QString tooLarge;
-    if (!ImportBounds::ReadBounded(file, &bytes, &tooLarge))
-        return refused(tooLarge);
-    file.close();
+    ImportBounds::FileContents file = ImportBounds::ReadFile(path, CannotOpenMessage());
+    if (!file.read)
+        return refused(file.refusal, file.errorCode);
+    const QByteArray &bytes = file.bytes;
     if (bytes.trimmed().isEmpty())
         return refused(QStringLiteral("The file is empty: it holds nothing to import."));
     // Every line of a QIF file is one value after its letter.

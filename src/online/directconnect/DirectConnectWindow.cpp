@@ -28,20 +28,9 @@
 
 namespace {
 
-constexpr int kWidth = 444;
 constexpr int kChoosingHeight = 380;
 constexpr int kRunningHeight = 210;
 constexpr int kCategoryType = 10;
-
-QLabel *label(const QString &name, const QString &text, QWidget *parent, const QRect &geometry, bool wrap = false)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setGeometry(geometry);
-    l->setWordWrap(wrap);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 bool importDirectConnect(int accountId, const QString &name, QList<OfxImport::FileResult::Received> &received)
 {
@@ -62,62 +51,53 @@ bool importDirectConnect(int accountId, const QString &name, QList<OfxImport::Fi
 } // namespace
 
 DirectConnectWindow::DirectConnectWindow(QWidget *parent)
-    : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : ImportAssistantWindow(
+          parent, QStringLiteral("Direct Connect Assistant"),
+          {QStringLiteral("AccountPage"), QStringLiteral("ProgressPage"), QStringLiteral("FilterPage")})
     , m_download(&importDirectConnect)
 {
-    setWindowTitle(QStringLiteral("Direct Connect Assistant"));
-    MainPanel = new QStackedWidget(this);
-    MainPanel->setObjectName(QStringLiteral("MainPanel"));
-    QList<QWidget *> pages;
-    for (const char *name : {"AccountPage", "ProgressPage", "FilterPage"}) {
-        auto *page = new QWidget(MainPanel);
-        page->setObjectName(QString::fromLatin1(name));
-        MainPanel->addWidget(page);
-        pages << page;
-    }
-    label(QStringLiteral("Label1"),
-          QStringLiteral("Welcome to the Direct Connect Assistant, which will aide you in importing data directly from "
-                         "your bank."),
-          pages[AccountPage], {0, 0, 404, 36}, true);
-    label(QStringLiteral("FilenameText"), QStringLiteral("Select the accounts to connect to:"), pages[AccountPage],
-          {0, 44, 404, 20});
-    AcctList = new ThemedListBox(pages[AccountPage]);
+    MainPanel = m_panel;
+    QWidget *accountPage = PageWidget(AccountPage);
+    QWidget *progressPage = PageWidget(ProgressPage);
+    ImportAssistants::MakePlainLabel(
+        QStringLiteral("Label1"),
+        QStringLiteral("Welcome to the Direct Connect Assistant, which will aide you in importing data directly from "
+                       "your bank."),
+        accountPage, {0, 0, 404, 36}, true);
+    ImportAssistants::MakePlainLabel(QStringLiteral("FilenameText"),
+                                     QStringLiteral("Select the accounts to connect to:"), accountPage,
+                                     {0, 44, 404, 20});
+    AcctList = new ThemedListBox(accountPage);
     AcctList->setObjectName(QStringLiteral("AcctList"));
     // The tick box in column 0, the account's name beside it.
     AcctList->SetColumnCount(2);
     AcctList->SetColumnWidths(QStringLiteral("22,*"));
     AcctList->SetHasHeading(false);
 
-    m_wheel = new QProgressBar(pages[ProgressPage]);
+    m_wheel = new QProgressBar(progressPage);
     m_wheel->setObjectName(QStringLiteral("ProgressWheel1"));
     m_wheel->setRange(0, 0);
     m_wheel->setTextVisible(false);
     m_wheel->setGeometry(0, 14, 16, 16);
-    StatusText = label(QStringLiteral("StatusText"), QStringLiteral("Importing data, please wait..."),
-                       pages[ProgressPage], {24, 6, 380, 30});
+    StatusText = ImportAssistants::MakePlainLabel(QStringLiteral("StatusText"),
+                                                  QStringLiteral("Importing data, please wait..."), progressPage,
+                                                  {24, 6, 380, 30});
     QFont big = StatusText->font();
     big.setPointSize(18);
     StatusText->setFont(big);
-    AccountText = label(QStringLiteral("AccountText"), QString(), pages[ProgressPage], {0, 40, 404, 20});
+    AccountText =
+        ImportAssistants::MakePlainLabel(QStringLiteral("AccountText"), QString(), progressPage, {0, 40, 404, 20});
     AccountText->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
-    m_filterPage = pages[FilterPage];
-    ImportAssistants::BuildFilterNote(m_filterPage);
-
-    m_footer = ImportAssistants::BuildFooter(
-        this,
+    BuildFrameFooter(
         QStringLiteral("*It is highly recommended that you read the help manual regarding Direct Connect for some "
                        "very important notes."),
-        QStringLiteral("Direct%20Connect.html"));
-    OkCancelButtonsContainer1 = m_footer.buttons;
+        QStringLiteral("Direct%20Connect.html"), kTallNote);
+    OkCancelButtonsContainer1 = m_buttons;
 
     MainPanel->setCurrentIndex(AccountPage);
     SetWindowHeight(kChoosingHeight);
     AcctList_Open();
-
-    connect(OkCancelButtonsContainer1, &OkCancelButtonsContainer::OkAction, this,
-            [this] { OkCancelButtonsContainer1_OkAction(); });
-    connect(OkCancelButtonsContainer1, &OkCancelButtonsContainer::CancelAction, this, [this] { close(); });
     AcctList->setFocus();
 }
 
@@ -161,17 +141,9 @@ void DirectConnectWindow::AcctList_Open()
     AcctList->EndUpdate();
 }
 
-void DirectConnectWindow::SetWindowHeight(int height)
+void DirectConnectWindow::PlaceOwnParts(int)
 {
-    setFixedSize(kWidth, height);
-    MainPanel->setGeometry(20, 14, 404, height - 140);
-    m_footer.separator->setGeometry(20, height - 114, 404, 4);
-    m_footer.note->setGeometry(20, height - 104, 404, 40);
-    m_footer.help->setGeometry(20, height - 44, 22, 22);
-    OkCancelButtonsContainer1->setGeometry(424 - 221, height - 50, 221, 32);
     AcctList->setGeometry(0, 68, 404, std::max(40, MainPanel->height() - 68));
-    if (FilterList)
-        FilterList->setGeometry(0, 42, 404, MainPanel->height() - 42);
 }
 
 void DirectConnectWindow::OkCancelButtonsContainer1_OkAction()
@@ -185,12 +157,7 @@ void DirectConnectWindow::OkCancelButtonsContainer1_OkAction()
         return;
     }
     if (MainPanel->currentIndex() == AccountPage) {
-        delete FilterList;
-        FilterList = ImportFilterPage::CreateFilterList(m_filterPage);
-        MainPanel->setCurrentIndex(FilterPage);
-        SetWindowHeight(kChoosingHeight);
-        FilterList->show();
-        FilterList->setFocus();
+        ShowFilterPage(kChoosingHeight);
         return;
     }
     if (MainPanel->currentIndex() == FilterPage)
@@ -199,12 +166,7 @@ void DirectConnectWindow::OkCancelButtonsContainer1_OkAction()
 
 void DirectConnectWindow::RunDownload()
 {
-    OkCancelButtonsContainer1->OkButton()->setEnabled(false);
-    OkCancelButtonsContainer1->CancelButton()->setText(QStringLiteral("Close"));
-    OkCancelButtonsContainer1->CancelButton()->setEnabled(false);
-    MainPanel->setCurrentIndex(ProgressPage);
-    SetWindowHeight(kRunningHeight);
-    repaint();
+    ShowProgressPage(kRunningHeight);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     FailedAccounts.clear();

@@ -2,17 +2,12 @@
 
 #include "importexport/assistants/ImportAssistantParts.h"
 #include "importexport/engines/OfxImport.h"
-#include "ui/toolkit/ButtonResultWindow.h"
 
 #include <QList>
 #include <QString>
 
 #include <functional>
 
-class OkCancelButtonsContainer;
-class QLabel;
-class QProgressBar;
-class QStackedWidget;
 class ThemedListBox;
 
 // "Direct Connect Assistant": downloads the statements of the ticked Direct
@@ -22,7 +17,7 @@ class ThemedListBox;
 // account that fails is named in its error and the others still download.
 // Cancel on the progress window ends the run: the accounts done before keep
 // their statements, the one under way stores nothing.
-class DirectConnectWindow final : public ButtonResultWindow
+class DirectConnectWindow final : public ImportAssistantWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DirectConnectWindow)
@@ -35,7 +30,6 @@ public:
 
     QStackedWidget *MainPanel = nullptr;
     ThemedListBox *AcctList = nullptr;
-    QWidget *FilterList = nullptr;
     QLabel *StatusText = nullptr;
     QLabel *AccountText = nullptr;
     OkCancelButtonsContainer *OkCancelButtonsContainer1 = nullptr;
@@ -52,16 +46,14 @@ public:
                                           QList<OfxImport::FileResult::Received> &received)>;
     void SetDownloader(Downloader downloader) { m_download = std::move(downloader); }
 
-    void OkCancelButtonsContainer1_OkAction();
+    void OkCancelButtonsContainer1_OkAction() override;
 
 private:
     void AcctList_Open();
-    void SetWindowHeight(int height);
+    void PlaceOwnParts(int height) override;
     void RunDownload();
 
-    QWidget *m_filterPage = nullptr;
     QProgressBar *m_wheel = nullptr;
-    ImportAssistants::FooterControls m_footer;
     Downloader m_download;
 };
 
