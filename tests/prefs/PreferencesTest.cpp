@@ -142,7 +142,7 @@ TEST_F(PreferencesTest, AssignDefaultsResetsAllButTheSettingsWithOnlyAnInitialVa
 
     QFile::remove(Preferences::PreferencesFilePath());
     Preferences::SaveOptions();
-    EXPECT_EQ(fileBytes(), expected);
+    EXPECT_EQ(fileBytes().toStdString(), expected.toStdString());
 }
 
 TEST_F(PreferencesTest, SavedValuesLoadBackAndForeignLinesSurvive)
