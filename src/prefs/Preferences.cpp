@@ -219,151 +219,20 @@ struct Key
 
 const std::vector<Key> &keys()
 {
-    static const std::vector<Key> table = {
-        {"TextColor", ColourSetting{&AppTextColor}},
-        {"WithdrawalColor", ColourSetting{&WithdrawalColor}},
-        {"DepositColor", ColourSetting{&DepositColor}},
-        {"CheckNumberColor", ColourSetting{&CheckNumberColor}},
-        {"BackColor", ColourSetting{&BackColor}},
-        {"BackColor2", ColourSetting{&BackColor2}},
-        {"GridFontSize", IntSetting{&GridFontSize}},
-        {"CheckFontSize", IntSetting{&CheckFontSize}},
-        {"DateColumnWidth", IntSetting{&DateColumnWidth}},
-        {"NumberColumnWidth", IntSetting{&NumberColumnWidth}},
-        {"PayeeColumnWidth", IntSetting{&PayeeColumnWidth}},
-        {"CategoryColumnWidth", IntSetting{&CategoryColumnWidth}},
-        {"AmountColumnWidth", IntSetting{&AmountColumnWidth}},
-        {"CreditColumnWidth", IntSetting{&CreditColumnWidth}},
-        {"ClearedColumnWidth", IntSetting{&ClearedColumnWidth}},
-        {"MemoColumnWidth", IntSetting{&MemoColumnWidth}},
-        {"BalanceColumnWidth", IntSetting{&BalanceColumnWidth}},
-        {"ClearedBalanceColumnWidth", IntSetting{&ClearedBalanceColumnWidth}},
-        {"ReminderDateColumnWidth", IntSetting{&ReminderDateColumnWidth}},
-        {"ReminderDescriptionColumnWidth", IntSetting{&ReminderDescriptionColumnWidth}},
-        {"ReminderDebitColumnWidth", IntSetting{&ReminderDebitColumnWidth}},
-        {"ReminderCreditColumnWidth", IntSetting{&ReminderCreditColumnWidth}},
-        {"ReminderStatusColumnWidth", IntSetting{&ReminderStatusColumnWidth}},
-        {"ReminderAccountColumnWidth", IntSetting{&ReminderAccountColumnWidth}},
-        {"ReminderMemoColumnWidth", IntSetting{&ReminderMemoColumnWidth}},
-        {"AccountNameColumnWidth", IntSetting{&AccountNameColumnWidth}},
-        {"AccountBalanceColumnWidth", IntSetting{&AccountBalanceColumnWidth}},
-        {"AccountClearedBalanceColumnWidth", IntSetting{&AccountClearedBalanceColumnWidth}},
-        {"AccountStatusColumnWidth", IntSetting{&AccountStatusColumnWidth}},
-        {"CategoryNameColumnWidth", IntSetting{&CategoryNameColumnWidth}},
-        {"CategoryTypeColumnWidth", IntSetting{&CategoryTypeColumnWidth}},
-        {"PayeeNameColumnWidth", IntSetting{&PayeeNameColumnWidth}},
-        {"PayeeAccountNumberColumnWidth", IntSetting{&PayeeAccountNumberColumnWidth}},
-        {"PayeePhoneColumnWidth", IntSetting{&PayeePhoneColumnWidth}},
-        {"PayeeWebsiteColumnWidth", IntSetting{&PayeeWebsiteColumnWidth}},
-        {"BudgetAmountColumnWidth", IntSetting{&BudgetAmountColumnWidth}},
-        {"BudgetToFromColumnWidth", IntSetting{&BudgetToFromColumnWidth}},
-        {"BudgetCategoryColumnWidth", IntSetting{&BudgetCategoryColumnWidth}},
-        {"BudgetActualColumnWidth", IntSetting{&BudgetActualColumnWidth}},
-        {"BudgetDifferenceColumnWidth", IntSetting{&BudgetDifferenceColumnWidth}},
-        {"SortColumn", IntSetting{&SortColumn}},
-        {"SortBackwards", BoolSetting{&SortBackwards}},
-        {"Maximized", BoolSetting{&Maximized}},
-        {"Width", IntSetting{&Width}},
-        {"Height", IntSetting{&Height}},
-        {"X", IntSetting{&X}},
-        {"Y", IntSetting{&Y}},
-        {"LastFile", TextSetting{&App::LastFile}},
-        {"TxRangeStartDate", DateSetting{&TxRangeStartDate}},
-        {"TxRangeEndDate", DateSetting{&TxRangeEndDate}},
-        {"BudgetTxRangeStartDate", DateSetting{&BudgetTxRangeStartDate}},
-        {"BudgetTxRangeEndDate", DateSetting{&BudgetTxRangeEndDate}},
-        {"TxRange", IntSetting{&TxRange}},
-        {"BudgetTxRange", IntSetting{&BudgetTxRange}},
-        {"NotesWindowLeft", IntSetting{&NotesWindowLeft}},
-        {"NotesWindowTop", IntSetting{&NotesWindowTop}},
-        {"NotesWindowWidth", IntSetting{&NotesWindowWidth}},
-        {"NotesWindowHeight", IntSetting{&NotesWindowHeight}},
-        {"ShowNetWorth", BoolSetting{&ShowNetWorth}},
-        {"RememberLastTransactionDate", BoolSetting{&RememberLastTransactionDate}},
-        {"RemoteFile", TextSetting{&App::RemoteFile}},
-        {"StandardCheckDateLeft", IntSetting{&StandardCheckDateLeft}},
-        {"StandardCheckDateTop", IntSetting{&StandardCheckDateTop}},
-        {"StandardCheckPayeeLeft", IntSetting{&StandardCheckPayeeLeft}},
-        {"StandardCheckPayeeTop", IntSetting{&StandardCheckPayeeTop}},
-        {"StandardCheckAmountLeft", IntSetting{&StandardCheckAmountLeft}},
-        {"StandardCheckAmountTop", IntSetting{&StandardCheckAmountTop}},
-        {"StandardCheckAmountTextLeft", IntSetting{&StandardCheckAmountTextLeft}},
-        {"StandardCheckAmountTextTop", IntSetting{&StandardCheckAmountTextTop}},
-        {"StandardCheckMemoLeft", IntSetting{&StandardCheckMemoLeft}},
-        {"StandardCheckMemoTop", IntSetting{&StandardCheckMemoTop}},
-        {"StandardCheckBottomMargin", IntSetting{&StandardCheckBottomMargin}},
-        {"StandardCheckPayeeAddressLeft", IntSetting{&StandardCheckPayeeAddressLeft}},
-        {"StandardCheckPayeeAddressTop", IntSetting{&StandardCheckPayeeAddressTop}},
-        {"WalletCheckDateLeft", IntSetting{&WalletCheckDateLeft}},
-        {"WalletCheckDateTop", IntSetting{&WalletCheckDateTop}},
-        {"WalletCheckPayeeLeft", IntSetting{&WalletCheckPayeeLeft}},
-        {"WalletCheckPayeeTop", IntSetting{&WalletCheckPayeeTop}},
-        {"WalletCheckAmountLeft", IntSetting{&WalletCheckAmountLeft}},
-        {"WalletCheckAmountTop", IntSetting{&WalletCheckAmountTop}},
-        {"WalletCheckAmountTextLeft", IntSetting{&WalletCheckAmountTextLeft}},
-        {"WalletCheckAmountTextTop", IntSetting{&WalletCheckAmountTextTop}},
-        {"WalletCheckMemoLeft", IntSetting{&WalletCheckMemoLeft}},
-        {"WalletCheckMemoTop", IntSetting{&WalletCheckMemoTop}},
-        {"WalletCheckBottomMargin", IntSetting{&WalletCheckBottomMargin}},
-        {"WalletCheckPayeeAddressLeft", IntSetting{&WalletCheckPayeeAddressLeft}},
-        {"WalletCheckPayeeAddressTop", IntSetting{&WalletCheckPayeeAddressTop}},
-        {"ChecksFirstPage", IntSetting{&ChecksFirstPage}},
-        {"CheckType", IntSetting{&CheckType}},
-        {"CashFlowDateColumnWidth", IntSetting{&CashFlowDateColumnWidth}},
-        {"CashFlowPayeeColumnWidth", IntSetting{&CashFlowPayeeColumnWidth}},
-        {"CashFlowAmountColumnWidth", IntSetting{&CashFlowAmountColumnWidth}},
-        {"CheckLandscape", BoolSetting{&CheckLandscape}},
-        {"CheckAddress", BoolSetting{&CheckAddress}},
-        {"ShowCashFlow", BoolSetting{&ShowCashFlow}},
-        {"DataFolderPath", TextSetting{&DataFolderPath}},
-        {"BackupFolderPath", TextSetting{&BackupFolderPath}},
-        {"Splitter", IntSetting{&SplitterPos}},
-        {"ReportWindowLeft", IntSetting{&ReportWindowLeft}},
-        {"ReportWindowTop", IntSetting{&ReportWindowTop}},
-        {"ReportWindowWidth", IntSetting{&ReportWindowWidth}},
-        {"ReportWindowHeight", IntSetting{&ReportWindowHeight}},
-        {"ReportWindowMaximized", BoolSetting{&ReportWindowMaximized}},
-        {"ReconcileWindowLeft", IntSetting{&ReconcileWindowLeft}},
-        {"ReconcileWindowTop", IntSetting{&ReconcileWindowTop}},
-        {"ReconcileWindowWidth", IntSetting{&ReconcileWindowWidth}},
-        {"ReconcileWindowHeight", IntSetting{&ReconcileWindowHeight}},
-        {"ReconcileWindowMaximized", BoolSetting{&ReconcileWindowMaximized}},
-        {"CashFlowTxRangeStartDate", DateSetting{&CashFlowTxRangeStartDate}},
-        {"CashFlowTxRangeEndDate", DateSetting{&CashFlowTxRangeEndDate}},
-        {"CashFlowTxRange", IntSetting{&CashFlowTxRange}},
-        {"DateColumnIndex", IntSetting{&mDateColumnIndex}},
-        {"NumberColumnIndex", IntSetting{&mNumberColumnIndex}},
-        {"PayeeColumnIndex", IntSetting{&mPayeeColumnIndex}},
-        {"CategoryColumnIndex", IntSetting{&mCategoryColumnIndex}},
-        {"AmountColumnIndex", IntSetting{&mAmountColumnIndex}},
-        {"MemoColumnIndex", IntSetting{&mMemoColumnIndex}},
-        {"BalanceColumnIndex", IntSetting{&mBalanceColumnIndex}},
-        {"ClearedColumnIndex", IntSetting{&mClearedColumnIndex}},
-        {"ClearedBalanceColumnIndex", IntSetting{&mClearedBalanceColumnIndex}},
-        {"AccountsExpanded", BoolSetting{&AccountsExpanded}},
-        {"BankExpanded", BoolSetting{&BankExpanded}},
-        {"CreditCardsExpanded", BoolSetting{&CreditCardsExpanded}},
-        {"CashExpanded", BoolSetting{&CashExpanded}},
-        {"InvestmentsExpanded", BoolSetting{&InvestmentsExpanded}},
-        {"LoansExpanded", BoolSetting{&LoansExpanded}},
-        {"OtherAssetsExpanded", BoolSetting{&OtherAssetsExpanded}},
-        {"OtherLiabilitiesExpanded", BoolSetting{&OtherLiabilitiesExpanded}},
-        {"ClosedExpanded", BoolSetting{&ClosedExpanded}},
-        {"ReportsExpanded", BoolSetting{&ReportsExpanded}},
-        {"WithdrawalBold", BoolSetting{&WithdrawalBold}},
-        {"WithdrawalItalic", BoolSetting{&WithdrawalItalic}},
-        {"DepositBold", BoolSetting{&DepositBold}},
-        {"DepositItalic", BoolSetting{&DepositItalic}},
-        {"CheckNumberBold", BoolSetting{&CheckNumberBold}},
-        {"CheckNumberItalic", BoolSetting{&CheckNumberItalic}},
-        {"TransactionForm", BoolSetting{&TransactionForm}},
-        {"ShowBalances", BoolSetting{&ShowBalances}},
-        {"HomeVerticalSplitter", IntSetting{&HomeVerticalSplitterPos}},
-        {"HomeHorizontalSplitter", IntSetting{&HomeHorizontalSplitterPos}},
-        {"HideReconciled", BoolSetting{&HideReconciled}},
-    };
+#define CQ_KEY(Kind, Variable, Key, ...) {Key, Kind##Setting{&Variable}},
+    static const std::vector<Key> table = {CQ_PREFERENCES(CQ_KEY, CQ_KEY, CQ_KEY)};
+#undef CQ_KEY
     return table;
 }
+
+// The default of each SETTING row, under its property's name.
+namespace defaults {
+#define CQ_DEFAULT(Kind, Property, Key, Value) const SettingKind::Kind Property = Value;
+#define CQ_NO_DEFAULT(...)
+CQ_PREFERENCES(CQ_DEFAULT, CQ_NO_DEFAULT, CQ_NO_DEFAULT)
+#undef CQ_NO_DEFAULT
+#undef CQ_DEFAULT
+} // namespace defaults
 
 // The open data file's path as the save remembers it: empty for none and for
 // the demo file, which is never reopened at start.
@@ -391,43 +260,24 @@ int listColumn(int position)
 
 // ---- register column order ----
 
-int DateColumnIndex() { return listColumn(mDateColumnIndex); }
-int NumberColumnIndex() { return listColumn(mNumberColumnIndex); }
-int PayeeColumnIndex() { return listColumn(mPayeeColumnIndex); }
-int AmountColumnIndex() { return mAmountColumnIndex; }
-int CategoryColumnIndex() { return listColumn(mCategoryColumnIndex); }
-int MemoColumnIndex() { return listColumn(mMemoColumnIndex); }
-int BalanceColumnIndex() { return listColumn(mBalanceColumnIndex); }
-int ClearedColumnIndex() { return listColumn(mClearedColumnIndex); }
-int ClearedBalanceColumnIndex() { return listColumn(mClearedBalanceColumnIndex); }
-void SetDateColumnIndex(int position) { mDateColumnIndex = position; }
-void SetNumberColumnIndex(int position) { mNumberColumnIndex = position; }
-void SetPayeeColumnIndex(int position) { mPayeeColumnIndex = position; }
-void SetAmountColumnIndex(int position) { mAmountColumnIndex = position; }
-void SetCategoryColumnIndex(int position) { mCategoryColumnIndex = position; }
-void SetMemoColumnIndex(int position) { mMemoColumnIndex = position; }
-void SetBalanceColumnIndex(int position) { mBalanceColumnIndex = position; }
-void SetClearedColumnIndex(int position) { mClearedColumnIndex = position; }
-void SetClearedBalanceColumnIndex(int position) { mClearedBalanceColumnIndex = position; }
+#define CQ_COLUMN_INDEX_ACCESSORS(Field)                                                                               \
+    int Field##ColumnIndex() { return listColumn(m##Field##ColumnIndex); }                                             \
+    void Set##Field##ColumnIndex(int position) { m##Field##ColumnIndex = position; }
+CQ_REGISTER_FIELDS(CQ_COLUMN_INDEX_ACCESSORS)
+#undef CQ_COLUMN_INDEX_ACCESSORS
 
 void SetDefaultColumnOrder()
 {
-    SetDateColumnIndex(1);
-    SetNumberColumnIndex(2);
-    SetPayeeColumnIndex(3);
-    SetAmountColumnIndex(4);
-    SetCategoryColumnIndex(5);
-    SetMemoColumnIndex(6);
-    SetBalanceColumnIndex(7);
-    SetClearedColumnIndex(8);
-    SetClearedBalanceColumnIndex(9);
+#define CQ_DEFAULT_POSITION(Field) Set##Field##ColumnIndex(defaults::m##Field##ColumnIndex);
+    CQ_REGISTER_FIELDS(CQ_DEFAULT_POSITION)
+#undef CQ_DEFAULT_POSITION
 }
 
 bool ColumnOrderIsPermutation()
 {
-    const int positions[] = {mDateColumnIndex,    mNumberColumnIndex, mPayeeColumnIndex,
-                             mAmountColumnIndex,  mCategoryColumnIndex, mMemoColumnIndex,
-                             mBalanceColumnIndex, mClearedColumnIndex, mClearedBalanceColumnIndex};
+#define CQ_POSITION(Field) m##Field##ColumnIndex,
+    const int positions[] = {CQ_REGISTER_FIELDS(CQ_POSITION)};
+#undef CQ_POSITION
     std::array<bool, 10> seen{};
     for (int position : positions) {
         if (position < 1 || position > 9 || seen[static_cast<size_t>(position)])
@@ -441,124 +291,19 @@ bool ColumnOrderIsPermutation()
 
 void AssignDefaults(int availableWidth, int availableHeight)
 {
-    AppTextColor = Rgb(0, 0, 0);
-    WithdrawalColor = Rgb(128, 0, 0);
-    DepositColor = Rgb(0, 128, 128);
-    CheckNumberColor = Rgb(128, 0, 0);
-    NoticeColor = Rgb(241, 141, 5);
-    BackColor = Rgb(255, 255, 255);
-    BackColor2 = Rgb(241, 244, 247);
-    GridFontSize = 12;
-    CheckFontSize = 9;
+#define CQ_ASSIGN_DEFAULT(Kind, Property, Key, Value) Property = defaults::Property;
+#define CQ_KEEP(...)
+    CQ_PREFERENCES(CQ_ASSIGN_DEFAULT, CQ_KEEP, CQ_KEEP)
+#undef CQ_KEEP
+#undef CQ_ASSIGN_DEFAULT
+    NoticeColor = DefaultNoticeColor;
 
-    DateColumnWidth = 106;
-    NumberColumnWidth = 85;
-    PayeeColumnWidth = 114;
-    CategoryColumnWidth = 144;
-    AmountColumnWidth = 76;
-    CreditColumnWidth = 76;
-    ClearedColumnWidth = 32;
-    MemoColumnWidth = 184;
-    BalanceColumnWidth = 88;
-    ClearedBalanceColumnWidth = 88;
-    ReminderDateColumnWidth = 175;
-    ReminderDescriptionColumnWidth = 180;
-    ReminderDebitColumnWidth = 105;
-    ReminderCreditColumnWidth = 105;
-    ReminderStatusColumnWidth = 150;
-    ReminderAccountColumnWidth = 150;
-    ReminderMemoColumnWidth = 150;
-    AccountNameColumnWidth = 270;
-    AccountBalanceColumnWidth = 105;
-    AccountClearedBalanceColumnWidth = 105;
-    AccountStatusColumnWidth = 100;
-    CategoryNameColumnWidth = 300;
-    CategoryTypeColumnWidth = 200;
-    PayeeNameColumnWidth = 300;
-    PayeeAccountNumberColumnWidth = 150;
-    PayeePhoneColumnWidth = 150;
-    PayeeWebsiteColumnWidth = 250;
-    BudgetAmountColumnWidth = 200;
-    BudgetToFromColumnWidth = 42;
-    BudgetCategoryColumnWidth = 170;
-    BudgetActualColumnWidth = 105;
-    BudgetDifferenceColumnWidth = 105;
-    CashFlowDateColumnWidth = 118;
-    CashFlowPayeeColumnWidth = 125;
-    CashFlowAmountColumnWidth = 90;
-    SortColumn = 1;
-    SortBackwards = true;
-
-    Maximized = false;
-    Width = NotStored;
-    Height = NotStored;
-    X = NotStored;
-    Y = NotStored;
-    NotesWindowWidth = 400;
-    NotesWindowHeight = 400;
-    NotesWindowLeft = centred(availableWidth, 400);
-    NotesWindowTop = centred(availableHeight, 400);
-    ReportWindowMaximized = false;
-    ReportWindowWidth = 933;
-    ReportWindowHeight = 600;
-    ReportWindowLeft = centred(availableWidth, 933);
-    ReportWindowTop = centred(availableHeight, 600);
-    ReconcileWindowMaximized = false;
-    ReconcileWindowWidth = 903;
-    ReconcileWindowHeight = 600;
-    ReconcileWindowLeft = centred(availableWidth, 903);
-    ReconcileWindowTop = centred(availableHeight, 600);
-    SplitterPos = NotStored;
-    HomeHorizontalSplitterPos = NotStored;
-    HomeVerticalSplitterPos = NotStored;
-
-    ShowNetWorth = true;
-    RememberLastTransactionDate = false;
-    ShowCashFlow = true;
-    CheckLandscape = false;
-    CheckAddress = false;
-    TxRange = 0;
-    BudgetTxRange = 1;
-    CashFlowTxRange = 1;
-
-    WalletCheckDateLeft = 236;
-    WalletCheckDateTop = 49;
-    WalletCheckAmountLeft = 345;
-    WalletCheckAmountTop = 79;
-    WalletCheckPayeeLeft = 47;
-    WalletCheckPayeeTop = 78;
-    WalletCheckAmountTextLeft = 18;
-    WalletCheckAmountTextTop = 102;
-    WalletCheckMemoLeft = 33;
-    WalletCheckMemoTop = 160;
-    WalletCheckBottomMargin = 53;
-    WalletCheckPayeeAddressLeft = 47;
-    WalletCheckPayeeAddressTop = 128;
-    StandardCheckDateLeft = 506;
-    StandardCheckDateTop = 66;
-    StandardCheckAmountLeft = 506;
-    StandardCheckAmountTop = 103;
-    StandardCheckPayeeLeft = 73;
-    StandardCheckPayeeTop = 102;
-    StandardCheckAmountTextLeft = 24;
-    StandardCheckAmountTextTop = 127;
-    StandardCheckMemoLeft = 48;
-    StandardCheckMemoTop = 214;
-    StandardCheckBottomMargin = 49;
-    StandardCheckPayeeAddressLeft = 73;
-    StandardCheckPayeeAddressTop = 157;
-
-    SetDefaultColumnOrder();
-
-    DepositBold = false;
-    DepositItalic = false;
-    WithdrawalBold = false;
-    WithdrawalItalic = false;
-    CheckNumberBold = false;
-    CheckNumberItalic = false;
-    TransactionForm = false;
-    ShowBalances = true;
-    HideReconciled = false;
+    NotesWindowLeft = centred(availableWidth, defaults::NotesWindowWidth);
+    NotesWindowTop = centred(availableHeight, defaults::NotesWindowHeight);
+    ReportWindowLeft = centred(availableWidth, defaults::ReportWindowWidth);
+    ReportWindowTop = centred(availableHeight, defaults::ReportWindowHeight);
+    ReconcileWindowLeft = centred(availableWidth, defaults::ReconcileWindowWidth);
+    ReconcileWindowTop = centred(availableHeight, defaults::ReconcileWindowHeight);
 }
 
 namespace {

@@ -106,6 +106,45 @@ TEST_F(PreferencesTest, FirstSaveWritesEveryKeyInOrderWithItsDefault)
     EXPECT_EQ(fileBytes(), expected);
 }
 
+// AssignDefaults gives every setting its default again, except those that
+// have only an initial value (the folders of the sidebar, the check sheet
+// choices, the date ranges and the paths) and what other modules own.
+TEST_F(PreferencesTest, AssignDefaultsResetsAllButTheSettingsWithOnlyAnInitialValue)
+{
+    const QList<QByteArray> kept = {"RemoteFile", "ChecksFirstPage", "CheckType", "DataFolderPath",
+                                    "BackupFolderPath", "AccountsExpanded", "BankExpanded", "CreditCardsExpanded",
+                                    "CashExpanded", "InvestmentsExpanded", "LoansExpanded", "OtherAssetsExpanded",
+                                    "OtherLiabilitiesExpanded", "ClosedExpanded", "ReportsExpanded"};
+    QByteArray changed;
+    QByteArray expected;
+    for (const char *line : kFirstSave) {
+        const QByteArray text(line);
+        const QByteArray key = text.left(text.indexOf('='));
+        const QByteArray value = text.mid(key.size() + 1);
+        QByteArray other = QByteArray::number(value.toInt() + 1);
+        if (value == "true" || value == "false")
+            other = value == "true" ? "false" : "true";
+        else if (value.startsWith('#'))
+            other = "#123456";
+        else if (value.isEmpty())
+            other = "/elsewhere";
+        changed += key + '=' + other + '\n';
+        if (key == "LastFile")
+            expected += text + "\nTxRangeStartDate=2020-01-31\n";
+        else
+            expected += (kept.contains(key) ? key + '=' + other : text) + '\n';
+    }
+    givenFile(changed + "TxRangeStartDate=2020-01-31\n");
+    Preferences::LoadOptions();
+    Preferences::NoticeColor = 0;
+    Preferences::AssignDefaults(1440, 900);
+    EXPECT_EQ(Preferences::NoticeColor, Preferences::Rgb(241, 141, 5));
+
+    QFile::remove(Preferences::PreferencesFilePath());
+    Preferences::SaveOptions();
+    EXPECT_EQ(fileBytes().toStdString(), expected.toStdString());
+}
+
 TEST_F(PreferencesTest, SavedValuesLoadBackAndForeignLinesSurvive)
 {
     givenFile("# kept by hand\n"
