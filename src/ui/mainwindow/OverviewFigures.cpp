@@ -108,9 +108,36 @@ NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today, const QHash<
     // register's own rules: the account's rows (an investment account only
     // its cash movements), transfers into it and split lines that go to it,
     // at their rates.
+    //
+    // Anchored, a long history is not read at all: each open account's rows
+    // after the first point are a range of the account-and-date and
+    // category-and-date indexes (CROSS JOIN keeps the accounts leading), and
+    // the split lines come from the parent transactions after that point,
+    // found account by account in the account-and-date index: Holders hops
+    // through that index from one account id to the next, rows of an account
+    // no longer listed included, and the rows without an account are a range
+    // of their own. Without an anchor every row counts and one pass over each
+    // table is the cheaper way.
     const QString openAccount =
         QStringLiteral("a.Type >= 0 AND a.Type <= 6 AND IFNULL(a.Closed, 0) IN (0, '0', '')");
-    const QString statement =
+    const QString join = anchored ? QStringLiteral("CROSS JOIN") : QStringLiteral("JOIN");
+    const QString holders = anchored
+        ? QStringLiteral("WITH RECURSIVE Holders(ID) AS (SELECT MIN(AccountID) FROM Transactions UNION ALL "
+                         "SELECT (SELECT MIN(AccountID) FROM Transactions WHERE AccountID > h.ID) FROM Holders h "
+                         "WHERE h.ID IS NOT NULL) ")
+        : QString();
+    const QString splitLines = anchored
+        ? QStringLiteral("FROM (SELECT t.ID AS ID, t.TransactionDate AS TransactionDate FROM Holders h "
+                         "CROSS JOIN Transactions t ON t.AccountID = h.ID WHERE t.TransactionDate >= ?8 "
+                         "UNION ALL SELECT t.ID, t.TransactionDate FROM Transactions t "
+                         "WHERE t.AccountID IS NULL AND t.TransactionDate >= ?8) t "
+                         "CROSS JOIN Splits s ON s.TransactionID = t.ID JOIN Accounts a ON a.ID = s.CategoryID "
+                         "WHERE %1")
+              .arg(openAccount)
+        : QStringLiteral("FROM Accounts a JOIN Splits s ON s.CategoryID = a.ID JOIN Transactions t "
+                         "ON t.ID = s.TransactionID WHERE %1 AND t.TransactionDate >= ?8")
+              .arg(openAccount);
+    const QString statement = holders +
         QStringLiteral(
             "SELECT m.Account AS Account, "
             "CASE WHEN m.Day <= ?1 THEN 0 WHEN m.Day <= ?2 THEN 1 WHEN m.Day <= ?3 THEN 2 WHEN m.Day <= ?4 THEN 3 "
@@ -118,22 +145,21 @@ NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today, const QHash<
             "SUM(m.Amount) AS Movement FROM ("
             "SELECT t.AccountID AS Account, DATE(t.TransactionDate) AS Day, "
             "CASE WHEN IFNULL(t.InvestmentAction, 0) = 3 THEN %2 - %1 ELSE %1 - %2 END AS Amount "
-            "FROM Accounts a JOIN Transactions t ON t.AccountID = a.ID WHERE %7 AND t.TransactionDate >= ?8 "
+            "FROM Accounts a %8 Transactions t ON t.AccountID = a.ID WHERE %7 AND t.TransactionDate >= ?8 "
             "AND (a.Type <> 6 OR (t.CategoryID IS NULL AND (IFNULL(t.InvestmentAction, 0) <> 3 "
             "OR IFNULL(t.InvestmentDividend, 0) <> 0)) "
             "OR IFNULL(t.InvestmentAction, 0) IN (6, 7)) "
             "UNION ALL "
             "SELECT t.CategoryID, DATE(t.TransactionDate), %3 - %4 "
-            "FROM Accounts a JOIN Transactions t ON t.CategoryID = a.ID WHERE %7 AND t.TransactionDate >= ?8 "
+            "FROM Accounts a %8 Transactions t ON t.CategoryID = a.ID WHERE %7 AND t.TransactionDate >= ?8 "
             "UNION ALL "
-            "SELECT s.CategoryID, DATE(t.TransactionDate), %5 - %6 "
-            "FROM Accounts a JOIN Splits s ON s.CategoryID = a.ID JOIN Transactions t ON t.ID = s.TransactionID "
-            "WHERE %7 AND t.TransactionDate >= ?8) m WHERE m.Day IS NOT NULL GROUP BY m.Account, Point")
+            "SELECT s.CategoryID, DATE(t.TransactionDate), %5 - %6 %9) m "
+            "WHERE m.Day IS NOT NULL GROUP BY m.Account, Point")
             .arg(raw(QStringLiteral("t.Deposit")), raw(QStringLiteral("t.Withdrawal")),
                  raw(QStringLiteral("t.Withdrawal * IFNULL(t.Rate, 1)")),
                  raw(QStringLiteral("t.Deposit * IFNULL(t.Rate, 1)")),
                  raw(QStringLiteral("s.Withdrawal * IFNULL(s.Rate, 1)")),
-                 raw(QStringLiteral("s.Deposit * IFNULL(s.Rate, 1)")), openAccount);
+                 raw(QStringLiteral("s.Deposit * IFNULL(s.Rate, 1)")), openAccount, join, splitLines);
 
     struct Account
     {

@@ -250,6 +250,43 @@ TEST_F(OverviewFiguresTest, NetWorthCountsTheCashAReinvestedDividendLeavesOver)
     }
 }
 
+// Split lines into an account whose parent transactions have no account, or
+// an account whose row is gone, count in the points from the current
+// balances as they count in the history.
+TEST_F(OverviewFiguresTest, NetWorthFromCurrentBalancesCountsSplitLinesOfParentsWithoutAnAccount)
+{
+    const int bank = givenAccount(QStringLiteral("Bank"), 0, 100.0);
+    const int food = givenCategory(QStringLiteral("Food"));
+    const int gone = givenAccount(QStringLiteral("Gone"), 0, 0.0);
+    const struct
+    {
+        QVariant parentAccount;
+        const char *date;
+        double amount;
+    } parents[] = {
+        {QVariant(), "2024-01-20", 1.5},  {QVariant(), "2024-05-20", 2.25}, {gone, "2024-02-10", 4.0},
+        {gone, "2024-06-10", 8.125},      {bank, "2024-04-01", 16.0},       {QVariant(), "2023-12-31", 32.0},
+    };
+    for (const auto &p : parents) {
+        exec(QStringLiteral("INSERT INTO Transactions (AccountID, Withdrawal, TransactionDate) VALUES (?, ?, ?)"),
+             {p.parentAccount, p.amount, QString::fromLatin1(p.date)});
+        const int parent = static_cast<int>(db->LastRowId());
+        givenSplit(parent, bank, p.amount, {});
+        givenSplit(parent, food, 1.0, {});
+    }
+    exec(QStringLiteral("DELETE FROM Accounts WHERE ID = ?"), {gone});
+    spend(bank, food, 3.0, QStringLiteral("2024-03-03"));
+
+    const QDate today(2024, 6, 15);
+    const QHash<int, Money> current{{bank, db->GetAccountBalance(bank, false)}};
+    const NetWorthSeries history = ComputeNetWorth(*db, today);
+    const NetWorthSeries anchored = ComputeNetWorth(*db, today, &current);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_DOUBLE_EQ(anchored.netWorth[i], history.netWorth[i]) << i;
+        EXPECT_DOUBLE_EQ(anchored.netWorth[i], db->GetAccountBalance(bank, false, anchored.dates[i]).toDouble()) << i;
+    }
+}
+
 TEST_F(OverviewFiguresTest, NoAccountsGiveSevenZeros)
 {
     const NetWorthSeries series = ComputeNetWorth(*db, QDate(2024, 3, 10));
