@@ -68,12 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!CsvImport::CheckColumnMap(map).isEmpty())
         return 0;
     int rowsBetween = 0;
-    CsvImport::ReadResult read = CsvImport::ReadRows(bytes, settings, [&rowsBetween] { ++rowsBetween; });
+    CsvImport::ReadResult read = CsvImport::ReadRows(bytes, settings, [&rowsBetween] {
+        ++rowsBetween;
+        return true;
+    });
     Check(read.refusal.isEmpty() != read.rows.isEmpty(), "a refusal comes with no rows, rows with no refusal",
           read.refusal);
     if (!read.refusal.isEmpty())
         return 0;
-    Check(rowsBetween == read.rows.size(), "betweenRows runs once a row");
+    Check(!read.cancelled, "a reading nobody cancels is never cancelled");
+    Check(rowsBetween >= read.rows.size(), "goOn runs at least once a row");
 
     const QDate importDay(2026, 12, 17);
     for (const QString &tag : {QStringLiteral("mmddyy"), QStringLiteral("ddmmyy"), QStringLiteral("yymmdd"),
