@@ -272,89 +272,31 @@ int BillPayment::DeletePayee(const QString &payeeListId)
                         QStringLiteral("No payee list id was given for the deletion."));
 }
 
-QString BillPayment::SyncPaymentId(int index) const
-{
-    return TextAt(m_syncPayments, index, &Payment::id);
-}
+// The entries of the last synchronisation, by index; empty past the end.
+#define CQ_SYNC_TEXT(Name, list, Type, field)           \
+    QString BillPayment::Name(int index) const          \
+    {                                                   \
+        return TextAt(list, index, &Type::field);       \
+    }
 
-QString BillPayment::SyncPaymentPayeeListId(int index) const
-{
-    return TextAt(m_syncPayments, index, &Payment::payeeListId);
-}
+CQ_SYNC_TEXT(SyncPaymentId, m_syncPayments, Payment, id)
+CQ_SYNC_TEXT(SyncPaymentPayeeListId, m_syncPayments, Payment, payeeListId)
+CQ_SYNC_TEXT(SyncPaymentPayeeAccount, m_syncPayments, Payment, payeeAccount)
+CQ_SYNC_TEXT(SyncPaymentAmount, m_syncPayments, Payment, amount)
+CQ_SYNC_TEXT(SyncPaymentDateDue, m_syncPayments, Payment, dateDue)
+CQ_SYNC_TEXT(SyncPaymentMemo, m_syncPayments, Payment, memo)
+CQ_SYNC_TEXT(SyncPaymentStatus, m_syncPayments, Payment, status)
+CQ_SYNC_TEXT(SyncPayeeListId, m_syncPayees, Payee, listId)
+CQ_SYNC_TEXT(SyncPayeeName, m_syncPayees, Payee, name)
+CQ_SYNC_TEXT(SyncPayeeAddr1, m_syncPayees, Payee, addr1)
+CQ_SYNC_TEXT(SyncPayeeAddr2, m_syncPayees, Payee, addr2)
+CQ_SYNC_TEXT(SyncPayeeAddr3, m_syncPayees, Payee, addr3)
+CQ_SYNC_TEXT(SyncPayeeCity, m_syncPayees, Payee, city)
+CQ_SYNC_TEXT(SyncPayeeState, m_syncPayees, Payee, state)
+CQ_SYNC_TEXT(SyncPayeePostalCode, m_syncPayees, Payee, postalCode)
+CQ_SYNC_TEXT(SyncPayeeCountry, m_syncPayees, Payee, country)
+CQ_SYNC_TEXT(SyncPayeePhone, m_syncPayees, Payee, phone)
 
-QString BillPayment::SyncPaymentPayeeAccount(int index) const
-{
-    return TextAt(m_syncPayments, index, &Payment::payeeAccount);
-}
-
-QString BillPayment::SyncPaymentAmount(int index) const
-{
-    return TextAt(m_syncPayments, index, &Payment::amount);
-}
-
-QString BillPayment::SyncPaymentDateDue(int index) const
-{
-    return TextAt(m_syncPayments, index, &Payment::dateDue);
-}
-
-QString BillPayment::SyncPaymentMemo(int index) const
-{
-    return TextAt(m_syncPayments, index, &Payment::memo);
-}
-
-QString BillPayment::SyncPaymentStatus(int index) const
-{
-    return TextAt(m_syncPayments, index, &Payment::status);
-}
-
-QString BillPayment::SyncPayeeListId(int index) const
-{
-    return TextAt(m_syncPayees, index, &Payee::listId);
-}
-
-QString BillPayment::SyncPayeeName(int index) const
-{
-    return TextAt(m_syncPayees, index, &Payee::name);
-}
-
-QString BillPayment::SyncPayeeAddr1(int index) const
-{
-    return TextAt(m_syncPayees, index, &Payee::addr1);
-}
-
-QString BillPayment::SyncPayeeAddr2(int index) const
-{
-    return TextAt(m_syncPayees, index, &Payee::addr2);
-}
-
-QString BillPayment::SyncPayeeAddr3(int index) const
-{
-    return TextAt(m_syncPayees, index, &Payee::addr3);
-}
-
-QString BillPayment::SyncPayeeCity(int index) const
-{
-    return TextAt(m_syncPayees, index, &Payee::city);
-}
-
-QString BillPayment::SyncPayeeState(int index) const
-{
-    return TextAt(m_syncPayees, index, &Payee::state);
-}
-
-QString BillPayment::SyncPayeePostalCode(int index) const
-{
-    return TextAt(m_syncPayees, index, &Payee::postalCode);
-}
-
-QString BillPayment::SyncPayeeCountry(int index) const
-{
-    return TextAt(m_syncPayees, index, &Payee::country);
-}
-
-QString BillPayment::SyncPayeePhone(int index) const
-{
-    return TextAt(m_syncPayees, index, &Payee::phone);
-}
+#undef CQ_SYNC_TEXT
 
 } // namespace OfxKit
