@@ -19,76 +19,28 @@ QString text(const char *value)
     return value ? QString::fromUtf8(value) : QString();
 }
 
+// One of the kit's components with the buffer its texts are handed back in.
 // The kit's trust verdict on a server certificate stays as the kit reached it:
-// the handlers only listen.
-class MyFiProfile final : public OfxKit::FIProfile
+// the handler only listens.
+template <typename Kit>
+class Exported final : public Kit
 {
 public:
     QByteArray result;
     const char *failure = nullptr; // set when the last call failed inside the kit
 
 protected:
-    int FireSSLServerAuthentication(OfxKit::FIProfileSSLServerAuthenticationEventParams &) override { return 0; }
-};
-
-class MyAccount final : public OfxKit::Account
-{
-public:
-    QByteArray result;
-    const char *failure = nullptr; // set when the last call failed inside the kit
-
-protected:
-    int FireSSLServerAuthentication(OfxKit::AccountSSLServerAuthenticationEventParams &) override { return 0; }
-};
-
-class MyBankStatement final : public OfxKit::BankStatement
-{
-public:
-    QByteArray result;
-    const char *failure = nullptr; // set when the last call failed inside the kit
-
-protected:
-    int FireSSLServerAuthentication(OfxKit::BankStatementSSLServerAuthenticationEventParams &) override { return 0; }
-};
-
-class MyCCStatement final : public OfxKit::CCStatement
-{
-public:
-    QByteArray result;
-    const char *failure = nullptr; // set when the last call failed inside the kit
-
-protected:
-    int FireSSLServerAuthentication(OfxKit::CCStatementSSLServerAuthenticationEventParams &) override { return 0; }
-};
-
-class MyInvStatement final : public OfxKit::InvStatement
-{
-public:
-    QByteArray result;
-    const char *failure = nullptr; // set when the last call failed inside the kit
-
-protected:
-    int FireSSLServerAuthentication(OfxKit::InvStatementSSLServerAuthenticationEventParams &) override { return 0; }
-};
-
-class MyBillPayment final : public OfxKit::BillPayment
-{
-public:
-    QByteArray result;
-    const char *failure = nullptr; // set when the last call failed inside the kit
-
-protected:
-    int FireSSLServerAuthentication(OfxKit::BillPaymentSSLServerAuthenticationEventParams &) override { return 0; }
+    int FireSSLServerAuthentication(OfxKit::SSLServerAuthenticationEventParams &) override { return 0; }
 };
 
 // Constructed in this order when the library loads and destroyed in the
 // reverse order when it unloads.
-MyFiProfile fiProfile1;
-MyAccount account1;
-MyBankStatement bankStatement1;
-MyCCStatement ccStatement1;
-MyInvStatement invStatement1;
-MyBillPayment billPayment1;
+Exported<OfxKit::FIProfile> fiProfile1;
+Exported<OfxKit::Account> account1;
+Exported<OfxKit::BankStatement> bankStatement1;
+Exported<OfxKit::CCStatement> ccStatement1;
+Exported<OfxKit::InvStatement> invStatement1;
+Exported<OfxKit::BillPayment> billPayment1;
 
 template <typename Component>
 const char *hand(Component &component, const QString &value)
@@ -156,6 +108,20 @@ void setSignOn(Component &component, const char *user, const char *password, con
     component.SetOFXAppVersion(text(appVersion));
 }
 
+// The profile and the account list: the sign-on and the date of the copy the
+// caller already holds.
+template <typename Component, typename Operation>
+int sinceLastUpdate(Component &component, Operation operation, const char *user, const char *password,
+                    const char *url, const char *fid, const char *fiorg, const char *lastUpdate, const char *appId,
+                    const char *appVersion) noexcept
+{
+    return guardedOperation(component, [&] {
+        setSignOn(component, user, password, url, fid, fiorg, appId, appVersion);
+        component.SetLastUpdate(text(lastUpdate));
+        return (component.*operation)();
+    });
+}
+
 template <typename Component>
 const char *lastError(Component &component) noexcept
 {
@@ -164,12 +130,56 @@ const char *lastError(Component &component) noexcept
     });
 }
 
+// The shapes the exports share, each by the member of the component it calls.
+
+template <typename Component, typename Getter>
+const char *textOf(Component &component, Getter getter) noexcept
+{
+    return guardedText(component, [&] { return hand(component, (component.*getter)()); });
+}
+
+template <typename Component, typename Getter>
+const char *textAt(Component &component, Getter getter, int index) noexcept
+{
+    return guardedText(component, [&] { return hand(component, (component.*getter)(index)); });
+}
+
+template <typename Component, typename Getter>
+int numberOf(Component &component, Getter getter) noexcept
+{
+    return guardedNumber([&] { return (component.*getter)(); });
+}
+
+template <typename Component>
+int readDataFile(Component &component, const char *path) noexcept
+{
+    return guardedOperation(component, [&] { return component.ReadOFXDataFile(text(path)); });
+}
+
+template <typename Component>
+void setPeriod(Component &component, const char *startDate, const char *endDate)
+{
+    component.SetStartDate(text(startDate));
+    component.SetEndDate(text(endDate));
+}
+
 } // namespace
 
+// The exported names are made here; what each does is one of the shapes above.
+#define CQ_TEXT(Export, object, getter)                                                        \
+    const char *Export(void)                                                                   \
+    {                                                                                          \
+        return textOf(object, &decltype(object)::getter);             \
+    }
 #define CQ_TEXT_GETTER(Export, object, getter)                                                 \
     const char *Export(int index)                                                              \
     {                                                                                          \
-        return guardedText(object, [index] { return hand(object, object.getter(index)); });   \
+        return textAt(object, &decltype(object)::getter, index);      \
+    }
+#define CQ_COUNT(Export, object, getter)                                                       \
+    int Export(void)                                                                           \
+    {                                                                                          \
+        return numberOf(object, &decltype(object)::getter);           \
     }
 #define CQ_COMMON_EXPORTS(Prefix, object)                                                      \
     const char *Prefix##_Config(const char *setting)                                           \
@@ -180,9 +190,14 @@ const char *lastError(Component &component) noexcept
     {                                                                                          \
         return lastError(object);                                                              \
     }
-// The statements a file or answer held, one per account, and the share of
-// the transaction list each owns.
+// A statement's file, its transaction count, and the statements a file or
+// answer held, one per account, with the share of the transaction list each owns.
 #define CQ_STATEMENT_EXPORTS(Prefix, object)                   \
+    int Prefix##_ReadOFXDataFile(const char *path)             \
+    {                                                          \
+        return readDataFile(object, path);                     \
+    }                                                          \
+    CQ_COUNT(Prefix##_TxCount, object, TxCount)                \
     int Prefix##_StatementCount(void)                          \
     {                                                          \
         return object.StatementCount();                        \
@@ -197,6 +212,14 @@ const char *lastError(Component &component) noexcept
     {                                                          \
         return object.StatementTxCount(index);                 \
     }
+// The transaction texts bank and card statements share.
+#define CQ_BANK_CARD_EXPORTS(Prefix, object)                                  \
+    CQ_TEXT_GETTER(Prefix##_TxTypeDescription, object, TxTypeDescription)     \
+    CQ_TEXT_GETTER(Prefix##_TxDatePosted, object, TxDatePosted)               \
+    CQ_TEXT_GETTER(Prefix##_TxPayeeName, object, TxPayeeName)                 \
+    CQ_TEXT_GETTER(Prefix##_TxAmount, object, TxAmount)                       \
+    CQ_TEXT_GETTER(Prefix##_TxMemo, object, TxMemo)                           \
+    CQ_TEXT_GETTER(Prefix##_TxFITID, object, TxFITID)
 
 extern "C" {
 
@@ -227,20 +250,11 @@ CQ_COMMON_EXPORTS(FiProfile, fiProfile1)
 int FiProfile_GetProfile(const char *user, const char *password, const char *url, const char *fid, const char *fiorg,
                          const char *lastUpdate, const char *appId, const char *appVersion)
 {
-    return guardedOperation(fiProfile1, [&] {
-        setSignOn(fiProfile1, user, password, url, fid, fiorg, appId, appVersion);
-        fiProfile1.SetLastUpdate(text(lastUpdate));
-        return fiProfile1.GetProfile();
-    });
+    return sinceLastUpdate(fiProfile1, &OfxKit::FIProfile::GetProfile, user, password, url, fid, fiorg, lastUpdate,
+                           appId, appVersion);
 }
 
-int FiProfile_MessageSetCount(void)
-{
-    return guardedNumber([&] {
-        return fiProfile1.MessageSetCount();
-    });
-}
-
+CQ_COUNT(FiProfile_MessageSetCount, fiProfile1, MessageSetCount)
 CQ_TEXT_GETTER(FiProfile_MessageSetName, fiProfile1, MessageSetName)
 CQ_TEXT_GETTER(FiProfile_MessageSetAggregate, fiProfile1, MessageSetAggregate)
 CQ_TEXT_GETTER(FiProfile_MessageSetUrl, fiProfile1, MessageSetURL)
@@ -259,20 +273,11 @@ CQ_COMMON_EXPORTS(Account, account1)
 int Account_GetInfo(const char *user, const char *password, const char *url, const char *fid, const char *fiorg,
                     const char *lastUpdate, const char *appId, const char *appVersion)
 {
-    return guardedOperation(account1, [&] {
-        setSignOn(account1, user, password, url, fid, fiorg, appId, appVersion);
-        account1.SetLastUpdate(text(lastUpdate));
-        return account1.GetInfo();
-    });
+    return sinceLastUpdate(account1, &OfxKit::Account::GetInfo, user, password, url, fid, fiorg, lastUpdate, appId,
+                           appVersion);
 }
 
-int Account_GetAccCount(void)
-{
-    return guardedNumber([&] {
-        return account1.AccCount();
-    });
-}
-
+CQ_COUNT(Account_GetAccCount, account1, AccCount)
 CQ_TEXT_GETTER(Account_GetAccId, account1, AccId)
 CQ_TEXT_GETTER(Account_GetAccBankId, account1, AccBankId)
 CQ_TEXT_GETTER(Account_GetAccDescription, account1, AccDescription)
@@ -282,6 +287,7 @@ CQ_TEXT_GETTER(Account_GetAccType, account1, AccType)
 
 CQ_COMMON_EXPORTS(BankStatement, bankStatement1)
 CQ_STATEMENT_EXPORTS(BankStatement, bankStatement1)
+CQ_BANK_CARD_EXPORTS(BankStatement, bankStatement1)
 
 int BankStatement_GetStatement(const char *user, const char *password, const char *accountId, const char *bankId,
                                const char *url, const char *fid, const char *fiorg, const char *startDate,
@@ -291,17 +297,9 @@ int BankStatement_GetStatement(const char *user, const char *password, const cha
         setSignOn(bankStatement1, user, password, url, fid, fiorg, appId, appVersion);
         bankStatement1.SetAccountId(text(accountId));
         bankStatement1.SetBankId(text(bankId));
-        bankStatement1.SetStartDate(text(startDate));
-        bankStatement1.SetEndDate(text(endDate));
+        setPeriod(bankStatement1, startDate, endDate);
         bankStatement1.SetAccountType(accountType);
         return bankStatement1.GetStatement();
-    });
-}
-
-int BankStatement_ReadOFXDataFile(const char *path)
-{
-    return guardedOperation(bankStatement1, [&] {
-        return bankStatement1.ReadOFXDataFile(text(path));
     });
 }
 
@@ -312,32 +310,14 @@ int BankStatement_ReadCardAnswer(void)
     });
 }
 
-const char *BankStatement_AccountId(void)
-{
-    return guardedText(bankStatement1, [&] {
-        return hand(bankStatement1, bankStatement1.AccountId());
-    });
-}
-
-int BankStatement_TxCount(void)
-{
-    return guardedNumber([&] {
-        return bankStatement1.TxCount();
-    });
-}
-
+CQ_TEXT(BankStatement_AccountId, bankStatement1, AccountId)
 CQ_TEXT_GETTER(BankStatement_TxCheckNumber, bankStatement1, TxCheckNumber)
-CQ_TEXT_GETTER(BankStatement_TxTypeDescription, bankStatement1, TxTypeDescription)
-CQ_TEXT_GETTER(BankStatement_TxDatePosted, bankStatement1, TxDatePosted)
-CQ_TEXT_GETTER(BankStatement_TxPayeeName, bankStatement1, TxPayeeName)
-CQ_TEXT_GETTER(BankStatement_TxAmount, bankStatement1, TxAmount)
-CQ_TEXT_GETTER(BankStatement_TxMemo, bankStatement1, TxMemo)
-CQ_TEXT_GETTER(BankStatement_TxFITID, bankStatement1, TxFITID)
 
 // ---------------------------------------------------------------- card statement
 
 CQ_COMMON_EXPORTS(CCStatement, ccStatement1)
 CQ_STATEMENT_EXPORTS(CCStatement, ccStatement1)
+CQ_BANK_CARD_EXPORTS(CCStatement, ccStatement1)
 
 int CCStatement_GetStatement(const char *user, const char *password, const char *cardNumber, const char *url,
                              const char *fid, const char *fiorg, const char *startDate, const char *endDate,
@@ -346,16 +326,8 @@ int CCStatement_GetStatement(const char *user, const char *password, const char 
     return guardedOperation(ccStatement1, [&] {
         setSignOn(ccStatement1, user, password, url, fid, fiorg, appId, appVersion);
         ccStatement1.SetCardNumber(text(cardNumber));
-        ccStatement1.SetStartDate(text(startDate));
-        ccStatement1.SetEndDate(text(endDate));
+        setPeriod(ccStatement1, startDate, endDate);
         return ccStatement1.GetStatement();
-    });
-}
-
-int CCStatement_ReadOFXDataFile(const char *path)
-{
-    return guardedOperation(ccStatement1, [&] {
-        return ccStatement1.ReadOFXDataFile(text(path));
     });
 }
 
@@ -366,26 +338,7 @@ int CCStatement_ReadBankAnswer(void)
     });
 }
 
-const char *CCStatement_CardNumber(void)
-{
-    return guardedText(ccStatement1, [&] {
-        return hand(ccStatement1, ccStatement1.CardNumber());
-    });
-}
-
-int CCStatement_TxCount(void)
-{
-    return guardedNumber([&] {
-        return ccStatement1.TxCount();
-    });
-}
-
-CQ_TEXT_GETTER(CCStatement_TxTypeDescription, ccStatement1, TxTypeDescription)
-CQ_TEXT_GETTER(CCStatement_TxDatePosted, ccStatement1, TxDatePosted)
-CQ_TEXT_GETTER(CCStatement_TxPayeeName, ccStatement1, TxPayeeName)
-CQ_TEXT_GETTER(CCStatement_TxAmount, ccStatement1, TxAmount)
-CQ_TEXT_GETTER(CCStatement_TxMemo, ccStatement1, TxMemo)
-CQ_TEXT_GETTER(CCStatement_TxFITID, ccStatement1, TxFITID)
+CQ_TEXT(CCStatement_CardNumber, ccStatement1, CardNumber)
 
 // ---------------------------------------------------------------- investment statement
 
@@ -400,32 +353,12 @@ int InvStatement_GetStatement(const char *user, const char *password, const char
         setSignOn(invStatement1, user, password, url, fid, fiorg, appId, appVersion);
         invStatement1.SetAccountId(text(accountId));
         invStatement1.SetBrokerId(text(brokerId));
-        invStatement1.SetStartDate(text(startDate));
-        invStatement1.SetEndDate(text(endDate));
+        setPeriod(invStatement1, startDate, endDate);
         return invStatement1.GetStatement();
     });
 }
 
-int InvStatement_ReadOFXDataFile(const char *path)
-{
-    return guardedOperation(invStatement1, [&] {
-        return invStatement1.ReadOFXDataFile(text(path));
-    });
-}
-
-const char *InvStatement_AccountId(void)
-{
-    return guardedText(invStatement1, [&] {
-        return hand(invStatement1, invStatement1.AccountId());
-    });
-}
-
-int InvStatement_TxCount(void)
-{
-    return guardedNumber([&] {
-        return invStatement1.TxCount();
-    });
-}
+CQ_TEXT(InvStatement_AccountId, invStatement1, AccountId)
 
 int InvStatement_TxType(int index)
 {
@@ -443,14 +376,7 @@ CQ_TEXT_GETTER(InvStatement_TxSecurityId, invStatement1, TxSecurityId)
 CQ_TEXT_GETTER(InvStatement_TxFITID, invStatement1, TxFITID)
 CQ_TEXT_GETTER(InvStatement_TxSubAccountSec, invStatement1, TxSubAccountSec)
 CQ_TEXT_GETTER(InvStatement_TxSubAccountFund, invStatement1, TxSubAccountFund)
-
-int InvStatement_SecCount(void)
-{
-    return guardedNumber([&] {
-        return invStatement1.SecCount();
-    });
-}
-
+CQ_COUNT(InvStatement_SecCount, invStatement1, SecCount)
 CQ_TEXT_GETTER(InvStatement_SecSecurityId, invStatement1, SecSecurityId)
 CQ_TEXT_GETTER(InvStatement_SecTicker, invStatement1, SecTicker)
 
@@ -481,12 +407,14 @@ void setPayee(const char *payeeName, const char *addr1, const char *addr2, const
     billPayment1.SetPayeePhone(text(phone));
 }
 
-void setPayment(const char *payeeAccount, const char *amount, const char *dateDue, const char *memo)
+void setPayment(const char *payeeAccount, const char *amount, const char *dateDue, const char *memo,
+                const char *payeeListId)
 {
     billPayment1.SetPayeeAccount(text(payeeAccount));
     billPayment1.SetPaymentAmount(text(amount));
     billPayment1.SetPaymentDateDue(text(dateDue));
     billPayment1.SetPaymentMemo(text(memo));
+    billPayment1.SetPayeeListId(text(payeeListId));
 }
 
 } // namespace
@@ -502,8 +430,7 @@ int BillPayment_PayBill(const char *user, const char *password, const char *from
         setSignOn(billPayment1, user, password, url, fid, fiorg, appId, appVersion);
         setFromAccount(fromAccountId, fromBankId, fromAccountType);
         setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
-        setPayment(payeeAccount, amount, dateDue, memo);
-        billPayment1.SetPayeeListId(text(payeeListId));
+        setPayment(payeeAccount, amount, dateDue, memo, payeeListId);
         return billPayment1.PayBill();
     });
 }
@@ -520,8 +447,7 @@ int BillPayment_ModifyBill(const char *user, const char *password, const char *f
         setSignOn(billPayment1, user, password, url, fid, fiorg, appId, appVersion);
         setFromAccount(fromAccountId, fromBankId, fromAccountType);
         setPayee(payeeName, addr1, addr2, addr3, city, state, postalCode, country, phone);
-        setPayment(payeeAccount, amount, dateDue, memo);
-        billPayment1.SetPayeeListId(text(payeeListId));
+        setPayment(payeeAccount, amount, dateDue, memo, payeeListId);
         return billPayment1.ModifyPayment(text(paymentId));
     });
 }
@@ -592,20 +518,8 @@ int BillPayment_DeletePayee(const char *user, const char *password, const char *
     });
 }
 
-const char *BillPayment_GetPayeeListId(void)
-{
-    return guardedText(billPayment1, [&] {
-        return hand(billPayment1, billPayment1.PayeeListId());
-    });
-}
-
-int BillPayment_GetSyncPaymentCount(void)
-{
-    return guardedNumber([&] {
-        return billPayment1.SyncPaymentCount();
-    });
-}
-
+CQ_TEXT(BillPayment_GetPayeeListId, billPayment1, PayeeListId)
+CQ_COUNT(BillPayment_GetSyncPaymentCount, billPayment1, SyncPaymentCount)
 CQ_TEXT_GETTER(BillPayment_GetSyncPaymentId, billPayment1, SyncPaymentId)
 CQ_TEXT_GETTER(BillPayment_GetSyncPaymentPayeeListId, billPayment1, SyncPaymentPayeeListId)
 CQ_TEXT_GETTER(BillPayment_GetSyncPaymentPayeeAccount, billPayment1, SyncPaymentPayeeAccount)
@@ -613,14 +527,7 @@ CQ_TEXT_GETTER(BillPayment_GetSyncPaymentAmount, billPayment1, SyncPaymentAmount
 CQ_TEXT_GETTER(BillPayment_GetSyncPaymentDateDue, billPayment1, SyncPaymentDateDue)
 CQ_TEXT_GETTER(BillPayment_GetSyncPaymentMemo, billPayment1, SyncPaymentMemo)
 CQ_TEXT_GETTER(BillPayment_GetSyncPaymentStatus, billPayment1, SyncPaymentStatus)
-
-int BillPayment_GetSyncPayeeCount(void)
-{
-    return guardedNumber([&] {
-        return billPayment1.SyncPayeeCount();
-    });
-}
-
+CQ_COUNT(BillPayment_GetSyncPayeeCount, billPayment1, SyncPayeeCount)
 CQ_TEXT_GETTER(BillPayment_GetSyncPayeeListId, billPayment1, SyncPayeeListId)
 CQ_TEXT_GETTER(BillPayment_GetSyncPayeeName, billPayment1, SyncPayeeName)
 CQ_TEXT_GETTER(BillPayment_GetSyncPayeeAddress1, billPayment1, SyncPayeeAddr1)

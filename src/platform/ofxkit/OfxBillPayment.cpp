@@ -10,20 +10,6 @@ namespace {
 
 const char *const kAccountTypes[] = {"CHECKING", "SAVINGS", "MONEYMRKT", "CREDITLINE"};
 
-void openBillPay(OfxSgmlWriter &writer, const char *wrapper)
-{
-    writer.Open("BILLPAYMSGSRQV1");
-    writer.Open(wrapper);
-    writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
-}
-
-void closeBillPay(OfxSgmlWriter &writer, const char *wrapper)
-{
-    writer.Close(wrapper);
-    writer.Close("BILLPAYMSGSRQV1");
-    writer.Close("OFX");
-}
-
 } // namespace
 
 int BillPayment::Reset()
@@ -80,127 +66,97 @@ void BillPayment::WritePayee(OfxSgmlWriter &writer) const
     writer.Close("PAYEE");
 }
 
-int BillPayment::Run(const QByteArray &request, const char *wrapper, OfxDocument &document, int *wrapperNode)
+int BillPayment::Transact(const char *wrapper, const char *request, const RequestBody &body, OfxDocument &document,
+                          int *answerNode)
 {
-    if (const int code = Send(request, document))
+    // Each answer aggregate is named as its request is, with RS for RQ.
+    const char *named = wrapper ? wrapper : request;
+    const QByteArray answer = QByteArray(named).chopped(2) + "RS";
+    if (const int code = SendRequest({"BILLPAYMSGSRQV1", wrapper, request}, body, document))
         return code;
-    *wrapperNode = document.Find(OfxDocument::Root, wrapper);
-    if (*wrapperNode < 0)
-        return Fail(ErrorNoStatement, QStringLiteral("The answer holds no %1.").arg(QLatin1String(wrapper)));
-    return CheckStatus(document, *wrapperNode);
+    *answerNode = document.Find(OfxDocument::Root, answer.constData());
+    if (*answerNode < 0)
+        return Fail(ErrorNoStatement, QStringLiteral("The answer holds no %1.").arg(QLatin1String(answer)));
+    return CheckStatus(document, *answerNode);
 }
 
-std::optional<QByteArray> BillPayment::PaymentRequest(const char *kind, const QString &paymentId)
+int BillPayment::SendPayment(const char *kind, const QString &paymentId)
 {
     const std::optional<QString> amount = OfxValues::NormalizeAmount(m_amount);
-    if (!amount) {
-        Fail(ErrorBadValue, QStringLiteral("The payment amount \"%1\" is not a number.").arg(m_amount));
-        return std::nullopt;
-    }
+    if (!amount)
+        return Fail(ErrorBadValue, QStringLiteral("The payment amount \"%1\" is not a number.").arg(m_amount));
     const std::optional<QString> due = RequestDate(m_dateDue, "due date");
     if (!due)
-        return std::nullopt;
-    OfxSgmlWriter writer(OfxVersion());
-    WriteSignOn(writer, false);
-    openBillPay(writer, "PMTTRNRQ");
-    writer.Open(kind);
-    if (!paymentId.isEmpty())
-        writer.Leaf("SRVRTID", paymentId);
-    writer.Open("PMTINFO");
-    WriteFromAccount(writer);
-    writer.Leaf("TRNAMT", *amount);
-    WritePayee(writer);
-    writer.OptionalLeaf("PAYEELSTID", m_payeeListId);
-    writer.Leaf("PAYACCT", m_payeeAccount);
-    writer.Leaf("DTDUE", *due);
-    writer.OptionalLeaf("MEMO", m_memo);
-    writer.Close("PMTINFO");
-    writer.Close(kind);
-    closeBillPay(writer, "PMTTRNRQ");
-    return Finished(writer);
+        return GetLastErrorCode();
+    const RequestBody body = [&](OfxSgmlWriter &writer) {
+        if (!paymentId.isEmpty())
+            writer.Leaf("SRVRTID", paymentId);
+        writer.Open("PMTINFO");
+        WriteFromAccount(writer);
+        writer.Leaf("TRNAMT", *amount);
+        WritePayee(writer);
+        writer.OptionalLeaf("PAYEELSTID", m_payeeListId);
+        writer.Leaf("PAYACCT", m_payeeAccount);
+        writer.Leaf("DTDUE", *due);
+        writer.OptionalLeaf("MEMO", m_memo);
+        writer.Close("PMTINFO");
+    };
+    OfxDocument document;
+    int wrapper = -1;
+    if (const int code = Transact("PMTTRNRQ", kind, body, document, &wrapper))
+        return code;
+    m_paymentId = paymentId.isEmpty() ? document.TextOf(document.Find(wrapper, "PMTRS"), "SRVRTID").trimmed()
+                                      : paymentId;
+    return Succeed();
 }
 
 int BillPayment::PayBill()
 {
-    const std::optional<QByteArray> request = PaymentRequest("PMTRQ", QString());
-    if (!request)
-        return GetLastErrorCode();
-    OfxDocument document;
-    int wrapper = -1;
-    if (const int code = Run(*request, "PMTTRNRS", document, &wrapper))
-        return code;
-    m_paymentId = document.TextOf(document.Find(wrapper, "PMTRS"), "SRVRTID").trimmed();
-    return Succeed();
+    return SendPayment("PMTRQ", QString());
 }
 
 int BillPayment::ModifyPayment(const QString &paymentId)
 {
     if (paymentId.trimmed().isEmpty())
         return Fail(ErrorMissingValue, QStringLiteral("No payment id was given for the change."));
-    const std::optional<QByteArray> request = PaymentRequest("PMTMODRQ", paymentId);
-    if (!request)
-        return GetLastErrorCode();
-    OfxDocument document;
-    int wrapper = -1;
-    if (const int code = Run(*request, "PMTTRNRS", document, &wrapper))
-        return code;
-    m_paymentId = paymentId;
-    return Succeed();
+    return SendPayment("PMTMODRQ", paymentId);
 }
 
 int BillPayment::CancelPayment(const QString &paymentId)
 {
-    return RunIdRequest("PMTTRNRQ", "PMTCANCRQ", "SRVRTID", paymentId, "PMTTRNRS",
+    return RunIdRequest("PMTTRNRQ", "PMTCANCRQ", "SRVRTID", paymentId,
                         QStringLiteral("No payment id was given for the cancellation."));
 }
 
 int BillPayment::RunIdRequest(const char *wrapper, const char *request, const char *idElement, const QString &id,
-                              const char *answerWrapper, const QString &missingId)
+                              const QString &missingId)
 {
     if (id.trimmed().isEmpty())
         return Fail(ErrorMissingValue, missingId);
-    OfxSgmlWriter writer(OfxVersion());
-    WriteSignOn(writer, false);
-    openBillPay(writer, wrapper);
-    writer.Open(request);
-    writer.Leaf(idElement, id);
-    writer.Close(request);
-    closeBillPay(writer, wrapper);
-    const std::optional<QByteArray> finished = Finished(writer);
-    if (!finished)
-        return GetLastErrorCode();
     OfxDocument document;
     int answer = -1;
-    if (const int code = Run(*finished, answerWrapper, document, &answer))
+    if (const int code = Transact(wrapper, request, [&](OfxSgmlWriter &writer) { writer.Leaf(idElement, id); },
+                                  document, &answer))
         return code;
     return Succeed();
 }
 
-bool BillPayment::RunSync(const char *request, const char *answer, const char *response, const QString &token,
+bool BillPayment::RunSync(const char *request, const char *response, const QString &token,
                           const std::function<void(const OfxDocument &, int, const QByteArray &)> &take,
                           QString *newToken)
 {
-    OfxSgmlWriter writer(OfxVersion());
-    WriteSignOn(writer, false);
-    writer.Open("BILLPAYMSGSRQV1");
-    writer.Open(request);
-    if (token.compare(u"REFRESH", Qt::CaseInsensitive) == 0)
-        writer.Leaf("REFRESH", QStringLiteral("Y"));
-    else
-        writer.Leaf("TOKEN", token.isEmpty() ? QStringLiteral("0") : token);
-    writer.Leaf("REJECTIFMISSING", QStringLiteral("N"));
-    if (QByteArray(request) == "PMTSYNCRQ")
-        WriteFromAccount(writer);
-    writer.Close(request);
-    writer.Close("BILLPAYMSGSRQV1");
-    writer.Close("OFX");
-
-    const std::optional<QByteArray> finished = Finished(writer);
-    if (!finished)
-        return false;
+    const RequestBody write = [&](OfxSgmlWriter &writer) {
+        if (token.compare(u"REFRESH", Qt::CaseInsensitive) == 0)
+            writer.Leaf("REFRESH", QStringLiteral("Y"));
+        else
+            writer.Leaf("TOKEN", token.isEmpty() ? QStringLiteral("0") : token);
+        writer.Leaf("REJECTIFMISSING", QStringLiteral("N"));
+        if (QByteArray(request) == "PMTSYNCRQ")
+            WriteFromAccount(writer);
+    };
     OfxDocument document;
     int sync = -1;
-    if (Run(*finished, answer, document, &sync))
+    if (Transact(nullptr, request, write, document, &sync))
         return false;
     // Every response carries its own status; one refusal fails the whole list.
     for (int entry : document.Children(sync)) {
@@ -219,7 +175,7 @@ QString BillPayment::SynchronizePayments(const QString &token)
 {
     std::vector<Payment> payments;
     QString newToken;
-    const bool done = RunSync("PMTSYNCRQ", "PMTSYNCRS", "PMTTRNRS", token,
+    const bool done = RunSync("PMTSYNCRQ", "PMTTRNRS", token,
                               [&](const OfxDocument &document, int body, const QByteArray &kind) {
         if (kind != "PMTRS" && kind != "PMTMODRS" && kind != "PMTCANCRS")
             return;
@@ -266,7 +222,7 @@ QString BillPayment::SynchronizePayees(const QString &token)
 {
     std::vector<Payee> payees;
     QString newToken;
-    const bool done = RunSync("PAYEESYNCRQ", "PAYEESYNCRS", "PAYEETRNRS", token,
+    const bool done = RunSync("PAYEESYNCRQ", "PAYEETRNRS", token,
                               [&](const OfxDocument &document, int body, const QByteArray &kind) {
         // A deletion names only the list id; the list it leaves behind is what
         // the caller wants, so it adds no record.
@@ -283,85 +239,64 @@ QString BillPayment::SynchronizePayees(const QString &token)
 
 int BillPayment::AddPayee()
 {
-    OfxSgmlWriter writer(OfxVersion());
-    WriteSignOn(writer, false);
-    openBillPay(writer, "PAYEETRNRQ");
-    writer.Open("PAYEERQ");
-    WritePayee(writer);
-    writer.Close("PAYEERQ");
-    closeBillPay(writer, "PAYEETRNRQ");
-    const std::optional<QByteArray> finished = Finished(writer);
-    if (!finished)
-        return GetLastErrorCode();
-    OfxDocument document;
-    int wrapper = -1;
-    if (const int code = Run(*finished, "PAYEETRNRS", document, &wrapper))
-        return code;
-    m_payeeListId = document.TextOf(document.Find(wrapper, "PAYEERS"), "PAYEELSTID").trimmed();
-    return Succeed();
+    return SendPayee("PAYEERQ", QString());
 }
 
 int BillPayment::ModifyPayee(const QString &payeeListId)
 {
     if (payeeListId.trimmed().isEmpty())
         return Fail(ErrorMissingValue, QStringLiteral("No payee list id was given for the change."));
-    OfxSgmlWriter writer(OfxVersion());
-    WriteSignOn(writer, false);
-    openBillPay(writer, "PAYEETRNRQ");
-    writer.Open("PAYEEMODRQ");
-    writer.Leaf("PAYEELSTID", payeeListId);
-    WritePayee(writer);
-    writer.Close("PAYEEMODRQ");
-    closeBillPay(writer, "PAYEETRNRQ");
-    const std::optional<QByteArray> finished = Finished(writer);
-    if (!finished)
-        return GetLastErrorCode();
+    return SendPayee("PAYEEMODRQ", payeeListId);
+}
+
+int BillPayment::SendPayee(const char *kind, const QString &payeeListId)
+{
+    const RequestBody body = [&](OfxSgmlWriter &writer) {
+        if (!payeeListId.isEmpty())
+            writer.Leaf("PAYEELSTID", payeeListId);
+        WritePayee(writer);
+    };
     OfxDocument document;
     int wrapper = -1;
-    if (const int code = Run(*finished, "PAYEETRNRS", document, &wrapper))
+    if (const int code = Transact("PAYEETRNRQ", kind, body, document, &wrapper))
         return code;
-    m_payeeListId = payeeListId;
+    m_payeeListId = payeeListId.isEmpty()
+                        ? document.TextOf(document.Find(wrapper, "PAYEERS"), "PAYEELSTID").trimmed()
+                        : payeeListId;
     return Succeed();
 }
 
 int BillPayment::DeletePayee(const QString &payeeListId)
 {
-    return RunIdRequest("PAYEETRNRQ", "PAYEEDELRQ", "PAYEELSTID", payeeListId, "PAYEETRNRS",
+    return RunIdRequest("PAYEETRNRQ", "PAYEEDELRQ", "PAYEELSTID", payeeListId,
                         QStringLiteral("No payee list id was given for the deletion."));
 }
 
-#define CQ_PAYMENT_GETTER(Name, field)                                                                   \
-    QString BillPayment::Name(int index) const                                                           \
-    {                                                                                                    \
-        return index >= 0 && index < SyncPaymentCount() ? m_syncPayments[static_cast<size_t>(index)].field \
-                                                        : QString();                                     \
-    }
-#define CQ_PAYEE_GETTER(Name, field)                                                                 \
-    QString BillPayment::Name(int index) const                                                       \
-    {                                                                                                \
-        return index >= 0 && index < SyncPayeeCount() ? m_syncPayees[static_cast<size_t>(index)].field \
-                                                      : QString();                                   \
+// The entries of the last synchronisation, by index; empty past the end.
+#define CQ_SYNC_TEXT(Name, list, Type, field)           \
+    QString BillPayment::Name(int index) const          \
+    {                                                   \
+        return TextAt(list, index, &Type::field);       \
     }
 
-CQ_PAYMENT_GETTER(SyncPaymentId, id)
-CQ_PAYMENT_GETTER(SyncPaymentPayeeListId, payeeListId)
-CQ_PAYMENT_GETTER(SyncPaymentPayeeAccount, payeeAccount)
-CQ_PAYMENT_GETTER(SyncPaymentAmount, amount)
-CQ_PAYMENT_GETTER(SyncPaymentDateDue, dateDue)
-CQ_PAYMENT_GETTER(SyncPaymentMemo, memo)
-CQ_PAYMENT_GETTER(SyncPaymentStatus, status)
-CQ_PAYEE_GETTER(SyncPayeeListId, listId)
-CQ_PAYEE_GETTER(SyncPayeeName, name)
-CQ_PAYEE_GETTER(SyncPayeeAddr1, addr1)
-CQ_PAYEE_GETTER(SyncPayeeAddr2, addr2)
-CQ_PAYEE_GETTER(SyncPayeeAddr3, addr3)
-CQ_PAYEE_GETTER(SyncPayeeCity, city)
-CQ_PAYEE_GETTER(SyncPayeeState, state)
-CQ_PAYEE_GETTER(SyncPayeePostalCode, postalCode)
-CQ_PAYEE_GETTER(SyncPayeeCountry, country)
-CQ_PAYEE_GETTER(SyncPayeePhone, phone)
+CQ_SYNC_TEXT(SyncPaymentId, m_syncPayments, Payment, id)
+CQ_SYNC_TEXT(SyncPaymentPayeeListId, m_syncPayments, Payment, payeeListId)
+CQ_SYNC_TEXT(SyncPaymentPayeeAccount, m_syncPayments, Payment, payeeAccount)
+CQ_SYNC_TEXT(SyncPaymentAmount, m_syncPayments, Payment, amount)
+CQ_SYNC_TEXT(SyncPaymentDateDue, m_syncPayments, Payment, dateDue)
+CQ_SYNC_TEXT(SyncPaymentMemo, m_syncPayments, Payment, memo)
+CQ_SYNC_TEXT(SyncPaymentStatus, m_syncPayments, Payment, status)
+CQ_SYNC_TEXT(SyncPayeeListId, m_syncPayees, Payee, listId)
+CQ_SYNC_TEXT(SyncPayeeName, m_syncPayees, Payee, name)
+CQ_SYNC_TEXT(SyncPayeeAddr1, m_syncPayees, Payee, addr1)
+CQ_SYNC_TEXT(SyncPayeeAddr2, m_syncPayees, Payee, addr2)
+CQ_SYNC_TEXT(SyncPayeeAddr3, m_syncPayees, Payee, addr3)
+CQ_SYNC_TEXT(SyncPayeeCity, m_syncPayees, Payee, city)
+CQ_SYNC_TEXT(SyncPayeeState, m_syncPayees, Payee, state)
+CQ_SYNC_TEXT(SyncPayeePostalCode, m_syncPayees, Payee, postalCode)
+CQ_SYNC_TEXT(SyncPayeeCountry, m_syncPayees, Payee, country)
+CQ_SYNC_TEXT(SyncPayeePhone, m_syncPayees, Payee, phone)
 
-#undef CQ_PAYMENT_GETTER
-#undef CQ_PAYEE_GETTER
+#undef CQ_SYNC_TEXT
 
 } // namespace OfxKit

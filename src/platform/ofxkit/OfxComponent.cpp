@@ -258,13 +258,37 @@ int OfxComponent::ReadAnswer(const QByteArray &bytes, const QSet<QByteArray> &ex
     return ParseAnswer(bytes, document, true);
 }
 
-std::optional<QByteArray> OfxComponent::Finished(OfxSgmlWriter &writer)
+std::optional<QByteArray> OfxComponent::BuildRequest(const RequestNames &names, const RequestBody &body,
+                                                     bool withPasswordChange)
 {
+    OfxSgmlWriter writer(m_ofxVersion);
+    WriteSignOn(writer, withPasswordChange);
+    writer.Open(names.messageSet);
+    if (names.wrapper) {
+        writer.Open(names.wrapper);
+        writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
+    }
+    writer.Open(names.request);
+    body(writer);
+    writer.Close(names.request);
+    if (names.wrapper)
+        writer.Close(names.wrapper);
+    writer.Close(names.messageSet);
+    writer.Close("OFX");
     if (!writer.Refusal().isEmpty()) {
         Fail(ErrorBadValue, writer.Refusal());
         return std::nullopt;
     }
     return writer.Finish();
+}
+
+int OfxComponent::SendRequest(const RequestNames &names, const RequestBody &body, OfxDocument &document,
+                              QByteArray *answer, bool withPasswordChange)
+{
+    const std::optional<QByteArray> request = BuildRequest(names, body, withPasswordChange);
+    if (!request)
+        return m_lastCode;
+    return Send(*request, document, answer);
 }
 
 int OfxComponent::ReadFile(const QString &path, OfxDocument &document)
@@ -314,24 +338,13 @@ int FIProfile::GetProfile()
     const std::optional<QString> lastUpdate = RequestDate(m_lastUpdate, "last update date");
     if (!lastUpdate)
         return GetLastErrorCode();
-    OfxSgmlWriter writer(OfxVersion());
-    WriteSignOn(writer, !NewPassword().isEmpty());
-    writer.Open("PROFMSGSRQV1");
-    writer.Open("PROFTRNRQ");
-    writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
-    writer.Open("PROFRQ");
-    writer.Leaf("CLIENTROUTING", QStringLiteral("MSGSET"));
-    writer.Leaf("DTPROFUP", *lastUpdate);
-    writer.Close("PROFRQ");
-    writer.Close("PROFTRNRQ");
-    writer.Close("PROFMSGSRQV1");
-    writer.Close("OFX");
-
-    const std::optional<QByteArray> request = Finished(writer);
-    if (!request)
-        return GetLastErrorCode();
     OfxDocument document;
-    if (const int code = Send(*request, document))
+    const RequestBody body = [&](OfxSgmlWriter &writer) {
+        writer.Leaf("CLIENTROUTING", QStringLiteral("MSGSET"));
+        writer.Leaf("DTPROFUP", *lastUpdate);
+    };
+    if (const int code = SendRequest({"PROFMSGSRQV1", "PROFTRNRQ", "PROFRQ"}, body, document, nullptr,
+                                     !NewPassword().isEmpty()))
         return code;
     const int wrapper = document.Find(OfxDocument::Root, "PROFTRNRS");
     if (const int code = CheckStatus(document, wrapper))
@@ -356,22 +369,23 @@ int FIProfile::GetProfile()
 
 QString FIProfile::MessageSetName(int index) const
 {
-    return index >= 0 && index < MessageSetCount() ? m_sets[static_cast<size_t>(index)].name : QString();
+    return TextAt(m_sets, index, &MessageSet::name);
 }
 
 QString FIProfile::MessageSetAggregate(int index) const
 {
-    return index >= 0 && index < MessageSetCount() ? m_sets[static_cast<size_t>(index)].aggregate : QString();
+    return TextAt(m_sets, index, &MessageSet::aggregate);
 }
 
 QString FIProfile::MessageSetURL(int index) const
 {
-    return index >= 0 && index < MessageSetCount() ? m_sets[static_cast<size_t>(index)].url : QString();
+    return TextAt(m_sets, index, &MessageSet::url);
 }
 
 int FIProfile::SignOnPINChangeFirst(int index) const
 {
-    return index >= 0 && index < SignOnRealmCount() ? m_signOnPinChangeFirst[static_cast<size_t>(index)] : 0;
+    const int *value = ItemAt(m_signOnPinChangeFirst, index);
+    return value ? *value : 0;
 }
 
 // ---------------------------------------------------------------- account list
@@ -392,23 +406,9 @@ int Account::GetInfo()
     const std::optional<QString> lastUpdate = RequestDate(m_lastUpdate, "last update date");
     if (!lastUpdate)
         return GetLastErrorCode();
-    OfxSgmlWriter writer(OfxVersion());
-    WriteSignOn(writer, false);
-    writer.Open("SIGNUPMSGSRQV1");
-    writer.Open("ACCTINFOTRNRQ");
-    writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
-    writer.Open("ACCTINFORQ");
-    writer.Leaf("DTACCTUP", *lastUpdate);
-    writer.Close("ACCTINFORQ");
-    writer.Close("ACCTINFOTRNRQ");
-    writer.Close("SIGNUPMSGSRQV1");
-    writer.Close("OFX");
-
-    const std::optional<QByteArray> request = Finished(writer);
-    if (!request)
-        return GetLastErrorCode();
     OfxDocument document;
-    if (const int code = Send(*request, document))
+    if (const int code = SendRequest({"SIGNUPMSGSRQV1", "ACCTINFOTRNRQ", "ACCTINFORQ"},
+                                     [&](OfxSgmlWriter &writer) { writer.Leaf("DTACCTUP", *lastUpdate); }, document))
         return code;
     const int wrapper = document.Find(OfxDocument::Root, "ACCTINFOTRNRS");
     if (const int code = CheckStatus(document, wrapper))
@@ -446,22 +446,22 @@ int Account::GetInfo()
 
 QString Account::AccId(int index) const
 {
-    return index >= 0 && index < AccCount() ? m_accounts[static_cast<size_t>(index)].id : QString();
+    return TextAt(m_accounts, index, &Entry::id);
 }
 
 QString Account::AccBankId(int index) const
 {
-    return index >= 0 && index < AccCount() ? m_accounts[static_cast<size_t>(index)].bankId : QString();
+    return TextAt(m_accounts, index, &Entry::bankId);
 }
 
 QString Account::AccDescription(int index) const
 {
-    return index >= 0 && index < AccCount() ? m_accounts[static_cast<size_t>(index)].description : QString();
+    return TextAt(m_accounts, index, &Entry::description);
 }
 
 QString Account::AccType(int index) const
 {
-    return index >= 0 && index < AccCount() ? m_accounts[static_cast<size_t>(index)].type : QString();
+    return TextAt(m_accounts, index, &Entry::type);
 }
 
 } // namespace OfxKit

@@ -81,8 +81,37 @@ protected:
     // A result date (in DateFormat).
     QString ResultDate(const QDateTime &moment) const;
 
-    // The header and sign-on of a request; the caller adds its message set.
-    void WriteSignOn(OfxSgmlWriter &writer, bool withPasswordChange);
+    // Where a request's content stands: inside its message set, its transaction
+    // wrapper (which carries a new TRNUID; a synchronisation has none: null)
+    // and its request aggregate.
+    struct RequestNames
+    {
+        const char *messageSet;
+        const char *wrapper;
+        const char *request;
+    };
+    using RequestBody = std::function<void(OfxSgmlWriter &)>;
+    // The finished request: the header and sign-on, then the aggregates of
+    // names around what body writes. Nothing (the failure set) when the writer
+    // had to refuse a value: nothing is sent then.
+    std::optional<QByteArray> BuildRequest(const RequestNames &names, const RequestBody &body,
+                                           bool withPasswordChange = false);
+    // Builds the request and sends it, as Send does.
+    int SendRequest(const RequestNames &names, const RequestBody &body, OfxDocument &document,
+                    QByteArray *answer = nullptr, bool withPasswordChange = false);
+    // The entry at index of a result list, or null when there is none.
+    template <typename Item>
+    static const Item *ItemAt(const std::vector<Item> &items, int index)
+    {
+        return index >= 0 && static_cast<size_t>(index) < items.size() ? &items[static_cast<size_t>(index)] : nullptr;
+    }
+    // A text of the entry at index of a result list; empty when there is none.
+    template <typename Item>
+    static QString TextAt(const std::vector<Item> &items, int index, QString Item::*field)
+    {
+        const Item *item = ItemAt(items, index);
+        return item ? item->*field : QString();
+    }
     // Sends the request and parses the answer into document; checks the
     // sign-on status. Returns 0 or a failure code with the error set. answer,
     // when given, receives the answer's bytes once they parsed.
@@ -90,9 +119,6 @@ protected:
     // Parses an answer another component received, as Send parses its own:
     // the elements that component declared may stay unclosed here too.
     int ReadAnswer(const QByteArray &bytes, const QSet<QByteArray> &extraTags, OfxDocument &document);
-    // The finished request, or nothing (the failure set) when the writer had
-    // to refuse a value: nothing is sent then.
-    std::optional<QByteArray> Finished(OfxSgmlWriter &writer);
     // Reads a saved file into document; checks the sign-on status when present.
     int ReadFile(const QString &path, OfxDocument &document);
     // The same for a file's bytes already in memory.
@@ -105,6 +131,8 @@ protected:
     QString m_user, m_password, m_url, m_fiId, m_fiOrg, m_appId, m_appVersion;
 
 private:
+    // The header and sign-on of a request.
+    void WriteSignOn(OfxSgmlWriter &writer, bool withPasswordChange);
     int ParseAnswer(const QByteArray &bytes, OfxDocument &document, bool fromServer);
 
     QString m_lastError;
@@ -174,6 +202,7 @@ private:
 class StatementReader : public OfxComponent
 {
 public:
+    int Reset() override;
     int ReadOFXDataFile(const QString &path);
     // A statement file's bytes, read as ReadOFXDataFile reads the file.
     int ReadOFXData(const QByteArray &bytes);
@@ -187,18 +216,31 @@ public:
     int StatementFirstTx(int index) const;
     int StatementTxCount(int index) const;
 
+    void SetStartDate(const QString &value) { m_startDate = value; }
+    void SetEndDate(const QString &value) { m_endDate = value; }
+
 protected:
     // Takes the statement out of a parsed answer or file.
     virtual int ReadStatement(OfxDocument &document, bool fromFile) = 0;
+    // The statement aggregates of a file or answer; nothing (the failure set)
+    // when a wrapper's status is not 0 or there is no statement of kind.
     std::optional<std::vector<int>> FindStatements(OfxDocument &document, const char *wrapperName,
-                                                   const char *statementName);
+                                                   const char *statementName, const char *kind, bool fromFile);
+    struct Range
+    {
+        QString start, end;
+    };
+    // The start and end dates as the request writes them; nothing (the
+    // failure set) when one is not a date.
+    std::optional<Range> RequestRange();
+    static void WriteRange(OfxSgmlWriter &writer, const Range &range, bool includeTransactions);
 
     struct Statement
     {
         QString accountId, currency;
         int firstTx = 0, txCount = 0;
     };
-    const Statement *StatementAt(int index) const;
+    QString m_startDate, m_endDate;
     std::vector<Statement> m_statements;
 };
 
@@ -206,8 +248,6 @@ protected:
 class StatementBase : public StatementReader
 {
 public:
-    void SetStartDate(const QString &value) { m_startDate = value; }
-    void SetEndDate(const QString &value) { m_endDate = value; }
     // Reads the statements of this component's kind out of the answer that
     // other's last download received (an institution may answer a bank
     // request with card statements too, or the reverse). Fails with
@@ -236,8 +276,6 @@ protected:
     {
         int type = -1, posted = -1, amount = -1, fitId = -1, checkNumber = -1, name = -1, memo = -1;
     };
-    const Tx *TxAt(int index) const;
-    QString m_startDate, m_endDate;
     OfxDocument m_document;
     std::vector<Tx> m_transactions;
     bool m_card;
@@ -293,8 +331,6 @@ public:
     int Reset() override;
     void SetAccountId(const QString &value) { m_accountId = value; }
     void SetBrokerId(const QString &value) { m_brokerId = value; }
-    void SetStartDate(const QString &value) { m_startDate = value; }
-    void SetEndDate(const QString &value) { m_endDate = value; }
     void SetIncludeTransactions(bool value) { m_includeTransactions = value; }
     bool IncludeTransactions() const { return m_includeTransactions; }
     int GetStatement();
@@ -329,10 +365,9 @@ private:
     {
         QString id, ticker;
     };
-    const Tx *TxAt(int index) const;
     QString Number(int node) const;
 
-    QString m_accountId, m_brokerId, m_startDate, m_endDate;
+    QString m_accountId, m_brokerId;
     bool m_includeTransactions = false;
     OfxDocument m_document;
     std::vector<Tx> m_transactions;
@@ -409,15 +444,22 @@ private:
     };
     void WriteFromAccount(OfxSgmlWriter &writer) const;
     void WritePayee(OfxSgmlWriter &writer) const;
-    std::optional<QByteArray> PaymentRequest(const char *kind, const QString &paymentId);
-    int Run(const QByteArray &request, const char *wrapper, OfxDocument &document, int *wrapperNode);
+    // Sends one bill-pay request (request inside wrapper; a synchronisation
+    // has no wrapper) and checks the status of the answer's aggregate of the
+    // same name, whose node *answerNode receives. 0 or the failure code.
+    int Transact(const char *wrapper, const char *request, const RequestBody &body, OfxDocument &document,
+                 int *answerNode);
+    // A new payment (no paymentId) or the change of the one paymentId names.
+    int SendPayment(const char *kind, const QString &paymentId);
+    // A new payee (no payeeListId) or the change of the one payeeListId names.
+    int SendPayee(const char *kind, const QString &payeeListId);
     // Sends a payment or payee synchronisation and hands every aggregate of its
     // responses to take; false with the last error set on failure.
-    bool RunSync(const char *request, const char *answer, const char *response, const QString &token,
+    bool RunSync(const char *request, const char *response, const QString &token,
                  const std::function<void(const OfxDocument &, int, const QByteArray &)> &take, QString *newToken);
     // A request that names one payment or payee by its id and nothing else.
     int RunIdRequest(const char *wrapper, const char *request, const char *idElement, const QString &id,
-                     const char *answerWrapper, const QString &missingId);
+                     const QString &missingId);
     static Payee ReadPayee(const OfxDocument &document, int node);
 
     QString m_fromAccountId, m_fromBankId, m_payeeAccount, m_amount, m_dateDue, m_memo, m_payeeListId, m_paymentId;

@@ -10,16 +10,6 @@ namespace {
 
 const char *const kAccountTypes[] = {"CHECKING", "SAVINGS", "MONEYMRKT", "CREDITLINE"};
 
-// The date range of a statement request.
-void writeRange(OfxSgmlWriter &writer, const QString &start, const QString &end, bool includeTransactions)
-{
-    writer.Open("INCTRAN");
-    writer.Leaf("DTSTART", start);
-    writer.Leaf("DTEND", end);
-    writer.Leaf("INCLUDE", includeTransactions ? QStringLiteral("Y") : QStringLiteral("N"));
-    writer.Close("INCTRAN");
-}
-
 QString describe(const OfxDocument &document, int fitIdNode, int index)
 {
     const QString fitId = document.Text(fitIdNode).trimmed();
@@ -38,38 +28,20 @@ void StatementBase::ClearResults()
     m_answer.clear();
 }
 
-const StatementBase::Tx *StatementBase::TxAt(int index) const
-{
-    return index >= 0 && index < TxCount() ? &m_transactions[static_cast<size_t>(index)] : nullptr;
-}
-
 int StatementBase::Download()
 {
-    const std::optional<QString> start = RequestDate(m_startDate, "start date");
-    if (!start)
+    const std::optional<Range> range = RequestRange();
+    if (!range)
         return GetLastErrorCode();
-    const std::optional<QString> end = RequestDate(m_endDate, "end date");
-    if (!end)
-        return GetLastErrorCode();
-    OfxSgmlWriter writer(OfxVersion());
-    WriteSignOn(writer, false);
-    writer.Open(m_card ? "CREDITCARDMSGSRQV1" : "BANKMSGSRQV1");
-    writer.Open(m_card ? "CCSTMTTRNRQ" : "STMTTRNRQ");
-    writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
-    writer.Open(m_card ? "CCSTMTRQ" : "STMTRQ");
-    WriteAccount(writer);
-    writeRange(writer, *start, *end, true);
-    writer.Close(m_card ? "CCSTMTRQ" : "STMTRQ");
-    writer.Close(m_card ? "CCSTMTTRNRQ" : "STMTTRNRQ");
-    writer.Close(m_card ? "CREDITCARDMSGSRQV1" : "BANKMSGSRQV1");
-    writer.Close("OFX");
-
-    const std::optional<QByteArray> request = Finished(writer);
-    if (!request)
-        return GetLastErrorCode();
+    const RequestNames names = m_card ? RequestNames{"CREDITCARDMSGSRQV1", "CCSTMTTRNRQ", "CCSTMTRQ"}
+                                      : RequestNames{"BANKMSGSRQV1", "STMTTRNRQ", "STMTRQ"};
     OfxDocument document;
     QByteArray answer;
-    if (const int code = Send(*request, document, &answer))
+    const RequestBody body = [&](OfxSgmlWriter &writer) {
+        WriteAccount(writer);
+        WriteRange(writer, *range, true);
+    };
+    if (const int code = SendRequest(names, body, document, &answer))
         return code;
     if (const int code = ReadStatement(document, false))
         return code;
@@ -90,6 +62,13 @@ int StatementBase::ReadAnswerOf(const StatementBase &other)
         return code;
     m_answer = answer;
     return 0;
+}
+
+int StatementReader::Reset()
+{
+    m_startDate.clear();
+    m_endDate.clear();
+    return OfxComponent::Reset();
 }
 
 int StatementReader::ReadOFXDataFile(const QString &path)
@@ -113,34 +92,57 @@ int StatementReader::ReadOFXData(const QByteArray &bytes)
 // several accounts at once); without wrappers, the bare statements. Fails
 // when a wrapper's status is not 0.
 std::optional<std::vector<int>> StatementReader::FindStatements(OfxDocument &document, const char *wrapperName,
-                                                                 const char *statementName)
+                                                                 const char *statementName, const char *kind,
+                                                                 bool fromFile)
 {
     const int wrapperId = document.NameId(wrapperName);
     const int statementId = document.NameId(statementName);
     std::vector<int> statements;
     const std::vector<int> wrappers = document.FindAll(OfxDocument::Root, wrapperId);
     if (wrappers.empty())
-        return document.FindAll(OfxDocument::Root, statementId);
+        statements = document.FindAll(OfxDocument::Root, statementId);
     for (int wrapper : wrappers) {
         if (CheckStatus(document, wrapper))
             return std::nullopt;
         for (int statement : document.FindAll(wrapper, statementId))
             statements.push_back(statement);
     }
+    if (statements.empty()) {
+        Fail(ErrorNoStatement, QStringLiteral("The %1 holds no %2 statement.")
+                                   .arg(fromFile ? QStringLiteral("file") : QStringLiteral("answer"),
+                                        QLatin1String(kind)));
+        return std::nullopt;
+    }
     return statements;
+}
+
+std::optional<StatementReader::Range> StatementReader::RequestRange()
+{
+    std::optional<QString> start = RequestDate(m_startDate, "start date");
+    if (!start)
+        return std::nullopt;
+    std::optional<QString> end = RequestDate(m_endDate, "end date");
+    if (!end)
+        return std::nullopt;
+    return Range{std::move(*start), std::move(*end)};
+}
+
+void StatementReader::WriteRange(OfxSgmlWriter &writer, const Range &range, bool includeTransactions)
+{
+    writer.Open("INCTRAN");
+    writer.Leaf("DTSTART", range.start);
+    writer.Leaf("DTEND", range.end);
+    writer.Leaf("INCLUDE", includeTransactions ? QStringLiteral("Y") : QStringLiteral("N"));
+    writer.Close("INCTRAN");
 }
 
 int StatementBase::ReadStatement(OfxDocument &document, bool fromFile)
 {
-    const char *const kind = m_card ? "credit-card" : "bank";
     const std::optional<std::vector<int>> found =
-        FindStatements(document, m_card ? "CCSTMTTRNRS" : "STMTTRNRS", m_card ? "CCSTMTRS" : "STMTRS");
+        m_card ? FindStatements(document, "CCSTMTTRNRS", "CCSTMTRS", "credit-card", fromFile)
+               : FindStatements(document, "STMTTRNRS", "STMTRS", "bank", fromFile);
     if (!found)
         return GetLastErrorCode();
-    if (found->empty())
-        return Fail(ErrorNoStatement, QStringLiteral("The %1 holds no %2 statement.")
-                                          .arg(fromFile ? QStringLiteral("file") : QStringLiteral("answer"),
-                                               QLatin1String(kind)));
 
     const int idTrn = document.NameId("STMTTRN");
     const int idType = document.NameId("TRNTYPE");
@@ -200,13 +202,13 @@ int StatementBase::ReadStatement(OfxDocument &document, bool fromFile)
 
 QString StatementBase::TxTypeDescription(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? OfxValues::TypeDescription(m_document.Text(tx->type)) : QString();
 }
 
 QString StatementBase::TxDatePosted(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     if (!tx)
         return {};
     const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QString::fromLatin1(m_document.RawText(tx->posted)));
@@ -215,26 +217,26 @@ QString StatementBase::TxDatePosted(int index) const
 
 QString StatementBase::TxPayeeName(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? m_document.Text(tx->name).trimmed() : QString();
 }
 
 QString StatementBase::TxAmount(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? OfxValues::NormalizeAmount(QString::fromLatin1(m_document.RawText(tx->amount))).value_or(QString())
               : QString();
 }
 
 QString StatementBase::TxMemo(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? m_document.Text(tx->memo).trimmed() : QString();
 }
 
 QString StatementBase::TxFITID(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? m_document.Text(tx->fitId).trimmed() : QString();
 }
 
@@ -243,9 +245,7 @@ int BankStatement::Reset()
     m_accountId.clear();
     m_bankId.clear();
     m_accountType = 0;
-    m_startDate.clear();
-    m_endDate.clear();
-    return OfxComponent::Reset();
+    return StatementReader::Reset();
 }
 
 bool BankStatement::SetAccountType(int value)
@@ -272,16 +272,14 @@ void BankStatement::WriteAccount(OfxSgmlWriter &writer)
 
 QString BankStatement::TxCheckNumber(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? m_document.Text(tx->checkNumber).trimmed() : QString();
 }
 
 int CCStatement::Reset()
 {
     m_cardNumber.clear();
-    m_startDate.clear();
-    m_endDate.clear();
-    return OfxComponent::Reset();
+    return StatementReader::Reset();
 }
 
 int CCStatement::GetStatement()
@@ -302,10 +300,8 @@ int InvStatement::Reset()
 {
     m_accountId.clear();
     m_brokerId.clear();
-    m_startDate.clear();
-    m_endDate.clear();
     m_includeTransactions = false;
-    return OfxComponent::Reset();
+    return StatementReader::Reset();
 }
 
 void InvStatement::ClearResults()
@@ -316,57 +312,35 @@ void InvStatement::ClearResults()
     m_document = OfxDocument();
 }
 
-const InvStatement::Tx *InvStatement::TxAt(int index) const
-{
-    return index >= 0 && index < TxCount() ? &m_transactions[static_cast<size_t>(index)] : nullptr;
-}
-
 int InvStatement::GetStatement()
 {
-    const std::optional<QString> start = RequestDate(m_startDate, "start date");
-    if (!start)
-        return GetLastErrorCode();
-    const std::optional<QString> end = RequestDate(m_endDate, "end date");
-    if (!end)
-        return GetLastErrorCode();
-    OfxSgmlWriter writer(OfxVersion());
-    WriteSignOn(writer, false);
-    writer.Open("INVSTMTMSGSRQV1");
-    writer.Open("INVSTMTTRNRQ");
-    writer.Leaf("TRNUID", OfxSgmlWriter::NewTransactionId());
-    writer.Open("INVSTMTRQ");
-    writer.Open("INVACCTFROM");
-    writer.Leaf("BROKERID", m_brokerId);
-    writer.Leaf("ACCTID", m_accountId);
-    writer.Close("INVACCTFROM");
-    writeRange(writer, *start, *end, m_includeTransactions);
-    writer.Leaf("INCOO", QStringLiteral("N"));
-    writer.Open("INCPOS");
-    writer.Leaf("INCLUDE", QStringLiteral("Y"));
-    writer.Close("INCPOS");
-    writer.Leaf("INCBAL", QStringLiteral("Y"));
-    writer.Close("INVSTMTRQ");
-    writer.Close("INVSTMTTRNRQ");
-    writer.Close("INVSTMTMSGSRQV1");
-    writer.Close("OFX");
-
-    const std::optional<QByteArray> request = Finished(writer);
-    if (!request)
+    const std::optional<Range> range = RequestRange();
+    if (!range)
         return GetLastErrorCode();
     OfxDocument document;
-    if (const int code = Send(*request, document))
+    const RequestBody body = [&](OfxSgmlWriter &writer) {
+        writer.Open("INVACCTFROM");
+        writer.Leaf("BROKERID", m_brokerId);
+        writer.Leaf("ACCTID", m_accountId);
+        writer.Close("INVACCTFROM");
+        WriteRange(writer, *range, m_includeTransactions);
+        writer.Leaf("INCOO", QStringLiteral("N"));
+        writer.Open("INCPOS");
+        writer.Leaf("INCLUDE", QStringLiteral("Y"));
+        writer.Close("INCPOS");
+        writer.Leaf("INCBAL", QStringLiteral("Y"));
+    };
+    if (const int code = SendRequest({"INVSTMTMSGSRQV1", "INVSTMTTRNRQ", "INVSTMTRQ"}, body, document))
         return code;
     return ReadStatement(document, false);
 }
 
 int InvStatement::ReadStatement(OfxDocument &document, bool fromFile)
 {
-    const std::optional<std::vector<int>> found = FindStatements(document, "INVSTMTTRNRS", "INVSTMTRS");
+    const std::optional<std::vector<int>> found =
+        FindStatements(document, "INVSTMTTRNRS", "INVSTMTRS", "investment", fromFile);
     if (!found)
         return GetLastErrorCode();
-    if (found->empty())
-        return Fail(ErrorNoStatement, QStringLiteral("The %1 holds no investment statement.")
-                                          .arg(fromFile ? QStringLiteral("file") : QStringLiteral("answer")));
 
     const struct
     {
@@ -439,13 +413,13 @@ QString InvStatement::Number(int node) const
 
 int InvStatement::TxType(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? tx->type : 0;
 }
 
 QString InvStatement::TxDate(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     if (!tx)
         return {};
     const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QString::fromLatin1(m_document.RawText(tx->date)));
@@ -454,60 +428,60 @@ QString InvStatement::TxDate(int index) const
 
 QString InvStatement::TxTotal(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? Number(tx->total) : QString();
 }
 
 QString InvStatement::TxUnits(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? Number(tx->units) : QString();
 }
 
 QString InvStatement::TxUnitPrice(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? Number(tx->unitPrice) : QString();
 }
 
 QString InvStatement::TxMemo(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? m_document.Text(tx->memo).trimmed() : QString();
 }
 
 QString InvStatement::TxSecurityId(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? m_document.Text(tx->securityId) : QString();
 }
 
 QString InvStatement::TxFITID(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? m_document.Text(tx->fitId).trimmed() : QString();
 }
 
 QString InvStatement::TxSubAccountSec(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? m_document.Text(tx->subAccountSec) : QString();
 }
 
 QString InvStatement::TxSubAccountFund(int index) const
 {
-    const Tx *tx = TxAt(index);
+    const Tx *tx = ItemAt(m_transactions, index);
     return tx ? m_document.Text(tx->subAccountFund) : QString();
 }
 
 QString InvStatement::SecSecurityId(int index) const
 {
-    return index >= 0 && index < SecCount() ? m_securities[static_cast<size_t>(index)].id : QString();
+    return TextAt(m_securities, index, &Security::id);
 }
 
 QString InvStatement::SecTicker(int index) const
 {
-    return index >= 0 && index < SecCount() ? m_securities[static_cast<size_t>(index)].ticker : QString();
+    return TextAt(m_securities, index, &Security::ticker);
 }
 
 // ---------------------------------------------------------------- statements
@@ -517,32 +491,25 @@ int StatementReader::StatementCount() const
     return static_cast<int>(m_statements.size());
 }
 
-const StatementReader::Statement *StatementReader::StatementAt(int index) const
-{
-    return index >= 0 && index < StatementCount() ? &m_statements[static_cast<size_t>(index)] : nullptr;
-}
-
 QString StatementReader::StatementAccountId(int index) const
 {
-    const Statement *statement = StatementAt(index);
-    return statement ? statement->accountId : QString();
+    return TextAt(m_statements, index, &Statement::accountId);
 }
 
 QString StatementReader::StatementCurrency(int index) const
 {
-    const Statement *statement = StatementAt(index);
-    return statement ? statement->currency : QString();
+    return TextAt(m_statements, index, &Statement::currency);
 }
 
 int StatementReader::StatementFirstTx(int index) const
 {
-    const Statement *statement = StatementAt(index);
+    const Statement *statement = ItemAt(m_statements, index);
     return statement ? statement->firstTx : 0;
 }
 
 int StatementReader::StatementTxCount(int index) const
 {
-    const Statement *statement = StatementAt(index);
+    const Statement *statement = ItemAt(m_statements, index);
     return statement ? statement->txCount : 0;
 }
 

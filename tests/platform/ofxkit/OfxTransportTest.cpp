@@ -20,6 +20,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <functional>
+#include <string>
+
 using namespace OfxKit;
 using Mode = MisbehavingOfxServer::Mode;
 
@@ -353,6 +356,49 @@ TEST_F(OfxTransportComponent, AnAnswerThatIsNotOfxSaysSo)
         EXPECT_EQ(statement.GetStatement(), ErrorMalformed);
         EXPECT_EQ(statement.GetLastError(),
                   QStringLiteral("The financial institution's server sent something that is not an OFX answer."));
+    }
+}
+
+// Each bill-pay request waits for the answer aggregate named after its own
+// wrapper (RS for RQ); an answer without it fails the request and names it.
+TEST_F(OfxTransportComponent, ABillPayAnswerWithoutItsAggregateNamesTheMissingOne)
+{
+    const QByteArray body = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX><SIGNONMSGSRSV1><SONRS>"
+                            "<STATUS><CODE>0<SEVERITY>INFO</STATUS></SONRS></SIGNONMSGSRSV1></OFX>";
+    struct Case
+    {
+        const char *missing;
+        std::function<void(BillPayment &)> run;
+    };
+    const Case cases[] = {
+        {"PMTTRNRS", [](BillPayment &b) { b.PayBill(); }},
+        {"PMTTRNRS", [](BillPayment &b) { b.ModifyPayment(QStringLiteral("P1")); }},
+        {"PMTTRNRS", [](BillPayment &b) { b.CancelPayment(QStringLiteral("P1")); }},
+        {"PMTSYNCRS", [](BillPayment &b) { b.SynchronizePayments(QString()); }},
+        {"PAYEESYNCRS", [](BillPayment &b) { b.SynchronizePayees(QStringLiteral("REFRESH")); }},
+        {"PAYEETRNRS", [](BillPayment &b) { b.AddPayee(); }},
+        {"PAYEETRNRS", [](BillPayment &b) { b.ModifyPayee(QStringLiteral("L1")); }},
+        {"PAYEETRNRS", [](BillPayment &b) { b.DeletePayee(QStringLiteral("L1")); }},
+    };
+    for (const Case &c : cases) {
+        MisbehavingOfxServer server(Mode::Reply);
+        server.reply = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        ASSERT_TRUE(server.Start());
+        BillPayment payment;
+        payment.SetOFXUser(QStringLiteral("demo"));
+        payment.SetOFXPassword(QStringLiteral("secret"));
+        payment.SetFIUrl(server.Url());
+        payment.SetOFXAppId(QStringLiteral("QWIN"));
+        payment.SetOFXAppVersion(QStringLiteral("2100"));
+        payment.SetPaymentFromAccountId(QStringLiteral("100011112222"));
+        payment.SetPaymentFromBankId(QStringLiteral("021000021"));
+        payment.SetPayeeName(QStringLiteral("Power Co"));
+        payment.SetPaymentAmount(QStringLiteral("12.50"));
+        payment.SetPaymentDateDue(QStringLiteral("20240110"));
+        c.run(payment);
+        EXPECT_EQ(payment.GetLastErrorCode(), ErrorNoStatement) << c.missing;
+        EXPECT_EQ(payment.GetLastError().toStdString(), "The answer holds no " + std::string(c.missing) + ".");
+        EXPECT_EQ(server.requests.size(), 1) << c.missing;
     }
 }
 
