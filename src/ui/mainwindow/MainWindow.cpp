@@ -12,6 +12,7 @@
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/OverviewPageMainWindow.h"
 #include "ui/mainwindow/MainWindowOpen.h"
+#include "ui/mainwindow/MainWindowReset.h"
 #include "ui/mainwindow/RegisterPage.h"
 #include "ui/mainwindow/SidebarMainWindow.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -184,6 +185,17 @@ void MainWindow::InitiateWindow()
         return;
     }
     InitiateLoadedFile();
+}
+
+// The application object's reset: the file closed, then this window in its
+// no-file state. The window owns it; the closing itself knows no window.
+bool App::ResetApp()
+{
+    if (!MainWindowReset::CloseDataFile())
+        return false;
+    if (auto *main = qobject_cast<MainWindow *>(MainWindowPointer))
+        main->SwitchPage(-1, -1);
+    return true;
 }
 
 void MainWindow::InitiateLoadedFile()
