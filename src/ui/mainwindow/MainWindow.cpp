@@ -211,13 +211,7 @@ void MainWindow::InitiateLoadedFile()
         // damaged: it is closed as it is, and nothing more is written to it,
         // nor copied back over a remote original.
         const QString name = App::MainDatabase ? QFileInfo(App::MainDatabase->databaseFile()).fileName() : QString();
-        if (App::MainDatabase) {
-            App::MainDatabase->close();
-            App::MainDatabase.reset();
-        }
-        App::RemoteFile.clear();
-        App::CurrentAccountID = -1;
-        App::CurrentBudgetId = -1;
+        MainWindowReset::ForgetDataFile();
         Interaction::current().message(this, QStringLiteral("The data file \u201C%1\u201D could not be opened.").arg(name),
                                        QStringLiteral("The file is damaged or is not a Coinquill data file."));
         SwitchPage(0, -1);

@@ -18,6 +18,12 @@ bool MainWindowReset::CloseDataFile()
         if (window != App::MainWindowPointer && window->isVisible())
             window->close();
     }
+    ForgetDataFile();
+    return true;
+}
+
+void MainWindowReset::ForgetDataFile()
+{
     if (App::MainDatabase) {
         App::MainDatabase->close();
         App::MainDatabase.reset();
@@ -25,5 +31,4 @@ bool MainWindowReset::CloseDataFile()
     App::RemoteFile.clear();
     App::CurrentAccountID = -1;
     App::CurrentBudgetId = -1;
-    return true;
 }

@@ -9,4 +9,8 @@ namespace MainWindowReset {
 // caller's (App::ResetApp).
 bool CloseDataFile();
 
+// Closes the open file as it stands (nothing copied back, no other window
+// closed) and forgets the current account, budget and remote path.
+void ForgetDataFile();
+
 } // namespace MainWindowReset
