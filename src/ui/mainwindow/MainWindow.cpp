@@ -12,6 +12,7 @@
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/OverviewPageMainWindow.h"
 #include "ui/mainwindow/MainWindowOpen.h"
+#include "ui/mainwindow/MainWindowReset.h"
 #include "ui/mainwindow/RegisterPage.h"
 #include "ui/mainwindow/SidebarMainWindow.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -186,6 +187,17 @@ void MainWindow::InitiateWindow()
     InitiateLoadedFile();
 }
 
+// The application object's reset: the file closed, then this window in its
+// no-file state. The window owns it; the closing itself knows no window.
+bool App::ResetApp()
+{
+    if (!MainWindowReset::CloseDataFile())
+        return false;
+    if (auto *main = qobject_cast<MainWindow *>(MainWindowPointer))
+        main->SwitchPage(-1, -1);
+    return true;
+}
+
 void MainWindow::InitiateLoadedFile()
 {
     try {
@@ -199,13 +211,7 @@ void MainWindow::InitiateLoadedFile()
         // damaged: it is closed as it is, and nothing more is written to it,
         // nor copied back over a remote original.
         const QString name = App::MainDatabase ? QFileInfo(App::MainDatabase->databaseFile()).fileName() : QString();
-        if (App::MainDatabase) {
-            App::MainDatabase->close();
-            App::MainDatabase.reset();
-        }
-        App::RemoteFile.clear();
-        App::CurrentAccountID = -1;
-        App::CurrentBudgetId = -1;
+        MainWindowReset::ForgetDataFile();
         Interaction::current().message(this, QStringLiteral("The data file \u201C%1\u201D could not be opened.").arg(name),
                                        QStringLiteral("The file is damaged or is not a Coinquill data file."));
         SwitchPage(0, -1);

@@ -320,7 +320,6 @@ private:
 
     std::vector<std::unique_ptr<sqldb::RecordSet>> mCopiedSplits;
     std::vector<std::unique_ptr<sqldb::RecordSet>> mCopiedTransactions;
-    bool mNoEditPopup = false;
     bool mMaximized = false;
     bool mMinimized = false;
     int mOldHeight = 0;

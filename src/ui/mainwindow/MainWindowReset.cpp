@@ -1,30 +1,34 @@
-// Closing the data file: the application object's reset, which needs the
-// main window and so lives with it.
+// Closing the data file, the part of the application object's reset that
+// needs no main window.
+#include "ui/mainwindow/MainWindowReset.h"
+
 #include "app/core/App.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/Backup.h"
-#include "ui/mainwindow/MainWindow.h"
 
 #include <QApplication>
 #include <QWidget>
 
-bool App::ResetApp()
+bool MainWindowReset::CloseDataFile()
 {
-    if (MainDatabase && !DataHelpers::CopyRemoteFileBack(MainDatabase.get()))
+    if (App::MainDatabase && !DataHelpers::CopyRemoteFileBack(App::MainDatabase.get()))
         return false;
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
-        if (window != MainWindowPointer && window->isVisible())
+        if (window != App::MainWindowPointer && window->isVisible())
             window->close();
     }
-    if (MainDatabase) {
-        MainDatabase->close();
-        MainDatabase.reset();
-    }
-    RemoteFile.clear();
-    CurrentAccountID = -1;
-    CurrentBudgetId = -1;
-    if (auto *main = qobject_cast<MainWindow *>(MainWindowPointer))
-        main->SwitchPage(-1, -1);
+    ForgetDataFile();
     return true;
+}
+
+void MainWindowReset::ForgetDataFile()
+{
+    if (App::MainDatabase) {
+        App::MainDatabase->close();
+        App::MainDatabase.reset();
+    }
+    App::RemoteFile.clear();
+    App::CurrentAccountID = -1;
+    App::CurrentBudgetId = -1;
 }

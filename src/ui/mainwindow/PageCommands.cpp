@@ -4,6 +4,7 @@
 #include "ui/mainwindow/MainWindow.h"
 
 #include "app/core/App.h"
+#include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
@@ -30,9 +31,9 @@ bool MainWindow::_EditEditItem_Action()
     switch (App::CurrentPage) {
     case PageRegister:
         // The button opens the selected row at once instead of its popup.
-        mNoEditPopup = true;
+        mRegisterPage->mNoEditPopup = true;
         m_EditTxBtn->Push();
-        mNoEditPopup = false;
+        mRegisterPage->mNoEditPopup = false;
         break;
     case PageConfiguration:
         m_CfgEditBtn->Push();

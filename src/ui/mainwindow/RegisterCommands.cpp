@@ -10,7 +10,6 @@
 #include "store/DatabaseException.h"
 #include "store/RecordMaintenance.h"
 #include "ui/mainwindow/DateRanges.h"
-#include "ui/mainwindow/RegisterPage.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/RegisterListBox.h"
@@ -108,7 +107,7 @@ struct WaitCursor
 // Snapshots of copied rows. They belong to the data file they were read
 // from: Paste refuses them in any other file (ids there name other records),
 // so closing the file ends them.
-struct RegisterPage::Clipboard
+struct RegisterRowCommands::Clipboard
 {
     const AppDatabase *file = nullptr;
     std::weak_ptr<AppDatabase> alive;
@@ -162,12 +161,26 @@ bool MarkTransactionCleared(int row, bool cleared, bool alreadyToggled, ThemedLi
 
 } // namespace UIHelpers
 
-void RegisterPage::SetPayeeInfoOpener(std::function<void(int payeeId)> opener)
+RegisterRowCommandsHost::~RegisterRowCommandsHost() = default;
+
+RegisterRowCommands::RegisterRowCommands(RegisterRowCommandsHost &host)
+    : m_host(host)
+{
+}
+
+RegisterRowCommands::~RegisterRowCommands() = default;
+
+bool RegisterRowCommands::AskYesNo(const QString &text, const QString &title)
+{
+    return m_host.AskYesNo(text, title);
+}
+
+void RegisterRowCommands::SetPayeeInfoOpener(std::function<void(int payeeId)> opener)
 {
     payeeInfoOpener() = std::move(opener);
 }
 
-QList<int> RegisterPage::SelectedTransactionIds() const
+QList<int> RegisterRowCommands::SelectedTransactionIds() const
 {
     QList<int> ids;
     QSet<int> seen;
@@ -182,7 +195,7 @@ QList<int> RegisterPage::SelectedTransactionIds() const
     return ids;
 }
 
-void RegisterPage::StoreBalancesOf(const QList<int> &accounts)
+void RegisterRowCommands::StoreBalancesOf(const QList<int> &accounts)
 {
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
@@ -194,7 +207,7 @@ void RegisterPage::StoreBalancesOf(const QList<int> &accounts)
     }
 }
 
-void RegisterPage::MarkCleared(bool cleared)
+void RegisterRowCommands::MarkCleared(bool cleared)
 {
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     RegisterListBox &list = *m_host.RegisterList();
@@ -216,13 +229,13 @@ void RegisterPage::MarkCleared(bool cleared)
     } catch (const DatabaseException &) {
         db->RollbackTransactionFailsafe();
         // Cells already changed show marks the file does not hold.
-        RefreshPage();
+        m_host.RefreshPage();
         return;
     }
-    RefreshBalances(false, true);
+    m_host.RefreshBalances(false, true);
 }
 
-bool RegisterPage::ConfirmWholeTransactions(const QString &verb)
+bool RegisterRowCommands::ConfirmWholeTransactions(const QString &verb)
 {
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     const RegisterListBox &list = *m_host.RegisterList();
@@ -249,7 +262,7 @@ bool RegisterPage::ConfirmWholeTransactions(const QString &verb)
     return AskYesNo(text);
 }
 
-void RegisterPage::DeleteTxBtn_Action()
+void RegisterRowCommands::DeleteTxBtn_Action()
 {
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     RegisterListBox &list = *m_host.RegisterList();
@@ -271,7 +284,7 @@ void RegisterPage::DeleteTxBtn_Action()
     DeleteSelectedTransactions();
 }
 
-bool RegisterPage::DeleteSelectedTransactions()
+bool RegisterRowCommands::DeleteSelectedTransactions()
 {
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     RegisterListBox &list = *m_host.RegisterList();
@@ -320,7 +333,7 @@ bool RegisterPage::DeleteSelectedTransactions()
     if (removedCount > kRowRefreshLimit) {
         // Taking thousands of rows out one by one costs more than building
         // the register once.
-        RefreshPage();
+        m_host.RefreshPage();
         list.SetListIndex(-1);
         for (int row = 0; keep >= 0 && row < list.RowCount(); ++row) {
             if (list.RowTag(row) == keepTag) {
@@ -338,14 +351,14 @@ bool RegisterPage::DeleteSelectedTransactions()
             list.RemoveRow(row);
     }
     list.SetListIndex(keep < 0 ? -1 : keep - removedAbove);
-    RefreshBalances(true, true);
+    m_host.RefreshBalances(true, true);
     return true;
 }
 
-void RegisterPage::EditTxBtn_Action(bool suppressed)
+void RegisterRowCommands::EditTxBtn_Action(bool suppressed)
 {
-    if (suppressed || mNoEditPopup || !onRegisterWithAccount()) {
-        EditSelectedRow();
+    if (suppressed || !onRegisterWithAccount()) {
+        m_host.EditSelectedRow();
         return;
     }
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
@@ -373,7 +386,7 @@ void RegisterPage::EditTxBtn_Action(bool suppressed)
     // Under the Edit button, also when it was pressed from the keyboard.
     const QWidget *button = m_host.PageWindow()->findChild<QWidget *>(QStringLiteral("EditTxBtn"));
     const QPoint place = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
-    const QAction *chosen = m_popupRunner(menu, place);
+    const QAction *chosen = m_host.RunPopup(menu, place);
     if (!chosen)
         return;
     if (chosen->objectName() != QLatin1String("EditTransaction")) {
@@ -388,10 +401,10 @@ void RegisterPage::EditTxBtn_Action(bool suppressed)
         && !AskYesNo(QStringLiteral("This account has been closed. Are you sure you want to continue?")))
         return;
     const bool cleared = list.CellCheck(row, RegisterColumns::FromPreferences().cleared) == Qt::Checked;
-    OpenTransaction(list.RowTag(row).toString(), row, cleared, false, false, -1);
+    m_host.OpenTransaction(list.RowTag(row).toString(), row, cleared, false, false, -1);
 }
 
-void RegisterPage::OpenSetBulkWindow(BulkKind kind)
+void RegisterRowCommands::OpenSetBulkWindow(BulkKind kind)
 {
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     RegisterListBox &list = *m_host.RegisterList();
@@ -451,7 +464,7 @@ void RegisterPage::OpenSetBulkWindow(BulkKind kind)
 
     const int scroll = list.ScrollPosition();
     if (ids.size() > kRowRefreshLimit) {
-        RefreshPage();
+        m_host.RefreshPage();
     } else {
         QDate start;
         QDate end;
@@ -466,7 +479,7 @@ void RegisterPage::OpenSetBulkWindow(BulkKind kind)
                                             false, false, true, false);
         }
         // Rewritten rows have no balances until the walk writes them.
-        RefreshBalances(kind == BulkKind::Category, true);
+        m_host.RefreshBalances(kind == BulkKind::Category, true);
     }
     QList<int> again;
     for (int row = 0; row < list.RowCount(); ++row) {
@@ -477,7 +490,7 @@ void RegisterPage::OpenSetBulkWindow(BulkKind kind)
     list.SetScrollPosition(scroll);
 }
 
-void RegisterPage::ViewPayeeInfo()
+void RegisterRowCommands::ViewPayeeInfo()
 {
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     RegisterListBox &list = *m_host.RegisterList();
@@ -507,7 +520,7 @@ void RegisterPage::ViewPayeeInfo()
     UIHelpers::OpenItemWindow(QString::number(payee), ItemKindPayee, args);
 }
 
-bool RegisterPage::CreateReminderFromTransaction()
+bool RegisterRowCommands::CreateReminderFromTransaction()
 {
     const RegisterListBox &list = *m_host.RegisterList();
     const int row = list.ListIndex();
@@ -520,10 +533,10 @@ bool RegisterPage::CreateReminderFromTransaction()
     return true;
 }
 
-void RegisterPage::CopyTransactions()
+void RegisterRowCommands::CopyTransactions()
 {
     if (!m_clipboard)
-        m_clipboard = std::make_shared<Clipboard>();
+        m_clipboard = std::make_unique<Clipboard>();
     m_clipboard->Clear();
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
@@ -547,7 +560,7 @@ void RegisterPage::CopyTransactions()
     }
 }
 
-void RegisterPage::CutTransactions()
+void RegisterRowCommands::CutTransactions()
 {
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     RegisterListBox &list = *m_host.RegisterList();
@@ -568,7 +581,7 @@ void RegisterPage::CutTransactions()
         m_clipboard->cutFromAccount = App::CurrentAccountID;
 }
 
-bool RegisterPage::CanPaste() const
+bool RegisterRowCommands::CanPaste() const
 {
     if (!m_clipboard)
         return false;
@@ -580,7 +593,7 @@ bool RegisterPage::CanPaste() const
     return true;
 }
 
-bool RegisterPage::PasteTransactions()
+bool RegisterRowCommands::PasteTransactions()
 {
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db || App::CurrentAccountID == -1 || !CanPaste())
@@ -672,7 +685,7 @@ bool RegisterPage::PasteTransactions()
         return false;
     }
     StoreBalancesOf(DataHelpers::AccountsOfTransactions(*db, added));
-    RefreshPage();
+    m_host.RefreshPage();
     if (skippedTransfers + skippedInvestments > 0) {
         const QString account = db->GenerateAccountName(target, false);
         QStringList why;
@@ -698,7 +711,7 @@ bool RegisterPage::PasteTransactions()
     return true;
 }
 
-QStringList RegisterPage::EnabledMenuItems()
+QStringList RegisterRowCommands::EnabledMenuItems()
 {
     QStringList items;
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
@@ -722,7 +735,7 @@ QStringList RegisterPage::EnabledMenuItems()
     return items;
 }
 
-bool RegisterPage::RunCommand(const QString &itemName)
+bool RegisterRowCommands::RunCommand(const QString &itemName)
 {
     if (!onRegisterWithAccount())
         return false;

@@ -31,9 +31,8 @@ T *findByName(QWidget *window, const QString &name)
 class MainWindowRegisterHost final : public RegisterPageHost
 {
 public:
-    MainWindowRegisterHost(MainWindow &window, bool &noEditPopup)
+    explicit MainWindowRegisterHost(MainWindow &window)
         : m_window(window)
-        , m_noEditPopup(noEditPopup)
     {
     }
 
@@ -45,15 +44,8 @@ public:
             (*m_window.mAccountBalanceDict)[accountId] = balance;
     }
     void PopulateContentsListBalances() override { m_window.PopulateContentsListBalances(); }
-    void PushEditTxBtn() override
-    {
-        // Edit > Edit Item and the double-click push the button with the
-        // window's flag set as well, for the button's own handler.
-        const bool before = m_noEditPopup;
-        m_noEditPopup = true;
-        m_window.EditTxBtn()->Push();
-        m_noEditPopup = before;
-    }
+    // The page has set its own flag, which the button's handler reads.
+    void PushEditTxBtn() override { m_window.EditTxBtn()->Push(); }
     QMenu *EditMenu() override { return findByName<QMenu>(&m_window, QStringLiteral("EditMenu")); }
     QAction *ViewPayeeInfoItem() override { return findByName<QAction>(&m_window, QStringLiteral("ViewPayeeInfo")); }
     void UpdateMenus() override
@@ -72,16 +64,15 @@ public:
 
 private:
     MainWindow &m_window;
-    bool &m_noEditPopup;
 };
 
 } // namespace
 
 void MainWindow::ConnectRegisterPage()
 {
-    mRegisterPage = new RegisterPage(std::make_unique<MainWindowRegisterHost>(*this, mNoEditPopup), this);
+    mRegisterPage = new RegisterPage(std::make_unique<MainWindowRegisterHost>(*this), this);
     connect(m_AddTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->AddTxBtn_Action(); });
-    connect(m_EditTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->EditTxBtn_Action(mNoEditPopup); });
+    connect(m_EditTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->EditTxBtn_Action(false); });
     connect(m_DeleteTxBtn, &PushBevelButton::Action, this, [this] { mRegisterPage->DeleteTxBtn_Action(); });
     ConnectRegisterViewControls();
 }

@@ -43,6 +43,35 @@ std::shared_ptr<AppDatabase> database()
 
 RegisterPageHost::~RegisterPageHost() = default;
 
+class RegisterPage::CommandsHost final : public RegisterRowCommandsHost
+{
+public:
+    explicit CommandsHost(RegisterPage &page)
+        : m_page(page)
+    {
+    }
+
+    QWidget *PageWindow() override { return m_page.m_host.PageWindow(); }
+    RegisterListBox *RegisterList() override { return m_page.m_host.RegisterList(); }
+    void StoreAccountBalance(int accountId, Money balance) override
+    {
+        m_page.m_host.StoreAccountBalance(accountId, balance);
+    }
+    void RefreshPage() override { m_page.RefreshPage(); }
+    void RefreshBalances(bool sidebar, bool registerList) override { m_page.RefreshBalances(sidebar, registerList); }
+    void OpenTransaction(const QString &itemId, int row, bool cleared, bool hideAddMore, bool inWindow,
+                         int focusColumn) override
+    {
+        m_page.OpenTransaction(itemId, row, cleared, hideAddMore, inWindow, focusColumn);
+    }
+    void EditSelectedRow() override { m_page.EditSelectedRow(); }
+    bool AskYesNo(const QString &text, const QString &title) override { return m_page.AskYesNo(text, title); }
+    QAction *RunPopup(QMenu &menu, const QPoint &at) override { return m_page.m_popupRunner(menu, at); }
+
+private:
+    RegisterPage &m_page;
+};
+
 RegisterPage::RegisterPage(std::unique_ptr<RegisterPageHost> host, QObject *parent)
     : RegisterPage(*host, parent)
 {
@@ -60,6 +89,8 @@ RegisterPage::RegisterPage(RegisterPageHost &host, QObject *parent)
     m_doubleClickTimer->setInterval(50);
     connect(m_doubleClickTimer, &QTimer::timeout, this, [this] { DoubleClickTimer_Action(); });
     m_popupRunner = [](QMenu &menu, const QPoint &at) { return menu.exec(at); };
+    m_commandsHost = std::make_unique<CommandsHost>(*this);
+    m_commands = std::make_unique<RegisterRowCommands>(*m_commandsHost);
 
     RegisterListBox *list = m_host.RegisterList();
     connect(list, &ThemedListBox::Open, this, [this] { RegisterList_Open(); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/Money.h"
+#include "ui/mainwindow/RegisterCommands.h"
 
 #include <QList>
 #include <QObject>
@@ -113,61 +114,33 @@ public:
     // the accounts its category or split lines transfer to.
     static QList<int> TouchedAccounts(int transactionId);
 
-    // ---- commands on the selected rows (RegisterCommands.cpp) ----
-    // Each tells the user to select rows first when none is, and runs its
-    // changes in one database transaction that a database error (already
-    // shown) rolls back whole. Every account whose balance a change moves has
-    // its cached balance and sidebar figure refreshed.
-    void MarkCleared(bool cleared);
-    // Deletes the selected rows' transactions after the user agreed.
-    void DeleteTxBtn_Action();
-    // The Edit button: its popup of row commands, or with suppressed (a
-    // double-click, Edit > Edit Item) the selected row opened at once.
-    void EditTxBtn_Action(bool suppressed);
-    enum class BulkKind { Category, Memo, Number, Payee };
-    // Asks for the value and sets it on every selected row's transaction.
-    void OpenSetBulkWindow(BulkKind kind);
-    void ViewPayeeInfo();
-    // False when no account is shown or no row is selected.
-    bool CreateReminderFromTransaction();
-    // The transaction clipboard: copies of the selected rows' transactions,
-    // each once, kept for Paste into any register of the same open file.
-    void CopyTransactions();
-    void CutTransactions();
-    // False when nothing was pasted (a database error rolled the paste back).
-    bool PasteTransactions();
-    bool CanPaste() const;
-    // The names of the menu items these commands enable on the page as it
-    // stands (the Edit menu's row commands, View > Payee Info). Reads the
-    // data file only when another account is shown.
-    QStringList EnabledMenuItems();
-    // Runs the command of a menu item or popup item name; false off the
-    // register page, for a name that is not one of these commands, and for a
-    // paste that stored nothing, so the item's other handlers may run.
-    bool RunCommand(const QString &itemName);
-    // How the payee card opens (the card's window registers itself here);
-    // without one the payee opens in its editor.
-    static void SetPayeeInfoOpener(std::function<void(int payeeId)> opener);
+    // ---- commands on the selected rows, which the page owns (RegisterCommands.h) ----
+    void MarkCleared(bool cleared) { m_commands->MarkCleared(cleared); }
+    void DeleteTxBtn_Action() { m_commands->DeleteTxBtn_Action(); }
+    // The Edit button: its popup, or the selected row opened at once when
+    // suppressed or mNoEditPopup.
+    void EditTxBtn_Action(bool suppressed) { m_commands->EditTxBtn_Action(suppressed || mNoEditPopup); }
+    using BulkKind = RegisterRowCommands::BulkKind;
+    void OpenSetBulkWindow(BulkKind kind) { m_commands->OpenSetBulkWindow(kind); }
+    void ViewPayeeInfo() { m_commands->ViewPayeeInfo(); }
+    bool CreateReminderFromTransaction() { return m_commands->CreateReminderFromTransaction(); }
+    void CopyTransactions() { m_commands->CopyTransactions(); }
+    void CutTransactions() { m_commands->CutTransactions(); }
+    bool PasteTransactions() { return m_commands->PasteTransactions(); }
+    bool CanPaste() const { return m_commands->CanPaste(); }
+    QStringList EnabledMenuItems() { return m_commands->EnabledMenuItems(); }
+    bool RunCommand(const QString &itemName) { return m_commands->RunCommand(itemName); }
+    static void SetPayeeInfoOpener(std::function<void(int payeeId)> opener)
+    {
+        RegisterRowCommands::SetPayeeInfoOpener(std::move(opener));
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Clipboard;
-    // Deletes the transactions of the selected rows inside one database
-    // transaction, then takes their rows out of the list and refreshes the
-    // balances of every account they touched. False after a rollback.
-    bool DeleteSelectedTransactions();
-    QList<int> SelectedTransactionIds() const;
-    // Asks before a split line of another account's transaction takes that
-    // whole transaction with it; true to go on.
-    bool ConfirmWholeTransactions(const QString &verb);
-    void StoreBalancesOf(const QList<int> &accounts);
-    std::shared_ptr<Clipboard> m_clipboard; // shared: complete only where the commands live
-    int m_typeCacheAccount = -1;
-    int m_typeCacheType = 0;
-    const void *m_typeCacheFile = nullptr;
-
+    // What the commands take from the page.
+    class CommandsHost;
     bool AskYesNo(const QString &text, const QString &title = QString());
     void StoreSortPreferences();
 
@@ -179,4 +152,7 @@ private:
     // deletes the selection.
     QPointer<QWidget> m_listKeys;
     std::function<QAction *(QMenu &menu, const QPoint &at)> m_popupRunner;
+    // The commands reach the page through m_commandsHost: it goes after them.
+    std::unique_ptr<CommandsHost> m_commandsHost;
+    std::unique_ptr<RegisterRowCommands> m_commands;
 };
