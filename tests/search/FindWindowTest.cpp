@@ -158,8 +158,10 @@ TEST_F(FindWindowTest, AmountsShowWholeAtALargerGridFont)
     font.setPixelSize(14);
     font.setBold(true); // the selected row is drawn bold
     const QFontMetrics metrics(font);
-    for (int row = 0; row < list.RowCount(); ++row)
-        EXPECT_GE(list.columnWidth(4) - 8, metrics.horizontalAdvance(list.Cell(row, 4))) << list.Cell(row, 4).toStdString();
+    for (int row = 0; row < list.RowCount(); ++row) {
+        const QString text = list.Cell(row, 4);
+        EXPECT_GE(list.columnWidth(4) - 8, metrics.horizontalAdvance(text)) << text.toStdString();
+    }
     EXPECT_GE(list.columnWidth(4), list.horizontalHeader()->sectionSizeHint(4));
     Preferences::GridFontSize = 12;
 }
