@@ -370,6 +370,13 @@ void FindWindow::OkCancelButtonsContainer1_OkAction()
             m_list->SetRowTag(at, row.transactionId);
         }
         m_list->EndUpdate();
+        // The amounts show whole at any text size.
+        QString widest;
+        for (const TransactionSearch::Row &row : result.rows) {
+            if (m_list->TextFitWidth(row.amountText) > m_list->TextFitWidth(widest))
+                widest = row.amountText;
+        }
+        m_list->FitColumnsToText({4}, widest);
         m_totalText->setText(QStringLiteral("Total: ") +
                              UIHelpers::FormatAmount(result.total, false, App::BaseDecimalPlaces,
                                                      App::MainDatabase->GetBaseCurrencyPrefix(),

@@ -1,6 +1,7 @@
 #include "search/FindWindow.h"
 
 #include "app/core/App.h"
+#include "prefs/Preferences.h"
 #include "../store/StoreFixture.h"
 #include "support/TestFolders.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -9,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -131,3 +133,35 @@ TEST_F(FindWindowTest, PrintWritesTheResultsAndKeepsTheWindow)
 }
 
 } // namespace
+
+// At a larger grid font an amount of millions shows whole, and so does the
+// column's caption.
+TEST_F(FindWindowTest, AmountsShowWholeAtALargerGridFont)
+{
+    Preferences::GridFontSize = 14;
+    exec(QStringLiteral("INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, Memo) "
+                        "VALUES (?, ?, 1234567.89, '2024-03-09', 'big fuel')"),
+         {acct, fuel});
+    FindWindow w;
+    w.EnsureOpen();
+    w.show();
+    w.resize(700, 600);
+    w.MemoCheck()->setChecked(true);
+    w.MemoField()->setText(QStringLiteral("fuel"));
+    w.OkCancelButtonsContainer1()->OkButton()->click();
+    QCoreApplication::processEvents();
+
+    ThemedListBox &list = *w.TxList();
+    ASSERT_EQ(list.RowCount(), 3);
+    ASSERT_EQ(list.CustomTextSize, 14);
+    QFont font = list.font();
+    font.setPixelSize(14);
+    font.setBold(true); // the selected row is drawn bold
+    const QFontMetrics metrics(font);
+    for (int row = 0; row < list.RowCount(); ++row) {
+        const QString text = list.Cell(row, 4);
+        EXPECT_GE(list.columnWidth(4) - 8, metrics.horizontalAdvance(text)) << text.toStdString();
+    }
+    EXPECT_GE(list.columnWidth(4), list.horizontalHeader()->sectionSizeHint(4));
+    Preferences::GridFontSize = 12;
+}

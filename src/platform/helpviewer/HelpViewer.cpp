@@ -1,5 +1,7 @@
 #include "platform/helpviewer/HelpViewer.h"
 
+#include "platform/screen/ScreenPlace.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -74,11 +76,8 @@ void placeOver(QWidget *window, const QWidget *over)
     const QSize frameExtra = window->frameGeometry().size() - window->size();
     QRect frame(QPoint(), window->size() + frameExtra);
     frame.moveCenter(over ? over->frameGeometry().center() : area.center());
-    frame.moveRight(std::min(frame.right(), area.right()));
-    frame.moveBottom(std::min(frame.bottom(), area.bottom()));
-    frame.moveLeft(std::max(frame.left(), area.left()));
-    frame.moveTop(std::max(frame.top(), area.top()));
     window->move(frame.topLeft());
+    ScreenPlace::KeepOnScreen(window, ScreenPlace::Fit::Whole, screen);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/SearchFieldContainer.h"
 #include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -148,19 +149,7 @@ void MainWindow::KeepOnScreen()
 {
     // Damaged settings may hold any size: never below the window's minimum.
     resize(std::max(width(), std::max(minimumWidth(), 64)), std::max(height(), std::max(minimumHeight(), 64)));
-    // A place off every screen (a monitor unplugged since, damaged settings)
-    // would leave a window nobody can reach: enough of it to grab must show.
-    const QRect place(pos(), size());
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        const QRect seen = place.intersected(screen->availableGeometry());
-        if (seen.width() >= 64 && seen.height() >= 32)
-            return;
-    }
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        move(available.x() + std::max(0, (available.width() - width()) / 2),
-             available.y() + std::max(0, (available.height() - height()) / 2));
-    }
+    UIHelpers::KeepOnScreen(this);
 }
 
 void MainWindow::InitiateWindow()

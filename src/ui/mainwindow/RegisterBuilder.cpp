@@ -567,7 +567,7 @@ private:
     std::map<int, RegisterDayMovement> m_movements;
 };
 
-void layOutColumns(ThemedListBox &list, const RegisterColumns &c, bool investment)
+void layOutColumns(ThemedListBox &list, const RegisterColumns &c, bool investment, const RegisterAmountText &amountText)
 {
     list.SetColumnCount(kColumnCount);
     struct Column
@@ -598,6 +598,13 @@ void layOutColumns(ThemedListBox &list, const RegisterColumns &c, bool investmen
                                                         : (Qt::AlignLeft | Qt::AlignVCenter));
         list.setColumnWidth(column.at, column.width);
     }
+    // Every caption shows whole, and the amounts up to millions, at any text size.
+    QList<int> all;
+    for (const Column &column : columns)
+        all << column.at;
+    list.FitColumnsToText(all, QString());
+    const QString widest = amountText(Money::fromRaw(-(9'999'999 * Money::kScale + 99 * Money::kScale / 100)));
+    list.FitColumnsToText({c.debit, c.credit, c.balance, c.clearedBalance}, widest);
 }
 
 bool namesTransaction(const QVariant &tag, int transactionId)
@@ -687,7 +694,7 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
 
     if (!append) {
         if (wholeBuild)
-            layOutColumns(list, columns, builder.Context().accountType == kInvestmentAccountType);
+            layOutColumns(list, columns, builder.Context().accountType == kInvestmentAccountType, balanceText);
         if (scrollToTop) {
             list.SetScrollPosition(0);
             list.horizontalScrollBar()->setValue(list.horizontalScrollBar()->minimum());

@@ -43,5 +43,6 @@ void ThemedListBox::ApplyPreferenceLook()
     HasCustomTextSize = true;
     CustomGridLineColor = QColor(224, 224, 244);
     SetDefaultRowHeight(2 * Preferences::GridFontSize);
+    applyTextFits();
     viewport()->update();
 }

@@ -148,6 +148,46 @@ void ThemedListBox::SetColumnWidths(const QString &widths)
         else if (!part.isEmpty())
             setColumnWidth(column, part.toInt());
     }
+    applyTextFits();
+}
+
+void ThemedListBox::FitColumnsToText(const QList<int> &columns, const QString &sample)
+{
+    for (int column : columns) {
+        if (column >= 0)
+            m_fitSamples.insert(column, sample);
+    }
+    applyTextFits();
+}
+
+int ThemedListBox::TextFitWidth(const QString &text) const
+{
+    CellPaint cell;
+    cell.textSize = HasCustomTextSize ? CustomTextSize : 0;
+    int widest = 0;
+    for (bool bold : {false, true}) {
+        cell.bold = bold;
+        widest = std::max(widest, QFontMetrics(CellFont(cell)).horizontalAdvance(text));
+    }
+    // The margin before right-aligned text and the one kept after it.
+    return widest + 2 * kTextMargin + 1;
+}
+
+void ThemedListBox::applyTextFits()
+{
+    QHeaderView *header = horizontalHeader();
+    for (auto it = m_fitSamples.cbegin(); it != m_fitSamples.cend(); ++it) {
+        const int column = it.key();
+        // A stretched column takes the room left; a fixed one (a column
+        // closed on purpose) keeps its width.
+        if (column >= ColumnCount() || header->sectionResizeMode(column) != QHeaderView::Interactive)
+            continue;
+        int needed = TextFitWidth(it.value());
+        if (HasHeading())
+            needed = std::max(needed, header->sectionSizeHint(column));
+        if (columnWidth(column) < needed)
+            setColumnWidth(column, needed);
+    }
 }
 
 void ThemedListBox::SetColumnAlignment(int column, Qt::Alignment alignment)
@@ -643,6 +683,8 @@ void ThemedListBox::showEvent(QShowEvent *event)
     if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
         m_scrollbarSize = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar()) + 2;
     Q_EMIT Open();
+    // The owner sets the text size as the list opens.
+    applyTextFits();
 }
 
 void ThemedListBox::focusInEvent(QFocusEvent *event)

@@ -3,6 +3,7 @@
 #include "ui/toolkit/ListBoxModel.h"
 
 #include <QColor>
+#include <QHash>
 #include <QTableView>
 
 #include <array>
@@ -87,6 +88,13 @@ public:
     // Widths separated by commas: pixels, "n%" of the list's width, or "*" for
     // a column that takes the room left.
     void SetColumnWidths(const QString &widths);
+    // Widens each of these columns, now and whenever its width or the list's
+    // text size is set again, to fit its caption and sample (the widest text
+    // the column can show, e.g. "-9,999,999.99"), plain or bold, in the
+    // list's font: a larger text size never cuts a figure. Never narrows.
+    void FitColumnsToText(const QList<int> &columns, const QString &sample);
+    // The width a column needs to show text whole in the list's cells.
+    int TextFitWidth(const QString &text) const;
     void SetColumnAlignment(int column, Qt::Alignment alignment);
     void SetDefaultRowHeight(int height);
     int DefaultRowHeight() const;
@@ -219,6 +227,9 @@ private:
     // The last width list given, kept while it holds shares ("40%") of the
     // list's width, which follow the list as it grows or shrinks.
     QString m_shareWidths;
+    // Columns kept wide enough for their caption and sample text.
+    QHash<int, QString> m_fitSamples;
+    void applyTextFits();
     int m_scrollbarSize = 0;
     int m_lastIndex = -1;
     int m_sortColumn = -1;

@@ -1,6 +1,7 @@
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include "app/core/Interaction.h"
+#include "platform/screen/ScreenPlace.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
 #include <QApplication>
@@ -60,22 +61,7 @@ int OpenWindow(QWidget *window, bool modal, bool single, QWidget *parent)
 
 void KeepOnScreen(QWidget *window)
 {
-    // The frame's place: pos() is the frame's corner, size() the inside's.
-    const QRect place(window->pos(), window->size());
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        // Enough to grab, with the top edge (the title bar) not above the screen.
-        const QRect area = screen->availableGeometry();
-        const QRect seen = place.intersected(area);
-        if (seen.width() >= 64 && seen.height() >= 32 && place.top() >= area.top())
-            return;
-    }
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    window->resize(std::min(window->width(), available.width()), std::min(window->height(), available.height()));
-    window->move(available.x() + std::max(0, (available.width() - window->width()) / 2),
-                 available.y() + std::max(0, (available.height() - window->height()) / 2));
+    ScreenPlace::KeepOnScreen(window);
 }
 
 void ShowWaitCursor(bool on)

@@ -476,6 +476,42 @@ TEST_F(RegisterPageFlows, TheMainWindowShowsTheChosenAccountsRegisterAndOpensIts
     App::MainWindowPointer = nullptr;
 }
 
+// At a larger grid font the amounts of millions and the captions show whole:
+// the columns are as wide as the figures and captions need in the list's font.
+TEST_F(RegisterPageFlows, AmountsAndCaptionsShowWholeAtALargerGridFont)
+{
+    Preferences::GridFontSize = 14;
+    entry(a, QStringLiteral("2024-01-01"), {}, 8765432.19, {}, 1);
+    entry(a, QStringLiteral("2024-02-01"), 1234567.89, {});
+    auto window = std::make_unique<MainWindow>();
+    App::MainWindowPointer = window.get();
+    window->show();
+    window->PopulateContentsList();
+    window->SwitchPage(MainWindow::PageRegister, a);
+    QApplication::processEvents();
+
+    RegisterListBox &shown = *window->RegisterList();
+    ASSERT_EQ(shown.RowCount(), 2);
+    ASSERT_EQ(shown.CustomTextSize, 14);
+    QFont font = shown.font();
+    font.setPixelSize(14);
+    font.setBold(true); // withdrawals and deposits may be drawn bold
+    const QFontMetrics metrics(font);
+    const QHeaderView &header = *shown.horizontalHeader();
+    for (const int column : {c.debit, c.credit, c.balance, c.clearedBalance}) {
+        SCOPED_TRACE(column);
+        for (int row = 0; row < shown.RowCount(); ++row) {
+            const QString text = shown.Cell(row, column);
+            EXPECT_GE(shown.columnWidth(column) - 8, metrics.horizontalAdvance(text)) << text.toStdString();
+        }
+        EXPECT_GE(shown.columnWidth(column), header.sectionSizeHint(column));
+    }
+    EXPECT_EQ(shown.Cell(0, c.balance), amount(7530964.30));
+    App::MainWindowPointer = nullptr;
+    window.reset();
+    Preferences::GridFontSize = 12;
+}
+
 // Clicking the Date heading either way with several entries on one day: the
 // balances follow the rows as they now stand.
 TEST_F(RegisterPageFlows, BalancesFollowTheRowsAfterSortingByDateEitherWay)
