@@ -4,7 +4,7 @@
 // 500 payees, 20 categories below 5 parents, a check number on every fourth
 // row and a memo on every third. Every size is the start of the same list.
 
-#include "app/core/Money.h"
+#include "core/Money.h"
 
 #include <benchmark/benchmark.h>
 

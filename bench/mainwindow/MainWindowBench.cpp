@@ -6,7 +6,7 @@
 //
 // CQ_BENCH_KEEP=<path> leaves a copy of the generated file there (a sample
 // file to look at the window with).
-#include "app/core/App.h"
+#include "core/App.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "support/BenchData.h"

@@ -5,8 +5,8 @@
 // sums (the current balances are the sidebar's in both), the period's sums per
 // category, the budget lines and the reminders.
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "prefs/Preferences.h"
 #include "platform/sql/SqlRecordSet.h"
 #include "store/AppDatabase.h"

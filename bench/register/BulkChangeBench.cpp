@@ -2,7 +2,7 @@
 // register's command with its dialog answered and the register refreshed,
 // beside a bare UPDATE of the same rows and a bare read of the register.
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "editors/BulkWindow.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"

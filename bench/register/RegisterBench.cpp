@@ -2,7 +2,7 @@
 // transaction's rows in it, beside a bare SQL read of the same rows with
 // their payee names.
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/AppDatabase.h"
 #include "support/BenchCleanup.h"
 #include "support/BenchData.h"

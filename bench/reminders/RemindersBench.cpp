@@ -2,8 +2,8 @@
 // the bare inserts of 100 transactions; projecting 50 reminders over five
 // years, beside a loop over the same dates.
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "entry/EntryEditors.h"
 #include "reminders/ReminderProjection.h"
 #include "reminders/ReminderRegistration.h"

@@ -3,7 +3,7 @@
 // transactions over 30 accounts of all kinds, beside bare SQL sums of the same
 // 30 balances, one statement per account and all in one grouped statement.
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "support/BenchCleanup.h"

@@ -1,6 +1,6 @@
 #include "support/WidgetBenchMain.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "support/BenchCleanup.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "app/AboutWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "ui/toolkit/Pictures.h"
 
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // The events of the application object that need windows or the menu bar.
-#include "app/core/App.h"
+#include "core/App.h"
 
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"

@@ -1,13 +1,13 @@
 // The application's menu commands. Each answers true when it handled the
 // command; the three page switches answer false when their page is on show.
-#include "app/core/App.h"
+#include "core/App.h"
 
 #include "app/AboutWindow.h"
 #include "app/MenuBinding.h"
 #include "app/NotesWindow.h"
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
-#include "app/core/MainFileTypes.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
+#include "core/MainFileTypes.h"
 #include "checks/PrintChecksWindow.h"
 #include "importexport/assistants/ExportQifWindow.h"
 #include "importexport/assistants/ImportCsvWindow.h"

@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
 #include "app/MenuBinding.h"
-#include "app/core/App.h"
+#include "core/App.h"
 
 #include <QFileOpenEvent>
 

@@ -1,7 +1,7 @@
 #include "app/ErrorWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/ErrorReport.h"
+#include "core/App.h"
+#include "core/ErrorReport.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "app/GuiInteraction.h"
 
 #include "app/ErrorWindow.h"
-#include "app/core/App.h"
+#include "core/App.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Interaction.h"
+#include "core/Interaction.h"
 
 // The on-screen implementation of the interaction seam: real windows,
 // message boxes and file dialogs.

@@ -1,7 +1,7 @@
 #include "app/MenuBinding.h"
 
 #include "app/MainMenuBar.h"
-#include "app/core/App.h"
+#include "core/App.h"
 
 #include <QAction>
 #include <QApplication>

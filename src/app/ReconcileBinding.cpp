@@ -2,7 +2,7 @@
 
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
-#include "app/core/App.h"
+#include "core/App.h"
 #include "reconcile/ReconcileWindow.h"
 #include "reconcile/ReconcileWindow2.h"
 #include "store/AppDatabase.h"

@@ -2,8 +2,8 @@
 
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
-#include "app/core/App.h"
-#include "app/core/MainFileTypes.h"
+#include "core/App.h"
+#include "core/MainFileTypes.h"
 
 void _InitFileTypes()
 {

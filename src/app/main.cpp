@@ -2,7 +2,7 @@
 #include "app/GuiInteraction.h"
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
-#include "app/core/App.h"
+#include "core/App.h"
 #include "app/update/UpdateCheck.h"
 #include "budgets/BudgetRegistration.h"
 #include "currencies/CurrencyUpdateWindow.h"

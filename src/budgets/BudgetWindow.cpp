@@ -1,6 +1,6 @@
 #include "budgets/BudgetWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "editors/EditorSupport.h"
 #include "platform/sql/SqlDatabaseRecord.h"
 #include "platform/sql/SqlRecordSet.h"

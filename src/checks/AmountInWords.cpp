@@ -1,7 +1,7 @@
 #include "checks/AmountInWords.h"
 
-#include "app/core/App.h"
-#include "app/core/Money.h"
+#include "core/App.h"
+#include "core/Money.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 
 #include <array>

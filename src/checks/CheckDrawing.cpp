@@ -1,7 +1,7 @@
 #include "checks/CheckDrawing.h"
 
-#include "app/core/App.h"
-#include "app/core/Money.h"
+#include "core/App.h"
+#include "core/Money.h"
 #include "checks/AmountInWords.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"

@@ -1,6 +1,6 @@
 #include "checks/CheckLists.h"
 
-#include "app/core/Money.h"
+#include "core/Money.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
 #include "store/EventYield.h"

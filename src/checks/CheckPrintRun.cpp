@@ -1,8 +1,8 @@
 #include "checks/CheckPrintRun.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
 #include "checks/CheckDrawing.h"
 #include "checks/VerifyChecksWindow.h"
 #include "prefs/Preferences.h"

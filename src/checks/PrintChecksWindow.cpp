@@ -1,7 +1,7 @@
 #include "checks/PrintChecksWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "checks/CalibrateChecksWindow.h"
 #include "checks/CheckLists.h"
 #include "checks/CheckPrintRun.h"

@@ -1,6 +1,6 @@
 #include "checks/SelectChecksWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "checks/CheckLists.h"
 #include "store/AppDatabase.h"
 #include "store/EventYield.h"

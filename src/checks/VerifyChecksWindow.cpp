@@ -1,7 +1,7 @@
 #include "checks/VerifyChecksWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "checks/CheckLists.h"
 #include "store/AppDatabase.h"
 #include "store/EventYield.h"

@@ -1,6 +1,6 @@
 #include "currencies/CurrencyUpdateWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"

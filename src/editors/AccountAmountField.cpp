@@ -1,6 +1,6 @@
 #include "editors/AccountAmountField.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 
 #include <QFocusEvent>
 

@@ -1,6 +1,6 @@
 #include "editors/AccountWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "editors/AccountAmountField.h"
 #include "editors/EditorSupport.h"
 #include "store/AppDatabase.h"

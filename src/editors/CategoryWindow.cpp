@@ -1,6 +1,6 @@
 #include "editors/CategoryWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "editors/EditorSupport.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"

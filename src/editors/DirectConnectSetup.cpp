@@ -1,6 +1,6 @@
 #include "editors/DirectConnectSetup.h"
 
-#include "app/core/Interaction.h"
+#include "core/Interaction.h"
 
 #include <QCoreApplication>
 

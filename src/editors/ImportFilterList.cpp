@@ -1,6 +1,6 @@
 #include "editors/ImportFilterList.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "editors/EditorSupport.h"
 #include "editors/ImportFilterWindow.h"
 #include "store/AppDatabase.h"

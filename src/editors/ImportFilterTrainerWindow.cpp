@@ -1,6 +1,6 @@
 #include "editors/ImportFilterTrainerWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "editors/EditorSupport.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"

@@ -1,7 +1,7 @@
 #include "editors/PayeeInfoWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "store/AppDatabase.h"
 #include "store/SecretProtection.h"
 #include "ui/toolkit/text/StringUtils.h"

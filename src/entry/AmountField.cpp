@@ -1,6 +1,6 @@
 #include "entry/AmountField.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 
 #include <QFocusEvent>

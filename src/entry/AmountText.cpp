@@ -1,6 +1,6 @@
 #include "entry/AmountText.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 
 #include <QLocale>
 

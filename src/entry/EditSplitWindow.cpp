@@ -1,6 +1,6 @@
 #include "entry/EditSplitWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "entry/AmountField.h"
 #include "entry/FieldEvents.h"
 #include "entry/SplitLine.h"

@@ -1,6 +1,6 @@
 #include "entry/EntryEditors.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "entry/TransactionContainer.h"
 #include "entry/TransactionHosts.h"
 #include "store/AppDatabase.h"

@@ -1,7 +1,7 @@
 #include "entry/TransactionContainer.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "entry/AmountField.h"
 #include "online/OnlineProgress.h"
 #include "online/billpay/BillPay.h"

@@ -1,7 +1,7 @@
 #include "entry/SplitLine.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "entry/AmountField.h"
 #include "entry/TransferRate.h"
 #include "store/AppDatabase.h"

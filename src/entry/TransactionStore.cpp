@@ -1,6 +1,6 @@
 #include "entry/TransactionStore.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "entry/AmountText.h"
 #include "entry/EntryEditors.h"
 #include "entry/TransferRate.h"

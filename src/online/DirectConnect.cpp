@@ -3,8 +3,8 @@
 #include "online/OfxPassword.h"
 #include "online/OfxRequest.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "bridge/ReRIrar.h"
 #include "platform/ofxkit/OfxTransport.h"
 #include "store/AppDatabase.h"

@@ -2,7 +2,7 @@
 
 #include "online/OfxRequest.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "bridge/ReRIrar.h"
 #include "platform/ofxkit/OfxTransport.h"
 #include "store/EventYield.h"

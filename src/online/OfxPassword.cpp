@@ -1,6 +1,6 @@
 #include "online/OfxPassword.h"
 
-#include "app/core/Interaction.h"
+#include "core/Interaction.h"
 #include "store/SecretProtection.h"
 
 namespace OfxImport {

@@ -1,6 +1,6 @@
 #include "online/OfxRequest.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "bridge/ReRIrar.h"
 #include "platform/ofxkit/OfxTransport.h"
 

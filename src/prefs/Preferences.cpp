@@ -1,6 +1,6 @@
 #include "prefs/Preferences.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "prefs/PreferencesFile.h"
 #include "store/AppDatabase.h"
 

@@ -1,8 +1,8 @@
 #include "reconcile/ReconcileWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
 #include "editors/AccountAmountField.h"
 #include "editors/EditorSupport.h"
 #include "reconcile/ReconcileWindow2.h"

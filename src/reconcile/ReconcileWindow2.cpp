@@ -1,7 +1,7 @@
 #include "reconcile/ReconcileWindow2.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "editors/EditorSupport.h"
 #include "prefs/Preferences.h"
 #include "reports/printing/ListPrinting.h"

@@ -1,8 +1,8 @@
 #include "reminders/BalanceForecast.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
 #include "prefs/Preferences.h"
 #include "reminders/ReminderProjection.h"
 #include "store/AppDatabase.h"

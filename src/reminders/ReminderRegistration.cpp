@@ -1,7 +1,7 @@
 #include "reminders/ReminderRegistration.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "entry/EntryEditors.h"
 #include "reminders/ReminderRecording.h"
 #include "reminders/ReminderWindow.h"

@@ -1,7 +1,7 @@
 #include "reminders/ReminderWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "entry/AmountField.h"
 #include "entry/SplitsWindow.h"
 #include "entry/TransactionStore.h"

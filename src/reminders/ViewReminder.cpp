@@ -1,6 +1,6 @@
 #include "reminders/ViewReminder.h"
 
-#include "app/core/Interaction.h"
+#include "core/Interaction.h"
 #include "entry/TransactionStore.h"
 #include "reminders/ReminderRecording.h"
 #include "store/AppDatabase.h"

@@ -1,7 +1,7 @@
 #include "reports/SaveReportWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "platform/sql/SqlRecordSet.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ButtonBars.h"

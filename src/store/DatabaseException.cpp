@@ -1,6 +1,6 @@
 #include "store/DatabaseException.h"
 
-#include "app/core/ErrorReport.h"
+#include "core/ErrorReport.h"
 #include "platform/sql/SqlDatabase.h"
 
 DatabaseException::DatabaseException(const sqldb::Database &db, const QString &statement)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/RuntimeException.h"
+#include "core/RuntimeException.h"
 
 namespace sqldb {
 class Database;

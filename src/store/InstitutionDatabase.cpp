@@ -1,7 +1,7 @@
 // The financial-institution database: a small SQLite file of institutions and
 // their Direct Connect servers that the program only ever reads. The schema
 // migration of older data files looks institutions up in it.
-#include "app/core/App.h"
+#include "core/App.h"
 #include "platform/sql/SqlDatabase.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "store/AppDatabase.h"
 
-#include "app/core/App.h"
-#include "app/core/ErrorReport.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/ErrorReport.h"
+#include "core/Interaction.h"
 #include "store/OpeningHooks.h"
 #include "platform/sql/FileReplace.h"
 

@@ -1,6 +1,6 @@
 #include "store/RecordMaintenance.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/DatabaseException.h"
 
 #include <utility>

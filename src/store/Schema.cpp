@@ -1,8 +1,8 @@
 #include "store/AppDatabase.h"
 
-#include "app/core/App.h"
-#include "app/core/ErrorReport.h"
-#include "app/core/MainFileTypes.h"
+#include "core/App.h"
+#include "core/ErrorReport.h"
+#include "core/MainFileTypes.h"
 #include "store/DatabaseException.h"
 
 #include <QFile>

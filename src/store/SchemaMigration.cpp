@@ -1,6 +1,6 @@
 #include "store/AppDatabase.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"

@@ -3,8 +3,8 @@
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
-#include "app/core/App.h"
-#include "app/core/RuntimeException.h"
+#include "core/App.h"
+#include "core/RuntimeException.h"
 
 #include "support/ScriptedInteraction.h"
 

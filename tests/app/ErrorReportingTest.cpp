@@ -1,6 +1,6 @@
 #include "app/ErrorWindow.h"
-#include "app/core/App.h"
-#include "app/core/ErrorReport.h"
+#include "core/App.h"
+#include "core/ErrorReport.h"
 
 #include "support/ScriptedInteraction.h"
 

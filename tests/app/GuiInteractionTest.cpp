@@ -1,6 +1,6 @@
 #include "app/GuiInteraction.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "app/MenuBinding.h"
 #include "app/ReconcileBinding.h"
 #include "app/Startup.h"
-#include "app/core/App.h"
+#include "core/App.h"
 #include "editors/AccountAmountField.h"
 #include "prefs/Preferences.h"
 #include "reconcile/ReconcileWindow.h"

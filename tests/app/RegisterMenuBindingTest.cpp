@@ -3,7 +3,7 @@
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
-#include "app/core/App.h"
+#include "core/App.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"

@@ -1,7 +1,7 @@
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
-#include "app/core/App.h"
+#include "core/App.h"
 #include "prefs/Preferences.h"
 
 #include <gtest/gtest.h>

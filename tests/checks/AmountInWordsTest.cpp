@@ -1,6 +1,6 @@
 #include "checks/AmountInWords.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ChecksFixture.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "checks/VerifyChecksWindow.h"
 #include "prefs/Preferences.h"
 #include "support/TestFolders.h"

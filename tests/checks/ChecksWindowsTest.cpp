@@ -1,6 +1,6 @@
 #include "ChecksFixture.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "checks/CalibrateChecksWindow.h"
 #include "checks/CheckLists.h"
 #include "checks/PrintChecksWindow.h"

@@ -1,6 +1,6 @@
 #include "currencies/CurrencyWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"

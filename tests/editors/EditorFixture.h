@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "platform/keyring/Keyring.h"
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"

@@ -1,6 +1,6 @@
 #include "EntryFixture.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "entry/EntryEditors.h"
 #include "entry/TransactionContainer.h"
 #include "prefs/Preferences.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Money.h"
+#include "core/Money.h"
 #include "entry/TransactionHosts.h"
 #include "store/AppDatabase.h"
 

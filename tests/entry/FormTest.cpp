@@ -1,7 +1,7 @@
 #include "EntryFixture.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "entry/AmountField.h"
 #include "entry/SplitsWindow.h"
 #include "entry/TransactionContainer.h"

@@ -1,6 +1,6 @@
 // The faults the fuzz targets found, each checked for the behaviour it has now.
 
-#include "app/core/Money.h"
+#include "core/Money.h"
 #include "entry/AmountText.h"
 #include "importexport/engines/QifRecords.h"
 #include "ui/toolkit/text/DateFieldText.h"

@@ -1,7 +1,7 @@
 #include "InvestmentFixture.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 
 #include "support/TestFolders.h"
 

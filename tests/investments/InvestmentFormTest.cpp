@@ -1,6 +1,6 @@
 #include "InvestmentFixture.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "entry/AmountField.h"
 #include "investments/InvestmentRegistration.h"
 #include "investments/InvestmentTransactionContainer.h"

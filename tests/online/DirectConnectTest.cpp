@@ -9,8 +9,8 @@
 #include "OfxTestBank.h"
 #include "StoreFixture.h"
 
-#include "app/core/Clock.h"
-#include "app/core/Money.h"
+#include "core/Clock.h"
+#include "core/Money.h"
 
 inline void PrintTo(const QString &text, std::ostream *out)
 {

@@ -1,6 +1,6 @@
 #include "prefs/Preferences.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/AppDatabase.h"
 #include "support/TestFolders.h"
 

@@ -1,7 +1,7 @@
 #include "RegisterFixture.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "editors/AccountAmountField.h"
 #include "prefs/Preferences.h"
 #include "reconcile/ReconcileWindow.h"

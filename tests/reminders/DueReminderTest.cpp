@@ -1,6 +1,6 @@
 #include "ReminderFixture.h"
 
-#include "app/core/Clock.h"
+#include "core/Clock.h"
 #include "entry/EntryEditors.h"
 #include "entry/TransactionContainer.h"
 #include "entry/TransactionHosts.h"

@@ -2,7 +2,7 @@
 // sidebar, the totals and the net worth chart follow at once.
 #include "ReminderFixture.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "entry/EntryEditors.h"
 #include "entry/TransactionContainer.h"
 #include "entry/TransactionHosts.h"

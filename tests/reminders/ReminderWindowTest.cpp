@@ -1,6 +1,6 @@
 #include "ReminderFixture.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "entry/AmountField.h"
 #include "entry/EntryEditors.h"
 #include "reminders/ReminderRegistration.h"

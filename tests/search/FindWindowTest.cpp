@@ -1,6 +1,6 @@
 #include "search/FindWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "prefs/Preferences.h"
 #include "../store/StoreFixture.h"
 #include "support/TestFolders.h"

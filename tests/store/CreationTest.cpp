@@ -1,7 +1,7 @@
 #include "StoreFixture.h"
 
 #include "store/DatabaseException.h"
-#include "app/core/MainFileTypes.h"
+#include "core/MainFileTypes.h"
 
 #include "support/TestFolders.h"
 

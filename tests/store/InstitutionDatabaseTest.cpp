@@ -1,7 +1,7 @@
 // The financial-institution database: which copy connects, read-only, and
 // what a damaged copy tells the user.
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "platform/sql/SqlDatabase.h"
 #include "support/ScriptedInteraction.h"
 

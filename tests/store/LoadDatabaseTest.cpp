@@ -1,4 +1,4 @@
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
 

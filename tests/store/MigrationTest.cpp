@@ -1,6 +1,6 @@
 #include "MigrationFixtures.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
 

@@ -1,6 +1,6 @@
 #include "StoreFixture.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/RecordMaintenance.h"
 
 using namespace DataHelpers;

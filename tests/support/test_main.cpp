@@ -1,7 +1,7 @@
 // Entry point of every test program. Before Qt starts, HOME, the XDG folders
 // and TMPDIR are pointed into a fresh temporary folder, so no test reads or
 // writes the real user's preferences, documents or keyring.
-#include "app/core/MainFileTypes.h"
+#include "core/MainFileTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "OfxProbe.h"
 #include "ProbeOptions.h"
 
-#include "app/core/Interaction.h"
+#include "core/Interaction.h"
 #include "importexport/engines/CsvImport.h"
 #include "importexport/engines/ImportQuestions.h"
 #include "importexport/engines/QifImport.h"

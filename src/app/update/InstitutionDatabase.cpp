@@ -1,6 +1,6 @@
 #include "app/update/InstitutionDatabase.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "platform/sql/SqlDatabase.h"
 
 namespace InstitutionDatabase {

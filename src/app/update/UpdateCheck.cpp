@@ -1,8 +1,8 @@
 #include "app/update/UpdateCheck.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
 #include "app/update/InstitutionDatabase.h"
 #include "app/update/UpdateTransport.h"
 #include "app/update/UpdateWindows.h"

@@ -1,7 +1,7 @@
 #include "app/update/UpdateWindows.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "app/update/UpdateCheck.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "importexport/assistants/DuplicateTransactionsWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "importexport/engines/DuplicateCheck.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"

@@ -1,8 +1,8 @@
 #include "importexport/assistants/ImportAssistantParts.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
-#include "app/core/MainFileTypes.h"
+#include "core/App.h"
+#include "core/Interaction.h"
+#include "core/MainFileTypes.h"
 #include "importexport/assistants/ImportFilterPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/HelpButton.h"

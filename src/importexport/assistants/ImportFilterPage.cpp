@@ -1,6 +1,6 @@
 #include "importexport/assistants/ImportFilterPage.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ThemedListBox.h"
 

@@ -1,8 +1,8 @@
 #include "importexport/assistants/ImportQifWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
-#include "app/core/MainFileTypes.h"
+#include "core/App.h"
+#include "core/Interaction.h"
+#include "core/MainFileTypes.h"
 #include "importexport/assistants/DuplicateTransactionsWindow.h"
 #include "importexport/assistants/GuiImportQuestions.h"
 #include "importexport/assistants/ImportAssistantParts.h"

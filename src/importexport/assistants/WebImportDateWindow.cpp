@@ -1,6 +1,6 @@
 #include "importexport/assistants/WebImportDateWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "ui/toolkit/HelpButton.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersPopups.h"

@@ -11,7 +11,7 @@
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
 
-#include "app/core/Clock.h"
+#include "core/Clock.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "importexport/engines/DuplicateCheck.h"
 
-#include "app/core/Money.h"
+#include "core/Money.h"
 #include "store/AppDatabase.h"
 #include "store/EventYield.h"
 

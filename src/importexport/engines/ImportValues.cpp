@@ -1,6 +1,6 @@
 #include "importexport/engines/ImportValues.h"
 
-#include "app/core/Clock.h"
+#include "core/Clock.h"
 
 #include <QRegularExpression>
 

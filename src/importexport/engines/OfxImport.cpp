@@ -3,8 +3,8 @@
 #include "importexport/engines/ImportBounds.h"
 #include "importexport/engines/OfxTransactionStore.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "bridge/ReRIrar.h"
 #include "platform/sql/LargeWriteCache.h"
 #include "store/AppDatabase.h"

@@ -2,8 +2,8 @@
 
 #include "importexport/engines/OfxImport.h"
 
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 

@@ -1,7 +1,7 @@
 #include "importexport/engines/QifExport.h"
 
-#include "app/core/App.h"
-#include "app/core/Money.h"
+#include "core/App.h"
+#include "core/Money.h"
 #include "store/AppDatabase.h"
 #include "store/CategoryPaths.h"
 #include "store/EventYield.h"

@@ -9,14 +9,14 @@
 #include "importexport/engines/SecurityLookup.h"
 #include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlStatement.h"
-#include "app/core/Interaction.h"
+#include "core/Interaction.h"
 #include "store/AppDatabase.h"
 #include "store/CategoryPaths.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
 
-#include "app/core/Clock.h"
-#include "app/core/Money.h"
+#include "core/Clock.h"
+#include "core/Money.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "online/billpay/BillPay.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
 #include "bridge/ReRIrar.h"
 #include "online/OfxPassword.h"
 #include "online/OfxRequest.h"

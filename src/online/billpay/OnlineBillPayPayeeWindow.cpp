@@ -1,7 +1,7 @@
 #include "online/billpay/OnlineBillPayPayeeWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "online/billpay/BillPay.h"
 #include "online/billpay/BillPayBusy.h"
 #include "online/billpay/BillPayCountries.h"

@@ -1,8 +1,8 @@
 #include "online/billpay/OnlineBillPayPaymentWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
 #include "entry/AmountField.h"
 #include "online/billpay/BillPay.h"
 #include "online/billpay/BillPayBusy.h"

@@ -1,8 +1,8 @@
 #include "online/billpay/OnlineBillPayWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
 #include "online/billpay/BillPayBusy.h"
 #include "online/billpay/BillPayLists.h"
 #include "online/billpay/OnlineBillPayPayeeWindow.h"

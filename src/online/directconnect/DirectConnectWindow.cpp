@@ -1,7 +1,7 @@
 #include "online/directconnect/DirectConnectWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "importexport/assistants/DuplicateTransactionsWindow.h"
 #include "importexport/assistants/ImportAssistantParts.h"
 #include "importexport/assistants/ImportFilterPage.h"

@@ -1,6 +1,6 @@
 #include "online/directconnect/OfxPasswordWindow.h"
 
-#include "app/core/Interaction.h"
+#include "core/Interaction.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 

@@ -1,6 +1,6 @@
 #include "online/directconnect/OfxSetupDialogs.h"
 
-#include "app/core/Interaction.h"
+#include "core/Interaction.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/UIHelpersPopups.h"

@@ -1,7 +1,7 @@
 #include "online/directconnect/OfxSetupWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "online/FinancialInstitutions.h"
 #include "online/InstitutionRequests.h"
 #include "online/OfxPassword.h"

@@ -1,6 +1,6 @@
 #include "reports/printing/ListPrinting.h"
 
-#include "app/core/Interaction.h"
+#include "core/Interaction.h"
 #include "reports/printing/GraphicsUtils.h"
 #include "prefs/Preferences.h"
 #include "store/EventYield.h"

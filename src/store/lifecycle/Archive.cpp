@@ -1,9 +1,9 @@
 #include "store/lifecycle/Archive.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
-#include "app/core/MainFileTypes.h"
-#include "app/core/Money.h"
+#include "core/App.h"
+#include "core/Interaction.h"
+#include "core/MainFileTypes.h"
+#include "core/Money.h"
 #include "investments/InvestmentMath.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/LargeWriteCache.h"

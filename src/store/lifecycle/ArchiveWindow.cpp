@@ -1,9 +1,9 @@
 #include "store/lifecycle/ArchiveWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
-#include "app/core/MainFileTypes.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
+#include "core/MainFileTypes.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/Archive.h"
 #include "ui/toolkit/ButtonBars.h"

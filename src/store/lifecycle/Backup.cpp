@@ -1,8 +1,8 @@
 #include "store/lifecycle/Backup.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
-#include "app/core/MainFileTypes.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "core/MainFileTypes.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"

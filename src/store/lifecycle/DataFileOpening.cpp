@@ -1,8 +1,8 @@
 #include "store/lifecycle/DataFileOpening.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
-#include "app/core/MainFileTypes.h"
+#include "core/App.h"
+#include "core/Interaction.h"
+#include "core/MainFileTypes.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/FileCopy.h"
 

@@ -1,7 +1,7 @@
 #include "store/lifecycle/DataFilePassword.h"
 
-#include "app/core/App.h"
-#include "app/core/ErrorReport.h"
+#include "core/App.h"
+#include "core/ErrorReport.h"
 #include "store/AppDatabase.h"
 
 namespace DataHelpers {

@@ -2,9 +2,9 @@
 // the new data file, then the page turn.
 #include "store/lifecycle/WizardWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
-#include "app/core/MainFileTypes.h"
+#include "core/App.h"
+#include "core/Interaction.h"
+#include "core/MainFileTypes.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "store/lifecycle/DataFilePassword.h"

@@ -1,7 +1,7 @@
 #include "store/lifecycle/WizardWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/WizardPictures.h"
 #include "ui/toolkit/ButtonResultWindow.h"

@@ -1,8 +1,8 @@
 // The configuration page's Delete command.
 #include "ui/mainwindow/ConfigurationPage.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "editors/EditorSupport.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"

@@ -1,7 +1,7 @@
 #include "ui/mainwindow/ConfigurationPage.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "editors/EditorSupport.h"
 #include "editors/ImportFilterList.h"
 #include "editors/ImportFilterTrainerWindow.h"

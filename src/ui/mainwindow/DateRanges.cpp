@@ -1,6 +1,6 @@
 #include "ui/mainwindow/DateRanges.h"
 
-#include "app/core/Clock.h"
+#include "core/Clock.h"
 #include "prefs/Preferences.h"
 
 namespace UIHelpers {

@@ -1,8 +1,8 @@
 #include "ui/mainwindow/MainWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
-#include "app/core/MainFileTypes.h"
+#include "core/App.h"
+#include "core/Interaction.h"
+#include "core/MainFileTypes.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"

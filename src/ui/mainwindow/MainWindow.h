@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Money.h"
+#include "core/Money.h"
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "ui/mainwindow/MainWindowMenus.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "currencies/CurrencyWindow.h"
 #include "search/FindWindow.h"
 #include "ui/mainwindow/MainWindow.h"

@@ -1,7 +1,7 @@
 // File > Print from the main window: what the page on show holds.
 #include "ui/mainwindow/MainWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "reports/printing/ListPrinting.h"
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/ReportsPage.h"

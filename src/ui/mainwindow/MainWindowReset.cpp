@@ -2,7 +2,7 @@
 // needs no main window.
 #include "ui/mainwindow/MainWindowReset.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/Backup.h"
 

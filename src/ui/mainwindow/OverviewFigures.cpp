@@ -1,6 +1,6 @@
 #include "ui/mainwindow/OverviewFigures.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "platform/sql/SqlBinding.h"
 #include "platform/sql/SqlRecordSet.h"
 #include "store/AppDatabase.h"

@@ -1,8 +1,8 @@
 #include "ui/mainwindow/OverviewPage.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
 #include "platform/calendarview/CalendarView.h"
 #include "platform/chartkit/LineChart.h"
 #include "platform/sql/SqlBinding.h"

@@ -3,7 +3,7 @@
 // commands of the main window's own.
 #include "ui/mainwindow/MainWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/RegisterListBox.h"

@@ -1,6 +1,6 @@
 #include "ui/mainwindow/UIHelpersRegister.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "platform/sql/SqlBinding.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ThemedListBox.h"

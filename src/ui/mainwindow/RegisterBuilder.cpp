@@ -1,6 +1,6 @@
 #include "ui/mainwindow/UIHelpersRegister.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "prefs/Preferences.h"
 #include "ui/mainwindow/RegisterFormat.h"
 #include "store/AppDatabase.h"

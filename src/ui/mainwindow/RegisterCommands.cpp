@@ -3,8 +3,8 @@
 // from a transaction, and the transaction clipboard (copy, cut, paste).
 #include "ui/mainwindow/RegisterCommands.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "editors/BulkWindow.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"

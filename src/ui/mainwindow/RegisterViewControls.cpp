@@ -3,8 +3,8 @@
 // and Edit > Copy to Spreadsheet.
 #include "ui/mainwindow/MainWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/mainwindow/MainWindowControls.h"

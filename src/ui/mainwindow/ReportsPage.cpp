@@ -1,8 +1,8 @@
 #include "ui/mainwindow/ReportsPage.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
 #include "platform/sql/SqlRecordSet.h"
 #include "prefs/Preferences.h"
 #include "reports/PieChart.h"

@@ -4,7 +4,7 @@
 
 #include "ui/mainwindow/MainWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/AppDatabase.h"
 #include "ui/mainwindow/ConfigurationPage.h"
 #include "ui/mainwindow/ContentsList.h"

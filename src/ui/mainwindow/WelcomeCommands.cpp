@@ -1,8 +1,8 @@
 #include "ui/mainwindow/WelcomeCommands.h"
 
 #include "DemoData.h"
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/DemoFile.h"
 

@@ -2,7 +2,7 @@
 // lists after the dialog's OK.
 #include "ui/options/OptionsWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "prefs/Preferences.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/toolkit/RegisterListBox.h"

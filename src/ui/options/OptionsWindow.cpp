@@ -1,8 +1,8 @@
 #include "ui/options/OptionsWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"

@@ -1,7 +1,7 @@
 #include "ui/toolkit/CustomDateControl.h"
 
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/UIHelpersDatePicker.h"
 #include "ui/toolkit/text/DateFieldText.h"

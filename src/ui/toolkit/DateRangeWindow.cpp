@@ -1,6 +1,6 @@
 #include "ui/toolkit/DateRangeWindow.h"
 
-#include "app/core/Interaction.h"
+#include "core/Interaction.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/UIHelpersWindows.h"

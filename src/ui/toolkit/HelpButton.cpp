@@ -1,6 +1,6 @@
 #include "ui/toolkit/HelpButton.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "platform/helpviewer/HelpViewer.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "ui/toolkit/UIHelpersFormat.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 
 #include <QLocale>
 

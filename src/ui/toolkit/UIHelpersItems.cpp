@@ -1,7 +1,7 @@
 #include "ui/toolkit/UIHelpersItems.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ButtonResultWindow.h"

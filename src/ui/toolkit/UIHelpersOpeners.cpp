@@ -1,8 +1,8 @@
 #include "ui/toolkit/UIHelpersOpeners.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
-#include "app/core/MainFileTypes.h"
+#include "core/App.h"
+#include "core/Interaction.h"
+#include "core/MainFileTypes.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "ui/toolkit/UIHelpersWindows.h"

@@ -1,7 +1,7 @@
 #include "ui/toolkit/UIHelpersPopups.h"
 
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "store/AppDatabase.h"
 #include "store/CategoryPaths.h"
 #include "store/EventYield.h"

@@ -1,6 +1,6 @@
 #include "ui/toolkit/UIHelpersWindows.h"
 
-#include "app/core/Interaction.h"
+#include "core/Interaction.h"
 #include "platform/screen/ScreenPlace.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 

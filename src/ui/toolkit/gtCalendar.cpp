@@ -1,7 +1,7 @@
 #include "ui/toolkit/gtCalendar.h"
 
-#include "app/core/Clock.h"
-#include "app/core/Interaction.h"
+#include "core/Clock.h"
+#include "core/Interaction.h"
 #include "ui/toolkit/gtCalendarPictures.h"
 
 #include <QFontMetrics>

@@ -5,8 +5,8 @@
 
 #include "LoopbackUpdateServer.h"
 #include "OfxTestBank.h"
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "platform/sql/SqlDatabase.h"
 #include "prefs/Preferences.h"
 #include "support/EscapeOnProgressWindow.h"

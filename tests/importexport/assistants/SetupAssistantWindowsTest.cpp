@@ -1,8 +1,8 @@
 // The windows the set-up assistant opens, on the screen as the program shows
 // them: the assistant itself runs application-modal, so every window it opens
 // has to come up in front of it and take the keyboard, or the program is stuck.
-#include "app/core/App.h"
-#include "app/core/Interaction.h"
+#include "core/App.h"
+#include "core/Interaction.h"
 #include "importexport/assistants/ImportQifWindow.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"

@@ -7,7 +7,7 @@
 #include "StoreFixture.h"
 #include "support/TestFolders.h"
 
-#include "app/core/Clock.h"
+#include "core/Clock.h"
 #include "importexport/engines/ImportBounds.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "support/TestFolders.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -5,8 +5,8 @@
 #include "OfxTestBank.h"
 #include "support/EscapeOnProgressWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "editors/AccountWindow.h"
 #include "importexport/engines/OfxImport.h"
 #include "online/DirectConnect.h"

@@ -1,6 +1,6 @@
 #include "platform/sql/SqlDatabase.h"
 
-#include "app/core/Money.h"
+#include "core/Money.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>

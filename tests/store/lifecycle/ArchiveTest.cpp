@@ -3,8 +3,8 @@
 #include "CreatedNames.h"
 #include "StoreFixture.h"
 #include "support/TestFolders.h"
-#include "app/core/App.h"
-#include "app/core/MainFileTypes.h"
+#include "core/App.h"
+#include "core/MainFileTypes.h"
 #include "store/lifecycle/Backup.h"
 
 #include <QDir>

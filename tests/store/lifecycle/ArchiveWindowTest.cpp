@@ -1,7 +1,7 @@
 #include "store/lifecycle/ArchiveWindow.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ButtonBars.h"

@@ -3,8 +3,8 @@
 #include "CreatedNames.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 

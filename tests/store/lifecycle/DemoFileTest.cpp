@@ -1,8 +1,8 @@
 #include "store/lifecycle/DemoFile.h"
 
 #include "DemoData.h"
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"

@@ -1,6 +1,6 @@
 #include "store/lifecycle/EnterPasswordWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
 #include "ui/toolkit/ButtonBars.h"

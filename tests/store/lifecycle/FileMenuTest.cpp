@@ -1,6 +1,6 @@
 // The File menu's data file commands, driven as the user would.
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/ChangePasswordWindow.h"

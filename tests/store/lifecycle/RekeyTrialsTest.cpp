@@ -1,7 +1,7 @@
 // A password change killed at any moment leaves the data file readable with
 // the old or the new password, and once the program has opened it again no
 // copy of it lies beside it. Links to the file stay links.
-#include "app/core/App.h"
+#include "core/App.h"
 #include "platform/sql/FileReplace.h"
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"

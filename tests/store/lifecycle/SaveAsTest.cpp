@@ -1,6 +1,6 @@
 #include "store/lifecycle/SaveAs.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"

@@ -1,6 +1,6 @@
 #include "store/lifecycle/WizardWindow.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ButtonResultWindow.h"

@@ -1,6 +1,6 @@
 // The configuration page inside the program's main window.
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "editors/AccountWindow.h"
 #include "editors/ItemEditorRegistration.h"
 #include "editors/PayeeWindow.h"

@@ -2,8 +2,8 @@
 
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/mainwindow/MainWindowControls.h"

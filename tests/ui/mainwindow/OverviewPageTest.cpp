@@ -2,8 +2,8 @@
 
 #include "StoreFixture.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "platform/calendarview/CalendarView.h"
 #include "prefs/Preferences.h"
 #include "ui/mainwindow/MainWindowControls.h"

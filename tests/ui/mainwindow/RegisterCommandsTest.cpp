@@ -1,6 +1,6 @@
 #include "RegisterFixture.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "editors/BulkWindow.h"
 #include "prefs/Preferences.h"
 #include "ui/mainwindow/RegisterPage.h"

@@ -1,6 +1,6 @@
 #include "RegisterFixture.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "prefs/Preferences.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 

@@ -1,7 +1,7 @@
 #include "RegisterFixture.h"
 
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "prefs/Preferences.h"
 #include "ui/mainwindow/DateRanges.h"
 #include "ui/mainwindow/MainWindow.h"

@@ -3,8 +3,8 @@
 // Spreadsheet.
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"

@@ -1,6 +1,6 @@
 // The tools-and-reports page inside the program's main window.
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "platform/keyring/Keyring.h"
 #include "platform/sql/SqlRecordSet.h"
 #include "prefs/Preferences.h"

@@ -1,6 +1,6 @@
 #include "SidebarFixture.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "prefs/Preferences.h"
 #include "support/TestFolders.h"
 

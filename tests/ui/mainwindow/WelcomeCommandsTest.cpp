@@ -1,8 +1,8 @@
 #include "ui/mainwindow/WelcomeCommands.h"
 
 #include "SidebarFixture.h"
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "prefs/Preferences.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The Tools menu's Preferences command with the main window open.
-#include "app/core/App.h"
-#include "app/core/Clock.h"
+#include "core/App.h"
+#include "core/Clock.h"
 #include "platform/keyring/Keyring.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"

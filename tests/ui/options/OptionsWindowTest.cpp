@@ -2,7 +2,7 @@
 // column order and cash-flow controls, and what OK and Cancel store.
 #include "../../editors/EditorFixture.h"
 
-#include "app/core/Clock.h"
+#include "core/Clock.h"
 #include "prefs/Preferences.h"
 #include "support/TestFolders.h"
 #include "ui/mainwindow/DateRanges.h"

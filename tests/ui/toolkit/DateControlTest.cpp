@@ -1,4 +1,4 @@
-#include "app/core/Clock.h"
+#include "core/Clock.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/UIHelpersDatePicker.h"

@@ -1,6 +1,6 @@
 #include "ui/toolkit/DatePickerWindow.h"
 
-#include "app/core/Clock.h"
+#include "core/Clock.h"
 #include "support/ScriptedInteraction.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/CustomDateControl.h"

@@ -1,4 +1,4 @@
-#include "app/core/App.h"
+#include "core/App.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 
 #include <gtest/gtest.h>

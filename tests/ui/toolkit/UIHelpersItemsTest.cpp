@@ -1,6 +1,6 @@
 #include "ui/toolkit/UIHelpersItems.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"

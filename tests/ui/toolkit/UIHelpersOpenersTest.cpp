@@ -1,6 +1,6 @@
 #include "ui/toolkit/UIHelpersOpeners.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "ui/toolkit/HighContrastFriendlyWindow.h"

@@ -1,6 +1,6 @@
 #include "ui/toolkit/UIHelpersPopups.h"
 
-#include "app/core/App.h"
+#include "core/App.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "support/ScriptedInteraction.h"

@@ -1,6 +1,6 @@
 #include "ui/toolkit/gtCalendar.h"
 
-#include "app/core/Clock.h"
+#include "core/Clock.h"
 #include "support/ScriptedInteraction.h"
 
 #include <gtest/gtest.h>

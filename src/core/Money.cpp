@@ -1,4 +1,4 @@
-#include "app/core/Money.h"
+#include "core/Money.h"
 
 #include <QMetaType>
 

@@ -1,5 +1,5 @@
-#include "app/core/App.h"
-#include "app/core/MainFileTypes.h"
+#include "core/App.h"
+#include "core/MainFileTypes.h"
 #include "prefs/Preferences.h"
 #include "platform/sql/SqlDatabase.h"
 #include "store/DatabaseException.h"

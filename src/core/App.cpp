@@ -1,8 +1,8 @@
-#include "app/core/App.h"
+#include "core/App.h"
 
-#include "app/core/ErrorReport.h"
-#include "app/core/Interaction.h"
-#include "app/core/RuntimeException.h"
+#include "core/ErrorReport.h"
+#include "core/Interaction.h"
+#include "core/RuntimeException.h"
 #include "prefs/Preferences.h"
 
 #include <QDate>

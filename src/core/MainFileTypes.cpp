@@ -1,4 +1,4 @@
-#include "app/core/MainFileTypes.h"
+#include "core/MainFileTypes.h"
 
 #include <QFile>
 

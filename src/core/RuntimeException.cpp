@@ -1,4 +1,4 @@
-#include "app/core/RuntimeException.h"
+#include "core/RuntimeException.h"
 
 RuntimeException::RuntimeException(QString message, int errorNumber)
     : Message(std::move(message)), ErrorNumber(errorNumber)

@@ -1,4 +1,4 @@
-#include "app/core/ErrorReport.h"
+#include "core/ErrorReport.h"
 
 #include <QRegularExpression>
 
