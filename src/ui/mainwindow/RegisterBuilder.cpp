@@ -685,8 +685,7 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         list.DeleteAllRows(); // empties the row store too
     // The rows are kept compact in the list's row store.
     RegisterRowStore &store = RegisterRowStore::Of(model);
-    store.SetColumns({columns.date, columns.number, columns.payee, columns.debit, columns.credit, columns.category,
-                      columns.memo, columns.balance, columns.cleared, columns.clearedBalance});
+    store.SetColumns(columns);
 
     Builder builder(*db, accountId, store);
     const RegisterAmountText balanceText(builder.Context().decimals);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "ui/toolkit/RegisterRowStore.h"
 
 #include <QDate>
 #include <QString>
@@ -25,19 +26,8 @@ bool IsSplitRow(const QVariant &tag);
 
 // Where the ten register columns sit in the list (0-based), from the user's
 // column order in the preferences; the amount takes two columns, debits first.
-struct RegisterColumns
+struct RegisterColumns : RegisterRowStore::Columns
 {
-    int date = 0;
-    int number = 1;
-    int payee = 2;
-    int debit = 3;
-    int credit = 4;
-    int category = 5;
-    int memo = 6;
-    int balance = 7;
-    int cleared = 8;
-    int clearedBalance = 9;
-
     static RegisterColumns FromPreferences();
 };
 
