@@ -66,16 +66,21 @@ void BM_MainWindowFirstPage(benchmark::State &state)
 }
 BENCHMARK(BM_MainWindowFirstPage)->Unit(benchmark::kMillisecond);
 
+// Opens the bench file and reads its schema version, as every start does first.
+void openAndReadVersion(AppDatabase &db, benchmark::State &state)
+{
+    db.setDatabaseFile(benchFile());
+    if (!db.connect())
+        state.SkipWithError("could not open");
+    auto rows = db.select(QStringLiteral("SELECT SchemaVersion FROM VantrelCoinquill WHERE ID = ?"), {1});
+    benchmark::DoNotOptimize(rows->field(QStringLiteral("SchemaVersion")).integerValue());
+}
+
 void BM_FloorOpenAndReadVersion(benchmark::State &state)
 {
     for (auto _ : state) {
         AppDatabase db;
-        db.setDatabaseFile(benchFile());
-        if (!db.connect())
-            state.SkipWithError("could not open");
-        auto rows = db.select(QStringLiteral("SELECT SchemaVersion FROM VantrelCoinquill WHERE ID = ?"), {1});
-        benchmark::DoNotOptimize(rows->field(QStringLiteral("SchemaVersion")).integerValue());
-        rows.reset();
+        openAndReadVersion(db, state);
         db.close();
     }
 }
@@ -87,12 +92,7 @@ void BM_FloorOpenAndGroupedSums(benchmark::State &state)
 {
     for (auto _ : state) {
         AppDatabase db;
-        db.setDatabaseFile(benchFile());
-        if (!db.connect())
-            state.SkipWithError("could not open");
-        auto rows = db.select(QStringLiteral("SELECT SchemaVersion FROM VantrelCoinquill WHERE ID = ?"), {1});
-        benchmark::DoNotOptimize(rows->field(QStringLiteral("SchemaVersion")).integerValue());
-        rows.reset();
+        openAndReadVersion(db, state);
         if (BenchData::BareGroupedBalances(db) != kAccounts)
             state.SkipWithError("the sums did not cover every account");
         db.close();

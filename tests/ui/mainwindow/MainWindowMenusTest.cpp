@@ -163,6 +163,18 @@ protected:
         return path;
     }
 
+    // Starts the program on the given file, its main window the active one.
+    MainWindow *openGivenFile()
+    {
+        const QString path = givenFile();
+        App::ResetState();
+        RunLaunchEvents({path});
+        auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+        if (window)
+            QApplication::setActiveWindow(window);
+        return window;
+    }
+
     // The Edit menu's enabled items, as the user finds them on opening it.
     static QStringList enabledEditItems()
     {
@@ -185,12 +197,8 @@ protected:
 
 TEST_F(MainWindowMenusTest, TheEditMenuFollowsThePageAndCtrlASelectsEveryRegisterRow)
 {
-    const QString path = givenFile();
-    App::ResetState();
-    RunLaunchEvents({path});
-    auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    MainWindow *window = openGivenFile();
     ASSERT_NE(window, nullptr);
-    QApplication::setActiveWindow(window);
     ASSERT_EQ(MenuBinding::FrontWindow(), window);
 
     // Find is the application's; the window adds what its page offers.
@@ -272,12 +280,8 @@ QStringList expectedItems(const char *page)
 // The whole menu bar, page by page, with the main window in front.
 TEST_F(MainWindowMenusTest, EveryMenuItemFollowsThePageItIsChosenOn)
 {
-    const QString path = givenFile();
-    App::ResetState();
-    RunLaunchEvents({path});
-    auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    MainWindow *window = openGivenFile();
     ASSERT_NE(window, nullptr);
-    QApplication::setActiveWindow(window);
 
     EXPECT_EQ(enabledMenuItems(), expectedItems("FileImportCsv FilePrint"));
     window->SwitchPage(MainWindow::PageToolsAndReports, -1);
@@ -359,12 +363,8 @@ TEST_F(MainWindowMenusTest, EveryOfferedCommandDoesSomething)
     });
     Calculator::SetStarter([&calculators](const QString &) { return ++calculators > 0; });
 
-    const QString path = givenFile();
-    App::ResetState();
-    RunLaunchEvents({path});
-    auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    MainWindow *window = openGivenFile();
     ASSERT_NE(window, nullptr);
-    QApplication::setActiveWindow(window);
 
     ScriptedInteraction &ui = user.ui;
     const auto observe = [&] {
@@ -468,12 +468,8 @@ TEST_F(MainWindowMenusTest, EveryOfferedCommandDoesSomething)
 TEST_F(MainWindowMenusTest, QuittingWithATransactionBeingEnteredAsksFirst)
 {
     TransactionEntry::RegisterEditors();
-    const QString path = givenFile();
-    App::ResetState();
-    RunLaunchEvents({path});
-    auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    MainWindow *window = openGivenFile();
     ASSERT_NE(window, nullptr);
-    QApplication::setActiveWindow(window);
     window->SwitchPage(MainWindow::PageRegister, checking);
 
     bool formSeen = false;
@@ -542,12 +538,8 @@ private:
 // register takes Ctrl+A right after.
 TEST_F(MainWindowMenusTest, ModalWindowsCloseFromTheKeyboardAndTheRegisterGetsItBack)
 {
-    const QString path = givenFile();
-    App::ResetState();
-    RunLaunchEvents({path});
-    auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    MainWindow *window = openGivenFile();
     ASSERT_NE(window, nullptr);
-    QApplication::setActiveWindow(window);
     window->SwitchPage(MainWindow::PageRegister, checking);
     RegisterListBox *list = window->RegisterList();
     ASSERT_EQ(list->RowCount(), 3);
@@ -594,12 +586,8 @@ TEST_F(MainWindowMenusTest, ModalWindowsCloseFromTheKeyboardAndTheRegisterGetsIt
 // of the window's own would cancel each other out.
 TEST_F(MainWindowMenusTest, OneCtrlPPrintsTheFindWindowInFront)
 {
-    const QString path = givenFile();
-    App::ResetState();
-    RunLaunchEvents({path});
-    auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    MainWindow *window = openGivenFile();
     ASSERT_NE(window, nullptr);
-    QApplication::setActiveWindow(window);
     MenuBinding::UpdateMenus();
     ASSERT_TRUE(MenuBinding::Run(QStringLiteral("EditFind")));
     FindWindow *find = nullptr;
@@ -669,12 +657,8 @@ QMultiMap<QChar, QString> accessKeys(QWidget *window)
 // its control (or menu) at the first press, on every page.
 TEST_F(MainWindowMenusTest, NoTwoVisibleControlsShareAnAccessKeyOnAnyPage)
 {
-    const QString path = givenFile();
-    App::ResetState();
-    RunLaunchEvents({path});
-    auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+    MainWindow *window = openGivenFile();
     ASSERT_NE(window, nullptr);
-    QApplication::setActiveWindow(window);
     struct Case
     {
         const char *name;
