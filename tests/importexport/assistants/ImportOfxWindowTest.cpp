@@ -226,7 +226,9 @@ TEST_F(ImportOfxWindowTest, TheKeyboardAloneLeadsThroughTheAssistant)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(page(), ImportOfxWindow::ProgressPage);
     EXPECT_EQ(chooserShown, 1);
-    EXPECT_EQ(QApplication::focusWidget(), window.Buttons()->CancelButton());
+    // Where the import took long enough to show its progress window, the
+    // assistant takes the keyboard back once that window has gone.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == window.Buttons()->CancelButton(); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_FALSE(window.isVisible());
 }
