@@ -166,9 +166,15 @@ int ContentsList::AddChildRow(int folderRow, const QString &caption, const QVari
     SetRowTag(at, tag);
     SetCellTag(at, 0, picture);
     // A saved report has no balance: its name may take the whole width.
-    if (ContentsListRowTag::Text(tag).startsWith(QStringLiteral("report;")) && ColumnCount() > 1)
-        setSpan(at, 0, 1, ColumnCount());
+    if (ContentsListRowTag::Text(tag).startsWith(QStringLiteral("report;")))
+        SpanWholeWidth(at);
     return at;
+}
+
+void ContentsList::SpanWholeWidth(int row)
+{
+    if (ColumnCount() > 1)
+        setSpan(row, 0, 1, ColumnCount());
 }
 
 void ContentsList::SetCellUnderlined(int row, int column, bool underlined)

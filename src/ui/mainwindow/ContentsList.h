@@ -54,6 +54,8 @@ public:
     int AddContentsRow(const QString &caption, const QVariant &tag, const QString &picture, bool folder);
     // A plain row as the last child of the folder at folderRow; returns its index.
     int AddChildRow(int folderRow, const QString &caption, const QVariant &tag, const QString &picture);
+    // A row that never shows a balance lets its caption take the whole width.
+    void SpanWholeWidth(int row);
     QString RowPicture(int row) const;
     // Underlined cell text (the folder totals), on top of the cell's bold and italic.
     void SetCellUnderlined(int row, int column, bool underlined);

@@ -194,16 +194,19 @@ void Sidebar::PopulateContentsList()
     m_list.SetRelativeColumnWidths(QStringLiteral("65%,35%"));
     m_list.DeleteAllRows();
 
-    m_list.AddContentsRow(QStringLiteral("Overview"), ContentsListRowTag::Page(1), QStringLiteral("overview_16.png"),
-                          false);
-    m_list.AddContentsRow(QStringLiteral("Configuration"), ContentsListRowTag::Page(3),
-                          QStringLiteral("configuration_16.png"), false);
+    // The pages and the reports folder show no balance, so their captions
+    // take the whole width however wide the balances make their column.
+    m_list.SpanWholeWidth(m_list.AddContentsRow(QStringLiteral("Overview"), ContentsListRowTag::Page(1),
+                                                QStringLiteral("overview_16.png"), false));
+    m_list.SpanWholeWidth(m_list.AddContentsRow(QStringLiteral("Configuration"), ContentsListRowTag::Page(3),
+                                                QStringLiteral("configuration_16.png"), false));
 
     RecordSetPtr reports = savedReports(db, QStringLiteral("SELECT ID FROM SavedReports ORDER BY UPPER(Name)"));
     const bool haveReports = reports && !reports->eof();
     reports.reset();
     const int reportsRow = m_list.AddContentsRow(kReports, ContentsListRowTag::Folder(2),
                                                  QStringLiteral("tools_and_reports_16.png"), haveReports);
+    m_list.SpanWholeWidth(reportsRow);
     if (haveReports)
         m_list.SetExpanded(reportsRow, Preferences::ReportsExpanded);
 

@@ -77,7 +77,10 @@ TEST_F(SidebarFile, RowsFoldersAndTagsWithDefaultOpenStates)
     EXPECT_EQ(balances.value(h.carLoan), Money::fromWhole(-1200));
 }
 
-TEST_F(SidebarFile, SavedReportNamesTakeTheWholeWidthAndNoOtherRowDoes)
+// Rows that never show a balance (the pages, the reports folder and the
+// saved reports) let their captions take the whole width; account rows keep
+// their balance column.
+TEST_F(SidebarFile, RowsWithoutABalanceTakeTheWholeWidth)
 {
     givenSavedReport(QStringLiteral("Spending by category, this year and last year"));
     Preferences::ReportsExpanded = true;
@@ -90,22 +93,23 @@ TEST_F(SidebarFile, SavedReportNamesTakeTheWholeWidthAndNoOtherRowDoes)
         }
         return spanned;
     };
+    const QStringList pages{QStringLiteral("Overview"), QStringLiteral("Configuration"), QStringLiteral("Reports")};
     const QStringList reports{QStringLiteral("alpha"), QStringLiteral("Loans"),
                               QStringLiteral("Spending by category, this year and last year")};
-    EXPECT_EQ(spannedRows(), reports);
+    EXPECT_EQ(spannedRows(), pages + reports);
     const int longest = rowOf(reports.last());
     EXPECT_EQ(list.visualRect(list.model()->index(longest, 0)).width(), list.columnWidth(0) + list.columnWidth(1));
 
     // Folders closing and opening above and below, and a rebuild, leave the
-    // spans with the report rows.
+    // spans with their rows.
     const int reportsRow = rowOf(QStringLiteral("Reports"));
     list.SetExpanded(reportsRow, false);
-    EXPECT_TRUE(spannedRows().isEmpty());
+    EXPECT_EQ(spannedRows(), pages);
     list.SetExpanded(rowOf(QStringLiteral("Closed")), true);
     list.SetExpanded(reportsRow, true);
-    EXPECT_EQ(spannedRows(), reports);
+    EXPECT_EQ(spannedRows(), pages + reports);
     sidebar->PopulateContentsList();
-    EXPECT_EQ(spannedRows(), reports);
+    EXPECT_EQ(spannedRows(), pages + reports);
 }
 
 TEST_F(SidebarFile, BalancesInOwnCurrencyAndTotalsInBaseCurrency)
