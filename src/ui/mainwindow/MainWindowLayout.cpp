@@ -202,9 +202,13 @@ void MainWindow::_CreateControls0()
         auto *push = make<QPushButton>(c, welcome, button.name, {238, button.top, 350, 22}, L | T);
         push->setText(QString::fromUtf8(button.caption));
         push->setToolTip(QString::fromUtf8(button.help));
-        push->setFocusPolicy(Qt::ClickFocus);
         *button.member = push;
     }
+    // Tab walks the buttons from the top down, as they stand.
+    QWidget::setTabOrder(m_SetupButton, m_DemoButton);
+    QWidget::setTabOrder(m_DemoButton, m_OpenButton);
+    QWidget::setTabOrder(m_OpenButton, m_RestoreButton);
+    QWidget::setTabOrder(m_RestoreButton, m_UserGuideButton);
     connect(m_DemoButton, &QPushButton::clicked, this, [this] { DemoButton_Action(); });
     connect(m_UserGuideButton, &QPushButton::clicked, this, [this] { UserGuideButton_Action(); });
     connect(m_SetupButton, &QPushButton::clicked, this, [] { UIHelpers::OpenWizardWindow(); });

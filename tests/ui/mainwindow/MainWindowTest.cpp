@@ -259,6 +259,26 @@ TEST_F(MainWindowTest, TheWindowKeepsItsPlaceAndComesBackOntoTheScreen)
 // Shown and placed (by the window manager, where there is one), the window
 // opens at every start where it was when it closed: the place kept is the
 // frame's, and so is the place restored.
+// Without a data file the welcome page's buttons are the whole window:
+// Tab reaches each of them, top down, and Return presses the one it reached.
+TEST_F(MainWindowTest, TabWalksTheWelcomeButtonsFromTheTopDown)
+{
+    ScopedScriptedInteraction user;
+    window = new MainWindow();
+    window->show();
+    window->SwitchPage(MainWindow::PageWelcome, -1);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QStringList reached{QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()};
+    for (int press = 0; press < 5; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(reached, (QStringList{QStringLiteral("SetupButton"), QStringLiteral("DemoButton"),
+                                    QStringLiteral("OpenButton"), QStringLiteral("RestoreButton"),
+                                    QStringLiteral("UserGuideButton"), QStringLiteral("SetupButton")}));
+}
+
 TEST_F(MainWindowTest, TheShownWindowOpensWhereItClosedAtEveryStart)
 {
     ScopedScriptedInteraction user;
