@@ -165,9 +165,6 @@ int ContentsList::AddChildRow(int folderRow, const QString &caption, const QVari
     InsertRow(at, {caption}, indent + 1, false);
     SetRowTag(at, tag);
     SetCellTag(at, 0, picture);
-    // A saved report has no balance: its name may take the whole width.
-    if (ContentsListRowTag::Text(tag).startsWith(QStringLiteral("report;")))
-        SpanWholeWidth(at);
     return at;
 }
 

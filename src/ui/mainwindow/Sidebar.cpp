@@ -259,9 +259,11 @@ void Sidebar::ContentsList_ExpandRow(int row)
     if (caption == kReports) {
         RecordSetPtr rs = savedReports(db, QStringLiteral("SELECT ID, Name FROM SavedReports ORDER BY UPPER(Name)"));
         for (; rs && !rs->eof(); rs->moveNext()) {
-            m_list.AddChildRow(row, rs->field(QStringLiteral("Name")).stringValue(),
-                               ContentsListRowTag::Report(rs->field(QStringLiteral("ID")).integerValue()),
-                               QStringLiteral("doc_16.png"));
+            // A saved report has no balance either.
+            m_list.SpanWholeWidth(
+                m_list.AddChildRow(row, rs->field(QStringLiteral("Name")).stringValue(),
+                                   ContentsListRowTag::Report(rs->field(QStringLiteral("ID")).integerValue()),
+                                   QStringLiteral("doc_16.png")));
         }
     } else {
         RecordSetPtr rs;
