@@ -218,6 +218,11 @@ QSslConfiguration verifyingTls()
     return tls;
 }
 
+QString answerTooLargeText(qint64 maxBytes)
+{
+    return QStringLiteral("The answer is too large (more than %1 MB).").arg(maxBytes / (1024 * 1024));
+}
+
 // Waits for the reply, within the deadline, and turns it into an exchange;
 // an answer past maxBytes is aborted and refused. peer names the other side in
 // the error texts.
@@ -262,7 +267,7 @@ Exchange finishReply(QNetworkReply *reply, QEventLoop &loop, qint64 maxBytes, in
         result.error = QStringLiteral("%1 did not answer within %2 seconds.").arg(peer).arg(timeoutSeconds);
     } else if (tooLarge) {
         result.code = ErrorAnswerTooLarge;
-        result.error = QStringLiteral("The answer is too large (more than %1 MB).").arg(maxBytes / (1024 * 1024));
+        result.error = answerTooLargeText(maxBytes);
     } else if (error == QNetworkReply::SslHandshakeFailedError) {
         result.code = ErrorCertificate;
         result.error = QStringLiteral("The server's certificate was rejected: %1").arg(reply->errorString());
@@ -280,7 +285,7 @@ Exchange finishReply(QNetworkReply *reply, QEventLoop &loop, qint64 maxBytes, in
         if (result.body.size() > maxBytes) {
             result = Exchange();
             result.code = ErrorAnswerTooLarge;
-            result.error = QStringLiteral("The answer is too large (more than %1 MB).").arg(maxBytes / (1024 * 1024));
+            result.error = answerTooLargeText(maxBytes);
         }
     }
     delete reply;
@@ -313,6 +318,8 @@ private:
     bool takeHead();
     bool takeBody();
     void finish(int code, const QString &error = {});
+    // Fails the exchange for an answer past kMaxAnswerBytes; always false.
+    bool refuseTooLarge();
 
     QUrl m_address;
     QByteArray m_request;
@@ -369,6 +376,13 @@ void OnePost::finish(int code, const QString &error)
         m_loop->quit();
 }
 
+bool OnePost::refuseTooLarge()
+{
+    finish(ErrorAnswerTooLarge, QStringLiteral("The answer of the financial institution is too large (more than %1 MB).")
+                                    .arg(kMaxAnswerBytes / (1024 * 1024)));
+    return false;
+}
+
 bool OnePost::takeHead()
 {
     for (;;) {
@@ -420,12 +434,8 @@ bool OnePost::takeHead()
                                         .arg(m_status));
             return false;
         }
-        if (m_contentLength > kMaxAnswerBytes) {
-            finish(ErrorAnswerTooLarge, QStringLiteral("The answer of the financial institution is too large (more "
-                                                       "than %1 MB).")
-                                            .arg(kMaxAnswerBytes / (1024 * 1024)));
-            return false;
-        }
+        if (m_contentLength > kMaxAnswerBytes)
+            return refuseTooLarge();
         if (m_contentLength > 0)
             m_body.reserve(m_contentLength);
         return true;
@@ -434,19 +444,13 @@ bool OnePost::takeHead()
 
 bool OnePost::takeBody()
 {
-    const auto tooLarge = [this] {
-        finish(ErrorAnswerTooLarge, QStringLiteral("The answer of the financial institution is too large (more than "
-                                                   "%1 MB).")
-                                        .arg(kMaxAnswerBytes / (1024 * 1024)));
-        return false;
-    };
     if (!m_chunked) {
         const qint64 room = m_contentLength >= 0 ? m_contentLength - m_body.size() : kMaxAnswerBytes + 1 - m_body.size();
         const qint64 take = std::min<qint64>(room, m_pending.size());
         m_body.append(m_pending.constData(), take);
         m_pending.clear();
         if (m_body.size() > kMaxAnswerBytes)
-            return tooLarge();
+            return refuseTooLarge();
         if (m_contentLength >= 0 && m_body.size() == m_contentLength) {
             finish(NoError);
             return false;
@@ -486,7 +490,7 @@ bool OnePost::takeBody()
                 continue;
             }
             if (size > kMaxAnswerBytes - m_body.size())
-                return tooLarge();
+                return refuseTooLarge();
             m_chunkLeft = size;
         }
         if (m_chunkLeft > 0) {
