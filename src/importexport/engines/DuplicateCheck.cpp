@@ -98,32 +98,24 @@ const std::vector<int> *positionsOf(const QHash<Key, std::vector<int>> &index, c
     return it == index.cend() ? nullptr : &it.value();
 }
 
-int firstMatch(const Side &side, const std::vector<int> *positions, const NewRow &row, int newId,
-               const QSet<int> &snapshot, const QDate &from)
+// The first row of a position list, -1 for none. The index keys hold the
+// amount and the date (or number), and the import's own rows were left out
+// when the side was read, so every row listed is a match.
+int firstMatch(const Side &side, const std::vector<int> *positions)
 {
-    if (!positions)
+    if (!positions || positions->empty())
         return -1;
-    for (int position : *positions) {
-        const Candidate &c = side.rows[static_cast<size_t>(position)];
-        if (c.id == newId || snapshot.contains(c.id))
-            continue;
-        if (from.isValid() && (!c.date.isValid() || c.date < from || c.date > row.date))
-            continue;
-        if (c.amount == row.amount)
-            return c.id;
-    }
-    return -1;
+    return side.rows[static_cast<size_t>(positions->front())].id;
 }
 
-int dateWindowMatch(const Side &side, const NewRow &row, int newId, const QSet<int> &snapshot)
+int dateWindowMatch(const Side &side, const NewRow &row)
 {
     // The window covers eight days. The nearest day wins (the same day
     // first), so the original that is marked cleared is the one the bank's
     // row most likely is; within a day the row stored first wins.
     const QDate from = row.date.addDays(-7);
     for (QDate day = row.date; day >= from; day = day.addDays(-1)) {
-        const int id = firstMatch(side, positionsOf(side.byDate, std::pair{day.toJulianDay(), row.amount.raw()}), row,
-                                  newId, snapshot, from);
+        const int id = firstMatch(side, positionsOf(side.byDate, std::pair{day.toJulianDay(), row.amount.raw()}));
         if (id != -1)
             return id;
     }
@@ -182,15 +174,14 @@ void CheckForDuplicates(QList<int> &newIds, QList<int> &originalIds, int account
         if (row.found && row.date.isValid()) {
             if (row.number != QLatin1String("0")) {
                 const std::pair numberKey{row.number, row.amount.raw()};
-                original = firstMatch(own, positionsOf(own.byNumber, numberKey), row, newId, snapshot, QDate());
+                original = firstMatch(own, positionsOf(own.byNumber, numberKey));
                 if (original == -1)
-                    original = firstMatch(transfers, positionsOf(transfers.byNumber, numberKey), row, newId,
-                                          snapshot, QDate());
+                    original = firstMatch(transfers, positionsOf(transfers.byNumber, numberKey));
             }
             if (original == -1)
-                original = dateWindowMatch(own, row, newId, snapshot);
+                original = dateWindowMatch(own, row);
             if (original == -1)
-                original = dateWindowMatch(transfers, row, newId, snapshot);
+                original = dateWindowMatch(transfers, row);
         }
         if (original != -1) {
             kept << newId;

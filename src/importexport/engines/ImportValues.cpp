@@ -67,6 +67,16 @@ int monthFromName(const QString &word)
     return 0;
 }
 
+// Eight digits without separators: year, month and day, or day, month and
+// year. packed keeps the run when asked to.
+DateNumbers splitPacked(const QString &run, bool yearFirst, bool keepRun)
+{
+    const QString packed = keepRun ? run : QString();
+    if (yearFirst)
+        return DateNumbers{run.left(4).toInt(), run.mid(4, 2).toInt(), run.mid(6, 2).toInt(), packed};
+    return DateNumbers{run.left(2).toInt(), run.mid(2, 2).toInt(), run.mid(4, 4).toInt(), packed};
+}
+
 } // namespace
 
 QChar DecideDecimalMark(const QStringList &values, QChar fallback, int *conflictIndex)
@@ -180,9 +190,7 @@ std::optional<DateNumbers> ReadDateNumbers(const QString &text)
     }
     if (numbers.size() == 1 && digitRuns.front().size() == 8) {
         const QString run = digitRuns.front();
-        if (run.startsWith(QStringLiteral("19")) || run.startsWith(QStringLiteral("20")))
-            return DateNumbers{run.left(4).toInt(), run.mid(4, 2).toInt(), run.mid(6, 2).toInt(), run};
-        return DateNumbers{run.left(2).toInt(), run.mid(2, 2).toInt(), run.mid(4, 4).toInt(), run};
+        return splitPacked(run, run.startsWith(QStringLiteral("19")) || run.startsWith(QStringLiteral("20")), true);
     }
     if (numbers.size() < 3)
         return std::nullopt;
@@ -204,14 +212,8 @@ QDate DateFromNumbers(const DateNumbers &numbers, const QString &tag)
 {
     if (numbers.packed.size() == 8) {
         // Without separators the order alone tells which digits are which.
-        const QString &run = numbers.packed;
         const bool yearFirst = tag.compare(kTagYearMonthDay, Qt::CaseInsensitive) == 0;
-        DateNumbers split;
-        if (yearFirst)
-            split = DateNumbers{run.left(4).toInt(), run.mid(4, 2).toInt(), run.mid(6, 2).toInt(), QString()};
-        else
-            split = DateNumbers{run.left(2).toInt(), run.mid(2, 2).toInt(), run.mid(4, 4).toInt(), QString()};
-        return DateFromNumbers(split, tag);
+        return DateFromNumbers(splitPacked(numbers.packed, yearFirst, false), tag);
     }
     int year = 0;
     int month = 0;
