@@ -134,14 +134,16 @@ bool App::Event_UnhandledException(const std::exception *exception)
 
 // ---- error window ----
 
-void App::ShowError(const QString &message, int code, const QString &location)
+void App::ShowError(const QString &message, int code, const QString &location, const QString &statement)
 {
     Interaction::ErrorInfo info;
     info.message = message;
     info.code = code;
     info.location = location;
     info.errorText = ErrorReport::errorText(message, code);
-    info.report = ErrorReport::build(message, code, location, GetVersion(), GetOSVersion());
+    info.report = statement.isEmpty()
+        ? ErrorReport::build(message, code, location, GetVersion(), GetOSVersion())
+        : ErrorReport::buildWithStatement(message, code, location, GetVersion(), GetOSVersion(), statement);
     Interaction &ui = Interaction::current();
     ui.setWaitCursor(false);
     ui.beep();

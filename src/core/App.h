@@ -107,8 +107,10 @@ public:
     // ---- services ----
 
     // Shows the modal error window with the message, its code and a report
-    // naming the location; returns when the user has closed it. Never throws.
-    static void ShowError(const QString &message, int code, const QString &location);
+    // naming the location (and the statement, when given); returns when the
+    // user has closed it. Never throws.
+    static void ShowError(const QString &message, int code, const QString &location,
+                          const QString &statement = QString());
 
     // Folders. Each answers an absolute path, or empty for "nothing"; a folder
     // that cannot be created makes the answer fall back one step up its chain.

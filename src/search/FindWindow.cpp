@@ -372,9 +372,12 @@ void FindWindow::OkCancelButtonsContainer1_OkAction()
         m_list->EndUpdate();
         // The amounts show whole at any text size.
         QString widest;
+        int widestWidth = m_list->TextFitWidth(widest);
         for (const TransactionSearch::Row &row : result.rows) {
-            if (m_list->TextFitWidth(row.amountText) > m_list->TextFitWidth(widest))
+            if (const int width = m_list->TextFitWidth(row.amountText); width > widestWidth) {
                 widest = row.amountText;
+                widestWidth = width;
+            }
         }
         m_list->FitColumnsToText({4}, widest);
         m_totalText->setText(QStringLiteral("Total: ") +

@@ -2,7 +2,6 @@
 
 #include "core/App.h"
 #include "core/ErrorReport.h"
-#include "core/Interaction.h"
 #include "store/DatabaseException.h"
 
 namespace FailSafe {
@@ -20,17 +19,7 @@ void ReportAndThrow(const sqldb::Database &db, const QString &head, const QStrin
     // for every file) goes into the report only.
     if (const QString table = ErrorReport::tableOfStatement(statement); !table.isEmpty())
         message += eol + QStringLiteral("Table: ") + table;
-    Interaction::ErrorInfo info;
-    info.message = message;
-    info.code = db.errorCode();
-    info.location = location;
-    info.errorText = ErrorReport::errorText(message, info.code);
-    info.report = ErrorReport::buildWithStatement(message, info.code, location, App::GetVersion(),
-                                                  App::GetOSVersion(), statement);
-    Interaction &ui = Interaction::current();
-    ui.setWaitCursor(false);
-    ui.beep();
-    ui.showError(info);
+    App::ShowError(message, db.errorCode(), location, statement);
     throw DatabaseException(db, statement);
 }
 
