@@ -489,11 +489,12 @@ void MainWindow::DoResize()
         m_ImportFilterBox->move(m_ImportFilterBox->x(), m_PayeeBox->y() + m_PayeeBox->height());
         mOldHeight = panelHeight;
     }
+    RectangleControl *reminders = mOverviewControls.RemindersRect;
     if (panelWidth != mOldWidth) {
         const int d = static_cast<int>((panelWidth - mOldWidth) / 2.0);
-        for (RectangleControl *rect : {m_NetWorthRect, m_ExpensesRect, m_RemindersRect})
+        for (RectangleControl *rect : {m_NetWorthRect, m_ExpensesRect, reminders})
             rect->resize(rect->width() + d, rect->height());
-        m_RemindersRect->move(m_RemindersRect->x() + d, m_RemindersRect->y());
+        reminders->move(reminders->x() + d, reminders->y());
         for (QGroupBox *box : {m_AccountBox, m_CategoryBox, m_ReminderBox, m_BudgetBox, m_PayeeBox, m_NumberItemBox,
                                m_ImportFilterBox})
             box->resize(box->width() + d, box->height());
@@ -502,7 +503,7 @@ void MainWindow::DoResize()
         mOldWidth = panelWidth;
     }
     for (QWidget *moved : {static_cast<QWidget *>(m_NetWorthRect), static_cast<QWidget *>(m_ExpensesRect),
-                           static_cast<QWidget *>(m_RemindersRect), static_cast<QWidget *>(m_AccountBox),
+                           static_cast<QWidget *>(reminders), static_cast<QWidget *>(m_AccountBox),
                            static_cast<QWidget *>(m_CategoryBox), static_cast<QWidget *>(m_ReminderBox),
                            static_cast<QWidget *>(m_BudgetBox), static_cast<QWidget *>(m_PayeeBox),
                            static_cast<QWidget *>(m_NumberItemBox), static_cast<QWidget *>(m_ImportFilterBox)}) {
