@@ -148,6 +148,24 @@ std::function<bool()> ProgressWindow::CancelCheck()
     return [window = QPointer<ProgressWindow>(this)] { return window && window->CancelRequested(); };
 }
 
+ProgressWindow::WaitingExchange::WaitingExchange(ProgressWindow &window, const std::function<void()> &abort)
+{
+    if (window.WasCancelled())
+        abort();
+    m_abort = QObject::connect(&window, &ProgressWindow::Cancelled, &window, abort);
+    m_listen.setInterval(50);
+    // CancelRequested lets the pending input through to the window; its
+    // Cancel then ends the exchange through the connection above.
+    QObject::connect(&m_listen, &QTimer::timeout, &window, [&window] { window.CancelRequested(); });
+    m_listen.start();
+}
+
+ProgressWindow::WaitingExchange::~WaitingExchange()
+{
+    m_listen.stop();
+    QObject::disconnect(m_abort);
+}
+
 void ProgressWindow::reject()
 {
     if (m_cancelled)
