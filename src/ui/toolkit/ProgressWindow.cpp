@@ -59,8 +59,6 @@ ProgressWindow::ProgressWindow(const QString &label, QWidget *parent)
     setObjectName(QStringLiteral("ProgressWindow"));
     setWindowTitle(parent && !parent->window()->windowTitle().isEmpty() ? parent->window()->windowTitle()
                                                                        : QApplication::applicationName());
-    // Over every other window of the program: the work holds them all.
-    setWindowModality(Qt::ApplicationModal);
     m_label->setObjectName(QStringLiteral("ProgressLabel"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
@@ -217,5 +215,17 @@ bool ProgressWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (isUserInput(event) && !TakesInput(watched))
         return true;
+    // A window shut out that becomes active (a question of the work closed
+    // and gave the keyboard back to it) hands the keyboard on to this window,
+    // whose Escape ends the work.
+    if (event->type() == QEvent::WindowActivate && isVisible() && !TakesInput(watched)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible() && !isActiveWindow())
+                    activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
     return QDialog::eventFilter(watched, event);
 }

@@ -22,7 +22,8 @@ class QPushButton;
 // Create it on the stack around the work. It shows itself only once the work
 // has lasted kShowDelayMs, so quick work shows nothing. For its whole life
 // the program's other windows take no input (keys, clicks, shortcuts, the
-// close button are dropped before they reach them), so a second change can
+// close button are dropped before they reach them, and one that becomes
+// active hands the keyboard on to the progress window), so a second change can
 // never start under the first; windows that the work itself opens later (a
 // question, an error report) are answered as usual. The yields of the work
 // (EventYield) let input through for as long as the window lives, so its

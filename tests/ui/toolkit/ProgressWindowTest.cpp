@@ -65,6 +65,23 @@ TEST(ProgressWindowTest, OnlyTheProgressWindowAndWindowsOpenedByTheWorkTakeInput
     EXPECT_EQ(before.text(), QStringLiteral("ab"));
 }
 
+TEST(ProgressWindowTest, TheWindowOfTheWorkGivesTheKeyboardOnToTheProgressWindowWhoseEscapeEndsTheWork)
+{
+    QLineEdit owner;
+    owner.show();
+    ProgressWindow progress(QStringLiteral("Working..."), &owner);
+    work(progress, ProgressWindow::kShowDelayMs + 200);
+    ASSERT_TRUE(progress.isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&progress));
+    // As when a question of the work closes and hands the keyboard back.
+    owner.activateWindow();
+    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.isActiveWindow(); }, 1000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(progress.WasCancelled());
+    EXPECT_EQ(owner.text(), QString());
+}
+
 TEST(ProgressWindowTest, CancelAndEscapeEndTheWorkAndQuickWorkShowsNothing)
 {
     for (const bool escape : {false, true}) {
