@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
+#include "platform/screen/ScreenPlace.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
@@ -20,7 +21,6 @@
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/SearchFieldContainer.h"
 #include "ui/toolkit/ThemedListBox.h"
-#include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -128,7 +128,9 @@ void MainWindow::Event_Open()
         move(Preferences::X, y());
     if (Preferences::Y != Preferences::NotStored)
         move(x(), Preferences::Y);
-    KeepOnScreen();
+    // Damaged settings may hold any size: never below the window's minimum.
+    resize(std::max(width(), std::max(minimumWidth(), 64)), std::max(height(), std::max(minimumHeight(), 64)));
+    ScreenPlace::KeepOnScreen(this);
     // The stored place is the frame's corner. A window already on the screen
     // whose frame the window manager has not told yet would put its inside
     // there instead, and creep up by a title bar at every start: the window
@@ -143,13 +145,6 @@ void MainWindow::Event_Open()
     SwitchPage(-1, -1);
     if (Preferences::Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void MainWindow::KeepOnScreen()
-{
-    // Damaged settings may hold any size: never below the window's minimum.
-    resize(std::max(width(), std::max(minimumWidth(), 64)), std::max(height(), std::max(minimumHeight(), 64)));
-    UIHelpers::KeepOnScreen(this);
 }
 
 void MainWindow::InitiateWindow()

@@ -289,8 +289,6 @@ private:
     void DoResize();
     void MainWindowSplitter_Open();
     void MainWindowSplitter_SplitterMoved();
-    // Brings a restored window back onto a screen, at least its minimum size.
-    void KeepOnScreen();
     // Wires the register page's list, buttons and timer.
     void ConnectRegisterPage();
 
