@@ -105,6 +105,11 @@ public:
     // Sidebar balances by account id, filled while the sidebar is built; null
     // until the window has opened.
     std::unique_ptr<QHash<int, Money>> mAccountBalanceDict;
+    // After a write outside the register (an import, a download, a recorded
+    // reminder): reads the current balances of the listed accounts into the
+    // main window's mAccountBalanceDict, in one grouped read. Nothing without
+    // the main window or before it has opened.
+    static void StoreAccountBalances(AppDatabase &db, const QList<int> &accountIds);
     // The report on show was opened from the overview's budget list.
     bool mBackToOverview = false;
 
