@@ -18,6 +18,29 @@ constexpr double kLargestAmount = [] {
     return bound;
 }();
 
+// The record fields a letter fills. A value that is read later (an amount)
+// keeps its text as written and its line, which a refusal of it names; the
+// other texts are kept trimmed.
+struct RecordField
+{
+    char16_t letter;
+    QString Record::*text;
+    int Record::*line; // none for a plain text
+};
+
+constexpr RecordField kRecordFields[] = {
+    {u'T', &Record::amountText, &Record::amountLine},
+    {u'U', &Record::otherAmountText, &Record::otherAmountLine},
+    {u'I', &Record::priceText, &Record::priceLine},
+    {u'Q', &Record::quantityText, &Record::quantityLine},
+    {u'O', &Record::commissionText, &Record::commissionLine},
+    {u'N', &Record::number, nullptr},
+    {u'P', &Record::payee, nullptr},
+    {u'M', &Record::memo, nullptr},
+    {u'L', &Record::category, nullptr},
+    {u'Y', &Record::security, nullptr},
+};
+
 class Reader
 {
 public:
@@ -201,43 +224,8 @@ private:
             m_record.dateText = value;
             m_record.dateLine = number;
             break;
-        case u'T':
-            r.amountText = value;
-            r.amountLine = number;
-            break;
-        case u'U':
-            r.otherAmountText = value;
-            r.otherAmountLine = number;
-            break;
         case u'C':
             r.cleared = true;
-            break;
-        case u'N':
-            r.number = value.trimmed();
-            break;
-        case u'P':
-            r.payee = value.trimmed();
-            break;
-        case u'M':
-            r.memo = value.trimmed();
-            break;
-        case u'L':
-            r.category = value.trimmed();
-            break;
-        case u'Y':
-            r.security = value.trimmed();
-            break;
-        case u'I':
-            r.priceText = value;
-            r.priceLine = number;
-            break;
-        case u'Q':
-            r.quantityText = value;
-            r.quantityLine = number;
-            break;
-        case u'O':
-            r.commissionText = value;
-            r.commissionLine = number;
             break;
         case u'S':
             // Read by the import, which knows the categories a "/" may belong to.
@@ -259,6 +247,17 @@ private:
             endRecord();
             break;
         default:
+            for (const RecordField &field : kRecordFields) {
+                if (letter == field.letter) {
+                    if (field.line) {
+                        r.*field.text = value;
+                        r.*field.line = number;
+                    } else {
+                        r.*field.text = value.trimmed();
+                    }
+                    break;
+                }
+            }
             break;
         }
     }
