@@ -291,7 +291,7 @@ public:
         int transferId = entry.transferName.isEmpty() ? -1 : TransferAccount(entry.transferName);
         if (transferId == entry.accountId)
             transferId = -1;
-        const bool cashOnly = entry.code == Withdrawal || entry.code == Deposit || entry.code == MiscIncome ||
+        const bool cashOnly = entry.code == CashWithdrawal || entry.code == CashDeposit || entry.code == MiscIncome ||
                               entry.code == MiscExpense;
         QVariant security;
         if (!cashOnly && !r.security.isEmpty())

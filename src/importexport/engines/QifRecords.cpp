@@ -479,15 +479,15 @@ std::optional<ActionWord> actionOfWord(const QString &word)
         w.insert(QStringLiteral("SHTSELL"), {ShortSell, Cash::Trade});
         for (const char *s : {"CVRSHRT", "CVRSHRTX"})
             w.insert(QString::fromLatin1(s), {CoverShort, Cash::Trade});
-        w.insert(QStringLiteral("CASH"), {Deposit, Cash::BySign});
+        w.insert(QStringLiteral("CASH"), {CashDeposit, Cash::BySign});
         for (const char *s : {"XIN", "CONTRIBX"})
-            w.insert(QString::fromLatin1(s), {Deposit, Cash::In});
+            w.insert(QString::fromLatin1(s), {CashDeposit, Cash::In});
         for (const char *s : {"XOUT", "WITHDRWX"})
-            w.insert(QString::fromLatin1(s), {Withdrawal, Cash::Out});
+            w.insert(QString::fromLatin1(s), {CashWithdrawal, Cash::Out});
         for (const char *s : {"INT", "INTX", "INTINC", "INTINCX", "MISCINC", "MISCINCX"})
-            w.insert(QString::fromLatin1(s), {Deposit, Cash::Income});
+            w.insert(QString::fromLatin1(s), {CashDeposit, Cash::Income});
         for (const char *s : {"MARGINT", "MARGINTX", "MISCEXP", "MISCEXPX"})
-            w.insert(QString::fromLatin1(s), {Withdrawal, Cash::Expense});
+            w.insert(QString::fromLatin1(s), {CashWithdrawal, Cash::Expense});
         return w;
     }();
     const auto it = words.constFind(word.trimmed().toUpper());
@@ -503,21 +503,21 @@ Signed signRecord(const ActionWord &action, Money amount, bool transfer)
     case Cash::SharesOnly:
         return {action.code, Money(), false};
     case Cash::In:
-        return {Deposit, magnitude, transfer};
+        return {CashDeposit, magnitude, transfer};
     case Cash::Out:
-        return {Withdrawal, -magnitude, transfer};
+        return {CashWithdrawal, -magnitude, transfer};
     case Cash::BySign:
-        return {amount.raw() > 0 ? Deposit : Withdrawal, amount, transfer};
+        return {amount.raw() > 0 ? CashDeposit : CashWithdrawal, amount, transfer};
     case Cash::Income:
         // Income paid straight into another account leaves this account's
         // cash as it was: the other account receives it.
         if (transfer)
             return {MiscIncome, -amount, true};
-        return {amount.raw() > 0 ? Deposit : Withdrawal, amount, false};
+        return {amount.raw() > 0 ? CashDeposit : CashWithdrawal, amount, false};
     case Cash::Expense:
         if (transfer)
             return {MiscExpense, magnitude, true};
-        return {Withdrawal, -magnitude, false};
+        return {CashWithdrawal, -magnitude, false};
     case Cash::Trade:
         break;
     }
