@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
+#include <cstring>
+
 namespace {
 
 class QifImportTest : public NewDataFile
@@ -114,6 +118,29 @@ TEST_F(QifImportTest, AccountListsStoreEveryRegisterWithTransfersOnce)
     exec(QStringLiteral("UPDATE Accounts SET Type = 4 WHERE Name = 'House'"));
     const auto again = run(kAccounts);
     ASSERT_EQ(again.outcome, QifImport::Result::Outcome::Imported);
+    EXPECT_EQ(count(QStringLiteral("Accounts")), accountsBefore);
+}
+
+// The check of each register against the account of its name and the
+// storing that finds or adds the accounts share one reading of them.
+TEST_F(QifImportTest, AnImportReadsTheDataFilesAccountsOnce)
+{
+    ASSERT_EQ(run(kAccounts).outcome, QifImport::Result::Outcome::Imported);
+    const int accountsBefore = count(QStringLiteral("Accounts"));
+    int reads = 0;
+    sqlite3_trace_v2(
+        db->handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void *reads, void *statement, void *) {
+            const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+            if (sql && std::strstr(sql, "SELECT ID, Name, LastFourDigits, Type FROM Accounts"))
+                ++*static_cast<int *>(reads);
+            return 0;
+        },
+        &reads);
+    const auto again = run(kAccounts);
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+    ASSERT_EQ(again.outcome, QifImport::Result::Outcome::Imported) << again.message.toStdString();
+    EXPECT_EQ(reads, 1);
     EXPECT_EQ(count(QStringLiteral("Accounts")), accountsBefore);
 }
 
