@@ -9,6 +9,7 @@
 #include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
+#include "store/DeferredIndexes.h"
 #include "store/EventYield.h"
 
 #include "core/Clock.h"
@@ -158,6 +159,9 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
     try {
         RowStore store(db, result.accountId, settings.bank, result.newTransactionIds);
         store.SetCategoryTotals(rows);
+        // The store has read what it needs; a file of many rows builds the
+        // indexes of its rows once at the end.
+        DeferredIndexes indexes(db, QStringLiteral("Transactions"), rows.size());
         const int total = static_cast<int>(rows.size());
         int stored = 0;
         for (const Row &row : rows) {
@@ -172,6 +176,7 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
                 return result;
             }
         }
+        indexes.BuildFailsafe();
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
         ImportLookups::RollBackAfterError(db);
