@@ -60,7 +60,7 @@ DeferredIndexes::DeferredIndexes(AppDatabase &db, const QString &table, qint64 r
         return;
     sqldb::KeptError kept(db);
     const qint64 held = rowsHeld(db, table);
-    if (held < 0 || rows * kTableShare < held)
+    if (held < 0 || rows < held)
         return;
     for (const OwnIndex &index : indexes) {
         if (!definedAs(db, index, table))
@@ -72,10 +72,13 @@ DeferredIndexes::DeferredIndexes(AppDatabase &db, const QString &table, qint64 r
     }
 }
 
-void DeferredIndexes::BuildFailsafe()
+void DeferredIndexes::BuildFailsafe(const std::function<void()> &between)
 {
     const QStringList dropped = m_dropped;
     m_dropped.clear();
-    for (const QString &statement : dropped)
-        m_db.SqlExecuteFailsafe(statement, false);
+    for (qsizetype i = 0; i < dropped.size(); ++i) {
+        if (i > 0 && between)
+            between();
+        m_db.SqlExecuteFailsafe(dropped.at(i), false);
+    }
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class AppDatabase;
 
 // Builds a table's indexes once after a large write instead of row by row.
@@ -11,8 +13,8 @@ class AppDatabase;
 // so the cost of every row grows with the table; building an index from the
 // stored rows sorts the keys once and writes its pages in order.
 //
-// When the rows a write is about to add are many beside those the table
-// holds, the program's own indexes of the table are dropped inside the
+// When a write is about to add at least as many rows as the table holds, the
+// program's own indexes of the table are dropped inside the
 // caller's transaction and built again by BuildFailsafe() before the commit.
 // A rollback (a failure, a Cancel) brings them back as they were, with the
 // rest of the file. Between the two, reads of the table find no index and
@@ -33,15 +35,17 @@ public:
     // Whether indexes were dropped and wait for BuildFailsafe().
     bool Deferred() const { return !m_dropped.isEmpty(); }
 
-    // Builds the dropped indexes again; call it before the commit. A failure
-    // has been shown and throws DatabaseException (the caller rolls back).
-    void BuildFailsafe();
+    // Builds the dropped indexes again; call it before the commit. between
+    // runs after each index but the last: a build of many rows takes a while,
+    // and the caller's progress window should stay alive. A failure has been
+    // shown and throws DatabaseException (the caller rolls back).
+    void BuildFailsafe(const std::function<void()> &between = {});
 
     // Below this many new rows keeping the indexes costs too little to matter.
+    // Above it, building them pays once the new rows are as many as the old:
+    // a build reads the whole table, while keeping them current costs most
+    // when a table is young (its new keys fall all over its indexes).
     static constexpr qint64 kMinRows = 2000;
-    // Building an index reads the whole table, so it pays when the new rows
-    // are at least this share (1/n) of the rows the table holds.
-    static constexpr qint64 kTableShare = 2;
 
 private:
     AppDatabase &m_db;

@@ -100,11 +100,11 @@ TEST_F(DeferredIndexesTest, IndexesStayWhereBuildingThemWouldNotPay)
     };
     const Case cases[] = {
         {"few rows", QStringLiteral("Splits"), DeferredIndexes::kMinRows - 1, true, 0},
-        {"few beside the table", QStringLiteral("Transactions"), 4999, true, 0},
-        {"no transaction", QStringLiteral("Transactions"), 5000, false, 0},
+        {"fewer than the table holds", QStringLiteral("Transactions"), 9999, true, 0},
+        {"no transaction", QStringLiteral("Transactions"), 10000, false, 0},
         {"a table without own indexes", QStringLiteral("Payees"), 100000, true, 0},
         // The file's own definition of TransactionsPayee is not the program's.
-        {"half the table", QStringLiteral("Transactions"), 5000, true, 2},
+        {"as many as the table holds", QStringLiteral("Transactions"), 10000, true, 2},
     };
     for (const Case &c : cases) {
         if (c.inTransaction)

@@ -176,7 +176,15 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
                 return result;
             }
         }
-        indexes.BuildFailsafe();
+        const bool building = indexes.Deferred();
+        indexes.BuildFailsafe([&yield] { yield(); });
+        // A Cancel pressed while the indexes were built takes everything back.
+        if (building && settings.cancelRequested && settings.cancelRequested()) {
+            db.RollbackTransactionFailsafe();
+            result.newTransactionIds.clear();
+            result.outcome = Result::Outcome::Cancelled;
+            return result;
+        }
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
         ImportLookups::RollBackAfterError(db);

@@ -535,7 +535,7 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
                 result.cancelled = true;
                 return result;
             }
-            indexes.BuildFailsafe();
+            indexes.BuildFailsafe([&yield] { yield(); });
             const QList<int> added = allIds.mid(before);
             auto received = std::find_if(result.accounts.begin(), result.accounts.end(),
                                          [&](const FileResult::Received &r) { return r.accountId == statement.accountId; });

@@ -758,8 +758,18 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                 return result;
             }
         }
-        transactionIndexes.BuildFailsafe();
-        splitIndexes.BuildFailsafe();
+        const bool building = transactionIndexes.Deferred() || splitIndexes.Deferred();
+        transactionIndexes.BuildFailsafe([&yield] { yield(); });
+        yield();
+        splitIndexes.BuildFailsafe([&yield] { yield(); });
+        // A Cancel pressed while the indexes were built takes everything back.
+        if (building && settings.cancelRequested && settings.cancelRequested()) {
+            db.RollbackTransactionFailsafe();
+            result.newTransactionIds.clear();
+            result.accountId = -1;
+            result.outcome = Result::Outcome::Cancelled;
+            return result;
+        }
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
         ImportLookups::RollBackAfterError(db);

@@ -561,29 +561,46 @@ TEST_F(CsvImportTest, AFileOfManyRowsLeavesTheFileWithItsIndexes)
                         .toLatin1();
         return file;
     };
+    enum class Cancel
+    {
+        Never,
+        WhileStoring,
+        WhileBuilding,
+    };
     struct Case
     {
         const char *name;
         QByteArray file;
-        bool cancel;
+        Cancel cancel;
         CsvImport::Result::Outcome outcome;
         int rowsAfter;
     };
     const Case cases[] = {
-        {"stored", rowsOf(3000, ""), false, CsvImport::Result::Outcome::Imported, 3000},
-        {"failed on the last row", rowsOf(3000, "boom"), false, CsvImport::Result::Outcome::DatabaseError, 3000},
-        {"cancelled", rowsOf(3000, ""), true, CsvImport::Result::Outcome::Cancelled, 3000},
-        {"stored again", rowsOf(3000, ""), false, CsvImport::Result::Outcome::Imported, 6000},
+        {"stored", rowsOf(3000, ""), Cancel::Never, CsvImport::Result::Outcome::Imported, 3000},
+        {"failed on the last row", rowsOf(3000, "boom"), Cancel::Never, CsvImport::Result::Outcome::DatabaseError,
+         3000},
+        {"cancelled while storing", rowsOf(3000, ""), Cancel::WhileStoring, CsvImport::Result::Outcome::Cancelled,
+         3000},
+        {"cancelled while building the indexes", rowsOf(3000, ""), Cancel::WhileBuilding,
+         CsvImport::Result::Outcome::Cancelled, 3000},
+        {"stored again", rowsOf(3000, ""), Cancel::Never, CsvImport::Result::Outcome::Imported, 6000},
+    };
+    const auto transactionIndexes = [this] {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                     "tbl_name = 'Transactions'"))
+            .toInt();
     };
     for (const Case &c : cases) {
         int indexesWhileStoring = -1;
         settings.progress = [&](int done, int) {
             if (done == 1)
-                indexesWhileStoring = scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = "
-                                                            "'index' AND tbl_name = 'Transactions'"))
-                                          .toInt();
+                indexesWhileStoring = transactionIndexes();
         };
-        settings.cancelRequested = [&] { return c.cancel && indexesWhileStoring != -1; };
+        settings.cancelRequested = [&] {
+            // Once the rows are stored the indexes are being built (or done).
+            return (c.cancel == Cancel::WhileStoring && indexesWhileStoring != -1) ||
+                   (c.cancel == Cancel::WhileBuilding && indexesWhileStoring != -1 && transactionIndexes() > 0);
+        };
         EXPECT_EQ(run(c.file).outcome, c.outcome) << c.name;
         EXPECT_EQ(indexesWhileStoring, 0) << c.name;
         EXPECT_EQ(indexes(), before) << c.name;

@@ -381,14 +381,22 @@ TEST_F(QifImportTest, AFileOfManySplitRecordsLeavesTheFileWithItsIndexes)
         return out;
     };
     const QStringList before = indexes();
-    for (const bool cancel : {true, false}) {
+    const auto splitIndexes = [this] {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Splits'"))
+            .toInt();
+    };
+    // Cancelled while storing, cancelled once the indexes are built again, stored.
+    for (const int cancelAt : {2000, 2500, -1}) {
+        const bool cancel = cancelAt != -1;
         int stored = 0;
         settings.progress = [&stored](int done, int) { stored = done; };
-        settings.cancelRequested = [&] { return cancel && stored == 2000; };
+        settings.cancelRequested = [&] {
+            return cancel && stored >= cancelAt && (stored < 2500 || splitIndexes() > 0);
+        };
         EXPECT_EQ(run(file).outcome,
                   cancel ? QifImport::Result::Outcome::Cancelled : QifImport::Result::Outcome::Imported);
-        EXPECT_EQ(indexes(), before) << cancel;
-        EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok")) << cancel;
+        EXPECT_EQ(indexes(), before) << cancelAt;
+        EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok")) << cancelAt;
         const int rows = cancel ? 0 : 2500;
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions INDEXED BY TransactionsAccountDate "
                                         "WHERE AccountID = ? AND TransactionDate >= '2024-01-01'"),
