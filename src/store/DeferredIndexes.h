@@ -14,11 +14,11 @@ class AppDatabase;
 // stored rows sorts the keys once and writes its pages in order.
 //
 // When a write is about to add at least as many rows as the table holds, the
-// program's own indexes of the table are dropped inside the
-// caller's transaction and built again by BuildFailsafe() before the commit.
-// A rollback (a failure, a Cancel) brings them back as they were, with the
-// rest of the file. Between the two, reads of the table find no index and
-// scan it: a writer reads what it needs of the table before.
+// program's own indexes of the table are dropped inside the caller's
+// transaction and built again by BuildFailsafe() before the commit. A
+// rollback (a failure, a Cancel) brings them back as they were, with the rest
+// of the file. Between the two, reads of the table find no index and scan it:
+// a writer reads what it needs of the table before.
 //
 // Indexes the file holds under other names or definitions are left alone;
 // dropping is quiet, and one that cannot be dropped is simply kept.
