@@ -13,6 +13,7 @@
 #include "store/AppDatabase.h"
 #include "store/CategoryPaths.h"
 #include "store/DatabaseException.h"
+#include "store/DeferredIndexes.h"
 #include "store/EventYield.h"
 
 #include "core/Clock.h"
@@ -728,6 +729,13 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             }
         }
 
+        // Everything the store reads has been read; a file of many rows
+        // builds the indexes of its rows once at the end.
+        qint64 splitLines = 0;
+        for (const Entry &entry : std::as_const(entries))
+            splitLines += entry.splits.size();
+        DeferredIndexes transactionIndexes(db, QStringLiteral("Transactions"), entries.size());
+        DeferredIndexes splitIndexes(db, QStringLiteral("Splits"), splitLines);
         const int total = static_cast<int>(entries.size());
         int stored = 0;
         for (const Entry &entry : entries) {
@@ -750,6 +758,18 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                 result.outcome = Result::Outcome::Cancelled;
                 return result;
             }
+        }
+        const bool building = transactionIndexes.Deferred() || splitIndexes.Deferred();
+        transactionIndexes.BuildFailsafe([&yield] { yield(); });
+        yield();
+        splitIndexes.BuildFailsafe([&yield] { yield(); });
+        // A Cancel pressed while the indexes were built takes everything back.
+        if (building && settings.cancelRequested && settings.cancelRequested()) {
+            db.RollbackTransactionFailsafe();
+            result.newTransactionIds.clear();
+            result.accountId = -1;
+            result.outcome = Result::Outcome::Cancelled;
+            return result;
         }
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
