@@ -153,43 +153,64 @@ Money AppDatabase::GetPreviousBalance(int accountId, const QDate &beforeDate, bo
     return readBalance(*this, accountId, clearedOnly, beforeDate, rules).movement;
 }
 
+namespace {
+
+// The sums GROUPSUM gives, "key:sum;key:sum", by key; an empty map for NULL.
+QHash<int, qint64> groupSums(const QString &text)
+{
+    QHash<int, qint64> sums;
+    for (const QStringView entry : QStringView(text).split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype colon = entry.indexOf(u':');
+        if (colon > 0)
+            sums.insert(entry.left(colon).toInt(), entry.mid(colon + 1).toLongLong());
+    }
+    return sums;
+}
+
+} // namespace
+
 QHash<int, Money> AppDatabase::GetAccountBalances()
 {
     // The rows of the three sources, each as its account and its amount in
     // ten-thousandths under the rules and rounding of GetAccountBalance (no
-    // date bound, every status), are summed by account in one grouping;
-    // whole ten-thousandths add up to the same figures in any order. An
-    // investment account's own rows are summed twice, all of them and its cash
-    // movements only, and its type chooses.
+    // date bound, every status), are summed by account in one pass; whole
+    // ten-thousandths add up to the same figures in any order. An investment
+    // account's own rows are summed twice, all of them and its cash movements
+    // only, and its type chooses.
     //
     // Each table is read once from start to end: through the account indexes
     // every account's rows would be fetched page by page again for each
-    // account (the unary + keeps the engine from them). The rows are reduced
-    // to their two or three numbers before they are sorted for the grouping
-    // (LIMIT -1 keeps that step apart), so the sort stays small.
+    // account (the unary + keeps the engine from them). GROUPSUM keeps a sum
+    // per account as the rows pass, where a GROUP BY would first sort them all.
     const BalanceRules rules;
     const QString listed = QStringLiteral("SELECT ID FROM Accounts WHERE Type >= 0 AND Type <= 6");
     const QString statement =
         QStringLiteral(
-            "SELECT a.ID AS ID, a.InitialBalance AS InitialBalance, "
-            "IFNULL(CASE WHEN IFNULL(a.Type, 0) = %1 THEN m.CashRows ELSE m.AllRows END, 0) AS Movement "
-            "FROM Accounts a LEFT JOIN ("
-            "SELECT ID, SUM(Amount) AS AllRows, SUM(CASE WHEN Cash THEN Amount ELSE 0 END) AS CashRows FROM ("
-            "SELECT t.AccountID AS ID, %2 AS Amount, %3 AS Cash FROM Transactions t WHERE +t.AccountID IN (%6) "
-            "UNION ALL SELECT t.CategoryID, %4, 1 FROM Transactions t WHERE +t.CategoryID IN (%6) "
-            "UNION ALL SELECT s.CategoryID, %5, 1 FROM Splits s "
-            "WHERE +s.CategoryID IN (%6) AND s.TransactionID IS NOT NULL "
-            "LIMIT -1) GROUP BY ID) m ON m.ID = a.ID "
-            "WHERE a.Type >= 0 AND a.Type <= 6")
-            .arg(QString::number(kInvestmentAccountType), ownAmount(rules, QStringLiteral("t.")),
-                 investmentCashRow(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("t.")),
-                 transferAmount(rules, QStringLiteral("s.")), listed);
+            "SELECT GROUPSUM(ID, Amount) AS AllRows, GROUPSUM(ID, CASE WHEN Cash THEN Amount ELSE 0 END) AS CashRows "
+            "FROM ("
+            "SELECT t.AccountID AS ID, %1 AS Amount, %2 AS Cash FROM Transactions t WHERE +t.AccountID IN (%5) "
+            "UNION ALL SELECT t.CategoryID, %3, 1 FROM Transactions t WHERE +t.CategoryID IN (%5) "
+            "UNION ALL SELECT s.CategoryID, %4, 1 FROM Splits s "
+            "WHERE +s.CategoryID IN (%5) AND s.TransactionID IS NOT NULL)")
+            .arg(ownAmount(rules, QStringLiteral("t.")), investmentCashRow(rules, QStringLiteral("t.")),
+                 transferAmount(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("s.")), listed);
+    QHash<int, qint64> allRows;
+    QHash<int, qint64> cashRows;
+    {
+        RecordSetPtr rs = SqlSelectFailsafe(statement);
+        if (!rs->eof()) {
+            allRows = groupSums(rs->field(QStringLiteral("AllRows")).stringValue());
+            cashRows = groupSums(rs->field(QStringLiteral("CashRows")).stringValue());
+        }
+    }
     QHash<int, Money> balances;
-    RecordSetPtr rs = SqlSelectFailsafe(statement);
+    RecordSetPtr rs = SqlSelectFailsafe(QStringLiteral("SELECT ID, Type, InitialBalance FROM Accounts "
+                                                       "WHERE Type >= 0 AND Type <= 6"));
     for (; !rs->eof(); rs->moveNext()) {
+        const int id = rs->field(QStringLiteral("ID")).integerValue();
+        const bool investment = rs->field(QStringLiteral("Type")).integerValue() == kInvestmentAccountType;
         const Money initial = Money::fromDouble(rs->field(QStringLiteral("InitialBalance")).doubleValue());
-        balances.insert(rs->field(QStringLiteral("ID")).integerValue(),
-                        initial + Money::fromRaw(rs->field(QStringLiteral("Movement")).int64Value()));
+        balances.insert(id, initial + Money::fromRaw((investment ? cashRows : allRows).value(id)));
     }
     return balances;
 }

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 
 namespace sqldb {
 
@@ -98,10 +100,54 @@ void foldFunction(sqlite3_context *context, int, sqlite3_value **values)
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
+// GROUPSUM(key, amount): whole-number amounts summed by whole-number key in
+// one pass over the rows, given as the text "key:sum;key:sum" in ascending
+// order of the keys, or NULL when no row had both. A row whose key or amount
+// is NULL adds nothing. GROUP BY sorts every row before it sums; this keeps
+// one running sum per key, which suits many rows over few keys. A sum beyond
+// 64 bits fails the statement, as SUM does.
+using GroupSums = std::map<sqlite3_int64, sqlite3_int64>;
+
+void groupSumStep(sqlite3_context *context, int, sqlite3_value **values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL || sqlite3_value_type(values[1]) == SQLITE_NULL)
+        return;
+    auto **slot = static_cast<GroupSums **>(sqlite3_aggregate_context(context, sizeof(GroupSums *)));
+    if (!slot) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    if (!*slot)
+        *slot = new GroupSums;
+    sqlite3_int64 &sum = (**slot)[sqlite3_value_int64(values[0])];
+    if (__builtin_add_overflow(sum, sqlite3_value_int64(values[1]), &sum))
+        sqlite3_result_error(context, "integer overflow", -1);
+}
+
+void groupSumFinal(sqlite3_context *context)
+{
+    // Asking for no bytes gives the context only when a step made it.
+    auto **slot = static_cast<GroupSums **>(sqlite3_aggregate_context(context, 0));
+    std::unique_ptr<GroupSums> sums(slot ? *slot : nullptr);
+    if (!sums || sums->empty()) {
+        sqlite3_result_null(context);
+        return;
+    }
+    QByteArray text;
+    for (const auto &[key, sum] : *sums) {
+        if (!text.isEmpty())
+            text += ';';
+        text += QByteArray::number(key) + ':' + QByteArray::number(sum);
+    }
+    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
 void registerFunctions(sqlite3 *db)
 {
     sqlite3_create_function_v2(db, "FOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &foldFunction, nullptr,
                                nullptr, nullptr);
+    sqlite3_create_function_v2(db, "GROUPSUM", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                               &groupSumStep, &groupSumFinal, nullptr);
 }
 
 } // namespace

@@ -99,6 +99,38 @@ TEST(SqlDatabase, FailuresLeaveCodeAndMessage)
     EXPECT_FALSE(given.db.error());
 }
 
+TEST(SqlDatabase, GroupSumAddsAmountsByKeyInOnePass)
+{
+    GivenPeopleTable given(givenPath());
+    ASSERT_TRUE(given.db.execute(QStringLiteral("CREATE TABLE Moves (Account INTEGER, Amount INTEGER)")));
+    const struct
+    {
+        const char *rows; // VALUES of Moves, or empty for none
+        QVariant expected;
+    } cases[] = {
+        {"", QVariant()},
+        {"(NULL, 5), (3, NULL)", QVariant()},
+        {"(7, 10), (-2, 4), (7, -25), (30, 0), (7, 1)", QStringLiteral("-2:4;7:-14;30:0")},
+        {"(1, 9223372036854775807), (2, -9223372036854775807), (1, -1)",
+         QStringLiteral("1:9223372036854775806;2:-9223372036854775807")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows);
+        ASSERT_TRUE(given.db.execute(QStringLiteral("DELETE FROM Moves")));
+        if (*c.rows) {
+            ASSERT_TRUE(given.db.execute(QStringLiteral("INSERT INTO Moves VALUES %1").arg(QLatin1String(c.rows))));
+        }
+        auto rs = given.db.select(QStringLiteral("SELECT GROUPSUM(Account, Amount) FROM Moves"));
+        ASSERT_TRUE(rs);
+        EXPECT_EQ(rs->fieldAt(0).value(), c.expected);
+    }
+
+    // A sum beyond 64 bits fails the statement rather than wrapping round.
+    ASSERT_TRUE(given.db.execute(QStringLiteral("INSERT INTO Moves VALUES (1, 5)")));
+    EXPECT_EQ(given.db.select(QStringLiteral("SELECT GROUPSUM(Account, Amount) FROM Moves")), nullptr);
+    EXPECT_NE(given.db.errorMessage().indexOf(QStringLiteral("overflow")), -1) << given.db.errorMessage().toStdString();
+}
+
 TEST(SqlDatabase, CommitAndRollbackWithoutTransactionAreHarmless)
 {
     GivenPeopleTable given(givenPath());
