@@ -2,6 +2,8 @@
 
 #include "platform/sql/SqlBinding.h"
 
+#include <utility>
+
 // Balances are summed by the engine in one statement per call: the sidebar,
 // charts and registers ask for many of them at every redraw.
 //
@@ -155,14 +157,17 @@ Money AppDatabase::GetPreviousBalance(int accountId, const QDate &beforeDate, bo
 
 namespace {
 
-// The sums GROUPSUM gives, "key:sum;key:sum", by key; an empty map for NULL.
-QHash<int, qint64> groupSums(const QString &text)
+// The two sums by account GROUPSUM gives, "key:sum,sum;key:sum,sum"; an
+// empty map for NULL.
+QHash<int, std::pair<qint64, qint64>> groupSums(const QString &text)
 {
-    QHash<int, qint64> sums;
+    QHash<int, std::pair<qint64, qint64>> sums;
     for (const QStringView entry : QStringView(text).split(u';', Qt::SkipEmptyParts)) {
         const qsizetype colon = entry.indexOf(u':');
-        if (colon > 0)
-            sums.insert(entry.left(colon).toInt(), entry.mid(colon + 1).toLongLong());
+        const qsizetype comma = entry.indexOf(u',', colon + 1);
+        if (colon > 0 && comma > colon)
+            sums.insert(entry.left(colon).toInt(),
+                        {entry.mid(colon + 1, comma - colon - 1).toLongLong(), entry.mid(comma + 1).toLongLong()});
     }
     return sums;
 }
@@ -180,28 +185,26 @@ QHash<int, Money> AppDatabase::GetAccountBalances()
     //
     // Each table is read once from start to end: through the account indexes
     // every account's rows would be fetched page by page again for each
-    // account (the unary + keeps the engine from them). GROUPSUM keeps a sum
+    // account (the unary + keeps the engine from them). GROUPSUM keeps the sums
     // per account as the rows pass, where a GROUP BY would first sort them all.
+    // A transaction's own rows are summed whatever its account: only the
+    // accounts listed below are read from the sums.
     const BalanceRules rules;
     const QString listed = QStringLiteral("SELECT ID FROM Accounts WHERE Type >= 0 AND Type <= 6");
     const QString statement =
         QStringLiteral(
-            "SELECT GROUPSUM(ID, Amount) AS AllRows, GROUPSUM(ID, CASE WHEN Cash THEN Amount ELSE 0 END) AS CashRows "
-            "FROM ("
-            "SELECT t.AccountID AS ID, %1 AS Amount, %2 AS Cash FROM Transactions t WHERE +t.AccountID IN (%5) "
+            "SELECT GROUPSUM(ID, Amount, CASE WHEN Cash THEN Amount ELSE 0 END) AS Sums FROM ("
+            "SELECT t.AccountID AS ID, %1 AS Amount, %2 AS Cash FROM Transactions t "
             "UNION ALL SELECT t.CategoryID, %3, 1 FROM Transactions t WHERE +t.CategoryID IN (%5) "
             "UNION ALL SELECT s.CategoryID, %4, 1 FROM Splits s "
             "WHERE +s.CategoryID IN (%5) AND s.TransactionID IS NOT NULL)")
             .arg(ownAmount(rules, QStringLiteral("t.")), investmentCashRow(rules, QStringLiteral("t.")),
                  transferAmount(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("s.")), listed);
-    QHash<int, qint64> allRows;
-    QHash<int, qint64> cashRows;
+    QHash<int, std::pair<qint64, qint64>> sums; // all rows, cash movements only
     {
         RecordSetPtr rs = SqlSelectFailsafe(statement);
-        if (!rs->eof()) {
-            allRows = groupSums(rs->field(QStringLiteral("AllRows")).stringValue());
-            cashRows = groupSums(rs->field(QStringLiteral("CashRows")).stringValue());
-        }
+        if (!rs->eof())
+            sums = groupSums(rs->field(QStringLiteral("Sums")).stringValue());
     }
     QHash<int, Money> balances;
     RecordSetPtr rs = SqlSelectFailsafe(QStringLiteral("SELECT ID, Type, InitialBalance FROM Accounts "
@@ -210,7 +213,8 @@ QHash<int, Money> AppDatabase::GetAccountBalances()
         const int id = rs->field(QStringLiteral("ID")).integerValue();
         const bool investment = rs->field(QStringLiteral("Type")).integerValue() == kInvestmentAccountType;
         const Money initial = Money::fromDouble(rs->field(QStringLiteral("InitialBalance")).doubleValue());
-        balances.insert(id, initial + Money::fromRaw((investment ? cashRows : allRows).value(id)));
+        const std::pair<qint64, qint64> movement = sums.value(id);
+        balances.insert(id, initial + Money::fromRaw(investment ? movement.second : movement.first));
     }
     return balances;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace sqldb {
 
@@ -100,17 +101,28 @@ void foldFunction(sqlite3_context *context, int, sqlite3_value **values)
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
-// GROUPSUM(key, amount): whole-number amounts summed by whole-number key in
-// one pass over the rows, given as the text "key:sum;key:sum" in ascending
-// order of the keys, or NULL when no row had both. A row whose key or amount
-// is NULL adds nothing. GROUP BY sorts every row before it sums; this keeps
-// one running sum per key, which suits many rows over few keys. A sum beyond
-// 64 bits fails the statement, as SUM does.
-using GroupSums = std::map<sqlite3_int64, sqlite3_int64>;
+// GROUPSUM(key, amount, ...): whole-number amounts summed by whole-number key
+// in one pass over the rows, each amount column a sum of its own, given as the
+// text "key:sum;key:sum" (with more amounts "key:sum,sum") in ascending order
+// of the keys, or NULL when no row added anything. A row whose key is NULL,
+// or whose amounts are all NULL, adds nothing; a NULL amount adds nothing to
+// its sum. GROUP BY sorts every row before it sums; this keeps running sums
+// per key, which suits many rows over few keys. A sum beyond 64 bits fails
+// the statement, as SUM does.
+using GroupSums = std::map<sqlite3_int64, std::vector<sqlite3_int64>>;
 
-void groupSumStep(sqlite3_context *context, int, sqlite3_value **values)
+void groupSumStep(sqlite3_context *context, int count, sqlite3_value **values)
 {
-    if (sqlite3_value_type(values[0]) == SQLITE_NULL || sqlite3_value_type(values[1]) == SQLITE_NULL)
+    if (count < 2) {
+        sqlite3_result_error(context, "GROUPSUM takes a key and at least one amount", -1);
+        return;
+    }
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL)
+        return;
+    bool anyAmount = false;
+    for (int i = 1; i < count && !anyAmount; ++i)
+        anyAmount = sqlite3_value_type(values[i]) != SQLITE_NULL;
+    if (!anyAmount)
         return;
     auto **slot = static_cast<GroupSums **>(sqlite3_aggregate_context(context, sizeof(GroupSums *)));
     if (!slot) {
@@ -119,9 +131,17 @@ void groupSumStep(sqlite3_context *context, int, sqlite3_value **values)
     }
     if (!*slot)
         *slot = new GroupSums;
-    sqlite3_int64 &sum = (**slot)[sqlite3_value_int64(values[0])];
-    if (__builtin_add_overflow(sum, sqlite3_value_int64(values[1]), &sum))
-        sqlite3_result_error(context, "integer overflow", -1);
+    std::vector<sqlite3_int64> &sums = (**slot)[sqlite3_value_int64(values[0])];
+    sums.resize(std::size_t(count - 1));
+    for (int i = 1; i < count; ++i) {
+        if (sqlite3_value_type(values[i]) == SQLITE_NULL)
+            continue;
+        sqlite3_int64 &sum = sums[std::size_t(i - 1)];
+        if (__builtin_add_overflow(sum, sqlite3_value_int64(values[i]), &sum)) {
+            sqlite3_result_error(context, "integer overflow", -1);
+            return;
+        }
+    }
 }
 
 void groupSumFinal(sqlite3_context *context)
@@ -134,10 +154,15 @@ void groupSumFinal(sqlite3_context *context)
         return;
     }
     QByteArray text;
-    for (const auto &[key, sum] : *sums) {
+    for (const auto &[key, keySums] : *sums) {
         if (!text.isEmpty())
             text += ';';
-        text += QByteArray::number(key) + ':' + QByteArray::number(sum);
+        text += QByteArray::number(key) + ':';
+        for (std::size_t i = 0; i < keySums.size(); ++i) {
+            if (i > 0)
+                text += ',';
+            text += QByteArray::number(keySums[i]);
+        }
     }
     sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
 }
@@ -146,7 +171,7 @@ void registerFunctions(sqlite3 *db)
 {
     sqlite3_create_function_v2(db, "FOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &foldFunction, nullptr,
                                nullptr, nullptr);
-    sqlite3_create_function_v2(db, "GROUPSUM", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+    sqlite3_create_function_v2(db, "GROUPSUM", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                &groupSumStep, &groupSumFinal, nullptr);
 }
 
