@@ -3,6 +3,8 @@
 #include "platform/sql/SqlBinding.h"
 #include "store/BalanceSql.h"
 
+#include <utility>
+
 // Balances are summed by the engine in one statement per call: the sidebar,
 // charts and registers ask for many of them at every redraw.
 //
@@ -156,46 +158,52 @@ Money AppDatabase::GetPreviousBalance(int accountId, const QDate &beforeDate, bo
 
 namespace {
 
-// The grouped statement of GetAccountBalances. The rows of the three sources,
-// each as its account and its amount in ten-thousandths under the rules and
-// rounding of GetAccountBalance (no date bound, every status), are summed by
-// account in one grouping; whole ten-thousandths add up to the same figures in
-// any order. An investment account's own rows are summed twice, all of them
-// and its cash movements only, and its type chooses.
-//
-// listedCount 0 gives every account of types 0 to 6, and each table is read
-// once from start to end: through the account indexes every account's rows
-// would be fetched page by page again for each account (the unary + keeps the
-// engine from them). Otherwise the accounts are the listedCount ids bound as
-// ?1 on, whatever their type, and their rows come through those indexes. The rows
-// are reduced to their two or three numbers before they are sorted for the
-// grouping (LIMIT -1 keeps that step apart), so the sort stays small.
-QString groupedBalanceStatement(qsizetype listedCount)
+// The grouped statement of GetAccountBalances for listed accounts: the
+// listedCount ids bound as ?1 on, whatever their type, their rows fetched
+// through the account indexes. The rows of the three sources, each as its
+// account and its amount in ten-thousandths under the rules and rounding of
+// GetAccountBalance (no date bound, every status), are summed by account in
+// one grouping; whole ten-thousandths add up to the same figures in any order.
+// An investment account's own rows are summed twice, all of them and its cash
+// movements only, and its type chooses. The rows are reduced to their two or
+// three numbers before they are sorted for the grouping (LIMIT -1 keeps that
+// step apart), so the sort stays small.
+QString listedBalanceStatement(qsizetype listedCount)
 {
     const BalanceRules rules;
-    const bool everyAccount = listedCount == 0;
     QStringList ids;
     for (qsizetype i = 1; i <= listedCount; ++i)
         ids << QStringLiteral("?") + QString::number(i);
-    const QString listed =
-        everyAccount ? QStringLiteral("SELECT ID FROM Accounts WHERE Type >= 0 AND Type <= 6") : ids.join(u", ");
-    const QString accounts = everyAccount ? QStringLiteral("a.Type >= 0 AND a.Type <= 6")
-                                          : QStringLiteral("a.ID IN (%1)").arg(listed);
-    const QString scan = everyAccount ? QStringLiteral("+") : QString();
+    const QString listed = ids.join(u", ");
     return QStringLiteral(
                "SELECT a.ID AS ID, a.InitialBalance AS InitialBalance, "
                "IFNULL(CASE WHEN IFNULL(a.Type, 0) = %1 THEN m.CashRows ELSE m.AllRows END, 0) AS Movement "
                "FROM Accounts a LEFT JOIN ("
                "SELECT ID, SUM(Amount) AS AllRows, SUM(CASE WHEN Cash THEN Amount ELSE 0 END) AS CashRows FROM ("
-               "SELECT t.AccountID AS ID, %2 AS Amount, %3 AS Cash FROM Transactions t WHERE %8t.AccountID IN (%6) "
-               "UNION ALL SELECT t.CategoryID, %4, 1 FROM Transactions t WHERE %8t.CategoryID IN (%6) "
+               "SELECT t.AccountID AS ID, %2 AS Amount, %3 AS Cash FROM Transactions t WHERE t.AccountID IN (%6) "
+               "UNION ALL SELECT t.CategoryID, %4, 1 FROM Transactions t WHERE t.CategoryID IN (%6) "
                "UNION ALL SELECT s.CategoryID, %5, 1 FROM Splits s "
-               "WHERE %8s.CategoryID IN (%6) AND s.TransactionID IS NOT NULL "
+               "WHERE s.CategoryID IN (%6) AND s.TransactionID IS NOT NULL "
                "LIMIT -1) GROUP BY ID) m ON m.ID = a.ID "
-               "WHERE %7")
+               "WHERE a.ID IN (%6)")
         .arg(QString::number(kInvestmentAccountType), ownAmount(rules, QStringLiteral("t.")),
              investmentCashRow(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("t.")),
-             transferAmount(rules, QStringLiteral("s.")), listed, accounts, scan);
+             transferAmount(rules, QStringLiteral("s.")), listed);
+}
+
+// The two sums by account GROUPSUM gives, "key:sum,sum;key:sum,sum"; an
+// empty map for NULL.
+QHash<int, std::pair<qint64, qint64>> groupSums(const QString &text)
+{
+    QHash<int, std::pair<qint64, qint64>> sums;
+    for (const QStringView entry : QStringView(text).split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype colon = entry.indexOf(u':');
+        const qsizetype comma = entry.indexOf(u',', colon + 1);
+        if (colon > 0 && comma > colon)
+            sums.insert(entry.left(colon).toInt(),
+                        {entry.mid(colon + 1, comma - colon - 1).toLongLong(), entry.mid(comma + 1).toLongLong()});
+    }
+    return sums;
 }
 
 void readGroupedBalances(AppDatabase &db, const QString &statement, const sqldb::Params &params,
@@ -237,8 +245,46 @@ QString InvestmentCashRow(const QString &table)
 
 QHash<int, Money> AppDatabase::GetAccountBalances()
 {
+    // The rows of the three sources, each as its account and its amount in
+    // ten-thousandths under the rules and rounding of GetAccountBalance (no
+    // date bound, every status), are summed by account in one pass; whole
+    // ten-thousandths add up to the same figures in any order. An investment
+    // account's own rows are summed twice, all of them and its cash movements
+    // only, and its type chooses.
+    //
+    // Each table is read once from start to end: through the account indexes
+    // every account's rows would be fetched page by page again for each
+    // account (the unary + keeps the engine from them). GROUPSUM keeps the sums
+    // per account as the rows pass, where a GROUP BY would first sort them all.
+    // A transaction's own rows are summed whatever its account: only the
+    // accounts listed below are read from the sums.
+    const BalanceRules rules;
+    const QString listed = QStringLiteral("SELECT ID FROM Accounts WHERE Type >= 0 AND Type <= 6");
+    const QString statement =
+        QStringLiteral(
+            "SELECT GROUPSUM(ID, Amount, CASE WHEN Cash THEN Amount ELSE 0 END) AS Sums FROM ("
+            "SELECT t.AccountID AS ID, %1 AS Amount, %2 AS Cash FROM Transactions t "
+            "UNION ALL SELECT t.CategoryID, %3, 1 FROM Transactions t WHERE +t.CategoryID IN (%5) "
+            "UNION ALL SELECT s.CategoryID, %4, 1 FROM Splits s "
+            "WHERE +s.CategoryID IN (%5) AND s.TransactionID IS NOT NULL)")
+            .arg(ownAmount(rules, QStringLiteral("t.")), investmentCashRow(rules, QStringLiteral("t.")),
+                 transferAmount(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("s.")), listed);
+    QHash<int, std::pair<qint64, qint64>> sums; // all rows, cash movements only
+    {
+        RecordSetPtr rs = SqlSelectFailsafe(statement);
+        if (!rs->eof())
+            sums = groupSums(rs->field(QStringLiteral("Sums")).stringValue());
+    }
     QHash<int, Money> balances;
-    readGroupedBalances(*this, groupedBalanceStatement(0), {}, balances);
+    RecordSetPtr rs = SqlSelectFailsafe(QStringLiteral("SELECT ID, Type, InitialBalance FROM Accounts "
+                                                       "WHERE Type >= 0 AND Type <= 6"));
+    for (; !rs->eof(); rs->moveNext()) {
+        const int id = rs->field(QStringLiteral("ID")).integerValue();
+        const bool investment = rs->field(QStringLiteral("Type")).integerValue() == kInvestmentAccountType;
+        const Money initial = Money::fromDouble(rs->field(QStringLiteral("InitialBalance")).doubleValue());
+        const std::pair<qint64, qint64> movement = sums.value(id);
+        balances.insert(id, initial + Money::fromRaw(investment ? movement.second : movement.first));
+    }
     return balances;
 }
 
@@ -252,7 +298,7 @@ QHash<int, Money> AppDatabase::GetAccountBalances(const QList<int> &accountIds)
         sqldb::Params params;
         for (const int id : accountIds.mid(first, kIdsPerStatement))
             params << id;
-        readGroupedBalances(*this, groupedBalanceStatement(params.size()), params, balances);
+        readGroupedBalances(*this, listedBalanceStatement(params.size()), params, balances);
     }
     return balances;
 }

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace OpeningHooks {
 
 namespace {
@@ -112,6 +114,33 @@ bool passesQuickCheck(AppDatabase &db)
     return rs && !rs->eof() && rs->fieldAt(0).stringValue() == QLatin1String("ok");
 }
 
+// The opening reads the file twice over: the quick check reads every page,
+// and the sidebar's balances read the transactions again right after. A plain
+// file is read through a memory map, straight from the system's file cache
+// without a call and a copy per page. An encrypted file cannot be mapped (each
+// page is decrypted as it is read), so its page cache is made to hold the
+// whole file, within a ceiling: the pages the check decrypted then serve the
+// reads after it, and the rest of the session, without being decrypted again.
+// The engine takes the cache's memory only as pages are read. Neither setting
+// changes what is read or written; a failure of either only leaves the
+// engine's defaults.
+constexpr qint64 kMappedBytes = qint64(256) * 1024 * 1024;
+constexpr qint64 kEncryptedCacheCeilingKiB = 64 * 1024;
+constexpr qint64 kEncryptedCacheRoomKiB = 2 * 1024;
+
+void prepareReads(AppDatabase &db, const QString &file)
+{
+    if (db.encryptionKey().isEmpty()) {
+        db.execute(QStringLiteral("PRAGMA mmap_size = %1").arg(kMappedBytes));
+    } else {
+        const qint64 wantedKiB =
+            std::min(QFileInfo(file).size() / 1024 + kEncryptedCacheRoomKiB, kEncryptedCacheCeilingKiB);
+        // A negative size is in KiB.
+        db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(-wantedKiB));
+    }
+    db.clearError();
+}
+
 // Another program's database opens like one of ours; without the metadata
 // table it is not a data file of this program.
 bool hasMetadataTable(AppDatabase &db)
@@ -185,6 +214,7 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
         if (!connectWithPassword(*db, file, parent))
             return nullptr;
     }
+    prepareReads(*db, file);
     if (!passesQuickCheck(*db)) {
         const bool busy = db->errorCode() == kBusy || db->errorCode() == kLocked;
         tellCannotOpen(*db, file, parent, !busy);

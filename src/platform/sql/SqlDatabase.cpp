@@ -9,6 +9,9 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace sqldb {
 
@@ -98,10 +101,78 @@ void foldFunction(sqlite3_context *context, int, sqlite3_value **values)
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
+// GROUPSUM(key, amount, ...): whole-number amounts summed by whole-number key
+// in one pass over the rows, each amount column a sum of its own, given as the
+// text "key:sum;key:sum" (with more amounts "key:sum,sum") in ascending order
+// of the keys, or NULL when no row added anything. A row whose key is NULL,
+// or whose amounts are all NULL, adds nothing; a NULL amount adds nothing to
+// its sum. GROUP BY sorts every row before it sums; this keeps running sums
+// per key, which suits many rows over few keys. A sum beyond 64 bits fails
+// the statement, as SUM does.
+using GroupSums = std::map<sqlite3_int64, std::vector<sqlite3_int64>>;
+
+void groupSumStep(sqlite3_context *context, int count, sqlite3_value **values)
+{
+    if (count < 2) {
+        sqlite3_result_error(context, "GROUPSUM takes a key and at least one amount", -1);
+        return;
+    }
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL)
+        return;
+    bool anyAmount = false;
+    for (int i = 1; i < count && !anyAmount; ++i)
+        anyAmount = sqlite3_value_type(values[i]) != SQLITE_NULL;
+    if (!anyAmount)
+        return;
+    auto **slot = static_cast<GroupSums **>(sqlite3_aggregate_context(context, sizeof(GroupSums *)));
+    if (!slot) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    if (!*slot)
+        *slot = new GroupSums;
+    std::vector<sqlite3_int64> &sums = (**slot)[sqlite3_value_int64(values[0])];
+    sums.resize(std::size_t(count - 1));
+    for (int i = 1; i < count; ++i) {
+        if (sqlite3_value_type(values[i]) == SQLITE_NULL)
+            continue;
+        sqlite3_int64 &sum = sums[std::size_t(i - 1)];
+        if (__builtin_add_overflow(sum, sqlite3_value_int64(values[i]), &sum)) {
+            sqlite3_result_error(context, "integer overflow", -1);
+            return;
+        }
+    }
+}
+
+void groupSumFinal(sqlite3_context *context)
+{
+    // Asking for no bytes gives the context only when a step made it.
+    auto **slot = static_cast<GroupSums **>(sqlite3_aggregate_context(context, 0));
+    std::unique_ptr<GroupSums> sums(slot ? *slot : nullptr);
+    if (!sums || sums->empty()) {
+        sqlite3_result_null(context);
+        return;
+    }
+    QByteArray text;
+    for (const auto &[key, keySums] : *sums) {
+        if (!text.isEmpty())
+            text += ';';
+        text += QByteArray::number(key) + ':';
+        for (std::size_t i = 0; i < keySums.size(); ++i) {
+            if (i > 0)
+                text += ',';
+            text += QByteArray::number(keySums[i]);
+        }
+    }
+    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
 void registerFunctions(sqlite3 *db)
 {
     sqlite3_create_function_v2(db, "FOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, &foldFunction, nullptr,
                                nullptr, nullptr);
+    sqlite3_create_function_v2(db, "GROUPSUM", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                               &groupSumStep, &groupSumFinal, nullptr);
 }
 
 } // namespace

@@ -99,6 +99,46 @@ TEST(SqlDatabase, FailuresLeaveCodeAndMessage)
     EXPECT_FALSE(given.db.error());
 }
 
+TEST(SqlDatabase, GroupSumAddsAmountsByKeyInOnePass)
+{
+    GivenPeopleTable given(givenPath());
+    ASSERT_TRUE(
+        given.db.execute(QStringLiteral("CREATE TABLE Moves (Account INTEGER, Amount INTEGER, Other INTEGER)")));
+    const struct
+    {
+        const char *rows; // VALUES of Moves, or empty for none
+        QVariant expected;
+        QVariant expectedOfBoth; // GROUPSUM(Account, Amount, Other)
+    } cases[] = {
+        {"", QVariant(), QVariant()},
+        {"(NULL, 5, 5), (3, NULL, NULL)", QVariant(), QVariant()},
+        {"(7, 10, NULL), (-2, 4, 1), (7, -25, 3), (30, 0, 0), (7, 1, 2)", QStringLiteral("-2:4;7:-14;30:0"),
+         QStringLiteral("-2:4,1;7:-14,5;30:0,0")},
+        {"(4, NULL, 6)", QVariant(), QStringLiteral("4:0,6")},
+        {"(1, 9223372036854775807, 0), (2, -9223372036854775807, 0), (1, -1, 0)",
+         QStringLiteral("1:9223372036854775806;2:-9223372036854775807"),
+         QStringLiteral("1:9223372036854775806,0;2:-9223372036854775807,0")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows);
+        ASSERT_TRUE(given.db.execute(QStringLiteral("DELETE FROM Moves")));
+        if (*c.rows) {
+            ASSERT_TRUE(given.db.execute(QStringLiteral("INSERT INTO Moves VALUES %1").arg(QLatin1String(c.rows))));
+        }
+        auto rs = given.db.select(
+            QStringLiteral("SELECT GROUPSUM(Account, Amount), GROUPSUM(Account, Amount, Other) FROM Moves"));
+        ASSERT_TRUE(rs);
+        EXPECT_EQ(rs->fieldAt(0).value(), c.expected);
+        EXPECT_EQ(rs->fieldAt(1).value(), c.expectedOfBoth);
+    }
+
+    // A sum beyond 64 bits fails the statement rather than wrapping round.
+    ASSERT_TRUE(given.db.execute(QStringLiteral("INSERT INTO Moves VALUES (1, 5, 0)")));
+    EXPECT_EQ(given.db.select(QStringLiteral("SELECT GROUPSUM(Account, Amount) FROM Moves")), nullptr);
+    EXPECT_NE(given.db.errorMessage().indexOf(QStringLiteral("overflow")), -1) << given.db.errorMessage().toStdString();
+    EXPECT_EQ(given.db.select(QStringLiteral("SELECT GROUPSUM(Account) FROM Moves")), nullptr);
+}
+
 TEST(SqlDatabase, CommitAndRollbackWithoutTransactionAreHarmless)
 {
     GivenPeopleTable given(givenPath());
