@@ -23,6 +23,7 @@
 #include "ui/toolkit/ThemedListBox.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -368,6 +369,17 @@ bool MainWindow::Event_CancelClose(bool appQuitting)
 void MainWindow::Event_Close()
 {
     QCoreApplication::quit();
+}
+
+// The main window is the program: Escape, which leaves a dialog, does not
+// close it (Ctrl+W and the close box still do).
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    HighContrastFriendlyWindow::keyPressEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

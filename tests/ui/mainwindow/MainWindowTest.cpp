@@ -279,6 +279,28 @@ TEST_F(MainWindowTest, TabWalksTheWelcomeButtonsFromTheTopDown)
                                     QStringLiteral("UserGuideButton"), QStringLiteral("SetupButton")}));
 }
 
+// Escape leaves a dialog; in the main window it is no way out of the program.
+// Pressed wherever the keyboard is, on the welcome page, the window stays.
+TEST_F(MainWindowTest, EscapeInTheMainWindowLeavesItOpen)
+{
+    ScopedScriptedInteraction user;
+    window = new MainWindow();
+    window->show();
+    window->SwitchPage(MainWindow::PageWelcome, -1);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (int press = 0; press < 3; ++press) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(window);
+        QTest::keyClick(target, Qt::Key_Escape);
+        QApplication::processEvents();
+        ASSERT_TRUE(window->isVisible()) << press;
+        QTest::keyClick(target, Qt::Key_Tab);
+    }
+    QTest::keyClick(window, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(MainWindowTest, TheShownWindowOpensWhereItClosedAtEveryStart)
 {
     ScopedScriptedInteraction user;
