@@ -5,6 +5,17 @@
 
 ListRowStore::~ListRowStore() = default;
 
+std::function<bool(int record)> ListRowStore::ContainsTest(int columns, const QString &text) const
+{
+    return [this, columns, text](int record) {
+        for (int column = 0; column < columns; ++column) {
+            if (MakeCell(record, column).text.contains(text, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
+}
+
 ListBoxModel::ListBoxModel(QObject *parent)
     : QAbstractTableModel(parent)
 {
@@ -303,15 +314,20 @@ void ListBoxModel::sort(int column, Qt::SortOrder order)
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void ListBoxModel::FilterRows(const std::function<bool(const ListRow &row)> &hide)
+void ListBoxModel::FilterRows(const std::function<bool(const ListRow &row)> &hide,
+                              const std::function<bool(int record)> &hideRecord)
 {
     beginResetModel();
-    // A row of the row store is tested with its cells written out, in one
-    // scratch row used again and again.
+    // A row of the row store is tested by its record, or with its cells
+    // written out in one scratch row used again and again.
     ListRow scratch;
     for (ListRow &row : m_rows) {
         if (row.record < 0) {
             row.hidden = hide(row);
+            continue;
+        }
+        if (hideRecord) {
+            row.hidden = hideRecord(row.record);
             continue;
         }
         scratch.tag = row.tag;

@@ -1,5 +1,8 @@
 #include "ui/toolkit/RegisterRowStore.h"
 
+#include <algorithm>
+#include <array>
+
 RegisterRowStore &RegisterRowStore::Of(ListBoxModel &model)
 {
     if (RegisterRowStore *store = Find(model))
@@ -93,6 +96,86 @@ ListCell RegisterRowStore::MakeCell(int record, int column) const
             cell.text = BalanceText(r.cleared);
     }
     return cell;
+}
+
+std::function<bool(int record)> RegisterRowStore::ContainsTest(int columns, const QString &text) const
+{
+    // The value each searched column shows: the first of MakeCell's choices
+    // for that column.
+    enum Field { Date, Number, Payee, Category, Debit, Credit, Memo, Cleared, Balance, ClearedBalance, kFields };
+    const Columns &c = m_columns;
+    const int at[kFields] = {c.date,  c.number, c.payee,   c.category, c.debit,
+                             c.credit, c.memo,  c.cleared, c.balance,  c.clearedBalance};
+    std::array<bool, kFields> searched{};
+    for (int f = 0; f < kFields; ++f)
+        searched[f] = at[f] >= 0 && at[f] < columns && std::find(at, at + f, at[f]) == at + f;
+
+    auto contains = [text](QStringView shown) { return shown.contains(text, Qt::CaseInsensitive); };
+    // Every shared text tested once; a row looks its texts' answers up.
+    std::vector<char> textHit(std::size_t(m_texts.size()));
+    if (searched[Number] || searched[Payee] || searched[Category] || searched[Debit] || searched[Credit]) {
+        for (qsizetype i = 0; i < m_texts.size(); ++i)
+            textHit[std::size_t(i)] = contains(m_texts[i]);
+    }
+    std::vector<int> dayHit; // ascending
+    if (searched[Date]) {
+        for (auto it = m_days.cbegin(); it != m_days.cend(); ++it) {
+            if (contains(it->first))
+                dayHit.push_back(it.key());
+        }
+        std::sort(dayHit.begin(), dayHit.end());
+    }
+    // A check number is written in ASCII digits, found only by digits.
+    const bool digits = std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+    const bool reconciledHit = searched[Cleared] && contains(u"R");
+    // Balances are written out row by row, so only for a text that a number
+    // can hold.
+    bool balances = (searched[Balance] || searched[ClearedBalance]) && m_balanceFormat;
+    if (balances) {
+        const QString alphabet = m_balanceFormat(-12'345'678'901'234) + m_balanceFormat(98'765'432'109'876);
+        balances = std::all_of(text.cbegin(), text.cend(), [&alphabet](QChar ch) {
+            return alphabet.contains(ch, Qt::CaseInsensitive);
+        });
+    }
+    return [this, searched, textHit = std::move(textHit),
+            dayHit = std::move(dayHit), digits, reconciledHit, balances, contains](int record) {
+        if (record < 0 || record >= m_count)
+            return false;
+        const RegisterRecord &r = Record(record);
+        auto textHitAt = [&textHit](quint32 index) { return index < textHit.size() && textHit[index] != 0; };
+        if (searched[Date] && !dayHit.empty() && r.day != 0 &&
+            std::binary_search(dayHit.begin(), dayHit.end(), r.day))
+            return true;
+        if (searched[Number]) {
+            if (r.checkNumber >= 0) {
+                if (digits) {
+                    char16_t written[12];
+                    int size = 0;
+                    for (qint32 n = r.checkNumber; size == 0 || n > 0; n /= 10)
+                        written[size++] = char16_t(u'0' + n % 10);
+                    std::reverse(written, written + size);
+                    if (contains(QStringView(written, size)))
+                        return true;
+                }
+            } else if (textHitAt(r.number)) {
+                return true;
+            }
+        }
+        if ((searched[Payee] && textHitAt(r.payee)) || (searched[Category] && textHitAt(r.category)) ||
+            (searched[Debit] && textHitAt(r.debitText)) || (searched[Credit] && textHitAt(r.creditText)))
+            return true;
+        if (searched[Memo] && contains(r.memo))
+            return true;
+        if (searched[Cleared] && reconciledHit && r.status == 2)
+            return true;
+        if (balances && r.walked) {
+            if (searched[Balance] && contains(BalanceText(r.balance)))
+                return true;
+            if (searched[ClearedBalance] && contains(BalanceText(r.cleared)))
+                return true;
+        }
+        return false;
+    };
 }
 
 QString RegisterRowStore::BalanceText(qint64 raw) const

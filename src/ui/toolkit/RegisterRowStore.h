@@ -91,7 +91,10 @@ public:
 
     void SetColumns(const Columns &columns) { m_columns = columns; }
     const Columns &ColumnsOf() const { return m_columns; }
-    // How balances are written: the text of a raw Money value.
+    // How balances are written: the text of a raw Money value. The format
+    // writes numbers: its texts hold only characters that its texts of large
+    // positive and negative values with every digit hold (ContainsTest skips
+    // the balances for a search text with any other character).
     void SetBalanceFormat(std::function<QString(qint64 raw)> format)
     {
         m_balanceFormat = std::move(format);
@@ -121,6 +124,9 @@ public:
     const std::optional<Balances> &DayBalances() const { return m_balances; }
 
     ListCell MakeCell(int record, int column) const override;
+    // Tests the record's values: the texts rows share are tested once here,
+    // the memo, check number and balances row by row.
+    std::function<bool(int record)> ContainsTest(int columns, const QString &text) const override;
     void Clear() override;
 
 private:

@@ -112,7 +112,8 @@ public:
     // step over the model (see ListBoxModel::FilterRows). Rows keep their
     // places in the list's order; the selection and the current row stay on
     // the rows that remain shown.
-    void FilterRows(const std::function<bool(const ListRow &row)> &hide);
+    void FilterRows(const std::function<bool(const ListRow &row)> &hide,
+                    const std::function<bool(int record)> &hideRecord = {});
     int HiddenRowCount() const { return m_model->HiddenRowCount(); }
     int LastIndex() const { return m_lastIndex; }
 
