@@ -145,17 +145,12 @@ public:
         m_store.SetDayTexts(key, SafeShortDate(date), SafeSqlDate(date));
         return key;
     }
-    // A register repeats its amounts: each text is written once and shared.
-    quint32 amount(double value)
-    {
-        const qint64 key = Money::fromDouble(value).raw();
-        auto found = m_amounts.constFind(key);
-        if (found == m_amounts.cend())
-            found = m_amounts.insert(key, m_store.Text(m_amountText(Money::fromRaw(key))));
-        return *found;
-    }
     quint32 text(const QString &text) { return m_store.Text(text); }
-    const QString &textAt(quint32 index) const { return m_store.TextAt(index); }
+    // The text of an amount cell of a record being built.
+    QString amountText(quint32 text, const RegisterRecord &row) const
+    {
+        return text == RegisterRecord::kValueText ? m_amountText(Money::fromDouble(row.value)) : m_store.TextAt(text);
+    }
 
 private:
     template <typename Lookup>
@@ -178,7 +173,6 @@ private:
     QHash<int, quint32> m_investments;
     QHash<int, bool> m_isAccount;
     QHash<qint64, bool> m_expense;
-    QHash<qint64, quint32> m_amounts;
 };
 
 bool isNull(const QVariant &value)
@@ -315,10 +309,10 @@ private:
             row.number = m_context.text(text);
     }
 
-    // An amount cell: its text and the Double behind it.
-    void SetValue(RegisterRecord &row, bool debit, double value)
+    // An amount cell: the Double behind it, written out when shown.
+    static void SetValue(RegisterRecord &row, bool debit, double value)
     {
-        (debit ? row.debitText : row.creditText) = m_context.amount(value);
+        (debit ? row.debitText : row.creditText) = RegisterRecord::kValueText;
         (debit ? row.debitTag : row.creditTag) = RegisterRecord::ValueTag;
         row.value = value;
     }
@@ -331,7 +325,7 @@ private:
     void Prefix(RegisterRecord &row, bool debit, const QString &prefix)
     {
         quint32 &text = debit ? row.debitText : row.creditText;
-        text = m_context.text(prefix + m_context.textAt(text));
+        text = m_context.text(prefix + m_context.amountText(text, row));
     }
 
     // The other side's amounts: withdrawals come in as credits, deposits go
@@ -690,6 +684,7 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
     Builder builder(*db, accountId, store);
     const RegisterAmountText balanceText(builder.Context().decimals);
     store.SetBalanceFormat([balanceText](qint64 raw) { return balanceText(Money::fromRaw(raw)); });
+    store.SetAmountFormat([balanceText](double value) { return balanceText(Money::fromDouble(value)); });
 
     if (!append) {
         if (wholeBuild)

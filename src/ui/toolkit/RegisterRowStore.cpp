@@ -72,10 +72,10 @@ ListCell RegisterRowStore::MakeCell(int record, int column) const
     } else if (column == c.category) {
         cell.text = m_texts[r.category];
     } else if (column == c.debit) {
-        cell.text = m_texts[r.debitText];
+        cell.text = AmountText(r.debitText, r);
         cell.tag = amountTag(r.debitTag);
     } else if (column == c.credit) {
-        cell.text = m_texts[r.creditText];
+        cell.text = AmountText(r.creditText, r);
         cell.tag = amountTag(r.creditTag);
     } else if (column == c.memo) {
         cell.text = r.memo;
@@ -128,21 +128,27 @@ std::function<bool(int record)> RegisterRowStore::ContainsTest(int columns, cons
     // A check number is written in ASCII digits, found only by digits.
     const bool digits = std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
     const bool reconciledHit = searched[Cleared] && contains(u"R");
-    // Balances are written out row by row, so only for a text that a number
-    // can hold.
-    bool balances = (searched[Balance] || searched[ClearedBalance]) && m_balanceFormat;
-    if (balances) {
-        const QString alphabet = m_balanceFormat(-12'345'678'901'234) + m_balanceFormat(98'765'432'109'876);
-        balances = std::all_of(text.cbegin(), text.cend(), [&alphabet](QChar ch) {
-            return alphabet.contains(ch, Qt::CaseInsensitive);
-        });
-    }
-    return [this, searched, textHit = std::move(textHit),
-            dayHit = std::move(dayHit), digits, reconciledHit, balances, contains](int record) {
+    // Balances and amounts are written out row by row, so only for a text
+    // that a number can hold.
+    auto number = [&text](const QString &alphabet) {
+        return std::all_of(text.cbegin(), text.cend(),
+                           [&alphabet](QChar ch) { return alphabet.contains(ch, Qt::CaseInsensitive); });
+    };
+    const bool balances = (searched[Balance] || searched[ClearedBalance]) && m_balanceFormat &&
+                          number(m_balanceFormat(-12'345'678'901'234) + m_balanceFormat(98'765'432'109'876));
+    const bool amounts = (searched[Debit] || searched[Credit]) && m_amountFormat &&
+                         number(m_amountFormat(-1'234'567'890.1234) + m_amountFormat(9'876'543'210.9876));
+    return [this, searched, textHit = std::move(textHit), dayHit = std::move(dayHit), digits, reconciledHit, balances,
+            amounts, contains](int record) {
         if (record < 0 || record >= m_count)
             return false;
         const RegisterRecord &r = Record(record);
         auto textHitAt = [&textHit](quint32 index) { return index < textHit.size() && textHit[index] != 0; };
+        auto amountHit = [&](quint32 index) {
+            if (index != RegisterRecord::kValueText)
+                return textHitAt(index);
+            return amounts && contains(m_amountFormat(r.value));
+        };
         if (searched[Date] && !dayHit.empty() && r.day != 0 &&
             std::binary_search(dayHit.begin(), dayHit.end(), r.day))
             return true;
@@ -162,7 +168,7 @@ std::function<bool(int record)> RegisterRowStore::ContainsTest(int columns, cons
             }
         }
         if ((searched[Payee] && textHitAt(r.payee)) || (searched[Category] && textHitAt(r.category)) ||
-            (searched[Debit] && textHitAt(r.debitText)) || (searched[Credit] && textHitAt(r.creditText)))
+            (searched[Debit] && amountHit(r.debitText)) || (searched[Credit] && amountHit(r.creditText)))
             return true;
         if (searched[Memo] && contains(r.memo))
             return true;

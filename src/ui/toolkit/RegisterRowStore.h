@@ -22,6 +22,9 @@ int RegisterDayKey(QStringView day);
 struct RegisterRecord
 {
     enum AmountTag : qint8 { NoTag, ZeroTag, ValueTag };
+    // The text of an amount cell that shows value as the store's amount
+    // format writes it: made when the cell is shown, not kept.
+    static constexpr quint32 kValueText = 0xFFFFFFFFu;
 
     QString memo;
     qint64 id = 0;       // the transaction, and the split line of a split-line row (else -1)
@@ -37,7 +40,7 @@ struct RegisterRecord
     quint32 number = 0;
     quint32 payee = 0;
     quint32 category = 0;
-    quint32 debitText = 0;
+    quint32 debitText = 0; // a text of the store, or kValueText
     quint32 creditText = 0;
     qint8 debitTag = NoTag;
     qint8 creditTag = NoTag;
@@ -100,6 +103,16 @@ public:
         m_balanceFormat = std::move(format);
         m_written[0].written = m_written[1].written = false;
     }
+    // How an amount cell of kValueText writes its value; numbers only, as
+    // the balance format.
+    void SetAmountFormat(std::function<QString(double value)> format) { m_amountFormat = std::move(format); }
+    // The text of an amount cell: a text of the store or the value written.
+    QString AmountText(quint32 text, const RegisterRecord &record) const
+    {
+        if (text == RegisterRecord::kValueText)
+            return m_amountFormat ? m_amountFormat(record.value) : QString();
+        return m_texts[text];
+    }
     // The last two texts are kept: a balance often stands over several rows
     // (the cleared one over every uncleared row).
     QString BalanceText(qint64 raw) const;
@@ -140,6 +153,7 @@ private:
     QHash<int, std::pair<QString, QString>> m_days;
     std::optional<Balances> m_balances;
     std::function<QString(qint64)> m_balanceFormat;
+    std::function<QString(double)> m_amountFormat;
     struct WrittenBalance
     {
         qint64 raw = 0;
