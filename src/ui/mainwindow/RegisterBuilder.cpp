@@ -142,7 +142,9 @@ public:
         const QDate date = QDate::fromString(sqlDay, Qt::ISODate);
         if (!date.isValid())
             return 0; // shown and sorted as no day
-        m_store.SetDayTexts(key, SafeShortDate(date), SafeSqlDate(date));
+        // The day as sorted is the query's text itself: a day of this form
+        // is written back the same.
+        m_store.SetDayTexts(key, SafeShortDate(date), sqlDay);
         return key;
     }
     quint32 text(const QString &text) { return m_store.Text(text); }
