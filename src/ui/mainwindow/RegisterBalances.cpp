@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <vector>
 
 namespace UIHelpers {
@@ -140,44 +141,34 @@ void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, cons
     BalanceText balanceText(format);
     BalanceText clearedText(format);
 
-    // Date order of the rows, oldest first, whatever the list is sorted by: by
-    // day, deposits before withdrawals on one day (as the register sorts
-    // them), and otherwise as the rows stand in a list sorted by date.
+    // Date order of the rows, oldest first, whatever the list is sorted by:
+    // the order the list's own sort by date gives (by day, deposits before
+    // withdrawals on one day), rows of one day as they stand in a list sorted
+    // by date. A list that cannot order its rows by day is walked as it stands.
     const bool ascending = list.SortedColumn() < 0 || list.ColumnSortDirection() == Qt::AscendingOrder;
     std::vector<int> order(static_cast<std::size_t>(rows));
     std::vector<int> dayOf(static_cast<std::size_t>(rows));
-    std::vector<bool> withdrawal(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
         order[std::size_t(i)] = i;
-        if (const RegisterRecord *r = recordOf(i)) {
+        if (const RegisterRecord *r = recordOf(i))
             dayOf[std::size_t(i)] = store->HasDay(r->day) ? r->day : 0;
-            withdrawal[std::size_t(i)] = r->creditText == 0;
-        } else {
+        else
             dayOf[std::size_t(i)] = rowDayKey(model.AllCell(i, c.date).tag);
-            withdrawal[std::size_t(i)] = model.AllCell(i, c.credit).text.isEmpty();
-        }
     }
     // Sorted by date, the rows already stand in date order (upside down when
     // descending), and rows of one day in the order the sort left them: the
     // walk follows them as shown, so each balance is the one beside it plus
-    // or minus the row's amount.
-    if (list.SortedColumn() == c.date) {
-        if (!ascending)
-            std::reverse(order.begin(), order.end());
-    } else {
-        // One number per row: the day, then deposits first.
-        std::vector<std::pair<qint64, int>> keyed(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            keyed[i] = {qint64(dayOf[i]) * 2 + (withdrawal[i] ? 1 : 0), int(i)};
-        if (ascending)
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
-        else
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) {
-                return x.first < y.first || (x.first == y.first && x.second > y.second);
-            });
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = keyed[i].second;
+    // or minus the row's amount. Otherwise the list's sort by date in the
+    // list's direction gives the order; a descending one, turned over, keeps
+    // the rows of one day in the reverse of their standing order.
+    if (list.SortedColumn() != c.date) {
+        QVector<int> byDate(rows);
+        std::iota(byDate.begin(), byDate.end(), 0);
+        if (list.OrderRowsAsSorted(c.date, ascending ? Qt::AscendingOrder : Qt::DescendingOrder, byDate))
+            order.assign(byDate.cbegin(), byDate.cend());
     }
+    if (!ascending)
+        std::reverse(order.begin(), order.end());
 
     // Newest first: each row gets the balance after it; within a day the rows
     // after it are taken off again.
