@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace RegisterRowTag {
@@ -263,7 +264,8 @@ public:
         RecordSetPtr initial = m_db.SqlSelectFailsafe(
             QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ? LIMIT 1"), {m_accountId});
         const Money initialBalance = initial->eof() ? Money() : Money::fromDouble(initial->fieldAt(0).doubleValue());
-        return RegisterDayBalances(m_accountId, initialBalance, m_movements);
+        const std::map<int, RegisterDayMovement> byDay(m_movements.cbegin(), m_movements.cend());
+        return RegisterDayBalances(m_accountId, initialBalance, byDay);
     }
 
 private:
@@ -560,7 +562,8 @@ private:
     bool m_countBalances = false;
     QString m_start;
     QString m_end;
-    std::map<int, RegisterDayMovement> m_movements;
+    // Summed in a hash, a look-up per entry, and put in day order once.
+    std::unordered_map<int, RegisterDayMovement> m_movements;
 };
 
 void layOutColumns(ThemedListBox &list, const RegisterColumns &c, bool investment, const RegisterAmountText &amountText)
