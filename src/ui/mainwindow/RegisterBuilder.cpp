@@ -450,7 +450,7 @@ private:
             }
 
             row.status = qint8(std::clamp(statusOf(status), -1, 3));
-            row.memo = rs->fieldAt(cMemo).stringValue();
+            m_store.SetMemo(row, rs->fieldAt(cMemo).stringValue());
             Place(std::move(row), rs->fieldAt(cId).integerValue(), -1, out);
         }
     }
@@ -495,7 +495,7 @@ private:
             row.category = m_context.account(rs->fieldAt(cAccount).value());
             OtherSideAmounts(row, withdrawal, deposit, rate);
             row.status = qint8(std::clamp(statusOf(status), -1, 3));
-            row.memo = rs->fieldAt(cMemo).stringValue();
+            m_store.SetMemo(row, rs->fieldAt(cMemo).stringValue());
             Place(std::move(row), rs->fieldAt(cId).integerValue(), -1, out);
         }
     }
@@ -545,7 +545,7 @@ private:
             Common(row, day, rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
             row.category = m_context.account(rs->fieldAt(cAccount).value());
             row.status = qint8(std::clamp(statusOf(status), -1, 3));
-            row.memo = rs->fieldAt(cMemo).stringValue();
+            m_store.SetMemo(row, rs->fieldAt(cMemo).stringValue());
             OtherSideAmounts(row, withdrawal, deposit, rate);
             Place(std::move(row), rs->fieldAt(cParent).int64Value(), rs->fieldAt(cId).int64Value(), out);
         }

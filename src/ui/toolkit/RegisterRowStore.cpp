@@ -28,6 +28,32 @@ int RegisterRowStore::Add(RegisterRecord record)
     return m_count++;
 }
 
+void RegisterRowStore::SetMemo(RegisterRecord &record, QStringView memo)
+{
+    const auto size = quint32(memo.size());
+    record.memoSize = size;
+    record.memoBlock = 0;
+    record.memoAt = 0;
+    if (size == 0)
+        return;
+    if (size > kMemoBlock) {
+        // A memo longer than a block gets a block of its own.
+        m_memos.emplace_back(new char16_t[size]);
+        std::copy(memo.utf16(), memo.utf16() + size, m_memos.back().get());
+        record.memoBlock = quint32(m_memos.size() - 1);
+        return;
+    }
+    if (size > m_memoFree) {
+        m_memos.emplace_back(new char16_t[kMemoBlock]);
+        m_memoCurrent = quint32(m_memos.size() - 1);
+        m_memoFree = kMemoBlock;
+    }
+    record.memoBlock = m_memoCurrent;
+    record.memoAt = kMemoBlock - m_memoFree;
+    std::copy(memo.utf16(), memo.utf16() + size, m_memos[m_memoCurrent].get() + record.memoAt);
+    m_memoFree -= size;
+}
+
 quint32 RegisterRowStore::Text(const QString &text)
 {
     if (text.isEmpty())
@@ -78,7 +104,7 @@ ListCell RegisterRowStore::MakeCell(int record, int column) const
         cell.text = AmountText(r.creditText, r);
         cell.tag = amountTag(r.creditTag);
     } else if (column == c.memo) {
-        cell.text = r.memo;
+        cell.text = Memo(r).toString();
     } else if (column == c.cleared) {
         if (r.status == 2) {
             cell.text = QStringLiteral("R");
@@ -170,7 +196,7 @@ std::function<bool(int record)> RegisterRowStore::ContainsTest(int columns, cons
         if ((searched[Payee] && textHitAt(r.payee)) || (searched[Category] && textHitAt(r.category)) ||
             (searched[Debit] && amountHit(r.debitText)) || (searched[Credit] && amountHit(r.creditText)))
             return true;
-        if (searched[Memo] && contains(r.memo))
+        if (searched[Memo] && contains(this->Memo(r)))
             return true;
         if (searched[Cleared] && reconciledHit && r.status == 2)
             return true;
@@ -204,6 +230,10 @@ void RegisterRowStore::Clear()
     m_chunks.shrink_to_fit();
     m_count = 0;
     m_texts = {QString()};
+    m_memos.clear();
+    m_memos.shrink_to_fit();
+    m_memoFree = 0;
+    m_memoCurrent = 0;
     m_textIndex.clear();
     m_days.clear();
     m_balances.reset();

@@ -26,7 +26,6 @@ struct RegisterRecord
     // format writes it: made when the cell is shown, not kept.
     static constexpr quint32 kValueText = 0xFFFFFFFFu;
 
-    QString memo;
     qint64 id = 0;       // the transaction, and the split line of a split-line row (else -1)
     qint64 splitId = -1;
     double value = 0;    // the Double behind the amount cell whose tag is ValueTag
@@ -44,6 +43,10 @@ struct RegisterRecord
     quint32 creditText = 0;
     qint8 debitTag = NoTag;
     qint8 creditTag = NoTag;
+    // The memo: its place among the store's memo texts (see SetMemo).
+    quint32 memoBlock = 0;
+    quint32 memoAt = 0;
+    quint32 memoSize = 0;
     qint8 status = 0;    // 1 cleared (a ticked box), 2 reconciled ("R"), else an unticked box
     bool walked = false; // balance and cleared hold the row's balances
 };
@@ -129,6 +132,15 @@ public:
         return record.checkNumber >= 0 ? QString::number(record.checkNumber) : m_texts[record.number];
     }
     const QString &TextAt(quint32 index) const { return m_texts[index]; }
+    // A record's memo is kept with the other memos, one after the other in
+    // blocks that never move, instead of in a text of its own.
+    void SetMemo(RegisterRecord &record, QStringView memo);
+    QStringView Memo(const RegisterRecord &record) const
+    {
+        if (record.memoSize == 0)
+            return {};
+        return QStringView(m_memos[record.memoBlock].get() + record.memoAt, qsizetype(record.memoSize));
+    }
     // A day as shown and as its tag reads.
     bool HasDay(int day) const { return m_days.contains(day); }
     void SetDayTexts(int day, const QString &shown, const QString &sql) { m_days.insert(day, {shown, sql}); }
@@ -149,6 +161,10 @@ private:
     std::vector<std::vector<RegisterRecord>> m_chunks;
     int m_count = 0;
     QVector<QString> m_texts{QString()};
+    static constexpr quint32 kMemoBlock = 32768; // characters
+    std::vector<std::unique_ptr<char16_t[]>> m_memos;
+    quint32 m_memoCurrent = 0; // the block the next short memo goes into
+    quint32 m_memoFree = 0;    // characters left there
     QHash<QString, quint32> m_textIndex;
     QHash<int, std::pair<QString, QString>> m_days;
     std::optional<Balances> m_balances;
