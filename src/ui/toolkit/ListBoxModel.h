@@ -82,7 +82,11 @@ public:
 
     int AddRow(ListRow row);
     // Room for this many rows in all, so that a large list is filled without moving.
-    void ReserveRows(int count) { m_rows.reserve(count); }
+    void ReserveRows(int count);
+    // Maps the pages of memory about to be written in one call, where the
+    // system can, instead of taking one fault per page as they are first
+    // written: for large blocks that will be filled at once.
+    static void PrepareMemory(void *start, std::size_t bytes);
     void InsertRow(int at, ListRow row);
     void RemoveRow(int row);
     void DeleteAllRows();

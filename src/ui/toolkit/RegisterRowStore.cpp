@@ -23,6 +23,10 @@ int RegisterRowStore::Add(RegisterRecord record)
     if (m_count % kChunk == 0) {
         m_chunks.emplace_back();
         m_chunks.back().reserve(kChunk); // filled up to there, never moved
+        // A register that filled a block fills the next ones too: their
+        // pages are mapped in one call rather than one fault at a time.
+        if (m_count > 0)
+            ListBoxModel::PrepareMemory(m_chunks.back().data(), kChunk * sizeof(RegisterRecord));
     }
     m_chunks.back().push_back(std::move(record));
     return m_count++;
