@@ -2,11 +2,11 @@
 
 #include "core/App.h"
 #include "core/Clock.h"
+#include "platform/screen/ScreenPlace.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "store/lifecycle/SaveAs.h"
-#include "ui/toolkit/UIHelpersWindows.h"
 #include "ui/toolkit/text/StringUtils.h"
 
 #include <QCloseEvent>
@@ -61,7 +61,7 @@ void NotesWindow::Event_Open()
     // even after a failed read, and must not leave the default size there.
     resize(Preferences::NotesWindowWidth, Preferences::NotesWindowHeight);
     move(Preferences::NotesWindowLeft, Preferences::NotesWindowTop);
-    UIHelpers::KeepOnScreen(this);
+    ScreenPlace::KeepOnScreen(this);
     bool read = false;
     try {
         if (App::MainDatabase) {

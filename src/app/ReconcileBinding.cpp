@@ -18,10 +18,8 @@ void BindReconcile(MainWindow &window)
         if (!Reconciliation::Start(App::CurrentAccountID, &others))
             return;
         // Transfers added, changed or deleted there moved other accounts too.
-        if (const std::shared_ptr<AppDatabase> db = App::MainDatabase; db && window.mAccountBalanceDict) {
-            for (int account : others)
-                (*window.mAccountBalanceDict)[account] = db->GetAccountBalance(account, false);
-        }
+        if (const std::shared_ptr<AppDatabase> db = App::MainDatabase)
+            MainWindow::StoreAccountBalances(*db, others);
         window.RefreshWindowContents(false, true);
     });
     Reconciliation::SetWindowOpenedHook([](ReconcileWindow2 *reconcile) {

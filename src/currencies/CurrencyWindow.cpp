@@ -276,10 +276,11 @@ void CurrencyWindow::DownloadRatesButton_Action()
         bool cancelled = false;
         {
             ProgressWindow progress(QStringLiteral("Downloading rates, please wait..."), this);
-            const std::function<bool()> cancelCheck = progress.CancelCheck();
+            QuoteService::FetchAbort abort;
+            const ProgressWindow::WaitingExchange waiting(progress, [&abort] { abort.Abort(); });
             const RateSource download =
-                rateSource() ? rateSource() : RateSource([&cancelCheck](const QString &from, const QString &to) {
-                    return UIHelpers::DownloadRateCancellable(from, to, cancelCheck);
+                rateSource() ? rateSource() : RateSource([&abort](const QString &from, const QString &to) {
+                    return UIHelpers::DownloadRateCancellable(from, to, abort);
                 });
             const int rows = m_currencyList->RowCount();
             progress.SetTotal(rows);

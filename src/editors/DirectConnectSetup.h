@@ -9,7 +9,8 @@
 class QWidget;
 
 // An account's online banking (Direct Connect) settings, as the account
-// editor keeps them while it is open. The password is clear text here only.
+// editor keeps them while it is open and the set-up window fills them in. The
+// password is clear text here only.
 struct DirectConnectSettings
 {
     QString User;

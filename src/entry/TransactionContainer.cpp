@@ -53,8 +53,6 @@ bool sameText(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool (*g_controlKeyProbe)() = &EntryForms::ControlKeyDown;
-
 void selectRowByTag(QComboBox *combo, const QVariant &tag)
 {
     const int row = tag.isValid() && !tag.isNull() ? UIHelpers::GetPopupRowFromTag(*combo, tag.toInt()) : -1;
@@ -72,28 +70,14 @@ QVariant amountOrNull(const QString &text)
 
 } // namespace
 
-void TransactionContainer::SetControlKeyProbe(bool (*probe)())
-{
-    g_controlKeyProbe = probe ? probe : &EntryForms::ControlKeyDown;
-}
-
 TransactionContainer::TransactionContainer(const QString &itemId, int reminderId, int accountId, bool cleared,
                                            ThemedListBox *list, QWidget *parentWindow, int listRow, bool isInline,
                                            ButtonResultWindow *host, int column)
-    : QWidget(host)
-    , m_accountID(accountId)
-    , m_cleared(cleared)
-    , m_list(list)
-    , m_inline(isInline)
-    , m_itemId(itemId)
-    , m_parent(parentWindow)
+    : TransactionFormBase(itemId, accountId, cleared, list, parentWindow, listRow, isInline, host, column,
+                          QSize(kDesignWidth, kDesignHeight))
     , m_reminderID(reminderId)
-    , m_scrollRow(listRow)
-    , m_containerParent(host)
-    , m_column(column)
 {
     setObjectName(QStringLiteral("TransactionContainer"));
-    resize(kDesignWidth, kDesignHeight);
     CreateControls();
     m_helpButton->setHelpTopic(m_reminderID == -1 ? QStringLiteral("Adding%20Transactions.html")
                                                   : QStringLiteral("Adding%20Reminders.html"));
@@ -131,50 +115,30 @@ TransactionContainer::TransactionContainer(const QString &itemId, int reminderId
             int status = 0;
             const qsizetype separator = m_itemId.indexOf(QLatin1Char(';'));
             if (separator < 0) {
-                RecordSetPtr row = db->SqlSelectFailsafe(
-                    QStringLiteral("SELECT Status, Status2 FROM Transactions WHERE ID = ?"), {ownerId});
-                if (!row->eof())
-                    status = row->field(AppDatabase::StatusField(m_accountID, App::CurrentAccountID)).integerValue();
+                status = StoredStatus(*db, ownerId);
             } else {
                 RecordSetPtr row = db->SqlSelectFailsafe(QStringLiteral("SELECT Status FROM Splits WHERE ID = ?"),
                                                          {m_itemId.mid(separator + 1).toLongLong()});
                 if (!row->eof())
                     status = row->field(QStringLiteral("Status")).integerValue();
             }
-            m_reconciledLabel->setVisible(status == 2);
-            m_clearedBox->setVisible(status != 2);
+            ShowStatus(status);
         }
     }
 
-    if (!m_inline) {
+    if (m_inline)
+        m_balanceLabel->clear();
+    else
         m_balanceLabel->hide();
-        m_clrBalanceLabel->hide();
-        m_reconciledLabel->hide();
-        m_clearedBox->hide();
-        return;
-    }
-
-    // The inline editor lies over a register row: small type, a flat bar of
-    // narrow buttons pushed down beside the row's fields. The date field takes
-    // the small size too, so the row's fields line up in one size of type.
-    EntryForms::ApplyInlineLook({m_transactionDate->Date_Control1(), m_numberField, m_payeeCombo, m_categoryCombo,
-                                 m_splitButton, m_debitField, m_creditField, m_rateField, m_rateLabel, m_accountPopup,
-                                 m_accountLabel, m_memoField},
-                                *m_recordButtons, *m_helpButton, m_bottomDistance);
-    m_balanceLabel->clear();
-    m_clrBalanceLabel->clear();
-    PlaceBottomControls();
+    // The date field takes the small size too, so the row's fields line up
+    // in one size of type.
+    FinishLook({m_transactionDate->Date_Control1(), m_numberField, m_payeeCombo, m_categoryCombo, m_splitButton,
+                m_debitField, m_creditField, m_rateField, m_rateLabel, m_accountPopup, m_accountLabel, m_memoField});
 }
 
 TransactionContainer::~TransactionContainer()
 {
-    // The controls outlive this destructor's body; none of their last focus
-    // or text events may reach the handlers of a form that is going away.
-    EntryFields::DropFocusWatchers(this);
-    for (QObject *control : std::initializer_list<QObject *>{m_debitField, m_creditField, m_categoryCombo,
-                                                             m_payeeCombo, m_numberField, m_accountPopup,
-                                                             m_recordButtons, m_splitButton, m_initialFocusTimer})
-        control->disconnect(this);
+    DisconnectControls({m_debitField, m_creditField, m_categoryCombo, m_payeeCombo, m_numberField, m_splitButton});
 }
 
 void TransactionContainer::CreateControls()
@@ -198,8 +162,6 @@ void TransactionContainer::CreateControls()
     m_clearedBox = EntryForms::Place(new QCheckBox(this), 731, 49, 20, 20);
     m_splitButton = EntryForms::Place(new QPushButton(QStringLiteral("&Split"), this), 580, 193, 50, 22);
     m_splitButton->setAutoDefault(false);
-    m_initialFocusTimer = new QTimer(this);
-    m_initialFocusTimer->setInterval(10);
     m_accountLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Source Account"), this), 16, 279, 614, 20);
     m_rateLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Rate"), this), 452, 173, 116, 20);
     m_reconciledLabel = EntryForms::Place(new QLabel(QStringLiteral("R"), this), 731, 81, 100, 20);
@@ -219,11 +181,7 @@ void TransactionContainer::CreateControls()
     m_progressWheel->setTextVisible(false);
     m_progressWheel->hide();
 
-    // Controls that keep their distance to the bottom (and the bar to the right) edge.
-    m_bottomDistance = {{m_helpButton, kDesignHeight - 350},
-                        {m_payOnlineButton, kDesignHeight - 349},
-                        {m_progressWheel, kDesignHeight - 352},
-                        {m_recordButtons, kDesignHeight - 345}};
+    KeepAtBottom({m_helpButton, m_payOnlineButton, m_progressWheel, m_recordButtons});
 
     m_tabIndex = {{m_dateLabel, 0},       {m_transactionDate, 1}, {m_numberLabel, 2},   {m_numberField, 3},
                   {m_payeeLabel, 4},      {m_payeeCombo, 5},      {m_categoryLabel, 6}, {m_categoryCombo, 7},
@@ -232,52 +190,18 @@ void TransactionContainer::CreateControls()
                   {m_memoField, 16},      {m_accountLabel, 17},   {m_accountPopup, 18}, {m_helpButton, 19},
                   {m_payOnlineButton, 20}, {m_progressWheel, 21}, {m_recordButtons, 22}, {m_clearedBox, 23},
                   {m_reconciledLabel, 24}, {m_balanceLabel, 25},  {m_clrBalanceLabel, 26}};
+    // The design order, which breaks ties of the tab index. The Split button
+    // shares its index with the field of the next column inline and comes
+    // after it: Tab from the category goes on to that field (the memo, say),
+    // so what is typed next lands in a field and a space never opens the
+    // split editor.
+    SetTieOrder({m_dateLabel,     m_transactionDate, m_numberLabel,     m_numberField,     m_payeeLabel,
+                 m_payeeCombo,    m_categoryLabel,   m_categoryCombo,   m_debitLabel,      m_debitField,
+                 m_creditLabel,   m_creditField,     m_rateLabel,       m_rateField,       m_memoLabel,
+                 m_memoField,     m_accountLabel,    m_accountPopup,    m_helpButton,      m_payOnlineButton,
+                 m_progressWheel, m_recordButtons,   m_clearedBox,      m_reconciledLabel, m_balanceLabel,
+                 m_clrBalanceLabel, m_splitButton});
     ApplyTabOrder();
-}
-
-void TransactionContainer::ApplyTabOrder()
-{
-    // The controls in their design order, which breaks ties of the tab
-    // index; a hash's order would differ from run to run. The Split button
-    // shares its index with the field of the next column and comes after it:
-    // Tab from the category goes on to that field (the memo, say), so what is
-    // typed next lands in a field and a space never opens the split editor.
-    const QWidget *const designOrder[] = {
-        m_dateLabel,    m_transactionDate, m_numberLabel,     m_numberField,   m_payeeLabel,      m_payeeCombo,
-        m_categoryLabel, m_categoryCombo,  m_debitLabel,      m_debitField,    m_creditLabel,     m_creditField,
-        m_rateLabel,    m_rateField,       m_splitButton,     m_memoLabel,     m_memoField,       m_accountLabel,
-        m_accountPopup, m_helpButton,      m_payOnlineButton, m_progressWheel, m_recordButtons,   m_clearedBox,
-        m_reconciledLabel, m_balanceLabel, m_clrBalanceLabel};
-    struct Entry
-    {
-        int index;
-        int tieRank;
-        QWidget *widget;
-    };
-    constexpr int kSplitButtonLast = 1000;
-    QList<Entry> order;
-    int rank = 0;
-    for (const QWidget *control : designOrder) {
-        auto *widget = const_cast<QWidget *>(control);
-        ++rank;
-        if (!m_tabIndex.contains(widget))
-            continue;
-        if (widget->focusPolicy() == Qt::NoFocus && widget != m_transactionDate && widget != m_recordButtons)
-            continue;
-        order.append({m_tabIndex.value(widget), widget == m_splitButton ? kSplitButtonLast : rank, widget});
-    }
-    std::sort(order.begin(), order.end(), [](const Entry &a, const Entry &b) {
-        return a.index != b.index ? a.index < b.index : a.tieRank < b.tieRank;
-    });
-    QList<QWidget *> widgets;
-    for (const Entry &entry : std::as_const(order))
-        widgets.append(entry.widget);
-    EntryForms::ChainTabOrder(widgets, m_transactionDate, m_recordButtons);
-}
-
-int TransactionContainer::TabIndex(QWidget *control) const
-{
-    return m_tabIndex.value(control, -1);
 }
 
 void TransactionContainer::BindEvents()
@@ -309,21 +233,6 @@ void TransactionContainer::BindEvents()
             &TransactionContainer::RecordButtonsContainer1_RecordAction);
     connect(m_payOnlineButton, &QPushButton::clicked, this, &TransactionContainer::PayOnlineButton_Action);
     m_initialFocusTimer->start();
-}
-
-void TransactionContainer::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    PlaceBottomControls();
-}
-
-void TransactionContainer::PlaceBottomControls()
-{
-    for (auto it = m_bottomDistance.cbegin(); it != m_bottomDistance.cend(); ++it) {
-        QWidget *widget = it.key();
-        widget->move(widget->x(), height() - it.value());
-    }
-    m_recordButtons->move(width() - (kDesignWidth - 280), m_recordButtons->y());
 }
 
 // ---- Loading -----------------------------------------------------------------
@@ -361,21 +270,17 @@ void TransactionContainer::Event_Open()
     PopulateTransactionFields();
     PopulateSplitFields();
 
-    const QString hostTitle = m_containerParent ? m_containerParent->windowTitle() : QString();
     if (m_reminderID == -1) {
         m_payOnlineButton->hide();
         if (m_accountID == App::CurrentAccountID) {
-            m_accountPopup->hide();
-            m_accountLabel->hide();
+            DropAccountChoice();
             if (!m_inline && m_containerParent) {
-                m_containerParent->setFixedHeight(kDesignHeight - 45);
                 // A hidden window gets its resize event only when shown.
                 resize(width(), kDesignHeight - 45);
                 PlaceBottomControls();
             }
         }
-        SetHostTitle((m_itemId == UIHelpers::NewItemId ? QStringLiteral("Add ") : QStringLiteral("Edit "))
-                     + hostTitle);
+        PrefixHostTitle();
     } else {
         m_payOnlineButton->setEnabled(m_payOnline);
         SetHostTitle(QStringLiteral("View Reminder"));
@@ -405,13 +310,7 @@ void TransactionContainer::PopulateTransactionFields()
     }
 
     if (m_reminderID == -1 && m_itemId == UIHelpers::NewItemId) {
-        if (Preferences::RememberLastTransactionDate) {
-            RecordSetPtr rs = db->SqlSelectFailsafe(
-                QStringLiteral("SELECT LastTransactionDate FROM Accounts WHERE ID = ?"), {m_accountID});
-            if (!rs->eof() && !rs->field(QStringLiteral("LastTransactionDate")).isNull())
-                m_transactionDate->SetDateValue(rs->field(QStringLiteral("LastTransactionDate")).dateValue());
-        }
-        m_clearedBox->setChecked(m_cleared);
+        FillNewEntryDefaults(*db);
         // Shown only when the account is not the register's: then it names
         // the account the new transaction goes to.
         selectRowByTag(m_accountPopup, m_accountID);
@@ -470,7 +369,7 @@ void TransactionContainer::PopulateTransactionFields()
         const int otherAccount = rs->field(QStringLiteral("CategoryID")).integerValue();
         ShowRateField(true, db->GetCurrencyCode(db->GetAccountCurrencyId(otherAccount)),
                       db->GetCurrencyCode(db->GetAccountCurrencyId(m_accountID)));
-        m_rateField->setText(EntryAmounts::RateText(rate.doubleValue()));
+        m_rateField->setText(RateFieldText(rate.doubleValue()));
     }
     m_clearedBox->setChecked(m_cleared);
 }
@@ -545,44 +444,20 @@ void TransactionContainer::CheckShowRate()
         ShowRateField(false, QString(), QString());
 }
 
-void TransactionContainer::ShowRateField(bool show, const QString &first, const QString &second)
+QString TransactionContainer::RateFieldText(double rate) const
 {
-    m_rateShown = show;
-    if (show) {
-        m_rateField->show();
-        m_rateLabel->SetText(QStringLiteral("Rate (") + second + QLatin1Char('/') + first + QLatin1Char(')'));
-        if (m_inline) {
-            QString text = m_rateLabel->text();
-            const qsizetype colon = text.indexOf(QLatin1Char(':'));
-            if (colon >= 0)
-                text.remove(colon, 1);
-            m_rateLabel->setText(text);
-        }
-        m_rateLabel->show();
-        if (m_rateField->text().isEmpty()) {
-            if (const std::shared_ptr<AppDatabase> db = App::MainDatabase)
-                m_rateField->setText(EntryAmounts::RateText(db->DetermineRate(first, second)));
-        }
-        if (!m_inline) {
-            m_debitField->resize(198, m_debitField->height());
-            m_creditField->setGeometry(233, m_creditField->y(), m_debitField->width(), m_creditField->height());
-            m_creditLabel->move(m_creditField->x(), m_creditLabel->y());
-            m_debitLabel->resize(m_debitField->width(), m_debitLabel->height());
-            m_creditLabel->resize(m_creditField->width(), m_creditLabel->height());
-        }
-        return;
-    }
-    m_rateField->hide();
-    m_rateLabel->hide();
-    if (!m_inline) {
-        const int w = m_rateField->width();
-        m_debitField->resize(198 + w / 2 + 10, m_debitField->height());
-        m_creditField->setGeometry(233 + w / 2 + 10, m_creditField->y(), m_debitField->width(),
-                                   m_creditField->height());
-        m_creditLabel->move(m_creditField->x(), m_creditLabel->y());
-        m_debitLabel->resize(m_debitField->width(), m_debitLabel->height());
-        m_creditLabel->resize(m_creditField->width(), m_creditLabel->height());
-    }
+    return EntryAmounts::RateText(rate);
+}
+
+void TransactionContainer::FitAroundRate(bool rateShown)
+{
+    // Without the rate the debit and credit fields share its width.
+    const int extra = rateShown ? 0 : m_rateField->width() / 2 + 10;
+    m_debitField->resize(198 + extra, m_debitField->height());
+    m_creditField->setGeometry(233 + extra, m_creditField->y(), m_debitField->width(), m_creditField->height());
+    m_creditLabel->move(m_creditField->x(), m_creditLabel->y());
+    m_debitLabel->resize(m_debitField->width(), m_debitLabel->height());
+    m_creditLabel->resize(m_creditField->width(), m_creditLabel->height());
 }
 
 // ---- Field behaviour -------------------------------------------------------------
@@ -758,22 +633,8 @@ void TransactionContainer::TSplitButton_Action()
 
 void TransactionContainer::InitialFocusTimer_Action()
 {
-    if (!isVisible())
+    if (!StartInitialFocus())
         return;
-    m_initialFocusTimer->stop();
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
-
-    if (!m_inline) {
-        m_transactionDate->SetDateControlFocus();
-        return;
-    }
-    const auto selectAll = [](QWidget *widget) {
-        if (auto *edit = qobject_cast<QLineEdit *>(widget))
-            edit->selectAll();
-        else if (auto *combo = qobject_cast<QComboBox *>(widget); combo && combo->lineEdit())
-            combo->lineEdit()->selectAll();
-    };
     if (m_column < 0) {
         for (QWidget *candidate : std::initializer_list<QWidget *>{m_transactionDate, m_numberField, m_payeeCombo,
                                                                    m_categoryCombo, m_debitField, m_memoField}) {
@@ -804,10 +665,10 @@ void TransactionContainer::InitialFocusTimer_Action()
             if (!m_categoryCombo->isEnabled())
                 m_splitButton->click();
             else
-                selectAll(m_categoryCombo);
+                SelectAllText(m_categoryCombo);
         } else {
             candidate->setFocus(Qt::OtherFocusReason);
-            selectAll(candidate);
+            SelectAllText(candidate);
         }
         return;
     }
@@ -815,19 +676,6 @@ void TransactionContainer::InitialFocusTimer_Action()
 }
 
 // ---- Recording ---------------------------------------------------------------------
-
-void TransactionContainer::CloseHost(int result)
-{
-    if (!m_containerParent)
-        return;
-    m_containerParent->ButtonResult = result;
-    m_containerParent->close();
-}
-
-void TransactionContainer::RecordButtonsContainer1_CancelAction()
-{
-    CloseHost(ButtonResultCancel);
-}
 
 void TransactionContainer::RecordButtonsContainer1_AddMoreAction()
 {
@@ -841,8 +689,7 @@ void TransactionContainer::RecordButtonsContainer1_AddMoreAction()
 
 void TransactionContainer::RecordButtonsContainer1_RecordAction()
 {
-    const bool addMore = !m_recordButtons->AddMoreButton()->isHidden() && g_controlKeyProbe();
-    Record(addMore);
+    Record(AddMoreWanted());
 }
 
 bool TransactionContainer::Record(bool addMore)
@@ -990,64 +837,26 @@ bool TransactionContainer::ValidateRate()
 
 // ---- Inline placement ----------------------------------------------------------------
 
-void TransactionContainer::SizeInlineWindow()
+void TransactionContainer::PlaceInlineFields(const ThemedListBox &list)
 {
-    if (!m_inline || !m_list || !m_containerParent)
-        return;
-    ThemedListBox &list = *m_list;
-    QWidget *host = m_containerParent;
-    if (!InlinePlacement::PlaceHost(list, *host, m_scrollRow))
-        return;
-    resize(host->size());
-    PlaceBottomControls();
-
     for (QWidget *caption : std::initializer_list<QWidget *>{m_dateLabel, m_numberLabel, m_payeeLabel,
                                                              m_categoryLabel, m_debitLabel, m_creditLabel,
                                                              m_memoLabel})
         caption->hide();
-    m_rateLabel->setAlignment(Qt::AlignCenter);
     InlinePlacement::CentreCaption(m_accountLabel);
 
-    // The ten controls in the order that decides ties, with their register columns.
-    const int amount = Preferences::AmountColumnIndex();
-    const QList<QPair<QWidget *, int>> columnControls = {
-        {m_transactionDate, Preferences::DateColumnIndex() - 1},
-        {m_numberField, Preferences::NumberColumnIndex() - 1},
-        {m_payeeCombo, Preferences::PayeeColumnIndex() - 1},
-        {m_memoField, Preferences::MemoColumnIndex() - 1},
-        {m_debitField, amount - 1},
-        {m_creditField, amount},
-        {m_categoryCombo, Preferences::CategoryColumnIndex() - 1},
-        {m_balanceLabel, Preferences::BalanceColumnIndex() - 1},
-        {m_clrBalanceLabel, Preferences::ClearedBalanceColumnIndex() - 1},
-        {m_clearedBox, Preferences::ClearedColumnIndex() - 1},
-    };
-    const int columnCount = list.ColumnCount();
-    InlinePlacement::PlaceFirstLine(list, columnControls, m_clearedBox, m_tabIndex);
+    const int columnCount = PlaceFirstLine(list, m_numberField, m_payeeCombo, m_debitField, m_creditField,
+                                           m_categoryCombo, m_balanceLabel);
 
     m_splitButton->move(m_categoryCombo->x() + m_categoryCombo->width() - m_splitButton->width(),
                         m_categoryCombo->y() + m_categoryCombo->height() + 4);
     m_tabIndex[m_splitButton] = m_tabIndex.value(m_categoryCombo) + 1;
-    m_accountPopup->setGeometry(m_payeeCombo->x(), m_payeeCombo->y() + m_payeeCombo->height() + 4,
-                                m_payeeCombo->width(), m_accountPopup->height());
-    m_accountLabel->setGeometry(m_accountPopup->x(), m_accountPopup->y() + m_accountPopup->height() - 2,
-                                m_accountPopup->width(), m_accountLabel->height());
+    PlaceUnder(m_accountPopup, m_payeeCombo);
+    PlaceCaptionUnder(m_accountLabel, m_accountPopup);
+    // The rate spans both amount columns.
     m_rateField->setGeometry(m_debitField->x(), m_creditField->y() + m_creditField->height() + 4,
                              m_debitField->width() + m_creditField->width() + 2, m_rateField->height());
-    m_rateLabel->setGeometry(m_rateField->x(), m_rateField->y() + m_rateField->height() - 2, m_rateField->width(),
-                             m_rateLabel->height());
-    if (m_accountPopup->x() < m_rateField->x()) {
-        m_tabIndex[m_accountPopup] = columnCount;
-        m_tabIndex[m_rateField] = columnCount + 1;
-    } else {
-        m_tabIndex[m_rateField] = columnCount;
-        m_tabIndex[m_accountPopup] = columnCount + 1;
-    }
-    m_reconciledLabel->setGeometry(m_clearedBox->x() - 3, m_clearedBox->y(), m_clearedBox->width(),
-                                   m_reconciledLabel->height());
-    m_clearedBox->setGeometry(m_clearedBox->x() - 3, m_clearedBox->y(), 16, m_clearedBox->height());
-    m_helpButton->move(4, m_helpButton->y());
+    PlaceCaptionUnder(m_rateLabel, m_rateField);
+    OrderAccountAndRate(columnCount);
     m_tabIndex[m_recordButtons] = columnCount + 3;
-    ApplyTabOrder();
-    host->update();
 }

@@ -39,8 +39,6 @@ namespace {
 
 constexpr int kTotalWidth = 178;
 
-bool (*g_controlKeyProbe)() = &EntryForms::ControlKeyDown;
-
 void selectRow(QComboBox *combo, int row)
 {
     combo->setCurrentIndex(row);
@@ -77,28 +75,14 @@ Money fieldAmount(const QLineEdit *field)
 
 } // namespace
 
-void InvestmentTransactionContainer::SetControlKeyProbe(bool (*probe)())
-{
-    g_controlKeyProbe = probe ? probe : &EntryForms::ControlKeyDown;
-}
-
 InvestmentTransactionContainer::InvestmentTransactionContainer(const QString &itemId, int accountId, bool cleared,
                                                                ThemedListBox *list, QWidget *parentWindow,
                                                                int scrollRow, bool isInline, ButtonResultWindow *host,
                                                                int column)
-    : QWidget(host)
-    , m_accountID(accountId)
-    , m_cleared(cleared)
-    , m_list(list)
-    , m_inline(isInline)
-    , m_itemId(itemId)
-    , m_parent(parentWindow)
-    , m_scrollRow(scrollRow)
-    , m_containerParent(host)
-    , m_column(column)
+    : TransactionFormBase(itemId, accountId, cleared, list, parentWindow, scrollRow, isInline, host, column,
+                          QSize(kDesignWidth, kDesignHeight))
 {
     setObjectName(QStringLiteral("InvestmentTransactionContainer"));
-    resize(kDesignWidth, kDesignHeight);
     CreateControls();
     BindEvents();
 
@@ -111,41 +95,21 @@ InvestmentTransactionContainer::InvestmentTransactionContainer(const QString &it
             const int owner = db->GetTransactionAccountId(ItemNumber());
             if (owner > 0)
                 m_accountID = owner;
-            RecordSetPtr rs = db->SqlSelectFailsafe(
-                QStringLiteral("SELECT Status, Status2 FROM Transactions WHERE ID = ?"), {ItemNumber()});
-            if (!rs->eof())
-                status = rs->field(AppDatabase::StatusField(m_accountID, App::CurrentAccountID)).integerValue();
+            status = StoredStatus(*db, ItemNumber());
         }
-        m_reconciledLabel->setVisible(status == 2);
-        m_clearedBox->setVisible(status != 2);
+        ShowStatus(status);
     } else {
         m_reconciledLabel->hide();
     }
 
-    if (!m_inline) {
-        m_clrBalanceLabel->hide();
-        m_reconciledLabel->hide();
-        m_clearedBox->hide();
-        return;
-    }
-
-    // Over a register row: the small system type and a bar of narrow buttons
-    // pushed down beside the row's fields.
-    EntryForms::ApplyInlineLook({m_actionCombo, m_investmentCombo, m_dividendField, m_quantityField, m_priceField,
-                                 m_priceLabel, m_feeField, m_feeLabel, m_totalField, m_transferCombo, m_memoField,
-                                 m_rateField, m_rateLabel, m_accountPopup, m_accountLabel},
-                                *m_recordButtons, *m_helpButton, m_bottomDistance);
-    m_clrBalanceLabel->clear();
-    PlaceBottomControls();
+    FinishLook({m_actionCombo, m_investmentCombo, m_dividendField, m_quantityField, m_priceField, m_priceLabel,
+                m_feeField, m_feeLabel, m_totalField, m_transferCombo, m_memoField, m_rateField, m_rateLabel,
+                m_accountPopup, m_accountLabel});
 }
 
 InvestmentTransactionContainer::~InvestmentTransactionContainer()
 {
-    // No focus or change handler may reach a form that is going away.
-    EntryFields::DropFocusWatchers(this);
-    for (QObject *control : std::initializer_list<QObject *>{m_actionCombo, m_investmentCombo, m_transferCombo,
-                                                             m_accountPopup, m_recordButtons, m_initialFocusTimer})
-        control->disconnect(this);
+    DisconnectControls({m_actionCombo, m_investmentCombo, m_transferCombo});
 }
 
 void InvestmentTransactionContainer::CreateControls()
@@ -183,8 +147,6 @@ void InvestmentTransactionContainer::CreateControls()
     m_clearedBox = EntryForms::Place(new QCheckBox(this), 731, 49, 20, 20);
     m_reconciledLabel = EntryForms::Place(new QLabel(QStringLiteral("R"), this), 731, 81, 100, 20);
     m_clrBalanceLabel = EntryForms::Place(new QLabel(QStringLiteral("Cleared Balance"), this), 731, 108, 100, 20);
-    m_initialFocusTimer = new QTimer(this);
-    m_initialFocusTimer->setInterval(10);
 
     for (AmountField *field : {m_dividendField, m_quantityField, m_priceField, m_feeField, m_totalField})
         field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -192,32 +154,17 @@ void InvestmentTransactionContainer::CreateControls()
     for (QWidget *field : std::initializer_list<QWidget *>{m_dividendField, m_quantityField, m_priceField})
         field->setEnabled(false);
 
-    m_bottomDistance = {{m_helpButton, kDesignHeight - 318}, {m_recordButtons, kDesignHeight - 308}};
+    KeepAtBottom({m_helpButton, m_recordButtons});
     m_tabIndex = {{m_transactionDate, 1}, {m_actionCombo, 3},   {m_investmentCombo, 5}, {m_dividendField, 7},
                   {m_quantityField, 9},   {m_priceField, 11},   {m_feeField, 13},       {m_transferCombo, 15},
                   {m_totalField, 17},     {m_rateField, 19},    {m_memoField, 21},      {m_accountPopup, 23},
                   {m_recordButtons, 25},  {m_clearedBox, 26}};
+    // Fields that share a column's number inline (the price under the
+    // dividend, the fee under the quantity) follow the form's design order.
+    SetTieOrder({m_transactionDate, m_actionCombo, m_investmentCombo, m_dividendField, m_quantityField, m_priceField,
+                 m_feeField, m_transferCombo, m_totalField, m_rateField, m_memoField, m_accountPopup, m_recordButtons,
+                 m_clearedBox});
     ApplyTabOrder();
-}
-
-void InvestmentTransactionContainer::ApplyTabOrder()
-{
-    QList<QPair<int, QWidget *>> order;
-    for (auto it = m_tabIndex.cbegin(); it != m_tabIndex.cend(); ++it)
-        order.append({it.value(), it.key()});
-    // Fields that share a column's number (the price under the dividend, the
-    // fee under the quantity) follow the form's design order.
-    const QList<QWidget *> design = {m_transactionDate, m_actionCombo,   m_investmentCombo, m_dividendField,
-                                     m_quantityField,   m_priceField,    m_feeField,        m_transferCombo,
-                                     m_totalField,      m_rateField,     m_memoField,       m_accountPopup,
-                                     m_recordButtons,   m_clearedBox};
-    std::sort(order.begin(), order.end(), [&design](const auto &a, const auto &b) {
-        return a.first != b.first ? a.first < b.first : design.indexOf(a.second) < design.indexOf(b.second);
-    });
-    QList<QWidget *> widgets;
-    for (const auto &entry : std::as_const(order))
-        widgets.append(entry.second);
-    EntryForms::ChainTabOrder(widgets, m_transactionDate, m_recordButtons);
 }
 
 void InvestmentTransactionContainer::BindEvents()
@@ -243,19 +190,6 @@ void InvestmentTransactionContainer::BindEvents()
     connect(m_recordButtons, &::RecordButtonsContainer::CancelAction, this,
             &InvestmentTransactionContainer::RecordButtonsContainer1_CancelAction);
     m_initialFocusTimer->start();
-}
-
-void InvestmentTransactionContainer::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    PlaceBottomControls();
-}
-
-void InvestmentTransactionContainer::PlaceBottomControls()
-{
-    for (auto it = m_bottomDistance.cbegin(); it != m_bottomDistance.cend(); ++it)
-        it.key()->move(it.key()->x(), height() - it.value());
-    m_recordButtons->move(width() - (kDesignWidth - 266), m_recordButtons->y());
 }
 
 int InvestmentTransactionContainer::ItemNumber() const
@@ -291,18 +225,9 @@ void InvestmentTransactionContainer::Event_Open()
 
     ShowRateField(false, QString(), QString());
     PopulateTransactionFields();
-    if (m_accountID == App::CurrentAccountID) {
-        if (!m_inline && m_containerParent)
-            m_containerParent->setFixedHeight(kDesignHeight - 45);
-        m_accountPopup->hide();
-        m_accountLabel->hide();
-    }
-    if (m_containerParent) {
-        const QString title = m_containerParent->windowTitle();
-        m_containerParent->setWindowTitle((m_itemId == UIHelpers::NewItemId ? QStringLiteral("Add ")
-                                                                            : QStringLiteral("Edit "))
-                                          + title);
-    }
+    if (m_accountID == App::CurrentAccountID)
+        DropAccountChoice();
+    PrefixHostTitle();
 }
 
 void InvestmentTransactionContainer::PopulateTransactionFields()
@@ -322,13 +247,7 @@ void InvestmentTransactionContainer::PopulateTransactionFields()
     selectRow(m_transferCombo, 0);
 
     if (ItemNumber() == -1) {
-        if (Preferences::RememberLastTransactionDate) {
-            RecordSetPtr rs = db->SqlSelectFailsafe(
-                QStringLiteral("SELECT LastTransactionDate FROM Accounts WHERE ID = ?"), {m_accountID});
-            if (!rs->eof() && !rs->field(QStringLiteral("LastTransactionDate")).isNull())
-                m_transactionDate->SetDateValue(rs->field(QStringLiteral("LastTransactionDate")).dateValue());
-        }
-        m_clearedBox->setChecked(m_cleared);
+        FillNewEntryDefaults(*db);
         EnableFields();
         return;
     }
@@ -355,7 +274,7 @@ void InvestmentTransactionContainer::PopulateTransactionFields()
         if (!rate.isNull() && !category.isNull()) {
             ShowRateField(true, db->GetCurrencyCode(db->GetAccountCurrencyId(m_accountID)),
                           db->GetCurrencyCode(db->GetAccountCurrencyId(category.integerValue())));
-            m_rateField->setText(QString::number(rate.doubleValue(), 'g', 10));
+            m_rateField->setText(RateFieldText(rate.doubleValue()));
         }
         m_clearedBox->setChecked(m_cleared);
     }
@@ -364,15 +283,8 @@ void InvestmentTransactionContainer::PopulateTransactionFields()
 
 void InvestmentTransactionContainer::InitialFocusTimer_Action()
 {
-    if (!isVisible())
+    if (!StartInitialFocus())
         return;
-    m_initialFocusTimer->stop();
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
-    if (!m_inline) {
-        m_transactionDate->SetDateControlFocus();
-        return;
-    }
     const int wanted = m_column < 0 ? 0 : m_column;
     for (QWidget *candidate : std::initializer_list<QWidget *>{m_transactionDate, m_actionCombo, m_investmentCombo,
                                                                m_dividendField, m_totalField, m_transferCombo,
@@ -384,12 +296,8 @@ void InvestmentTransactionContainer::InitialFocusTimer_Action()
             return;
         }
         candidate->setFocus(Qt::OtherFocusReason);
-        if (m_column >= 0) {
-            if (auto *edit = qobject_cast<QLineEdit *>(candidate))
-                edit->selectAll();
-            else if (auto *combo = qobject_cast<QComboBox *>(candidate); combo && combo->lineEdit())
-                combo->lineEdit()->selectAll();
-        }
+        if (m_column >= 0)
+            SelectAllText(candidate);
         return;
     }
     m_transactionDate->SetDateControlFocus();
@@ -517,37 +425,23 @@ void InvestmentTransactionContainer::CheckShowRate()
     ShowRateField(true, db->GetCurrencyCode(db->GetAccountCurrencyId(transferId)), db->GetCurrencyCode(ownCurrency));
 }
 
-void InvestmentTransactionContainer::ShowRateField(bool show, const QString &first, const QString &second)
+QString InvestmentTransactionContainer::RateFieldText(double rate) const
 {
-    m_rateShown = show;
-    if (!show) {
-        m_rateField->hide();
-        m_rateLabel->hide();
-        if (!m_inline) {
-            m_totalField->resize(kTotalWidth, m_totalField->height());
-            m_totalLabel->resize(m_totalField->width(), m_totalLabel->height());
-        }
+    return QString::number(rate, 'g', 10);
+}
+
+void InvestmentTransactionContainer::FitAroundRate(bool rateShown)
+{
+    if (!rateShown) {
+        m_totalField->resize(kTotalWidth, m_totalField->height());
+        m_totalLabel->resize(m_totalField->width(), m_totalLabel->height());
         return;
     }
-    m_rateField->show();
-    m_rateLabel->SetText(QStringLiteral("Rate (") + second + QLatin1Char('/') + first + QLatin1Char(')'));
-    if (m_inline) {
-        QString text = m_rateLabel->text();
-        text.remove(text.indexOf(QLatin1Char(':')), 1);
-        m_rateLabel->setText(text);
-    }
-    m_rateLabel->show();
-    if (m_rateField->text().isEmpty()) {
-        if (const std::shared_ptr<AppDatabase> db = App::MainDatabase)
-            m_rateField->setText(QString::number(db->DetermineRate(first, second), 'g', 10));
-    }
-    if (!m_inline) {
-        // The total gives up the rate field's width and keeps a gap before its caption.
-        const int w = kTotalWidth - m_rateField->width();
-        const int gap = m_rateLabel->x() - (m_totalField->x() + w);
-        m_totalField->resize(std::max(1, w - 2 * gap), m_totalField->height());
-        m_totalLabel->resize(m_totalField->width(), m_totalLabel->height());
-    }
+    // The total gives up the rate field's width and keeps a gap before its caption.
+    const int w = kTotalWidth - m_rateField->width();
+    const int gap = m_rateLabel->x() - (m_totalField->x() + w);
+    m_totalField->resize(std::max(1, w - 2 * gap), m_totalField->height());
+    m_totalLabel->resize(m_totalField->width(), m_totalLabel->height());
 }
 
 // ---- Recording ------------------------------------------------------------------------------
@@ -630,17 +524,9 @@ bool InvestmentTransactionContainer::Record()
     return true;
 }
 
-void InvestmentTransactionContainer::CloseHost(int result)
-{
-    if (!m_containerParent)
-        return;
-    m_containerParent->ButtonResult = result;
-    m_containerParent->close();
-}
-
 void InvestmentTransactionContainer::RecordButtonsContainer1_RecordAction()
 {
-    const bool addMore = m_recordButtons->AddMoreButton()->isVisibleTo(m_recordButtons) && g_controlKeyProbe();
+    const bool addMore = AddMoreWanted();
     if (!ValidateTransactionInput())
         return;
     if (!Record())
@@ -655,75 +541,33 @@ void InvestmentTransactionContainer::RecordButtonsContainer1_AddMoreAction()
         m_containerParent->ButtonResult = ButtonResultAddMore;
 }
 
-void InvestmentTransactionContainer::RecordButtonsContainer1_CancelAction()
-{
-    CloseHost(ButtonResultCancel);
-}
-
 // ---- Inline placement ---------------------------------------------------------------------------
 
-void InvestmentTransactionContainer::SizeInlineWindow()
+void InvestmentTransactionContainer::PlaceInlineFields(const ThemedListBox &list)
 {
-    if (!m_inline || !m_list || !m_containerParent)
-        return;
-    ThemedListBox &list = *m_list;
-    if (!InlinePlacement::PlaceHost(list, *m_containerParent, m_scrollRow))
-        return;
-    resize(m_containerParent->size());
-    PlaceBottomControls();
-
     for (QWidget *caption : std::initializer_list<QWidget *>{m_dateLabel, m_actionLabel, m_investmentLabel,
                                                              m_dividendLabel, m_quantityLabel, m_totalLabel,
                                                              m_transferLabel, m_memoLabel})
         caption->hide();
-    m_rateLabel->setAlignment(Qt::AlignCenter);
     for (QWidget *caption : std::initializer_list<QWidget *>{m_accountLabel, m_feeLabel, m_priceLabel})
         InlinePlacement::CentreCaption(caption);
 
-    const int amount = Preferences::AmountColumnIndex();
-    const QList<QPair<QWidget *, int>> columnControls = {
-        {m_transactionDate, Preferences::DateColumnIndex() - 1},
-        {m_actionCombo, Preferences::NumberColumnIndex() - 1},
-        {m_investmentCombo, Preferences::PayeeColumnIndex() - 1},
-        {m_memoField, Preferences::MemoColumnIndex() - 1},
-        {m_dividendField, amount - 1},
-        {m_quantityField, amount},
-        {m_transferCombo, Preferences::CategoryColumnIndex() - 1},
-        {m_totalField, Preferences::BalanceColumnIndex() - 1},
-        {m_clrBalanceLabel, Preferences::ClearedBalanceColumnIndex() - 1},
-        {m_clearedBox, Preferences::ClearedColumnIndex() - 1},
-    };
-    const int n = list.ColumnCount();
-    InlinePlacement::PlaceFirstLine(list, columnControls, m_clearedBox, m_tabIndex);
+    // The action stands in the number column, the security in the payee's,
+    // dividend and shares in the amounts', the transfer in the category's
+    // and the total in the balance's.
+    const int n = PlaceFirstLine(list, m_actionCombo, m_investmentCombo, m_dividendField, m_quantityField,
+                                 m_transferCombo, m_totalField);
 
-    const auto under = [](QWidget *field, const QWidget *above) {
-        field->setGeometry(above->x(), above->y() + above->height() + 4, above->width(), field->height());
-    };
-    const auto captionUnder = [](QWidget *caption, const QWidget *field) {
-        caption->setGeometry(field->x(), field->y() + field->height() - 2, field->width(), caption->height());
-    };
-    under(m_accountPopup, m_investmentCombo);
-    captionUnder(m_accountLabel, m_accountPopup);
-    under(m_rateField, m_transferCombo);
-    captionUnder(m_rateLabel, m_rateField);
-    if (m_accountPopup->x() < m_rateField->x()) {
-        m_tabIndex[m_accountPopup] = n;
-        m_tabIndex[m_rateField] = n + 1;
-    } else {
-        m_tabIndex[m_rateField] = n;
-        m_tabIndex[m_accountPopup] = n + 1;
-    }
+    PlaceUnder(m_accountPopup, m_investmentCombo);
+    PlaceCaptionUnder(m_accountLabel, m_accountPopup);
+    PlaceUnder(m_rateField, m_transferCombo);
+    PlaceCaptionUnder(m_rateLabel, m_rateField);
+    OrderAccountAndRate(n);
     m_tabIndex[m_priceField] = m_tabIndex.value(m_dividendField) + 1;
     m_tabIndex[m_feeField] = m_tabIndex.value(m_quantityField) + 1;
-    under(m_priceField, m_dividendField);
-    captionUnder(m_priceLabel, m_priceField);
-    under(m_feeField, m_quantityField);
-    captionUnder(m_feeLabel, m_feeField);
-    m_reconciledLabel->setGeometry(m_clearedBox->x() - 3, m_clearedBox->y(), m_clearedBox->width(),
-                                   m_reconciledLabel->height());
-    m_clearedBox->setGeometry(m_clearedBox->x() - 3, m_clearedBox->y(), 16, m_clearedBox->height());
-    m_helpButton->move(4, m_helpButton->y());
+    PlaceUnder(m_priceField, m_dividendField);
+    PlaceCaptionUnder(m_priceLabel, m_priceField);
+    PlaceUnder(m_feeField, m_quantityField);
+    PlaceCaptionUnder(m_feeLabel, m_feeField);
     m_tabIndex[m_recordButtons] = n + 5;
-    ApplyTabOrder();
-    m_containerParent->update();
 }

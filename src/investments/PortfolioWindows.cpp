@@ -237,13 +237,14 @@ void InvestmentManagerWindow::DownloadButton_Action()
     try {
         ProgressWindow progress(QStringLiteral("Downloading prices, please wait..."), this);
         progress.SetTotal(static_cast<int>(ids.size()));
-        const std::function<bool()> cancelled = progress.CancelCheck();
+        QuoteService::FetchAbort abort;
+        const ProgressWindow::WaitingExchange waiting(progress, [&abort] { abort.Abort(); });
         int asked = 0;
         const InvestmentStore::QuoteFetcher fetch = [&](const QString &symbol) {
             progress.SetValue(asked++);
-            return UIHelpers::DownloadInvestmentPriceCancellable(symbol, cancelled);
+            return UIHelpers::DownloadInvestmentPriceCancellable(symbol, abort);
         };
-        completed = InvestmentStore::DownloadPrices(*db, ids, Clock::today(), fetch, cancelled);
+        completed = InvestmentStore::DownloadPrices(*db, ids, Clock::today(), fetch, progress.CancelCheck());
     } catch (const DatabaseException &) {
         UIHelpers::ShowWaitCursor(false);
         return;

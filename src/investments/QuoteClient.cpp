@@ -55,8 +55,17 @@ void SetExtraCaCertificates(const QList<QSslCertificate> &certificates)
     extraCertificates() = certificates;
 }
 
-QByteArray Fetch(const QUrl &url, int timeoutMs, const CancelCheck &cancelRequested)
+void FetchAbort::Abort()
 {
+    m_aborted = true;
+    if (m_waiting)
+        m_waiting->quit();
+}
+
+QByteArray Fetch(const QUrl &url, int timeoutMs, FetchAbort *abort)
+{
+    if (abort && abort->Requested())
+        return {};
     if (!url.isValid() || url.scheme() != QStringLiteral("https"))
         return {};
     QNetworkAccessManager manager;
@@ -79,16 +88,12 @@ QByteArray Fetch(const QUrl &url, int timeoutMs, const CancelCheck &cancelReques
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     deadline.start(timeoutMs);
-    QTimer cancelPoll;
-    if (cancelRequested) {
-        QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&loop, &cancelRequested] {
-            if (cancelRequested())
-                loop.quit();
-        });
-        cancelPoll.start(50);
-    }
-    if (!reply->isFinished() && !(cancelRequested && cancelRequested()))
+    if (abort)
+        abort->m_waiting = &loop;
+    if (!reply->isFinished())
         loop.exec(EventYield::Flags());
+    if (abort)
+        abort->m_waiting = nullptr;
     QByteArray body;
     if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
         body = reply->readAll();
@@ -104,29 +109,30 @@ namespace UIHelpers {
 
 double DownloadInvestmentPrice(const QString &symbol)
 {
-    return DownloadInvestmentPriceCancellable(symbol, {});
+    QuoteService::FetchAbort never;
+    return DownloadInvestmentPriceCancellable(symbol, never);
 }
 
-double DownloadInvestmentPriceCancellable(const QString &symbol, const QuoteService::CancelCheck &cancelRequested)
+double DownloadInvestmentPriceCancellable(const QString &symbol, QuoteService::FetchAbort &abort)
 {
     const QUrl url = InvestmentMath::QuoteUrl(QuoteService::Host(), symbol);
     if (!url.isValid())
         return 0.0;
-    return InvestmentMath::ParseQuoteReply(QuoteService::Fetch(url, QuoteService::kTimeoutMs, cancelRequested));
+    return InvestmentMath::ParseQuoteReply(QuoteService::Fetch(url, QuoteService::kTimeoutMs, &abort));
 }
 
 double DownloadRate(const QString &fromCode, const QString &toCode)
 {
-    return DownloadRateCancellable(fromCode, toCode, {});
+    QuoteService::FetchAbort never;
+    return DownloadRateCancellable(fromCode, toCode, never);
 }
 
-double DownloadRateCancellable(const QString &fromCode, const QString &toCode,
-                               const QuoteService::CancelCheck &cancelRequested)
+double DownloadRateCancellable(const QString &fromCode, const QString &toCode, QuoteService::FetchAbort &abort)
 {
     const QUrl url = InvestmentMath::RateUrl(QuoteService::Host(), fromCode, toCode);
     if (!url.isValid())
         return 0.0;
-    return InvestmentMath::ParseQuoteReply(QuoteService::Fetch(url, QuoteService::kTimeoutMs, cancelRequested));
+    return InvestmentMath::ParseQuoteReply(QuoteService::Fetch(url, QuoteService::kTimeoutMs, &abort));
 }
 
 } // namespace UIHelpers

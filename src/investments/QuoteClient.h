@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QList>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
-
-#include <functional>
 
 // The client of the outside quote service. Its address is the preference
 // "QuoteServiceHost" (empty by default: the service is not configured and no
@@ -27,12 +27,31 @@ QString NotConfiguredMessage();
 // system's authorities alone.
 void SetExtraCaCertificates(const QList<QSslCertificate> &certificates);
 
-// Asked every 50 ms while a request waits; true ends the wait at once.
-using CancelCheck = std::function<bool()>;
+// The caller's hold on the requests of one download, for its Cancel: Abort
+// ends the request under way at once, and every later one of the download
+// answers nothing without going out. The window side calls Abort from its
+// progress window's Cancel.
+class FetchAbort final
+{
+public:
+    FetchAbort() = default;
+    FetchAbort(const FetchAbort &) = delete;
+    FetchAbort &operator=(const FetchAbort &) = delete;
+
+    void Abort();
+    bool Requested() const { return m_aborted; }
+
+private:
+    friend QByteArray Fetch(const QUrl &url, int timeoutMs, FetchAbort *abort);
+
+    bool m_aborted = false;
+    // The wait of the request under way; null between requests.
+    QPointer<QEventLoop> m_waiting;
+};
 
 // One GET of the URL; the body, or empty when the request failed, was
-// refused by the certificate check, timed out or was cancelled.
-QByteArray Fetch(const QUrl &url, int timeoutMs = kTimeoutMs, const CancelCheck &cancelRequested = {});
+// refused by the certificate check, timed out or was aborted.
+QByteArray Fetch(const QUrl &url, int timeoutMs = kTimeoutMs, FetchAbort *abort = nullptr);
 
 } // namespace QuoteService
 
@@ -40,11 +59,10 @@ namespace UIHelpers {
 
 // The last price of the security with the symbol; 0 when none came.
 double DownloadInvestmentPrice(const QString &symbol);
-// The same, ended at once (answering 0) when cancelRequested answers true.
-double DownloadInvestmentPriceCancellable(const QString &symbol, const QuoteService::CancelCheck &cancelRequested);
+// The same, ended at once (answering 0) by abort.
+double DownloadInvestmentPriceCancellable(const QString &symbol, QuoteService::FetchAbort &abort);
 // Units of toCode's currency per unit of fromCode's currency; 0 when none came.
 double DownloadRate(const QString &fromCode, const QString &toCode);
-double DownloadRateCancellable(const QString &fromCode, const QString &toCode,
-                               const QuoteService::CancelCheck &cancelRequested);
+double DownloadRateCancellable(const QString &fromCode, const QString &toCode, QuoteService::FetchAbort &abort);
 
 } // namespace UIHelpers

@@ -17,12 +17,6 @@ QString &dateShiftPiece()
     return piece;
 }
 
-bool &requestsAborted()
-{
-    static bool aborted = false;
-    return aborted;
-}
-
 QByteArray requestDate(const QDate &date)
 {
     return QStringLiteral("%1/%2/%3")
@@ -92,7 +86,7 @@ QString UnbalancedTagOfRequest(const QString &errorText)
 bool RunReadingRequest(const RequestFrame &frame)
 {
     for (int attempt = 0;; ++attempt) {
-        if (OnlineRequestsAborted())
+        if (OfxKit::AbortRequested())
             return false;
         const int code = frame.request();
         if (code == 0)
@@ -113,20 +107,10 @@ bool RunReadingRequest(const RequestFrame &frame)
 void AbortOnlineRequest()
 {
     // The bridge's requests run in its own copy of the kit; the institution
-    // list is fetched by this program's.
-    requestsAborted() = true;
+    // list is fetched by this program's, whose abort also keeps the further
+    // requests of the operation from going out.
     Request_Abort();
     OfxKit::AbortExchange();
-}
-
-bool OnlineRequestsAborted()
-{
-    return requestsAborted();
-}
-
-void AllowOnlineRequests()
-{
-    requestsAborted() = false;
 }
 
 void SetDateShiftHostPiece(const QString &piece)

@@ -95,11 +95,9 @@ void ShowStatementError(const QString &accountName, const QString &error, int co
 
 // Ends the online request under way at once, for a progress window's Cancel;
 // the request then fails as canceled. No further request goes out until
-// AllowOnlineRequests: a Cancel between two requests of one operation (the
+// OfxKit::ClearAbort: a Cancel between two requests of one operation (the
 // payee list, then the payment) must not let the second one go.
 void AbortOnlineRequest();
-bool OnlineRequestsAborted();
-void AllowOnlineRequests();
 
 // A piece of a host name whose server wants the requested range moved back
 // (two days at the start, one at the end); empty for none. Set by tests.

@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Interaction.h"
 #include "editors/EditorSupport.h"
+#include "platform/screen/ScreenPlace.h"
 #include "prefs/Preferences.h"
 #include "reports/printing/ListPrinting.h"
 #include "store/AppDatabase.h"
@@ -19,7 +20,6 @@
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersItems.h"
-#include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -195,7 +195,7 @@ void ReconcileWindow2::Event_Open()
     }
     resize(Preferences::ReconcileWindowWidth, Preferences::ReconcileWindowHeight);
     move(Preferences::ReconcileWindowLeft, Preferences::ReconcileWindowTop);
-    UIHelpers::KeepOnScreen(this);
+    ScreenPlace::KeepOnScreen(this);
     if (Preferences::ReconcileWindowMaximized) {
         mMaximized = true;
         setWindowState(windowState() | Qt::WindowMaximized);

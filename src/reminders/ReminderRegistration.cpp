@@ -34,11 +34,8 @@ void catchUp(AppDatabase &db)
 // every account it touches (both sides of a transfer), so those are read anew.
 void storeTouchedBalances(AppDatabase &db, int transactionId)
 {
-    auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer);
-    if (!main || !main->mAccountBalanceDict || transactionId < 0)
-        return;
-    for (const int account : TransactionEntry::TouchedAccountIds(transactionId))
-        main->mAccountBalanceDict->insert(account, db.GetAccountBalance(account, false));
+    if (transactionId >= 0)
+        MainWindow::StoreAccountBalances(db, TransactionEntry::TouchedAccountIds(transactionId));
 }
 
 } // namespace

@@ -153,6 +153,10 @@ public:
     // id: for each the same figure as GetAccountBalance(id, false), all from
     // one grouped statement.
     QHash<int, Money> GetAccountBalances();
+    // The current balances of the listed accounts (any type), by id, each the
+    // same figure as GetAccountBalance(id, false); an id of no account is
+    // left out.
+    QHash<int, Money> GetAccountBalances(const QList<int> &accountIds);
     // The movement before beforeDate (required), without the initial balance.
     virtual Money GetPreviousBalance(int accountId, const QDate &beforeDate, bool clearedOnly);
 

@@ -1,6 +1,7 @@
 #include "store/AppDatabase.h"
 
 #include "platform/sql/SqlBinding.h"
+#include "store/BalanceSql.h"
 
 // Balances are summed by the engine in one statement per call: the sidebar,
 // charts and registers ask for many of them at every redraw.
@@ -153,43 +154,105 @@ Money AppDatabase::GetPreviousBalance(int accountId, const QDate &beforeDate, bo
     return readBalance(*this, accountId, clearedOnly, beforeDate, rules).movement;
 }
 
-QHash<int, Money> AppDatabase::GetAccountBalances()
+namespace {
+
+// The grouped statement of GetAccountBalances. The rows of the three sources,
+// each as its account and its amount in ten-thousandths under the rules and
+// rounding of GetAccountBalance (no date bound, every status), are summed by
+// account in one grouping; whole ten-thousandths add up to the same figures in
+// any order. An investment account's own rows are summed twice, all of them
+// and its cash movements only, and its type chooses.
+//
+// listedCount 0 gives every account of types 0 to 6, and each table is read
+// once from start to end: through the account indexes every account's rows
+// would be fetched page by page again for each account (the unary + keeps the
+// engine from them). Otherwise the accounts are the listedCount ids bound as
+// ?1 on, whatever their type, and their rows come through those indexes. The rows
+// are reduced to their two or three numbers before they are sorted for the
+// grouping (LIMIT -1 keeps that step apart), so the sort stays small.
+QString groupedBalanceStatement(qsizetype listedCount)
 {
-    // The rows of the three sources, each as its account and its amount in
-    // ten-thousandths under the rules and rounding of GetAccountBalance (no
-    // date bound, every status), are summed by account in one grouping;
-    // whole ten-thousandths add up to the same figures in any order. An
-    // investment account's own rows are summed twice, all of them and its cash
-    // movements only, and its type chooses.
-    //
-    // Each table is read once from start to end: through the account indexes
-    // every account's rows would be fetched page by page again for each
-    // account (the unary + keeps the engine from them). The rows are reduced
-    // to their two or three numbers before they are sorted for the grouping
-    // (LIMIT -1 keeps that step apart), so the sort stays small.
     const BalanceRules rules;
-    const QString listed = QStringLiteral("SELECT ID FROM Accounts WHERE Type >= 0 AND Type <= 6");
-    const QString statement =
-        QStringLiteral(
-            "SELECT a.ID AS ID, a.InitialBalance AS InitialBalance, "
-            "IFNULL(CASE WHEN IFNULL(a.Type, 0) = %1 THEN m.CashRows ELSE m.AllRows END, 0) AS Movement "
-            "FROM Accounts a LEFT JOIN ("
-            "SELECT ID, SUM(Amount) AS AllRows, SUM(CASE WHEN Cash THEN Amount ELSE 0 END) AS CashRows FROM ("
-            "SELECT t.AccountID AS ID, %2 AS Amount, %3 AS Cash FROM Transactions t WHERE +t.AccountID IN (%6) "
-            "UNION ALL SELECT t.CategoryID, %4, 1 FROM Transactions t WHERE +t.CategoryID IN (%6) "
-            "UNION ALL SELECT s.CategoryID, %5, 1 FROM Splits s "
-            "WHERE +s.CategoryID IN (%6) AND s.TransactionID IS NOT NULL "
-            "LIMIT -1) GROUP BY ID) m ON m.ID = a.ID "
-            "WHERE a.Type >= 0 AND a.Type <= 6")
-            .arg(QString::number(kInvestmentAccountType), ownAmount(rules, QStringLiteral("t.")),
-                 investmentCashRow(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("t.")),
-                 transferAmount(rules, QStringLiteral("s.")), listed);
-    QHash<int, Money> balances;
-    RecordSetPtr rs = SqlSelectFailsafe(statement);
+    const bool everyAccount = listedCount == 0;
+    QStringList ids;
+    for (qsizetype i = 1; i <= listedCount; ++i)
+        ids << QStringLiteral("?") + QString::number(i);
+    const QString listed =
+        everyAccount ? QStringLiteral("SELECT ID FROM Accounts WHERE Type >= 0 AND Type <= 6") : ids.join(u", ");
+    const QString accounts = everyAccount ? QStringLiteral("a.Type >= 0 AND a.Type <= 6")
+                                          : QStringLiteral("a.ID IN (%1)").arg(listed);
+    const QString scan = everyAccount ? QStringLiteral("+") : QString();
+    return QStringLiteral(
+               "SELECT a.ID AS ID, a.InitialBalance AS InitialBalance, "
+               "IFNULL(CASE WHEN IFNULL(a.Type, 0) = %1 THEN m.CashRows ELSE m.AllRows END, 0) AS Movement "
+               "FROM Accounts a LEFT JOIN ("
+               "SELECT ID, SUM(Amount) AS AllRows, SUM(CASE WHEN Cash THEN Amount ELSE 0 END) AS CashRows FROM ("
+               "SELECT t.AccountID AS ID, %2 AS Amount, %3 AS Cash FROM Transactions t WHERE %8t.AccountID IN (%6) "
+               "UNION ALL SELECT t.CategoryID, %4, 1 FROM Transactions t WHERE %8t.CategoryID IN (%6) "
+               "UNION ALL SELECT s.CategoryID, %5, 1 FROM Splits s "
+               "WHERE %8s.CategoryID IN (%6) AND s.TransactionID IS NOT NULL "
+               "LIMIT -1) GROUP BY ID) m ON m.ID = a.ID "
+               "WHERE %7")
+        .arg(QString::number(kInvestmentAccountType), ownAmount(rules, QStringLiteral("t.")),
+             investmentCashRow(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("t.")),
+             transferAmount(rules, QStringLiteral("s.")), listed, accounts, scan);
+}
+
+void readGroupedBalances(AppDatabase &db, const QString &statement, const sqldb::Params &params,
+                         QHash<int, Money> &balances)
+{
+    RecordSetPtr rs = db.SqlSelectFailsafe(statement, params);
     for (; !rs->eof(); rs->moveNext()) {
         const Money initial = Money::fromDouble(rs->field(QStringLiteral("InitialBalance")).doubleValue());
         balances.insert(rs->field(QStringLiteral("ID")).integerValue(),
                         initial + Money::fromRaw(rs->field(QStringLiteral("Movement")).int64Value()));
+    }
+}
+
+} // namespace
+
+namespace BalanceSql {
+
+QString RawAmount(const QString &amount)
+{
+    return raw(amount);
+}
+
+QString OwnAmount(const QString &table)
+{
+    return ownAmount(BalanceRules{}, table);
+}
+
+QString TransferAmount(const QString &table)
+{
+    return transferAmount(BalanceRules{}, table);
+}
+
+QString InvestmentCashRow(const QString &table)
+{
+    return investmentCashRow(BalanceRules{}, table);
+}
+
+} // namespace BalanceSql
+
+QHash<int, Money> AppDatabase::GetAccountBalances()
+{
+    QHash<int, Money> balances;
+    readGroupedBalances(*this, groupedBalanceStatement(0), {}, balances);
+    return balances;
+}
+
+QHash<int, Money> AppDatabase::GetAccountBalances(const QList<int> &accountIds)
+{
+    // Each id is bound once and named by its number in the four lists; a few
+    // hundred a statement stay inside the engine's limit of 999 numbers.
+    constexpr qsizetype kIdsPerStatement = 500;
+    QHash<int, Money> balances;
+    for (qsizetype first = 0; first < accountIds.size(); first += kIdsPerStatement) {
+        sqldb::Params params;
+        for (const int id : accountIds.mid(first, kIdsPerStatement))
+            params << id;
+        readGroupedBalances(*this, groupedBalanceStatement(params.size()), params, balances);
     }
     return balances;
 }

@@ -1,6 +1,7 @@
 #include "currencies/CurrencyWindow.h"
 
 #include "core/App.h"
+#include "investments/QuoteClient.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
@@ -15,8 +16,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -272,6 +276,39 @@ TEST_F(CurrencyWindowTest, RatesWaitOnTheServiceOutsideAnyTransactionAndEscapeWr
     EXPECT_EQ(askedInTransaction, 0);
     EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 2.5);
     EXPECT_DOUBLE_EQ(rate(QStringLiteral("JPY")), 2.5);
+}
+
+// The real client against a service that takes the connection and never
+// answers: Escape ends the wait there and then, not at the time-out.
+TEST_F(CurrencyWindowTest, EscapeEndsARateDownloadFromASilentServiceAtOnce)
+{
+    QTcpServer service;
+    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> callers;
+    QObject::connect(&service, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *caller = service.nextPendingConnection())
+            callers << caller;
+    });
+    QuoteService::SetHost(QStringLiteral("https://127.0.0.1:%1").arg(service.serverPort()));
+    CurrencyWindow window(db());
+    window.EnsureOpen();
+    window.show();
+    EscapeOnProgressWindow escape;
+    window.DownloadRatesButton()->click();
+    const qint64 endedAfterPress = escape.SincePressed();
+    QuoteService::SetHost(QString());
+
+    ASSERT_TRUE(escape.Pressed());
+    EXPECT_EQ(escape.Label(), QStringLiteral("Downloading rates, please wait..."));
+    EXPECT_FALSE(callers.isEmpty());
+    EXPECT_LT(endedAfterPress, 1000);
+    EXPECT_EQ(ProgressWindow::Current(), nullptr);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.8);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("JPY")), 150.0);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("GBP")), 0.75);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages.first().text, QStringLiteral("The download was cancelled. No rate was changed."));
+    EXPECT_FALSE(user->waitCursor);
 }
 
 TEST_F(CurrencyWindowTest, DownloadWithoutAServiceTellsTheUser)

@@ -284,3 +284,48 @@ TEST_F(Balances, AllBalancesAtOnceEqualEachAccountsOwn)
     EXPECT_EQ(all.value(idle), dollars(7));
     EXPECT_NE(all.value(broker), dollars(250)); // its rows did count
 }
+
+// After an import or a recorded reminder the main window reads the balances of
+// the accounts written to in one grouped statement: the same figures as
+// GetAccountBalance, for every listed account whatever its type, also past
+// the number of ids one statement takes.
+TEST_F(Balances, ListedBalancesEqualEachAccountsOwn)
+{
+    const int broker = givenAccount(QStringLiteral("Broker"), 6, 250.0);
+    const int old = givenAccount(QStringLiteral("Old"), 2, 12.5);
+    exec(QStringLiteral("UPDATE Accounts SET Closed = '1' WHERE ID = ?"), {old});
+    const int odd = givenAccount(QStringLiteral("No type"), 8, 3.0);
+    exec(QStringLiteral("UPDATE Accounts SET Type = NULL WHERE ID = ?"), {odd});
+
+    Tx transfer = own(40.0, {});
+    transfer.category = broker;
+    transfer.rate = 1.0 / 3.0;
+    givenTransaction(transfer);
+    const int parent = givenTransaction(own(60.0, {}));
+    givenSplit(parent, food, 20.0, {});
+    givenSplit(parent, old, 40.0, {}, 1.25);
+    Tx toOdd = own({}, 7.77777);
+    toOdd.account = odd;
+    givenTransaction(toOdd);
+    for (int action = 0; action <= 7; ++action) {
+        exec(QStringLiteral("INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, Deposit, TransactionDate, "
+                            "InvestmentTransaction, InvestmentAction, InvestmentDividend) "
+                            "VALUES (?, ?, ?, 5, '2024-03-15', 1, ?, ?)"),
+             {broker, action % 2 ? QVariant(food) : QVariant(), 1.5 * action, action,
+              action == 3 ? QVariant(100.0) : QVariant()});
+    }
+
+    const QList<int> accounts{a, b, broker, old, odd, food};
+    QList<int> listed;
+    for (int missing = 100000; missing < 100600; ++missing)
+        listed << missing; // no such accounts: left out
+    listed << accounts << a;
+    const QHash<int, Money> balances = db->GetAccountBalances(listed);
+    EXPECT_EQ(balances.size(), accounts.size());
+    for (int id : accounts) {
+        ASSERT_TRUE(balances.contains(id)) << id;
+        EXPECT_EQ(balances.value(id), db->GetAccountBalance(id, false)) << id;
+    }
+    EXPECT_NE(balances.value(broker), dollars(250)); // its rows did count
+    EXPECT_TRUE(db->GetAccountBalances(QList<int>{}).isEmpty());
+}

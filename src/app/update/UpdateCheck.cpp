@@ -212,7 +212,7 @@ void cAutoUpdate::CheckVersion(QWidget *parent, bool quitting, bool manual)
     UIHelpers::ShowWaitCursor(true);
     {
         ProgressWindow progress(QStringLiteral("Checking for updates..."), parent);
-        answer = UpdateTransport::Get(QUrl(ManifestUrl(running[0])), manifestTimeoutMs(), progress.CancelCheck());
+        answer = UpdateTransport::Get(QUrl(ManifestUrl(running[0])), manifestTimeoutMs(), &progress);
     }
     UIHelpers::ShowWaitCursor(false);
     // The user's Cancel: nothing was learned and nothing changed.

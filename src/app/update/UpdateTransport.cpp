@@ -1,11 +1,15 @@
 #include "app/update/UpdateTransport.h"
 
+#include "ui/toolkit/ProgressWindow.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTimer>
+
+#include <optional>
 
 namespace UpdateTransport {
 
@@ -48,7 +52,7 @@ bool IsHttps(const QUrl &url)
            && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-Answer Get(const QUrl &url, int timeoutMs, const std::function<bool()> &cancelRequested)
+Answer Get(const QUrl &url, int timeoutMs, ProgressWindow *progress)
 {
     Answer answer;
     if (!IsHttps(url)) {
@@ -74,20 +78,17 @@ Answer Get(const QUrl &url, int timeoutMs, const std::function<bool()> &cancelRe
     });
     deadline.start(timeoutMs);
     bool cancelled = false;
-    QTimer cancelPoll;
-    if (cancelRequested) {
-        QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&cancelled, &cancelRequested, reply] {
-            if (!cancelled && cancelRequested()) {
-                cancelled = true;
-                reply->abort();
-            }
+    std::optional<ProgressWindow::WaitingExchange> waiting;
+    if (progress) {
+        waiting.emplace(*progress, [&cancelled, reply] {
+            cancelled = true;
+            reply->abort();
         });
-        cancelPoll.start(50);
     }
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();
-    cancelPoll.stop();
+    waiting.reset();
     if (cancelled) {
         if (!reply->isFinished())
             reply->abort();

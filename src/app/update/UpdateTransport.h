@@ -9,9 +9,9 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
 #include <memory>
 
+class ProgressWindow;
 class QNetworkAccessManager;
 #include <QNetworkReply>
 
@@ -36,9 +36,9 @@ struct Answer
 bool IsHttps(const QUrl &url);
 
 // One GET, waiting at most timeoutMs; user input is held back meanwhile.
-// cancelRequested, when given, is asked every 50 ms (a progress window's
-// check, which lets its own input through) and ends the wait at once.
-Answer Get(const QUrl &url, int timeoutMs, const std::function<bool()> &cancelRequested = {});
+// progress, when given, is the window the wait runs under: its Cancel ends
+// the wait at once.
+Answer Get(const QUrl &url, int timeoutMs, ProgressWindow *progress = nullptr);
 
 // A download into a file, run by the event loop: Progress as bytes arrive,
 // then either Completed (with the HTTP status) or Failed (with an error

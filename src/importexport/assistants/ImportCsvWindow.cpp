@@ -323,10 +323,7 @@ void ImportCsvWindow::RunImport()
                 status = QStringLiteral("Finished");
                 if (settings.bank) {
                     ImportAssistants::ReviewDuplicates(result.newTransactionIds, result.accountId, this);
-                    if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer);
-                        main && main->mAccountBalanceDict)
-                        main->mAccountBalanceDict->insert(result.accountId,
-                                                          db.GetAccountBalance(result.accountId, false));
+                    MainWindow::StoreAccountBalances(db, {result.accountId});
                 }
                 break;
             case CsvImport::Result::Outcome::Cancelled:

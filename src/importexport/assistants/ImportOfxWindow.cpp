@@ -156,10 +156,7 @@ void ImportOfxWindow::RunImport()
                 for (const OfxImport::FileResult::Received &received : result.accounts) {
                     if (!received.newIds.isEmpty())
                         ImportAssistants::ReviewDuplicates(received.newIds, received.accountId, this);
-                    if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer);
-                        main && main->mAccountBalanceDict)
-                        main->mAccountBalanceDict->insert(received.accountId,
-                                                          db.GetAccountBalance(received.accountId, false));
+                    MainWindow::StoreAccountBalances(db, {received.accountId});
                 }
                 break;
             case OfxImport::FileResult::Outcome::Cancelled:

@@ -9,6 +9,7 @@
 #include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
+#include "store/DeferredIndexes.h"
 #include "store/EventYield.h"
 
 #include "core/Clock.h"
@@ -158,6 +159,9 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
     try {
         RowStore store(db, result.accountId, settings.bank, result.newTransactionIds);
         store.SetCategoryTotals(rows);
+        // The store has read what it needs; a file of many rows builds the
+        // indexes of its rows once at the end.
+        DeferredIndexes indexes(db, QStringLiteral("Transactions"), rows.size());
         const int total = static_cast<int>(rows.size());
         int stored = 0;
         for (const Row &row : rows) {
@@ -171,6 +175,15 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
                 result.outcome = Result::Outcome::Cancelled;
                 return result;
             }
+        }
+        const bool building = indexes.Deferred();
+        indexes.BuildFailsafe([&yield] { yield(); });
+        // A Cancel pressed while the indexes were built takes everything back.
+        if (building && settings.cancelRequested && settings.cancelRequested()) {
+            db.RollbackTransactionFailsafe();
+            result.newTransactionIds.clear();
+            result.outcome = Result::Outcome::Cancelled;
+            return result;
         }
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {

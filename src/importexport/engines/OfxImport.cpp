@@ -9,6 +9,7 @@
 #include "platform/sql/LargeWriteCache.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
+#include "store/DeferredIndexes.h"
 #include "store/EventYield.h"
 
 #include <QByteArray>
@@ -508,6 +509,9 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
         for (const StatementRef &statement : std::as_const(statements)) {
             const qsizetype before = allIds.size();
             TransactionStore store(db, statement.accountId, allIds);
+            // The store has read the account's FITIDs; a statement of many
+            // rows builds the indexes of its rows once at its end.
+            DeferredIndexes indexes(db, QStringLiteral("Transactions"), statement.range.count);
             bool walked = false;
             switch (statement.kind) {
             case Kind::Bank:
@@ -531,6 +535,7 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
                 result.cancelled = true;
                 return result;
             }
+            indexes.BuildFailsafe([&yield] { yield(); });
             const QList<int> added = allIds.mid(before);
             auto received = std::find_if(result.accounts.begin(), result.accounts.end(),
                                          [&](const FileResult::Received &r) { return r.accountId == statement.accountId; });

@@ -13,6 +13,7 @@
 #include "store/AppDatabase.h"
 #include "store/CategoryPaths.h"
 #include "store/DatabaseException.h"
+#include "store/DeferredIndexes.h"
 #include "store/EventYield.h"
 
 #include "core/Clock.h"
@@ -171,13 +172,15 @@ QSet<QString> categoryPaths(AppDatabase &db)
 class Store
 {
 public:
-    Store(AppDatabase &db, const Settings &settings, QList<int> &newIds)
+    // accounts: the data file's accounts as accountsByName read them.
+    Store(AppDatabase &db, const Settings &settings, QList<int> &newIds, QHash<QString, KnownAccount> accounts)
         : m_db(db)
         , m_newIds(newIds)
         , m_lookups(db, settings.bank)
         , m_insertBank(db, kInsertBank)
         , m_insertSplit(db, kInsertSplit)
         , m_insertInvestment(db, kInsertInvestment)
+        , m_accounts(std::move(accounts))
     {
         for (const sqldb::Statement *statement : {&m_insertBank, &m_insertSplit, &m_insertInvestment}) {
             if (!statement->isPrepared())
@@ -186,9 +189,6 @@ public:
         }
         RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Currencies WHERE BaseCurrency = '1'"));
         m_baseCurrency = rs->eof() ? QVariant() : QVariant(rs->fieldAt(0).integerValue());
-        const QHash<QString, KnownAccount> accounts = accountsByName(db);
-        for (auto it = accounts.cbegin(); it != accounts.cend(); ++it)
-            m_accounts.insert(it.key(), it.value().id);
         m_securities.emplace(db);
     }
 
@@ -216,7 +216,7 @@ public:
         const QString key = name.toUpper();
         const auto it = m_accounts.constFind(key);
         if (it != m_accounts.cend())
-            return it.value();
+            return it->id;
         sqldb::DatabaseRecord row;
         row.setColumn(QStringLiteral("Type"), type);
         row.setColumn(QStringLiteral("Name"), name);
@@ -225,7 +225,7 @@ public:
         row.setColumn(QStringLiteral("CurrencyID"), m_baseCurrency);
         m_db.InsertRecordFailsafe(QStringLiteral("Accounts"), row, false);
         const int id = static_cast<int>(m_db.LastRowId());
-        m_accounts.insert(key, id);
+        m_accounts.insert(key, KnownAccount{id, type});
         m_made.insert(id);
         return id;
     }
@@ -291,7 +291,7 @@ public:
         int transferId = entry.transferName.isEmpty() ? -1 : TransferAccount(entry.transferName);
         if (transferId == entry.accountId)
             transferId = -1;
-        const bool cashOnly = entry.code == Withdrawal || entry.code == Deposit || entry.code == MiscIncome ||
+        const bool cashOnly = entry.code == CashWithdrawal || entry.code == CashDeposit || entry.code == MiscIncome ||
                               entry.code == MiscExpense;
         QVariant security;
         if (!cashOnly && !r.security.isEmpty())
@@ -365,8 +365,8 @@ private:
     sqldb::Statement m_insertBank;
     sqldb::Statement m_insertSplit;
     sqldb::Statement m_insertInvestment;
+    QHash<QString, KnownAccount> m_accounts; // by upper-case name, as accountsByName keys them
     QVariant m_baseCurrency;
-    QHash<QString, int> m_accounts; // upper-case display name to id
     std::optional<SecurityLookup> m_securities; // read last, once the statements are ready
     QSet<int> m_made; // accounts this import made
 };
@@ -477,10 +477,12 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
     // in an investment account of the same name (or investment records in a
     // bank account) would spoil both. The categories the data file holds
     // tell where a "/" in a category text belongs to the name.
+    // The accounts are read once: the storing below finds and adds to them.
+    QHash<QString, KnownAccount> existing;
     QSet<QString> knownCategories;
     try {
+        existing = accountsByName(db);
         if (accountList) {
-            const QHash<QString, KnownAccount> existing = accountsByName(db);
             for (const auto &[reg, kind] : std::as_const(kinds)) {
                 const AccountRecord &account = parsed.accounts.at(reg->account);
                 const auto found = existing.constFind(account.name.toUpper());
@@ -602,7 +604,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
     sqldb::LargeWriteCache cache(db);
     db.BeginTransactionFailsafe();
     try {
-        Store store(db, settings, result.newTransactionIds);
+        Store store(db, settings, result.newTransactionIds, std::move(existing));
         for (const CategoryRecord &category : parsed.categories)
             store.AddCategory(category);
         QHash<QString, double> categoryTotals; // double: many large rows must not overflow
@@ -727,6 +729,13 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             }
         }
 
+        // Everything the store reads has been read; a file of many rows
+        // builds the indexes of its rows once at the end.
+        qint64 splitLines = 0;
+        for (const Entry &entry : std::as_const(entries))
+            splitLines += entry.splits.size();
+        DeferredIndexes transactionIndexes(db, QStringLiteral("Transactions"), entries.size());
+        DeferredIndexes splitIndexes(db, QStringLiteral("Splits"), splitLines);
         const int total = static_cast<int>(entries.size());
         int stored = 0;
         for (const Entry &entry : entries) {
@@ -749,6 +758,18 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                 result.outcome = Result::Outcome::Cancelled;
                 return result;
             }
+        }
+        const bool building = transactionIndexes.Deferred() || splitIndexes.Deferred();
+        transactionIndexes.BuildFailsafe([&yield] { yield(); });
+        yield();
+        splitIndexes.BuildFailsafe([&yield] { yield(); });
+        // A Cancel pressed while the indexes were built takes everything back.
+        if (building && settings.cancelRequested && settings.cancelRequested()) {
+            db.RollbackTransactionFailsafe();
+            result.newTransactionIds.clear();
+            result.accountId = -1;
+            result.outcome = Result::Outcome::Cancelled;
+            return result;
         }
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {

@@ -18,6 +18,29 @@ constexpr double kLargestAmount = [] {
     return bound;
 }();
 
+// The record fields a letter fills. A value that is read later (an amount)
+// keeps its text as written and its line, which a refusal of it names; the
+// other texts are kept trimmed.
+struct RecordField
+{
+    char16_t letter;
+    QString Record::*text;
+    int Record::*line; // none for a plain text
+};
+
+constexpr RecordField kRecordFields[] = {
+    {u'T', &Record::amountText, &Record::amountLine},
+    {u'U', &Record::otherAmountText, &Record::otherAmountLine},
+    {u'I', &Record::priceText, &Record::priceLine},
+    {u'Q', &Record::quantityText, &Record::quantityLine},
+    {u'O', &Record::commissionText, &Record::commissionLine},
+    {u'N', &Record::number, nullptr},
+    {u'P', &Record::payee, nullptr},
+    {u'M', &Record::memo, nullptr},
+    {u'L', &Record::category, nullptr},
+    {u'Y', &Record::security, nullptr},
+};
+
 class Reader
 {
 public:
@@ -201,43 +224,8 @@ private:
             m_record.dateText = value;
             m_record.dateLine = number;
             break;
-        case u'T':
-            r.amountText = value;
-            r.amountLine = number;
-            break;
-        case u'U':
-            r.otherAmountText = value;
-            r.otherAmountLine = number;
-            break;
         case u'C':
             r.cleared = true;
-            break;
-        case u'N':
-            r.number = value.trimmed();
-            break;
-        case u'P':
-            r.payee = value.trimmed();
-            break;
-        case u'M':
-            r.memo = value.trimmed();
-            break;
-        case u'L':
-            r.category = value.trimmed();
-            break;
-        case u'Y':
-            r.security = value.trimmed();
-            break;
-        case u'I':
-            r.priceText = value;
-            r.priceLine = number;
-            break;
-        case u'Q':
-            r.quantityText = value;
-            r.quantityLine = number;
-            break;
-        case u'O':
-            r.commissionText = value;
-            r.commissionLine = number;
             break;
         case u'S':
             // Read by the import, which knows the categories a "/" may belong to.
@@ -259,6 +247,17 @@ private:
             endRecord();
             break;
         default:
+            for (const RecordField &field : kRecordFields) {
+                if (letter == field.letter) {
+                    if (field.line) {
+                        r.*field.text = value;
+                        r.*field.line = number;
+                    } else {
+                        r.*field.text = value.trimmed();
+                    }
+                    break;
+                }
+            }
             break;
         }
     }
@@ -480,15 +479,15 @@ std::optional<ActionWord> actionOfWord(const QString &word)
         w.insert(QStringLiteral("SHTSELL"), {ShortSell, Cash::Trade});
         for (const char *s : {"CVRSHRT", "CVRSHRTX"})
             w.insert(QString::fromLatin1(s), {CoverShort, Cash::Trade});
-        w.insert(QStringLiteral("CASH"), {Deposit, Cash::BySign});
+        w.insert(QStringLiteral("CASH"), {CashDeposit, Cash::BySign});
         for (const char *s : {"XIN", "CONTRIBX"})
-            w.insert(QString::fromLatin1(s), {Deposit, Cash::In});
+            w.insert(QString::fromLatin1(s), {CashDeposit, Cash::In});
         for (const char *s : {"XOUT", "WITHDRWX"})
-            w.insert(QString::fromLatin1(s), {Withdrawal, Cash::Out});
+            w.insert(QString::fromLatin1(s), {CashWithdrawal, Cash::Out});
         for (const char *s : {"INT", "INTX", "INTINC", "INTINCX", "MISCINC", "MISCINCX"})
-            w.insert(QString::fromLatin1(s), {Deposit, Cash::Income});
+            w.insert(QString::fromLatin1(s), {CashDeposit, Cash::Income});
         for (const char *s : {"MARGINT", "MARGINTX", "MISCEXP", "MISCEXPX"})
-            w.insert(QString::fromLatin1(s), {Withdrawal, Cash::Expense});
+            w.insert(QString::fromLatin1(s), {CashWithdrawal, Cash::Expense});
         return w;
     }();
     const auto it = words.constFind(word.trimmed().toUpper());
@@ -504,21 +503,21 @@ Signed signRecord(const ActionWord &action, Money amount, bool transfer)
     case Cash::SharesOnly:
         return {action.code, Money(), false};
     case Cash::In:
-        return {Deposit, magnitude, transfer};
+        return {CashDeposit, magnitude, transfer};
     case Cash::Out:
-        return {Withdrawal, -magnitude, transfer};
+        return {CashWithdrawal, -magnitude, transfer};
     case Cash::BySign:
-        return {amount.raw() > 0 ? Deposit : Withdrawal, amount, transfer};
+        return {amount.raw() > 0 ? CashDeposit : CashWithdrawal, amount, transfer};
     case Cash::Income:
         // Income paid straight into another account leaves this account's
         // cash as it was: the other account receives it.
         if (transfer)
             return {MiscIncome, -amount, true};
-        return {amount.raw() > 0 ? Deposit : Withdrawal, amount, false};
+        return {amount.raw() > 0 ? CashDeposit : CashWithdrawal, amount, false};
     case Cash::Expense:
         if (transfer)
             return {MiscExpense, magnitude, true};
-        return {Withdrawal, -magnitude, false};
+        return {CashWithdrawal, -magnitude, false};
     case Cash::Trade:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "core/Money.h"
 #include "importexport/engines/ImportValues.h"
+#include "investments/InvestmentMath.h"
 
 #include <QChar>
 #include <QDate>
@@ -22,19 +23,8 @@ constexpr int kOtherAsset = 4;
 constexpr int kOtherLiability = 5;
 constexpr int kInvestment = 6;
 
-enum Action
-{
-    Buy = 0,
-    Sell = 1,
-    Dividend = 2,
-    ReinvestDividend = 3,
-    ShortSell = 4,
-    CoverShort = 5,
-    Withdrawal = 6,
-    Deposit = 7,
-    MiscIncome = 8,
-    MiscExpense = 9,
-};
+// The action codes an investment record is stored with.
+using enum InvestmentMath::Action;
 
 struct Split
 {

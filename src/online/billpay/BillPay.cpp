@@ -100,7 +100,7 @@ bool runRepeatable(const std::function<int()> &send, const QString &location)
 bool runOnce(const std::function<int()> &send, const QString &location)
 {
     // The user has cancelled the operation before this request: it never goes out.
-    if (OnlineRequestsAborted())
+    if (OfxKit::AbortRequested())
         return false;
     SendCommonRequestSettings(BillPayment_Config);
     const int code = send();

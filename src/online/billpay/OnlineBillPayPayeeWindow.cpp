@@ -60,9 +60,8 @@ OnlineBillPayPayeeWindow::OnlineBillPayPayeeWindow(int accountId, const QString 
                                                    const QString &country, const QString &phone, QWidget *parent)
     : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                      | Qt::WindowCloseButtonHint),
-      PayeeListId(payeeListId), mAccountDbId(accountId), mPayeeName(name), mPayeeAddress1(address1),
-      mPayeeAddress2(address2), mPayeeAddress3(address3), mPayeeCity(city), mPayeeState(state),
-      mPayeePostalCode(postalCode), mPayeeCountry(country), mPayeePhone(phone)
+      PayeeListId(payeeListId), mAccountDbId(accountId),
+      mPayee{name, address1, address2, address3, city, state, postalCode, country, phone}
 {
     CreateControls();
 }
@@ -129,16 +128,16 @@ void OnlineBillPayPayeeWindow::CreateControls()
 void OnlineBillPayPayeeWindow::Event_Open()
 {
     setWindowTitle((PayeeListId.isEmpty() ? QStringLiteral("Add ") : QStringLiteral("Edit ")) + windowTitle());
-    NameField->setText(mPayeeName);
-    Address1Field->setText(mPayeeAddress1);
-    Address2Field->setText(mPayeeAddress2);
-    Address3Field->setText(mPayeeAddress3);
-    CityField->setText(mPayeeCity);
-    StateField->setText(mPayeeState);
-    PostalcodeField->setText(mPayeePostalCode);
-    if (!mPayeeCountry.isEmpty())
-        CountryPopup->setCurrentIndex(OfxImport::BillPayCountryRowOfCode(mPayeeCountry));
-    PhoneField->setText(mPayeePhone);
+    NameField->setText(mPayee.name);
+    Address1Field->setText(mPayee.address1);
+    Address2Field->setText(mPayee.address2);
+    Address3Field->setText(mPayee.address3);
+    CityField->setText(mPayee.city);
+    StateField->setText(mPayee.state);
+    PostalcodeField->setText(mPayee.postalCode);
+    if (!mPayee.country.isEmpty())
+        CountryPopup->setCurrentIndex(OfxImport::BillPayCountryRowOfCode(mPayee.country));
+    PhoneField->setText(mPayee.phone);
     NameField->setFocus();
 }
 
@@ -169,33 +168,31 @@ void OnlineBillPayPayeeWindow::OkCancelButtonsContainer1_OkAction()
             return;
         }
     }
-    mPayeeName = NameField->text().trimmed();
-    mPayeeAddress1 = Address1Field->text().trimmed();
-    mPayeeAddress2 = Address2Field->text().trimmed();
-    mPayeeAddress3 = Address3Field->text().trimmed();
-    mPayeeCity = CityField->text().trimmed();
-    mPayeeState = StateField->text().trimmed();
-    mPayeePostalCode = PostalcodeField->text().trimmed();
-    mPayeeCountry = CodesPopup->currentText();
-    mPayeePhone = PhoneField->text().trimmed();
+    mPayee.name = NameField->text().trimmed();
+    mPayee.address1 = Address1Field->text().trimmed();
+    mPayee.address2 = Address2Field->text().trimmed();
+    mPayee.address3 = Address3Field->text().trimmed();
+    mPayee.city = CityField->text().trimmed();
+    mPayee.state = StateField->text().trimmed();
+    mPayee.postalCode = PostalcodeField->text().trimmed();
+    mPayee.country = CodesPopup->currentText();
+    mPayee.phone = PhoneField->text().trimmed();
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return;
 
-    const OfxImport::BillPayPayee payee{mPayeeName,    mPayeeAddress1, mPayeeAddress2, mPayeeAddress3, mPayeeCity,
-                                        mPayeeState,   mPayeePostalCode, mPayeeCountry, mPayeePhone};
     bool accepted = false;
     m_busy = true;
     try {
         BillPayUi::BusyGuard busy(this, ProgressWheel1);
         if (PayeeListId.isEmpty()) {
-            const QString listId = OfxImport::AddOfxPayee(*db, mAccountDbId, payee);
+            const QString listId = OfxImport::AddOfxPayee(*db, mAccountDbId, mPayee);
             if (listId != QStringLiteral("-1")) {
                 PayeeListId = listId;
                 accepted = true;
             }
         } else {
-            accepted = OfxImport::ModifyOfxPayee(*db, mAccountDbId, PayeeListId, payee);
+            accepted = OfxImport::ModifyOfxPayee(*db, mAccountDbId, PayeeListId, mPayee);
         }
     } catch (const DatabaseException &) {
         // Already shown; the dialog stays open with the entries.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/billpay/BillPay.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
 class HelpButton;
@@ -58,14 +59,7 @@ private:
     void CreateControls();
 
     int mAccountDbId = -1;
-    QString mPayeeName;
-    QString mPayeeAddress1;
-    QString mPayeeAddress2;
-    QString mPayeeAddress3;
-    QString mPayeeCity;
-    QString mPayeeState;
-    QString mPayeePostalCode;
-    QString mPayeeCountry;
-    QString mPayeePhone;
+    // The payee given on opening; OK replaces it with the entries it sends.
+    OfxImport::BillPayPayee mPayee;
     bool m_busy = false;
 };

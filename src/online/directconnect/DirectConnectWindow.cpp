@@ -214,11 +214,8 @@ void DirectConnectWindow::RunDownload()
                 if (!touched.contains(account.accountId))
                     touched << account.accountId;
             }
-            if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer);
-                main && main->mAccountBalanceDict && App::MainDatabase) {
-                for (const int id : std::as_const(touched))
-                    main->mAccountBalanceDict->insert(id, App::MainDatabase->GetAccountBalance(id, false));
-            }
+            if (App::MainDatabase)
+                MainWindow::StoreAccountBalances(*App::MainDatabase, touched);
         } catch (const DatabaseException &) {
             FailedAccounts << accountId;
         } catch (const std::exception &exception) {

@@ -69,10 +69,10 @@ public:
 
 OfxSetupWindow::OfxSetupWindow(int accountType, const QString &user, const QString &password, QWidget *parent)
     : ButtonResultWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , Password(password)
-    , User(user)
     , mAccountType(accountType)
 {
+    User = user;
+    Password = password;
     setWindowTitle(QStringLiteral("Direct Connect Setup"));
     setFixedSize(kWidth, kHeight);
     BuildControls();
@@ -299,21 +299,7 @@ void OfxSetupWindow::ManualInstitutionCheck_Action()
 
 DirectConnectSettings OfxSetupWindow::Settings() const
 {
-    DirectConnectSettings s;
-    s.User = User;
-    s.Password = Password;
-    s.AccountNumber = AccountNumber;
-    s.RoutingNumber = RoutingNumber;
-    s.BankAccountType = BankAccountType;
-    s.BankUrl = BankUrl;
-    s.CreditCardUrl = CreditCardUrl;
-    s.InvestmentUrl = InvestmentUrl;
-    s.BillPayUrl = BillPayUrl;
-    s.FiOrg = FiOrg;
-    s.FiId = FiId;
-    s.FiBrokerId = FiBrokerId;
-    s.LastDate = LastDate;
-    return s;
+    return static_cast<const DirectConnectSettings &>(*this);
 }
 
 void OfxSetupWindow::ClearInstitutionResults()

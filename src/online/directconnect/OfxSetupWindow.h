@@ -3,7 +3,6 @@
 #include "editors/DirectConnectSetup.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
-#include <QDateTime>
 #include <QString>
 
 class ColonLabel;
@@ -24,7 +23,10 @@ class QLineEdit;
 //
 // The institution comes from the institution list, or, when the list is not
 // available or lacks it, from its details typed by hand.
-class OfxSetupWindow final : public ButtonResultWindow
+//
+// The results are the window's own DirectConnectSettings fields (User,
+// FiOrg, BankUrl, AccountNumber, ...): filled as the set-up goes, read after OK.
+class OfxSetupWindow final : public ButtonResultWindow, public DirectConnectSettings
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(OfxSetupWindow)
@@ -37,21 +39,8 @@ public:
     OfxSetupWindow(int accountType, const DirectConnectSettings &stored, QWidget *parent = nullptr);
     ~OfxSetupWindow() override;
 
-    QString AccountNumber;
-    QString BankAccountType;
-    QString BankUrl;
-    QString BillPayUrl;
-    QString CreditCardUrl;
     // Never set here: without a list the institution is typed by hand.
     bool ErrorFiList = false;
-    QString FiBrokerId;
-    QString FiId;
-    QString FiOrg;
-    QString InvestmentUrl;
-    QString Password;
-    QString RoutingNumber;
-    QString User;
-    QDateTime LastDate;
 
     // The results as the account editor keeps them.
     DirectConnectSettings Settings() const;

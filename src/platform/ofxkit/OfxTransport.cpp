@@ -136,6 +136,17 @@ void AbortExchange()
         QMetaObject::invokeMethod(running().loop.data(), &QEventLoop::quit, Qt::QueuedConnection);
 }
 
+bool AbortRequested()
+{
+    return RunningExchange::aborted();
+}
+
+void ClearAbort()
+{
+    std::lock_guard guard(running().lock);
+    running().aborted = false;
+}
+
 namespace TestHooks {
 void SetExtraCaCertificates(const QList<QSslCertificate> &certificates)
 {

@@ -82,6 +82,12 @@ Exchange GetHttps(const QString &url, int timeoutSeconds, qint64 maxBytes);
 // Ends the exchange under way at once (with ErrorCanceled), for a progress
 // window's Cancel; does nothing when none runs. May be called from any thread.
 void AbortExchange();
+// Whether AbortExchange came since the last exchange began or ClearAbort.
+// An operation of several exchanges asks it before each one, so that a
+// Cancel between two of them keeps the rest from going out; it clears the
+// abort when it starts and when it ends.
+bool AbortRequested();
+void ClearAbort();
 
 namespace TestHooks {
 // Authorities trusted in addition to the system's, for test servers with a

@@ -1,5 +1,6 @@
 #include "platform/sql/LargeWriteCache.h"
 
+#include "platform/sql/KeptError.h"
 #include "platform/sql/SqlDatabase.h"
 
 #include <algorithm>
@@ -7,32 +8,6 @@
 namespace sqldb {
 
 namespace {
-
-// Runs one pragma without leaving its error state behind.
-class KeptError final
-{
-public:
-    explicit KeptError(Database &db)
-        : m_db(db)
-        , m_code(db.errorCode())
-        , m_message(db.errorMessage())
-    {
-    }
-    ~KeptError()
-    {
-        if (m_code != 0)
-            m_db.setError(m_code, m_message);
-        else
-            m_db.clearError();
-    }
-    KeptError(const KeptError &) = delete;
-    KeptError &operator=(const KeptError &) = delete;
-
-private:
-    Database &m_db;
-    int m_code;
-    QString m_message;
-};
 
 bool readNumber(Database &db, const QString &pragma, long long &value)
 {

@@ -202,9 +202,10 @@ DataFilePruning pruneDataFile(AppDatabase &db, const QDate &cutOffDay, const std
         EventYield yield;
         const QList<int> accounts =
             idsOf(db, QStringLiteral("SELECT ID FROM Accounts WHERE Type IS NOT ? ORDER BY ID"), {kCategoryType});
-        QHash<int, Money> before;
-        for (int id : accounts) {
-            before.insert(id, db.GetAccountBalance(id, false));
+        // The balances come in one grouped read; a Cancel is still looked at
+        // after each account, before and after the removal.
+        const QHash<int, Money> before = db.GetAccountBalances(accounts);
+        for (qsizetype i = 0; i < accounts.size(); ++i) {
             yield();
             if (cancelled()) {
                 rollBackQuietly(db);
@@ -213,8 +214,9 @@ DataFilePruning pruneDataFile(AppDatabase &db, const QDate &cutOffDay, const std
         }
         insertCarryForwards(db, cutOff, cutOffDay.addDays(1));
         deleteLeavingTransactions(db, cutOff);
+        const QHash<int, Money> after = db.GetAccountBalances(accounts);
         for (int id : accounts) {
-            const Money now = db.GetAccountBalance(id, false);
+            const Money now = after.value(id);
             RecordSetPtr row =
                 db.SqlSelectFailsafe(QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ?"), {id});
             const double initial = row->eof() ? 0.0 : row->fieldAt(0).doubleValue();

@@ -21,20 +21,8 @@ QWidget *MainWindowConfigurationHost::HostWindow()
 ConfigurationPage &MainWindow::ConfigPage()
 {
     if (!mConfigurationPage) {
-        ConfigurationControls controls;
-        controls.AccountList = m_AccountList;
-        controls.CategoryList = m_CategoryList;
-        controls.ReminderList = m_ReminderList;
-        controls.BudgetList = m_BudgetList;
-        controls.PayeeList = m_PayeeList;
-        controls.NumberItemList = m_NumberItemList;
-        controls.ImportFilterList = m_ImportFilterList;
-        controls.CfgAddBtn = m_CfgAddBtn;
-        controls.CfgEditBtn = m_CfgEditBtn;
-        controls.CfgDeleteBtn = m_CfgDeleteBtn;
-        controls.TrainButton = m_TrainButton;
         mConfigurationHost = std::make_unique<MainWindowConfigurationHost>(*this);
-        mConfigurationPage = std::make_unique<ConfigurationPage>(controls, *mConfigurationHost);
+        mConfigurationPage = std::make_unique<ConfigurationPage>(mConfigurationControls, *mConfigurationHost);
         mConfigurationPage->ApplyListAppearance();
     }
     return *mConfigurationPage;

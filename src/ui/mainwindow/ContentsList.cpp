@@ -95,6 +95,12 @@ ContentsList::ContentsList(QWidget *parent)
     connect(this, &ThemedListBox::Open, this, [this] { ApplyLook(); });
     // A rebuilt list starts without the spans of the rows it had.
     connect(model(), &QAbstractItemModel::modelAboutToBeReset, this, &QTableView::clearSpans);
+    // Any change of the rows may change the widest figure.
+    const auto rowsChanged = [this] { m_balanceWidth = -1; };
+    connect(model(), &QAbstractItemModel::dataChanged, this, rowsChanged);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(model(), &QAbstractItemModel::modelReset, this, rowsChanged);
 }
 
 void ContentsList::ApplyLook()
@@ -125,22 +131,33 @@ void ContentsList::resizeEvent(QResizeEvent *event)
     FitBalanceColumn();
 }
 
-void ContentsList::FitBalanceColumn()
+QFont ContentsList::balanceFont() const
 {
-    if (ColumnCount() != 2)
-        return;
-    // Measured as CellTextPaint draws a balance: a little smaller than the
-    // names, bold at its widest, ending a margin from the edge.
+    // As CellTextPaint draws a balance: a little smaller than the names, and
+    // bold at its widest.
     QFont small = font();
     const int size = HasCustomTextSize && CustomTextSize > 0 ? CustomTextSize : QFontInfo(font()).pixelSize();
     small.setPixelSize(std::max(1, size - 2));
     small.setBold(true);
-    const QFontMetrics metrics(small);
-    int widest = 0;
-    for (int row = 0; row < RowCount(); ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(Cell(row, 1)));
-    const int needed = widest + 2 * kTextMargin;
-    if (widest == 0 || columnWidth(1) >= needed)
+    return small;
+}
+
+void ContentsList::FitBalanceColumn()
+{
+    if (ColumnCount() != 2)
+        return;
+    const QFont small = balanceFont();
+    if (m_balanceWidth < 0 || small != m_balanceFont) {
+        const QFontMetrics metrics(small);
+        int widest = 0;
+        for (int row = 0; row < RowCount(); ++row)
+            widest = std::max(widest, metrics.horizontalAdvance(Cell(row, 1)));
+        m_balanceWidth = widest;
+        m_balanceFont = small;
+    }
+    // The figure ends a margin from the edge.
+    const int needed = m_balanceWidth + 2 * kTextMargin;
+    if (m_balanceWidth == 0 || columnWidth(1) >= needed)
         return;
     const int total = viewport()->width();
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);

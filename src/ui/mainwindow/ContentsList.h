@@ -3,6 +3,7 @@
 #include "ui/toolkit/ThemedListBox.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QString>
 #include <QVariant>
@@ -47,7 +48,8 @@ public:
     void SetRelativeColumnWidths(const QString &widths);
     // Widens the balance column, at the names' expense, until its widest
     // figure shows whole at the list's text size; done again as the list
-    // changes size.
+    // changes size. The figures are measured again only once the rows or the
+    // font have changed.
     void FitBalanceColumn();
 
     // A top-level row or folder at the end of the list; returns its index.
@@ -83,5 +85,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QFont balanceFont() const;
+
     QString m_relativeWidths;
+    // The width the widest figure needs in m_balanceFont; -1 once the rows
+    // have changed since it was measured.
+    int m_balanceWidth = -1;
+    QFont m_balanceFont;
 };

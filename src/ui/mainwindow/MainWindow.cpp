@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
+#include "platform/screen/ScreenPlace.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
@@ -20,7 +21,6 @@
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/SearchFieldContainer.h"
 #include "ui/toolkit/ThemedListBox.h"
-#include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -128,7 +128,9 @@ void MainWindow::Event_Open()
         move(Preferences::X, y());
     if (Preferences::Y != Preferences::NotStored)
         move(x(), Preferences::Y);
-    KeepOnScreen();
+    // Damaged settings may hold any size: never below the window's minimum.
+    resize(std::max(width(), std::max(minimumWidth(), 64)), std::max(height(), std::max(minimumHeight(), 64)));
+    ScreenPlace::KeepOnScreen(this);
     // The stored place is the frame's corner. A window already on the screen
     // whose frame the window manager has not told yet would put its inside
     // there instead, and creep up by a title bar at every start: the window
@@ -143,13 +145,6 @@ void MainWindow::Event_Open()
     SwitchPage(-1, -1);
     if (Preferences::Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void MainWindow::KeepOnScreen()
-{
-    // Damaged settings may hold any size: never below the window's minimum.
-    resize(std::max(width(), std::max(minimumWidth(), 64)), std::max(height(), std::max(minimumHeight(), 64)));
-    UIHelpers::KeepOnScreen(this);
 }
 
 void MainWindow::InitiateWindow()
@@ -489,11 +484,12 @@ void MainWindow::DoResize()
         m_ImportFilterBox->move(m_ImportFilterBox->x(), m_PayeeBox->y() + m_PayeeBox->height());
         mOldHeight = panelHeight;
     }
+    RectangleControl *reminders = mOverviewControls.RemindersRect;
     if (panelWidth != mOldWidth) {
         const int d = static_cast<int>((panelWidth - mOldWidth) / 2.0);
-        for (RectangleControl *rect : {m_NetWorthRect, m_ExpensesRect, m_RemindersRect})
+        for (RectangleControl *rect : {m_NetWorthRect, m_ExpensesRect, reminders})
             rect->resize(rect->width() + d, rect->height());
-        m_RemindersRect->move(m_RemindersRect->x() + d, m_RemindersRect->y());
+        reminders->move(reminders->x() + d, reminders->y());
         for (QGroupBox *box : {m_AccountBox, m_CategoryBox, m_ReminderBox, m_BudgetBox, m_PayeeBox, m_NumberItemBox,
                                m_ImportFilterBox})
             box->resize(box->width() + d, box->height());
@@ -502,7 +498,7 @@ void MainWindow::DoResize()
         mOldWidth = panelWidth;
     }
     for (QWidget *moved : {static_cast<QWidget *>(m_NetWorthRect), static_cast<QWidget *>(m_ExpensesRect),
-                           static_cast<QWidget *>(m_RemindersRect), static_cast<QWidget *>(m_AccountBox),
+                           static_cast<QWidget *>(reminders), static_cast<QWidget *>(m_AccountBox),
                            static_cast<QWidget *>(m_CategoryBox), static_cast<QWidget *>(m_ReminderBox),
                            static_cast<QWidget *>(m_BudgetBox), static_cast<QWidget *>(m_PayeeBox),
                            static_cast<QWidget *>(m_NumberItemBox), static_cast<QWidget *>(m_ImportFilterBox)}) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/Money.h"
+#include "ui/mainwindow/ConfigurationPage.h"
+#include "ui/mainwindow/OverviewPage.h"
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
 
 #include <QDate>
@@ -16,10 +18,8 @@
 class AppDatabase;
 class ContentsList;
 class MainWindowSidebarHost;
-class ConfigurationPage;
 class MainWindowConfigurationHost;
 class MainWindowOverviewHost;
-class OverviewPage;
 class Sidebar;
 class Canvas;
 class OkCancelButtonsContainer;
@@ -105,6 +105,11 @@ public:
     // Sidebar balances by account id, filled while the sidebar is built; null
     // until the window has opened.
     std::unique_ptr<QHash<int, Money>> mAccountBalanceDict;
+    // After a write outside the register (an import, a download, a recorded
+    // reminder): reads the current balances of the listed accounts into the
+    // main window's mAccountBalanceDict, in one grouped read. Nothing without
+    // the main window or before it has opened.
+    static void StoreAccountBalances(AppDatabase &db, const QList<int> &accountIds);
     // The report on show was opened from the overview's budget list.
     bool mBackToOverview = false;
 
@@ -164,7 +169,6 @@ public:
 
     // ---- controls: window, sidebar, splitter, timers ----
     CQ_CONTROL(QTimer, DoubleClickTimer)
-    CQ_CONTROL(QTimer, ViewCalendarReminderTimer)
     CQ_CONTROL(ThemedListBox, ContentsList)
     CQ_CONTROL(PagePanel, MainPanel)
     CQ_CONTROL(Canvas, Canvas1)
@@ -181,65 +185,29 @@ public:
     CQ_CONTROL(QLabel, OverviewLabel)
     CQ_CONTROL(QLabel, AssetsLabel)
     CQ_CONTROL(QLabel, PlusLabel)
-    CQ_CONTROL(QLabel, Assets)
     CQ_CONTROL(QLabel, DebtLabel)
-    CQ_CONTROL(QLabel, Debt)
     CQ_CONTROL(QLabel, EqualLabel)
     CQ_CONTROL(QLabel, NetWorthLabel)
-    CQ_CONTROL(QLabel, NetWorth)
     CQ_CONTROL(RectangleControl, SeparatorRect)
-    CQ_CONTROL(Canvas, NetWorthChart)
-    CQ_CONTROL(RectangleControl, RemindersRect)
     CQ_CONTROL(QLabel, RemindersLabel)
-    CQ_CONTROL(QFrame, ReminderCalendar)
-    CQ_CONTROL(PushBevelButton, CalRightBtn)
-    CQ_CONTROL(PushBevelButton, CalLeftBtn)
     CQ_CONTROL(RectangleControl, SeparatorRect2)
     CQ_CONTROL(RectangleControl, Rectangle2)
-    CQ_CONTROL(QLabel, PastDue)
-    CQ_CONTROL(QLabel, DueToday)
-    CQ_CONTROL(QLabel, Pending)
-    CQ_CONTROL(ThemedListBox, OverviewReminderList)
     CQ_CONTROL(RectangleControl, Rectangle3)
     CQ_CONTROL(RectangleControl, ExpensesRect)
     CQ_CONTROL(QLabel, ExpensesLabel)
-    CQ_CONTROL(QLabel, BudgetedDifference)
-    CQ_CONTROL(QLabel, ActualDifference)
     CQ_CONTROL(QLabel, DifferenceLabel)
     CQ_CONTROL(QLabel, EqualLabel2)
-    CQ_CONTROL(QLabel, ExpensesDifference)
-    CQ_CONTROL(QLabel, BudgetedExpenses)
-    CQ_CONTROL(QLabel, ActualExpenses)
     CQ_CONTROL(QLabel, ExpensesLabel2)
     CQ_CONTROL(QLabel, PlusLabel2)
     CQ_CONTROL(QLabel, IncomeLabel)
-    CQ_CONTROL(QLabel, BudgetedIncome)
-    CQ_CONTROL(QLabel, ActualIncome)
-    CQ_CONTROL(QLabel, IncomeDifference)
-    CQ_CONTROL(ThemedListBox, OverviewBudgetList)
-    CQ_CONTROL(QLabel, ActualLabel)
-    CQ_CONTROL(QLabel, BudgetedLabel)
-    CQ_CONTROL(PushBevelButton, BudgetPeriodBtn)
-    CQ_CONTROL(PushBevelButton, BudgetBtn)
     // ---- configuration page ----
     CQ_CONTROL(QGroupBox, AccountBox)
-    CQ_CONTROL(ThemedListBox, AccountList)
     CQ_CONTROL(QGroupBox, CategoryBox)
-    CQ_CONTROL(ThemedListBox, CategoryList)
     CQ_CONTROL(QGroupBox, ReminderBox)
-    CQ_CONTROL(ThemedListBox, ReminderList)
     CQ_CONTROL(QGroupBox, BudgetBox)
-    CQ_CONTROL(ThemedListBox, BudgetList)
     CQ_CONTROL(QGroupBox, NumberItemBox)
-    CQ_CONTROL(ThemedListBox, NumberItemList)
-    CQ_CONTROL(PushBevelButton, CfgAddBtn)
-    CQ_CONTROL(PushBevelButton, CfgEditBtn)
-    CQ_CONTROL(PushBevelButton, CfgDeleteBtn)
     CQ_CONTROL(QGroupBox, PayeeBox)
-    CQ_CONTROL(ThemedListBox, PayeeList)
     CQ_CONTROL(QGroupBox, ImportFilterBox)
-    CQ_CONTROL(ThemedListBox, ImportFilterList)
-    CQ_CONTROL(QPushButton, TrainButton)
     // ---- register page ----
     CQ_CONTROL(SearchFieldContainer, SearchField)
     CQ_CONTROL(RegisterListBox, RegisterList)
@@ -277,6 +245,21 @@ public:
     CQ_CONTROL(OkCancelButtonsContainer, SaveDeleteContainer)
 
 public:
+    // The controls that the overview and configuration pages work on are kept
+    // in the pages' own structs (made by CreateControls, copied by the pages).
+    const OverviewControls &OverviewPageControls() const { return mOverviewControls; }
+    const ConfigurationControls &ConfigurationPageControls() const { return mConfigurationControls; }
+    QLabel *Assets() const { return mOverviewControls.Assets; }
+    QLabel *Debt() const { return mOverviewControls.Debt; }
+    QLabel *NetWorth() const { return mOverviewControls.NetWorth; }
+    ThemedListBox *OverviewReminderList() const { return mOverviewControls.OverviewReminderList; }
+    QTimer *ViewCalendarReminderTimer() const { return mOverviewControls.ViewCalendarReminderTimer; }
+    ThemedListBox *AccountList() const { return mConfigurationControls.AccountList; }
+    ThemedListBox *PayeeList() const { return mConfigurationControls.PayeeList; }
+    ThemedListBox *NumberItemList() const { return mConfigurationControls.NumberItemList; }
+    ThemedListBox *ImportFilterList() const { return mConfigurationControls.ImportFilterList; }
+    PushBevelButton *CfgAddBtn() const { return mConfigurationControls.CfgAddBtn; }
+
     // Window state events.
     void Event_Activate();
     void Event_Deactivate();
@@ -311,8 +294,6 @@ private:
     void DoResize();
     void MainWindowSplitter_Open();
     void MainWindowSplitter_SplitterMoved();
-    // Brings a restored window back onto a screen, at least its minimum size.
-    void KeepOnScreen();
     // Wires the register page's list, buttons and timer.
     void ConnectRegisterPage();
 
@@ -381,6 +362,7 @@ private:
     std::function<QAction *(QMenu &, const QPoint &)> mRegisterPopupRunner;
     friend class ReportsPage;
     ReportsPage *mReportsPage = nullptr;
+    ConfigurationControls mConfigurationControls;
     std::unique_ptr<MainWindowConfigurationHost> mConfigurationHost;
     std::unique_ptr<ConfigurationPage> mConfigurationPage;
 
@@ -389,6 +371,7 @@ public:
     OverviewPage &Overview();
 
 private:
+    OverviewControls mOverviewControls;
     std::unique_ptr<MainWindowOverviewHost> mOverviewHost;
     std::unique_ptr<OverviewPage> mOverviewPage;
 };

@@ -151,15 +151,16 @@ void MainWindow::_CreateControls0()
 {
     QWidget *c = m_content;
     const QFont base = c->font();
+    OverviewControls &ov = mOverviewControls;
 
     m_DoubleClickTimer = new QTimer(this);
     m_DoubleClickTimer->setObjectName(QStringLiteral("DoubleClickTimer"));
     m_DoubleClickTimer->setSingleShot(true);
     m_DoubleClickTimer->setInterval(50);
-    m_ViewCalendarReminderTimer = new QTimer(this);
-    m_ViewCalendarReminderTimer->setObjectName(QStringLiteral("ViewCalendarReminderTimer"));
-    m_ViewCalendarReminderTimer->setSingleShot(true);
-    m_ViewCalendarReminderTimer->setInterval(50);
+    ov.ViewCalendarReminderTimer = new QTimer(this);
+    ov.ViewCalendarReminderTimer->setObjectName(QStringLiteral("ViewCalendarReminderTimer"));
+    ov.ViewCalendarReminderTimer->setSingleShot(true);
+    ov.ViewCalendarReminderTimer->setInterval(50);
 
     m_ContentsList = make<::ContentsList>(c, c, "ContentsList", {0, 4, 215, 614}, L | T | B);
     setUpList(m_ContentsList, ListKind::Sidebar);
@@ -232,67 +233,70 @@ void MainWindow::_CreateControls0()
                           QStringLiteral("Assets"), sized(base, 16, Look::Underline));
     m_PlusLabel = label(make<QLabel>(c, m_NetWorthRect, "PlusLabel", {304, 41, 12, 20}, L | T), QStringLiteral("+"),
                         sized(base, 16, Look::Plain));
-    m_Assets = label(make<QLabel>(c, m_NetWorthRect, "Assets", {229, 66, 96, 20}, L | T), QStringLiteral("000"),
-                     sized(base, 12, Look::Plain));
+    ov.Assets = label(make<QLabel>(c, m_NetWorthRect, "Assets", {229, 66, 96, 20}, L | T), QStringLiteral("000"),
+                      sized(base, 12, Look::Plain));
     m_DebtLabel = label(make<QLabel>(c, m_NetWorthRect, "DebtLabel", {331, 37, 51, 27}, L | T),
                         QStringLiteral("Debt"), sized(base, 16, Look::Underline));
-    m_Debt = label(make<QLabel>(c, m_NetWorthRect, "Debt", {331, 66, 96, 20}, L | T), QStringLiteral("000"),
-                   sized(base, 12, Look::Plain));
+    ov.Debt = label(make<QLabel>(c, m_NetWorthRect, "Debt", {331, 66, 96, 20}, L | T), QStringLiteral("000"),
+                    sized(base, 12, Look::Plain));
     m_EqualLabel = label(make<QLabel>(c, m_NetWorthRect, "EqualLabel", {398, 41, 8, 20}, L | T), QStringLiteral("="),
                          sized(base, 16, Look::Plain));
     m_NetWorthLabel = label(make<QLabel>(c, m_NetWorthRect, "NetWorthLabel", {429, 37, 119, 27}, L | T),
                             QStringLiteral("Net Worth"), sized(base, 16, Look::Underline));
-    m_NetWorth = label(make<QLabel>(c, m_NetWorthRect, "NetWorth", {429, 66, 130, 20}, L | T), QStringLiteral("000"),
-                       sized(base, 12, Look::Plain));
+    ov.NetWorth = label(make<QLabel>(c, m_NetWorthRect, "NetWorth", {429, 66, 130, 20}, L | T), QStringLiteral("000"),
+                        sized(base, 12, Look::Plain));
     m_SeparatorRect = rectangle(make<RectangleControl>(c, m_NetWorthRect, "SeparatorRect", {217, 286, 462, 1},
                                                        L | R | B),
                                 1, kSeparator);
-    m_NetWorthChart = make<Canvas>(c, m_NetWorthRect, "NetWorthChart", {229, 99, 440, 180}, L | T | R);
-    m_NetWorthChart->PaintHandler = [this](QPainter &g) {
+    ov.NetWorthChart = make<Canvas>(c, m_NetWorthRect, "NetWorthChart", {229, 99, 440, 180}, L | T | R);
+    ov.NetWorthChart->PaintHandler = [this](QPainter &g) {
         if (mNetWorthChartPic)
             g.drawPicture(0, 0, *mNetWorthChartPic);
     };
 
     // ---- overview page: reminders panel ----
-    m_RemindersRect = rectangle(make<RectangleControl>(c, overview, "RemindersRect", {679, 0, 462, 615}, L | T | B),
-                                0, kPanelBorder);
-    m_RemindersLabel = label(make<QLabel>(c, m_RemindersRect, "RemindersLabel", {691, 6, 438, 27}, L | T | R),
+    ov.RemindersRect = rectangle(make<RectangleControl>(c, overview, "RemindersRect", {679, 0, 462, 615}, L | T | B),
+                                 0, kPanelBorder);
+    m_RemindersLabel = label(make<QLabel>(c, ov.RemindersRect, "RemindersLabel", {691, 6, 438, 27}, L | T | R),
                              QStringLiteral("Upcoming Reminders"), sized(base, 16, Look::Bold));
     // The month calendar of reminders; its month buttons lie inside it.
-    m_ReminderCalendar = make<QFrame>(c, m_RemindersRect, "ReminderCalendar", {680, 77, 461, 339}, L | T | R);
-    m_ReminderCalendar->setFrameShape(QFrame::Box);
-    m_ReminderCalendar->setStyleSheet(QStringLiteral("QFrame#ReminderCalendar { border: 1px solid #e0e0f4; }"));
-    m_ReminderCalendar->setFocusPolicy(Qt::ClickFocus);
-    m_CalRightBtn = bevel(make<PushBevelButton>(c, m_ReminderCalendar, "CalRightBtn", {1101, 80, 33, 22}, T | R,
-                                                QStringLiteral(">")),
-                          false);
+    auto *calendar = make<QFrame>(c, ov.RemindersRect, "ReminderCalendar", {680, 77, 461, 339}, L | T | R);
+    calendar->setFrameShape(QFrame::Box);
+    calendar->setStyleSheet(QStringLiteral("QFrame#ReminderCalendar { border: 1px solid #e0e0f4; }"));
+    calendar->setFocusPolicy(Qt::ClickFocus);
+    ov.ReminderCalendarFrame = calendar;
+    ov.CalRightBtn = bevel(make<PushBevelButton>(c, calendar, "CalRightBtn", {1101, 80, 33, 22}, T | R,
+                                                 QStringLiteral(">")),
+                           false);
 }
 
 void MainWindow::_CreateControls1()
 {
     QWidget *c = m_content;
     const QFont base = c->font();
+    OverviewControls &ov = mOverviewControls;
+    ConfigurationControls &cfg = mConfigurationControls;
     QWidget *overview = m_MainPanel->Page(PageOverview);
     QWidget *configuration = m_MainPanel->Page(PageConfiguration);
 
-    m_CalLeftBtn = bevel(make<PushBevelButton>(c, m_ReminderCalendar, "CalLeftBtn", {688, 80, 33, 22}, L | T,
-                                               QStringLiteral("<")),
-                         false);
-    m_SeparatorRect2 = rectangle(make<RectangleControl>(c, m_RemindersRect, "SeparatorRect2", {679, 0, 1, 615},
+    ov.CalLeftBtn = bevel(make<PushBevelButton>(c, ov.ReminderCalendarFrame, "CalLeftBtn", {688, 80, 33, 22}, L | T,
+                                                QStringLiteral("<")),
+                          false);
+    m_SeparatorRect2 = rectangle(make<RectangleControl>(c, ov.RemindersRect, "SeparatorRect2", {679, 0, 1, 615},
                                                         L | T | B),
                                  1, kSeparator);
-    m_Rectangle2 = rectangle(make<RectangleControl>(c, m_RemindersRect, "Rectangle2", {680, 76, 461, 1}, L | T | R),
+    m_Rectangle2 = rectangle(make<RectangleControl>(c, ov.RemindersRect, "Rectangle2", {680, 76, 461, 1}, L | T | R),
                              1, kPanelBorder);
-    m_PastDue = label(make<QLabel>(c, m_RemindersRect, "PastDue", {691, 40, 100, 20}, L | T),
-                      QStringLiteral("past due"), sized(base, 12, Look::Plain));
-    m_DueToday = label(make<QLabel>(c, m_RemindersRect, "DueToday", {792, 40, 100, 20}, L | T),
-                       QStringLiteral("due today"), sized(base, 12, Look::Plain));
-    m_Pending = label(make<QLabel>(c, m_RemindersRect, "Pending", {893, 40, 100, 20}, L | T),
-                      QStringLiteral("pending"), sized(base, 12, Look::Plain));
-    m_OverviewReminderList = make<ThemedListBox>(c, m_RemindersRect, "OverviewReminderList", {689, 428, 452, 185},
-                                                 L | T | R | B);
-    setUpList(m_OverviewReminderList, ListKind::Overview);
-    m_Rectangle3 = rectangle(make<RectangleControl>(c, m_RemindersRect, "Rectangle3", {680, 416, 461, 1}, L | T | R),
+    ov.PastDue = label(make<QLabel>(c, ov.RemindersRect, "PastDue", {691, 40, 100, 20}, L | T),
+                       QStringLiteral("past due"), sized(base, 12, Look::Plain));
+    ov.DueToday = label(make<QLabel>(c, ov.RemindersRect, "DueToday", {792, 40, 100, 20}, L | T),
+                        QStringLiteral("due today"), sized(base, 12, Look::Plain));
+    ov.Pending = label(make<QLabel>(c, ov.RemindersRect, "Pending", {893, 40, 100, 20}, L | T),
+                       QStringLiteral("pending"), sized(base, 12, Look::Plain));
+    ov.OverviewReminderList = make<ThemedListBox>(c, ov.RemindersRect, "OverviewReminderList", {689, 428, 452, 185},
+                                                  L | T | R | B);
+    setUpList(ov.OverviewReminderList, ListKind::Overview);
+    m_Rectangle3 = rectangle(make<RectangleControl>(c, ov.RemindersRect, "Rectangle3", {680, 416, 461, 1}, L | T | R),
                              1, kPanelBorder);
 
     // ---- overview page: budget status panel ----
@@ -306,50 +310,50 @@ void MainWindow::_CreateControls1()
     const QFont note = sized(base, 11, Look::Plain);
     m_ExpensesLabel = label(make<QLabel>(c, e, "ExpensesLabel", {229, 293, 240, 27}, L | T | R),
                             QStringLiteral("Budget Status"), sized(base, 16, Look::Bold));
-    m_BudgetedDifference = label(make<QLabel>(c, e, "BudgetedDifference", {446, 374, 113, 20}, L | T),
-                                 QStringLiteral("000"), figure);
-    m_ActualDifference = label(make<QLabel>(c, e, "ActualDifference", {446, 353, 113, 20}, L | T),
-                               QStringLiteral("000"), figure);
+    ov.BudgetedDifference = label(make<QLabel>(c, e, "BudgetedDifference", {446, 374, 113, 20}, L | T),
+                                  QStringLiteral("000"), figure);
+    ov.ActualDifference = label(make<QLabel>(c, e, "ActualDifference", {446, 353, 113, 20}, L | T),
+                                QStringLiteral("000"), figure);
     m_DifferenceLabel = label(make<QLabel>(c, e, "DifferenceLabel", {446, 324, 113, 27}, L | T),
                               QStringLiteral("Difference"), heading);
     m_EqualLabel2 = label(make<QLabel>(c, e, "EqualLabel2", {416, 328, 8, 20}, L | T), QStringLiteral("="), sign);
-    m_ExpensesDifference = label(make<QLabel>(c, e, "ExpensesDifference", {325, 395, 118, 20}, L | T),
-                                 QStringLiteral("000"), figure);
-    m_BudgetedExpenses = label(make<QLabel>(c, e, "BudgetedExpenses", {325, 374, 118, 20}, L | T),
-                               QStringLiteral("000"), figureUnderlined);
-    m_ActualExpenses = label(make<QLabel>(c, e, "ActualExpenses", {325, 353, 118, 20}, L | T), QStringLiteral("000"),
-                             figure);
+    ov.ExpensesDifference = label(make<QLabel>(c, e, "ExpensesDifference", {325, 395, 118, 20}, L | T),
+                                  QStringLiteral("000"), figure);
+    ov.BudgetedExpenses = label(make<QLabel>(c, e, "BudgetedExpenses", {325, 374, 118, 20}, L | T),
+                                QStringLiteral("000"), figureUnderlined);
+    ov.ActualExpenses = label(make<QLabel>(c, e, "ActualExpenses", {325, 353, 118, 20}, L | T), QStringLiteral("000"),
+                              figure);
     m_ExpensesLabel2 = label(make<QLabel>(c, e, "ExpensesLabel2", {325, 324, 85, 27}, L | T),
                              QStringLiteral("Expenses"), heading);
     m_PlusLabel2 = label(make<QLabel>(c, e, "PlusLabel2", {303, 328, 12, 20}, L | T), QStringLiteral("+"), sign);
     m_IncomeLabel = label(make<QLabel>(c, e, "IncomeLabel", {229, 324, 74, 27}, L | T), QStringLiteral("Income"),
                           heading);
-    m_BudgetedIncome = label(make<QLabel>(c, e, "BudgetedIncome", {229, 374, 92, 20}, L | T), QStringLiteral("000"),
-                             figureUnderlined);
-    m_ActualIncome = label(make<QLabel>(c, e, "ActualIncome", {229, 353, 92, 20}, L | T), QStringLiteral("000"),
-                           figure);
-    m_IncomeDifference = label(make<QLabel>(c, e, "IncomeDifference", {229, 395, 92, 20}, L | T),
-                               QStringLiteral("000"), figure);
-    m_OverviewBudgetList = make<ThemedListBox>(c, e, "OverviewBudgetList", {227, 428, 441, 185}, L | T | R | B);
-    setUpList(m_OverviewBudgetList, ListKind::Overview);
-    m_ActualLabel = label(make<QLabel>(c, e, "ActualLabel", {560, 353, 86, 20}, L | T), QStringLiteral("-- actual"),
-                          note);
-    m_BudgetedLabel = label(make<QLabel>(c, e, "BudgetedLabel", {560, 374, 86, 20}, L | T),
-                            QStringLiteral("-- budgeted"), note);
-    m_BudgetPeriodBtn = bevel(make<PushBevelButton>(c, e, "BudgetPeriodBtn", {579, 328, 90, 22}, T | R,
-                                                    QStringLiteral("Period")),
-                              false);
-    m_BudgetPeriodBtn->setFont(small(base));
-    m_BudgetBtn = bevel(make<PushBevelButton>(c, e, "BudgetBtn", {579, 302, 90, 22}, T | R,
-                                              QStringLiteral("Budget")),
-                        false);
-    m_BudgetBtn->setFont(small(base));
+    ov.BudgetedIncome = label(make<QLabel>(c, e, "BudgetedIncome", {229, 374, 92, 20}, L | T), QStringLiteral("000"),
+                              figureUnderlined);
+    ov.ActualIncome = label(make<QLabel>(c, e, "ActualIncome", {229, 353, 92, 20}, L | T), QStringLiteral("000"),
+                            figure);
+    ov.IncomeDifference = label(make<QLabel>(c, e, "IncomeDifference", {229, 395, 92, 20}, L | T),
+                                QStringLiteral("000"), figure);
+    ov.OverviewBudgetList = make<ThemedListBox>(c, e, "OverviewBudgetList", {227, 428, 441, 185}, L | T | R | B);
+    setUpList(ov.OverviewBudgetList, ListKind::Overview);
+    ov.ActualLabel = label(make<QLabel>(c, e, "ActualLabel", {560, 353, 86, 20}, L | T), QStringLiteral("-- actual"),
+                           note);
+    ov.BudgetedLabel = label(make<QLabel>(c, e, "BudgetedLabel", {560, 374, 86, 20}, L | T),
+                             QStringLiteral("-- budgeted"), note);
+    ov.BudgetPeriodBtn = bevel(make<PushBevelButton>(c, e, "BudgetPeriodBtn", {579, 328, 90, 22}, T | R,
+                                                     QStringLiteral("Period")),
+                               false);
+    ov.BudgetPeriodBtn->setFont(small(base));
+    ov.BudgetBtn = bevel(make<PushBevelButton>(c, e, "BudgetBtn", {579, 302, 90, 22}, T | R,
+                                               QStringLiteral("Budget")),
+                         false);
+    ov.BudgetBtn->setFont(small(base));
 
     // ---- configuration page (first box) ----
     m_AccountBox = make<QGroupBox>(c, configuration, "AccountBox", {227, 41, 445, 124}, L | T);
     m_AccountBox->setTitle(QStringLiteral("Accounts"));
-    m_AccountList = make<ThemedListBox>(c, m_AccountBox, "AccountList", {246, 63, 409, 86}, L | T | R | B);
-    setUpList(m_AccountList, ListKind::Configuration);
+    cfg.AccountList = make<ThemedListBox>(c, m_AccountBox, "AccountList", {246, 63, 409, 86}, L | T | R | B);
+    setUpList(cfg.AccountList, ListKind::Configuration);
 }
 
 void MainWindow::_CreateControls2()
@@ -359,6 +363,7 @@ void MainWindow::_CreateControls2()
     QWidget *reports = m_MainPanel->Page(PageToolsAndReports);
     QWidget *registerPage = m_MainPanel->Page(PageRegister);
     const QFont base = c->font();
+    ConfigurationControls &cfg = mConfigurationControls;
 
     struct Box
     {
@@ -371,12 +376,13 @@ void MainWindow::_CreateControls2()
         QRect listPlace;
     };
     const Box boxes[] = {
-        {&m_CategoryBox, "CategoryBox", {682, 41, 445, 124}, "Categories", &m_CategoryList, "CategoryList",
+        {&m_CategoryBox, "CategoryBox", {682, 41, 445, 124}, "Categories", &cfg.CategoryList, "CategoryList",
          {700, 63, 409, 86}},
-        {&m_ReminderBox, "ReminderBox", {227, 177, 445, 124}, "Reminders", &m_ReminderList, "ReminderList",
+        {&m_ReminderBox, "ReminderBox", {227, 177, 445, 124}, "Reminders", &cfg.ReminderList, "ReminderList",
          {246, 199, 409, 86}},
-        {&m_BudgetBox, "BudgetBox", {682, 177, 445, 124}, "Budgets", &m_BudgetList, "BudgetList", {700, 199, 409, 86}},
-        {&m_NumberItemBox, "NumberItemBox", {681, 316, 445, 124}, "Number Items", &m_NumberItemList,
+        {&m_BudgetBox, "BudgetBox", {682, 177, 445, 124}, "Budgets", &cfg.BudgetList, "BudgetList",
+         {700, 199, 409, 86}},
+        {&m_NumberItemBox, "NumberItemBox", {681, 316, 445, 124}, "Number Items", &cfg.NumberItemList,
          "NumberItemList", {699, 339, 409, 86}},
     };
     for (const Box &b : boxes) {
@@ -385,23 +391,23 @@ void MainWindow::_CreateControls2()
         *b.list = make<ThemedListBox>(c, *b.box, b.listName, b.listPlace, L | T | R | B);
         setUpList(*b.list, ListKind::Configuration);
     }
-    m_CfgAddBtn = bevel(make<PushBevelButton>(c, configuration, "CfgAddBtn", {228, 7, 80, 22}, L | T,
-                                              QStringLiteral("&Add")));
-    m_CfgEditBtn = bevel(make<PushBevelButton>(c, configuration, "CfgEditBtn", {312, 7, 80, 22}, L | T,
-                                               QStringLiteral("Ed&it")));
-    m_CfgDeleteBtn = bevel(make<PushBevelButton>(c, configuration, "CfgDeleteBtn", {396, 7, 80, 22}, L | T,
-                                                 QStringLiteral("&Delete")));
+    cfg.CfgAddBtn = bevel(make<PushBevelButton>(c, configuration, "CfgAddBtn", {228, 7, 80, 22}, L | T,
+                                                QStringLiteral("&Add")));
+    cfg.CfgEditBtn = bevel(make<PushBevelButton>(c, configuration, "CfgEditBtn", {312, 7, 80, 22}, L | T,
+                                                 QStringLiteral("Ed&it")));
+    cfg.CfgDeleteBtn = bevel(make<PushBevelButton>(c, configuration, "CfgDeleteBtn", {396, 7, 80, 22}, L | T,
+                                                   QStringLiteral("&Delete")));
     m_PayeeBox = make<QGroupBox>(c, configuration, "PayeeBox", {227, 316, 445, 124}, L | T);
     m_PayeeBox->setTitle(QStringLiteral("Payees"));
-    m_PayeeList = make<ThemedListBox>(c, m_PayeeBox, "PayeeList", {245, 339, 409, 86}, L | T | R | B);
-    setUpList(m_PayeeList, ListKind::Configuration);
+    cfg.PayeeList = make<ThemedListBox>(c, m_PayeeBox, "PayeeList", {245, 339, 409, 86}, L | T | R | B);
+    setUpList(cfg.PayeeList, ListKind::Configuration);
     m_ImportFilterBox = make<QGroupBox>(c, configuration, "ImportFilterBox", {227, 452, 445, 152}, L | T);
     m_ImportFilterBox->setTitle(QStringLiteral("Import Filters"));
-    m_ImportFilterList = make<ThemedListBox>(c, m_ImportFilterBox, "ImportFilterList", {246, 502, 409, 86},
-                                             L | T | R | B);
-    setUpList(m_ImportFilterList, ListKind::Configuration);
-    m_TrainButton = make<QPushButton>(c, m_ImportFilterBox, "TrainButton", {575, 471, 80, 22}, T | R);
-    m_TrainButton->setText(QStringLiteral("Train..."));
+    cfg.ImportFilterList = make<ThemedListBox>(c, m_ImportFilterBox, "ImportFilterList", {246, 502, 409, 86},
+                                               L | T | R | B);
+    setUpList(cfg.ImportFilterList, ListKind::Configuration);
+    cfg.TrainButton = make<QPushButton>(c, m_ImportFilterBox, "TrainButton", {575, 471, 80, 22}, T | R);
+    cfg.TrainButton->setText(QStringLiteral("Train..."));
 
     // ---- register page ----
     m_DeleteTxBtn = bevel(make<PushBevelButton>(c, registerPage, "DeleteTxBtn", {396, 7, 80, 22}, L | T,

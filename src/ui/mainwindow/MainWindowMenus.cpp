@@ -43,8 +43,9 @@ MenuState StateOf(MainWindow &window)
     s.accountId = App::CurrentAccountID;
     s.accountType = window.CurrentAccountType();
     s.registerRowSelected = window.RegisterList()->ListIndex() != -1;
+    const OverviewControls &overview = window.OverviewPageControls();
     s.overviewRowSelected =
-        window.OverviewBudgetList()->ListIndex() != -1 || window.OverviewReminderList()->ListIndex() != -1;
+        overview.OverviewBudgetList->ListIndex() != -1 || overview.OverviewReminderList->ListIndex() != -1;
     s.copiedTransactions = window.Register()->CanPaste();
     return s;
 }

@@ -21,8 +21,8 @@ void MainWindow::_FilePrint_Action()
     case PageOverview: {
         // No selection highlight on paper; the picture is taken before the
         // dialog opens, so it shows the page as it was when chosen.
-        m_OverviewBudgetList->SetListIndex(-1);
-        m_OverviewReminderList->SetListIndex(-1);
+        mOverviewControls.OverviewBudgetList->SetListIndex(-1);
+        mOverviewControls.OverviewReminderList->SetListIndex(-1);
         const QImage image = m_content->grab().toImage();
         const int left = qRound(m_MainPanel->geometry().left() * image.devicePixelRatio());
         PrintThemedListBox::PrintImage(image, QRect(left, 0, image.width() - left, image.height()), nullptr);

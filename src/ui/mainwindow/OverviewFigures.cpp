@@ -4,6 +4,7 @@
 #include "platform/sql/SqlBinding.h"
 #include "platform/sql/SqlRecordSet.h"
 #include "store/AppDatabase.h"
+#include "store/BalanceSql.h"
 #include "store/CategoryPaths.h"
 
 #include <QSet>
@@ -19,14 +20,6 @@ namespace {
 constexpr int kFirstAccountType = 0;
 constexpr int kLastAccountType = 6;
 constexpr int kCategoryType = 10;
-
-// An amount in ten-thousandths, rounded half away from zero as Money rounds:
-// sums of these are the sums of amounts added one by one to a four-decimal
-// running total.
-QString raw(const QString &amount)
-{
-    return QStringLiteral("CAST(ROUND(IFNULL(%1, 0) * 10000) AS INTEGER)").arg(amount);
-}
 
 // The rate of an account's currency as AppDatabase::GetCorrectRate gives it
 // (1 for the base currency and for a missing or zero rate), for use in a
@@ -143,23 +136,18 @@ NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today, const QHash<
             "CASE WHEN m.Day <= ?1 THEN 0 WHEN m.Day <= ?2 THEN 1 WHEN m.Day <= ?3 THEN 2 WHEN m.Day <= ?4 THEN 3 "
             "WHEN m.Day <= ?5 THEN 4 WHEN m.Day <= ?6 THEN 5 WHEN m.Day <= ?7 THEN 6 ELSE 7 END AS Point, "
             "SUM(m.Amount) AS Movement FROM ("
-            "SELECT t.AccountID AS Account, DATE(t.TransactionDate) AS Day, "
-            "CASE WHEN IFNULL(t.InvestmentAction, 0) = 3 THEN %2 - %1 ELSE %1 - %2 END AS Amount "
-            "FROM Accounts a %8 Transactions t ON t.AccountID = a.ID WHERE %7 AND t.TransactionDate >= ?8 "
-            "AND (a.Type <> 6 OR (t.CategoryID IS NULL AND (IFNULL(t.InvestmentAction, 0) <> 3 "
-            "OR IFNULL(t.InvestmentDividend, 0) <> 0)) "
-            "OR IFNULL(t.InvestmentAction, 0) IN (6, 7)) "
+            "SELECT t.AccountID AS Account, DATE(t.TransactionDate) AS Day, %1 AS Amount "
+            "FROM Accounts a %6 Transactions t ON t.AccountID = a.ID WHERE %5 AND t.TransactionDate >= ?8 "
+            "AND (a.Type <> 6 OR %2) "
             "UNION ALL "
-            "SELECT t.CategoryID, DATE(t.TransactionDate), %3 - %4 "
-            "FROM Accounts a %8 Transactions t ON t.CategoryID = a.ID WHERE %7 AND t.TransactionDate >= ?8 "
+            "SELECT t.CategoryID, DATE(t.TransactionDate), %3 "
+            "FROM Accounts a %6 Transactions t ON t.CategoryID = a.ID WHERE %5 AND t.TransactionDate >= ?8 "
             "UNION ALL "
-            "SELECT s.CategoryID, DATE(t.TransactionDate), %5 - %6 %9) m "
+            "SELECT s.CategoryID, DATE(t.TransactionDate), %4 %7) m "
             "WHERE m.Day IS NOT NULL GROUP BY m.Account, Point")
-            .arg(raw(QStringLiteral("t.Deposit")), raw(QStringLiteral("t.Withdrawal")),
-                 raw(QStringLiteral("t.Withdrawal * IFNULL(t.Rate, 1)")),
-                 raw(QStringLiteral("t.Deposit * IFNULL(t.Rate, 1)")),
-                 raw(QStringLiteral("s.Withdrawal * IFNULL(s.Rate, 1)")),
-                 raw(QStringLiteral("s.Deposit * IFNULL(s.Rate, 1)")), openAccount, join, splitLines);
+            .arg(BalanceSql::OwnAmount(QStringLiteral("t.")), BalanceSql::InvestmentCashRow(QStringLiteral("t.")),
+                 BalanceSql::TransferAmount(QStringLiteral("t.")), BalanceSql::TransferAmount(QStringLiteral("s.")),
+                 openAccount, join, splitLines);
 
     struct Account
     {
@@ -342,6 +330,7 @@ struct CategoryActual
 QHash<int, CategoryActual> readActuals(AppDatabase &db, const QDate &first, const QDate &last)
 {
     const QString converted = QStringLiteral("%1 * IFNULL(%2.Rate, 1) / %3");
+    const auto raw = &BalanceSql::RawAmount;
     const QString statement =
         QStringLiteral(
             "SELECT m.Category AS Category, SUM(m.Amount) AS Amount, MIN(m.Seen) AS FirstMet, "

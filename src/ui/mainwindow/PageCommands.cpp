@@ -18,7 +18,7 @@ bool MainWindow::_EditAddItem_Action()
         m_AddTxBtn->Push();
         break;
     case PageConfiguration:
-        m_CfgAddBtn->Push();
+        mConfigurationControls.CfgAddBtn->Push();
         break;
     default:
         break;
@@ -36,7 +36,7 @@ bool MainWindow::_EditEditItem_Action()
         mRegisterPage->mNoEditPopup = false;
         break;
     case PageConfiguration:
-        m_CfgEditBtn->Push();
+        mConfigurationControls.CfgEditBtn->Push();
         break;
     default:
         break;
@@ -51,7 +51,7 @@ bool MainWindow::_EditDelete_Action()
         m_DeleteTxBtn->Push();
         break;
     case PageConfiguration:
-        m_CfgDeleteBtn->Push();
+        mConfigurationControls.CfgDeleteBtn->Push();
         break;
     default:
         break;

@@ -50,18 +50,7 @@ int TransactionId(const QVariant &tag)
 
 RegisterColumns RegisterColumns::FromPreferences()
 {
-    RegisterColumns c;
-    c.date = Preferences::DateColumnIndex() - 1;
-    c.number = Preferences::NumberColumnIndex() - 1;
-    c.payee = Preferences::PayeeColumnIndex() - 1;
-    c.debit = Preferences::AmountColumnIndex() - 1;
-    c.credit = Preferences::AmountColumnIndex();
-    c.category = Preferences::CategoryColumnIndex() - 1;
-    c.memo = Preferences::MemoColumnIndex() - 1;
-    c.balance = Preferences::BalanceColumnIndex() - 1;
-    c.cleared = Preferences::ClearedColumnIndex() - 1;
-    c.clearedBalance = Preferences::ClearedBalanceColumnIndex() - 1;
-    return c;
+    return RegisterColumns{RegisterListLayout::ColumnsFromPreferences()};
 }
 
 namespace UIHelpers {

@@ -178,10 +178,10 @@ void MainWindow::_EditCopytoSpreadsheet_Action()
             UIHelpers::CopyToSpreadsheet(*m_ReportListDetails, false);
         break;
     case PageOverview:
-        if (m_OverviewBudgetList->ListIndex() != -1)
-            UIHelpers::CopyToSpreadsheet(*m_OverviewBudgetList, false);
-        else if (m_OverviewReminderList->ListIndex() != -1)
-            UIHelpers::CopyToSpreadsheet(*m_OverviewReminderList, false);
+        if (mOverviewControls.OverviewBudgetList->ListIndex() != -1)
+            UIHelpers::CopyToSpreadsheet(*mOverviewControls.OverviewBudgetList, false);
+        else if (mOverviewControls.OverviewReminderList->ListIndex() != -1)
+            UIHelpers::CopyToSpreadsheet(*mOverviewControls.OverviewReminderList, false);
         break;
     default:
         break;

@@ -48,10 +48,11 @@ void OptionsWindow::ApplyToMainWindow(MainWindow &window)
 {
     const int grid = Preferences::GridFontSize;
     // Lists of pages that are not built yet are skipped.
-    ThemedListBox *dataLists[] = {window.RegisterList(),   window.ReportList(),     window.ReportListDetails(),
-                                  window.AccountList(),    window.CategoryList(),   window.ReminderList(),
-                                  window.BudgetList(),     window.PayeeList(),      window.NumberItemList(),
-                                  window.ImportFilterList()};
+    const ConfigurationControls &configuration = window.ConfigurationPageControls();
+    ThemedListBox *dataLists[] = {window.RegisterList(),     window.ReportList(),        window.ReportListDetails(),
+                                  configuration.AccountList, configuration.CategoryList, configuration.ReminderList,
+                                  configuration.BudgetList,  configuration.PayeeList,    configuration.NumberItemList,
+                                  configuration.ImportFilterList};
     for (ThemedListBox *list : dataLists) {
         if (!list)
             continue;

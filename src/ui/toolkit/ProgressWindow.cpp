@@ -59,8 +59,6 @@ ProgressWindow::ProgressWindow(const QString &label, QWidget *parent)
     setObjectName(QStringLiteral("ProgressWindow"));
     setWindowTitle(parent && !parent->window()->windowTitle().isEmpty() ? parent->window()->windowTitle()
                                                                        : QApplication::applicationName());
-    // Over every other window of the program: the work holds them all.
-    setWindowModality(Qt::ApplicationModal);
     m_label->setObjectName(QStringLiteral("ProgressLabel"));
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
@@ -148,6 +146,24 @@ std::function<bool()> ProgressWindow::CancelCheck()
     return [window = QPointer<ProgressWindow>(this)] { return window && window->CancelRequested(); };
 }
 
+ProgressWindow::WaitingExchange::WaitingExchange(ProgressWindow &window, const std::function<void()> &abort)
+{
+    if (window.WasCancelled())
+        abort();
+    m_abort = QObject::connect(&window, &ProgressWindow::Cancelled, &window, abort);
+    m_listen.setInterval(50);
+    // CancelRequested lets the pending input through to the window; its
+    // Cancel then ends the exchange through the connection above.
+    QObject::connect(&m_listen, &QTimer::timeout, &window, [&window] { window.CancelRequested(); });
+    m_listen.start();
+}
+
+ProgressWindow::WaitingExchange::~WaitingExchange()
+{
+    m_listen.stop();
+    QObject::disconnect(m_abort);
+}
+
 void ProgressWindow::reject()
 {
     if (m_cancelled)
@@ -199,5 +215,17 @@ bool ProgressWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (isUserInput(event) && !TakesInput(watched))
         return true;
+    // A window shut out that becomes active (a question of the work closed
+    // and gave the keyboard back to it) hands the keyboard on to this window,
+    // whose Escape ends the work.
+    if (event->type() == QEvent::WindowActivate && isVisible() && !TakesInput(watched)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible() && !isActiveWindow())
+                    activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
     return QDialog::eventFilter(watched, event);
 }

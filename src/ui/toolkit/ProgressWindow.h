@@ -22,15 +22,16 @@ class QPushButton;
 // Create it on the stack around the work. It shows itself only once the work
 // has lasted kShowDelayMs, so quick work shows nothing. For its whole life
 // the program's other windows take no input (keys, clicks, shortcuts, the
-// close button are dropped before they reach them), so a second change can
+// close button are dropped before they reach them, and one that becomes
+// active hands the keyboard on to the progress window), so a second change can
 // never start under the first; windows that the work itself opens later (a
 // question, an error report) are answered as usual. The yields of the work
 // (EventYield) let input through for as long as the window lives, so its
 // Cancel is heard.
 //
 // The work asks CancelRequested (or the callback of CancelCheck) between its
-// steps and stops when it answers true; Cancelled is emitted at the press for
-// work that waits on a signal (a network reply).
+// steps and stops when it answers true; work that waits on a network exchange
+// runs the wait under a WaitingExchange, which ends it at the press.
 class ProgressWindow final : public QDialog
 {
     Q_OBJECT
@@ -38,6 +39,26 @@ class ProgressWindow final : public QDialog
 
 public:
     static constexpr int kShowDelayMs = 500;
+
+    // A network exchange waiting under the window. The exchange waits in an
+    // event loop of its own that holds user input back, so for the guard's
+    // life the pending input is let through to the window every 50 ms: its
+    // Cancel and Escape are heard while the exchange waits, and abort is
+    // called the moment the user cancels (at once when the window was
+    // cancelled before), to end the exchange there and then. Create it on
+    // the stack around the wait, or around the waits of one operation.
+    class WaitingExchange final
+    {
+    public:
+        WaitingExchange(ProgressWindow &window, const std::function<void()> &abort);
+        ~WaitingExchange();
+        WaitingExchange(const WaitingExchange &) = delete;
+        WaitingExchange &operator=(const WaitingExchange &) = delete;
+
+    private:
+        QTimer m_listen;
+        QMetaObject::Connection m_abort;
+    };
 
     // parent: the window the work belongs to; the progress window stays over it.
     explicit ProgressWindow(const QString &label, QWidget *parent = nullptr);

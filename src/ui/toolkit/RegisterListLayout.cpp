@@ -10,16 +10,37 @@ QColor colourOf(int rgb)
 }
 } // namespace
 
+RegisterRowStore::Columns RegisterListLayout::ColumnsFromPreferences()
+{
+    RegisterRowStore::Columns c;
+    c.date = Preferences::DateColumnIndex() - 1;
+    c.number = Preferences::NumberColumnIndex() - 1;
+    c.payee = Preferences::PayeeColumnIndex() - 1;
+    // The amount takes two columns, debits first.
+    c.debit = Preferences::AmountColumnIndex() - 1;
+    c.credit = Preferences::AmountColumnIndex();
+    c.category = Preferences::CategoryColumnIndex() - 1;
+    c.memo = Preferences::MemoColumnIndex() - 1;
+    c.balance = Preferences::BalanceColumnIndex() - 1;
+    c.cleared = Preferences::ClearedColumnIndex() - 1;
+    c.clearedBalance = Preferences::ClearedBalanceColumnIndex() - 1;
+    return c;
+}
+
+RegisterListLayout::RegisterListLayout(const RegisterRowStore::Columns &columns)
+    : dateColumn(columns.date)
+    , numberColumn(columns.number)
+    , debitColumn(columns.debit)
+    , creditColumn(columns.credit)
+    , balanceColumn(columns.balance)
+    , clearedColumn(columns.cleared)
+    , clearedBalanceColumn(columns.clearedBalance)
+{
+}
+
 RegisterListLayout RegisterListLayout::FromPreferences()
 {
-    RegisterListLayout layout;
-    layout.dateColumn = Preferences::DateColumnIndex() - 1;
-    layout.numberColumn = Preferences::NumberColumnIndex() - 1;
-    layout.debitColumn = Preferences::AmountColumnIndex() - 1;
-    layout.creditColumn = Preferences::AmountColumnIndex();
-    layout.balanceColumn = Preferences::BalanceColumnIndex() - 1;
-    layout.clearedColumn = Preferences::ClearedColumnIndex() - 1;
-    layout.clearedBalanceColumn = Preferences::ClearedBalanceColumnIndex() - 1;
+    RegisterListLayout layout(ColumnsFromPreferences());
     layout.withdrawalColor = colourOf(Preferences::WithdrawalColor);
     layout.withdrawalBold = Preferences::WithdrawalBold;
     layout.withdrawalItalic = Preferences::WithdrawalItalic;

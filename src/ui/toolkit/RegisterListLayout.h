@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/toolkit/RegisterRowStore.h"
+
 #include <QColor>
 
 // Where the register's columns sit among the list's columns (0-based; the
@@ -8,13 +10,21 @@
 // the next redraw.
 struct RegisterListLayout
 {
-    int dateColumn = 0;
-    int numberColumn = 1;
-    int debitColumn = 3;
-    int creditColumn = 4;
-    int balanceColumn = 7;
-    int clearedColumn = 8;
-    int clearedBalanceColumn = 9;
+    // The columns in their default order, with the default look.
+    RegisterListLayout()
+        : RegisterListLayout(RegisterRowStore::Columns())
+    {
+    }
+    // The positions of those columns, with the default look.
+    explicit RegisterListLayout(const RegisterRowStore::Columns &columns);
+
+    int dateColumn;
+    int numberColumn;
+    int debitColumn;
+    int creditColumn;
+    int balanceColumn;
+    int clearedColumn;
+    int clearedBalanceColumn;
 
     QColor withdrawalColor{128, 0, 0};
     bool withdrawalBold = false;
@@ -28,4 +38,7 @@ struct RegisterListLayout
 
     // The layout the user's preferences give.
     static RegisterListLayout FromPreferences();
+    // Where every register column sits by the user's column order: the one
+    // reading of it, for this layout and for the register's row store.
+    static RegisterRowStore::Columns ColumnsFromPreferences();
 };

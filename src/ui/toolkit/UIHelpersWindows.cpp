@@ -1,12 +1,9 @@
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include "core/Interaction.h"
-#include "platform/screen/ScreenPlace.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -57,11 +54,6 @@ int OpenWindow(QWidget *window, bool modal, bool single, QWidget *parent)
     if (auto *dialog = qobject_cast<ButtonResultWindow *>(window))
         return dialog->ButtonResult;
     return 0;
-}
-
-void KeepOnScreen(QWidget *window)
-{
-    ScreenPlace::KeepOnScreen(window);
 }
 
 void ShowWaitCursor(bool on)

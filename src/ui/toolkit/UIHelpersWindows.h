@@ -17,12 +17,6 @@ namespace UIHelpers {
 // a modal run, at once for a modeless one), 0 for any other window.
 int OpenWindow(QWidget *window, bool modal, bool single, QWidget *parent = nullptr);
 
-// A window placed off every screen (a monitor unplugged since, damaged
-// settings) comes back on the main screen, centred; one that shows enough to
-// be taken by its title bar stays where it is. The window's size is kept
-// unless the screen is smaller.
-void KeepOnScreen(QWidget *window);
-
 // The application-wide wait cursor: on shows it, off ends it however often it
 // was switched on.
 void ShowWaitCursor(bool on);

@@ -532,3 +532,91 @@ TEST_F(CsvImportTest, TheStoreRunsWithAWidePageCacheAndGivesItBack)
         EXPECT_EQ(scalar(QStringLiteral("PRAGMA cache_size")).toLongLong(), before) << c.name;
     }
 }
+
+// A file of many rows builds the indexes of its rows once at the end. However
+// the import ends, the file keeps its indexes as they were, and they hold
+// every stored row.
+TEST_F(CsvImportTest, AFileOfManyRowsLeavesTheFileWithItsIndexes)
+{
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Transactions WHEN NEW.Memo = 'boom' "
+                        "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    const auto indexes = [this] {
+        QStringList out;
+        RecordSetPtr rs = db->SqlSelectFailsafe(
+            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name"));
+        for (; !rs->eof(); rs->moveNext())
+            out << rs->fieldAt(0).stringValue() + u'|' + rs->fieldAt(1).stringValue();
+        return out;
+    };
+    const QStringList before = indexes();
+    const auto rowsOf = [](int count, const char *lastMemo) {
+        QByteArray file;
+        for (int i = 0; i < count; ++i)
+            file += QStringLiteral("%1,,-%2,Payee %3,%4,Group:Item %5\n")
+                        .arg(QDate(2024, 1, 1).addDays(i % 300).toString(QStringLiteral("MM/dd/yyyy")))
+                        .arg(i + 1)
+                        .arg(i % 40)
+                        .arg(i == count - 1 ? QLatin1String(lastMemo) : QLatin1String(""))
+                        .arg(i % 6)
+                        .toLatin1();
+        return file;
+    };
+    enum class Cancel
+    {
+        Never,
+        WhileStoring,
+        WhileBuilding,
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        Cancel cancel;
+        CsvImport::Result::Outcome outcome;
+        int rowsAfter;
+    };
+    const Case cases[] = {
+        {"stored", rowsOf(3000, ""), Cancel::Never, CsvImport::Result::Outcome::Imported, 3000},
+        {"failed on the last row", rowsOf(3000, "boom"), Cancel::Never, CsvImport::Result::Outcome::DatabaseError,
+         3000},
+        {"cancelled while storing", rowsOf(3000, ""), Cancel::WhileStoring, CsvImport::Result::Outcome::Cancelled,
+         3000},
+        {"cancelled while building the indexes", rowsOf(3000, ""), Cancel::WhileBuilding,
+         CsvImport::Result::Outcome::Cancelled, 3000},
+        {"stored again", rowsOf(3000, ""), Cancel::Never, CsvImport::Result::Outcome::Imported, 6000},
+    };
+    const auto transactionIndexes = [this] {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                     "tbl_name = 'Transactions'"))
+            .toInt();
+    };
+    for (const Case &c : cases) {
+        int indexesWhileStoring = -1;
+        settings.progress = [&](int done, int) {
+            if (done == 1)
+                indexesWhileStoring = transactionIndexes();
+        };
+        settings.cancelRequested = [&] {
+            // Once the rows are stored the indexes are being built (or done).
+            return (c.cancel == Cancel::WhileStoring && indexesWhileStoring != -1) ||
+                   (c.cancel == Cancel::WhileBuilding && indexesWhileStoring != -1 && transactionIndexes() > 0);
+        };
+        EXPECT_EQ(run(c.file).outcome, c.outcome) << c.name;
+        EXPECT_EQ(indexesWhileStoring, 0) << c.name;
+        EXPECT_EQ(indexes(), before) << c.name;
+        EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok")) << c.name;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions INDEXED BY TransactionsAccountDate "
+                                        "WHERE AccountID = ? AND TransactionDate >= '2024-01-01'"),
+                         {account})
+                      .toInt(),
+                  c.rowsAfter)
+            << c.name;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions INDEXED BY TransactionsPayee WHERE "
+                                        "PayeeID = (SELECT ID FROM Payees WHERE Name = 'Payee 7')"))
+                      .toInt(),
+                  c.rowsAfter / 40)
+            << c.name;
+        EXPECT_FALSE(db->inTransaction()) << c.name;
+    }
+    EXPECT_EQ(user->errors.size(), 1); // the failed row's
+}

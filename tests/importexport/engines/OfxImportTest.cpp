@@ -380,6 +380,76 @@ TEST_F(OfxImportTest, EveryStatementOfTheFileGoesToItsOwnAccount)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 4);
 }
 
+// Two long statements of one account whose rows overlap: the second finds
+// the first one's FITIDs, however the indexes of the rows are built, and the
+// file keeps its indexes whether the import is stored or cancelled.
+TEST_F(OfxImportTest, LongStatementsOfOneAccountFindEachOthersRowsAndKeepTheIndexes)
+{
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    exec(QStringLiteral("UPDATE Accounts SET LastFourDigits = '111' WHERE ID = ?"), {checking});
+    const auto statement = [](int first, int count) {
+        QByteArray text = "<STMTRS><CURDEF>USD<BANKACCTFROM><BANKID>021000021<ACCTID>111<ACCTTYPE>CHECKING"
+                          "</BANKACCTFROM><BANKTRANLIST><DTSTART>20200101<DTEND>20241231\n";
+        for (int i = first; i < first + count; ++i)
+            text += "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>" +
+                    QDate(2020, 1, 1).addDays(i % 700).toString(QStringLiteral("yyyyMMdd")).toLatin1() +
+                    "<TRNAMT>-" + QByteArray::number(1 + i % 90) + ".00<FITID>F" + QByteArray::number(i) +
+                    "<NAME>Payee " + QByteArray::number(i % 30) + "</STMTTRN>\n";
+        return text + "</BANKTRANLIST></STMTRS>\n";
+    };
+    const QString file = QDir(newTestFolder()).filePath(QStringLiteral("long.ofx"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
+                  "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><TRNUID>1"
+                  "<STATUS><CODE>0<SEVERITY>INFO</STATUS>\n" +
+                  statement(0, 2500) + statement(1250, 2500) + "</STMTTRNRS></BANKMSGSRSV1></OFX>\n");
+    }
+    const auto indexes = [this] {
+        QStringList out;
+        RecordSetPtr rs = db->SqlSelectFailsafe(
+            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name"));
+        for (; !rs->eof(); rs->moveNext())
+            out << rs->fieldAt(0).stringValue() + u'|' + rs->fieldAt(1).stringValue();
+        return out;
+    };
+    const QStringList before = indexes();
+    const auto import = [&](int cancelAt) {
+        ids.clear();
+        context = OfxImport::WalkContext();
+        context.newTransactionIds = &ids;
+        context.proceed = [cancelAt](int index, int) { return index != cancelAt; };
+        return OfxImport::ImportOfx(file, *db, questions, context);
+    };
+
+    const OfxImport::FileResult first = import(-1);
+    ASSERT_EQ(first.outcome, OfxImport::FileResult::Outcome::Imported);
+    EXPECT_EQ(first.stored, 3750);
+    EXPECT_EQ(context.known, 1250);
+    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions INDEXED BY TransactionsAccountDate "
+                                   "WHERE AccountID = ? AND TransactionDate >= '2020-01-01'"),
+                    {checking}),
+              3750);
+
+    // A Cancel in the second statement takes back the first one's as well.
+    exec(QStringLiteral("DELETE FROM Transactions WHERE FiTId >= 'F3'"));
+    const int held = count(QStringLiteral("SELECT COUNT(*) FROM Transactions"));
+    EXPECT_EQ(import(4000).outcome, OfxImport::FileResult::Outcome::Cancelled);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), held);
+    EXPECT_EQ(indexes(), before);
+
+    const OfxImport::FileResult again = import(-1);
+    EXPECT_EQ(again.stored, 3750 - held);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 3750);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT FiTId) FROM Transactions")), 3750);
+    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
 TEST_F(OfxImportTest, UnmatchedStatementsAreAskedForBeforeAnythingIsStored)
 {
     const int checking = givenAccount(QStringLiteral("Checking"));

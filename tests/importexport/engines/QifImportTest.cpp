@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
+#include <cstring>
+
 namespace {
 
 class QifImportTest : public NewDataFile
@@ -114,6 +118,29 @@ TEST_F(QifImportTest, AccountListsStoreEveryRegisterWithTransfersOnce)
     exec(QStringLiteral("UPDATE Accounts SET Type = 4 WHERE Name = 'House'"));
     const auto again = run(kAccounts);
     ASSERT_EQ(again.outcome, QifImport::Result::Outcome::Imported);
+    EXPECT_EQ(count(QStringLiteral("Accounts")), accountsBefore);
+}
+
+// The check of each register against the account of its name and the
+// storing that finds or adds the accounts share one reading of them.
+TEST_F(QifImportTest, AnImportReadsTheDataFilesAccountsOnce)
+{
+    ASSERT_EQ(run(kAccounts).outcome, QifImport::Result::Outcome::Imported);
+    const int accountsBefore = count(QStringLiteral("Accounts"));
+    int reads = 0;
+    sqlite3_trace_v2(
+        db->handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void *reads, void *statement, void *) {
+            const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+            if (sql && std::strstr(sql, "SELECT ID, Name, LastFourDigits, Type FROM Accounts"))
+                ++*static_cast<int *>(reads);
+            return 0;
+        },
+        &reads);
+    const auto again = run(kAccounts);
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+    ASSERT_EQ(again.outcome, QifImport::Result::Outcome::Imported) << again.message.toStdString();
+    EXPECT_EQ(reads, 1);
     EXPECT_EQ(count(QStringLiteral("Accounts")), accountsBefore);
 }
 
@@ -359,6 +386,60 @@ TEST_F(QifImportTest, HugeFilesAndOverlongLinesAreRefused)
     EXPECT_EQ(longMemo.outcome, QifImport::Result::Outcome::Refused);
     EXPECT_EQ(longMemo.message, ImportBounds::FieldTooLongMessage(7));
     EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+}
+
+// A file of many split records builds the indexes of its rows and split
+// lines once at the end; stored or cancelled, the file keeps its indexes and
+// they hold every stored row.
+TEST_F(QifImportTest, AFileOfManySplitRecordsLeavesTheFileWithItsIndexes)
+{
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    questions.account = checking;
+    QByteArray file = "!Type:Bank\n";
+    for (int i = 0; i < 2500; ++i)
+        file += "D" + QDate(2024, 1, 1).addDays(i % 300).toString(QStringLiteral("M/d/yy")).toLatin1() +
+                "\nT-5\nPPayee " + QByteArray::number(i % 20) + "\nSFood\n$-2\nSRent\n$-3\n^\n";
+    const auto indexes = [this] {
+        QStringList out;
+        RecordSetPtr rs = db->SqlSelectFailsafe(
+            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name"));
+        for (; !rs->eof(); rs->moveNext())
+            out << rs->fieldAt(0).stringValue() + u'|' + rs->fieldAt(1).stringValue();
+        return out;
+    };
+    const QStringList before = indexes();
+    const auto splitIndexes = [this] {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Splits'"))
+            .toInt();
+    };
+    // Cancelled while storing, cancelled once the indexes are built again, stored.
+    for (const int cancelAt : {2000, 2500, -1}) {
+        const bool cancel = cancelAt != -1;
+        int stored = 0;
+        settings.progress = [&stored](int done, int) { stored = done; };
+        settings.cancelRequested = [&] {
+            return cancel && stored >= cancelAt && (stored < 2500 || splitIndexes() > 0);
+        };
+        EXPECT_EQ(run(file).outcome,
+                  cancel ? QifImport::Result::Outcome::Cancelled : QifImport::Result::Outcome::Imported);
+        EXPECT_EQ(indexes(), before) << cancelAt;
+        EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok")) << cancelAt;
+        const int rows = cancel ? 0 : 2500;
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions INDEXED BY TransactionsAccountDate "
+                                        "WHERE AccountID = ? AND TransactionDate >= '2024-01-01'"),
+                         {checking})
+                      .toInt(),
+                  rows);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Splits s INDEXED BY SplitsTransaction JOIN "
+                                        "Transactions t ON s.TransactionID = t.ID"))
+                      .toInt(),
+                  2 * rows);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Splits INDEXED BY SplitsCategory WHERE CategoryID = "
+                                        "(SELECT ID FROM Accounts WHERE Name = 'Rent' AND Type = 10)"))
+                      .toInt(),
+                  rows);
+    }
+    EXPECT_TRUE(user->errors.isEmpty());
 }
 
 TEST_F(QifImportTest, ADatabaseErrorInTheMiddleLeavesTheFileAsItWas)

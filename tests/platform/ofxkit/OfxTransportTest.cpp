@@ -223,6 +223,32 @@ TEST_F(OfxTransport, AbortEndsTheExchangeAtOnce)
     EXPECT_EQ(PostOfx(answering.Url(), kRequest, 10).code, NoError);
 }
 
+TEST_F(OfxTransport, AnAbortIsRememberedUntilTheNextExchangeBeginsOrItIsCleared)
+{
+    // What an operation of several exchanges asks before each one.
+    ClearAbort();
+    EXPECT_FALSE(AbortRequested());
+    AbortExchange();
+    EXPECT_TRUE(AbortRequested());
+    ClearAbort();
+    EXPECT_FALSE(AbortRequested());
+
+    AbortExchange();
+    MisbehavingOfxServer answering(Mode::Reply);
+    answering.reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    ASSERT_TRUE(answering.Start());
+    EXPECT_EQ(PostOfx(answering.Url(), kRequest, 10).code, NoError);
+    EXPECT_FALSE(AbortRequested());
+
+    // An abort during an exchange stays after it, for the next step to see.
+    MisbehavingOfxServer silent(Mode::OneBytePerSecond);
+    ASSERT_TRUE(silent.Start());
+    QTimer::singleShot(300, [] { AbortExchange(); });
+    EXPECT_EQ(PostOfx(silent.Url(), kRequest, 60).code, ErrorCanceled);
+    EXPECT_TRUE(AbortRequested());
+    ClearAbort();
+}
+
 TEST_F(OfxTransport, AnAnswerPastTheBoundIsRefusedAsTooLargeWithoutBeingHeld)
 {
     for (const bool declared : {false, true}) {

@@ -2,8 +2,13 @@
 
 #include "core/App.h"
 #include "prefs/Preferences.h"
+#include "ui/toolkit/ListBoxModel.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -160,4 +165,76 @@ TEST(ContentsListLook, BalanceColourFollowsTheSign)
     EXPECT_EQ(pixelsOf(0, deposit), 0);
     EXPECT_GT(pixelsOf(1, deposit), 0);
     EXPECT_EQ(pixelsOf(1, withdrawal), 0);
+}
+
+namespace {
+
+// Sidebar rows kept in a row store, which counts how often a balance is read.
+class CountedBalances final : public ListRowStore
+{
+public:
+    ListCell MakeCell(int record, int column) const override
+    {
+        ListCell cell;
+        if (column == 1) {
+            ++balanceReads;
+            cell.text = QStringLiteral("$ 1,234,567.89");
+        } else {
+            cell.text = QStringLiteral("Account %1").arg(record);
+        }
+        return cell;
+    }
+    void Clear() override {}
+
+    mutable int balanceReads = 0;
+};
+
+} // namespace
+
+// A change of size keeps the width the figures were measured at; new figures
+// or a larger text are measured again, and show whole.
+TEST(ContentsListLook, TheBalanceColumnIsMeasuredWhenItsFiguresOrTextSizeChange)
+{
+    QWidget window;
+    auto *list = new ContentsList(&window);
+    list->SetColumnCount(2);
+    list->SetRelativeColumnWidths(QStringLiteral("65%,35%"));
+    const auto balances = std::make_shared<CountedBalances>();
+    list->Model()->SetRowStore(balances);
+    for (int record = 0; record < 40; ++record) {
+        ListRow row;
+        row.record = record;
+        list->Model()->AddRow(row);
+    }
+    window.resize(400, 600);
+    list->setGeometry(0, 0, 200, 600);
+    window.show();
+    list->HasCustomTextSize = true;
+    list->CustomTextSize = 12;
+    list->FitBalanceColumn();
+    QApplication::processEvents();
+
+    const auto showsWhole = [&list](const QString &text) {
+        QFont font = list->font();
+        font.setPixelSize(list->CustomTextSize - 2);
+        font.setBold(true);
+        return list->columnWidth(1) - 8 >= QFontMetrics(font).horizontalAdvance(text);
+    };
+    EXPECT_TRUE(showsWhole(QStringLiteral("$ 1,234,567.89")));
+
+    // Resized without painting in between: only the measuring reads balances.
+    balances->balanceReads = 0;
+    for (const int width : {170, 260, 150}) {
+        list->setGeometry(0, 0, width, 600);
+        EXPECT_TRUE(showsWhole(QStringLiteral("$ 1,234,567.89"))) << width;
+    }
+    EXPECT_EQ(balances->balanceReads, 0);
+
+    list->SetCell(5, 1, QStringLiteral("$ 98,765,432,100.00"));
+    list->setGeometry(0, 0, 160, 600);
+    EXPECT_TRUE(showsWhole(QStringLiteral("$ 98,765,432,100.00")));
+
+    list->CustomTextSize = 16;
+    list->setGeometry(0, 0, 240, 600);
+    EXPECT_TRUE(showsWhole(QStringLiteral("$ 98,765,432,100.00")));
 }

@@ -6,9 +6,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -63,6 +65,23 @@ TEST(ProgressWindowTest, OnlyTheProgressWindowAndWindowsOpenedByTheWorkTakeInput
     EXPECT_EQ(before.text(), QStringLiteral("ab"));
 }
 
+TEST(ProgressWindowTest, TheWindowOfTheWorkGivesTheKeyboardOnToTheProgressWindowWhoseEscapeEndsTheWork)
+{
+    QLineEdit owner;
+    owner.show();
+    ProgressWindow progress(QStringLiteral("Working..."), &owner);
+    work(progress, ProgressWindow::kShowDelayMs + 200);
+    ASSERT_TRUE(progress.isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&progress));
+    // As when a question of the work closes and hands the keyboard back.
+    owner.activateWindow();
+    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress.isActiveWindow(); }, 1000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(progress.WasCancelled());
+    EXPECT_EQ(owner.text(), QString());
+}
+
 TEST(ProgressWindowTest, CancelAndEscapeEndTheWorkAndQuickWorkShowsNothing)
 {
     for (const bool escape : {false, true}) {
@@ -77,5 +96,54 @@ TEST(ProgressWindowTest, CancelAndEscapeEndTheWorkAndQuickWorkShowsNothing)
             progress.CancelButton()->click();
         EXPECT_TRUE(signalled);
         EXPECT_TRUE(progress.CancelRequested());
+    }
+}
+
+TEST(ProgressWindowTest, AWaitingExchangeEndsAtTheCancelAndHearsNothingAfterwards)
+{
+    // Escape on the shown window while the exchange waits in a loop that
+    // holds user input back: the abort comes at once.
+    {
+        ProgressWindow progress(QStringLiteral("Waiting..."));
+        QEventLoop exchange;
+        int aborts = 0;
+        ProgressWindow::WaitingExchange waiting(progress, [&] {
+            ++aborts;
+            exchange.quit();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        qint64 pressedAt = -1;
+        QTimer escape;
+        escape.setInterval(10);
+        QObject::connect(&escape, &QTimer::timeout, [&] {
+            if (pressedAt >= 0 || !progress.isVisible())
+                return;
+            pressedAt = clock.elapsed();
+            QTest::keyClick(progress.focusWidget() ? progress.focusWidget() : &progress, Qt::Key_Escape);
+        });
+        escape.start();
+        QTimer::singleShot(5000, &exchange, &QEventLoop::quit);
+        exchange.exec(QEventLoop::ExcludeUserInputEvents);
+        ASSERT_GE(pressedAt, 0);
+        EXPECT_EQ(aborts, 1);
+        EXPECT_LT(clock.elapsed() - pressedAt, 200);
+        EXPECT_TRUE(progress.WasCancelled());
+    }
+    // A window cancelled before the wait ends it as it begins; a Cancel after
+    // the wait reaches no abort.
+    for (const bool before : {true, false}) {
+        ProgressWindow progress(QStringLiteral("Waiting..."));
+        int aborts = 0;
+        if (before)
+            progress.CancelButton()->click();
+        {
+            ProgressWindow::WaitingExchange waiting(progress, [&] { ++aborts; });
+            EXPECT_EQ(aborts, before ? 1 : 0);
+        }
+        if (!before)
+            progress.CancelButton()->click();
+        EXPECT_TRUE(progress.WasCancelled());
+        EXPECT_EQ(aborts, before ? 1 : 0) << before;
     }
 }
