@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "platform/sql/SqlBinding.h"
 #include "store/AppDatabase.h"
+#include "store/BalanceSql.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/mainwindow/RegisterFormat.h"
 #include "ui/toolkit/RegisterRowStore.h"
@@ -20,35 +21,27 @@ namespace {
 constexpr int kInvestmentAccountType = 6;
 
 // The account's movement per calendar day, all and cleared only, summed by the
-// engine under the rules of AppDatabase::GetAccountBalance: each amount (times
-// its rate) rounded to four decimals and summed in ten-thousandths; an
-// investment account counts only its cash; an entry is cleared when its status
-// on this account's side is not 0. Only fixed text goes into the statement.
-// One statement per source, each grouped by the stored date so the engine can
-// go along its (account or category, date) index; days with a time of day
-// are put together afterwards. Entries without a readable date (and split
-// lines whose transaction is gone) count in the balance but on no day.
+// engine under the rules of AppDatabase::GetAccountBalance, in the store's
+// own statement pieces: each amount (times its rate) rounded to four decimals
+// and summed in ten-thousandths; an investment account counts only its cash;
+// an entry is cleared when its status on this account's side is not 0. Only
+// fixed text goes into the statement. One statement per source, each grouped
+// by the stored date so the engine can go along its (account or category,
+// date) index; days with a time of day are put together afterwards. Entries
+// without a readable date (and split lines whose transaction is gone) count
+// in the balance but on no day.
 QStringList dailyMovementStatements()
 {
-    auto raw = [](const QString &amount) {
-        return QStringLiteral("CAST(ROUND(IFNULL(%1, 0) * 10000) AS INTEGER)").arg(amount);
-    };
-    // A reinvested dividend's total is the cash it leaves over (see
-    // AppDatabase::GetAccountBalance): it counts with its sign as stored.
-    const QString own = QStringLiteral("CASE WHEN IFNULL(InvestmentAction, 0) = 3 THEN %1 - %2 ELSE %2 - %1 END")
-                            .arg(raw(QStringLiteral("Withdrawal")), raw(QStringLiteral("Deposit")));
-    const QString in = raw(QStringLiteral("Withdrawal * IFNULL(Rate, 1)")) + QStringLiteral(" - ") +
-                       raw(QStringLiteral("Deposit * IFNULL(Rate, 1)"));
-    const QString split = raw(QStringLiteral("s.Withdrawal * IFNULL(s.Rate, 1)")) + QStringLiteral(" - ") +
-                          raw(QStringLiteral("s.Deposit * IFNULL(s.Rate, 1)"));
+    const QString own = BalanceSql::OwnAmount(QString());
+    const QString in = BalanceSql::TransferAmount(QString());
+    const QString split = BalanceSql::TransferAmount(QStringLiteral("s."));
     return {
         QStringLiteral("SELECT DATE(TransactionDate), SUM(%1), SUM(CASE WHEN Status <> 0 THEN %1 ELSE 0 END) "
-                       "FROM Transactions WHERE AccountID = ?1 AND (?2 <> %2 OR (CategoryID IS NULL AND "
-                       "(IFNULL(InvestmentAction, 0) <> 3 OR IFNULL(InvestmentDividend, 0) <> 0)) "
-                       "OR IFNULL(InvestmentAction, 0) IN (6, 7)) "
+                       "FROM Transactions WHERE AccountID = ?1 AND (?2 <> %2 OR %3) "
                        "GROUP BY TransactionDate")
             .arg(own)
-            .arg(kInvestmentAccountType),
+            .arg(kInvestmentAccountType)
+            .arg(BalanceSql::InvestmentCashRow(QString())),
         QStringLiteral("SELECT DATE(TransactionDate), SUM(%1), SUM(CASE WHEN Status2 <> 0 THEN %1 ELSE 0 END) "
                        "FROM Transactions WHERE CategoryID = ?1 GROUP BY TransactionDate")
             .arg(in),
