@@ -205,8 +205,7 @@ void Register50k_SortByPayee(benchmark::State &state)
 }
 
 // One keystroke of the register search in the open register ("payee 1" to
-// "payee 12" or back): its rows hold compact records, tested with their
-// cells written out.
+// "payee 12" or back): its rows hold compact records, tested by their values.
 void Register50k_SearchKeystroke(benchmark::State &state)
 {
     Fixture &f = fixture();

@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "platform/sql/SqlBinding.h"
 #include "store/AppDatabase.h"
+#include "store/BalanceSql.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/mainwindow/RegisterFormat.h"
 #include "ui/toolkit/RegisterRowStore.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <vector>
 
 namespace UIHelpers {
@@ -19,35 +21,27 @@ namespace {
 constexpr int kInvestmentAccountType = 6;
 
 // The account's movement per calendar day, all and cleared only, summed by the
-// engine under the rules of AppDatabase::GetAccountBalance: each amount (times
-// its rate) rounded to four decimals and summed in ten-thousandths; an
-// investment account counts only its cash; an entry is cleared when its status
-// on this account's side is not 0. Only fixed text goes into the statement.
-// One statement per source, each grouped by the stored date so the engine can
-// go along its (account or category, date) index; days with a time of day
-// are put together afterwards. Entries without a readable date (and split
-// lines whose transaction is gone) count in the balance but on no day.
+// engine under the rules of AppDatabase::GetAccountBalance, in the store's
+// own statement pieces: each amount (times its rate) rounded to four decimals
+// and summed in ten-thousandths; an investment account counts only its cash;
+// an entry is cleared when its status on this account's side is not 0. Only
+// fixed text goes into the statement. One statement per source, each grouped
+// by the stored date so the engine can go along its (account or category,
+// date) index; days with a time of day are put together afterwards. Entries
+// without a readable date (and split lines whose transaction is gone) count
+// in the balance but on no day.
 QStringList dailyMovementStatements()
 {
-    auto raw = [](const QString &amount) {
-        return QStringLiteral("CAST(ROUND(IFNULL(%1, 0) * 10000) AS INTEGER)").arg(amount);
-    };
-    // A reinvested dividend's total is the cash it leaves over (see
-    // AppDatabase::GetAccountBalance): it counts with its sign as stored.
-    const QString own = QStringLiteral("CASE WHEN IFNULL(InvestmentAction, 0) = 3 THEN %1 - %2 ELSE %2 - %1 END")
-                            .arg(raw(QStringLiteral("Withdrawal")), raw(QStringLiteral("Deposit")));
-    const QString in = raw(QStringLiteral("Withdrawal * IFNULL(Rate, 1)")) + QStringLiteral(" - ") +
-                       raw(QStringLiteral("Deposit * IFNULL(Rate, 1)"));
-    const QString split = raw(QStringLiteral("s.Withdrawal * IFNULL(s.Rate, 1)")) + QStringLiteral(" - ") +
-                          raw(QStringLiteral("s.Deposit * IFNULL(s.Rate, 1)"));
+    const QString own = BalanceSql::OwnAmount(QString());
+    const QString in = BalanceSql::TransferAmount(QString());
+    const QString split = BalanceSql::TransferAmount(QStringLiteral("s."));
     return {
         QStringLiteral("SELECT DATE(TransactionDate), SUM(%1), SUM(CASE WHEN Status <> 0 THEN %1 ELSE 0 END) "
-                       "FROM Transactions WHERE AccountID = ?1 AND (?2 <> %2 OR (CategoryID IS NULL AND "
-                       "(IFNULL(InvestmentAction, 0) <> 3 OR IFNULL(InvestmentDividend, 0) <> 0)) "
-                       "OR IFNULL(InvestmentAction, 0) IN (6, 7)) "
+                       "FROM Transactions WHERE AccountID = ?1 AND (?2 <> %2 OR %3) "
                        "GROUP BY TransactionDate")
             .arg(own)
-            .arg(kInvestmentAccountType),
+            .arg(kInvestmentAccountType)
+            .arg(BalanceSql::InvestmentCashRow(QString())),
         QStringLiteral("SELECT DATE(TransactionDate), SUM(%1), SUM(CASE WHEN Status2 <> 0 THEN %1 ELSE 0 END) "
                        "FROM Transactions WHERE CategoryID = ?1 GROUP BY TransactionDate")
             .arg(in),
@@ -140,44 +134,34 @@ void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, cons
     BalanceText balanceText(format);
     BalanceText clearedText(format);
 
-    // Date order of the rows, oldest first, whatever the list is sorted by: by
-    // day, deposits before withdrawals on one day (as the register sorts
-    // them), and otherwise as the rows stand in a list sorted by date.
+    // Date order of the rows, oldest first, whatever the list is sorted by:
+    // the order the list's own sort by date gives (by day, deposits before
+    // withdrawals on one day), rows of one day as they stand in a list sorted
+    // by date. A list that cannot order its rows by day is walked as it stands.
     const bool ascending = list.SortedColumn() < 0 || list.ColumnSortDirection() == Qt::AscendingOrder;
     std::vector<int> order(static_cast<std::size_t>(rows));
     std::vector<int> dayOf(static_cast<std::size_t>(rows));
-    std::vector<bool> withdrawal(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
         order[std::size_t(i)] = i;
-        if (const RegisterRecord *r = recordOf(i)) {
+        if (const RegisterRecord *r = recordOf(i))
             dayOf[std::size_t(i)] = store->HasDay(r->day) ? r->day : 0;
-            withdrawal[std::size_t(i)] = r->creditText == 0;
-        } else {
+        else
             dayOf[std::size_t(i)] = rowDayKey(model.AllCell(i, c.date).tag);
-            withdrawal[std::size_t(i)] = model.AllCell(i, c.credit).text.isEmpty();
-        }
     }
     // Sorted by date, the rows already stand in date order (upside down when
     // descending), and rows of one day in the order the sort left them: the
     // walk follows them as shown, so each balance is the one beside it plus
-    // or minus the row's amount.
-    if (list.SortedColumn() == c.date) {
-        if (!ascending)
-            std::reverse(order.begin(), order.end());
-    } else {
-        // One number per row: the day, then deposits first.
-        std::vector<std::pair<qint64, int>> keyed(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            keyed[i] = {qint64(dayOf[i]) * 2 + (withdrawal[i] ? 1 : 0), int(i)};
-        if (ascending)
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
-        else
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) {
-                return x.first < y.first || (x.first == y.first && x.second > y.second);
-            });
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = keyed[i].second;
+    // or minus the row's amount. Otherwise the list's sort by date in the
+    // list's direction gives the order; a descending one, turned over, keeps
+    // the rows of one day in the reverse of their standing order.
+    if (list.SortedColumn() != c.date) {
+        QVector<int> byDate(rows);
+        std::iota(byDate.begin(), byDate.end(), 0);
+        if (list.OrderRowsAsSorted(c.date, ascending ? Qt::AscendingOrder : Qt::DescendingOrder, byDate))
+            order.assign(byDate.cbegin(), byDate.cend());
     }
+    if (!ascending)
+        std::reverse(order.begin(), order.end());
 
     // Newest first: each row gets the balance after it; within a day the rows
     // after it are taken off again.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace RegisterRowTag {
@@ -131,20 +132,17 @@ public:
         const QDate date = QDate::fromString(sqlDay, Qt::ISODate);
         if (!date.isValid())
             return 0; // shown and sorted as no day
-        m_store.SetDayTexts(key, SafeShortDate(date), SafeSqlDate(date));
+        // The day as sorted is the query's text itself: a day of this form
+        // is written back the same.
+        m_store.SetDayTexts(key, SafeShortDate(date), sqlDay);
         return key;
     }
-    // A register repeats its amounts: each text is written once and shared.
-    quint32 amount(double value)
-    {
-        const qint64 key = Money::fromDouble(value).raw();
-        auto found = m_amounts.constFind(key);
-        if (found == m_amounts.cend())
-            found = m_amounts.insert(key, m_store.Text(m_amountText(Money::fromRaw(key))));
-        return *found;
-    }
     quint32 text(const QString &text) { return m_store.Text(text); }
-    const QString &textAt(quint32 index) const { return m_store.TextAt(index); }
+    // The text of an amount cell of a record being built.
+    QString amountText(quint32 text, const RegisterRecord &row) const
+    {
+        return text == RegisterRecord::kValueText ? m_amountText(Money::fromDouble(row.value)) : m_store.TextAt(text);
+    }
 
 private:
     template <typename Lookup>
@@ -167,7 +165,6 @@ private:
     QHash<int, quint32> m_investments;
     QHash<int, bool> m_isAccount;
     QHash<qint64, bool> m_expense;
-    QHash<qint64, quint32> m_amounts;
 };
 
 bool isNull(const QVariant &value)
@@ -256,7 +253,8 @@ public:
         RecordSetPtr initial = m_db.SqlSelectFailsafe(
             QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ? LIMIT 1"), {m_accountId});
         const Money initialBalance = initial->eof() ? Money() : Money::fromDouble(initial->fieldAt(0).doubleValue());
-        return RegisterDayBalances(m_accountId, initialBalance, m_movements);
+        const std::map<int, RegisterDayMovement> byDay(m_movements.cbegin(), m_movements.cend());
+        return RegisterDayBalances(m_accountId, initialBalance, byDay);
     }
 
 private:
@@ -304,10 +302,10 @@ private:
             row.number = m_context.text(text);
     }
 
-    // An amount cell: its text and the Double behind it.
-    void SetValue(RegisterRecord &row, bool debit, double value)
+    // An amount cell: the Double behind it, written out when shown.
+    static void SetValue(RegisterRecord &row, bool debit, double value)
     {
-        (debit ? row.debitText : row.creditText) = m_context.amount(value);
+        (debit ? row.debitText : row.creditText) = RegisterRecord::kValueText;
         (debit ? row.debitTag : row.creditTag) = RegisterRecord::ValueTag;
         row.value = value;
     }
@@ -320,7 +318,7 @@ private:
     void Prefix(RegisterRecord &row, bool debit, const QString &prefix)
     {
         quint32 &text = debit ? row.debitText : row.creditText;
-        text = m_context.text(prefix + m_context.textAt(text));
+        text = m_context.text(prefix + m_context.amountText(text, row));
     }
 
     // The other side's amounts: withdrawals come in as credits, deposits go
@@ -441,7 +439,7 @@ private:
             }
 
             row.status = qint8(std::clamp(statusOf(status), -1, 3));
-            row.memo = rs->fieldAt(cMemo).stringValue();
+            m_store.SetMemo(row, rs->fieldAt(cMemo).stringValue());
             Place(std::move(row), rs->fieldAt(cId).integerValue(), -1, out);
         }
     }
@@ -486,7 +484,7 @@ private:
             row.category = m_context.account(rs->fieldAt(cAccount).value());
             OtherSideAmounts(row, withdrawal, deposit, rate);
             row.status = qint8(std::clamp(statusOf(status), -1, 3));
-            row.memo = rs->fieldAt(cMemo).stringValue();
+            m_store.SetMemo(row, rs->fieldAt(cMemo).stringValue());
             Place(std::move(row), rs->fieldAt(cId).integerValue(), -1, out);
         }
     }
@@ -536,7 +534,7 @@ private:
             Common(row, day, rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
             row.category = m_context.account(rs->fieldAt(cAccount).value());
             row.status = qint8(std::clamp(statusOf(status), -1, 3));
-            row.memo = rs->fieldAt(cMemo).stringValue();
+            m_store.SetMemo(row, rs->fieldAt(cMemo).stringValue());
             OtherSideAmounts(row, withdrawal, deposit, rate);
             Place(std::move(row), rs->fieldAt(cParent).int64Value(), rs->fieldAt(cId).int64Value(), out);
         }
@@ -553,7 +551,8 @@ private:
     bool m_countBalances = false;
     QString m_start;
     QString m_end;
-    std::map<int, RegisterDayMovement> m_movements;
+    // Summed in a hash, a look-up per entry, and put in day order once.
+    std::unordered_map<int, RegisterDayMovement> m_movements;
 };
 
 void layOutColumns(ThemedListBox &list, const RegisterColumns &c, bool investment, const RegisterAmountText &amountText)
@@ -679,6 +678,7 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
     Builder builder(*db, accountId, store);
     const RegisterAmountText balanceText(builder.Context().decimals);
     store.SetBalanceFormat([balanceText](qint64 raw) { return balanceText(Money::fromRaw(raw)); });
+    store.SetAmountFormat([balanceText](double value) { return balanceText(Money::fromDouble(value)); });
 
     if (!append) {
         if (wholeBuild)

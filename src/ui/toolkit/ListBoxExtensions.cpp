@@ -1,5 +1,6 @@
 #include "ui/toolkit/ListBoxExtensions.h"
 
+#include "ui/toolkit/ListBoxModel.h"
 #include "ui/toolkit/ThemedListBox.h"
 
 #include <algorithm>
@@ -23,7 +24,20 @@ void ShowRowsContaining(ThemedListBox &list, const QString &text)
     if (text.isEmpty() && list.HiddenRowCount() == 0)
         return;
     const int columns = list.ColumnCount();
-    list.FilterRows([&](const ListRow &row) { return !RowContains(row, columns, text); });
+    auto hide = [&](const ListRow &row) { return !RowContains(row, columns, text); };
+    // Compact rows are tested by their values, with what they share with other
+    // rows tested once.
+    const ListRowStore *store = list.Model()->RowStore();
+    if (!store) {
+        list.FilterRows(hide);
+        return;
+    }
+    if (text.isEmpty()) {
+        list.FilterRows(hide, [](int) { return false; });
+        return;
+    }
+    const std::function<bool(int)> contains = store->ContainsTest(columns, text);
+    list.FilterRows(hide, [&contains](int record) { return !contains(record); });
 }
 
 int HiddenRowCount(const ThemedListBox &list)

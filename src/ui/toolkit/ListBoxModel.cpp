@@ -1,9 +1,49 @@
 #include "ui/toolkit/ListBoxModel.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
 
 ListRowStore::~ListRowStore() = default;
+
+std::function<bool(int record)> ListRowStore::ContainsTest(int columns, const QString &text) const
+{
+    return [this, columns, text](int record) {
+        for (int column = 0; column < columns; ++column) {
+            if (MakeCell(record, column).text.contains(text, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
+}
+
+void ListBoxModel::PrepareMemory(void *start, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    // Whole pages inside the block only; a system without the call maps them
+    // as they are written, as always.
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (std::uintptr_t(start) + page - 1) / page * page;
+    const std::uintptr_t to = (std::uintptr_t(start) + bytes) / page * page;
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(start);
+    Q_UNUSED(bytes);
+#endif
+}
+
+void ListBoxModel::ReserveRows(int count)
+{
+    const qsizetype before = m_rows.capacity();
+    m_rows.reserve(count);
+    // Room for many rows at once is filled at once.
+    if (m_rows.capacity() > before && count - m_rows.size() >= 4096)
+        PrepareMemory(m_rows.data() + m_rows.size(), std::size_t(count - m_rows.size()) * sizeof(ListRow));
+}
 
 ListBoxModel::ListBoxModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -303,15 +343,20 @@ void ListBoxModel::sort(int column, Qt::SortOrder order)
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void ListBoxModel::FilterRows(const std::function<bool(const ListRow &row)> &hide)
+void ListBoxModel::FilterRows(const std::function<bool(const ListRow &row)> &hide,
+                              const std::function<bool(int record)> &hideRecord)
 {
     beginResetModel();
-    // A row of the row store is tested with its cells written out, in one
-    // scratch row used again and again.
+    // A row of the row store is tested by its record, or with its cells
+    // written out in one scratch row used again and again.
     ListRow scratch;
     for (ListRow &row : m_rows) {
         if (row.record < 0) {
             row.hidden = hide(row);
+            continue;
+        }
+        if (hideRecord) {
+            row.hidden = hideRecord(row.record);
             continue;
         }
         scratch.tag = row.tag;

@@ -39,6 +39,11 @@ class ListRowStore
 public:
     virtual ~ListRowStore();
     virtual ListCell MakeCell(int record, int column) const = 0;
+    // A test of whether one of a record's first `columns` cells holds text
+    // (trimmed, not empty), regardless of case: the answer a search would give
+    // on the cells written out. Made once per search, then asked per record;
+    // this one writes the cells out.
+    virtual std::function<bool(int record)> ContainsTest(int columns, const QString &text) const;
     // The list dropped all its rows.
     virtual void Clear() = 0;
 };
@@ -77,7 +82,11 @@ public:
 
     int AddRow(ListRow row);
     // Room for this many rows in all, so that a large list is filled without moving.
-    void ReserveRows(int count) { m_rows.reserve(count); }
+    void ReserveRows(int count);
+    // Maps the pages of memory about to be written in one call, where the
+    // system can, instead of taking one fault per page as they are first
+    // written: for large blocks that will be filled at once.
+    static void PrepareMemory(void *start, std::size_t bytes);
     void InsertRow(int at, ListRow row);
     void RemoveRow(int row);
     void DeleteAllRows();
@@ -118,7 +127,10 @@ public:
     // The row filter. FilterRows tests every row, shown or hidden, hides those
     // for which hide answers true and shows the rest, then resets the view once.
     // Rows added or inserted later are shown; DeleteAllRows forgets the filter.
-    void FilterRows(const std::function<bool(const ListRow &row)> &hide);
+    // Rows of the row store are tested by hideRecord with their record where
+    // it is given, else by hide with their cells written out.
+    void FilterRows(const std::function<bool(const ListRow &row)> &hide,
+                    const std::function<bool(int record)> &hideRecord = {});
     void ShowAllRows();
     // Takes the hidden rows out for good: all of them, or those a test picks
     // (the rows of a transaction that was changed or deleted, so that no stale

@@ -215,7 +215,7 @@ bool RegisterListBox::SortRowsByKeys(int column, Qt::SortOrder order, QVector<in
             continue;
         }
         const QString text = r && column == columns.number ? store->NumberText(*r)
-                             : r && column == columns.memo ? r->memo
+                             : r && column == columns.memo ? store->Memo(*r).toString()
                                                            : model.AllCell(row, column).text;
         if (numbers)
             keys[i].isNumber = ReadsAsNumber(text, &keys[i].number);

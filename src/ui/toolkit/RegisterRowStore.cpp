@@ -1,5 +1,8 @@
 #include "ui/toolkit/RegisterRowStore.h"
 
+#include <algorithm>
+#include <array>
+
 RegisterRowStore &RegisterRowStore::Of(ListBoxModel &model)
 {
     if (RegisterRowStore *store = Find(model))
@@ -20,9 +23,39 @@ int RegisterRowStore::Add(RegisterRecord record)
     if (m_count % kChunk == 0) {
         m_chunks.emplace_back();
         m_chunks.back().reserve(kChunk); // filled up to there, never moved
+        // A register that filled a block fills the next ones too: their
+        // pages are mapped in one call rather than one fault at a time.
+        if (m_count > 0)
+            ListBoxModel::PrepareMemory(m_chunks.back().data(), kChunk * sizeof(RegisterRecord));
     }
     m_chunks.back().push_back(std::move(record));
     return m_count++;
+}
+
+void RegisterRowStore::SetMemo(RegisterRecord &record, QStringView memo)
+{
+    const auto size = quint32(memo.size());
+    record.memoSize = size;
+    record.memoBlock = 0;
+    record.memoAt = 0;
+    if (size == 0)
+        return;
+    if (size > kMemoBlock) {
+        // A memo longer than a block gets a block of its own.
+        m_memos.emplace_back(new char16_t[size]);
+        std::copy(memo.utf16(), memo.utf16() + size, m_memos.back().get());
+        record.memoBlock = quint32(m_memos.size() - 1);
+        return;
+    }
+    if (size > m_memoFree) {
+        m_memos.emplace_back(new char16_t[kMemoBlock]);
+        m_memoCurrent = quint32(m_memos.size() - 1);
+        m_memoFree = kMemoBlock;
+    }
+    record.memoBlock = m_memoCurrent;
+    record.memoAt = kMemoBlock - m_memoFree;
+    std::copy(memo.utf16(), memo.utf16() + size, m_memos[m_memoCurrent].get() + record.memoAt);
+    m_memoFree -= size;
 }
 
 quint32 RegisterRowStore::Text(const QString &text)
@@ -69,13 +102,13 @@ ListCell RegisterRowStore::MakeCell(int record, int column) const
     } else if (column == c.category) {
         cell.text = m_texts[r.category];
     } else if (column == c.debit) {
-        cell.text = m_texts[r.debitText];
+        cell.text = AmountText(r.debitText, r);
         cell.tag = amountTag(r.debitTag);
     } else if (column == c.credit) {
-        cell.text = m_texts[r.creditText];
+        cell.text = AmountText(r.creditText, r);
         cell.tag = amountTag(r.creditTag);
     } else if (column == c.memo) {
-        cell.text = r.memo;
+        cell.text = Memo(r).toString();
     } else if (column == c.cleared) {
         if (r.status == 2) {
             cell.text = QStringLiteral("R");
@@ -93,6 +126,92 @@ ListCell RegisterRowStore::MakeCell(int record, int column) const
             cell.text = BalanceText(r.cleared);
     }
     return cell;
+}
+
+std::function<bool(int record)> RegisterRowStore::ContainsTest(int columns, const QString &text) const
+{
+    // The value each searched column shows: the first of MakeCell's choices
+    // for that column.
+    enum Field { Date, Number, Payee, Category, Debit, Credit, Memo, Cleared, Balance, ClearedBalance, kFields };
+    const Columns &c = m_columns;
+    const int at[kFields] = {c.date,  c.number, c.payee,   c.category, c.debit,
+                             c.credit, c.memo,  c.cleared, c.balance,  c.clearedBalance};
+    std::array<bool, kFields> searched{};
+    for (int f = 0; f < kFields; ++f)
+        searched[f] = at[f] >= 0 && at[f] < columns && std::find(at, at + f, at[f]) == at + f;
+
+    auto contains = [text](QStringView shown) { return shown.contains(text, Qt::CaseInsensitive); };
+    // Every shared text tested once; a row looks its texts' answers up.
+    std::vector<char> textHit(std::size_t(m_texts.size()));
+    if (searched[Number] || searched[Payee] || searched[Category] || searched[Debit] || searched[Credit]) {
+        for (qsizetype i = 0; i < m_texts.size(); ++i)
+            textHit[std::size_t(i)] = contains(m_texts[i]);
+    }
+    std::vector<int> dayHit; // ascending
+    if (searched[Date]) {
+        for (auto it = m_days.cbegin(); it != m_days.cend(); ++it) {
+            if (contains(it->first))
+                dayHit.push_back(it.key());
+        }
+        std::sort(dayHit.begin(), dayHit.end());
+    }
+    // A check number is written in ASCII digits, found only by digits.
+    const bool digits = std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+    const bool reconciledHit = searched[Cleared] && contains(u"R");
+    // Balances and amounts are written out row by row, so only for a text
+    // that a number can hold.
+    auto number = [&text](const QString &alphabet) {
+        return std::all_of(text.cbegin(), text.cend(),
+                           [&alphabet](QChar ch) { return alphabet.contains(ch, Qt::CaseInsensitive); });
+    };
+    const bool balances = (searched[Balance] || searched[ClearedBalance]) && m_balanceFormat &&
+                          number(m_balanceFormat(-12'345'678'901'234) + m_balanceFormat(98'765'432'109'876));
+    const bool amounts = (searched[Debit] || searched[Credit]) && m_amountFormat &&
+                         number(m_amountFormat(-1'234'567'890.1234) + m_amountFormat(9'876'543'210.9876));
+    return [this, searched, textHit = std::move(textHit), dayHit = std::move(dayHit), digits, reconciledHit, balances,
+            amounts, contains](int record) {
+        if (record < 0 || record >= m_count)
+            return false;
+        const RegisterRecord &r = Record(record);
+        auto textHitAt = [&textHit](quint32 index) { return index < textHit.size() && textHit[index] != 0; };
+        auto amountHit = [&](quint32 index) {
+            if (index != RegisterRecord::kValueText)
+                return textHitAt(index);
+            return amounts && contains(m_amountFormat(r.value));
+        };
+        if (searched[Date] && !dayHit.empty() && r.day != 0 &&
+            std::binary_search(dayHit.begin(), dayHit.end(), r.day))
+            return true;
+        if (searched[Number]) {
+            if (r.checkNumber >= 0) {
+                if (digits) {
+                    char16_t written[12];
+                    int size = 0;
+                    for (qint32 n = r.checkNumber; size == 0 || n > 0; n /= 10)
+                        written[size++] = char16_t(u'0' + n % 10);
+                    std::reverse(written, written + size);
+                    if (contains(QStringView(written, size)))
+                        return true;
+                }
+            } else if (textHitAt(r.number)) {
+                return true;
+            }
+        }
+        if ((searched[Payee] && textHitAt(r.payee)) || (searched[Category] && textHitAt(r.category)) ||
+            (searched[Debit] && amountHit(r.debitText)) || (searched[Credit] && amountHit(r.creditText)))
+            return true;
+        if (searched[Memo] && contains(this->Memo(r)))
+            return true;
+        if (searched[Cleared] && reconciledHit && r.status == 2)
+            return true;
+        if (balances && r.walked) {
+            if (searched[Balance] && contains(BalanceText(r.balance)))
+                return true;
+            if (searched[ClearedBalance] && contains(BalanceText(r.cleared)))
+                return true;
+        }
+        return false;
+    };
 }
 
 QString RegisterRowStore::BalanceText(qint64 raw) const
@@ -115,6 +234,10 @@ void RegisterRowStore::Clear()
     m_chunks.shrink_to_fit();
     m_count = 0;
     m_texts = {QString()};
+    m_memos.clear();
+    m_memos.shrink_to_fit();
+    m_memoFree = 0;
+    m_memoCurrent = 0;
     m_textIndex.clear();
     m_days.clear();
     m_balances.reset();

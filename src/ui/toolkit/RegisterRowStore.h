@@ -22,8 +22,10 @@ int RegisterDayKey(QStringView day);
 struct RegisterRecord
 {
     enum AmountTag : qint8 { NoTag, ZeroTag, ValueTag };
+    // The text of an amount cell that shows value as the store's amount
+    // format writes it: made when the cell is shown, not kept.
+    static constexpr quint32 kValueText = 0xFFFFFFFFu;
 
-    QString memo;
     qint64 id = 0;       // the transaction, and the split line of a split-line row (else -1)
     qint64 splitId = -1;
     double value = 0;    // the Double behind the amount cell whose tag is ValueTag
@@ -37,10 +39,14 @@ struct RegisterRecord
     quint32 number = 0;
     quint32 payee = 0;
     quint32 category = 0;
-    quint32 debitText = 0;
+    quint32 debitText = 0; // a text of the store, or kValueText
     quint32 creditText = 0;
     qint8 debitTag = NoTag;
     qint8 creditTag = NoTag;
+    // The memo: its place among the store's memo texts (see SetMemo).
+    quint32 memoBlock = 0;
+    quint32 memoAt = 0;
+    quint32 memoSize = 0;
     qint8 status = 0;    // 1 cleared (a ticked box), 2 reconciled ("R"), else an unticked box
     bool walked = false; // balance and cleared hold the row's balances
 };
@@ -91,11 +97,24 @@ public:
 
     void SetColumns(const Columns &columns) { m_columns = columns; }
     const Columns &ColumnsOf() const { return m_columns; }
-    // How balances are written: the text of a raw Money value.
+    // How balances are written: the text of a raw Money value. The format
+    // writes numbers: its texts hold only characters that its texts of large
+    // positive and negative values with every digit hold (ContainsTest skips
+    // the balances for a search text with any other character).
     void SetBalanceFormat(std::function<QString(qint64 raw)> format)
     {
         m_balanceFormat = std::move(format);
         m_written[0].written = m_written[1].written = false;
+    }
+    // How an amount cell of kValueText writes its value; numbers only, as
+    // the balance format.
+    void SetAmountFormat(std::function<QString(double value)> format) { m_amountFormat = std::move(format); }
+    // The text of an amount cell: a text of the store or the value written.
+    QString AmountText(quint32 text, const RegisterRecord &record) const
+    {
+        if (text == RegisterRecord::kValueText)
+            return m_amountFormat ? m_amountFormat(record.value) : QString();
+        return m_texts[text];
     }
     // The last two texts are kept: a balance often stands over several rows
     // (the cleared one over every uncleared row).
@@ -113,6 +132,15 @@ public:
         return record.checkNumber >= 0 ? QString::number(record.checkNumber) : m_texts[record.number];
     }
     const QString &TextAt(quint32 index) const { return m_texts[index]; }
+    // A record's memo is kept with the other memos, one after the other in
+    // blocks that never move, instead of in a text of its own.
+    void SetMemo(RegisterRecord &record, QStringView memo);
+    QStringView Memo(const RegisterRecord &record) const
+    {
+        if (record.memoSize == 0)
+            return {};
+        return QStringView(m_memos[record.memoBlock].get() + record.memoAt, qsizetype(record.memoSize));
+    }
     // A day as shown and as its tag reads.
     bool HasDay(int day) const { return m_days.contains(day); }
     void SetDayTexts(int day, const QString &shown, const QString &sql) { m_days.insert(day, {shown, sql}); }
@@ -121,6 +149,9 @@ public:
     const std::optional<Balances> &DayBalances() const { return m_balances; }
 
     ListCell MakeCell(int record, int column) const override;
+    // Tests the record's values: the texts rows share are tested once here,
+    // the memo, check number and balances row by row.
+    std::function<bool(int record)> ContainsTest(int columns, const QString &text) const override;
     void Clear() override;
 
 private:
@@ -130,10 +161,15 @@ private:
     std::vector<std::vector<RegisterRecord>> m_chunks;
     int m_count = 0;
     QVector<QString> m_texts{QString()};
+    static constexpr quint32 kMemoBlock = 32768; // characters
+    std::vector<std::unique_ptr<char16_t[]>> m_memos;
+    quint32 m_memoCurrent = 0; // the block the next short memo goes into
+    quint32 m_memoFree = 0;    // characters left there
     QHash<QString, quint32> m_textIndex;
     QHash<int, std::pair<QString, QString>> m_days;
     std::optional<Balances> m_balances;
     std::function<QString(qint64)> m_balanceFormat;
+    std::function<QString(double)> m_amountFormat;
     struct WrittenBalance
     {
         qint64 raw = 0;

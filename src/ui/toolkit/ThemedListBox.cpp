@@ -231,7 +231,8 @@ void ThemedListBox::InsertRow(int at, const QStringList &texts, int indent, bool
     m_lastIndex = at;
 }
 
-void ThemedListBox::FilterRows(const std::function<bool(const ListRow &row)> &hide)
+void ThemedListBox::FilterRows(const std::function<bool(const ListRow &row)> &hide,
+                               const std::function<bool(int record)> &hideRecord)
 {
     QList<int> selected = SelectedRows();
     for (int &row : selected)
@@ -240,7 +241,7 @@ void ThemedListBox::FilterRows(const std::function<bool(const ListRow &row)> &hi
     const int currentFull = current.isValid() ? m_model->FullIndex(current.row()) : -1;
     const int currentColumn = current.isValid() ? current.column() : 0;
 
-    m_model->FilterRows(hide);
+    m_model->FilterRows(hide, hideRecord);
 
     QList<int> stillShown;
     stillShown.reserve(selected.size());

@@ -112,8 +112,16 @@ public:
     // step over the model (see ListBoxModel::FilterRows). Rows keep their
     // places in the list's order; the selection and the current row stay on
     // the rows that remain shown.
-    void FilterRows(const std::function<bool(const ListRow &row)> &hide);
+    void FilterRows(const std::function<bool(const ListRow &row)> &hide,
+                    const std::function<bool(int record)> &hideRecord = {});
     int HiddenRowCount() const { return m_model->HiddenRowCount(); }
+    // Puts the rows numbered in rows (full indexes) in the order a sort by
+    // column would give them, without moving them, and answers true; false
+    // where the list has no faster way to that order than its comparator.
+    bool OrderRowsAsSorted(int column, Qt::SortOrder order, QVector<int> &rows)
+    {
+        return SortRowsByKeys(column, order, rows);
+    }
     int LastIndex() const { return m_lastIndex; }
 
     QString Cell(int row, int column) const { return m_model->Cell(row, column).text; }

@@ -60,6 +60,7 @@ TEST_F(RegisterBalances, MatchHandComputedValuesInEveryOrderAndRange)
         {"newest first", cols.date, Qt::DescendingOrder, QDate(1800, 1, 1)},
         {"oldest first", cols.date, Qt::AscendingOrder, QDate(1800, 1, 1)},
         {"by amount", cols.debit, Qt::AscendingOrder, QDate(1800, 1, 1)},
+        {"by payee, descending", cols.payee, Qt::DescendingOrder, QDate(1800, 1, 1)},
         // D left out by the range: the others still count it.
         {"range from C", cols.date, Qt::DescendingOrder, QDate(2024, 3, 2)},
         {"range from C, ascending", cols.date, Qt::AscendingOrder, QDate(2024, 3, 2)},

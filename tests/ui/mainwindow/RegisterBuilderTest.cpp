@@ -489,3 +489,36 @@ TEST_F(RegisterBuilder, SortingByKeysGivesTheOrderOfTheRowComparison)
         }
     }
 }
+
+// Memos are kept packed in blocks of the row store: short ones fill a block
+// and go on in the next, a very long one gets room of its own, and each reads
+// back whole and in its own row, also after a rebuild.
+TEST_F(RegisterBuilder, MemosOfEveryLengthReadBackWhole)
+{
+    const QString memos[] = {QString(),
+                             QStringLiteral("short"),
+                             QString(20000, QLatin1Char('x')) + QStringLiteral("end"),
+                             QString(20000, QLatin1Char('y')),
+                             QString(40000, QLatin1Char('z')) + QStringLiteral("ü"),
+                             QStringLiteral("after the long one")};
+    QList<int> ids;
+    for (const QString &memo : memos) {
+        Entry e;
+        e.account = a;
+        e.withdrawal = 1.0;
+        if (!memo.isNull())
+            e.memo = memo;
+        ids << givenEntry(e);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        build(a);
+        for (int i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(cell(ids[i], c.memo), memos[i]) << "pass " << pass << ", memo " << i;
+    }
+    // A refreshed transaction's memo is written again with the others kept.
+    exec(QStringLiteral("UPDATE Transactions SET Memo = 'changed' WHERE ID = ?"), {ids[1]});
+    refresh(a, ids[1]);
+    EXPECT_EQ(cell(ids[1], c.memo), QStringLiteral("changed"));
+    EXPECT_EQ(cell(ids[4], c.memo), memos[4]);
+    EXPECT_EQ(cell(ids[5], c.memo), memos[5]);
+}

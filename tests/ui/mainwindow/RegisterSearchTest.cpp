@@ -7,11 +7,14 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "ui/toolkit/ListBoxExtensions.h"
+#include "ui/toolkit/RegisterRowStore.h"
 #include "ui/toolkit/UIHelpersSpreadsheet.h"
 
 #include <QDir>
 #include <QPrinter>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -167,4 +170,110 @@ TEST_F(RegisterSearch, ARefreshedTransactionLeavesNoHiddenCopyBehind)
     ListBoxExtensions::ShowRowsContaining(*list, QString());
     EXPECT_EQ(shownPayees().count(QStringLiteral("Rent")), 1);
     EXPECT_EQ(list->RowCount(), 2);
+}
+
+// The search tests compact rows by their values; it must keep exactly the rows
+// whose cells, as the list writes them out, hold the text. Checked on rows of
+// every kind: own, transfer in, split line in, split, investment actions with
+// their prefixes, reconciled and cleared marks, check numbers and other
+// numbers, and walked balances.
+TEST_F(RegisterSearch, CompactRowsAreFoundExactlyByTheTextsTheirCellsShow)
+{
+    const int savings = givenAccount(QStringLiteral("Savings Ümlaut"), 0, 12345.67);
+    const int brokerage = givenAccount(QStringLiteral("Brokerage"), 6, 50.0);
+    const int food = givenCategory(QStringLiteral("Food"));
+    exec(QStringLiteral("INSERT INTO Investments (Name) VALUES ('Acme Corp')"));
+    const int acme = int(db->LastRowId());
+    const QVariant numbers[] = {QStringLiteral("1001"), QStringLiteral("0012"), QStringLiteral("ATM"),
+                                QStringLiteral("EFT 9"), {}, QStringLiteral("0")};
+    for (int i = 0; i < 24; ++i) {
+        Entry e;
+        e.account = i % 4 == 3 ? savings : acc;
+        e.date = QDate(2024, 1 + i % 12, 1 + i).toString(Qt::ISODate);
+        e.payee = givenPayee(i % 2 ? QStringLiteral("Rent Co") : QStringLiteral("Über Markt"));
+        e.category = i % 4 == 3 ? QVariant(acc) : (i % 4 == 1 ? QVariant(savings) : QVariant(food));
+        if (i % 3 == 0)
+            e.deposit = 1000.0 + i * 50.5;
+        else
+            e.withdrawal = 12.0 * i + 0.25;
+        e.memo = i % 5 ? QVariant(QStringLiteral("memo %1 xr").arg(i)) : QVariant();
+        e.status = i % 3;
+        e.status2 = (i + 1) % 3;
+        e.number = numbers[i % 6];
+        givenEntry(e);
+    }
+    // A split of its own and a split line into the account from elsewhere.
+    Entry split;
+    split.account = acc;
+    split.date = QStringLiteral("2024-05-05");
+    split.payee = givenPayee(QStringLiteral("Split Shop"));
+    split.withdrawal = 80.0;
+    const int own = givenEntry(split);
+    givenSplitLine(own, food, 30.0, {});
+    givenSplitLine(own, savings, 50.0, {});
+    split.account = savings;
+    split.date = QStringLiteral("2024-06-06");
+    const int other = givenEntry(split);
+    givenSplitLine(other, acc, 25.5, {}, QStringLiteral("line memo"), 1.5, 2);
+    givenSplitLine(other, food, 54.5, {});
+    // Investment rows, shown in their own register below.
+    Entry buy;
+    buy.account = brokerage;
+    buy.date = QStringLiteral("2024-07-07");
+    buy.investment = true;
+    buy.investmentId = acme;
+    buy.action = 0;
+    buy.category = acc;
+    buy.withdrawal = 500.0;
+    givenEntry(buy);
+    Entry reinvest = buy;
+    reinvest.action = 3;
+    reinvest.category = QVariant();
+    reinvest.withdrawal = 20.0;
+    givenEntry(reinvest);
+    Entry cash = buy;
+    cash.action = 7;
+    cash.category = QVariant();
+    cash.withdrawal = QVariant();
+    cash.deposit = 75.0;
+    givenEntry(cash);
+
+    const QStringList texts = {QStringLiteral("r"),      QStringLiteral("R"),     QStringLiteral("50"),
+                               QStringLiteral("1"),      QStringLiteral(","),     QStringLiteral("."),
+                               QStringLiteral("-"),      QStringLiteral("xfer"),  QStringLiteral("reinv: "),
+                               QStringLiteral("split"),  QStringLiteral("ÜBER"),  QStringLiteral("über m"),
+                               QStringLiteral("atm"),    QStringLiteral("0012"),  QStringLiteral("1001"),
+                               QStringLiteral("0"),      QStringLiteral("eft 9"), QStringLiteral("memo 1"),
+                               QStringLiteral("savings"), QStringLiteral("food"), QStringLiteral("acme"),
+                               QStringLiteral("buy"),    QStringLiteral("12,3"),  QStringLiteral("2024"),
+                               QStringLiteral("/"),      QStringLiteral("zzz"),   QStringLiteral("line m")};
+    for (const int account : {acc, brokerage}) {
+        build(account);
+        sortBy(c.payee, Qt::AscendingOrder);
+        balances(account);
+        ASSERT_NE(RegisterRowStore::Find(*list->Model()), nullptr);
+        // Every row with the texts of its cells, read before any search.
+        QList<QPair<QVariant, QStringList>> rows;
+        for (int r = 0; r < list->RowCount(); ++r) {
+            QStringList cells;
+            for (int col = 0; col < list->ColumnCount(); ++col)
+                cells << at(r, col);
+            rows << qMakePair(list->RowTag(r), cells);
+        }
+        for (const QString &text : texts) {
+            QList<QVariant> expected;
+            for (const auto &[tag, cells] : rows) {
+                if (std::any_of(cells.cbegin(), cells.cend(),
+                                [&](const QString &cell) { return cell.contains(text, Qt::CaseInsensitive); }))
+                    expected << tag;
+            }
+            ListBoxExtensions::ShowRowsContaining(*list, text);
+            QList<QVariant> shown;
+            for (int r = 0; r < list->RowCount(); ++r)
+                shown << list->RowTag(r);
+            EXPECT_EQ(shown, expected) << "account " << account << ", text " << text.toStdString();
+        }
+        ListBoxExtensions::ShowRowsContaining(*list, QString());
+        EXPECT_EQ(list->RowCount(), rows.size());
+    }
 }
