@@ -12,7 +12,6 @@
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QComboBox>
-#include <QCompleter>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,11 +60,7 @@ void ImportFilterWindow::CreateControls()
     CategoryCombo = new CategoryComboBox(this);
     CategoryCombo->setGeometry(20, 95, 518, 22);
     label(tr("Set payee to:"), 130);
-    PayeeCombo = new QComboBox(this);
-    PayeeCombo->setEditable(true);
-    PayeeCombo->setInsertPolicy(QComboBox::NoInsert);
-    PayeeCombo->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    PayeeCombo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    PayeeCombo = MakeCompletingCombo(this);
     PayeeCombo->setGeometry(20, 154, 518, 22);
     HelpButtonControl = new HelpButton(this);
     HelpButtonControl->setToolTip(tr("Help"));

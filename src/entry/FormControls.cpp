@@ -4,7 +4,6 @@
 #include "ui/toolkit/CustomDateControl.h"
 
 #include <QComboBox>
-#include <QCompleter>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -12,16 +11,6 @@
 #include <algorithm>
 
 namespace EntryForms {
-
-QComboBox *MakeEditableCombo(QWidget *parent)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    return combo;
-}
 
 int SelectedTag(const QComboBox *combo, int fallback)
 {

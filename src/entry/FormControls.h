@@ -10,9 +10,6 @@ class RecordButtonsContainer;
 // Small pieces the entry forms (ordinary and investment transactions) share.
 namespace EntryForms {
 
-// An editable combo that completes typed text from its rows and never adds one.
-QComboBox *MakeEditableCombo(QWidget *parent);
-
 template<typename Widget>
 Widget *Place(Widget *widget, int left, int top, int width, int height)
 {

@@ -153,8 +153,8 @@ void TransactionContainer::CreateControls()
     m_debitField = EntryForms::Place(new AmountField(this), 16, 194, 198, 22);
     m_categoryCombo = EntryForms::Place(new CategoryComboBox(this), 16, 141, 614, 22);
     m_categoryCombo->setInsertPolicy(QComboBox::NoInsert);
-    m_payeeCombo = EntryForms::Place(EntryForms::MakeEditableCombo(this), 16, 88, 614, 22);
-    m_numberField = EntryForms::Place(EntryForms::MakeEditableCombo(this), 315, 35, 315, 22);
+    m_payeeCombo = EntryForms::Place(MakeCompletingCombo(this), 16, 88, 614, 22);
+    m_numberField = EntryForms::Place(MakeCompletingCombo(this), 315, 35, 315, 22);
     m_transactionDate = EntryForms::Place(new CustomDateControl(this), 16, 35, 280, 22);
     m_accountPopup = EntryForms::Place(new SafePopupMenu(this), 16, 300, 614, 22);
     m_balanceLabel = EntryForms::Place(new QLabel(QStringLiteral("Balance"), this), 731, 111, 100, 20);

@@ -117,9 +117,9 @@ void InvestmentTransactionContainer::CreateControls()
     m_dateLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Date"), this), 21, 17, 181, 20);
     m_transactionDate = EntryForms::Place(new CustomDateControl(this), 21, 41, 181, 23);
     m_actionLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Action"), this), 218, 17, 197, 20);
-    m_actionCombo = EntryForms::Place(EntryForms::MakeEditableCombo(this), 217, 41, 198, 22);
+    m_actionCombo = EntryForms::Place(MakeCompletingCombo(this), 217, 41, 198, 22);
     m_investmentLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Investment"), this), 436, 17, 179, 20);
-    m_investmentCombo = EntryForms::Place(EntryForms::MakeEditableCombo(this), 436, 41, 179, 22);
+    m_investmentCombo = EntryForms::Place(MakeCompletingCombo(this), 436, 41, 179, 22);
     m_dividendLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Dividend"), this), 21, 76, 181, 20);
     m_dividendField = EntryForms::Place(new AmountField(this), 21, 98, 181, 22);
     m_quantityLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Quantity"), this), 217, 76, 198, 20);
@@ -129,7 +129,7 @@ void InvestmentTransactionContainer::CreateControls()
     m_feeLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Fee"), this), 21, 135, 181, 20);
     m_feeField = EntryForms::Place(new AmountField(this), 19, 155, 181, 22);
     m_transferLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Transfer Account"), this), 218, 135, 197, 20);
-    m_transferCombo = EntryForms::Place(EntryForms::MakeEditableCombo(this), 217, 155, 198, 22);
+    m_transferCombo = EntryForms::Place(MakeCompletingCombo(this), 217, 155, 198, 22);
     m_totalLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Total"), this), 436, 135, 85, 20);
     m_totalField = EntryForms::Place(new AmountField(this), 436, 155, 85, 22);
     m_rateLabel = EntryForms::Place(new ColonLabel(QStringLiteral("Rate"), this), 527, 135, 88, 20);

@@ -21,7 +21,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCompleter>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -66,16 +65,6 @@ QLabel *rightLabel(QLabel *label, QWidget *page)
     label->setParent(page);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
-}
-
-QComboBox *editableCombo(QWidget *parent)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    return combo;
 }
 
 } // namespace
@@ -123,10 +112,10 @@ ReminderWindow::ReminderWindow(int reminderId, int transactionId, bool hideAddMo
     SourceAccountPopup = new SafePopupMenu(transactionPage);
     at(SourceAccountPopup, 139, 74, 514, 22);
     at(rightLabel(new ColonLabel(tr("Number")), transactionPage), 26, 106, 102, 20);
-    NumberCombo = editableCombo(transactionPage);
+    NumberCombo = MakeCompletingCombo(transactionPage);
     at(NumberCombo, 139, 106, 514, 22);
     at(rightLabel(new ColonLabel(tr("Payee")), transactionPage), 26, 140, 102, 20);
-    PayeeCombo = editableCombo(transactionPage);
+    PayeeCombo = MakeCompletingCombo(transactionPage);
     at(PayeeCombo, 139, 140, 514, 22);
     at(rightLabel(new ColonLabel(tr("Category")), transactionPage), 26, 172, 102, 20);
     CategoryCombo = new CategoryComboBox(transactionPage);

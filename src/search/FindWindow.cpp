@@ -16,7 +16,6 @@
 #include "ui/toolkit/UIHelpersPopups.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
-#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -73,16 +72,6 @@ private:
         return pattern.match(text).hasMatch();
     }
 };
-
-QComboBox *completingCombo(QWidget *parent)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    combo->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
-    return combo;
-}
 
 } // namespace
 
@@ -145,19 +134,19 @@ FindWindow::FindWindow(QWidget *parent)
     m_startDate = new CustomDateControl(this);
     m_endDate = new CustomDateControl(this);
     m_dateSeparator = new QLabel(QStringLiteral("-"), this);
-    m_numberCombo = completingCombo(this);
+    m_numberCombo = MakeCompletingCombo(this);
     m_dateCheck = new ColonCheckBox(QStringLiteral("Date Range"), this);
     m_amountCheck = new ColonCheckBox(QStringLiteral("Amount Range"), this);
     m_amount1 = new QLineEdit(this);
     m_amountSeparator = new QLabel(QStringLiteral("-"), this);
     m_amount2 = new QLineEdit(this);
     m_numberCheck = new ColonCheckBox(QStringLiteral("Number"), this);
-    m_payeeCombo = completingCombo(this);
+    m_payeeCombo = MakeCompletingCombo(this);
     m_payeeCheck = new ColonCheckBox(QStringLiteral("Payee"), this);
     m_memoCheck = new ColonCheckBox(QStringLiteral("Memo"), this);
     m_memoField = new QLineEdit(this);
     m_doubleClickTimer = new QTimer(this);
-    m_categoryCombo = completingCombo(this);
+    m_categoryCombo = MakeCompletingCombo(this);
     m_categoryCheck = new ColonCheckBox(QStringLiteral("Category"), this);
     m_totalText = new QLabel(QStringLiteral("Total"), this);
     m_typePopup = new SafePopupMenu(this);

@@ -474,6 +474,64 @@ TEST_F(RegisterInlineTest, TheKeyboardWalksTheFormAndNeverMovesTheListUnderIt)
 }
 
 // The whole entry from the keyboard in the register's own column order: what
+// Return records also while a name field shows the rest of a stored name
+// completed and selected: the completed name is taken and the transaction
+// recorded by that one key, not by a second.
+TEST_F(RegisterInlineTest, ReturnWhileANameIsCompletedRecordsWithTheCompletedName)
+{
+    useDefaultColumns();
+    givenRows(3);
+    givenPayee(QStringLiteral("Corner Bakery"));
+    struct Case
+    {
+        const char *field;
+        QString payeeTyped;
+        QString categoryTyped;
+        bool returnInPayee;
+    } cases[] = {
+        {"category", QStringLiteral("Corner Bakery"), QStringLiteral("Fo"), false},
+        {"payee", QStringLiteral("Corner B"), QStringLiteral("Food"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field);
+        exec(QStringLiteral("DELETE FROM Transactions"));
+        user->messages.clear();
+        QString selectedBeforeReturn;
+        typeNewTransaction([&](TransactionContainer *form) {
+            tab(2);
+            ASSERT_EQ(focused(), form->PayeeCombo());
+            if (!c.returnInPayee)
+                QTest::keyClicks(focused(), c.payeeTyped);
+            tab();
+            ASSERT_EQ(focused(), form->DebitField());
+            QTest::keyClicks(focused(), QStringLiteral("5.00"));
+            tab(2);
+            ASSERT_EQ(focused(), form->CategoryCombo());
+            QTest::keyClicks(focused(), c.categoryTyped);
+            if (c.returnInPayee) {
+                for (int i = 0; i < 3; ++i)
+                    QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+                ASSERT_EQ(focused(), form->PayeeCombo());
+                QTest::keyClicks(focused(), c.payeeTyped);
+            }
+            auto *shown = qobject_cast<QComboBox *>(focused());
+            ASSERT_NE(shown, nullptr);
+            selectedBeforeReturn = shown->lineEdit()->selectedText();
+            QTest::keyClick(focused(), Qt::Key_Return);
+            QApplication::processEvents();
+            if (count(QStringLiteral("Transactions")) == 0)
+                QTest::keyClick(focused(), Qt::Key_Escape); // not recorded: leave the form
+        });
+        EXPECT_FALSE(selectedBeforeReturn.isEmpty()) << "the field showed a completion";
+        EXPECT_EQ(messages(), "");
+        ASSERT_EQ(count(QStringLiteral("Transactions")), 1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT CategoryID FROM Transactions")).toInt(), food);
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT p.Name FROM Transactions t JOIN Payees p ON p.ID = t.PayeeID")).toString(),
+            QStringLiteral("Corner Bakery"));
+    }
+}
+
 // is typed after Tab from the category is the memo, and a space in it never
 // opens the split editor.
 TEST_F(RegisterInlineTest, TextTypedAfterTabFromTheCategoryIsTheMemo)

@@ -17,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -150,12 +149,8 @@ void OfxSetupWindow::BuildControls()
     PasswordField->setEchoMode(QLineEdit::Password);
     top += 32;
     QWidget *institutionLabel = label(QStringLiteral("Financial Institution"), QStringLiteral("FinancialInstitutionLabel"));
-    FinancialInstitutionCombo = new QComboBox(this);
+    FinancialInstitutionCombo = MakeCompletingCombo(this);
     FinancialInstitutionCombo->setObjectName(QStringLiteral("FinancialInstitutionCombo"));
-    FinancialInstitutionCombo->setEditable(true);
-    FinancialInstitutionCombo->setInsertPolicy(QComboBox::NoInsert);
-    FinancialInstitutionCombo->completer()->setCompletionMode(QCompleter::InlineCompletion);
-    FinancialInstitutionCombo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     FinancialInstitutionCombo->setGeometry(kFieldLeft, top, kFieldWidth, 26);
     top += 28;
     ListStatusText = new QLabel(this);

@@ -9,6 +9,56 @@
 
 #include <algorithm>
 
+namespace {
+
+// A line edit keeps the Return that accepts its inline completion, so the
+// window's default button would need a second Return. Taking the completion
+// before the key arrives leaves the key nothing to accept, and it goes on.
+class CompletionOnReturn final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            auto *combo = qobject_cast<QComboBox *>(watched);
+            if (combo && (key == Qt::Key_Return || key == Qt::Key_Enter))
+                TakeCompletionOnReturn(*combo);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QComboBox *MakeCompletingCombo(QWidget *parent)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    combo->installEventFilter(new CompletionOnReturn(combo));
+    return combo;
+}
+
+void TakeCompletionOnReturn(QComboBox &combo)
+{
+    QLineEdit *edit = combo.lineEdit();
+    const QCompleter *completer = combo.completer();
+    if (!edit || !completer || !edit->hasSelectedText())
+        return;
+    // Only a completion: the selection runs to the end of the text.
+    if (edit->selectionEnd() != edit->text().size())
+        return;
+    const QString completion = completer->currentCompletion();
+    if (!completion.isEmpty())
+        edit->setText(completion);
+}
+
 ColonLabel::ColonLabel(const QString &words, QWidget *parent)
     : QLabel(parent)
 {
@@ -63,6 +113,8 @@ void CategoryComboBox::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        TakeCompletionOnReturn(*this);
     QComboBox::keyPressEvent(event);
 }
 
@@ -92,6 +144,8 @@ bool CategoryComboBox::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         if (!key->text().isEmpty() && HandleKey(key->text()))
             return true;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            TakeCompletionOnReturn(*this);
     }
     return QComboBox::eventFilter(watched, event);
 }

@@ -40,6 +40,16 @@ public:
     void SetText(const QString &words);
 };
 
+// An editable combo box that completes a typed name from its rows, in the
+// field (the rest shown selected), whatever the letter case, and adds no row
+// of its own. Return takes the completed name and then goes on to the
+// window's default button, as it does in a field without a completion.
+QComboBox *MakeCompletingCombo(QWidget *parent);
+
+// Return in such a combo box: the completed name shown selected becomes the
+// text. Runs before the box sees the key, so the key is left to go on.
+void TakeCompletionOnReturn(QComboBox &combo);
+
 // The category field: an editable combo of category paths ("Automobile:Fuel")
 // with inline completion. Typing ":" accepts the completed name of the level
 // being typed and goes on to a subcategory. The owner sees every typed key first through the KeyDown
