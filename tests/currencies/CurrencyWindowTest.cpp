@@ -8,6 +8,7 @@
 
 #include "support/EscapeOnProgressWindow.h"
 #include "support/ScriptedInteraction.h"
+#include "support/SilentServer.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -53,6 +51,17 @@ protected:
     {
         RecordSetPtr rs = db().SqlSelectFailsafe(QStringLiteral("SELECT Rate FROM Currencies WHERE Code = ?"), {code});
         return rs->eof() ? -1 : rs->fieldAt(0).doubleValue();
+    }
+    // After a cancelled download: every rate as the file held it, and the
+    // one message that says so.
+    void expectCancelledWithTheRatesAsTheyWere(ScopedScriptedInteraction &user)
+    {
+        EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.8);
+        EXPECT_DOUBLE_EQ(rate(QStringLiteral("JPY")), 150.0);
+        EXPECT_DOUBLE_EQ(rate(QStringLiteral("GBP")), 0.75);
+        ASSERT_EQ(user->messages.size(), 1);
+        EXPECT_EQ(user->messages.first().text, QStringLiteral("The download was cancelled. No rate was changed."));
+        EXPECT_FALSE(user->waitCursor);
     }
     int currencyId(const QString &code)
     {
@@ -259,12 +268,7 @@ TEST_F(CurrencyWindowTest, RatesWaitOnTheServiceOutsideAnyTransactionAndEscapeWr
     EXPECT_LT(asked, window.CurrencyList()->RowCount());
     EXPECT_EQ(askedInTransaction, 0);
     EXPECT_FALSE(db().inTransaction());
-    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.8);
-    EXPECT_DOUBLE_EQ(rate(QStringLiteral("JPY")), 150.0);
-    EXPECT_DOUBLE_EQ(rate(QStringLiteral("GBP")), 0.75);
-    ASSERT_EQ(user->messages.size(), 1);
-    EXPECT_EQ(user->messages.first().text, QStringLiteral("The download was cancelled. No rate was changed."));
-    EXPECT_FALSE(user->waitCursor);
+    expectCancelledWithTheRatesAsTheyWere(user);
 
     // Uncancelled, the same service's answers all land.
     CurrencyWindow::SetRateSource([&](const QString &, const QString &) -> double {
@@ -282,14 +286,9 @@ TEST_F(CurrencyWindowTest, RatesWaitOnTheServiceOutsideAnyTransactionAndEscapeWr
 // answers: Escape ends the wait there and then, not at the time-out.
 TEST_F(CurrencyWindowTest, EscapeEndsARateDownloadFromASilentServiceAtOnce)
 {
-    QTcpServer service;
-    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
-    QList<QTcpSocket *> callers;
-    QObject::connect(&service, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *caller = service.nextPendingConnection())
-            callers << caller;
-    });
-    QuoteService::SetHost(QStringLiteral("https://127.0.0.1:%1").arg(service.serverPort()));
+    SilentServer service;
+    ASSERT_TRUE(service.listening);
+    QuoteService::SetHost(service.Url());
     CurrencyWindow window(db());
     window.EnsureOpen();
     window.show();
@@ -300,15 +299,10 @@ TEST_F(CurrencyWindowTest, EscapeEndsARateDownloadFromASilentServiceAtOnce)
 
     ASSERT_TRUE(escape.Pressed());
     EXPECT_EQ(escape.Label(), QStringLiteral("Downloading rates, please wait..."));
-    EXPECT_FALSE(callers.isEmpty());
+    EXPECT_FALSE(service.callers.isEmpty());
     EXPECT_LT(endedAfterPress, 1000);
     EXPECT_EQ(ProgressWindow::Current(), nullptr);
-    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.8);
-    EXPECT_DOUBLE_EQ(rate(QStringLiteral("JPY")), 150.0);
-    EXPECT_DOUBLE_EQ(rate(QStringLiteral("GBP")), 0.75);
-    ASSERT_EQ(user->messages.size(), 1);
-    EXPECT_EQ(user->messages.first().text, QStringLiteral("The download was cancelled. No rate was changed."));
-    EXPECT_FALSE(user->waitCursor);
+    expectCancelledWithTheRatesAsTheyWere(user);
 }
 
 TEST_F(CurrencyWindowTest, DownloadWithoutAServiceTellsTheUser)

@@ -7,13 +7,13 @@
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
+#include "support/SilentServer.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -204,15 +204,9 @@ TEST_F(PortfolioTest, EscapeEndsADownloadFromASilentServiceAtOnce)
 {
     const int acme = givenSecurity(QStringLiteral("Acme"), QStringLiteral("ACME"), 12.5, QStringLiteral("2024-04-09"));
     const int beta = givenSecurity(QStringLiteral("Beta"), QStringLiteral("BETA"), 3.0, QStringLiteral("2024-04-09"));
-    // Takes every connection and never says a word.
-    QTcpServer service;
-    ASSERT_TRUE(service.listen(QHostAddress::LocalHost));
-    QList<QTcpSocket *> callers;
-    QObject::connect(&service, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket *caller = service.nextPendingConnection())
-            callers << caller;
-    });
-    QuoteService::SetHost(QStringLiteral("https://127.0.0.1:%1").arg(service.serverPort()));
+    SilentServer service;
+    ASSERT_TRUE(service.listening);
+    QuoteService::SetHost(service.Url());
 
     InvestmentManagerWindow window;
     window.show();
@@ -245,7 +239,7 @@ TEST_F(PortfolioTest, EscapeEndsADownloadFromASilentServiceAtOnce)
     watcher.stop();
 
     ASSERT_GE(pressedAt, 0) << "no progress window during a download of " << endedAt << " ms";
-    EXPECT_FALSE(callers.isEmpty());
+    EXPECT_FALSE(service.callers.isEmpty());
     EXPECT_GE(shownAfter, ProgressWindow::kShowDelayMs);
     EXPECT_LT(endedAt - pressedAt, 1000);
     EXPECT_FALSE(portfolioTookInput);

@@ -7,18 +7,6 @@ namespace {
 class DeferredIndexesTest : public NewDataFile
 {
 protected:
-    // The indexes of a table as the file keeps them, by name.
-    QStringList indexesOf(const QString &table)
-    {
-        QStringList out;
-        RecordSetPtr rs = db->SqlSelectFailsafe(
-            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? ORDER BY name"),
-            {table});
-        for (; !rs->eof(); rs->moveNext())
-            out << rs->fieldAt(0).stringValue() + u'|' + rs->fieldAt(1).stringValue();
-        return out;
-    }
-
     // Rows of one account over a few years, in the order a statement gives them.
     void givenRows(int account, int count)
     {

@@ -23,6 +23,18 @@ QVariant NewDataFile::scalar(const QString &sql, const sqldb::Params &values)
     return rs->eof() ? QVariant() : rs->fieldAt(0).value();
 }
 
+QStringList NewDataFile::indexesOf(const QString &table)
+{
+    QStringList out;
+    RecordSetPtr rs = db->SqlSelectFailsafe(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                       "AND (COALESCE(?1, '') = '' OR tbl_name = ?1) ORDER BY name"),
+        {table});
+    for (; !rs->eof(); rs->moveNext())
+        out << rs->fieldAt(0).stringValue() + u'|' + rs->fieldAt(1).stringValue();
+    return out;
+}
+
 int NewDataFile::givenAccount(const QString &name, int type, double initialBalance, int currencyId)
 {
     exec(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID) VALUES (?, ?, ?, ?)"),

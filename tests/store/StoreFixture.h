@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -24,6 +25,8 @@ protected:
 
     void exec(const QString &sql, const sqldb::Params &values = {});
     QVariant scalar(const QString &sql, const sqldb::Params &values = {});
+    // The file's indexes as "name|sql", by name; those of one table when given.
+    QStringList indexesOf(const QString &table = QString());
 
     int givenAccount(const QString &name, int type = 0, double initialBalance = 0.0, int currencyId = 1);
     int givenCategory(const QString &name, int parentId = -1, bool expense = true);

@@ -540,15 +540,8 @@ TEST_F(CsvImportTest, AFileOfManyRowsLeavesTheFileWithItsIndexes)
 {
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Transactions WHEN NEW.Memo = 'boom' "
                         "BEGIN SELECT RAISE(ABORT, 'injected'); END"));
-    const auto indexes = [this] {
-        QStringList out;
-        RecordSetPtr rs = db->SqlSelectFailsafe(
-            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name"));
-        for (; !rs->eof(); rs->moveNext())
-            out << rs->fieldAt(0).stringValue() + u'|' + rs->fieldAt(1).stringValue();
-        return out;
-    };
-    const QStringList before = indexes();
+    const QStringList before = indexesOf();
+    ASSERT_FALSE(before.isEmpty());
     const auto rowsOf = [](int count, const char *lastMemo) {
         QByteArray file;
         for (int i = 0; i < count; ++i)
@@ -603,7 +596,7 @@ TEST_F(CsvImportTest, AFileOfManyRowsLeavesTheFileWithItsIndexes)
         };
         EXPECT_EQ(run(c.file).outcome, c.outcome) << c.name;
         EXPECT_EQ(indexesWhileStoring, 0) << c.name;
-        EXPECT_EQ(indexes(), before) << c.name;
+        EXPECT_EQ(indexesOf(), before) << c.name;
         EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok")) << c.name;
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions INDEXED BY TransactionsAccountDate "
                                         "WHERE AccountID = ? AND TransactionDate >= '2024-01-01'"),

@@ -406,15 +406,8 @@ TEST_F(OfxImportTest, LongStatementsOfOneAccountFindEachOthersRowsAndKeepTheInde
                   "<STATUS><CODE>0<SEVERITY>INFO</STATUS>\n" +
                   statement(0, 2500) + statement(1250, 2500) + "</STMTTRNRS></BANKMSGSRSV1></OFX>\n");
     }
-    const auto indexes = [this] {
-        QStringList out;
-        RecordSetPtr rs = db->SqlSelectFailsafe(
-            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name"));
-        for (; !rs->eof(); rs->moveNext())
-            out << rs->fieldAt(0).stringValue() + u'|' + rs->fieldAt(1).stringValue();
-        return out;
-    };
-    const QStringList before = indexes();
+    const QStringList before = indexesOf();
+    ASSERT_FALSE(before.isEmpty());
     const auto import = [&](int cancelAt) {
         ids.clear();
         context = OfxImport::WalkContext();
@@ -427,7 +420,7 @@ TEST_F(OfxImportTest, LongStatementsOfOneAccountFindEachOthersRowsAndKeepTheInde
     ASSERT_EQ(first.outcome, OfxImport::FileResult::Outcome::Imported);
     EXPECT_EQ(first.stored, 3750);
     EXPECT_EQ(context.known, 1250);
-    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(indexesOf(), before);
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions INDEXED BY TransactionsAccountDate "
                                    "WHERE AccountID = ? AND TransactionDate >= '2020-01-01'"),
@@ -439,13 +432,13 @@ TEST_F(OfxImportTest, LongStatementsOfOneAccountFindEachOthersRowsAndKeepTheInde
     const int held = count(QStringLiteral("SELECT COUNT(*) FROM Transactions"));
     EXPECT_EQ(import(4000).outcome, OfxImport::FileResult::Outcome::Cancelled);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), held);
-    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(indexesOf(), before);
 
     const OfxImport::FileResult again = import(-1);
     EXPECT_EQ(again.stored, 3750 - held);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 3750);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT FiTId) FROM Transactions")), 3750);
-    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(indexesOf(), before);
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     EXPECT_TRUE(user->errors.isEmpty());
 }

@@ -399,15 +399,8 @@ TEST_F(QifImportTest, AFileOfManySplitRecordsLeavesTheFileWithItsIndexes)
     for (int i = 0; i < 2500; ++i)
         file += "D" + QDate(2024, 1, 1).addDays(i % 300).toString(QStringLiteral("M/d/yy")).toLatin1() +
                 "\nT-5\nPPayee " + QByteArray::number(i % 20) + "\nSFood\n$-2\nSRent\n$-3\n^\n";
-    const auto indexes = [this] {
-        QStringList out;
-        RecordSetPtr rs = db->SqlSelectFailsafe(
-            QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name"));
-        for (; !rs->eof(); rs->moveNext())
-            out << rs->fieldAt(0).stringValue() + u'|' + rs->fieldAt(1).stringValue();
-        return out;
-    };
-    const QStringList before = indexes();
+    const QStringList before = indexesOf();
+    ASSERT_FALSE(before.isEmpty());
     const auto splitIndexes = [this] {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Splits'"))
             .toInt();
@@ -422,7 +415,7 @@ TEST_F(QifImportTest, AFileOfManySplitRecordsLeavesTheFileWithItsIndexes)
         };
         EXPECT_EQ(run(file).outcome,
                   cancel ? QifImport::Result::Outcome::Cancelled : QifImport::Result::Outcome::Imported);
-        EXPECT_EQ(indexes(), before) << cancelAt;
+        EXPECT_EQ(indexesOf(), before) << cancelAt;
         EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok")) << cancelAt;
         const int rows = cancel ? 0 : 2500;
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions INDEXED BY TransactionsAccountDate "

@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 #include "OfxTestBank.h"
 #include "support/EscapeOnProgressWindow.h"
+#include "support/SilentServer.h"
 
 #include "core/App.h"
 #include "core/Clock.h"
@@ -30,8 +31,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QUrl>
@@ -656,35 +655,13 @@ TEST_F(DirectConnectWindowsTest, AssistantSaysFinishedOnlyWhenEveryAccountCameIn
     }
 }
 
-
-// Takes every connection and never says a word, not even its TLS hello.
-class SilentBank
-{
-public:
-    SilentBank()
-    {
-        listening = server.listen(QHostAddress::LocalHost);
-        QObject::connect(&server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *caller = server.nextPendingConnection())
-                callers << caller;
-        });
-    }
-    QString Url() const { return QStringLiteral("https://127.0.0.1:%1/ofx").arg(server.serverPort()); }
-
-    bool listening = false;
-    QList<QTcpSocket *> callers;
-
-private:
-    QTcpServer server;
-};
-
 // Each online request of Direct Connect, against a bank that never answers:
 // the progress window shows with the request's text, Escape ends the request
 // at once (far before its deadline), no error window follows, nothing is
 // stored and the window takes input again.
 TEST_F(DirectConnectWindowsTest, EscapeEndsARequestToASilentBankAtOnce)
 {
-    SilentBank bank;
+    SilentServer bank;
     ASSERT_TRUE(bank.listening);
     const QString password = SecretProtection::Protect(QStringLiteral("secret-pass")).text;
     const QDateTime lastDate(QDate(2024, 1, 1), QTime(0, 0));
@@ -692,7 +669,7 @@ TEST_F(DirectConnectWindowsTest, EscapeEndsARequestToASilentBankAtOnce)
     exec(QStringLiteral("UPDATE Accounts SET OfxUser = 'demo', OfxPassword = ?, OfxAccountNumber = '100011112222', "
                         "OfxRoutingNumber = '021000021', OfxBankAccountType = 'CHECKING', OfxFiId = '1234', "
                         "OfxFiOrg = 'TESTBANK', OfxBankUrl = ?, OfxLastDate = ? WHERE ID = ?"),
-         {password, bank.Url(), QVariant(lastDate), account});
+         {password, bank.Url(QStringLiteral("/ofx")), QVariant(lastDate), account});
     const int transactionsBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt();
     const QVariant storedDate = scalar(QStringLiteral("SELECT OfxLastDate FROM Accounts WHERE ID = ?"), {account});
 
@@ -734,7 +711,7 @@ TEST_F(DirectConnectWindowsTest, EscapeEndsARequestToASilentBankAtOnce)
          }},
         {"institution list", QStringLiteral("Downloading the financial institution list..."),
          [&](const auto &escape) {
-             OfxImport::SetInstitutionListHost(hostOf(bank.Url()));
+             OfxImport::SetInstitutionListHost(hostOf(bank.Url(QStringLiteral("/ofx"))));
              std::unique_ptr<OfxSetupWindow> w;
              escape([&] { w = std::make_unique<OfxSetupWindow>(0, QString(), QString()); });
              OfxImport::SetInstitutionListHost(QString());
@@ -749,7 +726,7 @@ TEST_F(DirectConnectWindowsTest, EscapeEndsARequestToASilentBankAtOnce)
              w.PasswordField->setText(QStringLiteral("secret-pass"));
              w.FiOrgField->setText(QStringLiteral("TESTBANK"));
              w.FiIdField->setText(QStringLiteral("1234"));
-             w.FiUrlField->setText(bank.Url());
+             w.FiUrlField->setText(bank.Url(QStringLiteral("/ofx")));
              escape([&] { clickOk(w.OkCancelButtonsContainer1); });
              EXPECT_NE(w.ButtonResult, ButtonResultOk);
              EXPECT_TRUE(w.isVisible());

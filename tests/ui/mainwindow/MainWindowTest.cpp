@@ -75,6 +75,15 @@ protected:
         window->InitiateWindow();
         return window;
     }
+    // The window on its welcome page, active, with the keyboard in it.
+    void showWelcomePage()
+    {
+        window = new MainWindow();
+        window->show();
+        window->SwitchPage(MainWindow::PageWelcome, -1);
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
     // A control's place in content-area coordinates.
     QRect placeOf(const char *name) const
     {
@@ -256,19 +265,12 @@ TEST_F(MainWindowTest, TheWindowKeepsItsPlaceAndComesBackOntoTheScreen)
     EXPECT_TRUE(screen.contains(window->pos()));
 }
 
-// Shown and placed (by the window manager, where there is one), the window
-// opens at every start where it was when it closed: the place kept is the
-// frame's, and so is the place restored.
 // Without a data file the welcome page's buttons are the whole window:
 // Tab reaches each of them, top down, and Return presses the one it reached.
 TEST_F(MainWindowTest, TabWalksTheWelcomeButtonsFromTheTopDown)
 {
     ScopedScriptedInteraction user;
-    window = new MainWindow();
-    window->show();
-    window->SwitchPage(MainWindow::PageWelcome, -1);
-    QApplication::setActiveWindow(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_NO_FATAL_FAILURE(showWelcomePage());
     QStringList reached{QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()};
     for (int press = 0; press < 5; ++press) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -284,11 +286,7 @@ TEST_F(MainWindowTest, TabWalksTheWelcomeButtonsFromTheTopDown)
 TEST_F(MainWindowTest, EscapeInTheMainWindowLeavesItOpen)
 {
     ScopedScriptedInteraction user;
-    window = new MainWindow();
-    window->show();
-    window->SwitchPage(MainWindow::PageWelcome, -1);
-    QApplication::setActiveWindow(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_NO_FATAL_FAILURE(showWelcomePage());
     for (int press = 0; press < 3; ++press) {
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(window);
         QTest::keyClick(target, Qt::Key_Escape);
@@ -301,6 +299,9 @@ TEST_F(MainWindowTest, EscapeInTheMainWindowLeavesItOpen)
     EXPECT_TRUE(window->isVisible());
 }
 
+// Shown and placed (by the window manager, where there is one), the window
+// opens at every start where it was when it closed: the place kept is the
+// frame's, and so is the place restored.
 TEST_F(MainWindowTest, TheShownWindowOpensWhereItClosedAtEveryStart)
 {
     ScopedScriptedInteraction user;
