@@ -162,6 +162,15 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
         // The store has read what it needs; a file of many rows builds the
         // indexes of its rows once at the end.
         DeferredIndexes indexes(db, QStringLiteral("Transactions"), rows.size());
+        // A Cancel takes everything back.
+        const auto cancelled = [&] {
+            if (!settings.cancelRequested || !settings.cancelRequested())
+                return false;
+            db.RollbackTransactionFailsafe();
+            result.newTransactionIds.clear();
+            result.outcome = Result::Outcome::Cancelled;
+            return true;
+        };
         const int total = static_cast<int>(rows.size());
         int stored = 0;
         for (const Row &row : rows) {
@@ -169,22 +178,14 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
             if (settings.progress)
                 settings.progress(++stored, total);
             yield();
-            if (settings.cancelRequested && settings.cancelRequested()) {
-                db.RollbackTransactionFailsafe();
-                result.newTransactionIds.clear();
-                result.outcome = Result::Outcome::Cancelled;
+            if (cancelled())
                 return result;
-            }
         }
         const bool building = indexes.Deferred();
         indexes.BuildFailsafe([&yield] { yield(); });
-        // A Cancel pressed while the indexes were built takes everything back.
-        if (building && settings.cancelRequested && settings.cancelRequested()) {
-            db.RollbackTransactionFailsafe();
-            result.newTransactionIds.clear();
-            result.outcome = Result::Outcome::Cancelled;
+        // Including one pressed while the indexes were built.
+        if (building && cancelled())
             return result;
-        }
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
         ImportLookups::RollBackAfterError(db);

@@ -68,13 +68,12 @@ int monthFromName(const QString &word)
 }
 
 // Eight digits without separators: year, month and day, or day, month and
-// year. packed keeps the run when asked to.
-DateNumbers splitPacked(const QString &run, bool yearFirst, bool keepRun)
+// year.
+DateNumbers splitPacked(const QString &run, bool yearFirst)
 {
-    const QString packed = keepRun ? run : QString();
     if (yearFirst)
-        return DateNumbers{run.left(4).toInt(), run.mid(4, 2).toInt(), run.mid(6, 2).toInt(), packed};
-    return DateNumbers{run.left(2).toInt(), run.mid(2, 2).toInt(), run.mid(4, 4).toInt(), packed};
+        return DateNumbers{run.left(4).toInt(), run.mid(4, 2).toInt(), run.mid(6, 2).toInt()};
+    return DateNumbers{run.left(2).toInt(), run.mid(2, 2).toInt(), run.mid(4, 4).toInt()};
 }
 
 } // namespace
@@ -190,7 +189,9 @@ std::optional<DateNumbers> ReadDateNumbers(const QString &text)
     }
     if (numbers.size() == 1 && digitRuns.front().size() == 8) {
         const QString run = digitRuns.front();
-        return splitPacked(run, run.startsWith(QStringLiteral("19")) || run.startsWith(QStringLiteral("20")), true);
+        DateNumbers split = splitPacked(run, run.startsWith(QStringLiteral("19")) || run.startsWith(QStringLiteral("20")));
+        split.packed = run;
+        return split;
     }
     if (numbers.size() < 3)
         return std::nullopt;
@@ -213,7 +214,7 @@ QDate DateFromNumbers(const DateNumbers &numbers, const QString &tag)
     if (numbers.packed.size() == 8) {
         // Without separators the order alone tells which digits are which.
         const bool yearFirst = tag.compare(kTagYearMonthDay, Qt::CaseInsensitive) == 0;
-        return DateFromNumbers(splitPacked(numbers.packed, yearFirst, false), tag);
+        return DateFromNumbers(splitPacked(numbers.packed, yearFirst), tag);
     }
     int year = 0;
     int month = 0;

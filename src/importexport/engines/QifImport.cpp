@@ -736,6 +736,16 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             splitLines += entry.splits.size();
         DeferredIndexes transactionIndexes(db, QStringLiteral("Transactions"), entries.size());
         DeferredIndexes splitIndexes(db, QStringLiteral("Splits"), splitLines);
+        // A Cancel takes everything back.
+        const auto cancelled = [&] {
+            if (!settings.cancelRequested || !settings.cancelRequested())
+                return false;
+            db.RollbackTransactionFailsafe();
+            result.newTransactionIds.clear();
+            result.accountId = -1;
+            result.outcome = Result::Outcome::Cancelled;
+            return true;
+        };
         const int total = static_cast<int>(entries.size());
         int stored = 0;
         for (const Entry &entry : entries) {
@@ -751,26 +761,16 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             if (settings.progress)
                 settings.progress(stored, total);
             yield();
-            if (settings.cancelRequested && settings.cancelRequested()) {
-                db.RollbackTransactionFailsafe();
-                result.newTransactionIds.clear();
-                result.accountId = -1;
-                result.outcome = Result::Outcome::Cancelled;
+            if (cancelled())
                 return result;
-            }
         }
         const bool building = transactionIndexes.Deferred() || splitIndexes.Deferred();
         transactionIndexes.BuildFailsafe([&yield] { yield(); });
         yield();
         splitIndexes.BuildFailsafe([&yield] { yield(); });
-        // A Cancel pressed while the indexes were built takes everything back.
-        if (building && settings.cancelRequested && settings.cancelRequested()) {
-            db.RollbackTransactionFailsafe();
-            result.newTransactionIds.clear();
-            result.accountId = -1;
-            result.outcome = Result::Outcome::Cancelled;
+        // Including one pressed while the indexes were built.
+        if (building && cancelled())
             return result;
-        }
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
         ImportLookups::RollBackAfterError(db);
