@@ -30,15 +30,6 @@ const QString kDataExtension = QString::fromLatin1(MainFileTypes::kDataExtension
 constexpr int kCategoryType = 10;
 constexpr int kInvestmentType = 6;
 
-QList<int> idsOf(AppDatabase &db, const QString &select, const sqldb::Params &values)
-{
-    QList<int> ids;
-    RecordSetPtr rows = db.SqlSelectFailsafe(select, values);
-    for (; !rows->eof(); rows->moveNext())
-        ids << int(rows->fieldAt(0).integerValue());
-    return ids;
-}
-
 // Deletes the transactions whose day stands in the given relation to the
 // bound day ("<=" or ">"), their split lines with them, as deleting them one
 // by one would.
@@ -200,8 +191,20 @@ DataFilePruning pruneDataFile(AppDatabase &db, const QDate &cutOffDay, const std
         sqldb::LargeWriteCache cache(db);
         db.BeginTransactionFailsafe();
         EventYield yield;
-        const QList<int> accounts =
-            idsOf(db, QStringLiteral("SELECT ID FROM Accounts WHERE Type IS NOT ? ORDER BY ID"), {kCategoryType});
+        // The accounts with their opening balances, which the removal below
+        // leaves as they are.
+        QList<int> accounts;
+        QHash<int, double> initials;
+        {
+            RecordSetPtr rows = db.SqlSelectFailsafe(
+                QStringLiteral("SELECT ID, InitialBalance FROM Accounts WHERE Type IS NOT ? ORDER BY ID"),
+                {kCategoryType});
+            for (; !rows->eof(); rows->moveNext()) {
+                const int id = int(rows->fieldAt(0).integerValue());
+                accounts << id;
+                initials.insert(id, rows->fieldAt(1).doubleValue());
+            }
+        }
         // The balances come in one grouped read; a Cancel is still looked at
         // after each account, before and after the removal.
         const QHash<int, Money> before = db.GetAccountBalances(accounts);
@@ -216,13 +219,8 @@ DataFilePruning pruneDataFile(AppDatabase &db, const QDate &cutOffDay, const std
         deleteLeavingTransactions(db, cutOff);
         const QHash<int, Money> after = db.GetAccountBalances(accounts);
         for (int id : accounts) {
-            const Money now = after.value(id);
-            RecordSetPtr row =
-                db.SqlSelectFailsafe(QStringLiteral("SELECT InitialBalance FROM Accounts WHERE ID = ?"), {id});
-            const double initial = row->eof() ? 0.0 : row->fieldAt(0).doubleValue();
-            row.reset();
             db.SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET InitialBalance = ? WHERE ID = ?"),
-                                  {initial + (before.value(id) - now).toDouble(), id}, false);
+                                  {initials.value(id) + (before.value(id) - after.value(id)).toDouble(), id}, false);
             yield();
             if (cancelled()) {
                 rollBackQuietly(db);

@@ -185,9 +185,19 @@ NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today, const QHash<
         }
     }
     if (anchored) {
+        // Accounts the given balances miss are read together.
+        QList<int> unknown;
         for (const int id : std::as_const(order)) {
             const auto known = currentBalances->constFind(id);
-            accounts[id].initial = known != currentBalances->constEnd() ? *known : db.GetAccountBalance(id, false);
+            if (known != currentBalances->constEnd())
+                accounts[id].initial = *known;
+            else
+                unknown << id;
+        }
+        if (!unknown.isEmpty()) {
+            const QHash<int, Money> read = db.GetAccountBalances(unknown);
+            for (const int id : std::as_const(unknown))
+                accounts[id].initial = read.value(id);
         }
     }
 
