@@ -83,7 +83,6 @@ public:
         , m_db(db)
         , m_accountId(accountId)
         , m_store(store)
-        , m_amountText(decimals)
     {
     }
 
@@ -138,11 +137,6 @@ public:
         return key;
     }
     quint32 text(const QString &text) { return m_store.Text(text); }
-    // The text of an amount cell of a record being built.
-    QString amountText(quint32 text, const RegisterRecord &row) const
-    {
-        return text == RegisterRecord::kValueText ? m_amountText(Money::fromDouble(row.value)) : m_store.TextAt(text);
-    }
 
 private:
     template <typename Lookup>
@@ -158,7 +152,6 @@ private:
     AppDatabase &m_db;
     int m_accountId;
     RegisterRowStore &m_store;
-    RegisterAmountText m_amountText;
     QHash<int, quint32> m_payees;
     QHash<int, quint32> m_categories;
     QHash<int, quint32> m_accounts;
@@ -315,10 +308,12 @@ private:
         (debit ? row.debitText : row.creditText) = 0;
         (debit ? row.debitTag : row.creditTag) = RegisterRecord::ZeroTag;
     }
+    // The amount is written as the store's amount format writes it (set
+    // before the build).
     void Prefix(RegisterRecord &row, bool debit, const QString &prefix)
     {
         quint32 &text = debit ? row.debitText : row.creditText;
-        text = m_context.text(prefix + m_context.amountText(text, row));
+        text = m_context.text(prefix + m_store.AmountText(text, row));
     }
 
     // The other side's amounts: withdrawals come in as credits, deposits go

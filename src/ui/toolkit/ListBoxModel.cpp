@@ -368,13 +368,6 @@ void ListBoxModel::FilterRows(const std::function<bool(const ListRow &row)> &hid
     endResetModel();
 }
 
-void ListBoxModel::ShowAllRows()
-{
-    if (!m_filtered)
-        return;
-    FilterRows([](const ListRow &) { return false; });
-}
-
 void ListBoxModel::DropHiddenRows()
 {
     if (!m_filtered)

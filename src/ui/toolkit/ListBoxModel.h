@@ -131,7 +131,6 @@ public:
     // it is given, else by hide with their cells written out.
     void FilterRows(const std::function<bool(const ListRow &row)> &hide,
                     const std::function<bool(int record)> &hideRecord = {});
-    void ShowAllRows();
     // Takes the hidden rows out for good: all of them, or those a test picks
     // (the rows of a transaction that was changed or deleted, so that no stale
     // copy comes back when the filter ends). The shown rows keep their numbers.

@@ -17,8 +17,8 @@
 int RegisterDayKey(QStringView day);
 
 // One register row in compact form: its values rather than ten cells. Texts
-// that many rows share (days, payees, categories, amounts) are kept once in
-// the store and named by their number there; 0 names the empty text.
+// that many rows share (days, payees, categories) are kept once in the store
+// and named by their number there; 0 names the empty text.
 struct RegisterRecord
 {
     enum AmountTag : qint8 { NoTag, ZeroTag, ValueTag };
