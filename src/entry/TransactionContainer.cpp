@@ -10,7 +10,6 @@
 #include "entry/SplitsWindow.h"
 #include "entry/TransactionStore.h"
 #include "entry/TransferRate.h"
-#include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
@@ -26,7 +25,6 @@
 #include "ui/toolkit/UIHelpersPopups.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>

@@ -56,7 +56,6 @@ public:
 
     void RecordButtonsContainer1_CancelAction();
 
-    bool GetInline() const { return m_inline; }
     QWidget *GetParent() const override { return m_parent; }
     // Lays the host over its register row and the fields over the columns.
     void SizeInlineWindow() override;

@@ -8,7 +8,6 @@
 #include "entry/InlinePlacement.h"
 #include "investments/InvestmentMath.h"
 #include "investments/InvestmentStore.h"
-#include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -21,7 +20,6 @@
 #include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>

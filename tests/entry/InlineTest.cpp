@@ -473,7 +473,6 @@ TEST_F(RegisterInlineTest, TheKeyboardWalksTheFormAndNeverMovesTheListUnderIt)
               QStringLiteral("Grocer"));
 }
 
-// The whole entry from the keyboard in the register's own column order: what
 // Return records also while a name field shows the rest of a stored name
 // completed and selected: the completed name is taken and the transaction
 // recorded by that one key, not by a second.
@@ -532,6 +531,7 @@ TEST_F(RegisterInlineTest, ReturnWhileANameIsCompletedRecordsWithTheCompletedNam
     }
 }
 
+// The whole entry from the keyboard in the register's own column order: what
 // is typed after Tab from the category is the memo, and a space in it never
 // opens the split editor.
 TEST_F(RegisterInlineTest, TextTypedAfterTabFromTheCategoryIsTheMemo)
