@@ -200,11 +200,11 @@ void RegisterRowCommands::StoreBalancesOf(const QList<int> &accounts)
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return;
-    // The current account's balance is stored by the register's own walk.
-    for (int account : accounts) {
-        if (account != App::CurrentAccountID)
-            m_host.StoreAccountBalance(account, db->GetAccountBalance(account, false));
-    }
+    QList<int> others = accounts;
+    others.removeAll(App::CurrentAccountID);
+    const QHash<int, Money> balances = db->GetAccountBalances(others);
+    for (int account : others)
+        m_host.StoreAccountBalance(account, balances.value(account));
 }
 
 void RegisterRowCommands::MarkCleared(bool cleared)

@@ -99,6 +99,9 @@ public:
     // How the payee card opens (the card's window registers itself here);
     // without one the payee opens in its editor.
     static void SetPayeeInfoOpener(std::function<void(int payeeId)> opener);
+    // Stores the cached balance of each account but the shown one (the
+    // register's own walk stores that), read in one grouped query.
+    void StoreBalancesOf(const QList<int> &accounts);
 
 private:
     struct Clipboard;
@@ -110,7 +113,6 @@ private:
     // Asks before a split line of another account's transaction takes that
     // whole transaction with it; true to go on.
     bool ConfirmWholeTransactions(const QString &verb);
-    void StoreBalancesOf(const QList<int> &accounts);
     bool AskYesNo(const QString &text, const QString &title = QString());
 
     RegisterRowCommandsHost &m_host;

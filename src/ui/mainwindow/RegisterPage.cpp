@@ -280,12 +280,7 @@ void RegisterPage::OpenTransaction(const QString &itemId, int row, bool cleared,
         if (!touched.contains(account))
             touched << account;
     }
-    EventYield yield;
-    for (int account : touched) {
-        if (account != App::CurrentAccountID)
-            m_host.StoreAccountBalance(account, db->GetAccountBalance(account, false));
-        yield();
-    }
+    m_commands->StoreBalancesOf(touched);
     RefreshBalances(true, true);
     if (newRow != -1)
         m_host.RegisterList()->SetListIndex(newRow);
