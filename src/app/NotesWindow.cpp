@@ -7,7 +7,7 @@
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "store/lifecycle/SaveAs.h"
-#include "ui/toolkit/text/StringUtils.h"
+#include "core/StringUtils.h"
 
 #include <QCloseEvent>
 #include <QLocale>

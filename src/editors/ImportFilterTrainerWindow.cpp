@@ -6,7 +6,7 @@
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
 #include "ui/toolkit/UIHelpersWindows.h"
-#include "ui/toolkit/text/StringUtils.h"
+#include "core/StringUtils.h"
 
 #include <QHash>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "core/Interaction.h"
 #include "store/AppDatabase.h"
 #include "store/SecretProtection.h"
-#include "ui/toolkit/text/StringUtils.h"
+#include "core/StringUtils.h"
 
 #include <QApplication>
 #include <QClipboard>

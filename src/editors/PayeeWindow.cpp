@@ -7,7 +7,7 @@
 #include "store/DatabaseException.h"
 #include "store/SecretProtection.h"
 #include "ui/toolkit/LabelledControls.h"
-#include "ui/toolkit/text/StringUtils.h"
+#include "core/StringUtils.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

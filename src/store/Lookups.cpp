@@ -1,6 +1,6 @@
 #include "store/AppDatabase.h"
 
-#include "ui/toolkit/text/StringUtils.h"
+#include "core/StringUtils.h"
 
 #include <QSet>
 

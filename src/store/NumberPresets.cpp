@@ -2,7 +2,7 @@
 
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
-#include "ui/toolkit/text/StringUtils.h"
+#include "core/StringUtils.h"
 
 #include <algorithm>
 

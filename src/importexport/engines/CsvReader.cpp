@@ -1,6 +1,6 @@
 #include "importexport/engines/CsvReader.h"
 
-#include "ui/toolkit/text/StringUtils.h"
+#include "core/StringUtils.h"
 
 namespace CsvReader {
 

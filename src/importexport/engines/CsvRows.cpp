@@ -2,7 +2,7 @@
 
 #include "importexport/engines/CsvReader.h"
 #include "importexport/engines/ImportBounds.h"
-#include "ui/toolkit/text/StringUtils.h"
+#include "core/StringUtils.h"
 
 #include <QHash>
 

@@ -6,7 +6,7 @@
 #include "store/CategoryPaths.h"
 #include "store/EventYield.h"
 #include "ui/toolkit/UIHelpersFormat.h"
-#include "ui/toolkit/text/StringUtils.h"
+#include "core/StringUtils.h"
 
 #include <QHash>
 #include <QList>

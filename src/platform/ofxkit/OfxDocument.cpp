@@ -1,6 +1,6 @@
 #include "platform/ofxkit/OfxDocument.h"
 
-#include "ui/toolkit/text/StringUtils.h"
+#include "core/StringUtils.h"
 
 #include <QStringDecoder>
 

@@ -7,7 +7,7 @@
 #include "store/EventYield.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/UIHelpersItems.h"
-#include "ui/toolkit/text/StringUtils.h"
+#include "core/StringUtils.h"
 
 #include <QLineEdit>
 

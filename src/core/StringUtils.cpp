@@ -1,4 +1,4 @@
-#include "ui/toolkit/text/StringUtils.h"
+#include "core/StringUtils.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
