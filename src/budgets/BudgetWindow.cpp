@@ -383,11 +383,7 @@ bool BudgetWindow::Record()
         }
         db->CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
-        try {
-            db->RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-            // Already shown; nothing more can be done here.
-        }
+        db->RollbackAfterFailure();
         return false;
     }
     if (mItemId == -1)

@@ -270,11 +270,7 @@ void CategoryWindow::RecordButtonsContainer1_RecordAction()
             rs->close();
             db.CommitTransactionFailsafe();
         } catch (const DatabaseException &) {
-            try {
-                db.RollbackTransactionFailsafe();
-            } catch (const DatabaseException &) {
-                // Already shown; nothing more can be done here.
-            }
+            db.RollbackAfterFailure();
             return;
         }
     }

@@ -72,11 +72,7 @@ int Train(AppDatabase &db)
         rs->close();
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
-        try {
-            db.RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-            // Already shown.
-        }
+        db.RollbackAfterFailure();
         throw;
     }
     return written;

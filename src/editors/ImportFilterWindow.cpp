@@ -153,11 +153,7 @@ bool ImportFilterWindow::StoreRule(const QString &searchText, int categoryId, in
 {
     AppDatabase &db = *App::MainDatabase;
     auto rollback = [&db] {
-        try {
-            db.RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-            // Already shown; nothing more can be done here.
-        }
+        db.RollbackAfterFailure();
     };
     try {
         db.BeginTransactionFailsafe();

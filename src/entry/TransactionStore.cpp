@@ -163,11 +163,8 @@ int Store(AppDatabase &db, const Entry &entry)
         db.CommitTransactionFailsafe();
         return id;
     } catch (const DatabaseException &) {
-        try {
-            db.RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-            // Already shown; nothing of the entry was committed either way.
-        }
+        // Already shown; nothing of the entry was committed either way.
+        db.RollbackAfterFailure();
         return -1;
     }
 }

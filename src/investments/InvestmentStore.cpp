@@ -51,11 +51,8 @@ public:
     ~Transaction()
     {
         if (!m_done) {
-            try {
-                m_db.RollbackTransactionFailsafe();
-            } catch (const DatabaseException &) {
-                // Already shown; a destructor must not throw.
-            }
+            // Already shown; a destructor must not throw.
+            m_db.RollbackAfterFailure();
         }
     }
     Transaction(const Transaction &) = delete;

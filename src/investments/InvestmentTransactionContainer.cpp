@@ -512,11 +512,8 @@ bool InvestmentTransactionContainer::Record()
         }
         db->CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
-        try {
-            db->RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-            // Already shown; the form stays open with the entries.
-        }
+        // Already shown; the form stays open with the entries.
+        db->RollbackAfterFailure();
         return false;
     }
     return true;

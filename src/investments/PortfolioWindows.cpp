@@ -423,10 +423,7 @@ void InvestmentWindow::OKButton_Action()
             InvestmentStore::UpdateSecurity(*db, ID, security, m_clearPriceHistory, m_oldDate, m_oldPrice);
         db->CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
-        try {
-            db->RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-        }
+        db->RollbackAfterFailure();
         return;
     }
     close();

@@ -51,10 +51,7 @@ Money shownAmount(const QString &text)
 // rollback has been shown too and changes nothing more to do.
 void rollBack(AppDatabase &db)
 {
-    try {
-        db.RollbackTransactionFailsafe();
-    } catch (const DatabaseException &) {
-    }
+    db.RollbackAfterFailure();
 }
 
 } // namespace

@@ -134,10 +134,7 @@ int ProcessAutoRecordReminders(AppDatabase &db, const QDate &today, const DueRem
     } catch (const DatabaseException &) {
         // Already shown: nothing of the run stays, so every occurrence is due
         // again at the next opening and none is recorded twice.
-        try {
-            db.RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-        }
+        db.RollbackAfterFailure();
     }
     return handled;
 }
@@ -153,11 +150,8 @@ void UpdateReminder(AppDatabase &db, int reminderId)
         Reminders::AdvanceReminder(db, reminderId);
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
-        try {
-            db.RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-            // Already shown; the reminder keeps its old date either way.
-        }
+        // Already shown; the reminder keeps its old date either way.
+        db.RollbackAfterFailure();
     }
 }
 

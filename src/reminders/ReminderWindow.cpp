@@ -652,11 +652,7 @@ void ReminderWindow::RecordButtonsContainer1_RecordAction()
         }
         db->CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
-        try {
-            db->RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-            // Already shown.
-        }
+        db->RollbackAfterFailure();
         return;
     }
     ButtonResult = ButtonResultOk;

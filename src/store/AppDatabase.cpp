@@ -84,6 +84,15 @@ void AppDatabase::RollbackTransactionFailsafe()
                        QStringLiteral("RollbackTransactionFailsafe"), QString(), false);
 }
 
+void AppDatabase::RollbackAfterFailure()
+{
+    try {
+        RollbackTransactionFailsafe();
+    } catch (const DatabaseException &) {
+        // Shown already; the caller's own failure is what it reports.
+    }
+}
+
 void AppDatabase::BeginBatchFailsafe()
 {
     BeginTransactionFailsafe();

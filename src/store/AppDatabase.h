@@ -27,6 +27,9 @@ public:
     void BeginTransactionFailsafe();
     void CommitTransactionFailsafe();
     void RollbackTransactionFailsafe();
+    // For a catch block after a failed step: takes the transaction back, and a
+    // failure of the rollback itself (already shown to the user) goes no further.
+    void RollbackAfterFailure();
 
     // Gathers many small transactions into one that commits once, so a run of
     // them costs one write to disk instead of one each. While a batch is open,

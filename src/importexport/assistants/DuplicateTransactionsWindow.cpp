@@ -163,10 +163,7 @@ void DuplicateTransactionsWindow::OKButton_Action()
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
         // Shown already; the review stays open with its marks for another try.
-        try {
-            db.RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-        }
+        db.RollbackAfterFailure();
         return;
     }
     close();

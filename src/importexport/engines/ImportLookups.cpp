@@ -105,9 +105,6 @@ bool ImportLookups::IsAccount(int id)
 
 void ImportLookups::RollBackAfterError(AppDatabase &db)
 {
-    try {
-        db.RollbackTransactionFailsafe();
-    } catch (const DatabaseException &) {
-        // Shown already; the transaction ends with the connection either way.
-    }
+    // Shown already; the transaction ends with the connection either way.
+    db.RollbackAfterFailure();
 }

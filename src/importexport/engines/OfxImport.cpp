@@ -553,10 +553,7 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
         result.accountId = result.accounts.isEmpty() ? -1 : result.accounts.first().accountId;
     } catch (const RefusedAmount &refused) {
         if (begun) {
-            try {
-                db.RollbackTransactionFailsafe();
-            } catch (const DatabaseException &) {
-            }
+            db.RollbackAfterFailure();
         }
         result = FileResult();
         result.outcome = FileResult::Outcome::Refused;
@@ -564,10 +561,7 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
         Interaction::current().message(nullptr, refused.message);
     } catch (const DatabaseException &) {
         if (begun) {
-            try {
-                db.RollbackTransactionFailsafe();
-            } catch (const DatabaseException &) {
-            }
+            db.RollbackAfterFailure();
         }
         result.accounts.clear();
         result.stored = 0;

@@ -54,16 +54,6 @@ QString insecureUrlMessage(const QString &url)
            + url;
 }
 
-// Shows the wait cursor for the length of a request.
-class WaitCursor final
-{
-public:
-    WaitCursor() { UIHelpers::ShowWaitCursor(true); }
-    ~WaitCursor() { UIHelpers::ShowWaitCursor(false); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 } // namespace
 
 OfxSetupWindow::OfxSetupWindow(int accountType, const QString &user, const QString &password, QWidget *parent)
@@ -412,7 +402,7 @@ bool OfxSetupWindow::SetUp()
 
     OfxImport::FiProfileAnswer answer;
     {
-        WaitCursor wait;
+        UIHelpers::WaitCursor wait;
         OfxImport::OnlineRequestProgress progress(setupRequestText(), this);
         if (!OfxImport::ImportFiProfile(User, Password, FiOrg, FiId, url, answer, QString()))
             return false;
@@ -425,7 +415,7 @@ bool OfxSetupWindow::SetUp()
         if (UIHelpers::OpenWindow(&change, true, false, this) == ButtonResultOk && !change.AlreadyChangedPassword) {
             OfxImport::FiProfileAnswer changed = answer;
             {
-                WaitCursor wait;
+                UIHelpers::WaitCursor wait;
                 OfxImport::OnlineRequestProgress progress(setupRequestText(), this);
                 if (!OfxImport::ImportFiProfile(User, Password, FiOrg, FiId, url, changed, change.NewPassword))
                     return false;
@@ -443,7 +433,7 @@ bool OfxSetupWindow::SetUp()
     if (answer.accountListAvailable) {
         QList<OfxImport::OfxAccount> accounts;
         {
-            WaitCursor wait;
+            UIHelpers::WaitCursor wait;
             OfxImport::OnlineRequestProgress progress(setupRequestText(), this);
             if (!OfxImport::ImportAccountInfo(User, Password, FiOrg, FiId, answer.signUpUrl, accounts))
                 return false;

@@ -68,11 +68,8 @@ void deleteLeavingTransactions(AppDatabase &db, const QString &cutOff)
 
 void rollBackQuietly(AppDatabase &db)
 {
-    try {
-        db.RollbackTransactionFailsafe();
-    } catch (const DatabaseException &) {
-        // Shown by the wrapper; closing the connection drops what is left.
-    }
+    // Shown by the wrapper; closing the connection drops what is left.
+    db.RollbackAfterFailure();
 }
 
 // Keeps in the archive (the file at path, open with key) only the history up

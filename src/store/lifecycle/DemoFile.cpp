@@ -102,11 +102,8 @@ bool ShiftDates(AppDatabase &db, const QDate &today)
         db.CommitTransactionFailsafe();
         return true;
     } catch (const DatabaseException &) {
-        try {
-            db.RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-            // Already shown; the caller closes the file, which drops what was moved.
-        }
+        // Already shown; the caller closes the file, which drops what was moved.
+        db.RollbackAfterFailure();
         return false;
     }
 }

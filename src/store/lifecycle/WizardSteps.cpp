@@ -166,10 +166,7 @@ bool WizardWindow::ChooseBaseCurrency()
         if (!rows->eof())
             App::BaseDecimalPlaces = rows->field(QStringLiteral("Decimals")).integerValue();
     } catch (const DatabaseException &) {
-        try {
-            db->RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-        }
+        db->RollbackAfterFailure();
         return false;
     }
     return true;
@@ -201,10 +198,7 @@ bool WizardWindow::RequireAccounts()
             db->AddDefaultCategories();
             db->CommitTransactionFailsafe();
         } catch (const DatabaseException &) {
-            try {
-                db->RollbackTransactionFailsafe();
-            } catch (const DatabaseException &) {
-            }
+            db->RollbackAfterFailure();
         }
     }
     return true;

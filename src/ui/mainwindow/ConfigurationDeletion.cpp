@@ -50,11 +50,7 @@ void ConfigurationPage::CfgDeleteBtn_Action()
     }
     if (!deleted) {
         // Nothing of this command stays: the user fixes the selection and tries again.
-        try {
-            db->RollbackTransactionFailsafe();
-        } catch (const DatabaseException &) {
-            // Already shown.
-        }
+        db->RollbackAfterFailure();
         App::CurrentBudgetId = budgetBefore;
         return;
     }

@@ -129,16 +129,6 @@ QString amountText(Money amount, const BaseFormat &format)
     return UIHelpers::FormatAmount(amount, false, format.decimals, format.prefix, format.suffix);
 }
 
-// Keeps the wait cursor from the start of a refresh to its end, also when a
-// database error ends it early.
-struct WaitCursor
-{
-    WaitCursor() { UIHelpers::ShowWaitCursor(true); }
-    ~WaitCursor() { UIHelpers::ShowWaitCursor(false); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 } // namespace
 
 OverviewHost::~OverviewHost() = default;
@@ -283,7 +273,7 @@ void OverviewPage::UpdateOverviewPage()
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return;
-    WaitCursor wait;
+    UIHelpers::WaitCursor wait;
     PopulateReminderCalendar(true);
     PopulateReminderList();
     QDate start;

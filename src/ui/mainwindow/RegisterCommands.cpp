@@ -94,14 +94,6 @@ std::function<void(int)> &payeeInfoOpener()
     return opener;
 }
 
-struct WaitCursor
-{
-    WaitCursor() { UIHelpers::ShowWaitCursor(true); }
-    ~WaitCursor() { UIHelpers::ShowWaitCursor(false); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 } // namespace
 
 // Snapshots of copied rows. They belong to the data file they were read
@@ -599,7 +591,7 @@ bool RegisterRowCommands::PasteTransactions()
     if (!db || App::CurrentAccountID == -1 || !CanPaste())
         return false;
     const int target = App::CurrentAccountID;
-    WaitCursor waiting;
+    UIHelpers::WaitCursor waiting;
     QList<int> added;
     int skippedTransfers = 0;
     int skippedInvestments = 0;
@@ -753,10 +745,10 @@ bool RegisterRowCommands::RunCommand(const QString &itemName)
     else if (name == QLatin1String("EditSetPayee"))
         OpenSetBulkWindow(BulkKind::Payee);
     else if (name == QLatin1String("EditCopy2")) {
-        WaitCursor waiting;
+        UIHelpers::WaitCursor waiting;
         CopyTransactions();
     } else if (name == QLatin1String("EditCut")) {
-        WaitCursor waiting;
+        UIHelpers::WaitCursor waiting;
         CutTransactions();
     } else if (name == QLatin1String("EditPaste"))
         return PasteTransactions();

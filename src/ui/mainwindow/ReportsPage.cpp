@@ -371,12 +371,7 @@ void ReportsPage::Generate()
     if (ranges.isEmpty())
         return;
 
-    w.ReportList()->DeleteAllRows();
-    w.ReportListDetails()->DeleteAllRows();
-    w.mReportChartPic.reset();
-    w.ReportHeadingLabel()->hide();
-    w.ReportBackButton()->hide();
-    w.mBackToOverview = false;
+    ClearShownReport();
     w.SaveDeleteContainer()->hide();
 
     UIHelpers::ShowWaitCursor(true);
@@ -429,7 +424,7 @@ void ReportsPage::Generate()
     w.SaveDeleteContainer()->show();
 }
 
-void ReportsPage::Clear()
+void ReportsPage::ClearShownReport()
 {
     MainWindow &w = m_window;
     w.ReportList()->DeleteAllRows();
@@ -438,6 +433,12 @@ void ReportsPage::Clear()
     w.ReportHeadingLabel()->hide();
     w.ReportBackButton()->hide();
     w.mBackToOverview = false;
+}
+
+void ReportsPage::Clear()
+{
+    MainWindow &w = m_window;
+    ClearShownReport();
     w.ReportPanel()->SetValue(PanelEmpty);
     for (ThemedListBox *list : {w.ReportAcctList(), w.ReportCatList(), w.ReportPayeeList()}) {
         list->BeginUpdate();

@@ -64,6 +64,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Empties both report lists and the chart, and hides the heading and Go Back.
+    void ClearShownReport();
     void ReportPeriodPopup_Change();
     void FillChoiceList(ThemedListBox &list, const QHash<QString, int> &nameToId);
     void ShowDetails(const QStringList &ranges, const QList<int> &payees, const QList<int> &categories,

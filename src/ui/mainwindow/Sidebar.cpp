@@ -78,16 +78,6 @@ int folderType(const QString &caption)
     return -1;
 }
 
-// Keeps the wait cursor on for the length of a rebuild, also when it ends by an exception.
-class WaitCursor final
-{
-public:
-    WaitCursor() { UIHelpers::ShowWaitCursor(true); }
-    ~WaitCursor() { UIHelpers::ShowWaitCursor(false); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 // Rows are added to the model off screen and shown once at the end.
 class ListUpdate final
 {
@@ -178,7 +168,7 @@ void Sidebar::PopulateContentsList()
     if (!App::MainDatabase)
         return;
     AppDatabase &db = *App::MainDatabase;
-    WaitCursor wait;
+    UIHelpers::WaitCursor wait;
     m_balances.clear();
 
     struct Rebuilding

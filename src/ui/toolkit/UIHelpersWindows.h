@@ -21,6 +21,17 @@ int OpenWindow(QWidget *window, bool modal, bool single, QWidget *parent = nullp
 // was switched on.
 void ShowWaitCursor(bool on);
 
+// Shows the wait cursor for as long as it lives, also when an exception ends
+// the work early.
+class WaitCursor
+{
+public:
+    WaitCursor() { ShowWaitCursor(true); }
+    ~WaitCursor() { ShowWaitCursor(false); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
 // True, after telling the user and bringing it forward, when the set-up
 // assistant (a WizardWindow, hidden or not) is open; actions that would close
 // the current data file then stop.
