@@ -135,6 +135,17 @@ PushBevelButton *bevel(PushBevelButton *b, bool tabStop = true)
     return b;
 }
 
+// A caption over the report criteria: small type on its own background.
+QLabel *reportCriteriaLabel(QWidget *content, QWidget *box, const char *name, QRect place, const char *text,
+                            const QFont &font)
+{
+    auto *l = make<QLabel>(content, box, name, place, L | T);
+    l->setText(QString::fromUtf8(text));
+    l->setFont(font);
+    l->setAutoFillBackground(true);
+    return l;
+}
+
 } // namespace
 
 void MainWindow::CreateControls()
@@ -431,11 +442,7 @@ void MainWindow::_CreateControls2()
     QWidget *g = m_GroupBox1;
     const QFont smallFont = small(base);
     auto criteriaLabel = [&](const char *name, QRect place, const char *text) {
-        auto *l = make<QLabel>(c, g, name, place, L | T);
-        l->setText(QString::fromUtf8(text));
-        l->setFont(smallFont);
-        l->setAutoFillBackground(true);
-        return l;
+        return reportCriteriaLabel(c, g, name, place, text, smallFont);
     };
     auto popup = [&](const char *name, QRect place) {
         auto *p = make<QComboBox>(c, g, name, place, L | T);
@@ -460,11 +467,7 @@ void MainWindow::_CreateControls3()
     const QFont base = c->font();
     const QFont smallFont = small(base);
     auto criteriaLabel = [&](const char *name, QRect place, const char *text) {
-        auto *l = make<QLabel>(c, g, name, place, L | T);
-        l->setText(QString::fromUtf8(text));
-        l->setFont(smallFont);
-        l->setAutoFillBackground(true);
-        return l;
+        return reportCriteriaLabel(c, g, name, place, text, smallFont);
     };
 
     m_ReportCatList = make<ThemedListBox>(c, g, "ReportCatList", {236, 263, 221, 100}, AnchorNone);
