@@ -173,7 +173,10 @@ bool holdsRow(const CsvReader::Record &record, const Settings &settings)
 
 // The row of a record, its amount read with mark. Returns the refusal of a
 // row without an amount or with one that is no amount; empty when it reads.
-QString rowOf(const CsvReader::Record &record, const Layout &layout, const Settings &settings, QChar mark, Row *row)
+// Without texts, only what the checks need: the date, the amount (and the
+// number when it signs the amount) and the category.
+QString rowOf(const CsvReader::Record &record, const Layout &layout, const Settings &settings, QChar mark, Row *row,
+              bool texts = true)
 {
     *row = Row();
     row->line = record.line;
@@ -184,17 +187,22 @@ QString rowOf(const CsvReader::Record &record, const Layout &layout, const Setti
         const QString &field = record.fields.at(rc.column - 1);
         switch (rc.role) {
         case Role::Date:
-            row->dateText = field;
-            row->numbers = ImportValues::ReadDateNumbers(field);
+            if (texts) {
+                row->dateText = field;
+                row->numbers = ImportValues::ReadDateNumbers(field);
+            }
             break;
         case Role::Number:
-            row->number = oneLine(field);
+            if (texts || settings.creditByNumber)
+                row->number = oneLine(field);
             break;
         case Role::Payee:
-            row->payee = oneLine(field);
+            if (texts)
+                row->payee = oneLine(field);
             break;
         case Role::Memo:
-            row->memo = field.trimmed();
+            if (texts)
+                row->memo = field.trimmed();
             break;
         case Role::Category:
             row->category = oneLine(field);
@@ -329,7 +337,7 @@ Scan ScanRows(ImportText &text, const Settings &settings, const std::function<bo
                 continue;
             }
             Row row;
-            const QString refusal = rowOf(record, layout, settings, under.mark, &row);
+            const QString refusal = rowOf(record, layout, settings, under.mark, &row, scan.rows == 0);
             if (!refusal.isEmpty()) {
                 if (under.refusal.isEmpty()) {
                     under.refusal = refusal;

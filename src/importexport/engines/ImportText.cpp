@@ -2,6 +2,7 @@
 
 #include "importexport/engines/ImportBounds.h"
 
+#include <QHashFunctions>
 #include <QIODevice>
 #include <QSysInfo>
 
@@ -11,13 +12,11 @@ using StringUtils::TextEncoding;
 
 constexpr quint64 kChecksumStart = 14695981039346656037ULL;
 
-// FNV-1a, enough to tell a file that changed between two readings.
+// Each piece's hash seeded with the sum before it: enough to tell a file
+// that changed between two readings, at the speed of the reading.
 void addToChecksum(quint64 &sum, const char *bytes, qsizetype n)
 {
-    for (qsizetype i = 0; i < n; ++i) {
-        sum ^= static_cast<unsigned char>(bytes[i]);
-        sum *= 1099511628211ULL;
-    }
+    sum = qHashBits(bytes, static_cast<size_t>(n), static_cast<size_t>(sum)) + 0x9E3779B97F4A7C15ULL * (sum | 1);
 }
 
 bool inRange(unsigned char b, unsigned char low, unsigned char high)
