@@ -1,6 +1,6 @@
 // A QIF import of 10,000 to 500,000 transactions into one account (reading,
-// checking every amount and date, payees, categories and storing), beside a
-// bare insert of the same rows into a file with the same indexes.
+// checking every amount and date, payees, categories and storing), beside the
+// floor: the cheapest store of the same rows with the same indexes.
 
 #include "importexport/engines/ImportQuestions.h"
 #include "importexport/engines/QifImport.h"
@@ -10,6 +10,7 @@
 #include "support/BenchData.h"
 
 #include "ImportBenchRows.h"
+#include "ImportFloor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,44 +101,11 @@ void ImportQif_Transactions(benchmark::State &state)
     ImportBenchRows::perRow(state);
 }
 
-// The floor: the same rows, with the payee and category ids the import gives
-// them already known, inserted in one transaction through one prepared insert.
+// The floor: the same rows stored the cheapest way with the same indexes
+// (see ImportFloor.h).
 void BareInsert_QifRows(benchmark::State &state)
 {
-    const int count = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto target = newTarget();
-        AppDatabase &db = *target->db;
-        state.ResumeTiming();
-        // The page cache the import widens for its write, so the floor is the
-        // cost of the rows and their indexes alone; given back before the
-        // file goes.
-        std::optional<sqldb::LargeWriteCache> cache(std::in_place, db);
-        db.BeginTransactionFailsafe();
-        sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Number, "
-                                                   "PayeeID, CategoryID, Withdrawal, Deposit, Memo, Status, Status2) "
-                                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        int i = 0;
-        for (const Row &row : rows(count)) {
-            const bool deposit = row.amount.raw() > 0;
-            const int payeeId = 1 + i % kPayees;
-            const int categoryId = 100 + (i % 5) * 5 + i % 20;
-            ++i;
-            if (!insert.execute({target->account, QVariant(row.date),
-                                 row.number.isEmpty() ? QVariant() : QVariant(row.number), payeeId, categoryId,
-                                 deposit ? QVariant() : QVariant((-row.amount).toDouble()),
-                                 deposit ? QVariant(row.amount.toDouble()) : QVariant(),
-                                 row.memo.isEmpty() ? QVariant() : QVariant(row.memo), 1, 0}))
-                state.SkipWithError("insert failed");
-        }
-        db.CommitTransactionFailsafe();
-        cache.reset();
-        state.PauseTiming();
-        target.reset();
-        state.ResumeTiming();
-    }
-    ImportBenchRows::perRow(state);
+    ImportFloor::Measure(state, newTarget);
 }
 
 } // namespace

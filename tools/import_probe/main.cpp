@@ -5,7 +5,7 @@
 //   FILE: refused: <the message a user would see>
 // OFX and QFX files (.ofx, .qfx, .sgml, .xml) go through the OFX import.
 // A QIF file (by its ".qif" name) also lists the balance of every account it
-// touched and the records the import passed over.
+// touched and the records the import passed over; a CSV file the rows to check.
 // A refused file must leave the data file as it was: when the row count of a
 // table changed, its line says "STORED PART OF A REFUSED FILE" with the counts.
 // Exits 0 when every file was handled either way, 1 when a refused file
@@ -203,6 +203,8 @@ QString probeOne(const QString &file, const ProbeOptions &options, ProbeInteract
                 ->fieldAt(0)
                 .integerValue();
         line = QStringLiteral("imported %1 transactions into %2 accounts").arg(stored).arg(stored > 0 ? 1 : 0);
+        for (const QString &note : result.notes)
+            line += QStringLiteral("; note: ") + note;
         break;
     }
     case CsvImport::Result::Outcome::Cancelled:

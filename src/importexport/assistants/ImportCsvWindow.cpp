@@ -321,6 +321,8 @@ void ImportCsvWindow::RunImport()
             case CsvImport::Result::Outcome::Imported:
                 imported = true;
                 status = QStringLiteral("Finished");
+                if (!result.notes.isEmpty())
+                    Interaction::current().message(this, result.notes.join(u'\n'));
                 if (settings.bank) {
                     ImportAssistants::ReviewDuplicates(result.newTransactionIds, result.accountId, this);
                     MainWindow::StoreAccountBalances(db, {result.accountId});

@@ -4,6 +4,7 @@
 #include "importexport/engines/ImportBounds.h"
 #include "importexport/engines/ImportLookups.h"
 #include "importexport/engines/ImportQuestions.h"
+#include "importexport/engines/ImportText.h"
 #include "importexport/engines/ImportValues.h"
 #include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlStatement.h"
@@ -45,15 +46,7 @@ public:
 
     // What the file's rows add up to per category: a category the import
     // makes is an expense when its rows take more money than they bring.
-    void SetCategoryTotals(const QList<Row> &rows)
-    {
-        QHash<QString, double> totals;
-        for (const Row &row : rows) {
-            if (!row.category.isEmpty())
-                totals[row.category.toUpper()] += row.amount.toDouble();
-        }
-        m_lookups.SetPathTotals(std::move(totals));
-    }
+    void SetCategoryTotals(QHash<QString, double> totals) { m_lookups.SetPathTotals(std::move(totals)); }
 
     void Store(const Row &row)
     {
@@ -109,26 +102,32 @@ QString CannotOpenMessage()
 
 Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &questions, const Settings &settings)
 {
-    ImportBounds::FileContents file = ImportBounds::ReadFile(path, CannotOpenMessage());
-    if (!file.read)
-        return refused(file.refusal, file.errorCode);
-    const QByteArray &bytes = file.bytes;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(CannotOpenMessage(), static_cast<int>(file.error()));
+    if (const QString tooLarge = ImportBounds::CheckFileSize(file); !tooLarge.isEmpty())
+        return refused(tooLarge);
+    // The file is read piece by piece, never held whole: once to guess its
+    // encoding, once to check every row, and once more to store the rows.
+    ImportText text(file);
+    if (!text.Guess(kMostLineLength))
+        return refused(ImportBounds::CheckFileSize(file).isEmpty() ? FileChangedMessage()
+                                                                   : ImportBounds::CheckFileSize(file));
 
     EventYield yield;
     // A Cancel pressed while the file is read ends the reading and spares the
     // user the questions.
-    ReadResult read = ReadRows(bytes, settings, [&yield, &settings] {
+    const Scan scan = ScanRows(text, settings, [&yield, &settings] {
         yield();
         return !(settings.cancelRequested && settings.cancelRequested());
     });
-    if (!read.refusal.isEmpty())
-        return refused(read.refusal);
-    QList<Row> &rows = read.rows;
-    if (read.cancelled || (settings.cancelRequested && settings.cancelRequested())) {
+    if (scan.cancelled || (scan.refusal.isEmpty() && settings.cancelRequested && settings.cancelRequested())) {
         Result result;
         result.outcome = Result::Outcome::Cancelled;
         return result;
     }
+    if (!scan.refusal.isEmpty())
+        return refused(scan.refusal);
 
     const std::optional<int> chosen = questions.ChooseAccount(settings.bank);
     Result result;
@@ -137,9 +136,11 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
         return result;
     }
     result.accountId = *chosen;
+    if (scan.cutLastRowLine > 0)
+        result.notes << CutLastRowNote(scan.cutLastRowLine);
 
     ImportQuestions::DateSample sample;
-    const Row &first = rows.front();
+    const Row &first = scan.first;
     sample.payee = first.payee;
     sample.amount = first.amount;
     sample.memo = first.memo;
@@ -149,47 +150,63 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
     const QString order = questions.AskDateFormat(sample);
     if (order.compare(ImportValues::kTagCancel, Qt::CaseInsensitive) == 0) {
         result.outcome = Result::Outcome::Cancelled;
+        result.notes.clear();
         return result;
     }
-    if (const QString refusal = SettleDates(rows, order, Clock::today()); !refusal.isEmpty())
+    if (const QString refusal = DateRefusal(scan, order); !refusal.isEmpty())
         return refused(refusal);
 
+    // The rows go from the file to the data file as they are read, all in
+    // one transaction: a row that cannot be stored, or a Cancel, takes back
+    // every row before it.
     sqldb::LargeWriteCache cache(db);
     db.BeginTransactionFailsafe();
     try {
         RowStore store(db, result.accountId, settings.bank, result.newTransactionIds);
-        store.SetCategoryTotals(rows);
+        store.SetCategoryTotals(scan.categoryTotals);
+        result.newTransactionIds.reserve(scan.rows);
         // The store has read what it needs; a file of many rows builds the
         // indexes of its rows once at the end.
-        DeferredIndexes indexes(db, QStringLiteral("Transactions"), rows.size());
-        // A Cancel takes everything back.
-        const auto cancelled = [&] {
-            if (!settings.cancelRequested || !settings.cancelRequested())
-                return false;
+        DeferredIndexes indexes(db, QStringLiteral("Transactions"), scan.rows);
+        bool cancelled = false;
+        int stored = 0;
+        const QString refusal =
+            ReadEachRow(text, settings, scan, order, Clock::today(), [&](const Row &row) {
+                store.Store(row);
+                if (settings.progress)
+                    settings.progress(++stored, scan.rows);
+                yield();
+                cancelled = settings.cancelRequested && settings.cancelRequested();
+                return !cancelled;
+            });
+        // A Cancel takes everything back, including one pressed while the
+        // indexes were built.
+        const auto rollBack = [&](Result::Outcome outcome) {
             db.RollbackTransactionFailsafe();
             result.newTransactionIds.clear();
-            result.outcome = Result::Outcome::Cancelled;
-            return true;
+            result.notes.clear();
+            result.outcome = outcome;
         };
-        const int total = static_cast<int>(rows.size());
-        int stored = 0;
-        for (const Row &row : rows) {
-            store.Store(row);
-            if (settings.progress)
-                settings.progress(++stored, total);
-            yield();
-            if (cancelled())
-                return result;
+        if (cancelled) {
+            rollBack(Result::Outcome::Cancelled);
+            return result;
+        }
+        if (!refusal.isEmpty()) {
+            rollBack(Result::Outcome::Refused);
+            result.message = refusal;
+            return result;
         }
         const bool building = indexes.Deferred();
         indexes.BuildFailsafe([&yield] { yield(); });
-        // Including one pressed while the indexes were built.
-        if (building && cancelled())
+        if (building && settings.cancelRequested && settings.cancelRequested()) {
+            rollBack(Result::Outcome::Cancelled);
             return result;
+        }
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
         ImportLookups::RollBackAfterError(db);
         result.newTransactionIds.clear();
+        result.notes.clear();
         result.outcome = Result::Outcome::DatabaseError;
         return result;
     }

@@ -9,10 +9,10 @@
 class AppDatabase;
 class ImportQuestions;
 
-// Imports a delimited text file of transactions into one account: the file is
-// read whole, every amount and date is checked, and only then are categories,
-// payees and transactions stored, in one database transaction. A file that
-// cannot be read stores nothing.
+// Imports a delimited text file of transactions into one account: the whole
+// file is read and every amount and date checked before anything is stored;
+// then the rows go from the file to the data file as they are read again, in
+// one database transaction. A file that cannot be read stores nothing.
 namespace CsvImport {
 
 struct Settings
@@ -47,6 +47,8 @@ struct Result
     QList<int> newTransactionIds;
     QString message;      // for Refused: the text the user is shown
     int errorCode = 0;    // for a file that did not open: the system's code
+    // For Imported: what the user should check, one line each.
+    QStringList notes;
 };
 
 // The texts of the refusals.

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class ImportText;
+
 // Delimited text as banks and other programs write it (RFC 4180 and its
 // common variations): a field in double quotes may hold the delimiter, line
 // breaks and doubled quotes (one quote each); lines end in CR LF, LF or CR
@@ -31,5 +33,29 @@ QString DecodeText(const QByteArray &bytes);
 // takes the rest of the text into its field, and *unclosedQuoteLine (when
 // given) receives the line it opened on; it is 0 when every quote closes.
 QList<Record> ParseText(const QString &text, QChar delimiter, int *unclosedQuoteLine = nullptr);
+
+// The records of a file's text one by one, as ParseText splits them, with
+// only the record at hand (and a piece of text after it) in memory.
+class RecordStream final
+{
+public:
+    // text: guessed and at its start.
+    RecordStream(ImportText &text, QChar delimiter);
+    // The next record; false after the last.
+    bool Next(Record *record);
+    // The line a quote that never closes opened on; 0 while every quote closed.
+    int UnclosedQuoteLine() const { return m_unclosedQuoteLine; }
+    // Whether the last record read ended with the text and no line break.
+    bool EndedWithoutLineBreak() const { return m_endedWithoutBreak; }
+
+private:
+    ImportText &m_text;
+    QChar m_delimiter;
+    QString m_buffer;
+    qsizetype m_at = 0;
+    int m_line = 1;
+    int m_unclosedQuoteLine = 0;
+    bool m_endedWithoutBreak = false;
+};
 
 } // namespace CsvReader

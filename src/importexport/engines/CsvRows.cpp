@@ -4,6 +4,9 @@
 #include "importexport/engines/ImportBounds.h"
 #include "core/StringUtils.h"
 
+#include "importexport/engines/ImportText.h"
+
+#include <QBuffer>
 #include <QHash>
 
 namespace CsvImport {
@@ -40,42 +43,11 @@ std::optional<Role> roleOf(const QString &word)
     return it.value();
 }
 
-QString fieldOf(const CsvReader::Record &record, int column)
-{
-    if (column < 1 || column > record.fields.size())
-        return QString();
-    return record.fields.at(column - 1);
-}
-
 // A quoted field may run over several lines; a payee, number or category is
 // kept on one line (blanks for the breaks), as the forms let the user type it.
 QString oneLine(const QString &field)
 {
     return StringUtils::OneLine(field.trimmed());
-}
-
-ReadResult refused(const QString &message)
-{
-    ReadResult result;
-    result.refusal = message;
-    return result;
-}
-
-// A line can hold a value of each column the assistant offers; a longer one
-// is no row of a statement, and is refused before it is decoded and split.
-constexpr qint64 kMostLineLength = qint64(ImportBounds::kMostFieldLength) * 24;
-
-// The refusal of the first value of a used column longer than any field
-// of the data file; empty when all fit.
-QString checkFieldLengths(const QList<CsvReader::Record> &records, const QList<RoleColumn> &roles)
-{
-    for (const CsvReader::Record &record : records) {
-        for (const RoleColumn &rc : roles) {
-            if (rc.column <= record.fields.size() && record.fields.at(rc.column - 1).size() > ImportBounds::kMostFieldLength)
-                return ImportBounds::FieldTooLongMessage(record.line);
-        }
-    }
-    return QString();
 }
 
 // A row that gives no amount is no transaction: text that is not a
@@ -167,136 +139,344 @@ int ColumnOfRole(const QString &entry)
     return column;
 }
 
-ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std::function<bool()> &goOn)
-{
-    const auto stopped = [&goOn] { return goOn && !goOn(); };
-    const auto cancelled = [] {
-        ReadResult result;
-        result.cancelled = true;
-        return result;
-    };
-    const QChar delimiter = CsvReader::DelimiterFromText(settings.delimiter);
-    if (delimiter.isNull())
-        return refused(QStringLiteral("The column delimiter \"%1\" is not one character.").arg(settings.delimiter));
+namespace {
 
+// How the reading of the rows is set up: the delimiter and the used columns.
+struct Layout
+{
+    QChar delimiter;
     QList<RoleColumn> roles;
+    QString refusal; // of the settings themselves
+};
+
+Layout layoutOf(const Settings &settings)
+{
+    Layout layout;
+    layout.delimiter = CsvReader::DelimiterFromText(settings.delimiter);
+    if (layout.delimiter.isNull())
+        layout.refusal = QStringLiteral("The column delimiter \"%1\" is not one character.").arg(settings.delimiter);
     for (const QString &entry : settings.columnRoles) {
         const std::optional<Role> role = roleOf(entry.section(u';', 0, 0));
         const int column = ColumnOfRole(entry);
         if (role && column > 0)
-            roles << RoleColumn{*role, column};
+            layout.roles << RoleColumn{*role, column};
     }
+    return layout;
+}
 
-    if (const int longLine = ImportBounds::FirstLongLine(bytes, kMostLineLength); longLine > 0)
-        return refused(ImportBounds::FieldTooLongMessage(longLine));
-    int unclosedQuote = 0;
-    QList<CsvReader::Record> records;
-    {
-        // The decoded text goes as soon as it has been split.
-        const QString text = CsvReader::DecodeText(bytes);
-        if (stopped())
-            return cancelled();
-        records = CsvReader::ParseText(text, delimiter, &unclosedQuote);
-    }
-    if (stopped())
-        return cancelled();
-    if (unclosedQuote > 0)
-        return refused(QStringLiteral("The quoted text that begins on line %1 is never closed. Nothing was imported.")
-                           .arg(unclosedQuote));
-    // Lines before the starting row (headings, account details) and blank
-    // lines hold no transaction.
-    QList<CsvReader::Record> data;
-    data.reserve(records.size());
-    for (CsvReader::Record &record : records) {
-        if (record.line >= settings.startingRow && !record.isBlank())
-            data << std::move(record);
-    }
-    records.clear();
-    if (const QString tooLong = checkFieldLengths(data, roles); !tooLong.isEmpty())
-        return refused(tooLong);
+// Whether a record of the file holds a row: lines before the starting row
+// (headings, account details) and blank lines hold none.
+bool holdsRow(const CsvReader::Record &record, const Settings &settings)
+{
+    return record.line >= settings.startingRow && !record.isBlank();
+}
 
-    // The decimal mark is one for the whole file, decided from every amount.
-    QStringList amountTexts;
-    QList<int> amountLines;
-    for (const CsvReader::Record &record : data) {
-        for (const RoleColumn &rc : roles) {
-            if (rc.role == Role::Deposit || rc.role == Role::Withdrawal) {
-                amountTexts << fieldOf(record, rc.column);
-                amountLines << record.line;
+// The row of a record, its amount read with mark. Returns the refusal of a
+// row without an amount or with one that is no amount; empty when it reads.
+// Without texts, only what the checks need: the date, the amount (and the
+// number when it signs the amount) and the category.
+QString rowOf(const CsvReader::Record &record, const Layout &layout, const Settings &settings, QChar mark, Row *row,
+              bool texts = true)
+{
+    *row = Row();
+    row->line = record.line;
+    bool sawAmount = false;
+    for (const RoleColumn &rc : layout.roles) {
+        if (rc.column > record.fields.size())
+            continue;
+        const QString &field = record.fields.at(rc.column - 1);
+        switch (rc.role) {
+        case Role::Date:
+            if (texts) {
+                row->dateText = field;
+                row->numbers = ImportValues::ReadDateNumbers(field);
             }
-        }
-    }
-    if (stopped())
-        return cancelled();
-    int conflict = -1;
-    const QChar mark = ImportValues::DecideDecimalMark(amountTexts, settings.fallbackDecimalMark, &conflict);
-    if (mark.isNull())
-        return refused(ImportValues::MixedDecimalMarksMessage(amountLines.value(conflict)));
-
-    QList<Row> rows;
-    rows.reserve(data.size());
-    for (const CsvReader::Record &record : data) {
-        Row row;
-        row.line = record.line;
-        bool sawAmount = false;
-        for (const RoleColumn &rc : roles) {
-            if (rc.column > record.fields.size())
-                continue;
-            const QString field = record.fields.at(rc.column - 1);
-            switch (rc.role) {
-            case Role::Date:
-                row.dateText = field;
-                row.numbers = ImportValues::ReadDateNumbers(field);
+            break;
+        case Role::Number:
+            if (texts || settings.creditByNumber)
+                row->number = oneLine(field);
+            break;
+        case Role::Payee:
+            if (texts)
+                row->payee = oneLine(field);
+            break;
+        case Role::Memo:
+            if (texts)
+                row->memo = field.trimmed();
+            break;
+        case Role::Category:
+            row->category = oneLine(field);
+            break;
+        case Role::Deposit:
+        case Role::Withdrawal: {
+            bool empty = false;
+            const std::optional<Money> value = ImportValues::ParseAmount(field, mark, &empty);
+            if (empty)
                 break;
-            case Role::Number:
-                row.number = oneLine(field);
-                break;
-            case Role::Payee:
-                row.payee = oneLine(field);
-                break;
-            case Role::Memo:
-                row.memo = field.trimmed();
-                break;
-            case Role::Category:
-                row.category = oneLine(field);
-                break;
-            case Role::Deposit:
-            case Role::Withdrawal: {
-                bool empty = false;
-                const std::optional<Money> value = ImportValues::ParseAmount(field, mark, &empty);
-                if (empty)
-                    break;
-                if (!value)
-                    return refused(ImportValues::AmountMessage(record.line, field));
-                Money amount = *value;
-                if (settings.creditByNumber) {
-                    if (row.number.compare(settings.creditWord.trimmed(), Qt::CaseInsensitive) != 0 && amount.raw() > 0)
-                        amount = -amount;
-                } else if (rc.role == Role::Withdrawal && !settings.oneAmountColumn && amount.raw() > 0) {
+            if (!value)
+                return ImportValues::AmountMessage(record.line, field);
+            Money amount = *value;
+            if (settings.creditByNumber) {
+                if (row->number.compare(settings.creditWord.trimmed(), Qt::CaseInsensitive) != 0 && amount.raw() > 0)
                     amount = -amount;
-                }
-                // Banks often fill the unused one of two amount columns with
-                // 0.00; that must not wipe out the amount of the other.
-                if (!sawAmount || !amount.isZero())
-                    row.amount = amount;
-                sawAmount = true;
-                break;
+            } else if (rc.role == Role::Withdrawal && !settings.oneAmountColumn && amount.raw() > 0) {
+                amount = -amount;
             }
-            }
+            // Banks often fill the unused one of two amount columns with
+            // 0.00; that must not wipe out the amount of the other.
+            if (!sawAmount || !amount.isZero())
+                row->amount = amount;
+            sawAmount = true;
+            break;
         }
-        if (!sawAmount)
-            return refused(missingAmountMessage(record.line));
-        rows << std::move(row);
-        if (stopped())
-            return cancelled();
+        }
+    }
+    if (!sawAmount)
+        return missingAmountMessage(record.line);
+    return QString();
+}
+
+// What the first reading learns under one of the two decimal marks.
+struct UnderMark
+{
+    QChar mark;
+    QString refusal; // of the first row that does not read
+    int refusalLine = 0;
+    QHash<QString, double> categoryTotals;
+    Row first;
+};
+
+const QString kDateOrders[] = {ImportValues::kTagMonthDayYear, ImportValues::kTagDayMonthYear,
+                               ImportValues::kTagYearMonthDay};
+
+bool isDateOrder(const QString &tag, int *index)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (tag.compare(kDateOrders[i], Qt::CaseInsensitive) == 0) {
+            *index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QString FileChangedMessage()
+{
+    return QStringLiteral("The file changed while it was imported. Nothing was imported.");
+}
+
+QString CutLastRowNote(int line)
+{
+    return QStringLiteral("The last row (line %1) ends without a line break and holds fewer values than the row "
+                          "before it: the file may have been cut short there. Check that transaction.")
+        .arg(line);
+}
+
+Scan ScanRows(ImportText &text, const Settings &settings, const std::function<bool()> &goOn)
+{
+    Scan scan;
+    const auto stopped = [&goOn] { return goOn && !goOn(); };
+    const Layout layout = layoutOf(settings);
+    if (!layout.refusal.isEmpty()) {
+        scan.refusal = layout.refusal;
+        return scan;
+    }
+    if (text.LongLine() > 0) {
+        scan.refusal = ImportBounds::LineTooLongMessage(text.LongLine(), kMostLineLength);
+        return scan;
+    }
+    if (!text.Rewind()) {
+        scan.refusal = FileChangedMessage();
+        return scan;
     }
 
-    if (rows.isEmpty())
-        return refused(QStringLiteral("The file holds no transactions from line %1 on. Nothing was imported.")
-                           .arg(std::max(settings.startingRow, 1)));
+    // Until a value decides the decimal mark, every row is read under both.
+    UnderMark marks[2];
+    marks[0].mark = u'.';
+    marks[1].mark = u',';
+    ImportValues::DecimalMarkDecision decision;
+    QString tooLong;
+    QString badDates[3];
+    int previousFields = 0;
+    int lastRowLine = 0;
+    bool lastRowCut = false;
 
+    CsvReader::RecordStream stream(text, layout.delimiter);
+    CsvReader::Record record;
+    while (stream.Next(&record)) {
+        if (stopped()) {
+            scan.cancelled = true;
+            return scan;
+        }
+        const int fieldsBefore = previousFields;
+        if (!record.isBlank())
+            previousFields = static_cast<int>(record.fields.size());
+        if (!holdsRow(record, settings))
+            continue;
+        lastRowLine = record.line;
+        lastRowCut = stream.EndedWithoutLineBreak() && fieldsBefore > 0 && record.fields.size() < fieldsBefore;
+        if (tooLong.isEmpty()) {
+            for (const RoleColumn &rc : layout.roles) {
+                if (rc.column <= record.fields.size() &&
+                    record.fields.at(rc.column - 1).size() > ImportBounds::kMostFieldLength) {
+                    tooLong = ImportBounds::FieldTooLongMessage(record.line);
+                    break;
+                }
+            }
+        }
+        for (const RoleColumn &rc : layout.roles) {
+            if ((rc.role == Role::Deposit || rc.role == Role::Withdrawal) && rc.column <= record.fields.size())
+                decision.Add(record.fields.at(rc.column - 1), record.line);
+        }
+        for (UnderMark &under : marks) {
+            if (under.mark.isNull() || (!decision.Decided().isNull() && decision.Decided() != under.mark)) {
+                under.mark = QChar();
+                under.categoryTotals.clear();
+                continue;
+            }
+            Row row;
+            const QString refusal = rowOf(record, layout, settings, under.mark, &row, scan.rows == 0);
+            if (!refusal.isEmpty()) {
+                if (under.refusal.isEmpty()) {
+                    under.refusal = refusal;
+                    under.refusalLine = record.line;
+                }
+                continue;
+            }
+            if (!row.category.isEmpty())
+                under.categoryTotals[row.category.toUpper()] += row.amount.toDouble();
+            if (scan.rows == 0)
+                under.first = row;
+        }
+        // The dates in each of the three orders the user may choose.
+        QString dateText;
+        std::optional<ImportValues::DateNumbers> dateNumbers;
+        for (const RoleColumn &rc : layout.roles) {
+            if (rc.role == Role::Date && rc.column <= record.fields.size()) {
+                dateText = record.fields.at(rc.column - 1);
+                dateNumbers = ImportValues::ReadDateNumbers(dateText);
+            }
+        }
+        for (int order = 0; order < 3; ++order) {
+            if (badDates[order].isEmpty() &&
+                !(dateNumbers && ImportValues::DateFromNumbers(*dateNumbers, kDateOrders[order]).isValid()))
+                badDates[order] = ImportValues::DateMessage(record.line, dateText);
+        }
+        ++scan.rows;
+    }
+    if (stopped()) {
+        scan.cancelled = true;
+        return scan;
+    }
+    if (stream.UnclosedQuoteLine() > 0) {
+        scan.refusal = QStringLiteral("The quoted text that begins on line %1 is never closed. Nothing was imported.")
+                           .arg(stream.UnclosedQuoteLine());
+        return scan;
+    }
+    if (!tooLong.isEmpty()) {
+        scan.refusal = tooLong;
+        return scan;
+    }
+    if (decision.ConflictLine() > 0) {
+        scan.refusal = ImportValues::MixedDecimalMarksMessage(decision.ConflictLine());
+        return scan;
+    }
+    const QChar mark = decision.Decided().isNull() ? settings.fallbackDecimalMark : decision.Decided();
+    UnderMark &under = mark == u',' ? marks[1] : marks[0];
+    if (!under.refusal.isEmpty()) {
+        scan.refusal = under.refusal;
+        return scan;
+    }
+    if (scan.rows == 0) {
+        scan.refusal = QStringLiteral("The file holds no transactions from line %1 on. Nothing was imported.")
+                           .arg(std::max(settings.startingRow, 1));
+        return scan;
+    }
+    scan.mark = mark;
+    scan.first = under.first;
+    scan.categoryTotals = std::move(under.categoryTotals);
+    for (int order = 0; order < 3; ++order)
+        scan.badDates[order] = badDates[order];
+    if (lastRowCut)
+        scan.cutLastRowLine = lastRowLine;
+    scan.checksum = text.Checksum();
+    return scan;
+}
+
+QString DateRefusal(const Scan &scan, const QString &order)
+{
+    int index = 0;
+    return isDateOrder(order, &index) ? scan.badDates[index] : QString();
+}
+
+QString ReadEachRow(ImportText &text, const Settings &settings, const Scan &scan, const QString &order,
+                    const QDate &importDay, const std::function<bool(const Row &)> &each)
+{
+    const Layout layout = layoutOf(settings);
+    int orderIndex = 0;
+    const bool dated = isDateOrder(order, &orderIndex);
+    if (!text.Rewind())
+        return FileChangedMessage();
+    CsvReader::RecordStream stream(text, layout.delimiter);
+    CsvReader::Record record;
+    Row row;
+    int rows = 0;
+    while (stream.Next(&record)) {
+        if (!holdsRow(record, settings))
+            continue;
+        // The first reading found every row readable: one that is not has
+        // changed since.
+        if (!rowOf(record, layout, settings, scan.mark, &row).isEmpty())
+            return FileChangedMessage();
+        if (dated) {
+            if (row.numbers)
+                row.date = ImportValues::DateFromNumbers(*row.numbers, order);
+            if (!row.date.isValid())
+                return FileChangedMessage();
+        } else if (!order.isEmpty()) {
+            row.date = importDay;
+        }
+        ++rows;
+        if (!each(row))
+            return QString();
+    }
+    if (rows != scan.rows || stream.UnclosedQuoteLine() > 0 || text.Checksum() != scan.checksum)
+        return FileChangedMessage();
+    return QString();
+}
+
+ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std::function<bool()> &goOn)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    ImportText text(buffer);
     ReadResult result;
-    result.rows = std::move(rows);
+    if (!text.Guess(kMostLineLength)) {
+        result.refusal = FileChangedMessage();
+        return result;
+    }
+    const Scan scan = ScanRows(text, settings, goOn);
+    if (scan.cancelled) {
+        result.cancelled = true;
+        return result;
+    }
+    if (!scan.refusal.isEmpty()) {
+        result.refusal = scan.refusal;
+        return result;
+    }
+    result.refusal = ReadEachRow(text, settings, scan, QString(), QDate(), [&result, &goOn](const Row &row) {
+        result.rows << row;
+        if (goOn && !goOn()) {
+            result.cancelled = true;
+            return false;
+        }
+        return true;
+    });
+    if (result.cancelled || !result.refusal.isEmpty())
+        result.rows.clear();
     return result;
 }
 

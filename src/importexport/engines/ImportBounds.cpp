@@ -1,6 +1,7 @@
 #include "importexport/engines/ImportBounds.h"
 
 #include <QFile>
+#include <QLocale>
 
 namespace ImportBounds {
 
@@ -29,6 +30,14 @@ QString FieldTooLongMessage(int line)
                           "Nothing was imported.")
         .arg(line)
         .arg(kMostFieldLength);
+}
+
+QString LineTooLongMessage(int line, qint64 most)
+{
+    return QStringLiteral("Line %1 is longer than %2 characters, longer than any row of a statement. "
+                          "Nothing was imported.")
+        .arg(line)
+        .arg(QLocale(QLocale::English).toString(most));
 }
 
 bool ReadBounded(QFile &file, QByteArray *bytes, QString *refusal)

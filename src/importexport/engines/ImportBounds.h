@@ -21,6 +21,10 @@ QString CheckFileSize(const QFile &file);
 // The refusal of a value longer than kMostFieldLength on the given line.
 QString FieldTooLongMessage(int line);
 
+// The refusal of a line longer than most characters, which no row of a
+// statement is.
+QString LineTooLongMessage(int line, qint64 most);
+
 // Reads the open file whole when it is within kMostFileBytes. False with
 // *refusal set when it is larger (nothing of it read).
 bool ReadBounded(QFile &file, QByteArray *bytes, QString *refusal);

@@ -96,6 +96,19 @@ QChar DecideDecimalMark(const QStringList &values, QChar fallback, int *conflict
     return decided.isNull() ? fallback : decided;
 }
 
+void DecimalMarkDecision::Add(const QString &value, int line)
+{
+    if (m_conflictLine > 0)
+        return;
+    const QChar mark = markOf(value);
+    if (mark.isNull())
+        return;
+    if (m_decided.isNull())
+        m_decided = mark;
+    else if (mark != m_decided)
+        m_conflictLine = line;
+}
+
 std::optional<Money> ParseAmount(const QString &text, QChar decimalMark, bool *empty)
 {
     QString s = withoutBlanksAndCurrency(text);

@@ -22,6 +22,21 @@ namespace ImportValues {
 // index of the first value that contradicts the earlier ones and the result
 // is a null QChar.
 QChar DecideDecimalMark(const QStringList &values, QChar fallback, int *conflictIndex = nullptr);
+// The same decision value by value, for a file read piece by piece.
+class DecimalMarkDecision
+{
+public:
+    // One value of an amount column, and its line.
+    void Add(const QString &value, int line);
+    // The mark decided so far: null while no value has marked one.
+    QChar Decided() const { return m_decided; }
+    // The line of the first value that contradicts the earlier ones; 0 for none.
+    int ConflictLine() const { return m_conflictLine; }
+
+private:
+    QChar m_decided;
+    int m_conflictLine = 0;
+};
 // The refusal of a file whose amounts use both marks, with the line of the
 // first amount that contradicts the earlier ones.
 QString MixedDecimalMarksMessage(int line);

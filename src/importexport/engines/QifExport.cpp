@@ -144,13 +144,22 @@ void statusLine(QTextStream &out, const sqldb::Field &status)
 // The date form of the file: the order and separator of the user's short
 // date, but in digits only and with all four digits of the year, so that a
 // reader (this program's import included) takes every date, whatever the
-// locale spells month names in or how it shortens the year.
+// locale spells month names in or how it shortens the year. The C locale has
+// no date order of a people ("28 Apr 2012" is a default, not a custom): there
+// the file takes the order other programs expect of a QIF file, M/D/YYYY.
 class DateForm
 {
 public:
     DateForm()
     {
-        const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+        const QLocale locale;
+        if (locale.language() == QLocale::C) {
+            m_order = {u'M', u'd', u'y'};
+            m_padded = {false, false, true};
+            m_separator = QStringLiteral("/");
+            return;
+        }
+        const QString format = locale.dateFormat(QLocale::ShortFormat);
         QString between; // the text between the first two fields
         bool quoted = false;
         for (qsizetype i = 0; i < format.size();) {

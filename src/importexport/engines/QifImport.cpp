@@ -4,6 +4,7 @@
 #include "importexport/engines/ImportBounds.h"
 #include "importexport/engines/ImportLookups.h"
 #include "importexport/engines/ImportQuestions.h"
+#include "importexport/engines/ImportText.h"
 #include "importexport/engines/ImportValues.h"
 #include "importexport/engines/QifRecords.h"
 #include "importexport/engines/SecurityLookup.h"
@@ -25,6 +26,7 @@
 #include <QSet>
 
 #include <deque>
+#include <vector>
 #include <optional>
 
 namespace QifImport {
@@ -378,43 +380,141 @@ QString CannotOpenMessage()
     return QStringLiteral("Error opening QIF file.");
 }
 
+namespace {
+
+// A transfer read by the planning pass: what pairing its two records needs.
+struct PlannedTransfer
+{
+    qint64 seq = 0; // the record's place in the file
+    int accountId = -1;
+    bool investment = false;
+    Money amount;
+    QDate date;
+    QString transferName; // a plain transfer; empty for a record of split lines
+    QList<std::pair<QString, qint64>> splitTransfers; // split lines to accounts: name, amount
+    bool duplicate = false;
+    bool paired = false;
+    double rate = 0.0;
+};
+
+// What the planning gives a stored record, by its place in the file.
+struct Pairing
+{
+    bool duplicate = false;
+    double rate = 0.0;
+};
+
+// Thrown while the file is read again: it is no longer the file that was
+// checked, or the user cancelled.
+struct FileChanged
+{
+};
+struct CancelledImport
+{
+};
+
+const QString kOrders[] = {ImportValues::kTagMonthDayYear, ImportValues::kTagDayMonthYear,
+                           ImportValues::kTagYearMonthDay};
+
+QString fileChangedMessage()
+{
+    return QStringLiteral("The file changed while it was imported. Nothing was imported.");
+}
+
+} // namespace
+
 Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &questions, const Settings &settings)
 {
-    ImportBounds::FileContents file = ImportBounds::ReadFile(path, CannotOpenMessage());
-    if (!file.read)
-        return refused(file.refusal, file.errorCode);
-    const QByteArray &bytes = file.bytes;
-    if (bytes.trimmed().isEmpty())
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(CannotOpenMessage(), static_cast<int>(file.error()));
+    if (const QString tooLarge = ImportBounds::CheckFileSize(file); !tooLarge.isEmpty())
+        return refused(tooLarge);
+    // The file is read piece by piece, never held whole: once to guess its
+    // encoding, once to check every record, then again to plan the transfers
+    // and to store. A value may be as long as the data file holds it (a memo
+    // is not limited): the file's size is the bound.
+    ImportText text(file);
+    if (!text.Guess()) {
+        const QString tooLarge = ImportBounds::CheckFileSize(file);
+        return refused(tooLarge.isEmpty() ? fileChangedMessage() : tooLarge);
+    }
+    if (text.IsBlank())
         return refused(QStringLiteral("The file is empty: it holds nothing to import."));
-    // Every line of a QIF file is one value after its letter.
-    if (const int longLine = ImportBounds::FirstLongLine(bytes, ImportBounds::kMostFieldLength + 1); longLine > 0)
-        return refused(ImportBounds::FieldTooLongMessage(longLine));
 
-    Parsed parsed = ReadText(CsvReader::DecodeText(bytes));
+    // Every amount and date of the records is read before the user is asked
+    // anything; until a value decides the decimal mark, under both marks.
+    EventYield yield;
+    const QChar marks[2] = {u'.', u','};
+    bool alive[2] = {true, true};
+    QString refusals[2];
+    ImportValues::DecimalMarkDecision decision;
+    QString badDates[3];
+    // The first record of each register, and its first with an investment
+    // action this import knows: the sample of the date question.
+    QList<std::optional<Record>> firstRecords;
+    QList<std::optional<Record>> firstActions;
+    qint64 recordsRead = 0;
+    Parsed parsed;
+    if (!text.Rewind())
+        return refused(fileChangedMessage());
+    parsed = ReadText(text, [&](int reg, Record &r) {
+        while (firstRecords.size() <= reg) {
+            firstRecords << std::nullopt;
+            firstActions << std::nullopt;
+        }
+        if (!firstRecords[reg])
+            firstRecords[reg] = r;
+        if (!firstActions[reg] && actionOfWord(r.number))
+            firstActions[reg] = r;
+        AddAmountsToDecision(r, decision);
+        for (int m = 0; m < 2; ++m) {
+            if (!alive[m])
+                continue;
+            if (!decision.Decided().isNull() && decision.Decided() != marks[m]) {
+                alive[m] = false;
+                continue;
+            }
+            if (const QString refusal = ReadRecordValues(r, marks[m]); !refusal.isEmpty() && refusals[m].isEmpty())
+                refusals[m] = refusal;
+        }
+        for (int order = 0; order < 3; ++order) {
+            if (badDates[order].isEmpty() && r.numbers &&
+                !ImportValues::DateFromNumbers(*r.numbers, kOrders[order]).isValid())
+                badDates[order] = ImportValues::DateMessage(r.dateLine, r.dateText);
+        }
+        if (++recordsRead % 256 == 0)
+            yield();
+    });
+    const quint64 checksum = text.Checksum();
+    if (checksum != text.GuessedChecksum())
+        return refused(fileChangedMessage());
     Result result;
     QStringList &notes = result.notes;
     noteUnendedLastRecord(parsed, notes);
     const bool accountList = !parsed.accounts.isEmpty();
 
-    // Every amount and date of the records that will be stored is read
-    // before the user is asked anything.
-    if (const QString refusal = ReadValues(parsed, settings.fallbackDecimalMark); !refusal.isEmpty())
+    if (decision.ConflictLine() > 0)
+        return refused(ImportValues::MixedDecimalMarksMessage(decision.ConflictLine()));
+    const QChar mark = decision.Decided().isNull() ? settings.fallbackDecimalMark : decision.Decided();
+    if (const QString &refusal = refusals[mark == u',' ? 1 : 0]; !refusal.isEmpty())
         return refused(refusal);
 
     // Which registers are stored, and into which account.
-    QList<Register *> registers;
+    QList<int> registers;
     int looseRecords = 0;
     int firstLooseLine = 0;
-    for (Register &reg : parsed.registers) {
-        if (reg.records.empty())
+    for (int i = 0; i < parsed.registers.size(); ++i) {
+        const Register &reg = parsed.registers.at(i);
+        if (reg.recordCount == 0)
             continue;
         if (accountList && reg.account < 0) {
-            looseRecords += static_cast<int>(reg.records.size());
+            looseRecords += reg.recordCount;
             if (firstLooseLine == 0)
-                firstLooseLine = reg.records.front().line;
+                firstLooseLine = reg.firstRecordLine;
             continue;
         }
-        registers << &reg;
+        registers << i;
     }
     if (looseRecords > 0)
         notes << QStringLiteral("%1 record(s) from line %2 on follow no account record and were not imported.")
@@ -444,11 +544,12 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
     // The kind of each register: its header's, or for records without a
     // header the chosen account's. Investment records cannot go into a
     // bank-type account, nor bank records into an investment account.
-    QList<std::pair<Register *, int>> kinds; // register, kind
-    for (Register *reg : registers) {
-        int kind = reg->kind;
+    QList<std::pair<int, int>> kinds; // register, kind
+    for (int index : std::as_const(registers)) {
+        const Register &reg = parsed.registers.at(index);
+        int kind = reg.kind;
         if (accountList) {
-            const AccountRecord &account = parsed.accounts.at(reg->account);
+            const AccountRecord &account = parsed.accounts.at(reg.account);
             if (kind < 0)
                 kind = account.type == kInvestment ? kInvestment : kBank;
         } else {
@@ -458,20 +559,28 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             if (kind != chosenKind) {
                 notes << QStringLiteral("%1 %2 record(s) from line %3 on were not imported: the account you chose "
                                         "is %4.")
-                             .arg(QString::number(reg->records.size()),
+                             .arg(QString::number(reg.recordCount),
                                   kind == kInvestment ? QStringLiteral("investment") : QStringLiteral("bank"),
-                                  QString::number(reg->records.front().line),
+                                  QString::number(reg.firstRecordLine),
                                   chosenKind == kInvestment ? QStringLiteral("an investment account")
                                                             : QStringLiteral("not an investment account"));
                 continue;
             }
         }
-        kinds << std::pair{reg, kind};
+        kinds << std::pair{index, kind};
     }
     // Investment registers first: of the two records of a transfer between an
     // investment account and another, the investment one is kept.
     std::stable_sort(kinds.begin(), kinds.end(),
                      [](const auto &a, const auto &b) { return a.second == kInvestment && b.second != kInvestment; });
+    // The kind each register is stored as; -1 for one that is not stored.
+    QList<int> kindOf(parsed.registers.size(), -1);
+    bool anyInvestment = false;
+    bool anyBank = false;
+    for (const auto &[index, kind] : std::as_const(kinds)) {
+        kindOf[index] = kind;
+        (kind == kInvestment ? anyInvestment : anyBank) = true;
+    }
 
     // A register goes only into an account of its kind: bank records stored
     // in an investment account of the same name (or investment records in a
@@ -483,8 +592,9 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
     try {
         existing = accountsByName(db);
         if (accountList) {
-            for (const auto &[reg, kind] : std::as_const(kinds)) {
-                const AccountRecord &account = parsed.accounts.at(reg->account);
+            for (const auto &[index, kind] : std::as_const(kinds)) {
+                const Register &reg = parsed.registers.at(index);
+                const AccountRecord &account = parsed.accounts.at(reg.account);
                 const auto found = existing.constFind(account.name.toUpper());
                 if (found == existing.cend() || (found->type == kInvestment) == (kind == kInvestment))
                     continue;
@@ -492,7 +602,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                     QStringLiteral("The file's register of the account %1 (line %2) holds %3 transactions, but the "
                                    "account of that name in this data file is %4. Rename the account in the file "
                                    "or in the data file and import again. Nothing was imported.")
-                        .arg(ImportValues::Quoted(account.name), QString::number(reg->line),
+                        .arg(ImportValues::Quoted(account.name), QString::number(reg.line),
                              kind == kInvestment ? QStringLiteral("investment") : QStringLiteral("bank"),
                              found->type == kInvestment ? QStringLiteral("an investment account")
                                                         : QStringLiteral("not an investment account")));
@@ -508,117 +618,110 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
         knownCategories.insert(category.path.toUpper());
     const auto isCategory = [&knownCategories](const QString &path) { return knownCategories.contains(path.toUpper()); };
 
-    // What each record means, before the date question.
-    QList<Entry> entries;
-    qsizetype recordCount = 0;
-    for (const auto &kind : kinds)
-        recordCount += static_cast<qsizetype>(kind.first->records.size());
-    entries.reserve(recordCount);
-    QStringList unknownActions;
+    // What a record means: nothing for an investment record of an action
+    // this import does not know. accountId: where it is stored.
     const QString chosenName = accountList ? QString() : db.GenerateAccountName(result.accountId, false);
-    for (const auto &[reg, kind] : kinds) {
-        const QString ownName = accountList ? parsed.accounts.at(reg->account).name : chosenName;
-        for (const Record &r : reg->records) {
-            Entry entry;
-            entry.record = &r;
-            entry.investment = kind == kInvestment;
-            entry.accountId = reg->account; // an index for now
-            const QString category = categoryOf(r.category, isCategory);
-            if (entry.investment) {
-                const std::optional<ActionWord> action = actionOfWord(r.number);
-                if (!action) {
-                    unknownActions << QStringLiteral("line %1 (%2)").arg(QString::number(r.line), ImportValues::Quoted(r.number));
-                    continue;
-                }
-                Money amount = r.amount;
-                // No total: the shares' price and the commission make it (the
-                // reading refused a file whose total would not fit).
-                if (HasTradeTotal(*action, r))
-                    amount = TradeTotal(*action, r.quantity, r.price, r.commission).value_or(Money());
-                // A record that names its own account moves no money elsewhere.
-                const bool transfer = namesAccount(category) &&
-                                      accountNameOf(category).compare(ownName, Qt::CaseInsensitive) != 0;
-                const Signed s = signRecord(*action, amount, transfer);
-                entry.code = s.code;
-                entry.amount = s.amount;
-                if (s.keepsTransfer)
-                    entry.transferName = accountNameOf(category);
-            } else {
-                entry.amount = r.amount;
-                entry.splits = r.splits;
-                for (Split &split : entry.splits)
-                    split.category = categoryOf(split.category, isCategory);
-                QString cat = category;
-                if (entry.splits.size() == 1) {
-                    // One split line is the record's category.
-                    cat = entry.splits.front().category;
-                    entry.splits.clear();
-                }
-                if (entry.splits.isEmpty() && namesAccount(cat))
-                    entry.transferName = accountNameOf(cat);
-                else
-                    entry.category = cat;
+    const auto entryOf = [&](const Record &r, int reg, int kind, bool firstOfRegister,
+                             int accountId) -> std::optional<Entry> {
+        const QString ownName = accountList ? parsed.accounts.at(parsed.registers.at(reg).account).name : chosenName;
+        Entry entry;
+        entry.record = &r;
+        entry.investment = kind == kInvestment;
+        entry.accountId = accountId;
+        const QString category = categoryOf(r.category, isCategory);
+        if (entry.investment) {
+            const std::optional<ActionWord> action = actionOfWord(r.number);
+            if (!action)
+                return std::nullopt;
+            Money amount = r.amount;
+            // No total: the shares' price and the commission make it (the
+            // reading refused a file whose total would not fit).
+            if (HasTradeTotal(*action, r))
+                amount = TradeTotal(*action, r.quantity, r.price, r.commission).value_or(Money());
+            // A record that names its own account moves no money elsewhere.
+            const bool transfer =
+                namesAccount(category) && accountNameOf(category).compare(ownName, Qt::CaseInsensitive) != 0;
+            const Signed signedRecord = signRecord(*action, amount, transfer);
+            entry.code = signedRecord.code;
+            entry.amount = signedRecord.amount;
+            if (signedRecord.keepsTransfer)
+                entry.transferName = accountNameOf(category);
+        } else {
+            entry.amount = r.amount;
+            entry.splits = r.splits;
+            for (Split &split : entry.splits)
+                split.category = categoryOf(split.category, isCategory);
+            QString cat = category;
+            if (entry.splits.size() == 1) {
+                // One split line is the record's category.
+                cat = entry.splits.front().category;
+                entry.splits.clear();
             }
-            entry.opening = &r == &reg->records.front() && r.memo == kOpeningMemo && r.payee.isEmpty() &&
-                            entry.transferName.isEmpty() && entry.splits.isEmpty() && entry.category.isEmpty();
-            entries << std::move(entry);
+            if (entry.splits.isEmpty() && namesAccount(cat))
+                entry.transferName = accountNameOf(cat);
+            else
+                entry.category = cat;
         }
-    }
-    if (!unknownActions.isEmpty())
-        notes << QStringLiteral("Investment records with an unknown action were not imported: %1.")
-                     .arg(unknownActions.join(QStringLiteral(", ")));
+        entry.opening = firstOfRegister && r.memo == kOpeningMemo && r.payee.isEmpty() &&
+                        entry.transferName.isEmpty() && entry.splits.isEmpty() && entry.category.isEmpty();
+        return entry;
+    };
 
     // The order of the dates, asked once with the first record as sample.
-    if (!entries.isEmpty()) {
-        const Entry &first = entries.front();
+    std::optional<Entry> sampleEntry;
+    std::optional<Record> sampleRecord;
+    int sampleRegister = -1;
+    for (const auto &[index, kind] : std::as_const(kinds)) {
+        const std::optional<Record> &candidate =
+            kind == kInvestment ? firstActions.value(index) : firstRecords.value(index);
+        if (!candidate)
+            continue;
+        sampleRecord = candidate;
+        ReadRecordValues(*sampleRecord, mark);
+        sampleEntry = entryOf(*sampleRecord, index, kind, false, -1);
+        sampleRegister = index;
+        break;
+    }
+    QString order;
+    bool today = false;
+    if (sampleEntry) {
         ImportQuestions::DateSample sample;
-        sample.payee = first.record->payee;
-        sample.amount = first.amount;
-        sample.memo = first.record->memo;
+        sample.payee = sampleRecord->payee;
+        sample.amount = sampleEntry->amount;
+        sample.memo = sampleRecord->memo;
         if (accountList)
-            sample.accountName = parsed.accounts.at(kinds.front().first->account).name;
+            sample.accountName = parsed.accounts.at(parsed.registers.at(sampleRegister).account).name;
         else
             sample.accountName = db.GenerateAccountName(result.accountId, false);
-        sample.numbers = *first.record->numbers;
-        sample.dateText = first.record->dateText;
-        const QString order = questions.AskDateFormat(sample);
+        sample.numbers = sampleRecord->numbers.value_or(ImportValues::DateNumbers{});
+        sample.dateText = sampleRecord->dateText;
+        order = questions.AskDateFormat(sample);
         if (order.compare(ImportValues::kTagCancel, Qt::CaseInsensitive) == 0) {
             result.outcome = Result::Outcome::Cancelled;
             result.accountId = -1;
             return result;
         }
-        const bool today = order.compare(ImportValues::kTagMonthDayYear, Qt::CaseInsensitive) != 0 &&
-                           order.compare(ImportValues::kTagDayMonthYear, Qt::CaseInsensitive) != 0 &&
-                           order.compare(ImportValues::kTagYearMonthDay, Qt::CaseInsensitive) != 0;
-        const QDate importDay = Clock::today();
-        for (Register &reg : parsed.registers) {
-            for (Record &r : reg.records) {
-                r.date = today ? importDay : ImportValues::DateFromNumbers(*r.numbers, order);
-                if (!r.date.isValid())
-                    return refused(ImportValues::DateMessage(r.dateLine, r.dateText));
-            }
+        today = true;
+        for (int i = 0; i < 3; ++i) {
+            if (order.compare(kOrders[i], Qt::CaseInsensitive) != 0)
+                continue;
+            today = false;
+            if (!badDates[i].isEmpty())
+                return refused(badDates[i]);
         }
     }
+    firstRecords.clear();
+    firstActions.clear();
+    sampleRecord.reset();
+    sampleEntry.reset();
+    const QDate importDay = Clock::today();
 
-    EventYield yield;
     sqldb::LargeWriteCache cache(db);
     db.BeginTransactionFailsafe();
     try {
         Store store(db, settings, result.newTransactionIds, std::move(existing));
         for (const CategoryRecord &category : parsed.categories)
             store.AddCategory(category);
-        QHash<QString, double> categoryTotals; // double: many large rows must not overflow
-        for (const Entry &entry : std::as_const(entries)) {
-            if (entry.investment)
-                continue;
-            if (entry.splits.isEmpty() && entry.transferName.isEmpty() && !entry.category.isEmpty())
-                categoryTotals[entry.category.toUpper()] += entry.amount.toDouble();
-            for (const Split &split : entry.splits) {
-                if (!namesAccount(split.category) && !split.category.isEmpty())
-                    categoryTotals[split.category.toUpper()] += split.amount.toDouble();
-            }
-        }
-        store.SetCategoryTotals(std::move(categoryTotals));
         for (const SecurityRecord &security : parsed.securities)
             store.AddSecurity(security);
         QList<int> accountIds;
@@ -635,8 +738,92 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             }
             accountIds << store.AccountFor(account.name, type, account.notes);
         }
-        for (Entry &entry : entries)
-            entry.accountId = accountList ? accountIds.at(entry.accountId) : result.accountId;
+
+        // Reads the file again and hands each record that is stored, as an
+        // entry, to each: investment registers first, then the others.
+        const auto forEachEntry = [&](const std::function<void(Entry &, qint64 seq)> &each,
+                                      const std::function<void(const Record &)> &unknownAction) {
+            for (const bool investments : {true, false}) {
+                if (!(investments ? anyInvestment : anyBank))
+                    continue;
+                if (!text.Rewind())
+                    throw FileChanged{};
+                qint64 seq = -1;
+                int lastRegister = -1;
+                ReadText(text, [&](int reg, Record &r) {
+                    ++seq;
+                    const int kind = reg < kindOf.size() ? kindOf.at(reg) : -1;
+                    if (kind < 0 || (kind == kInvestment) != investments)
+                        return;
+                    const bool firstOfRegister = reg != lastRegister;
+                    lastRegister = reg;
+                    // The first reading found every record readable: one that
+                    // is not has changed since.
+                    if (!ReadRecordValues(r, mark).isEmpty())
+                        throw FileChanged{};
+                    r.date = today ? importDay : ImportValues::DateFromNumbers(*r.numbers, order);
+                    if (!r.date.isValid())
+                        throw FileChanged{};
+                    const int accountId =
+                        accountList ? accountIds.at(parsed.registers.at(reg).account) : result.accountId;
+                    std::optional<Entry> entry = entryOf(r, reg, kind, firstOfRegister, accountId);
+                    if (!entry) {
+                        if (unknownAction)
+                            unknownAction(r);
+                        return;
+                    }
+                    each(*entry, seq);
+                });
+                if (text.Checksum() != checksum)
+                    throw FileChanged{};
+            }
+        };
+
+        // The planning: what the rows add up to per category, and which
+        // records are the second copy of a transfer.
+        QHash<QString, double> categoryTotals; // double: many large rows must not overflow
+        QStringList unknownActions;
+        std::vector<PlannedTransfer> transfers;
+        qint64 entryCount = 0;
+        qint64 splitLines = 0;
+        forEachEntry(
+            [&](Entry &entry, qint64 seq) {
+                ++entryCount;
+                splitLines += entry.splits.size();
+                if (!entry.investment) {
+                    if (entry.splits.isEmpty() && entry.transferName.isEmpty() && !entry.category.isEmpty())
+                        categoryTotals[entry.category.toUpper()] += entry.amount.toDouble();
+                    for (const Split &split : std::as_const(entry.splits)) {
+                        if (!namesAccount(split.category) && !split.category.isEmpty())
+                            categoryTotals[split.category.toUpper()] += split.amount.toDouble();
+                    }
+                }
+                PlannedTransfer planned;
+                for (const Split &split : std::as_const(entry.splits)) {
+                    if (namesAccount(split.category))
+                        planned.splitTransfers << std::pair{accountNameOf(split.category), -split.amount.raw()};
+                }
+                const bool plain = !entry.transferName.isEmpty() && entry.splits.isEmpty();
+                if (!plain && planned.splitTransfers.isEmpty())
+                    return;
+                planned.seq = seq;
+                planned.accountId = entry.accountId;
+                planned.investment = entry.investment;
+                planned.amount = entry.amount;
+                planned.date = entry.record->date;
+                if (plain)
+                    planned.transferName = entry.transferName;
+                transfers.push_back(std::move(planned));
+                if (entryCount % 256 == 0)
+                    yield();
+            },
+            [&](const Record &r) {
+                unknownActions << QStringLiteral("line %1 (%2)").arg(QString::number(r.line), ImportValues::Quoted(r.number));
+            });
+        if (!unknownActions.isEmpty())
+            notes << QStringLiteral("Investment records with an unknown action were not imported: %1.")
+                         .arg(unknownActions.join(QStringLiteral(", ")));
+        store.SetCategoryTotals(std::move(categoryTotals));
 
         // A transfer written in both registers is stored once. Split lines to
         // another account count as that account's copy of the transfer: the
@@ -651,13 +838,11 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
         };
         QHash<TransferKey, QList<SplitGroup>> splitGroups; // the key's amount is 0
         QHash<TransferKey, int> plainKeys;
-        QHash<TransferKey, QList<Entry *>> plainOwners;
-        for (const Entry &entry : entries) {
+        QHash<TransferKey, QList<PlannedTransfer *>> plainOwners;
+        for (const PlannedTransfer &entry : transfers) {
             QHash<int, QList<qint64>> perAccount;
-            for (const Split &split : entry.splits) {
-                if (namesAccount(split.category))
-                    perAccount[store.TransferAccount(accountNameOf(split.category))] << -split.amount.raw();
-            }
+            for (const auto &[name, amount] : entry.splitTransfers)
+                perAccount[store.TransferAccount(name)] << amount;
             for (auto it = perAccount.cbegin(); it != perAccount.cend(); ++it) {
                 if (it.key() == entry.accountId)
                     continue;
@@ -665,7 +850,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                 group.lines = it.value();
                 for (qint64 amount : it.value())
                     group.sum += amount;
-                splitGroups[TransferKey{it.key(), entry.accountId, 0, entry.record->date}] << group;
+                splitGroups[TransferKey{it.key(), entry.accountId, 0, entry.date}] << group;
             }
         }
         const auto takeSplitLine = [&splitGroups](const TransferKey &own) {
@@ -686,13 +871,13 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             }
             return false;
         };
-        for (Entry &entry : entries) {
-            if (entry.transferName.isEmpty() || !entry.splits.isEmpty())
+        for (PlannedTransfer &entry : transfers) {
+            if (entry.transferName.isEmpty())
                 continue;
             const int other = store.TransferAccount(entry.transferName);
             if (other == entry.accountId)
                 continue;
-            const TransferKey own{entry.accountId, other, entry.amount.raw(), entry.record->date};
+            const TransferKey own{entry.accountId, other, entry.amount.raw(), entry.date};
             if (takeSplitLine(own)) {
                 entry.duplicate = true;
             } else if (auto it = plainKeys.find(own); it != plainKeys.end() && it.value() > 0) {
@@ -701,7 +886,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                 plainOwners[own].takeFirst()->paired = true;
             }
             if (!entry.duplicate) {
-                const TransferKey mirror{other, entry.accountId, -entry.amount.raw(), entry.record->date};
+                const TransferKey mirror{other, entry.accountId, -entry.amount.raw(), entry.date};
                 ++plainKeys[mirror];
                 plainOwners[mirror] << &entry;
             }
@@ -710,67 +895,70 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
         // transfer in its own currency, so the two records differ in amount.
         // Those left unpaired above pair by accounts, date and direction; the
         // first is stored with the rate between the two amounts.
-        QHash<TransferKey, QList<Entry *>> unpaired; // the key's amount is the direction
-        for (Entry &entry : entries) {
+        QHash<TransferKey, QList<PlannedTransfer *>> unpaired; // the key's amount is the direction
+        for (PlannedTransfer &entry : transfers) {
             if (entry.duplicate || entry.paired || entry.investment || entry.transferName.isEmpty() ||
-                !entry.splits.isEmpty() || entry.amount.raw() == 0)
+                entry.amount.raw() == 0)
                 continue;
             const int other = store.TransferAccount(entry.transferName);
             if (other == entry.accountId)
                 continue;
             const qint64 direction = entry.amount.raw() > 0 ? 1 : -1;
-            auto it = unpaired.find(TransferKey{entry.accountId, other, direction, entry.record->date});
+            auto it = unpaired.find(TransferKey{entry.accountId, other, direction, entry.date});
             if (it != unpaired.end() && !it->isEmpty()) {
-                Entry *first = it->takeFirst();
+                PlannedTransfer *first = it->takeFirst();
                 first->rate = -entry.amount.toDouble() / first->amount.toDouble();
                 entry.duplicate = true;
             } else {
-                unpaired[TransferKey{other, entry.accountId, -direction, entry.record->date}] << &entry;
+                unpaired[TransferKey{other, entry.accountId, -direction, entry.date}] << &entry;
             }
         }
+        QHash<qint64, Pairing> pairings;
+        for (const PlannedTransfer &entry : transfers) {
+            if (entry.duplicate || entry.rate != 0.0)
+                pairings.insert(entry.seq, Pairing{entry.duplicate, entry.rate});
+        }
+        splitGroups.clear();
+        plainKeys.clear();
+        plainOwners.clear();
+        unpaired.clear();
+        transfers = {};
 
         // Everything the store reads has been read; a file of many rows
         // builds the indexes of its rows once at the end.
-        qint64 splitLines = 0;
-        for (const Entry &entry : std::as_const(entries))
-            splitLines += entry.splits.size();
-        DeferredIndexes transactionIndexes(db, QStringLiteral("Transactions"), entries.size());
+        DeferredIndexes transactionIndexes(db, QStringLiteral("Transactions"), entryCount);
         DeferredIndexes splitIndexes(db, QStringLiteral("Splits"), splitLines);
-        // A Cancel takes everything back.
-        const auto cancelled = [&] {
-            if (!settings.cancelRequested || !settings.cancelRequested())
-                return false;
-            db.RollbackTransactionFailsafe();
-            result.newTransactionIds.clear();
-            result.accountId = -1;
-            result.outcome = Result::Outcome::Cancelled;
-            return true;
-        };
-        const int total = static_cast<int>(entries.size());
+        const int total = static_cast<int>(entryCount);
+        result.newTransactionIds.reserve(total);
         int stored = 0;
-        for (const Entry &entry : entries) {
-            ++stored;
-            if (entry.duplicate)
-                continue;
-            if (entry.opening && store.StoreOpeningBalance(entry))
-                continue;
-            if (entry.investment)
-                store.StoreInvestment(entry);
-            else
-                store.StoreBank(entry);
-            if (settings.progress)
-                settings.progress(stored, total);
-            yield();
-            if (cancelled())
-                return result;
-        }
+        forEachEntry(
+            [&](Entry &entry, qint64 seq) {
+                ++stored;
+                if (const auto it = pairings.constFind(seq); it != pairings.cend()) {
+                    if (it->duplicate)
+                        return;
+                    entry.rate = it->rate;
+                }
+                if (entry.opening && store.StoreOpeningBalance(entry))
+                    return;
+                if (entry.investment)
+                    store.StoreInvestment(entry);
+                else
+                    store.StoreBank(entry);
+                if (settings.progress)
+                    settings.progress(stored, total);
+                yield();
+                if (settings.cancelRequested && settings.cancelRequested())
+                    throw CancelledImport{};
+            },
+            {});
         const bool building = transactionIndexes.Deferred() || splitIndexes.Deferred();
         transactionIndexes.BuildFailsafe([&yield] { yield(); });
         yield();
         splitIndexes.BuildFailsafe([&yield] { yield(); });
         // Including one pressed while the indexes were built.
-        if (building && cancelled())
-            return result;
+        if (building && settings.cancelRequested && settings.cancelRequested())
+            throw CancelledImport{};
         db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
         ImportLookups::RollBackAfterError(db);
@@ -778,6 +966,16 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
         result.accountId = -1;
         result.outcome = Result::Outcome::DatabaseError;
         return result;
+    } catch (const CancelledImport &) {
+        // A Cancel takes everything back.
+        db.RollbackTransactionFailsafe();
+        result.newTransactionIds.clear();
+        result.accountId = -1;
+        result.outcome = Result::Outcome::Cancelled;
+        return result;
+    } catch (const FileChanged &) {
+        db.RollbackTransactionFailsafe();
+        return refused(fileChangedMessage());
     }
     if (accountList)
         result.accountId = -1;

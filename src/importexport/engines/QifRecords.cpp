@@ -1,5 +1,7 @@
 #include "importexport/engines/QifRecords.h"
 
+#include "importexport/engines/ImportText.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -44,6 +46,12 @@ constexpr RecordField kRecordFields[] = {
 class Reader
 {
 public:
+    // sink (when given) takes every record instead of its register.
+    explicit Reader(const RecordSink &sink = {})
+        : m_sink(sink)
+    {
+    }
+
     Parsed Read(const QString &text)
     {
         int lineNumber = 0;
@@ -59,6 +67,42 @@ public:
                 ++end;
             at = end + 1;
         }
+        return Finish();
+    }
+
+    // The text piece by piece: the lines as ReadText splits them.
+    bool Read(ImportText &text)
+    {
+        int lineNumber = 0;
+        QString buffer;
+        qsizetype at = 0;
+        for (;;) {
+            qsizetype end = at;
+            const qsizetype n = buffer.size();
+            const QChar *data = buffer.constData();
+            while (end < n && data[end] != u'\n' && data[end] != u'\r')
+                ++end;
+            // A line is whole at its break; a CR last in the text read so far
+            // may have its LF in what follows.
+            if ((end >= n || (data[end] == u'\r' && end + 1 >= n)) && !text.AtEnd()) {
+                buffer.remove(0, at);
+                at = 0;
+                text.ReadMore(&buffer, std::max<qint64>(ImportText::kPieceBytes, buffer.size()));
+                continue;
+            }
+            ++lineNumber;
+            line(QStringView(data + at, end - at).trimmed().toString(), lineNumber);
+            if (end >= n)
+                break;
+            if (data[end] == u'\r' && end + 1 < n && data[end + 1] == u'\n')
+                ++end;
+            at = end + 1;
+        }
+        return true;
+    }
+
+    Parsed Finish()
+    {
         if (m_section == Section::Register && !m_record.isEmpty() && m_record.hasDate())
             m_parsed.unendedLastRecordLine = m_record.line;
         endOfSection();
@@ -90,7 +134,7 @@ private:
             break;
         case Section::None:
             // Records before any header: a register of the account the user picks.
-            m_parsed.registers << Register{number, -1, -1, {}};
+            m_parsed.registers << Register{number, -1, -1, {}, 0, 0};
             m_section = Section::Register;
             recordLine(letter, value, number);
             break;
@@ -128,7 +172,7 @@ private:
             m_section = Section::Securities;
         } else if (const int accountType = accountTypeOfWord(type); accountType >= 0) {
             m_parsed.registers << Register{number, accountType == kInvestment ? kInvestment : kBank,
-                                           m_accountOfNextRegister, {}};
+                                           m_accountOfNextRegister, {}, 0, 0};
             m_section = Section::Register;
         } else {
             // Classes, memorized transactions, prices and the like: lists this
@@ -143,7 +187,7 @@ private:
         // A register's last record without its "^" is kept when it has a date:
         // files cut short after the last record are common.
         if (m_section == Section::Register && !m_record.isEmpty() && m_record.hasDate())
-            m_parsed.registers.last().records.push_back(m_record);
+            keep(std::move(m_record));
         m_record = Record();
         m_category = CategoryRecord();
         m_categoryHasName = false;
@@ -265,10 +309,22 @@ private:
     void endRecord()
     {
         if (!m_record.isEmpty())
-            m_parsed.registers.last().records.push_back(std::move(m_record));
+            keep(std::move(m_record));
         m_record = Record();
     }
 
+    void keep(Record &&record)
+    {
+        Register &reg = m_parsed.registers.last();
+        if (reg.recordCount++ == 0)
+            reg.firstRecordLine = record.line;
+        if (m_sink)
+            m_sink(static_cast<int>(m_parsed.registers.size() - 1), record);
+        else
+            reg.records.push_back(std::move(record));
+    }
+
+    RecordSink m_sink;
     Parsed m_parsed;
     Section m_section = Section::None;
     Record m_record;
@@ -289,6 +345,10 @@ struct Refusal
 class Amounts
 {
 public:
+    explicit Amounts(QChar mark)
+        : m_mark(mark)
+    {
+    }
     Amounts(const Parsed &parsed, QChar fallback)
     {
         QStringList texts;
@@ -331,6 +391,43 @@ private:
     QChar m_mark;
 };
 
+// Reads the amounts, the date's numbers and the checks of one record; throws
+// Refusal.
+void readRecord(Record &r, const Amounts &amounts)
+{
+    const bool hasT = !r.amountText.trimmed().isEmpty();
+    r.amount = hasT ? amounts.Read(r.amountText, r.amountLine)
+                    : amounts.Read(r.otherAmountText, r.otherAmountLine);
+    r.price = amounts.Read(r.priceText, r.priceLine);
+    r.quantity = amounts.Read(r.quantityText, r.quantityLine);
+    r.commission = amounts.Read(r.commissionText, r.commissionLine);
+    // The splits are added up per account when transfers are paired;
+    // a sum past any amount is no record and would overflow there.
+    double splitTotal = 0.0;
+    for (Split &s : r.splits) {
+        s.amount = amounts.Read(s.amountText, s.amountLine);
+        splitTotal += std::fabs(s.amount.toDouble());
+    }
+    if (splitTotal >= kLargestAmount)
+        throw Refusal{QStringLiteral("The split lines of the record that begins on line %1 add up to more "
+                                     "than an amount can hold. Nothing was imported.")
+                          .arg(r.line)};
+    if (!r.hasDate())
+        throw Refusal{QStringLiteral("The record that begins on line %1 has no date. Nothing was imported.")
+                          .arg(r.line)};
+    if (const std::optional<ActionWord> action = actionOfWord(r.number);
+        action && HasTradeTotal(*action, r) &&
+        !TradeTotal(*action, r.quantity, r.price, r.commission)) {
+        throw Refusal{QStringLiteral("The shares and price of the record that begins on line %1 make a "
+                                     "total too large to import. Nothing was imported.")
+                          .arg(r.line)};
+    }
+    r.numbers = ImportValues::ReadDateNumbers(r.dateText);
+    if (!r.numbers)
+        throw Refusal{QStringLiteral("The date %1 on line %2 cannot be read. Nothing was imported.")
+                          .arg(ImportValues::Quoted(r.dateText), QString::number(r.dateLine))};
+}
+
 } // namespace
 
 // The account types the words of "T" lines and "!Type:" headers name;
@@ -349,6 +446,9 @@ int accountTypeOfWord(const QString &word)
 }
 
 namespace {
+
+// The slashes from the end of a category text tried as the start of its class.
+constexpr int kMostClassSlashes = 64;
 
 // "Auto : Fuel" and "Auto:Fuel" are one path.
 QString joinedLevels(const QString &path)
@@ -389,7 +489,12 @@ QString categoryOf(const QString &text, const std::function<bool(const QString &
     if (isCategory && value.contains(u'/')) {
         if (const QString whole = joinedLevels(value); isCategory(whole))
             return whole;
-        for (qsizetype slash = value.lastIndexOf(u'/'); slash > 0; slash = value.lastIndexOf(u'/', slash - 1)) {
+        // The last few slashes only: each try copies the text before it, and
+        // a text of many thousand slashes would take minutes. A class holds
+        // few slashes of its own.
+        int tries = 0;
+        for (qsizetype slash = value.lastIndexOf(u'/'); slash > 0 && tries < kMostClassSlashes;
+             slash = value.lastIndexOf(u'/', slash - 1), ++tries) {
             if (const QString before = joinedLevels(value.left(slash)); isCategory(before))
                 return before;
         }
@@ -415,6 +520,36 @@ Parsed ReadText(const QString &text)
     return Reader().Read(text);
 }
 
+Parsed ReadText(ImportText &text, const RecordSink &sink)
+{
+    Reader reader(sink);
+    reader.Read(text);
+    return reader.Finish();
+}
+
+QString ReadRecordValues(Record &r, QChar mark)
+{
+    try {
+        readRecord(r, Amounts(mark));
+    } catch (const Refusal &refusal) {
+        return refusal.message;
+    }
+    return QString();
+}
+
+void AddAmountsToDecision(const Record &r, ImportValues::DecimalMarkDecision &decision)
+{
+    for (const auto &[text, line] : {std::pair{r.amountText, r.amountLine},
+                                      std::pair{r.otherAmountText, r.otherAmountLine}}) {
+        if (!text.trimmed().isEmpty())
+            decision.Add(text, line);
+    }
+    for (const Split &s : r.splits) {
+        if (!s.amountText.isEmpty())
+            decision.Add(s.amountText, s.amountLine);
+    }
+}
+
 QString ReadValues(Parsed &parsed, QChar fallbackDecimalMark)
 {
     // Every amount and date of the records that will be stored is read
@@ -422,39 +557,8 @@ QString ReadValues(Parsed &parsed, QChar fallbackDecimalMark)
     try {
         const Amounts amounts(parsed, fallbackDecimalMark);
         for (Register &reg : parsed.registers) {
-            for (Record &r : reg.records) {
-                const bool hasT = !r.amountText.trimmed().isEmpty();
-                r.amount = hasT ? amounts.Read(r.amountText, r.amountLine)
-                                : amounts.Read(r.otherAmountText, r.otherAmountLine);
-                r.price = amounts.Read(r.priceText, r.priceLine);
-                r.quantity = amounts.Read(r.quantityText, r.quantityLine);
-                r.commission = amounts.Read(r.commissionText, r.commissionLine);
-                // The splits are added up per account when transfers are paired;
-                // a sum past any amount is no record and would overflow there.
-                double splitTotal = 0.0;
-                for (Split &s : r.splits) {
-                    s.amount = amounts.Read(s.amountText, s.amountLine);
-                    splitTotal += std::fabs(s.amount.toDouble());
-                }
-                if (splitTotal >= kLargestAmount)
-                    throw Refusal{QStringLiteral("The split lines of the record that begins on line %1 add up to more "
-                                                 "than an amount can hold. Nothing was imported.")
-                                      .arg(r.line)};
-                if (!r.hasDate())
-                    throw Refusal{QStringLiteral("The record that begins on line %1 has no date. Nothing was imported.")
-                                      .arg(r.line)};
-                if (const std::optional<ActionWord> action = actionOfWord(r.number);
-                    action && HasTradeTotal(*action, r) &&
-                    !TradeTotal(*action, r.quantity, r.price, r.commission)) {
-                    throw Refusal{QStringLiteral("The shares and price of the record that begins on line %1 make a "
-                                                 "total too large to import. Nothing was imported.")
-                                      .arg(r.line)};
-                }
-                r.numbers = ImportValues::ReadDateNumbers(r.dateText);
-                if (!r.numbers)
-                    throw Refusal{QStringLiteral("The date %1 on line %2 cannot be read. Nothing was imported.")
-                                      .arg(ImportValues::Quoted(r.dateText), QString::number(r.dateLine))};
-            }
+            for (Record &r : reg.records)
+                readRecord(r, amounts);
         }
     } catch (const Refusal &refusal) {
         return refusal.message;

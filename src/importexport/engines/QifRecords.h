@@ -16,6 +16,8 @@
 // A QIF file as the import reads it, before anything is stored: its lists,
 // its registers and their records with every amount and date read. Headless,
 // so the whole reading can be checked (and fuzzed) without a data file.
+class ImportText;
+
 namespace QifRecords {
 
 constexpr int kBank = 0;
@@ -75,8 +77,10 @@ struct Register
     int kind = -1;        // kBank or kInvestment; -1 when no header says (records before any header)
     int account = -1;     // index into Parsed::accounts, -1 when no account record stands before it
     // A deque: records never move once read, and a large register grows
-    // without copying what it holds.
+    // without copying what it holds. Empty when a sink took the records.
     std::deque<Record> records;
+    int recordCount = 0;     // the records read, kept or handed on
+    int firstRecordLine = 0; // the line of the first of them
 };
 
 struct AccountRecord
@@ -127,6 +131,20 @@ QString accountNameOf(const QString &category);
 // The lists and registers of the file's text. Reading never fails: lines it
 // does not know are passed over; the values are read by ReadValues.
 Parsed ReadText(const QString &text);
+
+// Takes each record of a register as it is read (the register's index in
+// Parsed::registers), instead of the register keeping it.
+using RecordSink = std::function<void(int reg, Record &record)>;
+// The lists and registers of a file read piece by piece, each record handed
+// to sink as soon as it is whole; the registers keep none of them.
+Parsed ReadText(ImportText &text, const RecordSink &sink);
+
+// Reads the amounts of one record with the file's decimal mark, the numbers
+// of its date and the checks ReadValues makes. Returns the refusal, or an
+// empty text.
+QString ReadRecordValues(Record &record, QChar mark);
+// Adds the record's values that can decide the decimal mark (T, U, $).
+void AddAmountsToDecision(const Record &record, ImportValues::DecimalMarkDecision &decision);
 
 // Reads every amount of the records with one decimal mark for the file, and
 // the numbers of every date. Returns the refusal the user is shown (the line

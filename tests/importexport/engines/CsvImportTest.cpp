@@ -1,4 +1,5 @@
 #include "importexport/engines/CsvImport.h"
+#include "importexport/engines/CsvRows.h"
 #include "importexport/engines/DuplicateCheck.h"
 
 #include "ScriptedQuestions.h"
@@ -278,29 +279,114 @@ TEST_F(CsvImportTest, HugeFilesAndOverlongValuesAreRefusedBeforeTheyAreRead)
 
     const QByteArray longMemo(ImportBounds::kMostFieldLength + 1, 'm');
     const QByteArray fits(ImportBounds::kMostFieldLength, 'm');
+    // Thirty values of 4,000 characters each: no value is too long, the line is.
+    QByteArray wide = "01/02/2024,,1,A";
+    for (int i = 0; i < 30; ++i)
+        wide += ',' + QByteArray(4000, 'w');
+    const QString longLine = ImportBounds::LineTooLongMessage(2, CsvImport::kMostLineLength);
     const struct
     {
         const char *name;
         QByteArray file;
-        int line; // 0: imported
+        QString message; // empty: imported
     } cases[] = {
-        {"a memo one past the limit", "01/02/2024,,1,A,\"" + longMemo + "\"\n", 1},
-        {"a payee on the second line", "01/02/2024,,1,A\n01/02/2024,,1,\"" + longMemo + "\"\n", 2},
-        {"a line no statement has", "01/02/2024,,1,A," + QByteArray(ImportBounds::kMostFieldLength * 30, 'x') + "\n", 1},
-        {"a memo at the limit", "01/02/2024,,1,A," + fits + "\n", 0},
+        {"a memo one past the limit", "01/02/2024,,1,A,\"" + longMemo + "\"\n", ImportBounds::FieldTooLongMessage(1)},
+        {"a payee on the second line", "01/02/2024,,1,A\n01/02/2024,,1,\"" + longMemo + "\"\n",
+         ImportBounds::FieldTooLongMessage(2)},
+        {"a line no statement has", "01/02/2024,,1,A\n01/02/2024,,1,A," +
+                                        QByteArray(ImportBounds::kMostFieldLength * 30, 'x') + "\n", longLine},
+        {"many values, none too long", "01/02/2024,,1,A\n" + wide + "\n", longLine},
+        {"a memo at the limit", "01/02/2024,,1,A," + fits + "\n", QString()},
     };
+    EXPECT_EQ(longLine, QStringLiteral("Line 2 is longer than 98,304 characters, longer than any row of a statement. "
+                                       "Nothing was imported."));
     settings.columnRoles = roles("1", "2", "3", "3", "4", "5", "");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto read = run(c.file);
-        if (c.line == 0) {
+        if (c.message.isEmpty()) {
             EXPECT_EQ(read.outcome, CsvImport::Result::Outcome::Imported) << read.message.toStdString();
             continue;
         }
         EXPECT_EQ(read.outcome, CsvImport::Result::Outcome::Refused);
-        EXPECT_EQ(read.message, ImportBounds::FieldTooLongMessage(c.line));
+        EXPECT_EQ(read.message, c.message);
     }
     EXPECT_EQ(count(QStringLiteral("Transactions")), 1);
+}
+
+// A file cut inside its last row imports what it holds, and the notes name
+// the row to check; a last row without a line break but with all its values
+// is no cut.
+TEST_F(CsvImportTest, ALastRowCutShortIsNamedInTheNotes)
+{
+    settings.columnRoles = roles("1", "", "2", "2", "3", "4", "");
+    settings.startingRow = 2;
+    const QByteArray whole = "Date,Amount,Payee,Memo\r\n01/02/2024,-5.00,Shop,first\r\n"
+                             "01/03/2024,-6.00,MARKER-ZQXJ-Alpha,second";
+    const struct
+    {
+        const char *name;
+        QByteArray file;
+        QStringList notes;
+    } cases[] = {
+        {"cut in the payee", whole.left(whole.indexOf("ha,second")), {CsvImport::CutLastRowNote(3)}},
+        {"cut after a delimiter", whole.left(whole.indexOf("second")), {}},
+        {"no line break after the last row", whole, {}},
+        {"a line break after the last row", whole + "\r\n", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM Transactions"));
+        const auto result = run(c.file);
+        ASSERT_EQ(result.outcome, CsvImport::Result::Outcome::Imported) << result.message.toStdString();
+        EXPECT_EQ(count(QStringLiteral("Transactions")), 2);
+        EXPECT_EQ(result.notes, c.notes);
+    }
+    EXPECT_EQ(CsvImport::CutLastRowNote(3),
+              QStringLiteral("The last row (line 3) ends without a line break and holds fewer values than the row "
+                             "before it: the file may have been cut short there. Check that transaction."));
+}
+
+// The rows are read from the file again while they are stored: a file that
+// changed after it was checked (here while the date question was open) is
+// refused, and nothing of it is stored.
+TEST_F(CsvImportTest, AFileChangedDuringTheQuestionsStoresNothing)
+{
+    class Rewriting final : public ImportQuestions
+    {
+    public:
+        QString path;
+        QByteArray replacement;
+        int account = 0;
+        std::optional<int> ChooseAccount(bool) override { return account; }
+        QString AskDateFormat(const DateSample &) override
+        {
+            QFile out(path);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(replacement);
+            return ImportValues::kTagMonthDayYear;
+        }
+    };
+    const QByteArray file = "01/02/2024,,-5,A\n01/03/2024,,-6,B\n01/04/2024,,-7,C\n";
+    const QByteArray changed[] = {
+        "01/02/2024,,-5,A\n01/03/2024,,-6,B\n",              // a row fewer
+        "01/02/2024,,-5,A\n01/03/2024,,-6,B\n01/04/2024,,-7,D\n", // a value other
+        "01/02/2024,,-5,A\n01/33/2024,,-6,B\n01/04/2024,,-7,C\n", // a date that does not exist
+    };
+    for (const QByteArray &replacement : changed) {
+        SCOPED_TRACE(replacement.toStdString());
+        Rewriting rewriting;
+        rewriting.path = givenFile(file);
+        rewriting.replacement = replacement;
+        rewriting.account = account;
+        const auto result = CsvImport::ImportCsv(rewriting.path, *db, rewriting, settings);
+        EXPECT_EQ(result.outcome, CsvImport::Result::Outcome::Refused);
+        EXPECT_EQ(result.message, CsvImport::FileChangedMessage());
+        EXPECT_TRUE(result.newTransactionIds.isEmpty());
+        EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+        EXPECT_EQ(count(QStringLiteral("Payees")), 0);
+        EXPECT_FALSE(db->inTransaction());
+    }
 }
 
 TEST_F(CsvImportTest, CancelledQuestionsStoreNothingAndTodayDatesEveryRow)

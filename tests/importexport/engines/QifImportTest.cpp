@@ -366,7 +366,51 @@ TEST_F(QifImportTest, ALastRecordWithoutItsEndMarkIsNamedInTheNotes)
                                            "been cut short there. Check that transaction."));
 }
 
-TEST_F(QifImportTest, HugeFilesAndOverlongLinesAreRefused)
+// The records are read from the file again while they are stored: a file
+// that changed after it was checked (here while the date question was open)
+// is refused, and nothing of it is stored.
+TEST_F(QifImportTest, AFileChangedDuringTheQuestionsStoresNothing)
+{
+    class Rewriting final : public ImportQuestions
+    {
+    public:
+        QString path;
+        QByteArray replacement;
+        int account = 0;
+        std::optional<int> ChooseAccount(bool) override { return account; }
+        QString AskDateFormat(const DateSample &) override
+        {
+            QFile out(path);
+            EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(replacement);
+            return ImportValues::kTagMonthDayYear;
+        }
+    };
+    const QByteArray file = "!Type:Bank\nD1/2/24\nT-5\nPA\n^\nD1/3/24\nT-6\nPB\nL[Savings]\n^\n";
+    const QByteArray changed[] = {
+        "!Type:Bank\nD1/2/24\nT-5\nPA\n^\n",
+        "!Type:Bank\nD1/2/24\nT-5\nPA\n^\nD1/3/24\nT-7\nPB\nL[Savings]\n^\n",
+        "!Type:Bank\nD1/2/24\nT-5\nPA\n^\nD1/33/24\nT-6\nPB\nL[Savings]\n^\n",
+    };
+    const int accounts = count(QStringLiteral("Accounts"));
+    for (const QByteArray &replacement : changed) {
+        SCOPED_TRACE(replacement.toStdString());
+        Rewriting rewriting;
+        rewriting.path = givenFile(file);
+        rewriting.replacement = replacement;
+        rewriting.account = givenAccount(QStringLiteral("Checking"));
+        const auto result = QifImport::ImportQif(rewriting.path, *db, rewriting, settings);
+        EXPECT_EQ(result.outcome, QifImport::Result::Outcome::Refused);
+        EXPECT_EQ(result.message, QStringLiteral("The file changed while it was imported. Nothing was imported."));
+        EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+        EXPECT_EQ(count(QStringLiteral("Payees")), 0);
+        EXPECT_EQ(count(QStringLiteral("Accounts")), accounts + 1) << "no Savings account";
+        EXPECT_FALSE(db->inTransaction());
+        exec(QStringLiteral("DELETE FROM Accounts WHERE ID = ?"), {rewriting.account});
+    }
+}
+
+TEST_F(QifImportTest, HugeFilesAreRefusedAndLongValuesKeptWhole)
 {
     questions.account = givenAccount(QStringLiteral("Checking"));
     const QString huge = QDir(newTestFolder()).filePath(QStringLiteral("huge.qif"));
@@ -381,11 +425,17 @@ TEST_F(QifImportTest, HugeFilesAndOverlongLinesAreRefused)
     EXPECT_TRUE(tooLarge.message.startsWith(QStringLiteral("The file is 201 MB, larger than any statement")))
         << tooLarge.message.toStdString();
 
-    const auto longMemo = run("!Type:Bank\nD1/2/24\nT-1\n^\nD1/3/24\nT-2\nM" +
-                              QByteArray(ImportBounds::kMostFieldLength + 1, 'x') + "\n^\n");
-    EXPECT_EQ(longMemo.outcome, QifImport::Result::Outcome::Refused);
-    EXPECT_EQ(longMemo.message, ImportBounds::FieldTooLongMessage(7));
     EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+
+    // Nothing limits a memo or a name in the data file, so nothing limits
+    // them in a file: a category of many slashes is read in good time too.
+    const QString memo(300000, u'm');
+    const QString category = QStringLiteral("Rent/") + QString(200000, u'/');
+    const auto longValues = run("!Type:Bank\nD1/2/24\nT-1\n^\nD1/3/24\nT-2\nM" + memo.toUtf8() + "\nL" +
+                                category.toUtf8() + "\n^\n");
+    ASSERT_EQ(longValues.outcome, QifImport::Result::Outcome::Imported) << longValues.message.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Memo FROM Transactions WHERE Withdrawal = 2")).toString(), memo);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Accounts WHERE Type = 10 AND Name = 'Rent'")).toInt(), 1);
 }
 
 // A file of many split records builds the indexes of its rows and split

@@ -246,8 +246,54 @@ TEST_F(QifRoundTripTest, TransfersBetweenCurrenciesKeepBothBalances)
     EXPECT_EQ(balances(*copy), balances(*db));
 }
 
+// Nothing limits a memo, a name or a number the data file holds, so its own
+// export must come back whole however long they are: a memo of 5,000
+// characters and values far longer in every field a register line writes.
+TEST_F(QifRoundTripTest, TheLongestValuesComeBackWhole)
+{
+    const QString longName = QString(20000, u'n');
+    const int checking = givenAccount(QStringLiteral("Checking ") + longName, 0, 100);
+    const int savings = givenAccount(QStringLiteral("Savings"), 0, 0);
+    const int category = givenCategory(QStringLiteral("Category ") + longName);
+    const int payee = givenPayee(QStringLiteral("Payee ") + longName);
+    const QString memo5000 = QString(5000, u'x');
+    const QString longMemo = QString(300000, u'y');
+
+    Tx plain;
+    plain.account = checking;
+    plain.category = category;
+    plain.withdrawal = 12.5;
+    plain.number = QStringLiteral("7") + QString(30000, u'1');
+    const int first = givenTransaction(plain);
+    exec(QStringLiteral("UPDATE Transactions SET Memo = ?, PayeeID = ? WHERE ID = ?"), {memo5000, payee, first});
+    Tx split;
+    split.account = checking;
+    split.withdrawal = 30.0;
+    split.date = QStringLiteral("2024-03-16");
+    const int parent = givenTransaction(split);
+    exec(QStringLiteral("UPDATE Transactions SET Memo = ? WHERE ID = ?"), {longMemo, parent});
+    givenSplit(parent, category, 20.0, QVariant());
+    givenSplit(parent, savings, 10.0, QVariant());
+    exec(QStringLiteral("UPDATE Splits SET Memo = ? WHERE CategoryID = ?"), {longMemo, category});
+
+    const auto copy = roundTrip();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(contents(*copy), contents(*db));
+    const auto texts = [](AppDatabase &file) {
+        QStringList out;
+        RecordSetPtr rs = file.SqlSelectFailsafe(
+            QStringLiteral("SELECT Memo, Number FROM Transactions WHERE Memo IS NOT NULL ORDER BY TransactionDate"));
+        for (; !rs->eof(); rs->moveNext())
+            out << rs->fieldAt(0).stringValue() << rs->fieldAt(1).stringValue();
+        return out;
+    };
+    EXPECT_EQ(texts(*copy), texts(*db));
+    EXPECT_TRUE(texts(*copy).contains(memo5000));
+}
+
 // Dates go out in digits with four-digit years, in the order and with the
-// separator of the user's short date; amounts with the user's decimal mark.
+// separator of the user's short date (M/D/YYYY where the locale has no order
+// of its own); amounts with the user's decimal mark.
 // Whatever the locale, the import reads them back.
 TEST_F(QifRoundTripTest, DatesAndAmountsComeBackUnderEveryLocale)
 {
@@ -271,10 +317,14 @@ TEST_F(QifRoundTripTest, DatesAndAmountsComeBackUnderEveryLocale)
         QLocale locale;
         QString order;
         QString amount; // the deposit as the file shows it
+        QString date;   // 4 July 1999 as the file shows it
     } cases[] = {
-        {QLocale::c(), ImportValues::kTagDayMonthYear, QStringLiteral("T2,500.00")},
-        {QLocale(QLocale::English, QLocale::UnitedStates), ImportValues::kTagMonthDayYear, QStringLiteral("T2,500.00")},
-        {QLocale(QLocale::German, QLocale::Germany), ImportValues::kTagDayMonthYear, QStringLiteral("T2.500,00")},
+        // No order of its own: the QIF convention, which other programs read.
+        {QLocale::c(), ImportValues::kTagMonthDayYear, QStringLiteral("T2,500.00"), QStringLiteral("D7/4/1999")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), ImportValues::kTagMonthDayYear, QStringLiteral("T2,500.00"),
+         QStringLiteral("D7/4/1999")},
+        {QLocale(QLocale::German, QLocale::Germany), ImportValues::kTagDayMonthYear, QStringLiteral("T2.500,00"),
+         QStringLiteral("D04.07.1999")},
     };
     const QRegularExpression digitsOnly(QStringLiteral("^D(\\d{1,4})[^\\w]+(\\d{1,2})[^\\w]+(\\d{1,4})$"));
     for (const auto &c : cases) {
@@ -291,6 +341,7 @@ TEST_F(QifRoundTripTest, DatesAndAmountsComeBackUnderEveryLocale)
             EXPECT_TRUE(match.captured(1).size() == 4 || match.captured(3).size() == 4) << line.toStdString();
         }
         EXPECT_TRUE(text.split(u'\n').contains(c.amount));
+        EXPECT_TRUE(text.split(u'\n').contains(c.date)) << text.toStdString();
         EXPECT_EQ(contents(*copy), contents(*db));
         const auto dates = [](AppDatabase &file) {
             QStringList out;
