@@ -1,15 +1,14 @@
 // An OFX file of 10,000 to 500,000 bank transactions imported into one
 // account (the kit's read, the walk through the bridge, the FITID check,
-// import rules, payees and storing), beside the floor: the kit's read of the
-// same file with every field fetched through the bridge, plus a bare insert of
-// the same rows through one prepared statement in one transaction, into a file
-// with the same indexes.
+// import rules, payees and storing), beside the floor: bare prepared inserts
+// of the same rows in one transaction, with the same indexes built after them.
 
 #include "bridge/ReRIrar.h"
 #include "importexport/engines/OfxImport.h"
 #include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
+#include "store/DeferredIndexes.h"
 #include "support/BenchData.h"
 
 #include "ImportBenchRows.h"
@@ -23,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -88,7 +88,7 @@ std::unique_ptr<Target> newTarget()
 class Answers final : public OfxImport::OfxImportQuestions
 {
 public:
-    std::optional<int> ChooseOfxAccount() override { return std::nullopt; }
+    std::optional<int> ChooseOfxAccount(const OfxImport::StatementSummary &) override { return std::nullopt; }
     std::optional<int> ChooseInvestmentTransferAccount() override { return std::nullopt; }
 };
 
@@ -119,44 +119,66 @@ QString copy(const char *text)
     return text ? QString::fromUtf8(text) : QString();
 }
 
-// The floor: the kit reads the file and every field is fetched through the
-// bridge; the rows, their payee ids already known, are inserted bare.
-void KitReadPlusBareInsert_Transactions(benchmark::State &state)
+// The rows of the statement as the floor inserts them, read once through the
+// bridge (outside the measured time): every column bound, the payee ids
+// already known.
+const std::vector<sqldb::Params> &floorRows(int count, int account)
 {
-    const QByteArray path = statementPath(static_cast<int>(state.range(0))).toUtf8();
+    static QHash<int, std::vector<sqldb::Params>> made;
+    if (made.contains(count))
+        return made[count];
+    const QByteArray path = statementPath(count).toUtf8();
+    Initialize();
+    if (BankStatement_ReadOFXDataFile(path.constData()) != 0)
+        std::abort();
+    std::vector<sqldb::Params> rows;
+    rows.reserve(static_cast<size_t>(count));
+    const int held = BankStatement_AllTxCount();
+    for (int i = 0; i < held; ++i) {
+        QString number = copy(BankStatement_AllTxCheckNumber(i));
+        if (number.isEmpty())
+            number = copy(BankStatement_AllTxTypeDescription(i));
+        const QString date = copy(BankStatement_AllTxDatePosted(i));
+        const double amount = copy(BankStatement_AllTxAmount(i)).toDouble();
+        const QDate day(date.mid(6, 4).toInt(), date.left(2).toInt(), date.mid(3, 2).toInt());
+        const bool deposit = amount > 0;
+        rows.push_back({QVariant(day), number, 1 + i % kPayees, -1, deposit ? QVariant() : QVariant(-amount),
+                        deposit ? QVariant(amount) : QVariant(), QVariant(), copy(BankStatement_AllTxMemo(i)), 1, 0,
+                        account, copy(BankStatement_AllTxFITID(i))});
+    }
+    Initialize();
+    return made[count] = std::move(rows);
+}
+
+// The floor: the same rows inserted bare through one prepared statement in
+// one transaction, the table's indexes built once after them, as the import
+// builds them. The file is not read in the measured time.
+void BareInsert_Transactions(benchmark::State &state)
+{
     for (auto _ : state) {
         state.PauseTiming();
         auto target = newTarget();
         AppDatabase &db = *target->db;
+        const std::vector<sqldb::Params> &rows = floorRows(static_cast<int>(state.range(0)), target->account);
+        if (rows.empty() || rows.front().at(10).toInt() != target->account)
+            state.SkipWithError("the rows belong to another account");
         state.ResumeTiming();
-        Initialize();
-        if (BankStatement_ReadOFXDataFile(path.constData()) != 0)
-            state.SkipWithError("the kit did not read the file");
         // The page cache the import widens for its write, so the floor is the
         // cost of the rows and their indexes alone; given back before the
         // file goes.
         std::optional<sqldb::LargeWriteCache> cache(std::in_place, db);
         db.BeginTransactionFailsafe();
-        sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, "
-                                                   "CategoryID, Withdrawal, Deposit, Rate, Memo, Status, Status2, "
-                                                   "AccountID, FiTId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        const int count = BankStatement_TxCount();
-        for (int i = 0; i < count; ++i) {
-            QString number = copy(BankStatement_TxCheckNumber(i));
-            if (number.isEmpty())
-                number = copy(BankStatement_TxTypeDescription(i));
-            const QString date = copy(BankStatement_TxDatePosted(i));
-            const QString payee = copy(BankStatement_TxPayeeName(i));
-            const double amount = copy(BankStatement_TxAmount(i)).toDouble();
-            const QString memo = copy(BankStatement_TxMemo(i));
-            const QString fitId = copy(BankStatement_TxFITID(i));
-            const QDate day(date.mid(6, 4).toInt(), date.left(2).toInt(), date.mid(3, 2).toInt());
-            const bool deposit = amount > 0;
-            if (!insert.execute({QVariant(day), number, 1 + i % kPayees, -1, deposit ? QVariant() : QVariant(-amount),
-                                 deposit ? QVariant(amount) : QVariant(), QVariant(), memo, 1, 0, target->account,
-                                 fitId}))
-                state.SkipWithError("insert failed");
-            benchmark::DoNotOptimize(payee);
+        {
+            DeferredIndexes indexes(db, QStringLiteral("Transactions"), static_cast<qint64>(rows.size()));
+            sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, "
+                                                       "CategoryID, Withdrawal, Deposit, Rate, Memo, Status, "
+                                                       "Status2, AccountID, FiTId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                                                       "?, ?, ?, ?)"));
+            for (const sqldb::Params &row : rows) {
+                if (!insert.execute(row))
+                    state.SkipWithError("insert failed");
+            }
+            indexes.BuildFailsafe();
         }
         db.CommitTransactionFailsafe();
         cache.reset();
@@ -170,7 +192,7 @@ void KitReadPlusBareInsert_Transactions(benchmark::State &state)
 } // namespace
 
 IMPORT_BENCH_SIZES(ImportOfx_Transactions);
-IMPORT_BENCH_SIZES(KitReadPlusBareInsert_Transactions);
+IMPORT_BENCH_SIZES(BareInsert_Transactions);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

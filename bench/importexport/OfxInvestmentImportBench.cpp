@@ -81,7 +81,7 @@ std::unique_ptr<Target> newTarget()
 class Answers final : public OfxImport::OfxImportQuestions
 {
 public:
-    std::optional<int> ChooseOfxAccount() override { return std::nullopt; }
+    std::optional<int> ChooseOfxAccount(const OfxImport::StatementSummary &) override { return std::nullopt; }
     std::optional<int> ChooseInvestmentTransferAccount() override { return std::nullopt; }
 };
 

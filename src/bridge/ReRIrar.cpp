@@ -150,6 +150,29 @@ int numberOf(Component &component, Getter getter) noexcept
     return guardedNumber([&] { return (component.*getter)(); });
 }
 
+// The statement exports of the interface answer for the first statement a
+// file or answer holds, the one its account number names; the AllTx exports
+// walk the transactions of every statement.
+template <typename Component>
+int firstStatementTxCount(const Component &component)
+{
+    return component.StatementCount() > 0 ? component.StatementTxCount(0) : 0;
+}
+
+template <typename Component>
+bool inFirstStatement(const Component &component, int index)
+{
+    return index >= 0 && index < firstStatementTxCount(component);
+}
+
+template <typename Component, typename Getter>
+const char *firstStatementTextAt(Component &component, Getter getter, int index) noexcept
+{
+    return guardedText(component, [&] {
+        return hand(component, inFirstStatement(component, index) ? (component.*getter)(index) : QString());
+    });
+}
+
 template <typename Component>
 int readDataFile(Component &component, const char *path) noexcept
 {
@@ -176,6 +199,13 @@ void setPeriod(Component &component, const char *startDate, const char *endDate)
     {                                                                                          \
         return textAt(object, &decltype(object)::getter, index);      \
     }
+// A transaction getter of the first statement and its AllTx twin over every statement.
+#define CQ_TX_GETTER(Prefix, object, getter)                                                   \
+    const char *Prefix##_Tx##getter(int index)                                                 \
+    {                                                                                          \
+        return firstStatementTextAt(object, &decltype(object)::Tx##getter, index);             \
+    }                                                                                          \
+    CQ_TEXT_GETTER(Prefix##_AllTx##getter, object, Tx##getter)
 #define CQ_COUNT(Export, object, getter)                                                       \
     int Export(void)                                                                           \
     {                                                                                          \
@@ -197,13 +227,19 @@ void setPeriod(Component &component, const char *startDate, const char *endDate)
     {                                                          \
         return readDataFile(object, path);                     \
     }                                                          \
-    CQ_COUNT(Prefix##_TxCount, object, TxCount)                \
+    int Prefix##_TxCount(void)                                 \
+    {                                                          \
+        return guardedNumber([] { return firstStatementTxCount(object); }); \
+    }                                                          \
+    CQ_COUNT(Prefix##_AllTxCount, object, TxCount)             \
     int Prefix##_StatementCount(void)                          \
     {                                                          \
         return object.StatementCount();                        \
     }                                                          \
     CQ_TEXT_GETTER(Prefix##_StatementAccountId, object, StatementAccountId) \
     CQ_TEXT_GETTER(Prefix##_StatementCurrency, object, StatementCurrency)   \
+    CQ_TEXT_GETTER(Prefix##_StatementStartDate, object, StatementStartDate) \
+    CQ_TEXT_GETTER(Prefix##_StatementEndDate, object, StatementEndDate)     \
     int Prefix##_StatementFirstTx(int index)                   \
     {                                                          \
         return object.StatementFirstTx(index);                 \
@@ -213,13 +249,13 @@ void setPeriod(Component &component, const char *startDate, const char *endDate)
         return object.StatementTxCount(index);                 \
     }
 // The transaction texts bank and card statements share.
-#define CQ_BANK_CARD_EXPORTS(Prefix, object)                                  \
-    CQ_TEXT_GETTER(Prefix##_TxTypeDescription, object, TxTypeDescription)     \
-    CQ_TEXT_GETTER(Prefix##_TxDatePosted, object, TxDatePosted)               \
-    CQ_TEXT_GETTER(Prefix##_TxPayeeName, object, TxPayeeName)                 \
-    CQ_TEXT_GETTER(Prefix##_TxAmount, object, TxAmount)                       \
-    CQ_TEXT_GETTER(Prefix##_TxMemo, object, TxMemo)                           \
-    CQ_TEXT_GETTER(Prefix##_TxFITID, object, TxFITID)
+#define CQ_BANK_CARD_EXPORTS(Prefix, object)  \
+    CQ_TX_GETTER(Prefix, object, TypeDescription) \
+    CQ_TX_GETTER(Prefix, object, DatePosted)      \
+    CQ_TX_GETTER(Prefix, object, PayeeName)       \
+    CQ_TX_GETTER(Prefix, object, Amount)          \
+    CQ_TX_GETTER(Prefix, object, Memo)            \
+    CQ_TX_GETTER(Prefix, object, FITID)
 
 extern "C" {
 
@@ -310,8 +346,15 @@ int BankStatement_ReadCardAnswer(void)
     });
 }
 
+int BankStatement_ReadOFXData(const char *data, int length)
+{
+    return guardedOperation(bankStatement1, [&] {
+        return bankStatement1.ReadOFXData(data && length > 0 ? QByteArray(data, length) : QByteArray());
+    });
+}
+
 CQ_TEXT(BankStatement_AccountId, bankStatement1, AccountId)
-CQ_TEXT_GETTER(BankStatement_TxCheckNumber, bankStatement1, TxCheckNumber)
+CQ_TX_GETTER(BankStatement, bankStatement1, CheckNumber)
 
 // ---------------------------------------------------------------- card statement
 
@@ -338,6 +381,13 @@ int CCStatement_ReadBankAnswer(void)
     });
 }
 
+int CCStatement_ReadBankFile(void)
+{
+    return guardedOperation(ccStatement1, [] {
+        return ccStatement1.ReadFileOf(bankStatement1);
+    });
+}
+
 CQ_TEXT(CCStatement_CardNumber, ccStatement1, CardNumber)
 
 // ---------------------------------------------------------------- investment statement
@@ -358,24 +408,38 @@ int InvStatement_GetStatement(const char *user, const char *password, const char
     });
 }
 
+int InvStatement_ReadBankFile(void)
+{
+    return guardedOperation(invStatement1, [] {
+        return invStatement1.ReadFileOf(bankStatement1);
+    });
+}
+
 CQ_TEXT(InvStatement_AccountId, invStatement1, AccountId)
 
 int InvStatement_TxType(int index)
+{
+    return guardedNumber([&] {
+        return inFirstStatement(invStatement1, index) ? invStatement1.TxType(index) : 0;
+    });
+}
+
+int InvStatement_AllTxType(int index)
 {
     return guardedNumber([&] {
         return invStatement1.TxType(index);
     });
 }
 
-CQ_TEXT_GETTER(InvStatement_TxDate, invStatement1, TxDate)
-CQ_TEXT_GETTER(InvStatement_TxTotal, invStatement1, TxTotal)
-CQ_TEXT_GETTER(InvStatement_TxUnits, invStatement1, TxUnits)
-CQ_TEXT_GETTER(InvStatement_TxUnitPrice, invStatement1, TxUnitPrice)
-CQ_TEXT_GETTER(InvStatement_TxMemo, invStatement1, TxMemo)
-CQ_TEXT_GETTER(InvStatement_TxSecurityId, invStatement1, TxSecurityId)
-CQ_TEXT_GETTER(InvStatement_TxFITID, invStatement1, TxFITID)
-CQ_TEXT_GETTER(InvStatement_TxSubAccountSec, invStatement1, TxSubAccountSec)
-CQ_TEXT_GETTER(InvStatement_TxSubAccountFund, invStatement1, TxSubAccountFund)
+CQ_TX_GETTER(InvStatement, invStatement1, Date)
+CQ_TX_GETTER(InvStatement, invStatement1, Total)
+CQ_TX_GETTER(InvStatement, invStatement1, Units)
+CQ_TX_GETTER(InvStatement, invStatement1, UnitPrice)
+CQ_TX_GETTER(InvStatement, invStatement1, Memo)
+CQ_TX_GETTER(InvStatement, invStatement1, SecurityId)
+CQ_TX_GETTER(InvStatement, invStatement1, FITID)
+CQ_TX_GETTER(InvStatement, invStatement1, SubAccountSec)
+CQ_TX_GETTER(InvStatement, invStatement1, SubAccountFund)
 CQ_COUNT(InvStatement_SecCount, invStatement1, SecCount)
 CQ_TEXT_GETTER(InvStatement_SecSecurityId, invStatement1, SecSecurityId)
 CQ_TEXT_GETTER(InvStatement_SecTicker, invStatement1, SecTicker)

@@ -45,6 +45,9 @@ int BankStatement_GetStatement(const char *user, const char *password, const cha
                                const char *url, const char *fid, const char *fiorg, const char *startDate,
                                const char *endDate, int accountType, const char *appId, const char *appVersion);
 int BankStatement_ReadOFXDataFile(const char *path);
+/* Reads a statement file's bytes (length of them, copied) as
+ * BankStatement_ReadOFXDataFile reads the file. */
+int BankStatement_ReadOFXData(const char *data, int length);
 /* Reads the bank statements of the answer that CCStatement_GetStatement last
  * received (an institution may answer a card request for a bank account too),
  * as BankStatement_GetStatement reads its own answer. Fails with 104 when the
@@ -52,13 +55,21 @@ int BankStatement_ReadOFXDataFile(const char *path);
  * (its last operation was no successful download, or Initialize came since). */
 int BankStatement_ReadCardAnswer(void);
 const char *BankStatement_AccountId(void);
-/* The statements read, one per account, in document order; the transactions
- * of statement i are those from BankStatement_StatementFirstTx(i) on, BankStatement_StatementTxCount(i) of them. */
+/* A file or answer may hold several statements, one per account. BankStatement_AccountId
+ * and the Tx getters (BankStatement_TxCount and those taking a transaction index)
+ * answer for the first of them only. The statements, in document order, are
+ * listed below; the transactions of all of them form one list, read with the
+ * AllTx getters: statement i owns BankStatement_StatementTxCount(i) of them from
+ * BankStatement_StatementFirstTx(i) on. Dates are in the "DateFormat" form; a
+ * statement's start and end date are empty when it gives none. */
 int BankStatement_StatementCount(void);
 const char *BankStatement_StatementAccountId(int index);
 const char *BankStatement_StatementCurrency(int index);
 int BankStatement_StatementFirstTx(int index);
 int BankStatement_StatementTxCount(int index);
+const char *BankStatement_StatementStartDate(int index);
+const char *BankStatement_StatementEndDate(int index);
+int BankStatement_AllTxCount(void);
 int BankStatement_TxCount(void);
 const char *BankStatement_TxCheckNumber(int index);
 const char *BankStatement_TxTypeDescription(int index);
@@ -67,6 +78,13 @@ const char *BankStatement_TxPayeeName(int index);
 const char *BankStatement_TxAmount(int index);
 const char *BankStatement_TxMemo(int index);
 const char *BankStatement_TxFITID(int index);
+const char *BankStatement_AllTxCheckNumber(int index);
+const char *BankStatement_AllTxTypeDescription(int index);
+const char *BankStatement_AllTxDatePosted(int index);
+const char *BankStatement_AllTxPayeeName(int index);
+const char *BankStatement_AllTxAmount(int index);
+const char *BankStatement_AllTxMemo(int index);
+const char *BankStatement_AllTxFITID(int index);
 
 const char *CCStatement_Config(const char *setting);
 const char *CCStatement_GetLastError2(void);
@@ -80,14 +98,29 @@ int CCStatement_ReadOFXDataFile(const char *path);
  * holds no answer (its last operation was no successful download, or
  * Initialize came since). */
 int CCStatement_ReadBankAnswer(void);
+/* Reads the credit-card statements of the file (or bytes) that
+ * BankStatement_ReadOFXDataFile (or BankStatement_ReadOFXData) last read,
+ * without reading or parsing it again: a file may hold statements of every
+ * kind. Fails as the bank component's read failed when that read could not
+ * read or parse the file, and with 104 when the file holds no card statement
+ * or the bank component read none (or Initialize came since). */
+int CCStatement_ReadBankFile(void);
 const char *CCStatement_CardNumber(void);
-/* The statements read, one per account, in document order; the transactions
- * of statement i are those from CCStatement_StatementFirstTx(i) on, CCStatement_StatementTxCount(i) of them. */
+/* A file or answer may hold several statements, one per account. CCStatement_CardNumber
+ * and the Tx getters (CCStatement_TxCount and those taking a transaction index)
+ * answer for the first of them only. The statements, in document order, are
+ * listed below; the transactions of all of them form one list, read with the
+ * AllTx getters: statement i owns CCStatement_StatementTxCount(i) of them from
+ * CCStatement_StatementFirstTx(i) on. Dates are in the "DateFormat" form; a
+ * statement's start and end date are empty when it gives none. */
 int CCStatement_StatementCount(void);
 const char *CCStatement_StatementAccountId(int index);
 const char *CCStatement_StatementCurrency(int index);
 int CCStatement_StatementFirstTx(int index);
 int CCStatement_StatementTxCount(int index);
+const char *CCStatement_StatementStartDate(int index);
+const char *CCStatement_StatementEndDate(int index);
+int CCStatement_AllTxCount(void);
 int CCStatement_TxCount(void);
 const char *CCStatement_TxTypeDescription(int index);
 const char *CCStatement_TxDatePosted(int index);
@@ -95,6 +128,12 @@ const char *CCStatement_TxPayeeName(int index);
 const char *CCStatement_TxAmount(int index);
 const char *CCStatement_TxMemo(int index);
 const char *CCStatement_TxFITID(int index);
+const char *CCStatement_AllTxTypeDescription(int index);
+const char *CCStatement_AllTxDatePosted(int index);
+const char *CCStatement_AllTxPayeeName(int index);
+const char *CCStatement_AllTxAmount(int index);
+const char *CCStatement_AllTxMemo(int index);
+const char *CCStatement_AllTxFITID(int index);
 
 const char *InvStatement_Config(const char *setting);
 const char *InvStatement_GetLastError2(void);
@@ -102,14 +141,25 @@ int InvStatement_GetStatement(const char *user, const char *password, const char
                               const char *fid, const char *fiorg, const char *brokerId, const char *startDate,
                               const char *endDate, const char *appId, const char *appVersion);
 int InvStatement_ReadOFXDataFile(const char *path);
+/* Reads the investment statements of the file the bank component last read,
+ * as CCStatement_ReadBankFile reads the card statements. */
+int InvStatement_ReadBankFile(void);
 const char *InvStatement_AccountId(void);
-/* The statements read, one per account, in document order; the transactions
- * of statement i are those from InvStatement_StatementFirstTx(i) on, InvStatement_StatementTxCount(i) of them. */
+/* A file or answer may hold several statements, one per account. InvStatement_AccountId
+ * and the Tx getters (InvStatement_TxCount and those taking a transaction index)
+ * answer for the first of them only. The statements, in document order, are
+ * listed below; the transactions of all of them form one list, read with the
+ * AllTx getters: statement i owns InvStatement_StatementTxCount(i) of them from
+ * InvStatement_StatementFirstTx(i) on. Dates are in the "DateFormat" form; a
+ * statement's start and end date are empty when it gives none. */
 int InvStatement_StatementCount(void);
 const char *InvStatement_StatementAccountId(int index);
 const char *InvStatement_StatementCurrency(int index);
 int InvStatement_StatementFirstTx(int index);
 int InvStatement_StatementTxCount(int index);
+const char *InvStatement_StatementStartDate(int index);
+const char *InvStatement_StatementEndDate(int index);
+int InvStatement_AllTxCount(void);
 int InvStatement_TxCount(void);
 int InvStatement_TxType(int index);
 const char *InvStatement_TxDate(int index);
@@ -121,6 +171,16 @@ const char *InvStatement_TxSecurityId(int index);
 const char *InvStatement_TxFITID(int index);
 const char *InvStatement_TxSubAccountSec(int index);
 const char *InvStatement_TxSubAccountFund(int index);
+int InvStatement_AllTxType(int index);
+const char *InvStatement_AllTxDate(int index);
+const char *InvStatement_AllTxTotal(int index);
+const char *InvStatement_AllTxUnits(int index);
+const char *InvStatement_AllTxUnitPrice(int index);
+const char *InvStatement_AllTxMemo(int index);
+const char *InvStatement_AllTxSecurityId(int index);
+const char *InvStatement_AllTxFITID(int index);
+const char *InvStatement_AllTxSubAccountSec(int index);
+const char *InvStatement_AllTxSubAccountFund(int index);
 int InvStatement_SecCount(void);
 const char *InvStatement_SecSecurityId(int index);
 const char *InvStatement_SecTicker(int index);

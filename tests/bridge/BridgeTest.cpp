@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <new>
 #include <string>
 
@@ -98,6 +99,53 @@ TEST_F(Bridge, FileIsTriedAsBankThenCardThenInvestment)
     EXPECT_EQ(copy(CCStatement_GetLastError2()), "");
 }
 
+// A file of two bank statements: accounts 1111 (A-1) and 2222 (B-1, B-2).
+// The interface's statement exports answer for the first one alone, so a
+// caller that knows only them files no row under the wrong account; the
+// statement list and the AllTx getters give every statement.
+TEST_F(Bridge, StatementExportsAnswerForTheFirstStatementAndTheListGivesEveryOne)
+{
+    const QByteArray path = (kFixtures + QStringLiteral("/two_accounts.ofx")).toUtf8();
+    const QByteArray bytes = fileBytes(kFixtures + QStringLiteral("/two_accounts.ofx"));
+    const std::function<int()> reads[] = {
+        [&] { return BankStatement_ReadOFXDataFile(path.constData()); },
+        [&] { return BankStatement_ReadOFXData(bytes.constData(), static_cast<int>(bytes.size())); },
+    };
+    for (const auto &read : reads) {
+        Initialize();
+        ASSERT_EQ(read(), 0) << BankStatement_GetLastError2();
+        EXPECT_EQ(copy(BankStatement_AccountId()), "1111");
+        EXPECT_EQ(BankStatement_TxCount(), 1);
+        EXPECT_EQ(copy(BankStatement_TxFITID(0)), "A-1");
+        EXPECT_EQ(copy(BankStatement_TxAmount(0)), "-30.00");
+        for (int index : {1, 2, -1}) {
+            EXPECT_EQ(copy(BankStatement_TxFITID(index)), "") << index;
+            EXPECT_EQ(copy(BankStatement_TxPayeeName(index)), "") << index;
+            EXPECT_EQ(copy(BankStatement_TxDatePosted(index)), "") << index;
+        }
+
+        ASSERT_EQ(BankStatement_StatementCount(), 2);
+        EXPECT_EQ(copy(BankStatement_StatementAccountId(1)), "2222");
+        EXPECT_EQ(copy(BankStatement_StatementCurrency(1)), "EUR");
+        EXPECT_EQ(BankStatement_StatementFirstTx(1), 1);
+        EXPECT_EQ(BankStatement_StatementTxCount(1), 2);
+        EXPECT_EQ(copy(BankStatement_StatementStartDate(0)), "02/01/2024 12:00:00 AM");
+        EXPECT_EQ(copy(BankStatement_StatementEndDate(1)), "01/31/2024 12:00:00 AM");
+        EXPECT_EQ(copy(BankStatement_StatementStartDate(2)), "");
+        EXPECT_EQ(BankStatement_AllTxCount(), 3);
+        EXPECT_EQ(copy(BankStatement_AllTxFITID(0)), "A-1");
+        EXPECT_EQ(copy(BankStatement_AllTxFITID(2)), "B-2");
+        EXPECT_EQ(copy(BankStatement_AllTxPayeeName(1)), "Interest");
+        EXPECT_EQ(copy(BankStatement_AllTxFITID(3)), "");
+
+        // The other kinds take the file from the bank component's one parse.
+        EXPECT_EQ(CCStatement_ReadBankFile(), OfxKit::ErrorNoStatement);
+        EXPECT_EQ(copy(CCStatement_GetLastError2()), "The file holds no credit-card statement.");
+        EXPECT_EQ(InvStatement_ReadBankFile(), OfxKit::ErrorNoStatement);
+        EXPECT_EQ(InvStatement_TxCount(), 0);
+    }
+}
+
 TEST_F(Bridge, UnbalancedTagIsNamedAndTheRepeatSucceeds)
 {
     const QString path = newTestFolder() + QStringLiteral("/memo.ofx");
@@ -161,6 +209,53 @@ const QByteArray kCardSet = "<CREDITCARDMSGSRSV1><CCSTMTTRNRS><TRNUID>1<STATUS><
                             "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240106<TRNAMT>-7.5<FITID>C1</STMTTRN>"
                             "<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20240107<TRNAMT>2<FITID>C2</STMTTRN>"
                             "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS></CREDITCARDMSGSRSV1>";
+
+// The card and investment components read their statements out of the file
+// the bank component parsed; a file the bank component could not read fails
+// them alike, and a reset leaves nothing to read.
+TEST_F(Bridge, OtherKindsReadTheFileTheBankComponentParsed)
+{
+    const QString folder = newTestFolder();
+    const auto write = [&](const QString &name, const QByteArray &text) {
+        QFile file(folder + u'/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return (folder + u'/' + name).toUtf8();
+    };
+    const QByteArray mixed = write(QStringLiteral("mixed.ofx"), "<OFX>" + kBankSet + kCardSet + "</OFX>");
+    ASSERT_EQ(BankStatement_ReadOFXDataFile(mixed.constData()), 0);
+    ASSERT_EQ(CCStatement_ReadBankFile(), 0) << CCStatement_GetLastError2();
+    EXPECT_EQ(copy(CCStatement_CardNumber()), "4111222233334444");
+    EXPECT_EQ(CCStatement_TxCount(), 2);
+    EXPECT_EQ(copy(CCStatement_TxFITID(1)), "C2");
+    EXPECT_EQ(copy(BankStatement_TxFITID(0)), "B1");
+
+    // A card statement alone: the bank read fails, the card one succeeds.
+    const QByteArray card = write(QStringLiteral("card.ofx"), "<OFX>" + kCardSet + "</OFX>");
+    EXPECT_EQ(BankStatement_ReadOFXDataFile(card.constData()), OfxKit::ErrorNoStatement);
+    ASSERT_EQ(CCStatement_ReadBankFile(), 0) << CCStatement_GetLastError2();
+    EXPECT_EQ(CCStatement_TxCount(), 2);
+
+    // No file, or one that does not parse: the same failure for every kind.
+    const QByteArray missing = (folder + QStringLiteral("/missing.ofx")).toUtf8();
+    const QByteArray broken = write(QStringLiteral("broken.ofx"), "<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+                                                                  "<MEMO>x</STMTRS></OFX>");
+    for (const QByteArray &path : {missing, broken}) {
+        const int code = BankStatement_ReadOFXDataFile(path.constData());
+        EXPECT_NE(code, 0);
+        const std::string why = copy(BankStatement_GetLastError2());
+        EXPECT_EQ(CCStatement_ReadBankFile(), code);
+        EXPECT_EQ(copy(CCStatement_GetLastError2()), why);
+        EXPECT_EQ(InvStatement_ReadBankFile(), code);
+        EXPECT_EQ(copy(InvStatement_GetLastError2()), why);
+        EXPECT_EQ(CCStatement_TxCount(), 0);
+    }
+
+    ASSERT_EQ(BankStatement_ReadOFXDataFile(mixed.constData()), 0);
+    Initialize();
+    EXPECT_EQ(CCStatement_ReadBankFile(), OfxKit::ErrorNoStatement);
+    EXPECT_EQ(CCStatement_TxCount(), 0);
+}
 
 TEST_F(Bridge, TheOtherKindOfStatementIsReadOnlyFromTheLastAnswer)
 {

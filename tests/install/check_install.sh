@@ -7,12 +7,13 @@
 # installed program finds the installed library. A second install staged with
 # DESTDIR puts the same files under the stage and nothing elsewhere.
 #
-# usage: check_install.sh CMAKE BUILD_DIR CONFIG LIBDIR LIBRARY_FILES C_COMPILER C_SOURCE STATEMENT [CFLAGS...]
+# usage: check_install.sh CMAKE BUILD_DIR CONFIG LIBDIR LIBRARY_FILES C_COMPILER C_SOURCE STATEMENT TWO_STATEMENTS [CFLAGS...]
 #   LIBRARY_FILES: the library's file names (real file, SONAME link, link-time
-#   name) separated by ":"; CFLAGS: extra flags of the C compile (sanitizers).
+#   name) separated by ":"; STATEMENT: a file of one bank statement,
+#   TWO_STATEMENTS: a file of two; CFLAGS: extra flags of the C compile (sanitizers).
 set -euo pipefail
-cmake=$1 build=$2 config=$3 libdir=$4 library_files=$5 cc=$6 source=$7 statement=$8
-shift 8
+cmake=$1 build=$2 config=$3 libdir=$4 library_files=$5 cc=$6 source=$7 statement=$8 two_statements=$9
+shift 9
 extra_cflags=("$@")
 
 fail() {
@@ -107,7 +108,7 @@ run_env=(env LD_LIBRARY_PATH="$prefix/$libdir" HOME="$work/home" XDG_CONFIG_HOME
 installed_bridge=$(realpath -e "$prefix/$libdir/${library_names[0]}")
 [[ "$(loaded_bridge "${run_env[@]}" ldd "$work/reader")" == "$installed_bridge" ]] \
   || fail "the C program does not load the installed library"
-"${run_env[@]}" "$work/reader" "$statement" || fail "the C program could not read a statement"
+"${run_env[@]}" "$work/reader" "$statement" "$two_statements" || fail "the C program could not read the statements"
 
 echo "== the installed program"
 [[ "$(loaded_bridge ldd "$prefix/bin/coinquill")" == "$installed_bridge" ]] \

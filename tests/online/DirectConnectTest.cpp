@@ -24,7 +24,7 @@ class NoQuestions final : public OfxImport::OfxImportQuestions
 public:
     std::optional<int> transferAccount;
     int accountQuestions = 0;
-    std::optional<int> ChooseOfxAccount() override
+    std::optional<int> ChooseOfxAccount(const OfxImport::StatementSummary &) override
     {
         ++accountQuestions;
         return std::nullopt;

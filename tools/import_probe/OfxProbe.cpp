@@ -2,12 +2,12 @@
 
 #include "DataFileCounts.h"
 
-#include "bridge/ReRIrar.h"
 #include "importexport/engines/OfxImport.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -29,16 +29,17 @@ public:
     }
     QString kind;
 
-    std::optional<int> ChooseOfxAccount() override
+    std::optional<int> ChooseOfxAccount(const OfxImport::StatementSummary &statement) override
     {
-        // The statement's kind is the component that read the file.
-        if (BankStatement_TxCount() > 0) {
+        switch (statement.kind) {
+        case OfxImport::StatementKind::Bank:
             kind = QStringLiteral("bank");
             return m_accounts.checking;
-        }
-        if (CCStatement_TxCount() > 0) {
+        case OfxImport::StatementKind::Card:
             kind = QStringLiteral("credit-card");
             return m_accounts.card;
+        case OfxImport::StatementKind::Investment:
+            break;
         }
         kind = QStringLiteral("investment");
         return m_accounts.investment;
@@ -58,7 +59,7 @@ bool IsOfxFile(const QString &file)
            suffix == QLatin1String("xml");
 }
 
-QString ProbeOfxFile(const QString &file, const QString &lastError, bool &storedPart)
+QString ProbeOfxFile(const QString &file, const QString &lastError, bool &storedPart, bool again)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
@@ -82,7 +83,10 @@ QString ProbeOfxFile(const QString &file, const QString &lastError, bool &stored
     QList<int> ids;
     OfxImport::WalkContext context;
     context.newTransactionIds = &ids;
+    QElapsedTimer timer;
+    timer.start();
     const OfxImport::FileResult result = OfxImport::ImportOfx(file, *db, questions, context);
+    const qint64 firstMs = timer.elapsed();
     QString line;
     if (result.outcome == OfxImport::FileResult::Outcome::Imported && result.accounts.isEmpty()) {
         line = QStringLiteral("imported nothing new: the statement lists no transactions");
@@ -103,6 +107,19 @@ QString ProbeOfxFile(const QString &file, const QString &lastError, bool &stored
         line += QStringLiteral(", balance %1").arg(db->GetAccountBalance(result.accountId, false).toDouble(), 0, 'f', 2);
         if (!context.skipped.isEmpty())
             line += QStringLiteral(", %1 skipped (%2)").arg(context.skipped.size()).arg(context.skipped.join(QStringLiteral("; ")));
+        if (again) {
+            QList<int> againIds;
+            OfxImport::WalkContext againContext;
+            againContext.newTransactionIds = &againIds;
+            timer.restart();
+            const OfxImport::FileResult second = OfxImport::ImportOfx(file, *db, questions, againContext);
+            const qint64 secondMs = timer.elapsed();
+            line += second.outcome != OfxImport::FileResult::Outcome::Imported
+                        ? QStringLiteral("; again: not imported")
+                    : againIds.isEmpty() ? QStringLiteral("; again: nothing new (%1 known)").arg(againContext.known)
+                                         : QStringLiteral("; again: %1 new").arg(againIds.size());
+            line += QStringLiteral("; first import %1 ms, second %2 ms").arg(firstMs).arg(secondMs);
+        }
     }
     db->close();
     return line;

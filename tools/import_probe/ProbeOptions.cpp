@@ -8,8 +8,9 @@ const char *const kProbeUsage =
     "usage: import_probe [--date-order mdy|dmy|ymd] [--delimiter ','|';'|tab|space|'|'] [--start-row N]\n"
     "                    [--map date=N,payee=N,amount=N|debit=N,credit=N[,number=N][,memo=N][,category=N]"
     "[,credit-word=WORD]]\n"
-    "                    [--account-type bank|card|cash|asset|liability|investment] FILE...\n"
-    "A FILE whose name ends in .qif is read as QIF; the CSV options do not apply to it.\n";
+    "                    [--account-type bank|card|cash|asset|liability|investment] [--again] FILE...\n"
+    "A FILE whose name ends in .qif is read as QIF; the CSV options do not apply to it.\n"
+    "--again imports an OFX/QFX file a second time into the same data file and gives the time of both.\n";
 
 namespace {
 
@@ -87,6 +88,10 @@ bool ParseProbeOptions(const QStringList &arguments, ProbeOptions &options, QStr
         const bool takesValue = arg == QLatin1String("--date-order") || arg == QLatin1String("--delimiter") ||
                                 arg == QLatin1String("--start-row") || arg == QLatin1String("--map") ||
                                 arg == QLatin1String("--account-type");
+        if (arg == QLatin1String("--again")) {
+            options.again = true;
+            continue;
+        }
         if (!takesValue) {
             if (arg.startsWith(QStringLiteral("--"))) {
                 error = QStringLiteral("unknown option %1").arg(arg);

@@ -13,6 +13,7 @@ struct ProbeOptions
     int startingRow = 1;
     CsvImport::ColumnMap map;
     int accountType = 0;         // Accounts.Type
+    bool again = false;          // OFX: import each file a second time into the same data file, timing both
     QStringList files;
 };
 

@@ -245,7 +245,7 @@ int main(int argc, char **argv)
         try {
             interaction.lastError.clear();
             interaction.currencyNote.clear();
-            line = IsOfxFile(file) ? ProbeOfxFile(file, interaction.lastError, storedPart)
+            line = IsOfxFile(file) ? ProbeOfxFile(file, interaction.lastError, storedPart, options.again)
                                    : probeOne(file, options, interaction, storedPart);
             if (!interaction.currencyNote.isEmpty())
                 line += QStringLiteral("; asked: ") + interaction.currencyNote;

@@ -30,9 +30,11 @@ constexpr int kFileHeight = 280;
 constexpr int kFilterHeight = 380;
 constexpr int kProgressHeight = 200;
 
-std::optional<int> chooseAccount(SelectImportAccountWindow::Use use)
+std::optional<int> chooseAccount(SelectImportAccountWindow::Use use, const QString &statement = QString())
 {
     SelectImportAccountWindow window(use);
+    if (!statement.isEmpty())
+        window.SetStatement(statement);
     window.Initialize();
     if (UIHelpers::OpenWindow(&window, true, false, nullptr) != ButtonResultOk)
         return std::nullopt;
@@ -41,9 +43,11 @@ std::optional<int> chooseAccount(SelectImportAccountWindow::Use use)
 
 } // namespace
 
-std::optional<int> GuiOfxQuestions::ChooseOfxAccount()
+std::optional<int> GuiOfxQuestions::ChooseOfxAccount(const OfxImport::StatementSummary &statement)
 {
-    return chooseAccount(SelectImportAccountWindow::Use::Ofx);
+    // A file may hold several statements that match no account: each
+    // question says which one it is about.
+    return chooseAccount(SelectImportAccountWindow::Use::Ofx, OfxImport::DescribeStatement(statement));
 }
 
 std::optional<int> GuiOfxQuestions::ChooseInvestmentTransferAccount()

@@ -44,7 +44,7 @@ private:
 class GuiOfxQuestions final : public OfxImport::OfxImportQuestions
 {
 public:
-    std::optional<int> ChooseOfxAccount() override;
+    std::optional<int> ChooseOfxAccount(const OfxImport::StatementSummary &statement) override;
     std::optional<int> ChooseInvestmentTransferAccount() override;
 };
 

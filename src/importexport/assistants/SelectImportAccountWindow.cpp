@@ -50,6 +50,7 @@ SelectImportAccountWindow::SelectImportAccountWindow(Use use, QWidget *parent)
     notice->setObjectName(QStringLiteral("NoticeText"));
     notice->setWordWrap(true);
     notice->setGeometry(20, 14, 516, 40);
+    m_notice = notice;
     m_popup = new SafePopupMenu(this);
     m_popup->setObjectName(QStringLiteral("AccountPopup"));
     m_popup->setGeometry(20, 62, 516, 26);
@@ -103,6 +104,36 @@ void SelectImportAccountWindow::Initialize()
     m_help->hide();
     m_advice->hide();
     setFixedSize(width(), height() - 75);
+}
+
+void SelectImportAccountWindow::SetStatement(const QString &statement)
+{
+    if (!m_statement) {
+        // The notice takes one line; the statement goes on the next, and the
+        // rest of the window moves down to make room for it.
+        constexpr int kLine = 22;
+        m_notice->setGeometry(20, 10, 516, 20);
+        m_statement = new QLabel(this);
+        m_statement->setObjectName(QStringLiteral("StatementText"));
+        m_statement->setTextFormat(Qt::PlainText);
+        m_statement->setWordWrap(true);
+        m_statement->setGeometry(20, 32, 516, 20 + kLine);
+        for (QWidget *below : {static_cast<QWidget *>(m_popup), static_cast<QWidget *>(m_add),
+                               static_cast<QWidget *>(m_cancel), static_cast<QWidget *>(m_ok)})
+            below->move(below->x(), below->y() + kLine);
+        for (QWidget *below : {static_cast<QWidget *>(m_separator), static_cast<QWidget *>(m_help),
+                               static_cast<QWidget *>(m_advice)})
+            if (below)
+                below->move(below->x(), below->y() + kLine);
+        setFixedSize(width(), height() + kLine);
+        m_statement->show();
+    }
+    m_statement->setText(statement);
+}
+
+QString SelectImportAccountWindow::StatementText() const
+{
+    return m_statement ? m_statement->text() : QString();
 }
 
 bool SelectImportAccountWindow::listsInvestments() const

@@ -39,6 +39,10 @@ public:
     bool Bank = false;
     // For a QIF file from the bank, leaves out the advice and the help button.
     void Initialize();
+    // Names the statement whose account is asked for, on a line of its own
+    // under the notice (shown as plain text).
+    void SetStatement(const QString &statement);
+    QString StatementText() const;
 
     Use WindowUse() const { return m_use; }
     SafePopupMenu *AccountPopup() const { return m_popup; }
@@ -62,4 +66,6 @@ private:
     QFrame *m_separator = nullptr;
     HelpButton *m_help = nullptr;
     QLabel *m_advice = nullptr;
+    QLabel *m_notice = nullptr;
+    QLabel *m_statement = nullptr;
 };

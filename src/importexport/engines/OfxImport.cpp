@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace OfxImport {
@@ -76,12 +77,15 @@ struct CashStatement
     const char *(*memo)(int);
     const char *(*fitId)(int);
 };
-const CashStatement kBank{BankStatement_TxCount,      BankStatement_TxCheckNumber, BankStatement_TxTypeDescription,
-                          BankStatement_TxDatePosted, BankStatement_TxPayeeName,   BankStatement_TxAmount,
-                          BankStatement_TxMemo,       BankStatement_TxFITID};
-const CashStatement kCard{CCStatement_TxCount,      nullptr,                 CCStatement_TxTypeDescription,
-                          CCStatement_TxDatePosted, CCStatement_TxPayeeName, CCStatement_TxAmount,
-                          CCStatement_TxMemo,       CCStatement_TxFITID};
+// The transactions of every statement the component holds, in one list.
+const CashStatement kBank{BankStatement_AllTxCount,      BankStatement_AllTxCheckNumber,
+                          BankStatement_AllTxTypeDescription, BankStatement_AllTxDatePosted,
+                          BankStatement_AllTxPayeeName,  BankStatement_AllTxAmount,
+                          BankStatement_AllTxMemo,       BankStatement_AllTxFITID};
+const CashStatement kCard{CCStatement_AllTxCount,      nullptr,
+                          CCStatement_AllTxTypeDescription, CCStatement_AllTxDatePosted,
+                          CCStatement_AllTxPayeeName,  CCStatement_AllTxAmount,
+                          CCStatement_AllTxMemo,       CCStatement_AllTxFITID};
 
 // The range of the component's transaction list that one walk covers.
 struct TxRange
@@ -103,13 +107,21 @@ bool walkCash(const CashStatement &statement, TxRange range, TransactionStore &s
     for (int i = range.first; i < range.first + range.count && i < statement.count(); ++i) {
         if (!proceed(context, progress.done, progress.total))
             return false;
+        // A row the account holds already is passed over before its other
+        // fields are read: a statement imported again costs little.
+        const QString fitId = copy(statement.fitId(i)).trimmed();
+        if (store.knownFitId(fitId)) {
+            ++context.known;
+            ++progress.done;
+            yield();
+            continue;
+        }
         QString number = statement.checkNumber ? copy(statement.checkNumber(i)).trimmed() : QString();
         if (number.isEmpty())
             number = copy(statement.typeDescription(i)).trimmed();
         const QDate date = dateOf(copy(statement.datePosted(i)));
         const QString payee = copy(statement.payeeName(i)).trimmed();
         const QString memo = copy(statement.memo(i)).trimmed();
-        const QString fitId = copy(statement.fitId(i)).trimmed();
         const Money amount = amountOf(copy(statement.amount(i)), fitId);
         const int before = context.newTransactionIds->size();
         if (!store.AddTransactionToDB(date, number, payee, amount, memo, -1, 0, fitId, true, true))
@@ -127,18 +139,25 @@ bool walkInvestment(TxRange range, const SecurityTickers &tickers, TransactionSt
 {
     int transferAccount = -1;
     bool transferAsked = false;
-    for (int i = range.first; i < range.first + range.count && i < InvStatement_TxCount(); ++i) {
+    for (int i = range.first; i < range.first + range.count && i < InvStatement_AllTxCount(); ++i) {
         if (!proceed(context, progress.done, progress.total))
             return false;
         TransactionStore::InvestmentRecord record;
-        record.typeCode = InvStatement_TxType(i);
+        record.typeCode = InvStatement_AllTxType(i);
         // A bank transaction of the account (interest, fees, a card payment, a
         // deposit) moves the account's own cash. Only a trade whose money comes
         // from (or goes to) outside the account asks for the account at the
         // other end; the security's own sub-account says nothing about where
         // the money is.
-        const QString fund = copy(InvStatement_TxSubAccountFund(i)).trimmed();
-        record.fitId = copy(InvStatement_TxFITID(i)).trimmed();
+        const QString fund = copy(InvStatement_AllTxSubAccountFund(i)).trimmed();
+        record.fitId = copy(InvStatement_AllTxFITID(i)).trimmed();
+        // A record the account holds already needs nothing more read.
+        if (store.knownFitId(record.fitId)) {
+            ++context.known;
+            ++progress.done;
+            yield();
+            continue;
+        }
         const bool transfer = !TransactionStore::IsCashTransfer(record.typeCode) &&
                               !TransactionStore::IsSkippedType(record.typeCode) &&
                               fund.compare(QStringLiteral("OTHER"), Qt::CaseInsensitive) == 0;
@@ -150,13 +169,13 @@ bool walkInvestment(TxRange range, const SecurityTickers &tickers, TransactionSt
             transferAsked = true;
             transferAccount = *chosen;
         }
-        record.securityId = copy(InvStatement_TxSecurityId(i));
+        record.securityId = copy(InvStatement_AllTxSecurityId(i));
         record.ticker = tickers.TickerOf(record.securityId);
-        record.date = dateOf(copy(InvStatement_TxDate(i)));
-        record.units = amountOf(copy(InvStatement_TxUnits(i)), record.fitId);
-        record.unitPrice = amountOf(copy(InvStatement_TxUnitPrice(i)), record.fitId);
-        record.total = amountOf(copy(InvStatement_TxTotal(i)), record.fitId);
-        record.memo = copy(InvStatement_TxMemo(i)).trimmed();
+        record.date = dateOf(copy(InvStatement_AllTxDate(i)));
+        record.units = amountOf(copy(InvStatement_AllTxUnits(i)), record.fitId);
+        record.unitPrice = amountOf(copy(InvStatement_AllTxUnitPrice(i)), record.fitId);
+        record.total = amountOf(copy(InvStatement_AllTxTotal(i)), record.fitId);
+        record.memo = copy(InvStatement_AllTxMemo(i)).trimmed();
         switch (store.AddInvestmentTransactionToDB(record, true, transferAccount, transfer)) {
         case TransactionStore::Outcome::Stored:
             break;
@@ -187,22 +206,88 @@ struct StatementRef
     TxRange range;
     QString number;
     QString currency;
+    QDate start, end;
     int accountId = -1;
 };
 
-// The statements a component read, in document order.
-template <typename Count, typename Text, typename Index>
-void collectStatements(Kind kind, Count count, Text accountIdOf, Text currencyOf, Index firstOf, Index countOf,
-                       QList<StatementRef> &into)
+// The bridge's exports that list the statements of one component.
+struct StatementList
 {
-    for (int i = 0; i < count(); ++i) {
+    int (*count)();
+    const char *(*accountId)(int);
+    const char *(*currency)(int);
+    int (*firstTx)(int);
+    int (*txCount)(int);
+    const char *(*startDate)(int);
+    const char *(*endDate)(int);
+    const char *(*txDate)(int); // the date of a transaction of the component's list
+};
+const StatementList kBankStatements{BankStatement_StatementCount,     BankStatement_StatementAccountId,
+                                    BankStatement_StatementCurrency,  BankStatement_StatementFirstTx,
+                                    BankStatement_StatementTxCount,   BankStatement_StatementStartDate,
+                                    BankStatement_StatementEndDate,   BankStatement_AllTxDatePosted};
+const StatementList kCardStatements{CCStatement_StatementCount,     CCStatement_StatementAccountId,
+                                    CCStatement_StatementCurrency,  CCStatement_StatementFirstTx,
+                                    CCStatement_StatementTxCount,   CCStatement_StatementStartDate,
+                                    CCStatement_StatementEndDate,   CCStatement_AllTxDatePosted};
+const StatementList kInvestmentStatements{InvStatement_StatementCount,    InvStatement_StatementAccountId,
+                                          InvStatement_StatementCurrency, InvStatement_StatementFirstTx,
+                                          InvStatement_StatementTxCount,  InvStatement_StatementStartDate,
+                                          InvStatement_StatementEndDate,  InvStatement_AllTxDate};
+
+const StatementList &listOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Card:
+        return kCardStatements;
+    case Kind::Investment:
+        return kInvestmentStatements;
+    case Kind::Bank:
+        break;
+    }
+    return kBankStatements;
+}
+
+// The statements a component read, in document order.
+void collectStatements(Kind kind, QList<StatementRef> &into)
+{
+    const StatementList &list = listOf(kind);
+    for (int i = 0; i < list.count(); ++i) {
         StatementRef statement;
         statement.kind = kind;
-        statement.range = {firstOf(i), countOf(i)};
-        statement.number = copy(accountIdOf(i)).trimmed();
-        statement.currency = copy(currencyOf(i)).trimmed();
+        statement.range = {list.firstTx(i), list.txCount(i)};
+        statement.number = copy(list.accountId(i)).trimmed();
+        statement.currency = copy(list.currency(i)).trimmed();
+        statement.start = GetDateFromString(copy(list.startDate(i)).trimmed());
+        statement.end = GetDateFromString(copy(list.endDate(i)).trimmed());
         into << statement;
     }
+}
+
+// What the user is shown of a statement whose account is asked for. A
+// statement that gives no period of its own covers the days of its
+// transactions.
+StatementSummary summaryOf(const StatementRef &statement)
+{
+    StatementSummary summary{statement.kind, statement.number, statement.currency, statement.start, statement.end};
+    if (summary.start.isValid() && summary.end.isValid())
+        return summary;
+    const StatementList &list = listOf(statement.kind);
+    QDate first, last;
+    for (int i = statement.range.first; i < statement.range.first + statement.range.count; ++i) {
+        const QDate date = GetDateFromString(copy(list.txDate(i)).trimmed());
+        if (!date.isValid())
+            continue;
+        if (!first.isValid() || date < first)
+            first = date;
+        if (!last.isValid() || date > last)
+            last = date;
+    }
+    if (!summary.start.isValid())
+        summary.start = first;
+    if (!summary.end.isValid())
+        summary.end = last;
+    return summary;
 }
 
 // The code of the account's currency, upper case; empty when it has none.
@@ -217,10 +302,8 @@ QString currencyCodeOf(AppDatabase &db, int accountId)
 // The reader result of one kind: empty when the file was read as that kind
 // (with or without transactions), else the component's error text with the
 // code.
-template <typename Read, typename Error>
-QString readKind(const QByteArray &path, Read read, Error error)
+QString readResult(int code, const char *(*error)())
 {
-    const int code = read(path.constData());
     if (code == 0)
         return QString();
     return copy(error()) + QStringLiteral(" (") + QString::number(code) + u')';
@@ -246,19 +329,21 @@ bool isUnbalanced(const QString &text)
 // Each import may read its file again this often after declaring a tag.
 constexpr int kMaxTagRepeats = 2;
 
-// The refusal of a file too large for a statement, or holding a value longer
-// than any field of the data file; empty for a file within the limits (and
-// for one that cannot be opened: the bridge says why).
-QString boundsRefusal(const QString &path)
+// Reads the file once into bytes. Returns the refusal of a file too large for
+// a statement, or holding a value longer than any field of the data file;
+// empty for a file within the limits. A file that cannot be opened leaves
+// bytes null: the bridge then reads it by its path and says why.
+QString readBounded(const QString &path, QByteArray *bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    QByteArray bytes;
     QString refusal;
-    if (!ImportBounds::ReadBounded(file, &bytes, &refusal))
+    if (!ImportBounds::ReadBounded(file, bytes, &refusal)) {
+        *bytes = QByteArray();
         return refusal;
-    if (const int line = ImportBounds::FirstLongMarkupText(bytes, ImportBounds::kMostFieldLength); line > 0)
+    }
+    if (const int line = ImportBounds::FirstLongMarkupText(*bytes, ImportBounds::kMostFieldLength); line > 0)
         return ImportBounds::FieldTooLongMessage(line);
     return QString();
 }
@@ -276,6 +361,37 @@ QString readErrors(const QStringList &kinds)
 }
 
 } // namespace
+
+QString DescribeStatement(const StatementSummary &statement)
+{
+    QString text;
+    switch (statement.kind) {
+    case StatementKind::Bank:
+        text = QStringLiteral("Bank statement");
+        break;
+    case StatementKind::Card:
+        text = QStringLiteral("Credit card statement");
+        break;
+    case StatementKind::Investment:
+        text = QStringLiteral("Investment statement");
+        break;
+    }
+    const QString number = statement.number.trimmed();
+    if (number.isEmpty())
+        text += QStringLiteral(" without an account number");
+    else
+        text += QStringLiteral(" of the account ending in ") + number.right(4);
+    if (!statement.currency.isEmpty())
+        text += QStringLiteral(", in ") + statement.currency;
+    const QString format = QStringLiteral("MM/dd/yyyy");
+    if (statement.start.isValid() && statement.end.isValid())
+        text += QStringLiteral(", from %1 to %2").arg(statement.start.toString(format), statement.end.toString(format));
+    else if (statement.start.isValid())
+        text += QStringLiteral(", from ") + statement.start.toString(format);
+    else if (statement.end.isValid())
+        text += QStringLiteral(", up to ") + statement.end.toString(format);
+    return text;
+}
 
 QDate GetDateFromString(const QString &text)
 {
@@ -332,19 +448,20 @@ bool ParseOfxTransactions(AppDatabase &db, int accountId, OfxImportQuestions &qu
     EventYield yield;
     bool result = true;
     try {
-        if (BankStatement_TxCount() >= 1) {
+        if (BankStatement_AllTxCount() >= 1) {
             TransactionStore store(db, accountId, *context.newTransactionIds);
-            Progress progress{0, BankStatement_TxCount()};
-            result = walkCash(kBank, {0, BankStatement_TxCount()}, store, context, progress, yield);
-        } else if (CCStatement_TxCount() >= 1) {
+            Progress progress{0, BankStatement_AllTxCount()};
+            result = walkCash(kBank, {0, BankStatement_AllTxCount()}, store, context, progress, yield);
+        } else if (CCStatement_AllTxCount() >= 1) {
             TransactionStore store(db, accountId, *context.newTransactionIds);
-            Progress progress{0, CCStatement_TxCount()};
-            result = walkCash(kCard, {0, CCStatement_TxCount()}, store, context, progress, yield);
-        } else if (InvStatement_TxCount() >= 1) {
+            Progress progress{0, CCStatement_AllTxCount()};
+            result = walkCash(kCard, {0, CCStatement_AllTxCount()}, store, context, progress, yield);
+        } else if (InvStatement_AllTxCount() >= 1) {
             TransactionStore store(db, accountId, *context.newTransactionIds);
             const SecurityTickers tickers;
-            Progress progress{0, InvStatement_TxCount()};
-            result = walkInvestment({0, InvStatement_TxCount()}, tickers, store, questions, context, progress, yield);
+            Progress progress{0, InvStatement_AllTxCount()};
+            result = walkInvestment({0, InvStatement_AllTxCount()}, tickers, store, questions, context, progress,
+                                    yield);
         }
     } catch (const RefusedAmount &refused) {
         Interaction::current().message(nullptr, refused.message);
@@ -357,11 +474,11 @@ bool ParseOfxTransactions(AppDatabase &db, int accountId, OfxImportQuestions &qu
 
 QString GetAccountNumber()
 {
-    if (BankStatement_TxCount() > 0)
+    if (BankStatement_AllTxCount() > 0)
         return copy(BankStatement_AccountId()).trimmed();
-    if (CCStatement_TxCount() > 0)
+    if (CCStatement_AllTxCount() > 0)
         return copy(CCStatement_CardNumber()).trimmed();
-    if (InvStatement_TxCount() > 0)
+    if (InvStatement_AllTxCount() > 0)
         return copy(InvStatement_AccountId()).trimmed();
     return QString();
 }
@@ -385,20 +502,26 @@ int MatchAccountByNumber(AppDatabase &db, const QString &number)
 FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &questions, WalkContext &context)
 {
     FileResult result;
-    if (const QString refusal = boundsRefusal(path); !refusal.isEmpty()) {
+    QByteArray bytes;
+    if (const QString refusal = readBounded(path, &bytes); !refusal.isEmpty()) {
         result.message = refusal;
         Interaction::current().message(nullptr, refusal);
         return result;
     }
+    if (bytes.size() > std::numeric_limits<int>::max())
+        bytes = QByteArray(); // beyond any statement: the bridge refuses it by its path
     Initialize();
     const QByteArray file = path.toUtf8();
     QString bank, card, investment;
     for (int attempt = 0;; ++attempt) {
-        // A file may hold statements of every kind (a bank and a card account
-        // together): each kind reads the whole file.
-        bank = readKind(file, BankStatement_ReadOFXDataFile, BankStatement_GetLastError2);
-        card = readKind(file, CCStatement_ReadOFXDataFile, CCStatement_GetLastError2);
-        investment = readKind(file, InvStatement_ReadOFXDataFile, InvStatement_GetLastError2);
+        // The file is read and parsed once; a file may hold statements of
+        // every kind (a bank and a card account together), and each kind
+        // takes its own from the one document.
+        bank = readResult(bytes.isNull() ? BankStatement_ReadOFXDataFile(file.constData())
+                                         : BankStatement_ReadOFXData(bytes.constData(), static_cast<int>(bytes.size())),
+                          BankStatement_GetLastError2);
+        card = readResult(CCStatement_ReadBankFile(), CCStatement_GetLastError2);
+        investment = readResult(InvStatement_ReadBankFile(), InvStatement_GetLastError2);
         const bool unbalanced = isUnbalanced(bank) || isUnbalanced(card) || isUnbalanced(investment);
         if (unbalanced && attempt < kMaxTagRepeats) {
             const auto declare = [](const QString &text, const char *(*config)(const char *)) {
@@ -430,17 +553,11 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
     FileResult result;
     QList<StatementRef> statements;
     if (storing.bank)
-        collectStatements(Kind::Bank, BankStatement_StatementCount, BankStatement_StatementAccountId,
-                          BankStatement_StatementCurrency, BankStatement_StatementFirstTx,
-                          BankStatement_StatementTxCount, statements);
+        collectStatements(Kind::Bank, statements);
     if (storing.card)
-        collectStatements(Kind::Card, CCStatement_StatementCount, CCStatement_StatementAccountId,
-                          CCStatement_StatementCurrency, CCStatement_StatementFirstTx, CCStatement_StatementTxCount,
-                          statements);
+        collectStatements(Kind::Card, statements);
     if (storing.investment)
-        collectStatements(Kind::Investment, InvStatement_StatementCount, InvStatement_StatementAccountId,
-                          InvStatement_StatementCurrency, InvStatement_StatementFirstTx,
-                          InvStatement_StatementTxCount, statements);
+        collectStatements(Kind::Investment, statements);
     // A statement without transactions has nothing to store and needs no account.
     statements.removeIf([](const StatementRef &statement) { return statement.range.count <= 0; });
 
@@ -470,7 +587,7 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
             if (statement.accountId == -1)
                 statement.accountId = MatchAccountByNumber(db, statement.number);
             if (statement.accountId == -1) {
-                const std::optional<int> chosen = questions.ChooseOfxAccount();
+                const std::optional<int> chosen = questions.ChooseOfxAccount(summaryOf(statement));
                 if (!chosen) {
                     result.outcome = FileResult::Outcome::Cancelled;
                     result.cancelled = true;
@@ -510,8 +627,16 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
             const qsizetype before = allIds.size();
             TransactionStore store(db, statement.accountId, allIds);
             // The store has read the account's FITIDs; a statement of many
-            // rows builds the indexes of its rows once at its end.
-            DeferredIndexes indexes(db, QStringLiteral("Transactions"), statement.range.count);
+            // new rows builds the indexes of its rows once at its end. Whether
+            // that pays is decided at its first new row, by the rows left: a
+            // statement the account holds already keeps the indexes as they are.
+            store.ReserveFitIds(statement.range.count);
+            std::optional<DeferredIndexes> indexes;
+            const int statementStart = progress.done;
+            store.SetBeforeFirstInsert([&] {
+                indexes.emplace(db, QStringLiteral("Transactions"),
+                                statement.range.count - (progress.done - statementStart));
+            });
             bool walked = false;
             switch (statement.kind) {
             case Kind::Bank:
@@ -535,7 +660,8 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
                 result.cancelled = true;
                 return result;
             }
-            indexes.BuildFailsafe([&yield] { yield(); });
+            if (indexes)
+                indexes->BuildFailsafe([&yield] { yield(); });
             const QList<int> added = allIds.mid(before);
             auto received = std::find_if(result.accounts.begin(), result.accounts.end(),
                                          [&](const FileResult::Received &r) { return r.accountId == statement.accountId; });

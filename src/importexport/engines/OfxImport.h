@@ -21,14 +21,36 @@ class AppDatabase;
 // OfxImportQuestions, errors through the interaction seam.
 namespace OfxImport {
 
+enum class StatementKind
+{
+    Bank,
+    Card,
+    Investment,
+};
+
+// What tells one statement of a file or answer from another when the user
+// chooses its account.
+struct StatementSummary
+{
+    StatementKind kind = StatementKind::Bank;
+    QString number;   // the account or card number the statement gives
+    QString currency; // upper case; empty when not given
+    QDate start, end; // the period it covers; invalid when unknown
+};
+
+// One line naming the statement: its kind, the last four digits of its
+// account number, its currency and its period, such as "Bank statement of
+// the account ending in 1234, in USD, from 01/01/2024 to 01/31/2024".
+QString DescribeStatement(const StatementSummary &statement);
+
 // What an OFX import asks the user.
 class OfxImportQuestions
 {
 public:
     virtual ~OfxImportQuestions() = default;
-    // The account of a statement whose account number matches none; nullopt
-    // when the user cancelled.
-    virtual std::optional<int> ChooseOfxAccount() = 0;
+    // The account of the statement, whose account number matches none;
+    // nullopt when the user cancelled. Asked once for each such statement.
+    virtual std::optional<int> ChooseOfxAccount(const StatementSummary &statement) = 0;
     // The account at the other end of an investment statement's trades paid
     // from (or into) another account, asked once per statement; -1 when the
     // user links none (the trades then move the investment account's own
@@ -132,13 +154,6 @@ struct FileResult
 // in the error window ("Error reading import file:" and a line per kind) and
 // stores nothing; a failed walk rolls everything back.
 FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &questions, WalkContext &context);
-
-enum class StatementKind
-{
-    Bank,
-    Card,
-    Investment,
-};
 
 // Which statements the bridge's components hold (read from a file or
 // downloaded) are to be stored, and how their accounts are found.

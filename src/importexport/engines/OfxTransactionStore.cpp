@@ -7,6 +7,8 @@
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 
+#include <utility>
+
 
 namespace OfxImport {
 
@@ -161,21 +163,28 @@ bool TransactionStore::knownFitId(const QString &fitId) const
     return !fitId.isEmpty() && m_fitIds.contains(fitId.toUpper());
 }
 
-void TransactionStore::rememberFitId(const QString &fitId)
+void TransactionStore::rememberFitId(QString upperFitId)
 {
-    if (!fitId.isEmpty())
-        m_fitIds.insert(fitId.toUpper());
+    if (!upperFitId.isEmpty())
+        m_fitIds.insert(std::move(upperFitId));
+}
+
+void TransactionStore::beforeInsert()
+{
+    if (m_beforeFirstInsert)
+        std::exchange(m_beforeFirstInsert, {})();
 }
 
 bool TransactionStore::AddTransactionToDB(const QDate &date, const QString &number, const QString &payeeText,
                                           Money amount, const QString &memoText, int categoryId, double rate,
                                           const QString &fitId, bool cleared, bool useFilters)
 {
+    QString upperFitId = fitId.toUpper();
+    if (!upperFitId.isEmpty() && m_fitIds.contains(upperFitId))
+        return true;
     const QString payee = StripHtml(payeeText);
     const QString memo = StripHtml(memoText);
     const QString storedNumber = normalisedNumber(number);
-    if (knownFitId(fitId))
-        return true;
 
     int payeeId = -1;
     if (useFilters) {
@@ -200,7 +209,7 @@ bool TransactionStore::AddTransactionToDB(const QDate &date, const QString &numb
     insert({QVariant(date), storedNumber, payeeId, categoryId, deposit ? QVariant() : money(-amount),
             deposit ? money(amount) : QVariant(), rate != 0 ? QVariant(rate) : QVariant(), memo, cleared ? 1 : 0,
             cleared && transfer ? 1 : 0, m_accountId, fitId.isEmpty() ? QVariant() : QVariant(fitId)});
-    rememberFitId(fitId);
+    rememberFitId(std::move(upperFitId));
     return true;
 }
 
@@ -265,16 +274,18 @@ TransactionStore::Outcome TransactionStore::AddInvestmentTransactionToDB(const I
                                depositValue, withdrawalValue, transfer ? QVariant(transferAccountId) : QVariant(),
                                memo, cleared ? 1 : 0, cleared && transfer ? 1 : 0, m_accountId,
                                record.fitId.isEmpty() ? QVariant() : QVariant(record.fitId)};
+    beforeInsert();
     if (!m_insertInvestment.execute(values))
         FailSafe::ReportAndThrow(m_db, QStringLiteral("Error inserting record:"),
                                  QStringLiteral("InsertRecordFailsafe"), m_insertInvestment.sql(), true);
     m_newIds << static_cast<int>(m_db.LastRowId());
-    rememberFitId(record.fitId);
+    rememberFitId(record.fitId.toUpper());
     return Outcome::Stored;
 }
 
 void TransactionStore::insert(const sqldb::Params &values)
 {
+    beforeInsert();
     if (!m_insertBank.execute(values))
         FailSafe::ReportAndThrow(m_db, QStringLiteral("Error inserting record:"), QStringLiteral("InsertRecordFailsafe"),
                                  m_insertBank.sql(), true);

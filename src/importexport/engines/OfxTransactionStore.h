@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class AppDatabase;
@@ -70,8 +71,17 @@ public:
     // Whether the account holds a transaction with this FITID (letter case ignored).
     bool knownFitId(const QString &fitId) const;
 
+    // Makes room for the FITIDs of that many more rows, so a long statement
+    // does not grow the set again and again.
+    void ReserveFitIds(qsizetype rows) { m_fitIds.reserve(m_fitIds.size() + rows); }
+
+    // Runs once, right before the first row is inserted (after its payee or
+    // security has been found or added).
+    void SetBeforeFirstInsert(std::function<void()> hook) { m_beforeFirstInsert = std::move(hook); }
+
 private:
-    void rememberFitId(const QString &fitId);
+    void rememberFitId(QString upperFitId);
+    void beforeInsert();
     int securityFor(const QString &ticker, const QString &securityId);
     void loadSecurities();
     void insert(const sqldb::Params &values);
@@ -83,6 +93,7 @@ private:
     sqldb::Statement m_insertInvestment;
     std::optional<ImportFilterLookup> m_filters;
     QSet<QString> m_fitIds;        // upper case, of the account's own rows
+    std::function<void()> m_beforeFirstInsert;
     ImportRowLookups m_lookups;
     QHash<QString, int> m_securities; // ticker + '\n' + security id as given
     // The data file's securities, read at the first investment record.

@@ -251,13 +251,6 @@ int OfxComponent::Send(const QByteArray &request, OfxDocument &document, QByteAr
     return code;
 }
 
-int OfxComponent::ReadAnswer(const QByteArray &bytes, const QSet<QByteArray> &extraTags, OfxDocument &document)
-{
-    ClearResults();
-    m_extraTags.unite(extraTags);
-    return ParseAnswer(bytes, document, true);
-}
-
 std::optional<QByteArray> OfxComponent::BuildRequest(const RequestNames &names, const RequestBody &body,
                                                      bool withPasswordChange)
 {
@@ -303,7 +296,6 @@ int OfxComponent::ReadFile(const QString &path, OfxDocument &document)
     if (!file.open(QIODevice::ReadOnly))
         return Fail(ErrorFileUnreadable, QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));
     QByteArray bytes(info.size(), Qt::Uninitialized);
-    OfxDocument::AdviseHugePages(bytes.data(), bytes.size());
     const qint64 read = file.read(bytes.data(), bytes.size());
     if (read < 0)
         return Fail(ErrorFileUnreadable, QStringLiteral("The file \"%1\" cannot be read: %2").arg(path, file.errorString()));

@@ -116,9 +116,9 @@ protected:
     // sign-on status. Returns 0 or a failure code with the error set. answer,
     // when given, receives the answer's bytes once they parsed.
     int Send(const QByteArray &request, OfxDocument &document, QByteArray *answer = nullptr);
-    // Parses an answer another component received, as Send parses its own:
-    // the elements that component declared may stay unclosed here too.
-    int ReadAnswer(const QByteArray &bytes, const QSet<QByteArray> &extraTags, OfxDocument &document);
+    // Takes over the elements another component declared may stay unclosed,
+    // with an answer of its that this one reads.
+    void TakeExtraTags(const QSet<QByteArray> &extraTags) { m_extraTags.unite(extraTags); }
     // Reads a saved file into document; checks the sign-on status when present.
     int ReadFile(const QString &path, OfxDocument &document);
     // The same for a file's bytes already in memory.
@@ -206,6 +206,14 @@ public:
     int ReadOFXDataFile(const QString &path);
     // A statement file's bytes, read as ReadOFXDataFile reads the file.
     int ReadOFXData(const QByteArray &bytes);
+    // Reads the statements of this component's kind out of the file (or
+    // bytes) that other's last ReadOFXDataFile or ReadOFXData parsed, without
+    // reading or parsing it again: a file may hold statements of every kind.
+    // Fails as other's read failed when that read found no document (the
+    // file could not be read or parsed), with ErrorNoStatement when other
+    // read no file (or was reset since), or when the file holds no statement
+    // of this kind.
+    int ReadFileOf(const StatementReader &other);
 
     // The statements read, in document order: a file or answer may hold one
     // per account. The transactions of all of them form one list, each
@@ -215,17 +223,26 @@ public:
     QString StatementCurrency(int index) const; // CURDEF, upper case; empty when not given
     int StatementFirstTx(int index) const;
     int StatementTxCount(int index) const;
+    // The period the statement's transaction list covers (DTSTART, DTEND) in
+    // the DateFormat form; empty when not given.
+    QString StatementStartDate(int index) const;
+    QString StatementEndDate(int index) const;
 
     void SetStartDate(const QString &value) { m_startDate = value; }
     void SetEndDate(const QString &value) { m_endDate = value; }
 
 protected:
-    // Takes the statement out of a parsed answer or file.
-    virtual int ReadStatement(OfxDocument &document, bool fromFile) = 0;
+    // Takes the statement out of a parsed answer or file; the component
+    // keeps the document while it holds the statement.
+    virtual int ReadStatement(const std::shared_ptr<const OfxDocument> &document, bool fromFile) = 0;
+    // Parses a file's bytes and keeps the document for ReadFileOf, then
+    // takes this component's statements out of it.
+    int ReadParsedFile(const QByteArray *bytes, const QString *path);
     // The statement aggregates of a file or answer; nothing (the failure set)
     // when a wrapper's status is not 0 or there is no statement of kind.
-    std::optional<std::vector<int>> FindStatements(OfxDocument &document, const char *wrapperName,
+    std::optional<std::vector<int>> FindStatements(const OfxDocument &document, const char *wrapperName,
                                                    const char *statementName, const char *kind, bool fromFile);
+
     struct Range
     {
         QString start, end;
@@ -237,11 +254,19 @@ protected:
 
     struct Statement
     {
-        QString accountId, currency;
+        QString accountId, currency, start, end;
         int firstTx = 0, txCount = 0;
     };
+    // The period of a statement's transaction list (its DTSTART and DTEND).
+    void TakePeriod(const OfxDocument &document, int transactionList, Statement &statement) const;
     QString m_startDate, m_endDate;
     std::vector<Statement> m_statements;
+    // The statement's document, shared with the components that read the
+    // same file or answer; null while the component holds no statement.
+    std::shared_ptr<const OfxDocument> m_document;
+    // The file that the last ReadOFXDataFile or ReadOFXData parsed, whether or
+    // not it held a statement of this kind.
+    std::shared_ptr<const OfxDocument> m_file;
 };
 
 // Bank and card statements share their transaction list.
@@ -270,17 +295,19 @@ protected:
     int Download();
     virtual void WriteAccount(OfxSgmlWriter &writer) = 0;
     virtual void TakeAccountId(const QString &id) = 0;
-    int ReadStatement(OfxDocument &document, bool fromFile) override;
+    int ReadStatement(const std::shared_ptr<const OfxDocument> &document, bool fromFile) override;
 
     struct Tx
     {
         int type = -1, posted = -1, amount = -1, fitId = -1, checkNumber = -1, name = -1, memo = -1;
     };
-    OfxDocument m_document;
     std::vector<Tx> m_transactions;
     bool m_card;
-    // The answer of the last download, kept while its statements are held.
+    // The answer of the last download, kept while its statements are held,
+    // with its parsed document, which the other kind reads without parsing
+    // the answer again.
     QByteArray m_answer;
+    std::shared_ptr<const OfxDocument> m_answerDocument;
 };
 
 class BankStatement : public StatementBase
@@ -353,7 +380,7 @@ public:
 
 protected:
     void ClearResults() override;
-    int ReadStatement(OfxDocument &document, bool fromFile) override;
+    int ReadStatement(const std::shared_ptr<const OfxDocument> &document, bool fromFile) override;
 
 private:
     struct Tx
@@ -369,7 +396,6 @@ private:
 
     QString m_accountId, m_brokerId;
     bool m_includeTransactions = false;
-    OfxDocument m_document;
     std::vector<Tx> m_transactions;
     std::vector<Security> m_securities;
 };

@@ -4,11 +4,6 @@
 
 #include <QStringDecoder>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cstring>
 
@@ -53,23 +48,6 @@ QByteArray headerValue(QByteArrayView header, const char *key)
 }
 
 } // namespace
-
-void OfxDocument::AdviseHugePages(void *data, qsizetype bytes)
-{
-#ifdef __linux__
-    constexpr qsizetype kWorthIt = 8 * 1024 * 1024;
-    if (bytes < kWorthIt)
-        return;
-    const auto page = static_cast<quintptr>(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<quintptr>(data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<quintptr>(data) + static_cast<quintptr>(bytes)) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
-}
 
 int OfxDocument::Intern(const char *begin, qsizetype length)
 {
@@ -148,7 +126,6 @@ bool OfxDocument::Parse(const QByteArray &bytes, const QSet<QByteArray> &extraTa
     // One node per start tag at most: counting them first spares the copies of
     // a growing array on statements of a hundred thousand transactions.
     m_nodes.reserve(static_cast<size_t>(std::count(data, data + size, '<') + 2));
-    AdviseHugePages(m_nodes.data(), static_cast<qsizetype>(m_nodes.capacity() * sizeof(Node)));
     m_nodes.push_back(Node{});
     std::vector<int> open{Root};
 

@@ -69,11 +69,6 @@ public:
     QString TextOf(int node, std::string_view upperName) const { return node < 0 ? QString() : Text(Find(node, upperName)); }
     QByteArray Source(int node) const;
 
-    // Asks the system to back a large block with huge pages, so a statement of
-    // a hundred thousand transactions does not fault in its memory 4 KB at a
-    // time. Harmless where the system does not offer them.
-    static void AdviseHugePages(void *data, qsizetype bytes);
-
 private:
     int Intern(const char *begin, qsizetype length);
     void DecideEncoding();

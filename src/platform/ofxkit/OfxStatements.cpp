@@ -24,43 +24,50 @@ void StatementBase::ClearResults()
 {
     m_transactions.clear();
     m_statements.clear();
-    m_document = OfxDocument();
+    m_document.reset();
     m_answer.clear();
+    m_answerDocument.reset();
 }
 
 int StatementBase::Download()
 {
+    m_file.reset();
     const std::optional<Range> range = RequestRange();
     if (!range)
         return GetLastErrorCode();
     const RequestNames names = m_card ? RequestNames{"CREDITCARDMSGSRQV1", "CCSTMTTRNRQ", "CCSTMTRQ"}
                                       : RequestNames{"BANKMSGSRQV1", "STMTTRNRQ", "STMTRQ"};
-    OfxDocument document;
+    auto document = std::make_shared<OfxDocument>();
     QByteArray answer;
     const RequestBody body = [&](OfxSgmlWriter &writer) {
         WriteAccount(writer);
         WriteRange(writer, *range, true);
     };
-    if (const int code = SendRequest(names, body, document, &answer))
+    if (const int code = SendRequest(names, body, *document, &answer))
         return code;
     if (const int code = ReadStatement(document, false))
         return code;
     m_answer = answer;
+    m_answerDocument = std::move(document);
     return 0;
 }
 
 int StatementBase::ReadAnswerOf(const StatementBase &other)
 {
-    if (other.m_answer.isEmpty())
+    if (other.m_answer.isEmpty() || !other.m_answerDocument)
         return Fail(ErrorNoStatement, QStringLiteral("No statement answer has been received."));
-    // Copied first: other may be this component itself.
+    // Copied first: other may be this component itself. The answer was parsed
+    // once, with the elements other declared; its document serves both kinds.
     const QByteArray answer = other.m_answer;
-    OfxDocument document;
-    if (const int code = ReadAnswer(answer, other.ExtraTags(), document))
-        return code;
+    const std::shared_ptr<const OfxDocument> document = other.m_answerDocument;
+    const QSet<QByteArray> extraTags = other.ExtraTags();
+    ClearResults();
+    m_file.reset();
+    TakeExtraTags(extraTags);
     if (const int code = ReadStatement(document, false))
         return code;
     m_answer = answer;
+    m_answerDocument = document;
     return 0;
 }
 
@@ -68,30 +75,75 @@ int StatementReader::Reset()
 {
     m_startDate.clear();
     m_endDate.clear();
+    m_file.reset();
     return OfxComponent::Reset();
 }
 
 int StatementReader::ReadOFXDataFile(const QString &path)
 {
-    OfxDocument document;
-    if (const int code = ReadFile(path, document))
-        return code;
-    return ReadStatement(document, true);
+    return ReadParsedFile(nullptr, &path);
 }
 
 int StatementReader::ReadOFXData(const QByteArray &bytes)
 {
-    OfxDocument document;
-    if (const int code = ReadBytes(bytes, document))
+    return ReadParsedFile(&bytes, nullptr);
+}
+
+int StatementReader::ReadParsedFile(const QByteArray *bytes, const QString *path)
+{
+    m_file.reset();
+    auto document = std::make_shared<OfxDocument>();
+    if (const int code = bytes ? ReadBytes(*bytes, *document) : ReadFile(*path, *document))
         return code;
+    // Kept also when the file holds no statement of this kind: another kind
+    // reads it from here.
+    m_file = document;
     return ReadStatement(document, true);
+}
+
+int StatementReader::ReadFileOf(const StatementReader &other)
+{
+    // Copied first: other may be this component itself.
+    const std::shared_ptr<const OfxDocument> document = other.m_file;
+    const int otherCode = other.GetLastErrorCode();
+    const QString otherError = other.GetLastError();
+    ClearResults();
+    m_file.reset();
+    // A file other could not read (or parse) is no statement of this kind
+    // either, for the same reason.
+    if (!document)
+        return otherCode != 0 ? Fail(otherCode, otherError)
+                              : Fail(ErrorNoStatement, QStringLiteral("No statement file has been read."));
+    m_file = document;
+    return ReadStatement(document, true);
+}
+
+void StatementReader::TakePeriod(const OfxDocument &document, int transactionList, Statement &statement) const
+{
+    if (transactionList < 0)
+        return;
+    const auto dateOf = [&](std::string_view name) {
+        const int node = document.Find(transactionList, name);
+        // Only the list's own dates, not those of a transaction inside it.
+        if (node < 0 || document.At(transactionList).end <= node)
+            return QString();
+        for (const int child : document.Children(transactionList))
+            if (child == node) {
+                const std::optional<QDateTime> moment =
+                    OfxValues::ParseOfxDate(QString::fromLatin1(document.RawText(node)));
+                return moment ? ResultDate(*moment) : QString();
+            }
+        return QString();
+    };
+    statement.start = dateOf("DTSTART");
+    statement.end = dateOf("DTEND");
 }
 
 // The statement aggregates of a file or answer: every one inside every
 // transaction wrapper, in document order (an institution may answer for
 // several accounts at once); without wrappers, the bare statements. Fails
 // when a wrapper's status is not 0.
-std::optional<std::vector<int>> StatementReader::FindStatements(OfxDocument &document, const char *wrapperName,
+std::optional<std::vector<int>> StatementReader::FindStatements(const OfxDocument &document, const char *wrapperName,
                                                                  const char *statementName, const char *kind,
                                                                  bool fromFile)
 {
@@ -136,8 +188,9 @@ void StatementReader::WriteRange(OfxSgmlWriter &writer, const Range &range, bool
     writer.Close("INCTRAN");
 }
 
-int StatementBase::ReadStatement(OfxDocument &document, bool fromFile)
+int StatementBase::ReadStatement(const std::shared_ptr<const OfxDocument> &parsed, bool fromFile)
 {
+    const OfxDocument &document = *parsed;
     const std::optional<std::vector<int>> found =
         m_card ? FindStatements(document, "CCSTMTTRNRS", "CCSTMTRS", "credit-card", fromFile)
                : FindStatements(document, "STMTTRNRS", "STMTRS", "bank", fromFile);
@@ -159,6 +212,7 @@ int StatementBase::ReadStatement(OfxDocument &document, bool fromFile)
         statement.accountId =
             document.TextOf(document.Find(statementNode, m_card ? "CCACCTFROM" : "BANKACCTFROM"), "ACCTID").trimmed();
         statement.currency = document.TextOf(statementNode, "CURDEF").trimmed().toUpper();
+        TakePeriod(document, document.Find(statementNode, "BANKTRANLIST"), statement);
         statement.firstTx = static_cast<int>(transactions.size());
         const int statementEnd = document.At(statementNode).end;
         for (int node = statementNode + 1; node < statementEnd; ++node) {
@@ -193,7 +247,7 @@ int StatementBase::ReadStatement(OfxDocument &document, bool fromFile)
         statements.push_back(statement);
     }
     const QString firstAccountId = statements.front().accountId;
-    m_document = std::move(document);
+    m_document = parsed;
     m_transactions = std::move(transactions);
     m_statements = std::move(statements);
     TakeAccountId(firstAccountId);
@@ -203,7 +257,7 @@ int StatementBase::ReadStatement(OfxDocument &document, bool fromFile)
 QString StatementBase::TxTypeDescription(int index) const
 {
     const Tx *tx = ItemAt(m_transactions, index);
-    return tx ? OfxValues::TypeDescription(m_document.Text(tx->type)) : QString();
+    return tx ? OfxValues::TypeDescription(m_document->Text(tx->type)) : QString();
 }
 
 QString StatementBase::TxDatePosted(int index) const
@@ -211,33 +265,33 @@ QString StatementBase::TxDatePosted(int index) const
     const Tx *tx = ItemAt(m_transactions, index);
     if (!tx)
         return {};
-    const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QString::fromLatin1(m_document.RawText(tx->posted)));
+    const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QString::fromLatin1(m_document->RawText(tx->posted)));
     return moment ? ResultDate(*moment) : QString();
 }
 
 QString StatementBase::TxPayeeName(int index) const
 {
     const Tx *tx = ItemAt(m_transactions, index);
-    return tx ? m_document.Text(tx->name).trimmed() : QString();
+    return tx ? m_document->Text(tx->name).trimmed() : QString();
 }
 
 QString StatementBase::TxAmount(int index) const
 {
     const Tx *tx = ItemAt(m_transactions, index);
-    return tx ? OfxValues::NormalizeAmount(QString::fromLatin1(m_document.RawText(tx->amount))).value_or(QString())
+    return tx ? OfxValues::NormalizeAmount(QString::fromLatin1(m_document->RawText(tx->amount))).value_or(QString())
               : QString();
 }
 
 QString StatementBase::TxMemo(int index) const
 {
     const Tx *tx = ItemAt(m_transactions, index);
-    return tx ? m_document.Text(tx->memo).trimmed() : QString();
+    return tx ? m_document->Text(tx->memo).trimmed() : QString();
 }
 
 QString StatementBase::TxFITID(int index) const
 {
     const Tx *tx = ItemAt(m_transactions, index);
-    return tx ? m_document.Text(tx->fitId).trimmed() : QString();
+    return tx ? m_document->Text(tx->fitId).trimmed() : QString();
 }
 
 int BankStatement::Reset()
@@ -273,7 +327,7 @@ void BankStatement::WriteAccount(OfxSgmlWriter &writer)
 QString BankStatement::TxCheckNumber(int index) const
 {
     const Tx *tx = ItemAt(m_transactions, index);
-    return tx ? m_document.Text(tx->checkNumber).trimmed() : QString();
+    return tx ? m_document->Text(tx->checkNumber).trimmed() : QString();
 }
 
 int CCStatement::Reset()
@@ -309,15 +363,16 @@ void InvStatement::ClearResults()
     m_transactions.clear();
     m_statements.clear();
     m_securities.clear();
-    m_document = OfxDocument();
+    m_document.reset();
 }
 
 int InvStatement::GetStatement()
 {
+    m_file.reset();
     const std::optional<Range> range = RequestRange();
     if (!range)
         return GetLastErrorCode();
-    OfxDocument document;
+    auto document = std::make_shared<OfxDocument>();
     const RequestBody body = [&](OfxSgmlWriter &writer) {
         writer.Open("INVACCTFROM");
         writer.Leaf("BROKERID", m_brokerId);
@@ -330,13 +385,14 @@ int InvStatement::GetStatement()
         writer.Close("INCPOS");
         writer.Leaf("INCBAL", QStringLiteral("Y"));
     };
-    if (const int code = SendRequest({"INVSTMTMSGSRQV1", "INVSTMTTRNRQ", "INVSTMTRQ"}, body, document))
+    if (const int code = SendRequest({"INVSTMTMSGSRQV1", "INVSTMTTRNRQ", "INVSTMTRQ"}, body, *document))
         return code;
     return ReadStatement(document, false);
 }
 
-int InvStatement::ReadStatement(OfxDocument &document, bool fromFile)
+int InvStatement::ReadStatement(const std::shared_ptr<const OfxDocument> &parsed, bool fromFile)
 {
+    const OfxDocument &document = *parsed;
     const std::optional<std::vector<int>> found =
         FindStatements(document, "INVSTMTTRNRS", "INVSTMTRS", "investment", fromFile);
     if (!found)
@@ -361,6 +417,7 @@ int InvStatement::ReadStatement(OfxDocument &document, bool fromFile)
         Statement statement;
         statement.accountId = document.TextOf(document.Find(statementNode, "INVACCTFROM"), "ACCTID").trimmed();
         statement.currency = document.TextOf(statementNode, "CURDEF").trimmed().toUpper();
+        TakePeriod(document, document.Find(statementNode, "INVTRANLIST"), statement);
         statement.firstTx = static_cast<int>(transactions.size());
         for (int item : document.Children(document.Find(statementNode, "INVTRANLIST"))) {
             const int code = OfxValues::InvestmentTypeCode(document.NameOf(item).toUpper());
@@ -396,7 +453,7 @@ int InvStatement::ReadStatement(OfxDocument &document, bool fromFile)
         securities.push_back(security);
     }
     const QString firstAccountId = statements.front().accountId;
-    m_document = std::move(document);
+    m_document = parsed;
     m_transactions = std::move(transactions);
     m_statements = std::move(statements);
     m_securities = std::move(securities);
@@ -408,7 +465,7 @@ QString InvStatement::Number(int node) const
 {
     if (node < 0)
         return QStringLiteral("0");
-    return OfxValues::NormalizeAmount(QString::fromLatin1(m_document.RawText(node))).value_or(QString());
+    return OfxValues::NormalizeAmount(QString::fromLatin1(m_document->RawText(node))).value_or(QString());
 }
 
 int InvStatement::TxType(int index) const
@@ -422,7 +479,7 @@ QString InvStatement::TxDate(int index) const
     const Tx *tx = ItemAt(m_transactions, index);
     if (!tx)
         return {};
-    const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QString::fromLatin1(m_document.RawText(tx->date)));
+    const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QString::fromLatin1(m_document->RawText(tx->date)));
     return moment ? ResultDate(*moment) : QString();
 }
 
@@ -447,31 +504,31 @@ QString InvStatement::TxUnitPrice(int index) const
 QString InvStatement::TxMemo(int index) const
 {
     const Tx *tx = ItemAt(m_transactions, index);
-    return tx ? m_document.Text(tx->memo).trimmed() : QString();
+    return tx ? m_document->Text(tx->memo).trimmed() : QString();
 }
 
 QString InvStatement::TxSecurityId(int index) const
 {
     const Tx *tx = ItemAt(m_transactions, index);
-    return tx ? m_document.Text(tx->securityId) : QString();
+    return tx ? m_document->Text(tx->securityId) : QString();
 }
 
 QString InvStatement::TxFITID(int index) const
 {
     const Tx *tx = ItemAt(m_transactions, index);
-    return tx ? m_document.Text(tx->fitId).trimmed() : QString();
+    return tx ? m_document->Text(tx->fitId).trimmed() : QString();
 }
 
 QString InvStatement::TxSubAccountSec(int index) const
 {
     const Tx *tx = ItemAt(m_transactions, index);
-    return tx ? m_document.Text(tx->subAccountSec) : QString();
+    return tx ? m_document->Text(tx->subAccountSec) : QString();
 }
 
 QString InvStatement::TxSubAccountFund(int index) const
 {
     const Tx *tx = ItemAt(m_transactions, index);
-    return tx ? m_document.Text(tx->subAccountFund) : QString();
+    return tx ? m_document->Text(tx->subAccountFund) : QString();
 }
 
 QString InvStatement::SecSecurityId(int index) const
@@ -511,6 +568,16 @@ int StatementReader::StatementTxCount(int index) const
 {
     const Statement *statement = ItemAt(m_statements, index);
     return statement ? statement->txCount : 0;
+}
+
+QString StatementReader::StatementStartDate(int index) const
+{
+    return TextAt(m_statements, index, &Statement::start);
+}
+
+QString StatementReader::StatementEndDate(int index) const
+{
+    return TextAt(m_statements, index, &Statement::end);
 }
 
 } // namespace OfxKit

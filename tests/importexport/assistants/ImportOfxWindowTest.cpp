@@ -43,6 +43,10 @@ protected:
         playModal({{QStringLiteral("SelectImportAccountWindow"), [this](QWidget *w) {
                         auto *chooser = static_cast<SelectImportAccountWindow *>(w);
                         ++chooserShown;
+                        statementShown = chooser->StatementText();
+                        statementAbovePopup = chooser->findChild<QLabel *>(QStringLiteral("StatementText"))
+                                                   ->geometry()
+                                                   .bottom() < chooser->AccountPopup()->geometry().top();
                         chooser->AccountPopup()->setCurrentIndex(
                             UIHelpers::GetPopupRowFromTag(*chooser->AccountPopup(), account));
                         chooser->OKButton()->click();
@@ -51,6 +55,8 @@ protected:
 
     int account = 0;
     int chooserShown = 0;
+    QString statementShown;
+    bool statementAbovePopup = false;
     ImportOfxWindow window;
 };
 
@@ -72,6 +78,10 @@ TEST_F(ImportOfxWindowTest, AskForAFileThenShowTheRulesThenImport)
     cont();
     EXPECT_EQ(page(), ImportOfxWindow::ProgressPage);
     EXPECT_EQ(chooserShown, 1);
+    // The chooser says which statement it asks for.
+    EXPECT_EQ(statementShown,
+              QStringLiteral("Bank statement of the account ending in 7766, in USD, from 01/01/2024 to 01/31/2024"));
+    EXPECT_TRUE(statementAbovePopup);
     EXPECT_EQ(window.ButtonResult, ButtonResultOk);
     EXPECT_EQ(window.StatusText()->text(), QStringLiteral("Finished. 2 transactions were imported."));
     EXPECT_FALSE(window.Buttons()->OkButton()->isEnabled());

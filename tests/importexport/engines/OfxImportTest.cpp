@@ -34,10 +34,12 @@ public:
     std::optional<int> transferAccount;
     int accountAsked = 0;
     int transferAsked = 0;
+    QStringList accountQuestions; // the statement each account question named
 
-    std::optional<int> ChooseOfxAccount() override
+    std::optional<int> ChooseOfxAccount(const OfxImport::StatementSummary &statement) override
     {
         ++accountAsked;
+        accountQuestions << OfxImport::DescribeStatement(statement);
         return account;
     }
     std::optional<int> ChooseInvestmentTransferAccount() override
@@ -455,7 +457,7 @@ TEST_F(OfxImportTest, UnmatchedStatementsAreAskedForBeforeAnythingIsStored)
         int &asked;
         int account;
         CancelThird(int &a, int id) : asked(a), account(id) {}
-        std::optional<int> ChooseOfxAccount() override
+        std::optional<int> ChooseOfxAccount(const OfxImport::StatementSummary &) override
         {
             return ++asked < 3 ? std::optional<int>(account) : std::nullopt;
         }
@@ -475,6 +477,68 @@ TEST_F(OfxImportTest, UnmatchedStatementsAreAskedForBeforeAnythingIsStored)
     // S-1 of the second bank statement is known by then: the same account.
     EXPECT_EQ(all.stored, 3);
     EXPECT_EQ(context.known, 1);
+    // Each question names its statement: the user answers for a statement,
+    // not for a place in a row of identical questions.
+    EXPECT_EQ(questions.accountQuestions,
+              (QStringList{
+                  QStringLiteral("Bank statement of the account ending in 222, in USD, from 02/01/2024 to 02/29/2024"),
+                  QStringLiteral("Bank statement of the account ending in 333, in USD, from 02/01/2024 to 02/29/2024"),
+                  QStringLiteral("Credit card statement of the account ending in 4444, in USD, from 02/01/2024 to "
+                                 "02/29/2024")}));
+}
+
+// Statements that match no account, told apart by what their questions say:
+// the account number's last four digits, the currency and the period, which a
+// statement without dates of its own takes from its transactions.
+TEST_F(OfxImportTest, EachAccountQuestionNamesItsStatement)
+{
+    const int checking = givenAccount(QStringLiteral("Checking"));
+    const QString file = QDir(newTestFolder()).filePath(QStringLiteral("two.ofx"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<OFX><BANKMSGSRSV1><STMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS>"
+                  "<STMTRS><CURDEF>usd<BANKACCTFROM><ACCTID>00012345678<ACCTTYPE>CHECKING</BANKACCTFROM>"
+                  "<BANKTRANLIST><DTSTART>20240301<DTEND>20240331120000"
+                  "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240305<TRNAMT>-1<FITID>X1</STMTTRN></BANKTRANLIST></STMTRS>"
+                  "<STMTRS><CURDEF>CAD<BANKACCTFROM><ACCTID>987</BANKACCTFROM><BANKTRANLIST>"
+                  "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240410<TRNAMT>-2<FITID>Y1</STMTTRN>"
+                  "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240402<TRNAMT>-3<FITID>Y2</STMTTRN>"
+                  "</BANKTRANLIST></STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>");
+    }
+    questions.account = checking; // kept in USD
+    user->answers.enqueue(0); // import the Canadian statement all the same
+    context = OfxImport::WalkContext();
+    context.newTransactionIds = &ids;
+    const OfxImport::FileResult result = OfxImport::ImportOfx(file, *db, questions, context);
+    EXPECT_EQ(result.outcome, OfxImport::FileResult::Outcome::Imported);
+    EXPECT_EQ(questions.accountQuestions,
+              (QStringList{
+                  QStringLiteral("Bank statement of the account ending in 5678, in USD, from 03/01/2024 to 03/31/2024"),
+                  QStringLiteral("Bank statement of the account ending in 987, in CAD, from 04/02/2024 to 04/10/2024")}));
+}
+
+TEST(OfxStatementDescription, NamesKindNumberCurrencyAndPeriod)
+{
+    using OfxImport::StatementKind;
+    struct Case
+    {
+        OfxImport::StatementSummary statement;
+        const char *expected;
+    };
+    const QDate march(2024, 3, 1), april(2024, 4, 30);
+    const Case cases[] = {
+        {{StatementKind::Card, QStringLiteral(" 4111222233334444 "), QStringLiteral("EUR"), march, april},
+         "Credit card statement of the account ending in 4444, in EUR, from 03/01/2024 to 04/30/2024"},
+        {{StatementKind::Investment, QStringLiteral("X9"), QString(), QDate(), april},
+         "Investment statement of the account ending in X9, up to 04/30/2024"},
+        {{StatementKind::Bank, QString(), QStringLiteral("USD"), march, QDate()},
+         "Bank statement without an account number, in USD, from 03/01/2024"},
+        {{StatementKind::Bank, QStringLiteral("12345"), QString(), QDate(), QDate()},
+         "Bank statement of the account ending in 2345"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(OfxImport::DescribeStatement(c.statement), QString::fromUtf8(c.expected));
 }
 
 TEST_F(OfxImportTest, BankLinesOfABrokerageMoveItsOwnCash)

@@ -48,7 +48,7 @@ QString hostOf(const QString &url)
 class NoQuestions final : public OfxImport::OfxImportQuestions
 {
 public:
-    std::optional<int> ChooseOfxAccount() override { return std::nullopt; }
+    std::optional<int> ChooseOfxAccount(const OfxImport::StatementSummary &) override { return std::nullopt; }
     std::optional<int> ChooseInvestmentTransferAccount() override { return std::nullopt; }
 };
 
