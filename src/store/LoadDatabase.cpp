@@ -195,6 +195,27 @@ bool hasMetadataTable(AppDatabase &db)
     return rs && !rs->eof();
 }
 
+// Half of a cut-short password change whose earlier content is kept in an
+// undo copy that could not be put back (beside another name of the file,
+// or on a disk that cannot be written now): no password opens the file, and
+// it is not damaged beyond mending. True, after telling the user, when so.
+bool tellIfHalfRewritten(const QString &file, QWidget *parent)
+{
+    const QString undo = sqldb::pendingUndoCopy(file);
+    if (undo.isEmpty())
+        return false;
+    const QFileInfo kept(undo);
+    QString otherName = kept.fileName().mid(1);
+    otherName.chop(QStringLiteral(".cqundo").size());
+    const QString other = kept.dir().filePath(otherName);
+    Interaction::current().message(
+        parent, QStringLiteral("The data file \u201C%1\u201D could not be opened.").arg(QFileInfo(file).fileName()),
+        QStringLiteral("A change of its password was cut short, and its earlier content is kept beside it. Open it "
+                       "as \u201C%1\u201D, where it can be written, to put the earlier content back.")
+            .arg(QDir::toNativeSeparators(other)));
+    return true;
+}
+
 // Asks for the password until the file opens or the user gives up. True when
 // the database is connected with the key typed.
 bool connectWithPassword(AppDatabase &db, const QString &file, QWidget *parent)
@@ -218,21 +239,8 @@ bool connectWithPassword(AppDatabase &db, const QString &file, QWidget *parent)
             tellCannotOpen(db, file, parent);
             return false;
         }
-        // Half of a cut-short password change that is kept beside another
-        // name of the file: no password opens it until that is put back.
-        const QString undo = sqldb::pendingUndoCopy(file);
-        if (!undo.isEmpty()) {
-            const QFileInfo kept(undo);
-            QString otherName = kept.fileName().mid(1);
-            otherName.chop(QStringLiteral(".cqundo").size());
-            const QString other = kept.dir().filePath(otherName);
-            Interaction::current().message(
-                parent, QStringLiteral("The data file \u201C%1\u201D could not be opened.").arg(name),
-                QStringLiteral("A change of its password was cut short, and its earlier content is kept beside "
-                               "another name of the same file. Open it as \u201C%1\u201D to put it back.")
-                    .arg(QDir::toNativeSeparators(other)));
+        if (tellIfHalfRewritten(file, parent))
             return false;
-        }
         Interaction::current().message(parent,
                                        QStringLiteral("The password you have entered is incorrect, please try again."));
         letEventLoopRun();
@@ -283,7 +291,8 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
         db->setEncryptionKey(knownKey);
     if (!db->connect()) {
         if (!asksForPassword(*db, file)) {
-            tellCannotOpen(*db, file, parent);
+            if (!tellIfHalfRewritten(file, parent))
+                tellCannotOpen(*db, file, parent);
             return nullptr;
         }
         if (!connectWithPassword(*db, file, parent))
@@ -292,7 +301,8 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
     prepareReads(*db, file);
     if (!passesQuickCheck(*db)) {
         const bool busy = db->errorCode() == kBusy || db->errorCode() == kLocked;
-        tellCannotOpen(*db, file, parent, !busy);
+        if (busy || !tellIfHalfRewritten(file, parent))
+            tellCannotOpen(*db, file, parent, !busy);
         db->close();
         return nullptr;
     }

@@ -189,7 +189,7 @@ std::optional<UndoRecord> readRecord(const QString &undoPath)
     quint64 length = 0;
     std::memcpy(&length, tail.constData(), sizeof length);
     constexpr qint64 kFixed = 8 + 6 * 8;
-    if (qint64(length) < kFixed || qint64(length) > size - 8 || !file.seek(size - 8 - qint64(length)))
+    if (qint64(length) < kFixed || qint64(length) > size - kTail || !file.seek(size - kTail - qint64(length)))
         return std::nullopt;
     const QByteArray data = file.read(qint64(length));
     if (data.size() != qint64(length) || !data.startsWith(kUndoRecordMark))
@@ -208,7 +208,7 @@ std::optional<UndoRecord> readRecord(const QString &undoPath)
     const quint64 newBlocks = at(5);
     if (oldBlocks > quint64(length) || newBlocks > quint64(length)
         || qint64(oldBlocks + newBlocks) * kHashSize != qint64(length) - kFixed
-        || record.oldSize != size - 8 - qint64(length))
+        || record.oldSize != size - kTail - qint64(length))
         return std::nullopt;
     for (quint64 i = 0; i < oldBlocks + newBlocks; ++i) {
         const QByteArray hash = data.mid(int(kFixed + qint64(i) * kHashSize), int(kHashSize));
@@ -283,6 +283,17 @@ Match compareBlocks(QFile &file, qint64 fileSize, qint64 size, const QList<QByte
     return fileSize == size ? Match::Complete : Match::Prefix;
 }
 
+// A copy of this program's own kind whose record cannot be read is never
+// taken for an older program's copy: its tail is no content.
+bool endsWithRecordMark(const QString &undoPath)
+{
+    QFile file(undoPath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kUndoEndMark.size()
+        || !file.seek(file.size() - kUndoEndMark.size()))
+        return false;
+    return file.read(kUndoEndMark.size()) == kUndoEndMark;
+}
+
 enum class UndoState { NotThisFile, HalfWritten, Done };
 
 // What the undo copy at undoPath is to the file at realPath.
@@ -294,7 +305,8 @@ UndoState judgeUndo(const QString &undoPath, const std::optional<UndoRecord> &re
     // An older program's copy says nothing of its file: only the one beside
     // the file's own name is taken for it, and put back as it always was.
     if (!record)
-        return undoPath == undoPathOf(realPath) ? UndoState::HalfWritten : UndoState::NotThisFile;
+        return undoPath == undoPathOf(realPath) && !endsWithRecordMark(undoPath) ? UndoState::HalfWritten
+                                                                                 : UndoState::NotThisFile;
     if (record->device != quint64(status.st_dev) || record->inode != quint64(status.st_ino))
         return UndoState::NotThisFile;
     QFile file(realPath);

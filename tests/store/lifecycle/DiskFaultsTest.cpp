@@ -18,9 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -174,4 +177,55 @@ TEST_F(DiskFaults, AFileOnAReadOnlyDiskSaysSoWhenOpened)
         << user->messages[0].explanation.toStdString();
     auto rows = db->SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Accounts"));
     EXPECT_FALSE(rows->eof());
+}
+
+// A password change of a hard-linked file killed half-way, its undo copy
+// beside the other name, on a disk that has become read-only: the copy cannot
+// be put back, so no password opens the file. The user hears why, and under
+// which name the file can be mended, instead of "incorrect password".
+TEST_F(DiskFaults, AHalfRewrittenFileWhoseUndoCannotGoBackIsExplained)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    SmallDisk disk(4096);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system";
+    const QString path = disk.filePath(QStringLiteral("Family.cqd"));
+    const QString other = disk.filePath(QStringLiteral("Other name.cqd"));
+    {
+        auto db = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(db);
+        db->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+        for (int i = 0; i < 60; ++i)
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(4000, u'f')}, true);
+    }
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The third write over the file's content: the new content half-written.
+    process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                           QStringLiteral("-P"), path, QStringLiteral("-e"), QStringLiteral("trace=write"),
+                           QStringLiteral("-e"), QStringLiteral("inject=write:signal=SIGKILL:when=3"),
+                           QStringLiteral(CQ_REKEY_CHILD), path});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(QFileInfo::exists(disk.filePath(QStringLiteral(".Family.cqd.cqundo"))));
+    ASSERT_TRUE(disk.makeReadOnly());
+
+    int prompts = 0;
+    OpeningHooks::SetPasswordPrompt([&prompts](const QString &, QWidget *) -> std::optional<QString> {
+        if (++prompts > 2)
+            return std::nullopt;
+        return QStringLiteral("x'0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF'");
+    });
+    EXPECT_FALSE(AppDatabase::LoadDatabase(other, nullptr, false));
+    EXPECT_EQ(prompts, 1) << "the user was sent round the password prompt";
+    ASSERT_FALSE(user->messages.isEmpty());
+    const auto &told = user->messages.last();
+    EXPECT_TRUE(told.explanation.contains(QStringLiteral("change of its password was cut short")))
+        << told.explanation.toStdString();
+    EXPECT_TRUE(told.explanation.contains(QStringLiteral("Family.cqd"))) << told.explanation.toStdString();
+    for (const auto &message : user->messages)
+        EXPECT_NE(message.text, QStringLiteral("The password you have entered is incorrect, please try again."));
 }
