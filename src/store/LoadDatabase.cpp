@@ -235,8 +235,9 @@ bool connectWithPassword(AppDatabase &db, const QString &file, QWidget *parent)
         }
         if (db.errorCode() != kNotADatabase) {
             // The key was taken but the file still cannot be read (locked,
-            // vanished): another password would not help.
-            tellCannotOpen(db, file, parent);
+            // vanished, cut short): another password would not help.
+            if (!tellIfHalfRewritten(file, parent))
+                tellCannotOpen(db, file, parent);
             return false;
         }
         if (tellIfHalfRewritten(file, parent))
