@@ -1,5 +1,7 @@
 # make run   - install what is missing, build and start the program
 # make test  - install what is missing, build and run the whole test suite
+#              (the short form of the kill trials; see make trials)
+# make trials - build and run the full kill trials (label "trials"; minutes)
 # make install - build the program and install it under PREFIX (/usr/local), staged under DESTDIR if given
 # make bench - build and run the benchmarks
 # make fuzz  - build the fuzz targets (clang) and run each for FUZZ_SECONDS (60)
@@ -9,7 +11,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test install bench fuzz clean
+.PHONY: deps configure build run test trials install bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -25,6 +27,10 @@ run: build
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# The test presets leave the trials out; they run here, one at a time.
+trials: build
+	ctest --test-dir $(BUILD_DIR) -L '^trials$$' --output-on-failure
 
 # Only what is installed is built: the program and the bridge library.
 install: configure

@@ -10,7 +10,9 @@ void ReportAndThrow(const sqldb::Database &db, const QString &head, const QStrin
                     const QString &statement, bool showStatement)
 {
     const QString eol = ErrorReport::endOfLine();
-    QString message = head + eol + db.errorMessage();
+    // The disk's faults in plain words; the engine's own text for the rest.
+    const QString plain = sqldb::describeEngineError(db.errorCode(), db.databaseFile());
+    QString message = head + eol + (plain.isEmpty() ? db.errorMessage() : plain);
     if (!showStatement) {
         App::ShowError(message, db.errorCode(), location);
         throw DatabaseException(db, QString());

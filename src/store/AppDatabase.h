@@ -66,8 +66,10 @@ public:
     static QStringList IndexCreateStatements();
     void CreateIndexesFailsafe(bool commit);
     // Creates the indexes a file lacks in one transaction, or none of them
-    // when one fails; a read-only file is left as it is. Reports nothing.
-    void CreateMissingIndexes();
+    // when one fails (or the user cancels); a read-only file is left as it
+    // is. Reports nothing. On a large file this takes a while: the opening's
+    // busy window (OpeningHooks) watches it, over parent.
+    void CreateMissingIndexes(QWidget *parent = nullptr);
 
     // Makes a new data file at path with its tables, metadata row, currencies
     // and number presets. Returns null after showing the error when that fails;
@@ -176,6 +178,9 @@ public:
     // True, after telling the user, when the file cannot be a data file of
     // any password (checked before the open file is closed for it).
     static bool RefuseNonDataFile(const QString &file, QWidget *parent);
+    // Tells the user that file is held by another Coinquill process (or
+    // another window of this one), so nothing was opened or changed.
+    static void TellOpenElsewhere(const QString &file, QWidget *parent);
 
 protected:
     // Shows the failure of the step named by head and throws DatabaseException.

@@ -7,9 +7,13 @@
 #include "platform/sql/FileReplace.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 namespace OpeningHooks {
 
@@ -19,6 +23,7 @@ struct Hooks
     PasswordPrompt prompt;
     CurrencyNotice notice;
     OfxTestServer testServer;
+    BusyWindow busy;
 };
 Hooks &hooks()
 {
@@ -42,6 +47,14 @@ const PasswordPrompt &passwordPrompt()
 const CurrencyNotice &currencyNotice()
 {
     return hooks().notice;
+}
+void SetBusyWindow(BusyWindow window)
+{
+    hooks().busy = std::move(window);
+}
+const BusyWindow &busyWindow()
+{
+    return hooks().busy;
 }
 void SetOfxTestServer(const OfxTestServer &server)
 {
@@ -104,6 +117,41 @@ void tellCannotOpen(const AppDatabase &db, const QString &file, QWidget *parent,
                                    explanation);
 }
 
+// Copies that a killed archive, backup or Save As left beside their targets
+// (the file's own folder, the backup folder) go when a data file is opened
+// there; those of work still running in another process are locked by it
+// and stay.
+void removeFolderLeftovers(const QString &file)
+{
+    const QString anyName = QStringLiteral(".+");
+    sqldb::removeTemporaryLeftoversIn(QFileInfo(sqldb::realFilePath(file)).absolutePath(), anyName);
+    const QString backups = App::GetBackupFolder();
+    if (!backups.isEmpty() && QFileInfo(backups).isDir())
+        sqldb::removeTemporaryLeftoversIn(backups, anyName);
+}
+
+// A file the program may read but not write opens all the same, to be
+// looked at; the user hears so now rather than at the first change that
+// cannot be saved. The engine writes its journal beside the file, so a
+// read-only folder counts too.
+void tellIfReadOnly(const QString &file, QWidget *parent)
+{
+    const QFileInfo info(file);
+    const QString name = info.fileName();
+    QString explanation;
+    if (::access(QFile::encodeName(file).constData(), W_OK) != 0) {
+        explanation = errno == EROFS
+            ? QStringLiteral("It lies on a read-only disk. You can look at it, but no change can be saved.")
+            : QStringLiteral("You may not change it. You can look at it, but no change can be saved.");
+    } else if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0) {
+        explanation = QStringLiteral("Its folder is read-only. You can look at the file, but no change can be saved.");
+    } else {
+        return;
+    }
+    Interaction::current().message(parent, QStringLiteral("The data file \u201C%1\u201D is read-only.").arg(name),
+                                   explanation);
+}
+
 // A file can connect and give its first pages while pages further in are
 // broken; working on it would only meet the damage later, half-way through
 // the sidebar or a save, and writing to it could spread the damage. The
@@ -115,29 +163,26 @@ bool passesQuickCheck(AppDatabase &db)
 }
 
 // The opening reads the file twice over: the quick check reads every page,
-// and the sidebar's balances read the transactions again right after. A plain
-// file is read through a memory map, straight from the system's file cache
-// without a call and a copy per page. An encrypted file cannot be mapped (each
-// page is decrypted as it is read), so its page cache is made to hold the
-// whole file, within a ceiling: the pages the check decrypted then serve the
-// reads after it, and the rest of the session, without being decrypted again.
-// The engine takes the cache's memory only as pages are read. Neither setting
-// changes what is read or written; a failure of either only leaves the
-// engine's defaults.
-constexpr qint64 kMappedBytes = qint64(256) * 1024 * 1024;
-constexpr qint64 kEncryptedCacheCeilingKiB = 64 * 1024;
-constexpr qint64 kEncryptedCacheRoomKiB = 2 * 1024;
+// and the sidebar's balances read the transactions again right after. The
+// page cache is made to hold the whole file, within a ceiling: the pages the
+// check read (and, for an encrypted file, decrypted) then serve the reads
+// after it, and the rest of the session, without being read again. The
+// engine takes the cache's memory only as pages are read. No file is read
+// through a memory map: another program that shortens the file while it is
+// mapped would end this one with a bus error in the middle of a read, where
+// a read through the system gives an error the program can report. The
+// setting changes nothing that is read or written; a failure of it only
+// leaves the engine's default.
+constexpr qint64 kCacheCeilingKiB = 64 * 1024;
+constexpr qint64 kCacheRoomKiB = 2 * 1024;
 
 void prepareReads(AppDatabase &db, const QString &file)
 {
-    if (db.encryptionKey().isEmpty()) {
-        db.execute(QStringLiteral("PRAGMA mmap_size = %1").arg(kMappedBytes));
-    } else {
-        const qint64 wantedKiB =
-            std::min(QFileInfo(file).size() / 1024 + kEncryptedCacheRoomKiB, kEncryptedCacheCeilingKiB);
-        // A negative size is in KiB.
-        db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(-wantedKiB));
-    }
+    const qint64 wantedKiB = std::min(QFileInfo(file).size() / 1024 + kCacheRoomKiB, kCacheCeilingKiB);
+    // A negative size is in KiB. The map is switched off whatever the
+    // engine was built to do by default.
+    db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(-wantedKiB));
+    db.execute(QStringLiteral("PRAGMA mmap_size = 0"));
     db.clearError();
 }
 
@@ -148,6 +193,27 @@ bool hasMetadataTable(AppDatabase &db)
     std::unique_ptr<sqldb::RecordSet> rs = db.select(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'VantrelCoinquill'"));
     return rs && !rs->eof();
+}
+
+// Half of a cut-short password change whose earlier content is kept in an
+// undo copy that could not be put back (beside another name of the file,
+// or on a disk that cannot be written now): no password opens the file, and
+// it is not damaged beyond mending. True, after telling the user, when so.
+bool tellIfHalfRewritten(const QString &file, QWidget *parent)
+{
+    const QString undo = sqldb::pendingUndoCopy(file);
+    if (undo.isEmpty())
+        return false;
+    const QFileInfo kept(undo);
+    QString otherName = kept.fileName().mid(1);
+    otherName.chop(QStringLiteral(".cqundo").size());
+    const QString other = kept.dir().filePath(otherName);
+    Interaction::current().message(
+        parent, QStringLiteral("The data file \u201C%1\u201D could not be opened.").arg(QFileInfo(file).fileName()),
+        QStringLiteral("A change of its password was cut short, and its earlier content is kept beside it. Open it "
+                       "as \u201C%1\u201D, where it can be written, to put the earlier content back.")
+            .arg(QDir::toNativeSeparators(other)));
+    return true;
 }
 
 // Asks for the password until the file opens or the user gives up. True when
@@ -169,10 +235,13 @@ bool connectWithPassword(AppDatabase &db, const QString &file, QWidget *parent)
         }
         if (db.errorCode() != kNotADatabase) {
             // The key was taken but the file still cannot be read (locked,
-            // vanished): another password would not help.
-            tellCannotOpen(db, file, parent);
+            // vanished, cut short): another password would not help.
+            if (!tellIfHalfRewritten(file, parent))
+                tellCannotOpen(db, file, parent);
             return false;
         }
+        if (tellIfHalfRewritten(file, parent))
+            return false;
         Interaction::current().message(parent,
                                        QStringLiteral("The password you have entered is incorrect, please try again."));
         letEventLoopRun();
@@ -180,6 +249,12 @@ bool connectWithPassword(AppDatabase &db, const QString &file, QWidget *parent)
 }
 
 } // namespace
+
+void AppDatabase::TellOpenElsewhere(const QString &file, QWidget *parent)
+{
+    Interaction::current().message(
+        parent, QStringLiteral("%1 is open in another Coinquill window.").arg(QFileInfo(file).fileName()));
+}
 
 bool AppDatabase::RefuseNonDataFile(const QString &file, QWidget *parent)
 {
@@ -193,22 +268,32 @@ bool AppDatabase::RefuseNonDataFile(const QString &file, QWidget *parent)
 std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWidget *parent, bool noUpgrade,
                                                        const QByteArray &knownKey)
 {
+    auto db = std::make_shared<AppDatabase>();
+    db->setDatabaseFile(file);
+    // One program at a time per file: another one may be in the middle of
+    // rewriting it, and its copies beside the file are its work, not
+    // leftovers. The lock is held until the file is closed.
+    if (db->lockFile() == sqldb::FileLock::Result::HeldElsewhere) {
+        TellOpenElsewhere(file, parent);
+        return nullptr;
+    }
     // What a crash left beside the file goes before anything else: a re-keying
     // cut short in the middle of rewriting the file is undone, and its copies
     // (perhaps in clear text) are not left lying while the user is asked for
     // a password, or when the file then does not open.
     sqldb::removeTemporaryLeftovers(file);
+    if (!noUpgrade)
+        removeFolderLeftovers(file);
     // A picture, an export or a text file is no data file whatever its
     // password: no prompt for it.
     if (RefuseNonDataFile(file, parent))
         return nullptr;
-    auto db = std::make_shared<AppDatabase>();
-    db->setDatabaseFile(file);
     if (!knownKey.isEmpty())
         db->setEncryptionKey(knownKey);
     if (!db->connect()) {
         if (!asksForPassword(*db, file)) {
-            tellCannotOpen(*db, file, parent);
+            if (!tellIfHalfRewritten(file, parent))
+                tellCannotOpen(*db, file, parent);
             return nullptr;
         }
         if (!connectWithPassword(*db, file, parent))
@@ -217,7 +302,8 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
     prepareReads(*db, file);
     if (!passesQuickCheck(*db)) {
         const bool busy = db->errorCode() == kBusy || db->errorCode() == kLocked;
-        tellCannotOpen(*db, file, parent, !busy);
+        if (busy || !tellIfHalfRewritten(file, parent))
+            tellCannotOpen(*db, file, parent, !busy);
         db->close();
         return nullptr;
     }
@@ -226,6 +312,8 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
         db->close();
         return nullptr;
     }
+    if (!noUpgrade)
+        tellIfReadOnly(file, parent);
     int version = 0;
     {
         RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT * FROM VantrelCoinquill"));
@@ -254,7 +342,7 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
     }
 
     if (!noUpgrade)
-        db->CreateMissingIndexes();
+        db->CreateMissingIndexes(parent);
 
     // Files from before version 4 have no currencies yet; a peek into such a
     // file (no upgrade) needs only its metadata row.

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppDatabase;
@@ -39,6 +40,23 @@ struct OfxTestServer
 };
 void SetOfxTestServer(const OfxTestServer &server);
 const OfxTestServer &ofxTestServer();
+
+// Watches work of the opening that can take a while (building the indexes a
+// large file lacks): a progress window labelled label over parent, which
+// shows itself only once the work has lasted half a second, for as long as
+// the watch lives. The work polls it between steps; the poll keeps the
+// window alive and answers whether the user cancelled.
+class BusyWatch
+{
+public:
+    virtual ~BusyWatch() = default;
+    virtual bool Poll() = 0;
+};
+using BusyWindow = std::function<std::unique_ptr<BusyWatch>(const QString &label, QWidget *parent)>;
+
+// Unset: the work runs without a window.
+void SetBusyWindow(BusyWindow window);
+const BusyWindow &busyWindow();
 
 // Puts every hook and the test server back to unset (tests).
 void Reset();

@@ -4,6 +4,7 @@
 #include "core/ErrorReport.h"
 #include "core/MainFileTypes.h"
 #include "store/DatabaseException.h"
+#include "store/OpeningHooks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -123,7 +124,20 @@ void AppDatabase::CreateIndexesFailsafe(bool commit)
         CommitTransactionFailsafe();
 }
 
-void AppDatabase::CreateMissingIndexes()
+namespace {
+
+// Called by the engine every few thousand steps of a statement; a non-zero
+// answer interrupts it.
+int pollBusyWatch(void *watch)
+{
+    return static_cast<OpeningHooks::BusyWatch *>(watch)->Poll() ? 1 : 0;
+}
+
+constexpr int kStepsBetweenPolls = 20000;
+
+} // namespace
+
+void AppDatabase::CreateMissingIndexes(QWidget *parent)
 {
     // Files of older versions and of other programs have none of them, and
     // the register's queries then scan whole tables for every row.
@@ -145,14 +159,25 @@ void AppDatabase::CreateMissingIndexes()
     // that cannot take one (a table missing) is left for the opening to judge.
     if (inTransaction() || !execute(QStringLiteral("BEGIN")))
         return;
+    // A file of a million transactions takes seconds: the user sees why the
+    // window is slow to come, and may go on without the indexes.
+    std::unique_ptr<OpeningHooks::BusyWatch> watch;
+    if (const auto &busy = OpeningHooks::busyWindow())
+        watch = busy(QStringLiteral("Preparing \u201C%1\u201D for use\u2026").arg(file.fileName()), parent);
+    if (watch)
+        sqlite3_progress_handler(handle(), kStepsBetweenPolls, &pollBusyWatch, watch.get());
+    bool built = true;
     for (const QString &statement : IndexCreateStatements()) {
         if (!execute(statement)) {
-            execute(QStringLiteral("ROLLBACK"));
-            return;
+            built = false;
+            break;
         }
     }
-    if (!execute(QStringLiteral("COMMIT")))
+    if (watch)
+        sqlite3_progress_handler(handle(), 0, nullptr, nullptr);
+    if (!built || !execute(QStringLiteral("COMMIT")))
         execute(QStringLiteral("ROLLBACK"));
+    clearError();
 }
 
 std::shared_ptr<AppDatabase> AppDatabase::CreateNewDatabase(const QString &path)
@@ -174,6 +199,8 @@ std::shared_ptr<AppDatabase> AppDatabase::CreateNewDatabase(const QString &path)
         removeHalfMadeFile(path);
         return nullptr;
     }
+    // Nobody else knows the new file yet; it stays this program's while open.
+    db->lockFile();
 
     try {
         db->BeginTransactionFailsafe();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQueue>
 
 #include <unistd.h>
@@ -275,3 +276,153 @@ TEST_F(LoadDatabaseTest, AFileDamagedPastItsFirstPagesIsRefusedBeforeAnythingRea
 }
 
 } // namespace
+
+// One program at a time per data file: a second opening, through any name of
+// the file, is told so and touches nothing, neither the file nor what lies
+// beside it. Once the first has closed it, the file opens again.
+TEST_F(LoadDatabaseTest, AFileOpenElsewhereIsRefusedThroughAnyNameAndLeftAlone)
+{
+    std::shared_ptr<AppDatabase> first = AppDatabase::CreateNewDatabase(path);
+    ASSERT_TRUE(first);
+    const QDir dir = QFileInfo(path).dir();
+    const QString leftover = dir.filePath(QStringLiteral(".Family.cqd.cqtmp-a1B2c3"));
+    {
+        QFile file(leftover);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("SQLite format 3");
+    }
+    const QString hard = dir.filePath(QStringLiteral("Hard.cqd"));
+    const QString soft = dir.filePath(QStringLiteral("Soft.cqd"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(hard).constData()), 0);
+    ASSERT_TRUE(QFile::link(path, soft));
+    const QByteArray before = fileBytes(path);
+
+    for (const QString &name : {path, hard, soft}) {
+        user->messages.clear();
+        EXPECT_FALSE(AppDatabase::LoadDatabase(name, nullptr, false)) << name.toStdString();
+        ASSERT_EQ(user->messages.size(), 1);
+        EXPECT_EQ(user->messages.first().text,
+                  QFileInfo(name).fileName() + QStringLiteral(" is open in another Coinquill window."));
+        EXPECT_TRUE(QFileInfo::exists(leftover)) << "another program's file beside it was removed";
+        EXPECT_EQ(fileBytes(path), before);
+    }
+    EXPECT_TRUE(prompts.isEmpty());
+
+    first->close();
+    user->messages.clear();
+    std::shared_ptr<AppDatabase> again = AppDatabase::LoadDatabase(hard, nullptr, false);
+    EXPECT_TRUE(again);
+    EXPECT_TRUE(user->messages.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(leftover)) << "the leftover of a crash outlived the next opening";
+}
+
+// Another program shortens an open plain data file in the middle of a long
+// read: the read ends with an error the program can report, never with a
+// signal that ends the program (as a read through a memory map would).
+TEST_F(LoadDatabaseTest, AFileShortenedDuringAReadGivesAnErrorNotACrash)
+{
+    {
+        std::shared_ptr<AppDatabase> db = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(db);
+        db->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+        db->BeginTransactionFailsafe();
+        for (int i = 0; i < 1000; ++i)
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(2000, u'f')},
+                                   false);
+        db->CommitTransactionFailsafe();
+    }
+    std::shared_ptr<AppDatabase> db = AppDatabase::LoadDatabase(path, nullptr, false);
+    ASSERT_TRUE(db);
+    // A cache too small to hold what the opening read, as for a file larger
+    // than the cache's ceiling: the rows come from the file again.
+    ASSERT_TRUE(db->execute(QStringLiteral("PRAGMA cache_size = 8")));
+    std::unique_ptr<sqldb::RecordSet> rows = db->select(QStringLiteral("SELECT Text FROM Filler"));
+    ASSERT_TRUE(rows);
+    int read = 0;
+    for (; read < 20 && !rows->eof(); ++read)
+        rows->moveNext();
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 16384), 0);
+    while (!rows->eof()) {
+        rows->moveNext();
+        ++read;
+    }
+    EXPECT_LT(read, 1000);
+    EXPECT_TRUE(db->error());
+}
+
+// Building the indexes a large file lacks takes seconds: the opening's busy
+// window watches it, labelled with the file's name, and polled while the
+// engine works, so it can show itself and hear Cancel. A cancelled build
+// leaves the file without the indexes, opened all the same; a file that has
+// them all asks for no window.
+TEST_F(LoadDatabaseTest, BuildingMissingIndexesRunsUnderTheBusyWindow)
+{
+    struct Watch final : OpeningHooks::BusyWatch
+    {
+        Watch(int *polls, bool cancel) : polls(polls), cancel(cancel) {}
+        bool Poll() override
+        {
+            ++*polls;
+            return cancel;
+        }
+        int *polls;
+        bool cancel;
+    };
+    const auto indexCount = [this] {
+        sqldb::Database plain;
+        plain.setDatabaseFile(path);
+        EXPECT_TRUE(plain.connect());
+        auto rs = plain.select(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                              "AND name NOT LIKE 'sqlite_autoindex%'"));
+        return rs->fieldAt(0).integerValue();
+    };
+    {
+        std::shared_ptr<AppDatabase> db = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->execute(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+            "INSERT INTO Transactions (AccountID, TransactionDate, PayeeID, CategoryID) "
+            "SELECT i % 7, date('2020-01-01', '+' || (i % 2000) || ' days'), i % 101, i % 37 FROM n")));
+        for (const QString &statement : AppDatabase::IndexCreateStatements()) {
+            const QString name = statement.section(u' ', 5, 5);
+            ASSERT_TRUE(db->execute(QStringLiteral("DROP INDEX IF EXISTS \"%1\"").arg(name)));
+        }
+    }
+    ASSERT_EQ(indexCount(), 0);
+
+    const struct
+    {
+        const char *name;
+        bool cancel;
+        int indexesAfter;
+    } cases[] = {
+        {"cancelled", true, 0},
+        {"built", false, int(AppDatabase::IndexCreateStatements().size())},
+        {"nothing to build", false, int(AppDatabase::IndexCreateStatements().size())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList labels;
+        int polls = 0;
+        OpeningHooks::SetBusyWindow([&](const QString &label, QWidget *) -> std::unique_ptr<OpeningHooks::BusyWatch> {
+            labels << label;
+            return std::make_unique<Watch>(&polls, c.cancel);
+        });
+        const bool before = indexCount() == 0;
+        auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+        OpeningHooks::SetBusyWindow({});
+        ASSERT_TRUE(db);
+        EXPECT_FALSE(db->error());
+        db->close();
+        EXPECT_EQ(indexCount(), c.indexesAfter);
+        if (before) {
+            ASSERT_EQ(labels.size(), 1);
+            EXPECT_TRUE(labels.first().contains(QStringLiteral("\u201CFamily.cqd\u201D"))) << labels.first().toStdString();
+            EXPECT_GT(polls, 0) << "the window was never given a chance to show itself";
+        } else {
+            EXPECT_TRUE(labels.isEmpty());
+        }
+    }
+    EXPECT_TRUE(user->messages.isEmpty());
+    EXPECT_TRUE(user->errors.isEmpty());
+}

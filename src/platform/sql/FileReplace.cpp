@@ -1,14 +1,20 @@
 #include "platform/sql/FileReplace.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,8 +43,9 @@ bool syncFile(const QByteArray &path)
     return ok;
 }
 
-// Writes from's bytes over to's, in place, and flushes them.
-bool copyContentOver(const QByteArray &from, const QByteArray &to)
+// Writes the first limit bytes of from (all of them with a negative limit)
+// over to's content, in place, and flushes them.
+bool copyContentOver(const QByteArray &from, const QByteArray &to, qint64 limit = -1)
 {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -50,14 +57,20 @@ bool copyContentOver(const QByteArray &from, const QByteArray &to)
     }
     bool ok = true;
     char buffer[1 << 16];
+    qint64 left = limit;
     for (;;) {
-        const ssize_t read = ::read(in, buffer, sizeof buffer);
+        const std::size_t wanted = left < 0 ? sizeof buffer : std::size_t(std::min<qint64>(left, sizeof buffer));
+        if (wanted == 0)
+            break;
+        const ssize_t read = ::read(in, buffer, wanted);
         if (read < 0 && errno == EINTR)
             continue;
         if (read <= 0) {
-            ok = read == 0;
+            ok = read == 0 && left <= 0;
             break;
         }
+        if (left > 0)
+            left -= read;
         ssize_t written = 0;
         while (written < read) {
             const ssize_t n = ::write(out, buffer + written, std::size_t(read - written));
@@ -78,6 +91,20 @@ bool copyContentOver(const QByteArray &from, const QByteArray &to)
     return ok;
 }
 
+bool writeAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
 QString undoPathOf(const QString &realPath)
 {
     const QFileInfo real(realPath);
@@ -89,49 +116,336 @@ void syncFolderOf(const QString &realPath)
     syncFile(QFile::encodeName(QFileInfo(realPath).absolutePath()));
 }
 
-// Puts the undo copy's old content back over the file and drops the copy.
-// False (the copy kept for the next try) when the file cannot be written.
-bool restoreFromUndo(const QString &realPath)
+// An undo copy holds the old content followed by a record of what it
+// protects: the identity of the file being written over and the hashes of
+// the blocks of its old and of its new content. With them an opening tells a
+// half-written file (a prefix of the new content, or of the old one while it
+// was being put back: the old content goes back) from one that is complete,
+// old or new, or has changed since (the copy is of no use any more).
+constexpr qint64 kUndoBlock = 1 << 16;
+constexpr qint64 kHashSize = 32;
+const QByteArray kUndoRecordMark("CQUNDO2\n", 8);
+const QByteArray kUndoEndMark("CQUNDO2E", 8);
+
+struct UndoRecord
 {
-    const QString undo = undoPathOf(realPath);
-    const QByteArray undoName = QFile::encodeName(undo);
-    if (!copyContentOver(undoName, QFile::encodeName(realPath)))
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 oldSize = 0;
+    qint64 newSize = 0;
+    QList<QByteArray> oldHashes;
+    QList<QByteArray> newHashes;
+};
+
+// The hashes of the blocks of the file at path; nothing when it cannot be read.
+std::optional<QList<QByteArray>> blockHashesOf(const QByteArray &path)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QList<QByteArray> hashes;
+    for (;;) {
+        const QByteArray block = file.read(kUndoBlock);
+        if (block.isEmpty())
+            break;
+        hashes << QCryptographicHash::hash(block, QCryptographicHash::Sha256);
+    }
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return hashes;
+}
+
+QByteArray encodeRecord(const UndoRecord &record)
+{
+    QByteArray data = kUndoRecordMark;
+    const auto add = [&data](quint64 value) { data.append(reinterpret_cast<const char *>(&value), sizeof value); };
+    add(record.device);
+    add(record.inode);
+    add(quint64(record.oldSize));
+    add(quint64(record.newSize));
+    add(quint64(record.oldHashes.size()));
+    add(quint64(record.newHashes.size()));
+    for (const QByteArray &hash : record.oldHashes + record.newHashes)
+        data += hash;
+    add(quint64(data.size()));
+    data += kUndoEndMark;
+    return data;
+}
+
+// The record at the end of an undo copy; nothing for a copy without one (of
+// an older version of the program) or one that cannot be read.
+std::optional<UndoRecord> readRecord(const QString &undoPath)
+{
+    QFile file(undoPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    constexpr qint64 kTail = 8 + 8;
+    if (size < kTail || !file.seek(size - kTail))
+        return std::nullopt;
+    const QByteArray tail = file.read(kTail);
+    if (tail.size() != kTail || tail.mid(8) != kUndoEndMark)
+        return std::nullopt;
+    quint64 length = 0;
+    std::memcpy(&length, tail.constData(), sizeof length);
+    constexpr qint64 kFixed = 8 + 6 * 8;
+    if (qint64(length) < kFixed || qint64(length) > size - kTail || !file.seek(size - kTail - qint64(length)))
+        return std::nullopt;
+    const QByteArray data = file.read(qint64(length));
+    if (data.size() != qint64(length) || !data.startsWith(kUndoRecordMark))
+        return std::nullopt;
+    const auto at = [&data](int index) {
+        quint64 value = 0;
+        std::memcpy(&value, data.constData() + 8 + index * 8, sizeof value);
+        return value;
+    };
+    UndoRecord record;
+    record.device = at(0);
+    record.inode = at(1);
+    record.oldSize = qint64(at(2));
+    record.newSize = qint64(at(3));
+    const quint64 oldBlocks = at(4);
+    const quint64 newBlocks = at(5);
+    if (oldBlocks > quint64(length) || newBlocks > quint64(length)
+        || qint64(oldBlocks + newBlocks) * kHashSize != qint64(length) - kFixed
+        || record.oldSize != size - kTail - qint64(length))
+        return std::nullopt;
+    for (quint64 i = 0; i < oldBlocks + newBlocks; ++i) {
+        const QByteArray hash = data.mid(int(kFixed + qint64(i) * kHashSize), int(kHashSize));
+        (i < oldBlocks ? record.oldHashes : record.newHashes) << hash;
+    }
+    return record;
+}
+
+// Where undo copies are noted by the identity of the file they protect, so
+// an opening through another link of the file, in another folder, finds them.
+QString undoNotesFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        return {};
+    return QDir(base).filePath(QStringLiteral("Vantrel/Coinquill/Undo"));
+}
+
+QString undoNotePath(quint64 device, quint64 inode)
+{
+    const QString folder = undoNotesFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("%1-%2").arg(device).arg(inode));
+}
+
+void noteUndo(quint64 device, quint64 inode, const QString &undoPath)
+{
+    const QString note = undoNotePath(device, inode);
+    if (note.isEmpty() || !QDir().mkpath(QFileInfo(note).absolutePath()))
+        return;
+    QFile file(note);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QFile::encodeName(undoPath));
+}
+
+void dropUndoNote(quint64 device, quint64 inode, const QString &undoPath)
+{
+    const QString note = undoNotePath(device, inode);
+    QFile file(note);
+    if (!note.isEmpty() && file.open(QIODevice::ReadOnly) && QFile::decodeName(file.readAll()) == undoPath) {
+        file.close();
+        QFile::remove(note);
+    }
+}
+
+void dropUndo(const QString &undoPath, const std::optional<UndoRecord> &record)
+{
+    ::unlink(QFile::encodeName(undoPath).constData());
+    syncFolderOf(undoPath);
+    if (record)
+        dropUndoNote(record->device, record->inode, undoPath);
+}
+
+enum class Match { Complete, Prefix, Other };
+
+// How the file's content stands to content of the given size and block
+// hashes. The rewrite truncates the file and writes from its start, so a
+// cut-short write leaves a prefix; its last block may be cut anywhere and is
+// not compared.
+Match compareBlocks(QFile &file, qint64 fileSize, qint64 size, const QList<QByteArray> &hashes)
+{
+    if (fileSize > size || !file.seek(0))
+        return Match::Other;
+    for (qint64 index = 0;; ++index) {
+        const QByteArray block = file.read(kUndoBlock);
+        if (block.isEmpty())
+            break;
+        if (block.size() < kUndoBlock && qint64(block.size()) + index * kUndoBlock < size)
+            break;
+        if (index >= hashes.size() || QCryptographicHash::hash(block, QCryptographicHash::Sha256) != hashes.at(index))
+            return Match::Other;
+    }
+    return fileSize == size ? Match::Complete : Match::Prefix;
+}
+
+// A copy of this program's own kind whose record cannot be read is never
+// taken for an older program's copy: its tail is no content.
+bool endsWithRecordMark(const QString &undoPath)
+{
+    QFile file(undoPath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kUndoEndMark.size()
+        || !file.seek(file.size() - kUndoEndMark.size()))
         return false;
-    ::unlink(undoName.constData());
-    syncFolderOf(realPath);
+    return file.read(kUndoEndMark.size()) == kUndoEndMark;
+}
+
+enum class UndoState { NotThisFile, HalfWritten, Done };
+
+// What the undo copy at undoPath is to the file at realPath.
+UndoState judgeUndo(const QString &undoPath, const std::optional<UndoRecord> &record, const QString &realPath)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(realPath).constData(), &status) != 0)
+        return UndoState::NotThisFile;
+    // An older program's copy says nothing of its file: only the one beside
+    // the file's own name is taken for it, and put back as it always was.
+    if (!record)
+        return undoPath == undoPathOf(realPath) && !endsWithRecordMark(undoPath) ? UndoState::HalfWritten
+                                                                                 : UndoState::NotThisFile;
+    if (record->device != quint64(status.st_dev) || record->inode != quint64(status.st_ino))
+        return UndoState::NotThisFile;
+    QFile file(realPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return UndoState::NotThisFile;
+    const qint64 size = qint64(status.st_size);
+    // The new content cut short, or the old one cut short while it was being
+    // put back: the old content goes back. Complete content of either kind,
+    // or anything else (a change committed since rewrites the first page),
+    // has no more use for the copy.
+    const Match asNew = compareBlocks(file, size, record->newSize, record->newHashes);
+    if (asNew == Match::Prefix)
+        return UndoState::HalfWritten;
+    if (asNew == Match::Complete)
+        return UndoState::Done;
+    return compareBlocks(file, size, record->oldSize, record->oldHashes) == Match::Prefix ? UndoState::HalfWritten
+                                                                                          : UndoState::Done;
+}
+
+// Puts the undo copy's old content back over the file when the file is the
+// half-written content the copy was made for, and drops the copy when it is
+// complete or changed since. False (the copy kept for the next try) when the
+// file cannot be written; a copy of another file is left alone.
+bool settleUndo(const QString &undoPath, const QString &realPath)
+{
+    const std::optional<UndoRecord> record = readRecord(undoPath);
+    switch (judgeUndo(undoPath, record, realPath)) {
+    case UndoState::NotThisFile:
+        // Its own file may still live under another link: left for that.
+        return true;
+    case UndoState::Done:
+        dropUndo(undoPath, record);
+        return true;
+    case UndoState::HalfWritten:
+        break;
+    }
+    if (!copyContentOver(QFile::encodeName(undoPath), QFile::encodeName(realPath), record ? record->oldSize : -1))
+        return false;
+    dropUndo(undoPath, record);
     return true;
 }
 
 // Writes from over the file at realPath in place, so its other hard links
 // see the new content too. The old content is first kept complete under the
-// undo name, so a crash in the middle leaves something to restore: the next
-// clean-up of the file's leftovers puts it back.
+// undo name, with a record of the new content, so a crash in the middle
+// leaves something to restore: the next opening of the file, through any of
+// its links, puts it back.
 bool writeOverInPlace(const QByteArray &from, const QString &realPath, QString *error)
 {
     const QByteArray to = QFile::encodeName(realPath);
     const QString undo = undoPathOf(realPath);
     const QByteArray undoName = QFile::encodeName(undo);
+    struct stat target {};
+    struct stat source {};
+    const std::optional<QList<QByteArray>> newHashes = blockHashesOf(from);
+    const std::optional<QList<QByteArray>> oldHashes = blockHashesOf(to);
+    if (::stat(to.constData(), &target) != 0 || ::stat(from.constData(), &source) != 0 || !newHashes
+        || !oldHashes) {
+        if (error)
+            *error = systemError();
+        return false;
+    }
+    UndoRecord record;
+    record.device = quint64(target.st_dev);
+    record.inode = quint64(target.st_ino);
+    record.oldSize = qint64(target.st_size);
+    record.newSize = qint64(source.st_size);
+    record.oldHashes = *oldHashes;
+    record.newHashes = *newHashes;
     // Owner-only while written; it is renamed to the undo name only once whole.
-    const QString keeping = createTemporaryBeside(realPath, error);
+    FileLock keepingLock;
+    const QString keeping = createTemporaryBeside(realPath, error, &keepingLock);
     if (keeping.isEmpty())
         return false;
     const QByteArray keepingName = QFile::encodeName(keeping);
-    if (!copyContentOver(to, keepingName) || std::rename(keepingName.constData(), undoName.constData()) != 0) {
+    bool kept = copyContentOver(to, keepingName);
+    if (kept) {
+        const QByteArray data = encodeRecord(record);
+        const int fd = ::open(keepingName.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        kept = fd >= 0 && writeAll(fd, data.constData(), std::size_t(data.size())) && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (kept) {
+        noteUndo(record.device, record.inode, undo);
+        kept = std::rename(keepingName.constData(), undoName.constData()) == 0;
+    }
+    if (!kept) {
+        const int cause = errno;
         if (error)
             *error = systemError();
         ::unlink(keepingName.constData());
+        dropUndoNote(record.device, record.inode, undo);
+        errno = cause;
         return false;
     }
     syncFolderOf(realPath);
     if (!copyContentOver(from, to)) {
+        const int cause = errno;
         if (error)
             *error = systemError();
-        restoreFromUndo(realPath);
+        settleUndo(undo, realPath);
+        errno = cause;
         return false;
     }
-    ::unlink(undoName.constData());
-    syncFolderOf(realPath);
+    dropUndo(undo, record);
     return true;
+}
+
+// The undo copies that may belong to the file at realPath: the one beside
+// its name, those beside other names in its folder, and the one noted under
+// its identity (beside a link in another folder).
+QStringList undoCandidates(const QString &realPath)
+{
+    QStringList found;
+    const QString own = undoPathOf(realPath);
+    if (QFileInfo::exists(own))
+        found << own;
+    struct stat status {};
+    if (::stat(QFile::encodeName(realPath).constData(), &status) != 0 || status.st_nlink < 2)
+        return found;
+    const QDir dir = QFileInfo(realPath).absoluteDir();
+    for (const QString &name :
+         dir.entryList({QStringLiteral(".*%1").arg(kUndoMark)}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = dir.filePath(name);
+        if (!found.contains(path))
+            found << path;
+    }
+    QFile note(undoNotePath(quint64(status.st_dev), quint64(status.st_ino)));
+    if (note.open(QIODevice::ReadOnly)) {
+        const QString noted = QFile::decodeName(note.readAll());
+        if (QFileInfo::exists(noted) && !found.contains(noted))
+            found << noted;
+        else if (!QFileInfo::exists(noted)) {
+            note.close();
+            note.remove();
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -150,7 +464,7 @@ QString realFilePath(const QString &path)
     return at.absoluteFilePath();
 }
 
-QString createTemporaryBeside(const QString &target, QString *error)
+QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold)
 {
     const QFileInfo real(realFilePath(target));
     QTemporaryFile file(real.absoluteDir().filePath(QStringLiteral(".%1%2XXXXXX").arg(real.fileName(), kTemporaryMark)));
@@ -158,6 +472,14 @@ QString createTemporaryBeside(const QString &target, QString *error)
     if (!file.open()) {
         if (error)
             *error = file.errorString();
+        return {};
+    }
+    if (hold && hold->takeOpen(file.handle()) != FileLock::Result::Taken) {
+        const int cause = errno;
+        if (error)
+            *error = systemError();
+        file.remove();
+        errno = cause;
         return {};
     }
     return file.fileName();
@@ -168,10 +490,13 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
     const QByteArray from = QFile::encodeName(temporary);
     const QString realPath = realFilePath(target);
     const QByteArray to = QFile::encodeName(realPath);
+    // errno stays that of the failure, for the caller's description of it.
     const auto fail = [&](const QString &message) {
+        const int cause = errno;
         if (error)
             *error = message;
         ::unlink(from.constData());
+        errno = cause;
         return false;
     };
     struct stat old {};
@@ -205,11 +530,22 @@ int removeTemporaryLeftovers(const QString &target)
 {
     const QString realPath = realFilePath(target);
     const QFileInfo real(realPath);
-    // A file written over in place that kept its old content aside got only
-    // part of the new one: the old content goes back first.
-    if (QFileInfo::exists(undoPathOf(realPath)))
-        restoreFromUndo(realPath);
+    // A file written over in place that kept its old content aside and got
+    // only part of the new one: the old content goes back first. A copy kept
+    // for content that is complete, or has changed since, only goes.
+    for (const QString &undo : undoCandidates(realPath))
+        settleUndo(undo, realPath);
     return removeTemporaryLeftoversIn(real.absolutePath(), QRegularExpression::escape(real.fileName()));
+}
+
+QString pendingUndoCopy(const QString &target)
+{
+    const QString realPath = realFilePath(target);
+    for (const QString &undo : undoCandidates(realPath)) {
+        if (judgeUndo(undo, readRecord(undo), realPath) == UndoState::HalfWritten)
+            return undo;
+    }
+    return {};
 }
 
 int removeTemporaryLeftoversIn(const QString &folder, const QString &namePattern)
@@ -221,10 +557,41 @@ int removeTemporaryLeftoversIn(const QString &folder, const QString &namePattern
     const QStringList names = dir.entryList({QStringLiteral(".*%1*").arg(kTemporaryMark)},
                                             QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &name : names) {
-        if (ours.match(name).hasMatch() && QFile::remove(dir.filePath(name)))
+        const QRegularExpressionMatch match = ours.match(name);
+        if (!match.hasMatch())
+            continue;
+        const QString base = dir.filePath(name.chopped(int(match.capturedLength(1))));
+        if (isLockedElsewhere(base))
+            continue;
+        if (QFile::remove(dir.filePath(name)))
             ++removed;
     }
     return removed;
+}
+
+QString describeFileError(int systemError, const QString &file)
+{
+    const QString name = QFileInfo(file).fileName();
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("The disk is full: \u201C%1\u201D could not be written.").arg(name);
+    case EROFS:
+        return QStringLiteral("\u201C%1\u201D lies on a read-only disk: it cannot be written.").arg(name);
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("\u201C%1\u201D or its folder is read-only: it cannot be written.").arg(name);
+    case EIO:
+        return QStringLiteral("The disk could not be read or written at \u201C%1\u201D.").arg(name);
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("The folder of \u201C%1\u201D does not exist.").arg(name);
+    case EISDIR:
+        return QStringLiteral("\u201C%1\u201D is a folder.").arg(name);
+    default:
+        return QStringLiteral("\u201C%1\u201D could not be written: %2.")
+            .arg(name, QString::fromLocal8Bit(std::strerror(systemError)));
+    }
 }
 
 bool cannotBeDatabase(const QString &path)

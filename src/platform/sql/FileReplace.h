@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sql/FileLock.h"
+
 #include <QString>
 
 // Whole files written beside their targets (re-keyed data files, backups,
@@ -13,12 +15,17 @@ QString realFilePath(const QString &path);
 
 // Makes a new, empty, owner-only file beside target's real file, named
 // ".<name>.cqtmp-XXXXXX". Gives its path, or an empty text with *error set.
-QString createTemporaryBeside(const QString &target, QString *error);
+// With hold, the new file is locked there before it is given back: the
+// clean-up of leftovers passes over a locked file, the work of a live
+// process. Keep the lock for as long as the file is worked on.
+QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold = nullptr);
 
 // Puts a finished temporary file in the place of target's real file: a link
 // stays a link, and a file with more than one hard link keeps them (its
 // content is written over instead, with the old content kept aside under
-// ".<name>.cqundo" until the new one is complete). The old file's mode is
+// ".<name>.cqundo" until the new one is complete; the copy records the
+// file's identity and the new content, so it is only ever put back over the
+// half-written content it was made for). The old file's mode is
 // kept; a new file is owner-only. With a sourceMode (the mode of the file
 // the content was copied from) a new file takes that mode and an old file's
 // mode is narrowed to it, so a copy is never readable by more people than
@@ -29,15 +36,30 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
 
 // Mends and removes what a crash may have left beside target's real file:
 // an in-place rewrite that did not finish is undone (the old content put
-// back), then createTemporaryBeside's files go, their journals included.
-// Gives the number of files removed.
+// back, from beside any link of the file that this program can find), an
+// undo copy whose rewrite finished or whose file changed since is removed,
+// then createTemporaryBeside's files go, their journals included. Gives the
+// number of temporary files removed. Call it only while holding the file's
+// lock: another process may be in the middle of writing these files.
 int removeTemporaryLeftovers(const QString &target);
+
+// The undo copy of target's file that is still waiting to be put back (one
+// that could not be written back, or lies where removeTemporaryLeftovers may
+// not act on it); empty when there is none. The file then holds half of a
+// rewrite, which no password opens.
+QString pendingUndoCopy(const QString &target);
 
 // Removes the leftovers of createTemporaryBeside's files in folder for every
 // target whose whole name the regular expression namePattern matches (files
-// of a series, such as the dated backups of one data file). Gives the number
+// of a series, such as the dated backups of one data file). A file locked by
+// a live process, and its journals, are its work and stay. Gives the number
 // removed.
 int removeTemporaryLeftoversIn(const QString &folder, const QString &namePattern);
+
+// Plain words, naming the file, for a system error met while reading or
+// writing it: the disk is full, the file or its folder is read-only, the
+// disk could not be read or written.
+QString describeFileError(int systemError, const QString &file);
 
 // True when the file cannot be a database of any key: its size is not a
 // whole number of 512-byte pages, or it starts with another format's

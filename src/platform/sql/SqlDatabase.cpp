@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace sqldb {
 
 namespace {
@@ -179,7 +181,7 @@ void registerFunctions(sqlite3 *db)
 
 bool Database::openHandle(int flags)
 {
-    close();
+    closeHandle();
     if (m_path.isEmpty()) {
         setError(SQLITE_CANTOPEN, QStringLiteral("No database file was given."));
         return false;
@@ -228,6 +230,12 @@ bool Database::connectReadOnly()
 }
 
 void Database::close()
+{
+    closeHandle();
+    m_lock.release();
+}
+
+void Database::closeHandle()
 {
     if (m_db) {
         // close_v2 lets record sets that are still alive finalize later.
@@ -395,8 +403,12 @@ bool Database::encrypt(const QByteArray &newKey)
     }
     // The copy lies beside the real file, so a data file reached through a
     // link is re-keyed where it lies and the link stays a link.
+    // The copy is locked from its making: no clean-up of another process
+    // takes it for a leftover, and once renamed into the file's place the
+    // file is never found unlocked.
     QString reserveError;
-    const QString copyPath = createTemporaryBeside(m_path, &reserveError);
+    FileLock copyLock;
+    const QString copyPath = createTemporaryBeside(m_path, &reserveError, &copyLock);
     if (copyPath.isEmpty()) {
         setError(SQLITE_CANTOPEN, reserveError);
         return false;
@@ -458,7 +470,7 @@ bool Database::encrypt(const QByteArray &newKey)
         }
     }
 
-    close();
+    closeHandle();
     QString replaceError;
     if (!replaceWithTemporary(copyPath, m_path, &replaceError)) {
         openHandle(SQLITE_OPEN_READWRITE);
@@ -466,8 +478,28 @@ bool Database::encrypt(const QByteArray &newKey)
                                    + replaceError);
         return false;
     }
+    // Written over in place, the file kept its identity and its lock.
+    struct stat placed {};
+    if (m_lock.held() && ::stat(QFile::encodeName(m_path).constData(), &placed) == 0
+        && placed.st_dev == copyLock.device() && placed.st_ino == copyLock.inode())
+        m_lock = std::move(copyLock);
     m_key = newKey;
     return openHandle(SQLITE_OPEN_READWRITE);
+}
+
+QString describeEngineError(int code, const QString &file)
+{
+    const QString name = QFileInfo(file).fileName();
+    switch (code & 0xFF) {
+    case SQLITE_FULL:
+        return QStringLiteral("The disk is full: the data file \u201C%1\u201D could not be written.").arg(name);
+    case SQLITE_READONLY:
+        return QStringLiteral("The data file \u201C%1\u201D is read-only: changes cannot be saved to it.").arg(name);
+    case SQLITE_IOERR:
+        return QStringLiteral("The disk could not read or write the data file \u201C%1\u201D.").arg(name);
+    default:
+        return {};
+    }
 }
 
 bool hasPlainSqliteHeader(const QString &path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sql/FileLock.h"
 #include "platform/sql/SqlBinding.h"
 #include "platform/sql/SqlDatabaseRecord.h"
 #include "platform/sql/SqlRecordSet.h"
@@ -39,6 +40,7 @@ public:
     bool connect();
     // Opens the existing file for reading only: no statement can change it.
     bool connectReadOnly();
+    // Closes the connection and gives up the file's lock.
     void close();
     bool isConnected() const { return m_db != nullptr; }
 
@@ -71,12 +73,19 @@ public:
 
     sqlite3 *handle() const { return m_db; }
 
+    // Keeps other Coinquill processes off databaseFile() until close() (or
+    // the end of this object, or of the process). A re-keying that puts a new
+    // file in the old one's place takes the lock along to it.
+    FileLock::Result lockFile() { return m_lock.take(m_path); }
+    bool holdsFileLock() const { return m_lock.held(); }
+
     // Used by record sets to report into the database that made them.
     void setError(int code, const QString &message);
     void clearError();
 
 private:
     bool openHandle(int flags);
+    void closeHandle();
     bool setError(int code);
     bool runStatement(const QString &sql, const Params &params);
     // Commits or rolls back an open transaction; succeeds at once with none open.
@@ -85,9 +94,15 @@ private:
     QString m_path;
     QByteArray m_key;
     sqlite3 *m_db = nullptr;
+    FileLock m_lock;
     int m_errorCode = 0;
     QString m_errorMessage;
 };
+
+// Plain words, naming the data file, for an engine result code that is about
+// the disk rather than the statement (full, read-only, input/output); empty
+// for any other code, whose engine text then stands.
+QString describeEngineError(int code, const QString &file);
 
 // True when the file starts with the plain SQLite header "SQLite format 3".
 bool hasPlainSqliteHeader(const QString &path);

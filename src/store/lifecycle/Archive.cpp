@@ -19,6 +19,7 @@
 #include <QList>
 #include <QMap>
 
+#include <cerrno>
 #include <functional>
 
 #include <utility>
@@ -283,9 +284,11 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &c
     // The copy is pruned under its own temporary name beside the archive (one
     // the clean-up above knows), never under a name made from another one.
     int code = 0;
-    const QString temporary = CopyToTemporaryBeside(dataFile, archiveFile, &code);
+    QString reason;
+    sqldb::FileLock working;
+    const QString temporary = CopyToTemporaryBeside(dataFile, archiveFile, &code, &reason, &working);
     if (temporary.isEmpty()) {
-        App::ShowError(QStringLiteral("Error copying database file"), code, kLocation);
+        App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"), reason), code, kLocation);
         return false;
     }
     const auto dropTemporary = [&temporary] {
@@ -302,7 +305,9 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &c
     QString error;
     const auto placeArchive = [&] {
         if (!sqldb::replaceWithTemporary(temporary, archiveFile, &error, FileMode(dataFile))) {
-            App::ShowError(QStringLiteral("Error copying database file"), QFileDevice::RenameError, kLocation);
+            App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"),
+                                              sqldb::describeFileError(errno, archiveFile)),
+                           QFileDevice::RenameError, kLocation);
             return false;
         }
         if (const FileType *kind = MainFileTypes::VantrelCoinquillData())

@@ -58,9 +58,11 @@ bool MakeBackup(AppDatabase *db, const QString &target)
     // name may hold clear text; none outlives the next backup.
     sqldb::removeTemporaryLeftovers(dataFile);
     sqldb::removeTemporaryLeftovers(target);
-    const int code = CopyFileWhole(dataFile, target);
+    QString reason;
+    const int code = CopyFileWhole(dataFile, target, &reason);
     if (code != 0) {
-        App::ShowError(QStringLiteral("Error copying database file"), code, QStringLiteral("FileBackup"));
+        App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"), reason), code,
+                       QStringLiteral("FileBackup"));
         return false;
     }
     if (const FileType *kind = MainFileTypes::VantrelCoinquillBackup())
@@ -110,9 +112,11 @@ bool CopyRemoteFileBack(AppDatabase *db)
         App::ShowError(QStringLiteral("Error getting remote folder item"), 0, QStringLiteral("CopyRemoteFileBack"));
         return false;
     }
-    const int code = CopyFileWhole(db->databaseFile(), remote.absoluteFilePath());
+    QString reason;
+    const int code = CopyFileWhole(db->databaseFile(), remote.absoluteFilePath(), &reason);
     if (code != 0) {
-        App::ShowError(QStringLiteral("Error copying file."), code, QStringLiteral("CopyRemoteFileBack"));
+        App::ShowError(CopyFailureMessage(QStringLiteral("Error copying file."), reason), code,
+                       QStringLiteral("CopyRemoteFileBack"));
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
+#include "platform/sql/FileLock.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/FileCopy.h"
 
@@ -73,6 +74,12 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
     // A backup that already lies where it restores to needs no copy.
     const bool inPlace = IsSameFile(backupPath, target);
     QString setAside;
+    // The data file of that name open in another window is not replaced
+    // under it.
+    if (!inPlace && sqldb::isLockedElsewhere(target)) {
+        AppDatabase::TellOpenElsewhere(target, parent);
+        return nullptr;
+    }
     if (!inPlace && QFileInfo::exists(target)) {
         const int answer = ui.ask(parent,
                                   QStringLiteral("You are restoring a backup file to your data folder, however a file "
@@ -98,9 +105,11 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
     backup.db->close();
 
     if (!inPlace) {
-        const int code = CopyFileWhole(backupPath, target);
+        QString reason;
+        const int code = CopyFileWhole(backupPath, target, &reason);
         if (code != 0) {
-            App::ShowError(QStringLiteral("Error copying database file"), code, kRestoreLocation);
+            App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"), reason), code,
+                           kRestoreLocation);
             if (!setAside.isEmpty()) {
                 QFile old(setAside);
                 if (!old.rename(target))
@@ -139,10 +148,12 @@ std::shared_ptr<AppDatabase> openRemote(QWidget *parent, const QString &remotePa
         return nullptr;
     }
     // The earlier working copy of that name, if any, is replaced whole.
-    const int code = CopyFileWhole(remotePath, local);
+    QString reason;
+    const int code = CopyFileWhole(remotePath, local, &reason);
     if (code != 0) {
-        App::ShowError(QStringLiteral("Error copying remote database to local temporary database."), code,
-                       kRemoteLocation);
+        App::ShowError(
+            CopyFailureMessage(QStringLiteral("Error copying remote database to local temporary database."), reason),
+            code, kRemoteLocation);
         return nullptr;
     }
     makeWritable(local);

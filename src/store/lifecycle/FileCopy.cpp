@@ -1,72 +1,95 @@
 #include "store/lifecycle/FileCopy.h"
 
+#include "core/ErrorReport.h"
 #include "platform/sql/FileReplace.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace DataHelpers {
 
-QString CopyToTemporaryBeside(const QString &source, const QString &target, int *code)
+QString CopyToTemporaryBeside(const QString &source, const QString &target, int *code, QString *reason,
+                              sqldb::FileLock *hold)
 {
-    const auto failed = [code](int value) {
+    // errno is read right after the call that failed, before any clean-up.
+    const auto failed = [code, reason](int value, int systemError, const QString &file) {
         if (code)
             *code = value;
+        if (reason)
+            *reason = sqldb::describeFileError(systemError, file);
         return QString();
     };
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return failed(in.error() ? in.error() : QFileDevice::OpenError);
+    if (!in.open(QIODevice::ReadOnly)) {
+        const int cause = errno;
+        return failed(in.error() ? in.error() : QFileDevice::OpenError, cause, source);
+    }
     // The program's own temporary name beside the real target, so a crash
     // leaves a file the next backup or opening knows to remove.
     QString error;
-    const QString temporary = sqldb::createTemporaryBeside(target, &error);
-    if (temporary.isEmpty())
-        return failed(QFileDevice::OpenError);
+    const QString temporary = sqldb::createTemporaryBeside(target, &error, hold);
+    if (temporary.isEmpty()) {
+        const int cause = errno;
+        return failed(QFileDevice::OpenError, cause, target);
+    }
     QFile out(temporary);
     if (!out.open(QIODevice::WriteOnly)) {
+        const int cause = errno;
         QFile::remove(temporary);
-        return failed(out.error() ? out.error() : QFileDevice::OpenError);
+        return failed(out.error() ? out.error() : QFileDevice::OpenError, cause, target);
     }
     static constexpr qint64 kChunk = 1 << 16;
     QByteArray buffer(kChunk, Qt::Uninitialized);
     for (;;) {
         const qint64 read = in.read(buffer.data(), kChunk);
         if (read < 0) {
+            const int cause = errno;
             out.close();
             QFile::remove(temporary);
-            return failed(in.error() ? in.error() : QFileDevice::ReadError);
+            return failed(in.error() ? in.error() : QFileDevice::ReadError, cause, source);
         }
         if (read == 0)
             break;
         if (out.write(buffer.constData(), read) != read) {
+            const int cause = errno;
             const int writeCode = out.error();
             out.close();
             QFile::remove(temporary);
-            return failed(writeCode ? writeCode : QFileDevice::WriteError);
+            return failed(writeCode ? writeCode : QFileDevice::WriteError, cause, target);
         }
     }
     if (!out.flush()) {
+        const int cause = errno;
         out.close();
         QFile::remove(temporary);
-        return failed(QFileDevice::WriteError);
+        return failed(QFileDevice::WriteError, cause, target);
     }
     out.close();
     return temporary;
 }
 
-int CopyFileWhole(const QString &source, const QString &target)
+int CopyFileWhole(const QString &source, const QString &target, QString *reason)
 {
     int code = 0;
-    const QString temporary = CopyToTemporaryBeside(source, target, &code);
+    sqldb::FileLock working;
+    const QString temporary = CopyToTemporaryBeside(source, target, &code, reason, &working);
     if (temporary.isEmpty())
         return code;
     QString error;
-    if (!sqldb::replaceWithTemporary(temporary, target, &error, FileMode(source)))
+    if (!sqldb::replaceWithTemporary(temporary, target, &error, FileMode(source))) {
+        if (reason)
+            *reason = sqldb::describeFileError(errno, target);
         return QFileDevice::RenameError;
+    }
     return 0;
+}
+
+QString CopyFailureMessage(const QString &message, const QString &reason)
+{
+    return reason.isEmpty() ? message : message + ErrorReport::endOfLine() + reason;
 }
 
 int FileMode(const QString &path)

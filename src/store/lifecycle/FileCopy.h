@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace sqldb {
+class FileLock;
+}
+
 namespace DataHelpers {
 
 // Copies source to target whole: the bytes go to a temporary file in the
@@ -9,14 +13,23 @@ namespace DataHelpers {
 // an older target survives any failure. The copy is readable by no more
 // people than the source: a new target takes the source's mode, an older
 // one keeps its own narrowed to the source's. Gives 0 on success, else the
-// failing step's file error code (QFileDevice::FileError, never 0).
-int CopyFileWhole(const QString &source, const QString &target);
+// failing step's file error code (QFileDevice::FileError, never 0), with
+// *reason (when given) saying in plain words what went wrong and where: the
+// disk is full, the file or folder is read-only, the disk failed.
+int CopyFileWhole(const QString &source, const QString &target, QString *reason = nullptr);
 
 // The first half of CopyFileWhole, for work that changes the copy before it
 // takes target's place: source's bytes in a new owner-only temporary file of
 // the program's own name beside target (one the clean-up of target's
-// leftovers knows). Gives its path, or an empty text with *code set.
-QString CopyToTemporaryBeside(const QString &source, const QString &target, int *code);
+// leftovers knows). Gives its path, or an empty text with *code (and
+// *reason, when given) set. With hold the file is locked while it is worked
+// on, so that no clean-up of leftovers takes it away meanwhile.
+QString CopyToTemporaryBeside(const QString &source, const QString &target, int *code, QString *reason = nullptr,
+                              sqldb::FileLock *hold = nullptr);
+
+// The error window's message for a failed copy: the message, then the
+// reason CopyFileWhole gave on a line of its own (when it gave one).
+QString CopyFailureMessage(const QString &message, const QString &reason);
 
 // The permission bits of the file at path (links followed); -1 when it
 // cannot be read.

@@ -79,10 +79,17 @@ bool SaveDataFileAs(QWidget *parent)
     const QString target = ChosenDataFile(parent, chosen);
     if (target.isEmpty())
         return false;
+    // A file open in another window is not written over under it.
+    if (sqldb::isLockedElsewhere(target)) {
+        AppDatabase::TellOpenElsewhere(target, parent);
+        return false;
+    }
     sqldb::removeTemporaryLeftovers(target);
-    const int code = CopyFileWhole(dataFile, target);
+    QString reason;
+    const int code = CopyFileWhole(dataFile, target, &reason);
     if (code != 0) {
-        App::ShowError(QStringLiteral("Error copying database file"), code, QStringLiteral("FileSaveAs"));
+        App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"), reason), code,
+                       QStringLiteral("FileSaveAs"));
         return false;
     }
     if (kind)

@@ -330,7 +330,7 @@ TEST_F(ArchiveTest, AFailedCopyKeepsAnEarlierFileAtTheTarget)
     const QByteArray hash = fileHash(path);
     EXPECT_FALSE(DataHelpers::ArchiveAccounts(*db, missing, kCutOff, true));
     ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error copying database file"));
+    EXPECT_EQ(user->errors[0].message.section(u'\n', 0, 0), QStringLiteral("Error copying database file"));
     EXPECT_EQ(fileHash(path), hash);
     EXPECT_EQ(fileHash(archivePath), earlierHash);
 }

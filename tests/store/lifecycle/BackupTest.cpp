@@ -195,7 +195,7 @@ TEST_F(BackupTest, AFailedCopyIsShownAndTheDataFileIsNeverItsOwnTarget)
     ASSERT_TRUE(QDir().mkpath(blocked));
     DataHelpers::MakeBackup(db.get(), blocked);
     ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error copying database file"));
+    EXPECT_EQ(user->errors[0].message.section(u'\n', 0, 0), QStringLiteral("Error copying database file"));
     EXPECT_EQ(user->errors[0].location, QStringLiteral("FileBackup"));
     EXPECT_TRUE(QFileInfo(blocked).isDir());
 

@@ -23,13 +23,14 @@ int main(int argc, char *argv[])
     };
     sqldb::Database db;
     db.setDatabaseFile(QString::fromLocal8Bit(argv[1]));
+    // As the program does: nobody else works on the file meanwhile.
+    if (db.lockFile() != sqldb::FileLock::Result::Taken)
+        return 5;
     int current = -1;
     for (int i = 0; i < 3 && current < 0; ++i) {
         db.setEncryptionKey(keys[i]);
         if (db.connect() && db.select(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             current = i;
-        else
-            db.close();
     }
     if (current < 0)
         return 3;

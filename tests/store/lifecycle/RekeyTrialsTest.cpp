@@ -31,6 +31,16 @@ const QStringList kKeys = {
     QStringLiteral("x'FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210FEDCBA9876543210'"),
 };
 
+// The suite runs a short form of each trial, enough to meet the fault it
+// was written for; the trial run (label "trials") sets CQ_TRIAL_COUNT for
+// the full count.
+int trialCount(int shortForm)
+{
+    bool ok = false;
+    const int wanted = qEnvironmentVariableIntValue("CQ_TRIAL_COUNT", &ok);
+    return ok && wanted > 0 ? wanted : shortForm;
+}
+
 // Opens the file as the program does, answering the password prompt with
 // each of the trial's keys in turn. Null when none opened it.
 std::shared_ptr<AppDatabase> openAgain(const QString &path)
@@ -74,7 +84,7 @@ TEST_F(RekeyTrials, AKillAtAnyMomentLeavesTheOldOrTheNewKeyAndNoCopyOnceOpened)
 {
     const QString child = QStringLiteral(CQ_REKEY_CHILD);
     ASSERT_TRUE(QFileInfo(child).isExecutable()) << child.toStdString();
-    constexpr int kTrials = 100;
+    const int kTrials = trialCount(25);
     int killedWhileWorking = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
         SCOPED_TRACE(trial);
@@ -103,7 +113,9 @@ TEST_F(RekeyTrials, AKillAtAnyMomentLeavesTheOldOrTheNewKeyAndNoCopyOnceOpened)
 
 // A data file with a second hard link is re-keyed in place; a kill while
 // its bytes are being written must still leave a file that opens with one of
-// the keys and holds everything, under both names.
+// the keys and holds everything, under both names. After each kill the file
+// is opened through its other name first, and a transaction recorded there
+// must survive the next opening through the first name.
 TEST_F(RekeyTrials, AKillDuringTheInPlaceRewriteOfAHardLinkedFileLosesNothing)
 {
     const QString child = QStringLiteral(CQ_REKEY_CHILD);
@@ -121,12 +133,16 @@ TEST_F(RekeyTrials, AKillDuringTheInPlaceRewriteOfAHardLinkedFileLosesNothing)
     const QString other = path + QStringLiteral(".link");
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
     QStringList expected = {QStringLiteral("Household.cqd"), QStringLiteral("Household.cqd.link")};
+    const auto recorded = [](AppDatabase &db) {
+        auto rows = db.SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Payees WHERE Name LIKE 'Recorded %'"));
+        return rows->fieldAt(0).integerValue();
+    };
 
     // With strace each kill lands on a write over the file's content (the
     // rewrite of the first or a later cycle; about 7 writes each); without
     // it, at a moment of the clock, mostly elsewhere in the cycle.
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    constexpr int kTrials = 100;
+    const int kTrials = trialCount(12);
     for (int trial = 0; trial < kTrials; ++trial) {
         SCOPED_TRACE(trial);
         QProcess process;
@@ -149,10 +165,19 @@ TEST_F(RekeyTrials, AKillDuringTheInPlaceRewriteOfAHardLinkedFileLosesNothing)
             process.waitForFinished();
         }
 
+        {
+            auto viaOther = openAgain(other);
+            ASSERT_TRUE(viaOther) << "the file no longer opens through its other name with any key";
+            auto count = viaOther->SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Payees"));
+            EXPECT_EQ(count->fieldAt(0).integerValue(), 200 + trial);
+            EXPECT_EQ(recorded(*viaOther), trial);
+            viaOther->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES (?)"),
+                                         {QStringLiteral("Recorded %1").arg(trial)}, true);
+            viaOther->close();
+        }
         auto db = openAgain(path);
         ASSERT_TRUE(db) << "the file no longer opens with any key";
-        auto count = db->SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Payees"));
-        EXPECT_EQ(count->fieldAt(0).integerValue(), 200);
+        EXPECT_EQ(recorded(*db), trial + 1) << "a transaction recorded through the other name was lost";
         db->close();
         struct stat status {};
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
@@ -160,6 +185,65 @@ TEST_F(RekeyTrials, AKillDuringTheInPlaceRewriteOfAHardLinkedFileLosesNothing)
         QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
         left.sort();
         ASSERT_EQ(left, expected);
+    }
+}
+
+// A second program that opens the file while the first re-keys it (through
+// either name of a hard-linked file) is told so and touches nothing: it
+// neither puts an undo copy back over the half-written file nor removes the
+// first one's copies. Once the first is gone, the file opens.
+TEST_F(RekeyTrials, ASecondOpenWhileAnotherProgramReKeysTheFileIsRefusedAndChangesNothing)
+{
+    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    ASSERT_TRUE(QFileInfo(child).isExecutable()) << child.toStdString();
+    {
+        auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+        ASSERT_TRUE(db);
+        db->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+        for (int i = 0; i < 100; ++i)
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"),
+                                   {QString(4000, QChar(u'a' + i % 26))}, true);
+        db->close();
+    }
+    const QString other = path + QStringLiteral(".link");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    const int kRounds = trialCount(10);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(child, {path});
+        ASSERT_TRUE(process.waitForStarted());
+        ASSERT_TRUE(process.waitForReadyRead(20000));
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            QThread::usleep(QRandomGenerator::global()->bounded(200, 8000));
+            user->messages.clear();
+            const QString &name = attempt % 2 ? other : path;
+            OpeningHooks::SetPasswordPrompt([](const QString &, QWidget *) -> std::optional<QString> {
+                ADD_FAILURE() << "a password was asked for a file another program holds";
+                return std::nullopt;
+            });
+            auto refused = AppDatabase::LoadDatabase(name, nullptr, false);
+            OpeningHooks::Reset();
+            EXPECT_FALSE(refused) << "a file another program holds was opened";
+            ASSERT_EQ(user->messages.size(), 1);
+            EXPECT_EQ(user->messages.first().text,
+                      QFileInfo(name).fileName() + QStringLiteral(" is open in another Coinquill window."));
+            ASSERT_EQ(process.state(), QProcess::Running) << "the re-keying failed beside the second opening";
+        }
+        process.kill();
+        process.waitForFinished();
+        auto viaOther = openAgain(other);
+        ASSERT_TRUE(viaOther) << "the file no longer opens with any key";
+        auto count = viaOther->SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Filler"));
+        EXPECT_EQ(count->fieldAt(0).integerValue(), 100);
+        viaOther->close();
+        auto db = openAgain(path);
+        ASSERT_TRUE(db);
+        db->close();
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        left.sort();
+        ASSERT_EQ(left, (QStringList{QStringLiteral("Household.cqd"), QStringLiteral("Household.cqd.link")}));
     }
 }
 
@@ -172,7 +256,7 @@ TEST_F(RekeyTrials, LeftCopiesAreOwnerOnlyAndGoBeforeThePasswordPrompt)
     ASSERT_TRUE(QFileInfo(child).isExecutable()) << child.toStdString();
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     int leftovers = 0;
-    for (int trial = 0; trial < 60; ++trial) {
+    for (int trial = 0; trial < trialCount(20); ++trial) {
         SCOPED_TRACE(trial);
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -326,18 +410,33 @@ TEST_F(RekeyTrials, AFileReachedThroughALinkIsReKeyedWhereItLiesWithItsModeAndHa
     }
 }
 
-// Leftovers of the program's own names go; files that merely look alike stay.
+// Leftovers of the program's own names go when a file is opened, those of
+// other files in its folder (a killed archive or Save As) and in the backup
+// folder (a killed backup) too; files that merely look alike stay, and so
+// does a copy another process is still working on (it holds it locked).
 TEST_F(RekeyTrials, OnlyTheProgramsOwnLeftoversAreRemoved)
 {
     const QStringList ours = {QStringLiteral(".Household.cqd.cqtmp-a1B2c3"),
-                              QStringLiteral(".Household.cqd.cqtmp-a1B2c3-journal")};
+                              QStringLiteral(".Household.cqd.cqtmp-a1B2c3-journal"),
+                              QStringLiteral(".Archive 2025.cqd.cqtmp-Zz09aB")};
+    const QString working = QStringLiteral(".Other.cqd.cqtmp-a1B2c3");
     const QStringList others = {QStringLiteral("Household.cqd.backup"), QStringLiteral(".Household.cqd.cqtmp-toolong7"),
-                                QStringLiteral(".Other.cqd.cqtmp-a1B2c3")};
+                                working, working + QStringLiteral("-journal")};
     for (const QString &name : ours + others) {
         QFile file(QDir(folder).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("SQLite format 3");
     }
+    const QString backups = App::GetBackupFolder();
+    ASSERT_TRUE(QDir().mkpath(backups));
+    const QString killedBackup = QDir(backups).filePath(QStringLiteral(".Household 2026-12-17.cqb.cqtmp-q1W2e3"));
+    {
+        QFile file(killedBackup);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    sqldb::FileLock stillWorking;
+    ASSERT_EQ(stillWorking.take(QDir(folder).filePath(working)), sqldb::FileLock::Result::Taken);
+
     auto db = openAgain(path);
     ASSERT_TRUE(db);
     db->close();
@@ -346,4 +445,53 @@ TEST_F(RekeyTrials, OnlyTheProgramsOwnLeftoversAreRemoved)
     QStringList expected = others + QStringList{QStringLiteral("Household.cqd")};
     expected.sort();
     EXPECT_EQ(left, expected);
+    EXPECT_FALSE(QFileInfo::exists(killedBackup)) << "a killed backup's copy outlived the next opening";
+
+    // Once its work is over (or its process gone), the copy is a leftover.
+    stillWorking.release();
+    db = openAgain(path);
+    ASSERT_TRUE(db);
+    db->close();
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(working)));
+}
+
+// Killed after the new content of a hard-linked file was complete but before
+// its undo copy was removed: the file is opened through its other name with
+// the new key and a transaction is recorded there. The next opening through
+// the first name must not put the old content back over it.
+TEST_F(RekeyTrials, AnUndoCopyIsNotPutBackOverContentThatIsCompleteOrChangedSince)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    const QString other = path + QStringLiteral(".link");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    const QString undo = QDir(folder).filePath(QStringLiteral(".Household.cqd.cqundo"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The first removal of the undo copy ends the first in-place rewrite.
+    process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                           QStringLiteral("-P"), undo, QStringLiteral("-e"), QStringLiteral("trace=unlink,unlinkat"),
+                           QStringLiteral("-e"), QStringLiteral("inject=unlink,unlinkat:signal=SIGKILL:when=1"), child,
+                           path});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(QFileInfo::exists(undo)) << "the kill did not come between the rewrite and the removal";
+    ASSERT_FALSE(sqldb::hasPlainSqliteHeader(path)) << "the new (encrypted) content is not in place";
+
+    {
+        auto viaOther = openAgain(other);
+        ASSERT_TRUE(viaOther);
+        EXPECT_TRUE(viaOther->encryptionKey() == kKeys[1].toUtf8()) << "not opened with the new key";
+        viaOther->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Recorded later')"), true);
+        viaOther->close();
+    }
+    EXPECT_FALSE(QFileInfo::exists(undo)) << "the undo copy of complete content was kept";
+    auto db = openAgain(path);
+    ASSERT_TRUE(db) << "the file no longer opens with any key";
+    EXPECT_TRUE(db->encryptionKey() == kKeys[1].toUtf8());
+    auto count = db->SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Payees WHERE Name = 'Recorded later'"));
+    EXPECT_EQ(count->fieldAt(0).integerValue(), 1) << "the transaction recorded since was lost";
+    db->close();
 }

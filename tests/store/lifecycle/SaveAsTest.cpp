@@ -172,7 +172,7 @@ TEST_F(SaveAsTest, AFailedCopyIsReportedAndChangesNothing)
     user->files << in(QStringLiteral("missing/copy.cqd"));
     EXPECT_FALSE(DataHelpers::SaveDataFileAs(nullptr));
     ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error copying database file"));
+    EXPECT_EQ(user->errors[0].message.section(u'\n', 0, 0), QStringLiteral("Error copying database file"));
     EXPECT_EQ(user->errors[0].location, QStringLiteral("FileSaveAs"));
     EXPECT_EQ(App::MainDatabase.get(), before);
 }

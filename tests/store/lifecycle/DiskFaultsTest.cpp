@@ -1,0 +1,231 @@
+// What the user reads when the disk fails the data file or a copy of it: the
+// fault in plain words, naming the file, never the engine's own text. The
+// cases with a real full or read-only disk mount a small file system of their
+// own, which needs the right to mount; without it they are skipped.
+#include "core/App.h"
+#include "platform/sql/FileReplace.h"
+#include "platform/sql/SqlDatabase.h"
+#include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
+#include "store/OpeningHooks.h"
+#include "store/lifecycle/Backup.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+// A small memory file system mounted for one test.
+class SmallDisk final
+{
+public:
+    explicit SmallDisk(int kib)
+        : m_folder(newTestFolder(QStringLiteral("disk"))), m_options(QStringLiteral("size=%1k").arg(kib).toLatin1())
+    {
+        m_mounted = ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", 0, m_options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString filePath(const QString &name) const { return QDir(m_folder).filePath(name); }
+    QStringList names() const { return QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+    bool makeReadOnly()
+    {
+        return ::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                       m_options.constData()) == 0;
+    }
+
+private:
+    QString m_folder;
+    QByteArray m_options;
+    bool m_mounted = false;
+};
+
+class DiskFaults : public ::testing::Test
+{
+protected:
+    void SetUp() override { App::ResetState(); }
+    void TearDown() override
+    {
+        App::ResetState();
+        OpeningHooks::Reset();
+    }
+    ScopedScriptedInteraction user;
+};
+
+} // namespace
+
+TEST_F(DiskFaults, EachFaultIsSaidInPlainWordsNamingTheFile)
+{
+    const QString file = QStringLiteral("/somewhere/Family.cqd");
+    const struct
+    {
+        int systemError;
+        const char *words;
+    } system[] = {
+        {ENOSPC, "The disk is full"},
+        {EDQUOT, "The disk is full"},
+        {EROFS, "read-only disk"},
+        {EACCES, "or its folder is read-only"},
+        {EIO, "could not be read or written"},
+    };
+    for (const auto &c : system) {
+        const QString text = sqldb::describeFileError(c.systemError, file);
+        EXPECT_TRUE(text.contains(QLatin1String(c.words))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\u201CFamily.cqd\u201D"))) << text.toStdString();
+    }
+    // Engine codes, extended ones (a failed read, a failed fsync) included.
+    const struct
+    {
+        int code;
+        const char *words;
+    } engine[] = {
+        {13, "The disk is full"},
+        {8, "is read-only"},
+        {10, "could not read or write"},
+        {10 | (1 << 8), "could not read or write"},
+        {10 | (4 << 8), "could not read or write"},
+    };
+    for (const auto &c : engine) {
+        const QString text = sqldb::describeEngineError(c.code, file);
+        EXPECT_TRUE(text.contains(QLatin1String(c.words))) << c.code << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\u201CFamily.cqd\u201D"))) << text.toStdString();
+    }
+    // A fault of the statement keeps the engine's text.
+    EXPECT_TRUE(sqldb::describeEngineError(1, file).isEmpty());
+    EXPECT_TRUE(sqldb::describeEngineError(19, file).isEmpty());
+}
+
+TEST_F(DiskFaults, ABackupToAFullDiskSaysTheDiskIsFullAndLeavesNothing)
+{
+    SmallDisk disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system";
+    const QString path = QDir(newTestFolder()).filePath(QStringLiteral("Family.cqd"));
+    auto db = AppDatabase::CreateNewDatabase(path);
+    ASSERT_TRUE(db);
+    db->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+    db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(200000, u'f')}, true);
+
+    EXPECT_FALSE(DataHelpers::MakeBackup(db.get(), disk.filePath(QStringLiteral("Family 2026-12-17.cqb"))));
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].message,
+              QStringLiteral("Error copying database file\nThe disk is full: \u201CFamily 2026-12-17.cqb\u201D could "
+                             "not be written."));
+    EXPECT_TRUE(disk.names().isEmpty()) << disk.names().join(u' ').toStdString();
+}
+
+TEST_F(DiskFaults, AFullDiskUnderTheDataFileIsSaidInPlainWords)
+{
+    SmallDisk disk(1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system";
+    const QString path = disk.filePath(QStringLiteral("Family.cqd"));
+    auto db = AppDatabase::CreateNewDatabase(path);
+    ASSERT_TRUE(db);
+    db->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+    bool failed = false;
+    for (int i = 0; i < 300 && !failed; ++i) {
+        try {
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(20000, u'f')},
+                                   true);
+        } catch (const DatabaseException &) {
+            failed = true;
+        }
+    }
+    ASSERT_TRUE(failed) << "the disk never filled";
+    ASSERT_FALSE(user->errors.isEmpty());
+    const QString shown = user->errors.last().message;
+    EXPECT_TRUE(shown.contains(QStringLiteral("The disk is full: the data file \u201CFamily.cqd\u201D could not be "
+                                              "written.")))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("database or disk is full"))) << shown.toStdString();
+}
+
+TEST_F(DiskFaults, AFileOnAReadOnlyDiskSaysSoWhenOpened)
+{
+    SmallDisk disk(1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system";
+    const QString path = disk.filePath(QStringLiteral("Family.cqd"));
+    ASSERT_TRUE(AppDatabase::CreateNewDatabase(path));
+    ASSERT_TRUE(disk.makeReadOnly());
+
+    auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+    ASSERT_TRUE(db) << "a read-only file is still opened to be looked at";
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("The data file \u201CFamily.cqd\u201D is read-only."));
+    EXPECT_TRUE(user->messages[0].explanation.contains(QStringLiteral("read-only disk")))
+        << user->messages[0].explanation.toStdString();
+    auto rows = db->SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Accounts"));
+    EXPECT_FALSE(rows->eof());
+}
+
+// A password change of a hard-linked file killed half-way, its undo copy
+// beside the other name, on a disk that has become read-only: the copy cannot
+// be put back, so no password opens the file. The user hears why, and under
+// which name the file can be mended, instead of "incorrect password".
+TEST_F(DiskFaults, AHalfRewrittenFileWhoseUndoCannotGoBackIsExplained)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    SmallDisk disk(4096);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system";
+    const QString path = disk.filePath(QStringLiteral("Family.cqd"));
+    const QString other = disk.filePath(QStringLiteral("Other name.cqd"));
+    {
+        auto db = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(db);
+        db->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+        for (int i = 0; i < 60; ++i)
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(4000, u'f')}, true);
+    }
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The third write over the file's content: the new content half-written.
+    process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                           QStringLiteral("-P"), path, QStringLiteral("-e"), QStringLiteral("trace=write"),
+                           QStringLiteral("-e"), QStringLiteral("inject=write:signal=SIGKILL:when=3"),
+                           QStringLiteral(CQ_REKEY_CHILD), path});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(QFileInfo::exists(disk.filePath(QStringLiteral(".Family.cqd.cqundo"))));
+    ASSERT_TRUE(disk.makeReadOnly());
+
+    int prompts = 0;
+    OpeningHooks::SetPasswordPrompt([&prompts](const QString &, QWidget *) -> std::optional<QString> {
+        if (++prompts > 2)
+            return std::nullopt;
+        return QStringLiteral("x'0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF'");
+    });
+    EXPECT_FALSE(AppDatabase::LoadDatabase(other, nullptr, false));
+    EXPECT_EQ(prompts, 1) << "the user was sent round the password prompt";
+    ASSERT_FALSE(user->messages.isEmpty());
+    const auto &told = user->messages.last();
+    EXPECT_TRUE(told.explanation.contains(QStringLiteral("change of its password was cut short")))
+        << told.explanation.toStdString();
+    EXPECT_TRUE(told.explanation.contains(QStringLiteral("Family.cqd"))) << told.explanation.toStdString();
+    for (const auto &message : user->messages)
+        EXPECT_NE(message.text, QStringLiteral("The password you have entered is incorrect, please try again."));
+}
