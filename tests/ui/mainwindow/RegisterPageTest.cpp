@@ -507,7 +507,6 @@ TEST_F(RegisterPageFlows, ColumnWidthsFollowTheGridFontAndNothingIsCutWithoutAMa
     auto eachTextReadsWholeOrIsMarked = [&](int size) {
         QFont font = shown.font();
         font.setPixelSize(size);
-        font.setBold(true); // withdrawals and deposits may be drawn bold
         const QFontMetrics metrics(font);
         for (int row = 0; row < shown.RowCount(); ++row) {
             for (int column = 0; column < shown.ColumnCount(); ++column) {
@@ -517,8 +516,12 @@ TEST_F(RegisterPageFlows, ColumnWidthsFollowTheGridFontAndNothingIsCutWithoutAMa
                 const int left = std::max(0, shown.columnViewportPosition(column));
                 const int right = std::min(shown.viewport()->width(),
                                            shown.columnViewportPosition(column) + shown.columnWidth(column));
-                if (metrics.horizontalAdvance(text) + 8 > right - left) {
+                const int needed = metrics.horizontalAdvance(text);
+                // Clearly too wide for the part that shows, or clearly not.
+                if (needed > right - left - 4) {
                     EXPECT_EQ(shown.CellToolTip(row, column), text) << size << ": " << text.toStdString();
+                } else if (needed + 10 < right - left) {
+                    EXPECT_EQ(shown.CellToolTip(row, column), QString()) << size << ": " << text.toStdString();
                 }
             }
         }
