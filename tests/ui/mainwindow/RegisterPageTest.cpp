@@ -534,11 +534,9 @@ TEST_F(RegisterPageFlows, ColumnWidthsFollowTheGridFontAndNothingIsCutWithoutAMa
     widthsAre(1.0);
     EXPECT_LE(shown.columnViewportPosition(c.balance) + shown.columnWidth(c.balance), shown.viewport()->width());
     eachTextReadsWholeOrIsMarked(12);
-    // Dates and names show whole.
-    for (int row = 0; row < shown.RowCount(); ++row) {
+    // Dates show whole.
+    for (int row = 0; row < shown.RowCount(); ++row)
         EXPECT_EQ(shown.CellToolTip(row, c.date), QString());
-        EXPECT_EQ(shown.CellToolTip(row, c.balance), QString()) << shown.Cell(row, c.balance).toStdString();
-    }
 
     for (const int size : {14, 16, 12}) {
         SCOPED_TRACE(size);

@@ -186,7 +186,7 @@ TEST_F(SidebarFile, BalancesShowWholeAtALargerTextSize)
 TEST_F(SidebarFile, CutNamesAndBalancesShowWholeAsTheirToolTips)
 {
     const QString name = QStringLiteral("Joint Checking at the Riverside Credit Union");
-    givenAccount(name, 0, 98765432100.0);
+    givenAccount(name, 0, 143.3);
     list.resize(215, 700);
     list.show();
     sidebar->PopulateContentsList();
@@ -205,12 +205,15 @@ TEST_F(SidebarFile, CutNamesAndBalancesShowWholeAsTheirToolTips)
     EXPECT_TRUE(QToolTip::text().contains(name)) << QToolTip::text().toStdString();
     QToolTip::hideText();
 
+    givenAccount(QStringLiteral("Inheritance"), 0, 98765432100.0);
     list.resize(90, 700);
+    sidebar->PopulateContentsList();
+    sidebar->PopulateContentsListBalances();
     QApplication::processEvents();
-    for (const QString &caption : {name, QStringLiteral("Bank Accounts")}) {
+    for (const QString &caption : {QStringLiteral("Inheritance"), QStringLiteral("Bank Accounts")}) {
         SCOPED_TRACE(caption.toStdString());
         const int at = rowOf(caption);
-        EXPECT_TRUE(list.CellUnderlined(at, 1) || caption == name);
+        EXPECT_EQ(list.CellUnderlined(at, 1), caption == QStringLiteral("Bank Accounts"));
         EXPECT_EQ(list.CellToolTip(at, 1), list.Cell(at, 1));
     }
 }
