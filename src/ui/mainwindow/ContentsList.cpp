@@ -272,8 +272,9 @@ bool ContentsList::CellTextPaint(CellPaint &cell)
             cell.g->setFont(small);
             cell.g->setPen(cell.textColor);
             const QFontMetrics metrics(small);
-            cell.g->drawText(cell.x, cell.y,
-                             metrics.elidedText(text, Qt::ElideRight, std::max(0, cell.width - cell.x - kTextMargin / 2)));
+            const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(0, cell.width - cell.x - kTextMargin / 2));
+            cell.elided = shown != text;
+            cell.g->drawText(cell.x, cell.y, shown);
             return true;
         }
     }

@@ -550,7 +550,7 @@ private:
     std::unordered_map<int, RegisterDayMovement> m_movements;
 };
 
-void layOutColumns(ThemedListBox &list, const RegisterColumns &c, bool investment, const RegisterAmountText &amountText)
+void layOutColumns(ThemedListBox &list, const RegisterColumns &c, bool investment)
 {
     list.SetColumnCount(kColumnCount);
     struct Column
@@ -579,15 +579,12 @@ void layOutColumns(ThemedListBox &list, const RegisterColumns &c, bool investmen
         list.SetHeading(column.at, QString::fromLatin1(investment ? column.investmentHeading : column.heading));
         list.SetColumnAlignment(column.at, column.right ? (Qt::AlignRight | Qt::AlignVCenter)
                                                         : (Qt::AlignLeft | Qt::AlignVCenter));
-        list.setColumnWidth(column.at, column.width);
+        // The stored widths, grown with a larger grid font. Nothing is widened
+        // to a sample figure: the default widths keep the Balance column
+        // inside the window at its first size, and a figure that does not fit
+        // its cell is drawn with "…" and shown whole as its tool tip.
+        list.setColumnWidth(column.at, RegisterListLayout::ShownWidth(column.width));
     }
-    // Every caption shows whole, and the amounts up to millions, at any text size.
-    QList<int> all;
-    for (const Column &column : columns)
-        all << column.at;
-    list.FitColumnsToText(all, QString());
-    const QString widest = amountText(Money::fromRaw(-(9'999'999 * Money::kScale + 99 * Money::kScale / 100)));
-    list.FitColumnsToText({c.debit, c.credit, c.balance, c.clearedBalance}, widest);
 }
 
 bool namesTransaction(const QVariant &tag, int transactionId)
@@ -677,7 +674,7 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
 
     if (!append) {
         if (wholeBuild)
-            layOutColumns(list, columns, builder.Context().accountType == kInvestmentAccountType, balanceText);
+            layOutColumns(list, columns, builder.Context().accountType == kInvestmentAccountType);
         if (scrollToTop) {
             list.SetScrollPosition(0);
             list.horizontalScrollBar()->setValue(list.horizontalScrollBar()->minimum());

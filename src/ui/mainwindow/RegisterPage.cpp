@@ -414,7 +414,7 @@ void RegisterPage::RegisterList_HeaderResized(int column)
         };
         for (const auto &[at, preference] : widths) {
             if (at == column) {
-                *preference = m_host.RegisterList()->columnWidth(column);
+                *preference = RegisterListLayout::StoredWidth(m_host.RegisterList()->columnWidth(column));
                 break;
             }
         }

@@ -3,6 +3,8 @@
 #include "prefs/Preferences.h"
 #include "ui/toolkit/ThemedListBox.h"
 
+#include <cmath>
+
 namespace {
 QColor colourOf(int rgb)
 {
@@ -25,6 +27,23 @@ RegisterRowStore::Columns RegisterListLayout::ColumnsFromPreferences()
     c.cleared = Preferences::ClearedColumnIndex() - 1;
     c.clearedBalance = Preferences::ClearedBalanceColumnIndex() - 1;
     return c;
+}
+
+double RegisterListLayout::WidthScale()
+{
+    constexpr int kStoredFontSize = 12;
+    return std::max(1.0, double(Preferences::GridFontSize) / kStoredFontSize);
+}
+
+int RegisterListLayout::ShownWidth(int storedWidth)
+{
+    return int(std::lround(storedWidth * WidthScale()));
+}
+
+int RegisterListLayout::StoredWidth(int shownWidth)
+{
+    // Rounded, so that a width shown and stored again is the same width.
+    return int(std::lround(shownWidth / WidthScale()));
 }
 
 RegisterListLayout::RegisterListLayout(const RegisterRowStore::Columns &columns)

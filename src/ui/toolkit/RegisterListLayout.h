@@ -41,4 +41,13 @@ struct RegisterListLayout
     // Where every register column sits by the user's column order: the one
     // reading of it, for this layout and for the register's row store.
     static RegisterRowStore::Columns ColumnsFromPreferences();
+
+    // The stored column widths are those of the default grid font size (12).
+    // At a larger grid font the columns grow with it, and take their stored
+    // widths again when it goes back; a smaller font keeps them. A width the
+    // user drags is stored back at the default size, so the two readings
+    // agree at every size.
+    static double WidthScale();
+    static int ShownWidth(int storedWidth);
+    static int StoredWidth(int shownWidth);
 };

@@ -3,7 +3,9 @@
 #include "ui/toolkit/OSTheme.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +13,8 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace {
 constexpr int kIndentStep = 16;
@@ -37,6 +41,24 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
         return {60, m_list->DefaultRowHeight()};
+    }
+
+    // A cell whose text is cut shows it whole as its tool tip, as plain text:
+    // names come from files and servers.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (!event || event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString whole = m_list->CellToolTip(index.row(), index.column());
+        if (whole.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return false;
+        }
+        QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNoWrap),
+                           view->viewport(), option.rect);
+        return true;
     }
 
 private:
@@ -536,6 +558,37 @@ QRect ThemedListBox::CheckBoxRect(int width, int height) const
 
 void ThemedListBox::PaintCell(QPainter *painter, const QRect &rect, int row, int column, bool selected)
 {
+    CheckScroll();
+    // A cell spanning several columns does not tell its column's width.
+    if (column >= 0 && column < int(m_columnWidths.size()) && m_columnWidths[column] != rect.width()
+        && columnSpan(row, column) == 1) {
+        const bool resized = m_columnWidths[column] != 0;
+        m_columnWidths[column] = rect.width();
+        if (resized)
+            Q_EMIT HeaderResized(column);
+    }
+    drawCell(painter, rect, row, column, selected);
+}
+
+QString ThemedListBox::CellToolTip(int row, int column)
+{
+    if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount())
+        return {};
+    const ListCell &data = m_model->Cell(row, column);
+    if (data.text.isEmpty() || data.check >= 0)
+        return {};
+    const QRect rect = visualRect(m_model->index(row, column));
+    if (rect.isEmpty())
+        return {};
+    // Laid out exactly as the cell is painted, handlers included, on a
+    // scratch surface.
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&scratch);
+    return drawCell(&painter, rect, row, column, Selected(row)) ? data.text : QString();
+}
+
+bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int column, bool selected)
+{
     painter->save();
     painter->translate(rect.topLeft());
     const int w = rect.width();
@@ -549,16 +602,6 @@ void ThemedListBox::PaintCell(QPainter *painter, const QRect &rect, int row, int
     cell.width = w;
     cell.height = h;
     cell.selected = selected;
-
-    CheckScroll();
-    // A cell spanning several columns does not tell its column's width.
-    if (column >= 0 && column < int(m_columnWidths.size()) && m_columnWidths[column] != w
-        && columnSpan(row, column) == 1) {
-        const bool resized = m_columnWidths[column] != 0;
-        m_columnWidths[column] = w;
-        if (resized)
-            Q_EMIT HeaderResized(column);
-    }
 
     if (HasCustomBgColor || HasCustomInactiveBgColor) {
         QColor background = row % 2 == 0 ? CustomBgColor : CustomBgColor2;
@@ -603,16 +646,22 @@ void ThemedListBox::PaintCell(QPainter *painter, const QRect &rect, int row, int
     cell.bold = data.bold;
     cell.italic = data.italic;
     const Qt::Alignment alignment = m_model->ColumnAlignment(column);
+    // The part of the cell the list shows. A column that the list's edge cuts
+    // (scrolled partly out, or reaching past the right edge) has its text laid
+    // out in that part, so that the edge never cuts a figure without a mark.
+    const int shownLeft = std::clamp(-rect.left(), 0, w);
+    const int shownRight = std::clamp(viewport()->width() - rect.left(), shownLeft, w);
+    const int indent = TextIndent(row, column);
+    auto place = [&](int textWidth, int leftX) {
+        if (alignment & Qt::AlignRight)
+            return std::max(shownLeft + indent, shownRight - kTextMargin - textWidth);
+        if (alignment & Qt::AlignHCenter)
+            return std::max(shownLeft + indent, shownLeft + (shownRight - shownLeft - textWidth) / 2);
+        return shownLeft > 0 ? std::max(leftX, shownLeft + kTextMargin) : leftX;
+    };
     {
         const QFontMetrics metrics(CellFont(cell));
-        const int indent = TextIndent(row, column);
-        const int textWidth = metrics.horizontalAdvance(data.text);
-        if (alignment & Qt::AlignRight)
-            cell.x = std::max(indent, w - kTextMargin - textWidth);
-        else if (alignment & Qt::AlignHCenter)
-            cell.x = std::max(indent, (w - textWidth) / 2);
-        else
-            cell.x = indent;
+        cell.x = place(metrics.horizontalAdvance(data.text), indent);
         cell.y = (h + metrics.ascent() - metrics.descent()) / 2;
     }
 
@@ -642,19 +691,17 @@ void ThemedListBox::PaintCell(QPainter *painter, const QRect &rect, int row, int
             painter->setFont(font);
             painter->setPen(cell.textColor);
             const QFontMetrics metrics(font);
-            int x = cell.x;
             // Bold selection text is wider: right or centred text is placed again with the font it is drawn in.
-            const int indent = TextIndent(row, column);
-            const int textWidth = metrics.horizontalAdvance(data.text);
-            if (alignment & Qt::AlignRight)
-                x = std::max(indent, w - kTextMargin - textWidth);
-            else if (alignment & Qt::AlignHCenter)
-                x = std::max(indent, (w - textWidth) / 2);
-            const int room = std::max(0, w - x - kTextMargin / 2);
-            painter->drawText(x, cell.y, metrics.elidedText(data.text, Qt::ElideRight, room));
+            const int x = place(metrics.horizontalAdvance(data.text), cell.x);
+            const int room = std::max(0, shownRight - x - kTextMargin / 2);
+            // Text that does not fit ends in "…" (and shows whole as the cell's tool tip).
+            const QString shown = metrics.elidedText(data.text, Qt::ElideRight, room);
+            cell.elided = shown != data.text;
+            painter->drawText(x, cell.y, shown);
         }
     }
     painter->restore();
+    return cell.elided;
 }
 
 void ThemedListBox::CheckScroll()
@@ -664,6 +711,15 @@ void ThemedListBox::CheckScroll()
         m_oldScrollPosition = position;
         Q_EMIT Scrolled();
     }
+}
+
+void ThemedListBox::scrollContentsBy(int dx, int dy)
+{
+    QTableView::scrollContentsBy(dx, dy);
+    // Text in a column the edge cuts is laid out in the part that shows, so
+    // after a sideways scroll every cell is drawn again, not moved.
+    if (dx != 0)
+        viewport()->update();
 }
 
 void ThemedListBox::resizeEvent(QResizeEvent *event)

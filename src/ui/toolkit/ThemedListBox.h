@@ -29,6 +29,8 @@ struct CellPaint
     bool bold = false;
     bool italic = false;
     int textSize = 0; // points; 0 keeps the list's font size
+    // Set by whoever draws the text when it did not fit and was drawn with "…".
+    bool elided = false;
 };
 
 // The list box of every list in the program. Rows come from a ListBoxModel and
@@ -173,6 +175,10 @@ public:
 
     // Paints one cell as the view asks for it (called by the list's delegate).
     void PaintCell(QPainter *painter, const QRect &rect, int row, int column, bool selected);
+    // The cell's whole text when the list shows it cut (elided with "…", or
+    // by the list's edge), which the list then shows as the cell's tool tip;
+    // empty when the text shows whole.
+    QString CellToolTip(int row, int column);
     // The selection gradient over x .. x + width of a cell of the given height.
     void DrawGradientHighlight(QPainter *g, int x, int width, int height) const;
 
@@ -212,6 +218,7 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -225,6 +232,8 @@ private:
     QRect CheckBoxRect(int width, int height) const;
     int TextIndent(int row, int column) const;
     QFont CellFont(const CellPaint &cell) const;
+    // Draws the cell; true when its text did not fit and was drawn elided.
+    bool drawCell(QPainter *painter, const QRect &rect, int row, int column, bool selected);
 
     ListBoxModel *m_model;
     ThemedItemDelegate *m_delegate;

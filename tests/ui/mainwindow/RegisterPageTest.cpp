@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QScrollBar>
 
+#include <cmath>
+
 namespace {
 
 // The main window as the register page sees it: a register list, a balance
@@ -476,40 +478,87 @@ TEST_F(RegisterPageFlows, TheMainWindowShowsTheChosenAccountsRegisterAndOpensIts
     App::MainWindowPointer = nullptr;
 }
 
-// At a larger grid font the amounts of millions and the captions show whole:
-// the columns are as wide as the figures and captions need in the list's font.
-TEST_F(RegisterPageFlows, AmountsAndCaptionsShowWholeAtALargerGridFont)
+// The columns take their stored widths at the default grid font, which keeps
+// the Balance column inside the list at the window's first size; they grow
+// with a larger font and take their stored widths again when it goes back.
+// At every size a text shows whole or carries "…" and shows whole as its tool
+// tip.
+TEST_F(RegisterPageFlows, ColumnWidthsFollowTheGridFontAndNothingIsCutWithoutAMark)
 {
-    Preferences::GridFontSize = 14;
     entry(a, QStringLiteral("2024-01-01"), {}, 8765432.19, {}, 1);
     entry(a, QStringLiteral("2024-02-01"), 1234567.89, {});
+    entry(a, QStringLiteral("2024-02-03"), 143.3, {});
+    Preferences::PayeeColumnWidth = 120; // a width the user dragged
+    const QList<std::pair<int, int>> stored = {
+        {c.date, 106}, {c.number, 85}, {c.payee, 120}, {c.debit, 76},    {c.credit, 76},
+        {c.category, 144}, {c.memo, 184}, {c.balance, 88}, {c.cleared, 32}, {c.clearedBalance, 88},
+    };
     auto window = std::make_unique<MainWindow>();
     App::MainWindowPointer = window.get();
     window->show();
     window->PopulateContentsList();
     window->SwitchPage(MainWindow::PageRegister, a);
     QApplication::processEvents();
-
     RegisterListBox &shown = *window->RegisterList();
-    ASSERT_EQ(shown.RowCount(), 2);
-    ASSERT_EQ(shown.CustomTextSize, 14);
-    QFont font = shown.font();
-    font.setPixelSize(14);
-    font.setBold(true); // withdrawals and deposits may be drawn bold
-    const QFontMetrics metrics(font);
-    const QHeaderView &header = *shown.horizontalHeader();
-    for (const int column : {c.debit, c.credit, c.balance, c.clearedBalance}) {
-        SCOPED_TRACE(column);
+    ASSERT_EQ(shown.RowCount(), 3);
+
+    // Every text of the register shows whole in the part of its cell the list
+    // shows, or is marked and has its whole text as the tool tip.
+    auto eachTextReadsWholeOrIsMarked = [&](int size) {
+        QFont font = shown.font();
+        font.setPixelSize(size);
+        const QFontMetrics metrics(font);
         for (int row = 0; row < shown.RowCount(); ++row) {
-            const QString text = shown.Cell(row, column);
-            EXPECT_GE(shown.columnWidth(column) - 8, metrics.horizontalAdvance(text)) << text.toStdString();
+            for (int column = 0; column < shown.ColumnCount(); ++column) {
+                const QString text = shown.Cell(row, column);
+                if (text.isEmpty())
+                    continue;
+                const int left = std::max(0, shown.columnViewportPosition(column));
+                const int right = std::min(shown.viewport()->width(),
+                                           shown.columnViewportPosition(column) + shown.columnWidth(column));
+                const int needed = metrics.horizontalAdvance(text);
+                // Clearly too wide for the part that shows, or clearly not.
+                if (needed > right - left - 4) {
+                    EXPECT_EQ(shown.CellToolTip(row, column), text) << size << ": " << text.toStdString();
+                } else if (needed + 10 < right - left) {
+                    EXPECT_EQ(shown.CellToolTip(row, column), QString()) << size << ": " << text.toStdString();
+                }
+            }
         }
-        EXPECT_GE(shown.columnWidth(column), header.sectionSizeHint(column));
+    };
+    auto widthsAre = [&](double scale) {
+        for (const auto &[column, width] : stored)
+            EXPECT_EQ(shown.columnWidth(column), int(std::lround(width * scale))) << column;
+    };
+
+    widthsAre(1.0);
+    EXPECT_LE(shown.columnViewportPosition(c.balance) + shown.columnWidth(c.balance), shown.viewport()->width());
+    eachTextReadsWholeOrIsMarked(12);
+    // Dates show whole.
+    for (int row = 0; row < shown.RowCount(); ++row)
+        EXPECT_EQ(shown.CellToolTip(row, c.date), QString());
+
+    for (const int size : {14, 16, 12}) {
+        SCOPED_TRACE(size);
+        Preferences::GridFontSize = size;
+        shown.CustomTextSize = size;
+        window->RefreshPage();
+        QApplication::processEvents();
+        shown.viewport()->repaint();
+        widthsAre(size / 12.0);
+        eachTextReadsWholeOrIsMarked(size);
+        for (int row = 0; row < shown.RowCount(); ++row)
+            EXPECT_EQ(shown.CellToolTip(row, c.date), QString());
     }
-    EXPECT_EQ(shown.Cell(0, c.balance), amount(7530964.30));
+    // The widths the user set are kept as they were, not the grown ones.
+    EXPECT_EQ(Preferences::PayeeColumnWidth, 120);
+    EXPECT_EQ(Preferences::AmountColumnWidth, 76);
+    EXPECT_EQ(Preferences::DateColumnWidth, 106);
+    EXPECT_EQ(shown.Cell(0, c.balance), amount(7530821.00));
     App::MainWindowPointer = nullptr;
     window.reset();
     Preferences::GridFontSize = 12;
+    Preferences::PayeeColumnWidth = 114;
 }
 
 // Clicking the Date heading either way with several entries on one day: the

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -174,6 +176,45 @@ TEST_F(SidebarFile, BalancesShowWholeAtALargerTextSize)
             EXPECT_GE(list.columnWidth(1) - 4, metrics.horizontalAdvance(text)) << text.toStdString();
         }
         EXPECT_LE(list.columnWidth(0) + list.columnWidth(1), list.viewport()->width());
+    }
+}
+
+// A name too long for the sidebar ends in "…" and shows whole as its tool
+// tip when the pointer rests on it; a name that fits has none. A figure that
+// cannot fit a very narrow sidebar, the underlined folder total too, is
+// marked and shown whole the same way.
+TEST_F(SidebarFile, CutNamesAndBalancesShowWholeAsTheirToolTips)
+{
+    const QString name = QStringLiteral("Joint Checking at the Riverside Credit Union");
+    givenAccount(name, 0, 143.3);
+    list.resize(215, 700);
+    list.show();
+    sidebar->PopulateContentsList();
+    sidebar->PopulateContentsListBalances();
+    QApplication::processEvents();
+    const int row = rowOf(name);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list.CellToolTip(row, 0), name);
+    EXPECT_EQ(list.CellToolTip(rowOf(QStringLiteral("Checking")), 0), QString());
+    EXPECT_EQ(list.CellToolTip(row, 1), QString()); // the balance column fits its figures
+
+    const QPoint onName = list.visualRect(list.Model()->index(row, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, onName, list.viewport()->mapToGlobal(onName));
+    QApplication::sendEvent(list.viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(name)) << QToolTip::text().toStdString();
+    QToolTip::hideText();
+
+    givenAccount(QStringLiteral("Inheritance"), 0, 98765432100.0);
+    list.resize(90, 700);
+    sidebar->PopulateContentsList();
+    sidebar->PopulateContentsListBalances();
+    QApplication::processEvents();
+    for (const QString &caption : {QStringLiteral("Inheritance"), QStringLiteral("Bank Accounts")}) {
+        SCOPED_TRACE(caption.toStdString());
+        const int at = rowOf(caption);
+        EXPECT_EQ(list.CellUnderlined(at, 1), caption == QStringLiteral("Bank Accounts"));
+        EXPECT_EQ(list.CellToolTip(at, 1), list.Cell(at, 1));
     }
 }
 

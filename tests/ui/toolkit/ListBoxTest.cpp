@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <cstdlib>
 
@@ -497,4 +499,67 @@ TEST(ThemedListBox, ScatteredSelectionsAreReadAndSetInOneStep)
     EXPECT_EQ(list.SelectedRows(), (QList<int>{2, 4, 9, 12, 17}));
     list.SetSelectedRows({});
     EXPECT_EQ(list.ListIndex(), -1);
+}
+
+// A text that does not fit its cell is drawn with "…" and shown whole as the
+// cell's tool tip. A column that the list's right edge cuts lays its figures
+// out in the part that shows: "143.30" reads whole there, never "143".
+TEST(ThemedListBox, CutTextCarriesAMarkAndShowsWholeAsItsToolTip)
+{
+    ThemedListBox list;
+    list.SetColumnCount(3);
+    list.SetColumnWidths(QStringLiteral("80,60,300"));
+    list.SetColumnAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    list.SetColumnAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+    list.SetDefaultRowHeight(20);
+    list.HasCustomBgColor = true;
+    list.CustomBgColor = QColor(255, 255, 255);
+    list.CustomBgColor2 = QColor(255, 255, 255);
+    list.HasCustomTextColor = true;
+    list.CustomTextColor = QColor(0, 0, 0);
+    const QString name = QStringLiteral("Joint Checking at the <b>Credit</b> Union");
+    const QString figure = QStringLiteral("-1,093,456.78");
+    list.AddRow({name, figure, QStringLiteral("143.30")});
+    list.AddRow({QStringLiteral("Cash"), QStringLiteral("12.00"), QStringLiteral("9,999,999,999,999,999.99")});
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.resize(260, 120);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    // The third column starts inside the list and ends far outside it.
+    const int shownLeft = list.columnViewportPosition(2);
+    const int shownWidth = list.viewport()->width() - shownLeft;
+    ASSERT_GT(shownWidth, QFontMetrics(list.font()).horizontalAdvance(QStringLiteral("143.30")) + 12);
+    ASSERT_LT(shownWidth, list.columnWidth(2) / 2);
+
+    EXPECT_EQ(list.CellToolTip(0, 0), name);
+    EXPECT_EQ(list.CellToolTip(0, 1), figure);
+    EXPECT_EQ(list.CellToolTip(1, 0), QString());
+    EXPECT_EQ(list.CellToolTip(1, 1), QString());
+    // In the part that shows: the short figure whole, the long one marked.
+    EXPECT_EQ(list.CellToolTip(0, 2), QString());
+    EXPECT_EQ(list.CellToolTip(1, 2), QStringLiteral("9,999,999,999,999,999.99"));
+
+    // The short figure is drawn where it can be read, not past the edge.
+    const QImage image = list.viewport()->grab().toImage();
+    const QRect figureCell = list.visualRect(list.Model()->index(0, 2));
+    int dark = 0;
+    for (int x = shownLeft; x < list.viewport()->width(); ++x) {
+        for (int y = figureCell.top(); y <= figureCell.bottom(); ++y)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    }
+    EXPECT_GT(dark, 10);
+
+    // Resting the pointer on the cut name shows it whole, as plain text.
+    const QPoint onName = list.visualRect(list.Model()->index(0, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, onName, list.viewport()->mapToGlobal(onName));
+    QApplication::sendEvent(list.viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("&lt;b&gt;Credit&lt;/b&gt;"))) << QToolTip::text().toStdString();
+
+    // On a cell that shows whole there is none.
+    const QPoint onCash = list.visualRect(list.Model()->index(1, 0)).center();
+    QHelpEvent none(QEvent::ToolTip, onCash, list.viewport()->mapToGlobal(onCash));
+    QApplication::sendEvent(list.viewport(), &none);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
 }
