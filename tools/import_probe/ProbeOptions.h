@@ -14,6 +14,7 @@ struct ProbeOptions
     CsvImport::ColumnMap map;
     int accountType = 0;         // Accounts.Type
     QStringList files;
+    bool help = false;           // --help or -h: print the usage and nothing more
 };
 
 // Reads the arguments (without the program name). False, with error set, for
