@@ -9,6 +9,7 @@ const char *const kProbeUsage =
     "                    [--map date=N,payee=N,amount=N|debit=N,credit=N[,number=N][,memo=N][,category=N]"
     "[,credit-word=WORD]]\n"
     "                    [--account-type bank|card|cash|asset|liability|investment] [--again] FILE...\n"
+    "       import_probe --help\n"
     "A FILE whose name ends in .qif is read as QIF; the CSV options do not apply to it.\n"
     "--again imports an OFX/QFX file a second time into the same data file and gives the time of both.\n";
 
@@ -85,6 +86,10 @@ bool ParseProbeOptions(const QStringList &arguments, ProbeOptions &options, QStr
                                                        {QStringLiteral("space"), QStringLiteral("space")}};
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString arg = arguments.at(i);
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.help = true;
+            return true;
+        }
         const bool takesValue = arg == QLatin1String("--date-order") || arg == QLatin1String("--delimiter") ||
                                 arg == QLatin1String("--start-row") || arg == QLatin1String("--map") ||
                                 arg == QLatin1String("--account-type");

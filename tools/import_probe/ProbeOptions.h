@@ -15,6 +15,7 @@ struct ProbeOptions
     int accountType = 0;         // Accounts.Type
     bool again = false;          // OFX: import each file a second time into the same data file, timing both
     QStringList files;
+    bool help = false;           // --help or -h: print the usage and nothing more
 };
 
 // Reads the arguments (without the program name). False, with error set, for

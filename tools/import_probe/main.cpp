@@ -237,6 +237,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "import_probe: %s\n%s", qPrintable(error), kProbeUsage);
         return 2;
     }
+    if (options.help) {
+        std::fputs(kProbeUsage, stdout);
+        return 0;
+    }
     ProbeInteraction interaction;
     Interaction::install(&interaction);
     bool storedPart = false;

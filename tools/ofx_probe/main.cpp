@@ -66,9 +66,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
-    if (arguments.isEmpty()) {
-        out << "usage: ofx_probe FILE_OR_FOLDER...\n";
-        return 2;
+    const bool help = arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
+    if (arguments.isEmpty() || help) {
+        out << "usage: ofx_probe FILE_OR_FOLDER...\n"
+               "Reads each OFX or QFX file (each file of a folder) as a bank, credit-card or investment\n"
+               "statement and prints what it holds, or why every reading refused it.\n";
+        out.flush();
+        return help ? 0 : 2;
     }
     for (const QString &argument : arguments) {
         const QFileInfo info(argument);

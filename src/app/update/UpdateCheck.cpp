@@ -293,7 +293,8 @@ void cAutoUpdate::ReplaceInstitutionDatabase(const QString &downloaded, int vers
         App::ShowError(QStringLiteral("Error copying file."), QFileDevice::RenameError, kLocation);
         return;
     }
-    Interaction::current().message(nullptr, QStringLiteral("The update has been completed successfully."));
+    Interaction::current().message(nullptr, QStringLiteral("The update has been completed successfully."), QString(),
+                                   QStringLiteral("Update Complete"));
 }
 
 void cAutoUpdate::Update(const QString &url, const QString &destination, QWidget *parent)

@@ -116,7 +116,8 @@ void ExportQifWindow::BrowseButton_Action()
     const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
                                   .filePath(QStringLiteral("Coinquill Export") + qifExtension());
     const QString chosen = Interaction::current().chooseSaveFile(this, QStringLiteral("Export File"), suggested,
-                                                                 qif ? qif->filter() : QString());
+                                                                 qif ? qif->filter() : QString(),
+                                                                 QStringLiteral("Select file"));
     if (chosen.isEmpty())
         return;
     m_filename->setText(QFileInfo(chosen).absoluteFilePath());

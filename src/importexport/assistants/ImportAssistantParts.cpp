@@ -102,7 +102,8 @@ ProgressControls BuildProgressPage(QWidget *page)
 void BrowseForFile(QWidget *window, const FileType *kind, QLineEdit *field)
 {
     const QString chosen = Interaction::current().chooseOpenFile(window, QStringLiteral("Open File"), QDir::homePath(),
-                                                                 kind ? kind->filter() : QString());
+                                                                 kind ? kind->filter() : QString(),
+                                                                 QStringLiteral("Select file"));
     if (!chosen.isEmpty())
         field->setText(QFileInfo(chosen).absoluteFilePath());
 }

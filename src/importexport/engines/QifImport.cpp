@@ -208,7 +208,9 @@ public:
                                                      : m_securities->ByName(security.name);
         if (known != -1)
             return;
-        insertSecurity(security.name, security.symbol);
+        // The list names no transaction; the database's error window is all
+        // the user needs to see.
+        insertSecurity(security.name, security.symbol, false);
     }
 
     // The account of that name (letter case ignored), made with the type and
@@ -337,7 +339,9 @@ private:
         return id != -1 ? id : insertSecurity(text, text);
     }
 
-    int insertSecurity(const QString &name, const QString &symbol)
+    // explain: after a failed insert, tell the user that transactions of the
+    // security cannot be imported before it is added by hand.
+    int insertSecurity(const QString &name, const QString &symbol, bool explain = true)
     {
         sqldb::DatabaseRecord row;
         row.setColumn(QStringLiteral("Name"), name);
@@ -348,6 +352,8 @@ private:
         try {
             m_db.InsertRecordFailsafe(QStringLiteral("Investments"), row, false);
         } catch (const DatabaseException &) {
+            if (!explain)
+                throw;
             // The database's own error has been shown; say what it means for the import.
             Interaction::current().message(
                 nullptr,

@@ -215,10 +215,12 @@ private:
 
     void securityLine(QChar letter, const QString &value)
     {
+        // The line is trimmed already; a blank after the letter belongs to
+        // the value, so a name or symbol is stored as the file writes it.
         if (letter == u'N') {
-            m_security.name = value.trimmed();
+            m_security.name = value;
         } else if (letter == u'S') {
-            m_security.symbol = value.trimmed();
+            m_security.symbol = value;
         } else if (letter == u'^') {
             m_parsed.securities << m_security;
             m_security = SecurityRecord();

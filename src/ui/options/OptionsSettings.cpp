@@ -151,20 +151,20 @@ void Values::Assign() const
     Preferences::ShowBalances = showBalances;
 }
 
-void Values::SetColumnOrder(const ColumnRows &rows)
+bool Values::SetColumnOrder(const ColumnRows &rows)
 {
     std::array<int, 9> positions{};
     if (rows.names.size() != 9)
-        return;
+        return false;
     for (int row = 0; row < 9; ++row) {
         const qsizetype column = ColumnNames().indexOf(rows.names[row]);
         if (column < 0 || positions[size_t(column)] != 0)
-            return;
+            return false;
         positions[size_t(column)] = row + 1;
     }
     columnPositions = positions;
     if (rows.sortRow < 0 || rows.sortRow >= 9)
-        return;
+        return true;
     // Back to a register list column: everything right of Amount's two
     // columns stands one further right than its row.
     const int position = rows.sortRow + 1;
@@ -173,6 +173,7 @@ void Values::SetColumnOrder(const ColumnRows &rows)
         sortColumn = rows.sortOnCredit ? amount + 1 : amount;
     else
         sortColumn = position > amount ? position + 1 : position;
+    return true;
 }
 
 } // namespace OptionsSettings

@@ -74,8 +74,8 @@ struct Values
     void Assign() const;
     // Takes the column order of the rows and the sort column that follows its
     // column to its new place. Rows that are not the nine columns, each once,
-    // change nothing.
-    void SetColumnOrder(const ColumnRows &rows);
+    // change nothing and give false.
+    bool SetColumnOrder(const ColumnRows &rows);
 };
 
 } // namespace OptionsSettings

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Interaction.h"
 #include "prefs/Preferences.h"
+#include "reconcile/ReconcileWindow2.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "ui/mainwindow/DateRanges.h"
@@ -17,6 +18,7 @@
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -510,7 +512,7 @@ void OptionsWindow::OkCancelButtonsContainer1_OkAction()
             rows.sortRow = row;
     }
     rows.sortOnCredit = mSortOnCredit;
-    v.SetColumnOrder(rows);
+    const bool columnOrderStored = v.SetColumnOrder(rows);
     v.transactionForm = m_c.TransactionFormCheck->isChecked();
     v.showBalances = m_c.ShowBalancesCheck->isChecked();
 
@@ -534,6 +536,40 @@ void OptionsWindow::OkCancelButtonsContainer1_OkAction()
         rollBackAndShowUpdateError(*db);
         return;
     }
+    // Only a list that holds every column once gives an order; anything else
+    // (two columns stored at one place) must not pass silently.
+    if (!columnOrderStored)
+        Interaction::current().message(this, ColumnOrderNotStoredMessage(), ColumnOrderNotStoredExplanation());
+    if (!RebuildReconcileWindows())
+        return;
     ButtonResult = ButtonResultOk;
     close();
+}
+
+QString OptionsWindow::ColumnOrderNotStoredMessage()
+{
+    return QStringLiteral("The column order could not be stored.");
+}
+
+QString OptionsWindow::ColumnOrderNotStoredExplanation()
+{
+    return QStringLiteral("The list does not hold each of the register's nine columns once, so the register keeps "
+                          "its present column order.");
+}
+
+bool OptionsWindow::RebuildReconcileWindows()
+{
+    // Open reconciliation windows show the new column order at once; the main
+    // window's register takes it at its next refill. The list of windows is
+    // read afresh for each, since a rebuild may open or close one.
+    try {
+        for (qsizetype i = 0; i < QApplication::topLevelWidgets().size(); ++i) {
+            if (auto *reconcile = qobject_cast<ReconcileWindow2 *>(QApplication::topLevelWidgets().at(i)))
+                reconcile->Init();
+        }
+    } catch (const DatabaseException &) {
+        // Already shown; the dialog stays open, as after any failed OK.
+        return false;
+    }
+    return true;
 }

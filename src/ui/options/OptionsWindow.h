@@ -90,6 +90,10 @@ public:
     // row height; an open register is built again in the stored column order.
     static void ApplyToMainWindow(MainWindow &window);
 
+    // What OK tells the user when the column list cannot give an order.
+    static QString ColumnOrderNotStoredMessage();
+    static QString ColumnOrderNotStoredExplanation();
+
 protected:
     void Event_Open() override;
 
@@ -113,6 +117,9 @@ private:
     // Writes each listed account's flag in one transaction, left open for the
     // caller to commit; false after a failure, shown and rolled back.
     bool WriteCashFlowAccounts();
+    // Refills every open reconciliation window in the stored column order;
+    // false after a database failure, already shown.
+    bool RebuildReconcileWindows();
 
     Controls m_c;
     int mCashFlowTxRange = 0;

@@ -296,6 +296,8 @@ TEST_F(UpdateCheckTest, ANewerInstitutionDatabaseIsDownloadedCheckedAndOpenedRea
     EXPECT_FALSE(releaseNotesShown);
     EXPECT_TRUE(user->errors.isEmpty());
     EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("The update has been completed successfully.")});
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages.front().title, QStringLiteral("Update Complete"));
     EXPECT_EQ(InstitutionDatabase::InstalledVersion(), 13);
     ASSERT_TRUE(App::OfxFiDb);
     EXPECT_FALSE(App::OfxFiDb->execute(QStringLiteral("DELETE FROM Institutions")));

@@ -3,6 +3,10 @@
 #include "AssistantFixture.h"
 
 #include "importexport/assistants/DuplicateTransactionsWindow.h"
+#include "importexport/assistants/ExportQifWindow.h"
+#include "importexport/assistants/ImportCsvWindow.h"
+#include "importexport/assistants/ImportOfxWindow.h"
+#include "importexport/assistants/ImportQifWindow.h"
 #include "importexport/assistants/PreviewCsvWindow.h"
 #include "importexport/assistants/SelectImportAccountWindow.h"
 #include "importexport/assistants/WebImportDateWindow.h"
@@ -21,6 +25,34 @@
 namespace {
 
 using Use = SelectImportAccountWindow::Use;
+
+// Every file dialog of the assistants tells the user what to choose.
+TEST_F(AssistantTest, TheAssistantsFileDialogsAskWithTheirPrompt)
+{
+    ImportCsvWindow csv;
+    ImportOfxWindow ofx;
+    ImportQifWindow qif;
+    ExportQifWindow exportQif;
+    const struct
+    {
+        QPushButton *browse;
+        QString caption;
+        QString extension;
+    } cases[] = {
+        {csv.BrowseButton(), QStringLiteral("Open File"), QStringLiteral("*.csv")},
+        {ofx.BrowseButton(), QStringLiteral("Open File"), QStringLiteral("*.ofx")},
+        {qif.BrowseButton(), QStringLiteral("Open File"), QStringLiteral("*.qif")},
+        {exportQif.BrowseButton(), QStringLiteral("Export File"), QStringLiteral("*.qif")},
+    };
+    for (const auto &c : cases) {
+        user->fileDialogs.clear();
+        c.browse->click(); // the dialog answers "" (cancelled)
+        ASSERT_EQ(user->fileDialogs.size(), 1) << c.caption.toStdString();
+        EXPECT_EQ(user->fileDialogs[0].caption, c.caption);
+        EXPECT_EQ(user->fileDialogs[0].prompt, QStringLiteral("Select file")) << c.extension.toStdString();
+        EXPECT_TRUE(user->fileDialogs[0].filter.contains(c.extension)) << user->fileDialogs[0].filter.toStdString();
+    }
+}
 
 TEST_F(AssistantTest, AccountChooserListsByUseAndPreselectsTheCurrentAccount)
 {

@@ -14,10 +14,10 @@ struct ProbeRun
     QStringList lines;
 };
 
-ProbeRun probe(const QStringList &arguments)
+ProbeRun probe(const QStringList &arguments, const QString &program = QStringLiteral(IMPORT_PROBE_PATH))
 {
     QProcess process;
-    process.start(QStringLiteral(IMPORT_PROBE_PATH), arguments);
+    process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     ProbeRun run;
     run.exitCode = process.exitCode();
@@ -50,6 +50,31 @@ TEST(ImportProbe, PrintsOneLinePerFileImportedOrRefused)
               bad + QStringLiteral(": refused: The amount \"zwei\" on line 2 cannot be read. Nothing was imported."));
     EXPECT_TRUE(run.lines[2].startsWith(binary + QStringLiteral(": refused: "))) << run.lines[2].toStdString();
     EXPECT_EQ(run.lines[3], QStringLiteral("/no/such.csv: refused: Error opening CSV file."));
+}
+
+// Both probes answer --help with their usage on standard output and success,
+// wherever it stands among the other arguments.
+TEST(ImportProbe, BothProbesPrintTheirUsageForHelp)
+{
+    const struct
+    {
+        QString program;
+        QStringList arguments;
+        QString usage;
+    } cases[] = {
+        {QStringLiteral(IMPORT_PROBE_PATH), {QStringLiteral("--help")}, QStringLiteral("usage: import_probe ")},
+        {QStringLiteral(IMPORT_PROBE_PATH), {QStringLiteral("--date-order"), QStringLiteral("dmy"), QStringLiteral("-h")},
+         QStringLiteral("usage: import_probe ")},
+        {QStringLiteral(OFX_PROBE_PATH), {QStringLiteral("--help")}, QStringLiteral("usage: ofx_probe ")},
+        {QStringLiteral(OFX_PROBE_PATH), {QStringLiteral("some.ofx"), QStringLiteral("-h")},
+         QStringLiteral("usage: ofx_probe ")},
+    };
+    for (const auto &c : cases) {
+        const ProbeRun run = probe(c.arguments, c.program);
+        EXPECT_EQ(run.exitCode, 0) << c.arguments.join(u' ').toStdString();
+        ASSERT_FALSE(run.lines.isEmpty()) << c.arguments.join(u' ').toStdString();
+        EXPECT_TRUE(run.lines[0].startsWith(c.usage)) << run.lines[0].toStdString();
+    }
 }
 
 TEST(ImportProbe, AnswersTheAssistantsQuestionsFromItsOptions)

@@ -346,6 +346,26 @@ TEST_F(QifImportTest, ASecurityThatCannotBeAddedIsNamed)
     EXPECT_EQ(accountNamed(QStringLiteral("Brokerage")), -1);
 }
 
+// The security list stores names and symbols as the file writes them after
+// the letter, and a failed add shows the database's error alone.
+TEST_F(QifImportTest, TheSecurityListKeepsTheBlankAfterTheLetterAndAddsNoMessageOfItsOwn)
+{
+    questions.account = givenAccount(QStringLiteral("Checking"));
+    exec(QStringLiteral("INSERT INTO Investments (Name, Symbol) VALUES ('Acme', 'ACME')"));
+    auto result = run("!Type:Security\nN Acme Two  \nS ACME\n^\nNAcme\nSacme\n^\n");
+    ASSERT_EQ(result.outcome, QifImport::Result::Outcome::Imported) << result.message.toStdString();
+    EXPECT_EQ(count(QStringLiteral("Investments")), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name || '|' || Symbol FROM Investments ORDER BY ID DESC LIMIT 1")),
+              QStringLiteral(" Acme Two| ACME"));
+
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Investments BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+    result = run("!Type:Security\nNBeta\nSBETA\n^\n");
+    EXPECT_EQ(result.outcome, QifImport::Result::Outcome::DatabaseError);
+    EXPECT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->messages.isEmpty()) << user->messages.value(0).text.toStdString();
+    EXPECT_EQ(count(QStringLiteral("Investments")), 2);
+}
+
 // A file cut inside its last record ("T-1234.56" cut to "T-12") cannot be
 // told from one whose writer left out the last "^"; the record is imported
 // and the user is told which one to check. A whole file gets no such note.

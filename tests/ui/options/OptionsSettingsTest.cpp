@@ -140,9 +140,9 @@ TEST_F(ColumnOrder, RowsThatAreNotTheNineColumnsChangeNothing)
     Values v = Values::FromPreferences();
     ColumnRows rows = ColumnRowsFromPreferences();
     rows.names[1] = QStringLiteral("Date"); // twice
-    v.SetColumnOrder(rows);
+    EXPECT_FALSE(v.SetColumnOrder(rows));
     EXPECT_EQ(v.columnPositions, (std::array<int, 9>{1, 2, 3, 5, 4, 6, 7, 8, 9}));
     rows.names.removeLast();
-    v.SetColumnOrder(rows);
+    EXPECT_FALSE(v.SetColumnOrder(rows));
     EXPECT_EQ(v.columnPositions, (std::array<int, 9>{1, 2, 3, 5, 4, 6, 7, 8, 9}));
 }

@@ -4,6 +4,7 @@
 
 #include "core/Clock.h"
 #include "prefs/Preferences.h"
+#include "reconcile/ReconcileWindow2.h"
 #include "support/TestFolders.h"
 #include "ui/mainwindow/DateRanges.h"
 #include "ui/options/ColourSwatch.h"
@@ -12,6 +13,7 @@
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/DateRangeWindow.h"
+#include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersPopups.h"
@@ -409,6 +411,44 @@ TEST_F(OptionsDialog, MemoMovedToTheTopIsStoredFirst)
     EXPECT_EQ(Preferences::mCategoryColumnIndex, 6);
     EXPECT_EQ(Preferences::mBalanceColumnIndex, 7);
     EXPECT_EQ(Preferences::SortColumn, 2) << "still sorted by Date";
+}
+
+TEST_F(OptionsDialog, AnOpenReconciliationWindowShowsTheNewColumnOrderAtOnce)
+{
+    const int account = givenAccount(QStringLiteral("Checking"), 0, 100.0);
+    ReconcileWindow2 reconcile(account, QDate(2024, 4, 1), QDate(2024, 4, 30), Money::fromDouble(100.0), false);
+    reconcile.EnsureOpen();
+    const auto heading = [&](int column) {
+        return reconcile.RegisterList->model()->headerData(column, Qt::Horizontal).toString();
+    };
+    ASSERT_EQ(heading(0), QStringLiteral("Date"));
+    open();
+    c().ColumnList->SetListIndex(rowOf(c().ColumnList, QStringLiteral("Memo")));
+    for (int i = 0; i < 6; ++i)
+        c().UpButton->click();
+    pressOk();
+    EXPECT_EQ(window->ButtonResult, ButtonResultOk);
+    EXPECT_EQ(heading(0), QStringLiteral("Memo"));
+    EXPECT_EQ(heading(1), QStringLiteral("Date"));
+}
+
+TEST_F(OptionsDialog, AColumnOrderThatCannotBeStoredIsToldAndTheRestIsStored)
+{
+    // Two columns stored at one place: the list shows only eight rows.
+    Preferences::mNumberColumnIndex = Preferences::mDateColumnIndex;
+    const std::array<int, 2> before{Preferences::mDateColumnIndex, Preferences::mMemoColumnIndex};
+    open();
+    ASSERT_EQ(c().ColumnList->RowCount(), 8);
+    c().ColumnList->SetListIndex(rowOf(c().ColumnList, QStringLiteral("Memo")));
+    c().UpButton->click();
+    c().GridFontSizeCombo->setCurrentText(QStringLiteral("16"));
+    pressOk();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages.front().text, OptionsWindow::ColumnOrderNotStoredMessage());
+    EXPECT_EQ(user->messages.front().explanation, OptionsWindow::ColumnOrderNotStoredExplanation());
+    EXPECT_EQ((std::array<int, 2>{Preferences::mDateColumnIndex, Preferences::mMemoColumnIndex}), before);
+    EXPECT_EQ(Preferences::GridFontSize, 16);
+    EXPECT_EQ(window->ButtonResult, ButtonResultOk);
 }
 
 TEST_F(OptionsDialog, UpAndDownStopAtTheEnds)
