@@ -138,7 +138,7 @@ TEST(HelpViewerTest, HelpOverAModalDialogClosesFromTheKeyboardAndHandsTheKeyboar
                 break;
             }
             helpClosed = !HelpViewer::openWindow() || !HelpViewer::openWindow()->isVisible();
-            QTest::qWait(20);
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 2000);
             activeAfter = QApplication::activeWindow();
             // The dialog's own keys work again: Escape rejects it.
             if (QWidget *focus = QApplication::focusWidget()) {
