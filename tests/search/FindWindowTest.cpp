@@ -182,11 +182,11 @@ TEST_F(FindWindowTest, EscapeClosesFindAndTheMainWindowGetsTheKeyboardBack)
     App::MainWindowPointer = &main;
 
     FindWindow::OpenFromMenu();
-    QTest::qWaitFor([] { return qobject_cast<FindWindow *>(QApplication::activeWindow()) != nullptr; }, 2000);
+    static_cast<void>(QTest::qWaitFor([] { return qobject_cast<FindWindow *>(QApplication::activeWindow()) != nullptr; }, 2000));
     ASSERT_NE(qobject_cast<FindWindow *>(QApplication::activeWindow()), nullptr);
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 2000);
+    static_cast<void>(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 2000));
 
     EXPECT_EQ(QApplication::activeWindow(), &main);
     EXPECT_EQ(QApplication::focusWidget(), &register_);

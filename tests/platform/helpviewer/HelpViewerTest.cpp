@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
@@ -138,7 +139,7 @@ TEST(HelpViewerTest, HelpOverAModalDialogClosesFromTheKeyboardAndHandsTheKeyboar
                 break;
             }
             helpClosed = !HelpViewer::openWindow() || !HelpViewer::openWindow()->isVisible();
-            QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 2000);
+            static_cast<void>(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 2000));
             activeAfter = QApplication::activeWindow();
             // The dialog's own keys work again: Escape rejects it.
             if (QWidget *focus = QApplication::focusWidget()) {

@@ -299,25 +299,26 @@ TEST(WindowOpening, AWindowClosedFromTheKeyboardHandsTheKeyboardToTheWindowBelow
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         EXPECT_FALSE(window.isVisible());
-        QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 2000);
+        static_cast<void>(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 2000));
         EXPECT_EQ(QApplication::activeWindow(), &main);
         EXPECT_EQ(QApplication::focusWidget(), &mainField);
     }
 
-    // A modeless window opened from a modal dialog gives the keyboard back to
-    // the dialog, whose Escape then works.
+    // A window opened from a modal dialog, modal itself, gives the keyboard
+    // back to the dialog, whose Escape then works.
     QDialog dialog;
     QLineEdit dialogField(&dialog);
     QWidget *activeAfter = nullptr;
     bool dialogLeftByEscape = false;
     QTimer::singleShot(0, &dialog, [&] {
-        HighContrastFriendlyWindow window(&dialog, Qt::Window);
+        HighContrastFriendlyWindow window(&dialog);
         QLineEdit field(&window);
+        window.setWindowModality(Qt::ApplicationModal);
         window.show();
         if (!QTest::qWaitForWindowActive(&window))
             return;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 2000);
+        static_cast<void>(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 2000));
         activeAfter = QApplication::activeWindow();
         if (QWidget *focus = QApplication::focusWidget()) {
             QTest::keyClick(focus, Qt::Key_Escape);

@@ -173,6 +173,7 @@ TEST(ProgressWindowTest, AQuestionAskedDuringTheWorkStaysInFrontOfTheProgressWin
         QTimer::singleShot(0, &question, [&] {
             // The work goes on yielding while the question is open (a
             // question opened from a yield), past the window's show delay.
+            static_cast<void>(QTest::qWaitFor([&] { return QApplication::activeWindow() == &question; }, 2000));
             QElapsedTimer clock;
             clock.start();
             while (clock.elapsed() < ProgressWindow::kShowDelayMs + 300) {
