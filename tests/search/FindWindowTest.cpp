@@ -8,6 +8,7 @@
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/LabelledControls.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -165,3 +166,31 @@ TEST_F(FindWindowTest, AmountsShowWholeAtALargerGridFont)
     EXPECT_GE(list.columnWidth(4), list.horizontalHeader()->sectionSizeHint(4));
     Preferences::GridFontSize = 12;
 }
+
+namespace {
+
+// Find is opened from the main window; closed with Escape it hands the
+// keyboard back to that window even without a window manager, so the menu
+// keys and the register work at once.
+TEST_F(FindWindowTest, EscapeClosesFindAndTheMainWindowGetsTheKeyboardBack)
+{
+    QWidget main;
+    QLineEdit register_(&main);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    App::MainWindowPointer = &main;
+
+    FindWindow::OpenFromMenu();
+    static_cast<void>(QTest::qWaitFor([] { return qobject_cast<FindWindow *>(QApplication::activeWindow()) != nullptr; }, 2000));
+    ASSERT_NE(qobject_cast<FindWindow *>(QApplication::activeWindow()), nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    static_cast<void>(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 2000));
+
+    EXPECT_EQ(QApplication::activeWindow(), &main);
+    EXPECT_EQ(QApplication::focusWidget(), &register_);
+    App::MainWindowPointer = nullptr;
+}
+
+} // namespace

@@ -1,11 +1,13 @@
 #include "importexport/assistants/DuplicateTransactionsWindow.h"
 
 #include "core/App.h"
+#include "core/Interaction.h"
 #include "importexport/engines/DuplicateCheck.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersWindows.h"
@@ -137,12 +139,24 @@ void DuplicateTransactionsWindow::OKButton_Action()
         return;
     }
     AppDatabase &db = *App::MainDatabase;
-    EventYield yield;
+    int ticked = 0;
+    for (int row = 0; row < m_list->RowCount(); ++row) {
+        if (m_list->CellCheck(row, 0) == Qt::Checked)
+            ++ticked;
+    }
+    ProgressWindow progress(QStringLiteral("Removing duplicate transactions..."), this);
+    progress.SetTotal(ticked);
+    int done = 0;
+    bool cancelled = false;
     try {
         db.BeginTransactionFailsafe();
         for (int row = 0; row < m_list->RowCount(); ++row) {
             if (m_list->CellCheck(row, 0) != Qt::Checked)
                 continue;
+            if (progress.CancelRequested()) {
+                cancelled = true;
+                break;
+            }
             const QStringList ids = m_list->RowTag(row).toString().split(u';');
             const int importedId = ids.value(0).toInt();
             const int originalId = ids.value(1).toInt();
@@ -158,12 +172,22 @@ void DuplicateTransactionsWindow::OKButton_Action()
                 QStringLiteral("UPDATE Transactions SET Status2 = 1 WHERE ID = ? AND CategoryID = ? "
                                "AND (Status2 IS NULL OR Status2 < 1)"),
                 {originalId, mAccountId}, false);
-            yield();
+            progress.SetValue(++done);
         }
-        db.CommitTransactionFailsafe();
+        if (cancelled)
+            db.RollbackTransactionFailsafe();
+        else
+            db.CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
         // Shown already; the review stays open with its marks for another try.
         db.RollbackAfterFailure();
+        return;
+    }
+    if (cancelled) {
+        // The review stays open with its marks, for another try or for
+        // clearing them.
+        Interaction::current().message(
+            this, QStringLiteral("Removing the duplicate transactions was cancelled. Nothing was changed."));
         return;
     }
     close();
@@ -177,7 +201,18 @@ void ReviewDuplicates(const QList<int> &newIds, int accountId, QWidget *parent)
         return;
     QList<int> duplicates = newIds;
     QList<int> originals;
-    OfxImport::CheckForDuplicates(duplicates, originals, accountId, *App::MainDatabase);
+    bool searched = false;
+    {
+        ProgressWindow progress(QStringLiteral("Looking for duplicate transactions..."), parent);
+        searched = OfxImport::CheckForDuplicates(duplicates, originals, accountId, *App::MainDatabase,
+                                                 progress.CancelCheck());
+    }
+    if (!searched) {
+        // The import itself is complete and stored; only the review is left out.
+        Interaction::current().message(parent, QStringLiteral("The search for duplicate transactions was "
+                                                              "cancelled. All imported transactions were kept."));
+        return;
+    }
     if (originals.isEmpty())
         return;
     DuplicateTransactionsWindow window(accountId, duplicates, originals, parent);

@@ -44,8 +44,11 @@ private:
 namespace ImportAssistants {
 
 // After an import of newIds into the account: the duplicate search, and the
-// review when it found pairs, modal over parent. A database error has been
-// shown and throws DatabaseException.
+// review when it found pairs, modal over parent. Both watch their work with a
+// progress window: Cancel during the search keeps the import as it was stored
+// and skips the review (the user is told); Cancel while the review applies
+// its marks changes nothing and leaves the review open. A database error has
+// been shown and throws DatabaseException.
 void ReviewDuplicates(const QList<int> &newIds, int accountId, QWidget *parent);
 
 } // namespace ImportAssistants

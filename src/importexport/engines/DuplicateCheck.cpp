@@ -56,7 +56,32 @@ Money signedAmount(const sqldb::Field &withdrawal, const sqldb::Field &deposit, 
     return transferSide ? -amount : amount;
 }
 
-Side readSide(AppDatabase &db, const QString &column, int accountId, const QSet<int> &leftOut, EventYield &yield)
+// Thrown out of the walks when the user cancels; caught where the search began.
+struct SearchCancelled
+{
+};
+
+// Between rows: the event loop's turn, and the user's chance to cancel.
+class Pause
+{
+public:
+    explicit Pause(const std::function<bool()> &cancelled)
+        : m_cancelled(cancelled)
+    {
+    }
+    void operator()()
+    {
+        m_yield();
+        if (m_cancelled && m_cancelled())
+            throw SearchCancelled();
+    }
+
+private:
+    EventYield m_yield;
+    const std::function<bool()> &m_cancelled;
+};
+
+Side readSide(AppDatabase &db, const QString &column, int accountId, const QSet<int> &leftOut, Pause &yield)
 {
     Side side;
     // column is one of two names written here, never data.
@@ -122,14 +147,14 @@ int dateWindowMatch(const Side &side, const NewRow &row)
     return -1;
 }
 
-} // namespace
-
-void CheckForDuplicates(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatabase &db)
+// The lists change only at the end, so a cancelled search leaves them as they were.
+void search(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatabase &db,
+            const std::function<bool()> &cancelled)
 {
     const QSet<int> snapshot(newIds.cbegin(), newIds.cend());
     if (newIds.isEmpty())
         return;
-    EventYield yield;
+    Pause yield(cancelled);
 
     // The new rows, read in chunks that stay within the engine's limit of
     // bound parameters.
@@ -191,6 +216,19 @@ void CheckForDuplicates(QList<int> &newIds, QList<int> &originalIds, int account
     }
     newIds = kept;
     originalIds << originals;
+}
+
+} // namespace
+
+bool CheckForDuplicates(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatabase &db,
+                        const std::function<bool()> &cancelled)
+{
+    try {
+        search(newIds, originalIds, accountId, db, cancelled);
+    } catch (const SearchCancelled &) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace OfxImport

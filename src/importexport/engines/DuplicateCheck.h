@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class AppDatabase;
 
 // The search for imported transactions that repeat ones an account already
@@ -17,6 +19,9 @@ namespace OfxImport {
 // transaction's date; transfers into the account count from its side. No
 // transaction of the import is ever taken as an original. Only reads; a
 // database error has been shown and throws DatabaseException.
-void CheckForDuplicates(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatabase &db);
+// cancelled, when given, is asked between rows; once it answers true the
+// search stops, leaves both lists as they were and answers false.
+bool CheckForDuplicates(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatabase &db,
+                        const std::function<bool()> &cancelled = {});
 
 } // namespace OfxImport

@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QHideEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -119,6 +122,7 @@ bool LookupAnchor(const QString &anchor)
     window->showAnchor(page, anchor);
     if (!window->isVisible()) {
         QWidget *over = modal && modal != window ? modal : QApplication::activeWindow();
+        window->setAskedFrom(over == window ? nullptr : over);
         placeOver(window, over == window ? nullptr : over);
         window->winId();
         // Stacked above the window it was asked from.
@@ -141,6 +145,8 @@ HelpViewerWindow::HelpViewerWindow(QWidget *parent)
     , m_browser(new QTextBrowser(this))
     , m_back(new QToolButton(this))
     , m_forward(new QToolButton(this))
+    , m_close(new QPushButton(QStringLiteral("Close"), this))
+    , m_closeKey(new QShortcut(QKeySequence::Close, this))
 {
     setWindowTitle(QStringLiteral("Vantrel Coinquill Help"));
     resize(640, 520);
@@ -160,9 +166,27 @@ HelpViewerWindow::HelpViewerWindow(QWidget *parent)
     bar->addWidget(m_forward);
     bar->addWidget(contents);
     bar->addStretch();
+    m_close->setObjectName(QStringLiteral("CloseButton"));
+    m_close->setAutoDefault(false);
+    auto *closeBar = new QHBoxLayout;
+    closeBar->addStretch();
+    closeBar->addWidget(m_close);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(m_browser);
+    layout->addLayout(closeBar);
+
+    // Without a window manager nothing else closes the window, and while it
+    // is modal it must close or the program is locked. Escape belongs to no
+    // menu item; Ctrl+W is the menu bar's Close Window, which a modal window
+    // blocks, so the window answers it itself only while it is modal.
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    m_closeKey->setContext(Qt::WindowShortcut);
+    m_closeKey->setEnabled(false);
+    connect(m_closeKey, &QShortcut::activated, this, &QWidget::close);
 
     connect(m_back, &QToolButton::clicked, m_browser, &QTextBrowser::backward);
     connect(m_forward, &QToolButton::clicked, m_browser, &QTextBrowser::forward);
@@ -171,6 +195,43 @@ HelpViewerWindow::HelpViewerWindow(QWidget *parent)
     });
     connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QToolButton::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QToolButton::setEnabled);
+}
+
+void HelpViewerWindow::setAskedFrom(QWidget *window)
+{
+    m_askedFrom = window ? window->window() : nullptr;
+}
+
+void HelpViewerWindow::showEvent(QShowEvent *event)
+{
+    m_closeKey->setEnabled(windowModality() != Qt::NonModal);
+    QWidget::showEvent(event);
+}
+
+void HelpViewerWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    // A window manager gives the keyboard to the window below; without one no
+    // window would have it, and a modal dialog below could not be left by its
+    // keys. Once the hiding has gone through (the window may be deleted by
+    // then), the window help was asked from takes the keyboard back, or else
+    // the modal window in front.
+    const QPointer<QWidget> askedFrom = m_askedFrom;
+    const QPointer<HelpViewerWindow> self = this;
+    QMetaObject::invokeMethod(
+        qApp,
+        [askedFrom, self] {
+            if (self && self->isVisible())
+                return;
+            QWidget *target = QApplication::activeModalWidget();
+            if (askedFrom && askedFrom->isVisible() && (!target || target == askedFrom))
+                target = askedFrom;
+            if (target && target->isVisible() && !target->isActiveWindow())
+                target->activateWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void HelpViewerWindow::showAnchor(const QString &page, const QString &anchor)

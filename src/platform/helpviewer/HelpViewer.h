@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
+class QPushButton;
+class QShortcut;
 class QTextBrowser;
 class QToolButton;
 
@@ -28,7 +31,9 @@ QString AnchorForTopic(const QString &topic);
 class HelpViewerWindow;
 HelpViewerWindow *openWindow();
 
-// The help window: the page with Back, Forward and Contents buttons.
+// The help window: the page with Back, Forward and Contents buttons, and
+// Close. Escape, Ctrl+W and Close close it, with or without a window manager,
+// and the window help was asked from gets the keyboard back.
 class HelpViewerWindow final : public QWidget
 {
     Q_OBJECT
@@ -42,11 +47,22 @@ public:
     // The address of the page on show, with its anchor.
     QUrl currentSource() const;
     QTextBrowser *browser() const { return m_browser; }
+    QPushButton *closeButton() const { return m_close; }
+
+    // The window that gets the keyboard back when help closes.
+    void setAskedFrom(QWidget *window);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QTextBrowser *m_browser;
     QToolButton *m_back;
     QToolButton *m_forward;
+    QPushButton *m_close;
+    QShortcut *m_closeKey;
+    QPointer<QWidget> m_askedFrom;
 };
 
 } // namespace HelpViewer

@@ -1,6 +1,10 @@
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
 
+#include "core/App.h"
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QWindow>
@@ -8,6 +12,25 @@
 namespace {
 
 constexpr const char *kCloseShortcutName = "cqCloseWindowShortcut";
+
+bool takesKeyboard(const QWidget *window)
+{
+    return window && window->isVisible() && !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+}
+
+// Whether a modal window shuts the window out: it does unless the window is
+// the modal one or opened from it.
+bool blockedByModal(const QWidget *window)
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    for (const QWidget *w = window; w; w = w->parentWidget()) {
+        if (w == modal)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -47,6 +70,19 @@ void HighContrastFriendlyWindow::EnsureOpen()
 
 void HighContrastFriendlyWindow::showEvent(QShowEvent *event)
 {
+    if (isWindow() && !event->spontaneous()) {
+        QWidget *active = QApplication::activeWindow();
+        m_keyboardBefore = active != this ? active : nullptr;
+        // A window manager gives the keyboard to a window that opens; without
+        // one only a modal window gets it, and a window opened from the menu
+        // (or the first window of a start) would take no key until clicked.
+        // Asked now, while the window is not on the screen yet, the request
+        // is carried out as it appears, in the order the windows open.
+        QWindow *handle = windowHandle();
+        if (handle && !testAttribute(Qt::WA_ShowWithoutActivating) && !blockedByModal(this) &&
+            !(windowFlags() & Qt::WindowDoesNotAcceptFocus))
+            handle->requestActivate();
+    }
     if (auto *closeShortcut = findChild<QShortcut *>(QString::fromLatin1(kCloseShortcutName), Qt::FindDirectChildrenOnly))
         closeShortcut->setEnabled(isWindow() && windowModality() != Qt::NonModal);
     EnsureOpen();
@@ -63,6 +99,42 @@ void HighContrastFriendlyWindow::showEvent(QShowEvent *event)
         }
     }
     QDialog::showEvent(event);
+}
+
+void HighContrastFriendlyWindow::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    if (!isWindow() || event->spontaneous())
+        return;
+    // Every window that closes hands the keyboard to the window below, as a
+    // window manager would: the modal window still open, else the window that
+    // had the keyboard before this one opened, else the window it belongs to,
+    // else the main window. Once the hiding has gone through, and only when
+    // no other window has taken the keyboard meanwhile; the window itself may
+    // be gone by then.
+    const QPointer<QWidget> self = this;
+    const QPointer<QWidget> before = m_keyboardBefore;
+    const QPointer<QWidget> owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, before, owner] {
+            if (self && self->isVisible())
+                return;
+            QWidget *active = QApplication::activeWindow();
+            if (active && active != self && active->isVisible())
+                return;
+            QWidget *target = QApplication::activeModalWidget();
+            QWidget *const candidates[] = {before.data(), owner.data(), App::MainWindowPointer};
+            for (QWidget *candidate : candidates) {
+                if (target)
+                    break;
+                if (candidate != self && takesKeyboard(candidate))
+                    target = candidate;
+            }
+            if (takesKeyboard(target) && !target->isActiveWindow())
+                target->activateWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void HighContrastFriendlyWindow::keyPressEvent(QKeyEvent *event)

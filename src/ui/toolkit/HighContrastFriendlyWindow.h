@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 // Base of every window of the program. Opening runs one sequence for all
 // windows: the high-contrast hook, then the window's own opening work
@@ -35,6 +36,7 @@ protected:
     virtual void Event_Open() {}
 
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     // Escape, and the close keys (Ctrl+W), close the window: through its
     // Cancel or Close button where it has one, else as its close box would.
     // The buttons of the program's bars answer neither key themselves.
@@ -43,4 +45,6 @@ protected:
 
 private:
     bool m_opened = false;
+    // The window that had the keyboard when this one was shown.
+    QPointer<QWidget> m_keyboardBefore;
 };

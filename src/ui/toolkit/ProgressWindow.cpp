@@ -92,6 +92,12 @@ ProgressWindow::ProgressWindow(const QString &label, QWidget *parent)
     // A coarse timer may fire up to 5% early.
     m_showTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_showTimer, &QTimer::timeout, this, [this] {
+        // A question the work asks stays in front: the window waits until it
+        // has been answered rather than rise over it.
+        if (QuestionOpen()) {
+            m_showTimer.start(kQuestionPollMs);
+            return;
+        }
         show();
         raise();
         activateWindow();
@@ -181,6 +187,20 @@ void ProgressWindow::closeEvent(QCloseEvent *event)
     reject();
 }
 
+QWidget *ProgressWindow::QuestionOpen() const
+{
+    // Questions are modal; a modal window shut out is the one the work runs
+    // under, not a question.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == this || !modal->isVisible())
+        return nullptr;
+    for (const QPointer<QWidget> &shut : m_shutOut) {
+        if (shut == modal)
+            return nullptr;
+    }
+    return modal;
+}
+
 bool ProgressWindow::TakesInput(QObject *receiver) const
 {
     if (current != this)
@@ -222,8 +242,23 @@ bool ProgressWindow::eventFilter(QObject *watched, QEvent *event)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (isVisible() && !isActiveWindow())
+                if (isVisible() && !isActiveWindow() && !QuestionOpen())
                     activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+    // A question the work asks while the window is up comes in front of it.
+    if (event->type() == QEvent::Show && isVisible() && watched != this && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->isWindow() && TakesInput(watched)) {
+        const QPointer<QWidget> question = static_cast<QWidget *>(watched);
+        QMetaObject::invokeMethod(
+            this,
+            [question] {
+                if (question && question->isVisible() && question == QApplication::activeModalWidget()) {
+                    question->raise();
+                    if (!question->isActiveWindow())
+                        question->activateWindow();
+                }
             },
             Qt::QueuedConnection);
     }

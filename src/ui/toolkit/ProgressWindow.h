@@ -25,9 +25,9 @@ class QPushButton;
 // close button are dropped before they reach them, and one that becomes
 // active hands the keyboard on to the progress window), so a second change can
 // never start under the first; windows that the work itself opens later (a
-// question, an error report) are answered as usual. The yields of the work
-// (EventYield) let input through for as long as the window lives, so its
-// Cancel is heard.
+// question, an error report) are answered as usual and stay in front of it.
+// The yields of the work (EventYield) let input through for as long as the
+// window lives, so its Cancel is heard.
 //
 // The work asks CancelRequested (or the callback of CancelCheck) between its
 // steps and stops when it answers true; work that waits on a network exchange
@@ -39,6 +39,9 @@ class ProgressWindow final : public QDialog
 
 public:
     static constexpr int kShowDelayMs = 500;
+    // While a question of the work is open, how often the window looks
+    // whether it has been answered before it shows.
+    static constexpr int kQuestionPollMs = 100;
 
     // A network exchange waiting under the window. The exchange waits in an
     // event loop of its own that holds user input back, so for the guard's
@@ -98,6 +101,8 @@ protected:
 
 private:
     bool TakesInput(QObject *receiver) const;
+    // The question the work has open (a modal window of its own), or null.
+    QWidget *QuestionOpen() const;
 
     QLabel *m_label;
     QProgressBar *m_bar;

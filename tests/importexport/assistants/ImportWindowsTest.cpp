@@ -11,6 +11,7 @@
 #include "importexport/assistants/SelectImportAccountWindow.h"
 #include "importexport/assistants/WebImportDateWindow.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersItems.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -167,6 +169,30 @@ TEST_F(AssistantTest, DateQuestionOffersTheReadingsThatMakeADate)
     EXPECT_EQ(dayFirst.DateFormat, QStringLiteral("cancel"));
 }
 
+// Escape on the date question cancels, as Cancel does, from wherever the
+// focus is: the readings popup has it when the question opens.
+TEST_F(AssistantTest, EscapeOnTheDateQuestionCancels)
+{
+    ImportQuestions::DateSample sample;
+    sample.payee = QStringLiteral("Shop");
+    sample.numbers = {3, 4, 5};
+    for (const bool fromPopup : {true, false}) {
+        WebImportDateWindow window;
+        window.Fill(sample);
+        window.setWindowModality(Qt::ApplicationModal);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        if (!fromPopup)
+            window.OKButton()->setFocus();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus == window.DatePopup(), fromPopup);
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible()) << fromPopup;
+        EXPECT_EQ(window.DateFormat, QStringLiteral("cancel")) << fromPopup;
+    }
+}
+
 TEST_F(AssistantTest, PreviewShowsOneRecordPerLineWhateverTheLineEnds)
 {
     for (const QByteArray &end : {QByteArray("\r"), QByteArray("\n"), QByteArray("\r\n")}) {
@@ -300,6 +326,97 @@ TEST_F(DuplicateReviewTest, NoPairsOpensNoWindow)
     const int fresh = tx(account, -1, 11.0, QStringLiteral("2024-03-02"), 1, 0);
     ImportAssistants::ReviewDuplicates({fresh}, account, nullptr);
     EXPECT_TRUE(user->modalWindows.isEmpty());
+}
+
+// Cancel on the progress window of the duplicate search keeps the import as
+// it was stored: every imported row stays, no review opens, and the user is
+// told. Cancel is pressed as soon as the search's progress window exists.
+TEST_F(DuplicateReviewTest, CancelDuringTheSearchKeepsTheImportAndOpensNoReview)
+{
+    constexpr int kRows = 20000;
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                        "INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, Status) "
+                        "SELECT ?, -1, i, '2024-03-01', 0 FROM n"),
+         {kRows, account});
+    const int firstCopy = static_cast<int>(db->LastRowId()) + 1;
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                        "INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, Status) "
+                        "SELECT ?, -1, i, '2024-03-02', 1 FROM n"),
+         {kRows, account});
+    QList<int> imported;
+    for (int id = firstCopy; id < firstCopy + kRows; ++id)
+        imported << id;
+
+    QString label;
+    QTimer press;
+    press.setInterval(0);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        ProgressWindow *progress = ProgressWindow::Current();
+        if (!progress || !label.isEmpty())
+            return;
+        label = progress->Label()->text();
+        progress->CancelButton()->click();
+    });
+    press.start();
+    ImportAssistants::ReviewDuplicates(imported, account, nullptr);
+    press.stop();
+
+    EXPECT_EQ(label, QStringLiteral("Looking for duplicate transactions..."));
+    EXPECT_TRUE(user->modalWindows.isEmpty());
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text,
+              QStringLiteral("The search for duplicate transactions was cancelled. All imported transactions were kept."));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 2 * kRows);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE Status = 1")).toInt(), kRows);
+}
+
+// OK in the review works under a progress window too: Cancel there takes the
+// whole press back, says so, and leaves the review open with its marks.
+TEST_F(DuplicateReviewTest, CancelWhileApplyingChangesNothingAndKeepsTheReviewOpen)
+{
+    constexpr int kPairs = 3000;
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                        "INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, Status) "
+                        "SELECT ?, -1, i, '2024-03-01', 0 FROM n"),
+         {kPairs, account});
+    const int firstCopy = static_cast<int>(db->LastRowId()) + 1;
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                        "INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, Status) "
+                        "SELECT ?, -1, i, '2024-03-02', 1 FROM n"),
+         {kPairs, account});
+    QList<int> copies;
+    QList<int> originals;
+    for (int i = 0; i < kPairs; ++i) {
+        copies << firstCopy + i;
+        originals << firstCopy - kPairs + i;
+    }
+    DuplicateTransactionsWindow window(account, copies, originals);
+    window.show();
+    window.MarkButtons()->OkButton()->click(); // All
+
+    QString label;
+    QTimer press;
+    press.setInterval(0);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        ProgressWindow *progress = ProgressWindow::Current();
+        if (!progress || !label.isEmpty())
+            return;
+        label = progress->Label()->text();
+        progress->CancelButton()->click();
+    });
+    press.start();
+    window.OKButton()->click();
+    press.stop();
+
+    EXPECT_EQ(label, QStringLiteral("Removing duplicate transactions..."));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.TxList()->CellCheck(kPairs - 1, 0), Qt::Checked);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("Removing the duplicate transactions was cancelled. Nothing was changed."));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 2 * kPairs);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE Status = 1")).toInt(), kPairs);
+    EXPECT_FALSE(db->inTransaction());
+    window.close();
 }
 
 } // namespace

@@ -118,4 +118,27 @@ TEST_F(DuplicateCheckTest, ImportedRowsNeverPairWithEachOtherAndArraysStayParall
     EXPECT_TRUE(empty.isEmpty());
 }
 
+// A search the user cancels, at any point of its walk, stops there and
+// leaves both lists as they were; one not cancelled answers true.
+TEST_F(DuplicateCheckTest, ACancelledSearchLeavesTheListsAsTheyWere)
+{
+    const int old = tx(account, -1, 5.0, {}, QStringLiteral("2024-03-01"));
+    const int copy = tx(account, -1, 5.0, {}, QStringLiteral("2024-03-02"));
+    const int fresh = tx(account, -1, 7.0, {}, QStringLiteral("2024-03-02"));
+    for (const int cancelAt : {1, 2, 3, 4}) {
+        int asked = 0;
+        QList<int> ids{copy, fresh};
+        QList<int> originals;
+        EXPECT_FALSE(OfxImport::CheckForDuplicates(ids, originals, account, *db, [&] { return ++asked >= cancelAt; }))
+            << cancelAt;
+        EXPECT_EQ(asked, cancelAt);
+        EXPECT_EQ(ids, (QList<int>{copy, fresh}));
+        EXPECT_TRUE(originals.isEmpty());
+    }
+    QList<int> ids{copy, fresh};
+    QList<int> originals;
+    EXPECT_TRUE(OfxImport::CheckForDuplicates(ids, originals, account, *db, [] { return false; }));
+    EXPECT_EQ(originals, QList<int>{old});
+}
+
 } // namespace

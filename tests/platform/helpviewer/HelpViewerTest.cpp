@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
@@ -100,4 +102,57 @@ TEST(HelpViewerTest, HelpFromAModalWindowOpensInFrontUsableAndOnTheScreen)
     ASSERT_TRUE(HelpViewer::LookupAnchor(QStringLiteral("vcqqifexport")));
     EXPECT_EQ(help->windowModality(), Qt::NonModal);
     delete help;
+}
+
+// Without a window manager the help window asked for from a modal dialog is
+// the only window that takes keys: Escape, Ctrl+W and its Close button each
+// close it, and the dialog below gets the keyboard back, so its own Escape
+// works again.
+TEST(HelpViewerTest, HelpOverAModalDialogClosesFromTheKeyboardAndHandsTheKeyboardBack)
+{
+    enum class Way { Escape, CloseKeys, CloseButton };
+    for (const Way way : {Way::Escape, Way::CloseKeys, Way::CloseButton}) {
+        QDialog dialog;
+        dialog.resize(300, 200);
+        QLineEdit field(&dialog);
+        bool helpActive = false;
+        bool dialogLeftByEscape = false;
+        bool helpClosed = false;
+        QWidget *activeAfter = nullptr;
+        QTimer::singleShot(0, &dialog, [&] {
+            ASSERT_TRUE(HelpViewer::LookupAnchor(QStringLiteral("vcqpreferences")));
+            HelpViewer::HelpViewerWindow *help = HelpViewer::openWindow();
+            ASSERT_NE(help, nullptr);
+            helpActive = QTest::qWaitForWindowActive(help);
+            QWidget *keys = QApplication::focusWidget();
+            ASSERT_NE(keys, nullptr);
+            ASSERT_EQ(keys->window(), help);
+            switch (way) {
+            case Way::Escape:
+                QTest::keyClick(keys, Qt::Key_Escape);
+                break;
+            case Way::CloseKeys:
+                QTest::keyClick(keys, Qt::Key_W, Qt::ControlModifier);
+                break;
+            case Way::CloseButton:
+                QTest::mouseClick(help->closeButton(), Qt::LeftButton);
+                break;
+            }
+            helpClosed = !HelpViewer::openWindow() || !HelpViewer::openWindow()->isVisible();
+            static_cast<void>(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 2000));
+            activeAfter = QApplication::activeWindow();
+            // The dialog's own keys work again: Escape rejects it.
+            if (QWidget *focus = QApplication::focusWidget()) {
+                QTest::keyClick(focus, Qt::Key_Escape);
+                dialogLeftByEscape = !dialog.isVisible();
+            }
+        });
+        QTimer::singleShot(5000, &dialog, &QDialog::reject); // a locked dialog fails the test, not the suite
+        dialog.exec();
+        EXPECT_TRUE(helpActive) << int(way);
+        EXPECT_TRUE(helpClosed) << int(way);
+        EXPECT_EQ(activeAfter, &dialog) << int(way);
+        EXPECT_TRUE(dialogLeftByEscape) << int(way);
+        delete HelpViewer::openWindow();
+    }
 }

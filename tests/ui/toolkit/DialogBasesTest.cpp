@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -274,6 +277,58 @@ TEST(WindowKeys, EscapeAndCtrlWCloseAWindowWithoutCancel)
             QTest::keyClick(field, Qt::Key_Escape);
         EXPECT_FALSE(window.isVisible()) << (ctrlW ? "Ctrl+W" : "Escape");
     }
+}
+
+// Every window that closes hands the keyboard to the window below, as a
+// window manager would; without one (offscreen, a bare X server) no window
+// would have it afterwards. Below is the modal window still open, else the
+// window that had the keyboard when the closing one opened.
+TEST(WindowOpening, AWindowClosedFromTheKeyboardHandsTheKeyboardToTheWindowBelow)
+{
+    QWidget main;
+    QLineEdit mainField(&main);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    // A modeless window over the main window.
+    {
+        HighContrastFriendlyWindow window(nullptr, Qt::Window);
+        QLineEdit field(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible());
+        static_cast<void>(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }, 2000));
+        EXPECT_EQ(QApplication::activeWindow(), &main);
+        EXPECT_EQ(QApplication::focusWidget(), &mainField);
+    }
+
+    // A window opened from a modal dialog, modal itself, gives the keyboard
+    // back to the dialog, whose Escape then works.
+    QDialog dialog;
+    QLineEdit dialogField(&dialog);
+    QWidget *activeAfter = nullptr;
+    bool dialogLeftByEscape = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        HighContrastFriendlyWindow window(&dialog);
+        QLineEdit field(&window);
+        window.setWindowModality(Qt::ApplicationModal);
+        window.show();
+        if (!QTest::qWaitForWindowActive(&window))
+            return;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        static_cast<void>(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 2000));
+        activeAfter = QApplication::activeWindow();
+        if (QWidget *focus = QApplication::focusWidget()) {
+            QTest::keyClick(focus, Qt::Key_Escape);
+            dialogLeftByEscape = !dialog.isVisible();
+        }
+    });
+    QTimer::singleShot(5000, &dialog, &QDialog::reject);
+    dialog.exec();
+    EXPECT_EQ(activeAfter, &dialog);
+    EXPECT_TRUE(dialogLeftByEscape);
 }
 
 #include "DialogBasesTest.moc"

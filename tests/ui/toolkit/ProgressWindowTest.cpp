@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -145,5 +146,50 @@ TEST(ProgressWindowTest, AWaitingExchangeEndsAtTheCancelAndHearsNothingAfterward
             progress.CancelButton()->click();
         EXPECT_TRUE(progress.WasCancelled());
         EXPECT_EQ(aborts, before ? 1 : 0) << before;
+    }
+}
+
+// A question the work asks stays in front of the progress window: asked
+// before the window shows, the window waits until it has been answered; asked
+// while the window is up, the question comes in front and keeps the keyboard
+// while the work's yields run on.
+TEST(ProgressWindowTest, AQuestionAskedDuringTheWorkStaysInFrontOfTheProgressWindow)
+{
+    QWidget owner;
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+
+    for (const bool windowUpFirst : {false, true}) {
+        ProgressWindow progress(QStringLiteral("Importing..."), &owner);
+        if (windowUpFirst) {
+            work(progress, ProgressWindow::kShowDelayMs + 200);
+            ASSERT_TRUE(progress.isVisible());
+        }
+        QDialog question(&owner);
+        QLineEdit answer(&question);
+        QWidget *activeDuring = nullptr;
+        bool progressRose = false;
+        QTimer::singleShot(0, &question, [&] {
+            // The work goes on yielding while the question is open (a
+            // question opened from a yield), past the window's show delay.
+            static_cast<void>(QTest::qWaitFor([&] { return QApplication::activeWindow() == &question; }, 2000));
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < ProgressWindow::kShowDelayMs + 300) {
+                progress.CancelRequested();
+                QTest::qWait(10);
+                if (QApplication::activeWindow() == &progress)
+                    progressRose = true;
+            }
+            activeDuring = QApplication::activeWindow();
+            question.accept();
+        });
+        question.exec();
+        EXPECT_EQ(activeDuring, &question) << windowUpFirst;
+        EXPECT_FALSE(progressRose) << windowUpFirst;
+        // Answered, the work goes on under its progress window.
+        work(progress, ProgressWindow::kShowDelayMs + 200);
+        EXPECT_TRUE(progress.isVisible()) << windowUpFirst;
     }
 }
