@@ -214,6 +214,7 @@ TEST_F(InstitutionRequestsTest, RepetitionAfterAnUnbalancedTagSendsTheSettingsAg
     } cases[] = {
         {"profile", FiProfile_Config,
          header + "<PROFMSGSRSV1><PROFTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><PROFRS><MSGSETLIST>"
+                  "<SIGNONMSGSET><SIGNONMSGSETV1><MSGSETCORE><VER>1</MSGSETCORE></SIGNONMSGSETV1></SIGNONMSGSET>"
                   "</PROFRS></PROFTRNRS></PROFMSGSRSV1></OFX>",
          "<DTPROFUP>",
          [] {
@@ -224,7 +225,7 @@ TEST_F(InstitutionRequestsTest, RepetitionAfterAnUnbalancedTagSendsTheSettingsAg
          }},
         {"account information", Account_Config,
          header + "<SIGNUPMSGSRSV1><ACCTINFOTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><ACCTINFORS>"
-                  "<DTACCTUP>20240210<ACCTINFO></ACCTINFORS></ACCTINFOTRNRS></SIGNUPMSGSRSV1></OFX>",
+                  "<DTACCTUP>20240210<ACCTINFO><DESC>Checking</ACCTINFORS></ACCTINFOTRNRS></SIGNUPMSGSRSV1></OFX>",
          "<DTACCTUP>",
          [] {
              QList<OfxAccount> accounts;
