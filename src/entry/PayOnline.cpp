@@ -53,6 +53,12 @@ void TransactionContainer::PayOnlineButton_Action()
                     this, tr("The transaction could not be recorded."),
                     tr("Your financial institution has scheduled the payment. Please record the transaction "
                        "yourself (Record), so that it is not paid a second time."));
+        } else if (OfxImport::LastRequestCanceled() && OfxImport::LastRequestMayHaveArrived()) {
+            // The user's Cancel, told without an error window.
+            Interaction::current().message(
+                this, tr("The payment was cancelled."),
+                tr("It may have reached your financial institution. Please look at the Online Bill Pay window "
+                   "before you pay this bill again."));
         }
     } catch (const DatabaseException &) {
         // Already shown.

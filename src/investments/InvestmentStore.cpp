@@ -252,7 +252,7 @@ bool StoreDownloadedPrice(AppDatabase &db, int id, double quote, const QDate &to
 }
 
 bool DownloadPrices(AppDatabase &db, const QList<int> &ids, const QDate &today, const QuoteFetcher &fetch,
-                    const std::function<bool()> &cancelRequested)
+                    const std::function<bool()> &cancelRequested, QList<int> *withoutPrice)
 {
     QList<double> quotes;
     for (int id : ids) {
@@ -265,6 +265,13 @@ bool DownloadPrices(AppDatabase &db, const QList<int> &ids, const QDate &today, 
     for (qsizetype i = 0; i < ids.size(); ++i)
         StoreDownloadedPrice(db, ids.at(i), quotes.at(i), today);
     transaction.commit();
+    if (withoutPrice) {
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            // Not above 0 (NaN included): the service gave nothing to store.
+            if (!(quotes.at(i) > 0.0))
+                withoutPrice->append(ids.at(i));
+        }
+    }
     return true;
 }
 

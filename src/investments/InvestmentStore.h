@@ -90,10 +90,12 @@ bool StoreDownloadedPrice(AppDatabase &db, int id, double quote, const QDate &to
 // then stores the prices in one short database transaction: none stays open
 // while the service is waited on. A DatabaseException rolls every change of
 // the run back and is passed on. cancelRequested is asked after each quote;
-// when it answers true nothing is written and false comes back.
+// when it answers true nothing is written and false comes back. The ids of
+// the securities for which no usable price came (a quote of 0: no answer, an
+// empty or unreadable one) are appended to withoutPrice when it is given.
 using QuoteFetcher = std::function<double(const QString &symbol)>;
 bool DownloadPrices(AppDatabase &db, const QList<int> &ids, const QDate &today, const QuoteFetcher &fetch,
-                    const std::function<bool()> &cancelRequested = {});
+                    const std::function<bool()> &cancelRequested = {}, QList<int> *withoutPrice = nullptr);
 
 // ---- Share split ----------------------------------------------------------------
 // Scales quantity and price of every investment transaction of the security

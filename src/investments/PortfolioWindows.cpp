@@ -234,6 +234,7 @@ void InvestmentManagerWindow::DownloadButton_Action()
         return;
     UIHelpers::ShowWaitCursor(true);
     bool completed = false;
+    QStringList withoutPrice; // "Name (SYMBOL)" of each security no price came for
     try {
         ProgressWindow progress(QStringLiteral("Downloading prices, please wait..."), this);
         progress.SetTotal(static_cast<int>(ids.size()));
@@ -244,7 +245,13 @@ void InvestmentManagerWindow::DownloadButton_Action()
             progress.SetValue(asked++);
             return UIHelpers::DownloadInvestmentPriceCancellable(symbol, abort);
         };
-        completed = InvestmentStore::DownloadPrices(*db, ids, Clock::today(), fetch, progress.CancelCheck());
+        QList<int> missing;
+        completed = InvestmentStore::DownloadPrices(*db, ids, Clock::today(), fetch, progress.CancelCheck(), &missing);
+        for (const int id : std::as_const(missing)) {
+            const QString symbol = db->GetInvestmentSymbol(id).trimmed();
+            const QString name = db->GetInvestmentName(id);
+            withoutPrice << (symbol.isEmpty() ? name : name + QStringLiteral(" (") + symbol + u')');
+        }
     } catch (const DatabaseException &) {
         UIHelpers::ShowWaitCursor(false);
         return;
@@ -255,6 +262,13 @@ void InvestmentManagerWindow::DownloadButton_Action()
         return;
     }
     PopulateInvestmentList();
+    if (withoutPrice.isEmpty())
+        return;
+    say(this,
+        withoutPrice.size() == ids.size() ? QStringLiteral("No price could be downloaded.")
+                                          : QStringLiteral("Some prices could not be downloaded."),
+        QStringLiteral("The quote service gave no usable price for:\n") + withoutPrice.join(u'\n')
+            + QStringLiteral("\n\nTheir prices were left as they were."));
 }
 
 void InvestmentManagerWindow::SplitButton_Action()

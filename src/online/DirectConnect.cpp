@@ -27,6 +27,11 @@ QString plainNumber(QString number)
 
 } // namespace
 
+QDate DefaultDownloadStart()
+{
+    return QDate(2000, 1, 1);
+}
+
 bool ImportDirectConnect(AppDatabase &db, int accountId, const QString &accountName,
                          QList<FileResult::Received> &received, OfxImportQuestions &questions, WalkContext *context)
 {
@@ -43,7 +48,11 @@ bool ImportDirectConnect(AppDatabase &db, int accountId, const QString &accountN
     request.accountNumber = rs->fieldAt(2).stringValue();
     request.routingNumber = rs->fieldAt(3).stringValue();
     const int type = rs->fieldAt(4).integerValue();
+    // An empty date (set up elsewhere, or by an older version) is no start
+    // the institution can be asked for.
     request.start = rs->fieldAt(5).dateTimeValue();
+    if (!request.start.isValid())
+        request.start = QDateTime(DefaultDownloadStart(), QTime(0, 0));
     request.bankAccountType = rs->fieldAt(6).stringValue();
     request.fiId = rs->fieldAt(7).stringValue();
     request.fiOrg = rs->fieldAt(8).stringValue();

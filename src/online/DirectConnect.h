@@ -2,12 +2,18 @@
 
 #include "importexport/engines/OfxImport.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
 class AppDatabase;
 
 namespace OfxImport {
+
+// Where the first download of an account starts when no last download date
+// is known: the set-up window's default, and the start for an account whose
+// stored date is empty.
+QDate DefaultDownloadStart();
 
 // Downloads the statement of one Direct Connect account from its last
 // download date (OfxLastDate) up to now and stores the transactions it does

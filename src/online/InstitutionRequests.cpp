@@ -29,12 +29,12 @@ bool GetFiProfile(const QString &user, const QString &password, const QString &f
 {
     const QByteArray userBytes = user.toUtf8(), passwordBytes = password.toUtf8(), urlBytes = url.toUtf8(),
                      fidBytes = fiId.toUtf8(), fiorgBytes = fiOrg.toUtf8();
-    SendCommonRequestSettings(FiProfile_Config);
-    if (!newPassword.isEmpty())
-        FiProfile_Config((QStringLiteral("NewPassword=") + newPassword).toUtf8().constData());
-
     RequestFrame frame;
     frame.request = [&] {
+        // The settings go again before every attempt, a repetition included.
+        SendCommonRequestSettings(FiProfile_Config);
+        if (!newPassword.isEmpty())
+            FiProfile_Config((QStringLiteral("NewPassword=") + newPassword).toUtf8().constData());
         return FiProfile_GetProfile(userBytes.constData(), passwordBytes.constData(), urlBytes.constData(),
                                     fidBytes.constData(), fiorgBytes.constData(), kLastUpdate, "QWIN", "2100");
     };
@@ -88,10 +88,10 @@ bool GetAccountInfo(const QString &user, const QString &password, const QString 
 {
     const QByteArray userBytes = user.toUtf8(), passwordBytes = password.toUtf8(), urlBytes = signUpUrl.toUtf8(),
                      fidBytes = fiId.toUtf8(), fiorgBytes = fiOrg.toUtf8();
-    SendCommonRequestSettings(Account_Config);
-
     RequestFrame frame;
     frame.request = [&] {
+        // The settings go again before every attempt, a repetition included.
+        SendCommonRequestSettings(Account_Config);
         return Account_GetInfo(userBytes.constData(), passwordBytes.constData(), urlBytes.constData(),
                                fidBytes.constData(), fiorgBytes.constData(), kLastUpdate, "QWIN", "2100");
     };

@@ -3,6 +3,8 @@
 #include "core/Interaction.h"
 #include "store/SecretProtection.h"
 
+#include <QHash>
+
 namespace OfxImport {
 
 namespace {
@@ -13,7 +15,49 @@ OfxPasswordPrompt &installedPrompt()
     return prompt;
 }
 
+int &openSessions()
+{
+    static int count = 0;
+    return count;
+}
+
+// The passwords typed during the open sessions, by account name.
+QHash<QString, QString> &typedPasswords()
+{
+    static QHash<QString, QString> passwords;
+    return passwords;
+}
+
+void wipe(QString &text)
+{
+    text.fill(QChar(u'\0'));
+    text.clear();
+}
+
 } // namespace
+
+OfxPasswordSession::OfxPasswordSession()
+{
+    ++openSessions();
+}
+
+OfxPasswordSession::~OfxPasswordSession()
+{
+    if (--openSessions() > 0)
+        return;
+    for (QString &password : typedPasswords())
+        wipe(password);
+    typedPasswords().clear();
+}
+
+void OfxPasswordSession::Forget(const QString &accountName)
+{
+    const auto it = typedPasswords().find(accountName);
+    if (it == typedPasswords().end())
+        return;
+    wipe(*it);
+    typedPasswords().erase(it);
+}
 
 void SetOfxPasswordPrompt(OfxPasswordPrompt prompt)
 {
@@ -31,10 +75,19 @@ bool ReadStoredOfxPassword(const QString &stored, QString &clear, const QString 
                                         "Direct Connect settings."));
             return false;
         }
+        if (openSessions() > 0) {
+            const auto known = typedPasswords().constFind(accountName);
+            if (known != typedPasswords().constEnd()) {
+                clear = *known;
+                return true;
+            }
+        }
         const std::optional<QString> typed = installedPrompt()(accountName);
         if (!typed || typed->isEmpty())
             return false;
         clear = *typed;
+        if (openSessions() > 0)
+            typedPasswords().insert(accountName, clear);
         return true;
     }
     const SecretProtection::Result password = SecretProtection::Unprotect(stored);

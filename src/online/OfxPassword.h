@@ -22,4 +22,21 @@ void SetOfxPasswordPrompt(OfxPasswordPrompt prompt);
 // user cancels the question.
 bool ReadStoredOfxPassword(const QString &stored, QString &clear, const QString &accountName = QString());
 
+// One operation of several requests (the Online Bill Pay window with the
+// payment it sends): while a session lives, a password the user typed for an
+// account is asked for once and given to that account's later requests; it
+// is forgotten when the outermost session ends. Sessions may nest.
+class OfxPasswordSession final
+{
+public:
+    OfxPasswordSession();
+    ~OfxPasswordSession();
+    OfxPasswordSession(const OfxPasswordSession &) = delete;
+    OfxPasswordSession &operator=(const OfxPasswordSession &) = delete;
+
+    // Drops the typed password of the account, so that its next request asks
+    // again (after a failed request: the password may have been wrong).
+    static void Forget(const QString &accountName);
+};
+
 } // namespace OfxImport

@@ -79,9 +79,13 @@ QString LoopbackQuoteServer::host() const
     return QStringLiteral("https://localhost:%1").arg(serverPort());
 }
 
-std::optional<QByteArray> LoopbackQuoteServer::replyTo(const QByteArray &)
+std::optional<QByteArray> LoopbackQuoteServer::replyTo(const QByteArray &target)
 {
     if (silent)
         return std::nullopt;
+    for (const QByteArray &symbol : std::as_const(unanswered)) {
+        if (target.contains("s=" + symbol + "&"))
+            return closingReply("200 OK", "Content-Type: text/csv\r\n", QByteArray());
+    }
     return closingReply("200 OK", "Content-Type: text/csv\r\n", reply);
 }

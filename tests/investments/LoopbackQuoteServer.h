@@ -26,6 +26,8 @@ public:
 
     QByteArray reply = "\"ACME\",13.0,+0.5,\"4/10/2024\"\r\n";
     bool silent = false;
+    // Symbols whose requests get an empty answer: the service knows no price.
+    QList<QByteArray> unanswered;
 
 protected:
     std::optional<QByteArray> replyTo(const QByteArray &target) override;

@@ -1,4 +1,5 @@
 #include "InvestmentFixture.h"
+#include "LoopbackQuoteServer.h"
 
 #include "investments/PortfolioWindows.h"
 #include "investments/QuoteClient.h"
@@ -198,6 +199,47 @@ TEST_F(PortfolioTest, DownloadWithoutAConfiguredServiceTellsTheUser)
     window.DownloadButton()->click();
     EXPECT_EQ(user->messages.last().text, QuoteService::NotConfiguredMessage());
     EXPECT_DOUBLE_EQ(column(QStringLiteral("Investments"), QStringLiteral("Price"), acme).toDouble(), 12.5);
+}
+
+TEST_F(PortfolioTest, DownloadNamesTheSecuritiesThatGotNoPrice)
+{
+    LoopbackQuoteServer service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    QuoteService::SetHost(service.host());
+    QuoteService::SetExtraCaCertificates(service.authority());
+    struct ServiceGuard
+    {
+        ~ServiceGuard()
+        {
+            QuoteService::SetExtraCaCertificates({});
+            QuoteService::SetHost(QString());
+        }
+    } guard;
+    const int acme = givenSecurity(QStringLiteral("Acme"), QStringLiteral("ACME"), 12.5, QStringLiteral("2024-04-09"));
+    const int beta = givenSecurity(QStringLiteral("Beta Fund"), QStringLiteral("BETA"), 3.0, QStringLiteral("2024-04-09"));
+    service.unanswered = {"BETA"};
+
+    InvestmentManagerWindow window;
+    window.ShowPopup()->setCurrentIndex(1);
+    window.InvestmentList()->SetSelectedRows({rowOf(window, QStringLiteral("ACME")), rowOf(window, QStringLiteral("BETA"))});
+    window.DownloadButton()->click();
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Investments"), QStringLiteral("Price"), acme).toDouble(), 13.0);
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Investments"), QStringLiteral("Price"), beta).toDouble(), 3.0);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("Some prices could not be downloaded."));
+    EXPECT_TRUE(user->messages[0].explanation.contains(QStringLiteral("Beta Fund (BETA)")));
+    EXPECT_FALSE(user->messages[0].explanation.contains(QStringLiteral("Acme")));
+
+    // Nothing usable at all: said as such, every security named.
+    service.unanswered = {"ACME", "BETA"};
+    window.InvestmentList()->SetSelectedRows({rowOf(window, QStringLiteral("ACME")), rowOf(window, QStringLiteral("BETA"))});
+    window.DownloadButton()->click();
+    ASSERT_EQ(user->messages.size(), 2);
+    EXPECT_EQ(user->messages[1].text, QStringLiteral("No price could be downloaded."));
+    EXPECT_TRUE(user->messages[1].explanation.contains(QStringLiteral("Acme (ACME)")));
+    EXPECT_TRUE(user->messages[1].explanation.contains(QStringLiteral("Beta Fund (BETA)")));
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Investments"), QStringLiteral("Price"), acme).toDouble(), 13.0);
 }
 
 TEST_F(PortfolioTest, EscapeEndsADownloadFromASilentServiceAtOnce)

@@ -103,6 +103,21 @@ TEST_F(DirectConnectTest, DownloadStoresTheStatementAndMovesTheLastDate)
     EXPECT_EQ(rows(), 3);
 }
 
+TEST_F(DirectConnectTest, AccountWithoutALastDateDownloadsFromTheDefaultStart)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int checking = givenDirectConnectAccount(QStringLiteral("Checking"), 0, QStringLiteral("100011112222"));
+    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Accounts SET OfxLastDate = NULL WHERE ID = ?"), {checking}, true);
+    QList<int> ids;
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, checking, QStringLiteral("Checking"), ids, questions));
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_EQ(lastDate(checking), kNow);
+    const QByteArray sent = m_bank.Received();
+    EXPECT_TRUE(sent.contains("<DTSTART>" + OfxImport::DefaultDownloadStart().toString(u"yyyyMMdd").toLatin1()))
+        << sent.constData();
+}
+
 TEST_F(DirectConnectTest, CardAndInvestmentAccountsAskForTheirKindOfStatement)
 {
     ASSERT_TRUE(m_bank.Start());

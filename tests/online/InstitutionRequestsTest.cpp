@@ -6,12 +6,16 @@
 #include "online/InstitutionRequests.h"
 
 #include "OfxTestBank.h"
+#include "bridge/ReRIrar.h"
+#include "platform/ofxkit/OfxTransport.h"
 #include "support/ScriptedInteraction.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTemporaryFile>
 #include <QUrl>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +193,67 @@ TEST_F(InstitutionRequestsTest, DemandedPasswordChangeIsSentWithTheProfileAndThe
     FiProfileAnswer after;
     EXPECT_TRUE(profile(after, QStringLiteral("new-pass-1")));
     EXPECT_FALSE(profile(after, QStringLiteral("secret-pass")));
+}
+
+// An answer with an aggregate left open is asked for again with the element
+// declared. Whatever the component's settings became in between, the
+// repetition goes out as the first attempt did.
+TEST_F(InstitutionRequestsTest, RepetitionAfterAnUnbalancedTagSendsTheSettingsAgain)
+{
+    const QByteArray header = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\n"
+                              "CHARSET:1252\r\nCOMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>"
+                              "<SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</STATUS><DTSERVER>20240210120000"
+                              "<LANGUAGE>ENG</SONRS></SIGNONMSGSRSV1>";
+    const struct
+    {
+        const char *name;
+        const char *(*config)(const char *);
+        QByteArray answer;
+        const char *dateElement;
+        std::function<bool()> run;
+    } cases[] = {
+        {"profile", FiProfile_Config,
+         header + "<PROFMSGSRSV1><PROFTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><PROFRS><MSGSETLIST>"
+                  "<SIGNONMSGSET><SIGNONMSGSETV1><MSGSETCORE><VER>1</MSGSETCORE></SIGNONMSGSETV1></SIGNONMSGSET>"
+                  "</PROFRS></PROFTRNRS></PROFMSGSRSV1></OFX>",
+         "<DTPROFUP>",
+         [] {
+             FiProfileAnswer answer;
+             return ImportFiProfile(QStringLiteral("demo"), QStringLiteral("secret-pass"), QStringLiteral("TESTBANK"),
+                                    QStringLiteral("1234"), QStringLiteral("https://bank.example/ofx"), answer,
+                                    QString());
+         }},
+        {"account information", Account_Config,
+         header + "<SIGNUPMSGSRSV1><ACCTINFOTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><ACCTINFORS>"
+                  "<DTACCTUP>20240210<ACCTINFO><DESC>Checking</ACCTINFORS></ACCTINFOTRNRS></SIGNUPMSGSRSV1></OFX>",
+         "<DTACCTUP>",
+         [] {
+             QList<OfxAccount> accounts;
+             return ImportAccountInfo(QStringLiteral("demo"), QStringLiteral("secret-pass"),
+                                      QStringLiteral("TESTBANK"), QStringLiteral("1234"),
+                                      QStringLiteral("https://bank.example/ofx"), accounts);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QByteArray> requests;
+        OfxKit::TestHooks::SetTransport([&](const QString &, const QByteArray &request) {
+            requests << request;
+            // Something changed the component's date setting after the first attempt.
+            c.config("OFXDateFormat=YYYYMMdd");
+            return OfxKit::Exchange{OfxKit::NoError, QString(), c.answer};
+        });
+        c.run();
+        OfxKit::TestHooks::SetTransport({});
+        ASSERT_GE(requests.size(), 2);
+        for (const QByteArray &request : std::as_const(requests)) {
+            const qsizetype at = request.indexOf(c.dateElement);
+            ASSERT_GE(at, 0) << request.constData();
+            // "19900101000000.000": the full time stamp of every request but a statement's.
+            EXPECT_EQ(request.mid(at + qsizetype(qstrlen(c.dateElement)), 18), QByteArray("19900101000000.000"))
+                << request.constData();
+        }
+    }
 }
 
 TEST_F(InstitutionRequestsTest, FailuresAreReportedUnderTheirLocationsAndChangeNothing)

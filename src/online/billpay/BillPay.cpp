@@ -35,11 +35,31 @@ bool &lastMayHaveArrived()
     return mayHaveArrived;
 }
 
+bool &lastCanceled()
+{
+    static bool canceled = false;
+    return canceled;
+}
+
+// The account whose requests run now: a typed password that the institution
+// may have refused is forgotten when one of them fails.
+QString &currentAccountName()
+{
+    static QString name;
+    return name;
+}
+
+void startOperation()
+{
+    lastMayHaveArrived() = false;
+    lastCanceled() = false;
+}
+
 // Reads the account, resets the bridge and checks the bill-pay address.
 // False, with the reason told, when no request may go out.
 bool readAccount(AppDatabase &db, int accountId, BillPayAccount &account)
 {
-    lastMayHaveArrived() = false;
+    startOperation();
     RecordSetPtr rs = db.SqlSelectFailsafe(
         QStringLiteral("SELECT OfxUser, OfxPassword, OfxFiOrg, OfxFiId, OfxBillPayUrl, OfxAccountNumber, "
                        "OfxRoutingNumber, OfxBankAccountType FROM Accounts WHERE ID = ?"),
@@ -64,11 +84,13 @@ bool readAccount(AppDatabase &db, int accountId, BillPayAccount &account)
                            "Connect settings."));
         return false;
     }
-    return ReadStoredOfxPassword(storedPassword, account.password, db.GenerateAccountName(accountId, false));
+    currentAccountName() = db.GenerateAccountName(accountId, false);
+    return ReadStoredOfxPassword(storedPassword, account.password, currentAccountName());
 }
 
 void report(const QString &error, const QString &location, bool mayHaveArrived)
 {
+    OfxPasswordSession::Forget(currentAccountName());
     QString message = ConnectErrorMessage(error);
     if (mayHaveArrived)
         message += QStringLiteral("\n\nThe answer was lost, so your financial institution may have received the "
@@ -89,7 +111,11 @@ bool runRepeatable(const std::function<int()> &send, const QString &location)
     frame.lastError = [] { return BridgeText(BillPayment_GetLastError2()); };
     frame.config = [](const QString &setting) { BillPayment_Config(setting.toUtf8().constData()); };
     frame.report = [&](const QString &error, int) { report(error, location, false); };
-    return RunReadingRequest(frame);
+    if (RunReadingRequest(frame))
+        return true;
+    // The user's Cancel is not reported by the frame: the window says so.
+    lastCanceled() = OfxKit::AbortRequested();
+    return false;
 }
 
 // A payment, its change or cancellation, or a payee's addition: sent once.
@@ -100,12 +126,21 @@ bool runRepeatable(const std::function<int()> &send, const QString &location)
 bool runOnce(const std::function<int()> &send, const QString &location)
 {
     // The user has cancelled the operation before this request: it never goes out.
-    if (OfxKit::AbortRequested())
+    if (OfxKit::AbortRequested()) {
+        lastCanceled() = true;
         return false;
+    }
     SendCommonRequestSettings(BillPayment_Config);
     const int code = send();
     if (code == 0)
         return true;
+    if (code == OfxKit::ErrorCanceled) {
+        // The user's Cancel, no error: the window says so, and that the
+        // request may have reached the institution all the same.
+        lastCanceled() = true;
+        lastMayHaveArrived() = OfxKit::RequestMayHaveArrived(code);
+        return false;
+    }
     const QString error = BridgeText(BillPayment_GetLastError2());
     const bool mayHaveArrived = OfxKit::RequestMayHaveArrived(code) || IsUnbalancedTagError(error);
     lastMayHaveArrived() = mayHaveArrived;
@@ -193,7 +228,7 @@ bool syncPayments(const BillPayAccount &account, BillPayPayments &payments)
 // Paying and changing share every step; paymentId is empty for a new payment.
 bool sendPayment(AppDatabase &db, int accountId, const QString &paymentId, const BillPayment &payment)
 {
-    lastMayHaveArrived() = false;
+    startOperation();
     if (payment.amount <= Money()) {
         Interaction::current().message(nullptr, QStringLiteral("The amount of an online payment must be greater than zero."));
         return false;
@@ -280,6 +315,11 @@ QString BillPayDueDateText(const QDate &date)
 bool LastRequestMayHaveArrived()
 {
     return lastMayHaveArrived();
+}
+
+bool LastRequestCanceled()
+{
+    return lastCanceled();
 }
 
 bool PayBillOnline(AppDatabase &db, int accountId, const BillPayment &payment)

@@ -86,6 +86,9 @@ struct BillPayment
 // institution (its answer was lost): the caller reloads the payments before it
 // lets another one be sent. False after a success or a clear refusal.
 bool LastRequestMayHaveArrived();
+// Whether the last operation ended by the user's Cancel. Nothing has been
+// shown then: the caller says so where it shows its state.
+bool LastRequestCanceled();
 
 // Pays a bill from the account: synchronises the payees, finds the payee by
 // its list id and sends the payment with the payee's name and address. The

@@ -201,7 +201,13 @@ void OnlineBillPayPayeeWindow::OkCancelButtonsContainer1_OkAction()
     if (accepted) {
         ButtonResult = ButtonResultOk;
         close();
+        return;
     }
+    if (OfxImport::LastRequestCanceled() && OfxImport::LastRequestMayHaveArrived())
+        Interaction::current().message(
+            this, tr("The request was cancelled."),
+            tr("It may have reached your financial institution. Please look at the list of payees before you send "
+               "it again."));
 }
 
 void OnlineBillPayPayeeWindow::OkCancelButtonsContainer1_CancelAction()

@@ -153,6 +153,8 @@ void OnlineBillPayWindow::CreateControls()
 
 void OnlineBillPayWindow::Event_Open()
 {
+    if (!m_passwordSession)
+        m_passwordSession = std::make_unique<OfxImport::OfxPasswordSession>();
     try {
         UIHelpers::PopulateAccountPopup(AccountPopup, nullptr, false, true, false, true);
     } catch (const DatabaseException &) {
@@ -209,7 +211,9 @@ void OnlineBillPayWindow::AccountPopup_Change()
     if (!loaded) {
         m_payments.clear();
         m_payees.clear();
-        LoadStatusLabel->setText(tr("The payments and payees could not be loaded."));
+        LoadStatusLabel->setText(OfxImport::LastRequestCanceled()
+                                     ? tr("The loading of the payments and payees was cancelled.")
+                                     : tr("The payments and payees could not be loaded."));
         return;
     }
     if (account == m_uncertainAccount)
@@ -255,10 +259,22 @@ bool OnlineBillPayWindow::PaymentsKnown(int account)
 
 void OnlineBillPayWindow::AfterPaymentRequest(int account, bool succeeded)
 {
-    if (!succeeded && OfxImport::LastRequestMayHaveArrived())
+    const bool cancelled = !succeeded && OfxImport::LastRequestCanceled();
+    const bool mayHaveArrived = !succeeded && OfxImport::LastRequestMayHaveArrived();
+    if (mayHaveArrived)
         m_uncertainAccount = account;
     if (succeeded || account == m_uncertainAccount)
         Reload();
+    SayCancelled(cancelled, mayHaveArrived);
+}
+
+void OnlineBillPayWindow::SayCancelled(bool cancelled, bool mayHaveArrived)
+{
+    if (!cancelled)
+        return;
+    LoadStatusLabel->setText(mayHaveArrived ? tr("The request was cancelled. It may have reached your financial "
+                                                 "institution: the lists show what it holds.")
+                                            : tr("The request was cancelled."));
 }
 
 void OnlineBillPayWindow::PaymentsRecordButtons_RecordAction()
@@ -299,13 +315,17 @@ void OnlineBillPayWindow::PaymentsRecordButtons_CancelAction()
         1, 1, tr("Cancel Online Payment?"), Interaction::QuestionIcon::Note);
     if (answer != 0)
         return;
+    bool cancelled = false;
+    bool mayHaveArrived = false;
     {
         BusyFlag flag(m_busy);
         try {
             BillPayUi::BusyGuard busy(this, ProgressWheel2);
             for (const int row : selected) {
                 if (!OfxImport::CancelOnlinePayment(*db, account, PaymentList->RowTag(row).toString())) {
-                    if (OfxImport::LastRequestMayHaveArrived())
+                    cancelled = OfxImport::LastRequestCanceled();
+                    mayHaveArrived = OfxImport::LastRequestMayHaveArrived();
+                    if (mayHaveArrived)
                         m_uncertainAccount = account;
                     break;
                 }
@@ -315,6 +335,7 @@ void OnlineBillPayWindow::PaymentsRecordButtons_CancelAction()
         }
     }
     Reload();
+    SayCancelled(cancelled, mayHaveArrived);
 }
 
 void OnlineBillPayWindow::PaymentsRecordButtons_AddMoreAction()
@@ -379,19 +400,23 @@ void OnlineBillPayWindow::PayeesRecordButtons_CancelAction()
         tr("Delete Item(s)?"), Interaction::QuestionIcon::None);
     if (answer != 0)
         return;
+    bool cancelled = false;
     {
         BusyFlag flag(m_busy);
         try {
             BillPayUi::BusyGuard busy(this, ProgressWheel3);
             for (const int row : selected) {
-                if (!OfxImport::DeleteOfxPayee(*db, account, PayeeList->RowTag(row).toString()))
+                if (!OfxImport::DeleteOfxPayee(*db, account, PayeeList->RowTag(row).toString())) {
+                    cancelled = OfxImport::LastRequestCanceled();
                     break;
+                }
             }
         } catch (const DatabaseException &) {
             // Already shown; the reload shows what was done.
         }
     }
     Reload();
+    SayCancelled(cancelled, false);
 }
 
 void OnlineBillPayWindow::PayeesRecordButtons_AddMoreAction()
@@ -422,4 +447,6 @@ void OnlineBillPayWindow::closeEvent(QCloseEvent *event)
         return;
     }
     HighContrastFriendlyWindow::closeEvent(event);
+    if (event->isAccepted())
+        m_passwordSession.reset();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "online/OfxPassword.h"
 #include "online/billpay/BillPay.h"
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
+
+#include <memory>
 
 class QGroupBox;
 class QLabel;
@@ -64,9 +67,15 @@ private:
     // one may have been carried out. True when that account's list is current.
     bool PaymentsKnown(int account);
     void AfterPaymentRequest(int account, bool succeeded);
+    // After a command's reload: a Cancel of the user's is said in the status.
+    void SayCancelled(bool cancelled, bool mayHaveArrived);
 
     OfxImport::BillPayPayments m_payments;
     OfxImport::BillPayPayees m_payees;
     bool m_busy = false;
     int m_uncertainAccount = -1; // an account whose payments may have changed unseen
+    // A password typed for an account without a stored one is asked once while
+    // the window is open (the load, the payment form and the payment share it)
+    // and forgotten when it closes.
+    std::unique_ptr<OfxImport::OfxPasswordSession> m_passwordSession;
 };

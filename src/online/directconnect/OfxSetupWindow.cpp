@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/Interaction.h"
+#include "online/DirectConnect.h"
 #include "online/FinancialInstitutions.h"
 #include "online/InstitutionRequests.h"
 #include "online/OfxPassword.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QUrl>
 
@@ -78,6 +80,13 @@ OfxSetupWindow::OfxSetupWindow(int accountType, const DirectConnectSettings &sto
     : OfxSetupWindow(accountType, stored.User, stored.Password, parent)
 {
     ShowStoredInstitution(stored);
+    // The next download starts where the last one ended, so that what was
+    // archived or deleted since is not brought back; an account that never
+    // downloaded keeps the field's default.
+    m_storedLastDate = stored.LastDate;
+    LastDate = stored.LastDate;
+    if (m_storedLastDate.isValid())
+        DownloadStartDate->SetDateValue(m_storedLastDate.date());
 }
 
 OfxSetupWindow::~OfxSetupWindow() = default;
@@ -175,7 +184,7 @@ void OfxSetupWindow::BuildControls()
     DownloadStartDate = new CustomDateControl(this);
     DownloadStartDate->setObjectName(QStringLiteral("DownloadStartDate"));
     DownloadStartDate->setGeometry(kFieldLeft, top, 150, 26);
-    DownloadStartDate->SetDateValue(QDate(2000, 1, 1));
+    DownloadStartDate->SetDateValue(OfxImport::DefaultDownloadStart());
     top += 38;
     auto *note = new NoteLabel(QStringLiteral("It is highly recommended that you read the help manual regarding "
                                               "Direct Connect for some very important notes"),
@@ -363,6 +372,36 @@ bool OfxSetupWindow::TakeInstitution(QString &url)
     return true;
 }
 
+bool OfxSetupWindow::TakeStartDate()
+{
+    const QDate start = DownloadStartDate->DateValue();
+    if (m_storedLastDate.isValid() && start == m_storedLastDate.date()) {
+        // Unchanged: the stored moment itself, not the start of its day.
+        LastDate = m_storedLastDate;
+        return true;
+    }
+    if (m_storedLastDate.isValid() && start < m_storedLastDate.date() && start != m_confirmedEarlierStart) {
+        const QLocale locale;
+        const int answer = Interaction::current().ask(
+            this,
+            QStringLiteral("Download again from %1?").arg(locale.toString(start, QLocale::ShortFormat)),
+            QStringLiteral("This account last downloaded its transactions on %1. Transactions from before that "
+                           "date that are no longer in this file, because they were archived or deleted, will "
+                           "be downloaded again.")
+                .arg(locale.toString(m_storedLastDate.date(), QLocale::ShortFormat)),
+            {QStringLiteral("&Download Again"), QStringLiteral("&Keep Last Download Date")}, 1, 1,
+            QStringLiteral("Download Start Date"));
+        if (answer != 0) {
+            DownloadStartDate->SetDateValue(m_storedLastDate.date());
+            DownloadStartDate->setFocus();
+            return false;
+        }
+        m_confirmedEarlierStart = start;
+    }
+    LastDate = QDateTime(start, QTime(0, 0));
+    return true;
+}
+
 bool OfxSetupWindow::SetUp()
 {
     Interaction &ui = Interaction::current();
@@ -382,7 +421,8 @@ bool OfxSetupWindow::SetUp()
     QString url;
     if (!TakeInstitution(url))
         return false;
-    LastDate = QDateTime(DownloadStartDate->DateValue(), QTime(0, 0));
+    if (!TakeStartDate())
+        return false;
 
     // The answer's addresses receive the password from now on: each must be https.
     auto takeAddresses = [&](const OfxImport::FiProfileAnswer &answer) {

@@ -3,6 +3,8 @@
 #include "editors/DirectConnectSetup.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 
 class ColonLabel;
@@ -69,9 +71,17 @@ private:
     // The set-up with the institution; false when it stopped (the user was told).
     bool SetUp();
     bool TakeInstitution(QString &url);
+    // The start of the next download from the date field; false when the user
+    // declined to move it before the account's last download.
+    bool TakeStartDate();
     void ClearInstitutionResults();
 
     int mAccountType;
+    // The account's last download as stored; invalid for an account that has
+    // never downloaded.
+    QDateTime m_storedLastDate;
+    // An earlier start the user has already agreed to in this window.
+    QDate m_confirmedEarlierStart;
     QList<QWidget *> m_enabledWithCheck;
     QList<QWidget *> m_manualControls;
 };

@@ -8,6 +8,7 @@
 #include "entry/AmountField.h"
 #include "entry/TransactionContainer.h"
 #include "entry/TransactionHosts.h"
+#include "online/OfxPassword.h"
 #include "online/billpay/BillPayCountries.h"
 #include "online/billpay/BillPayRegistration.h"
 #include "online/billpay/OnlineBillPayPayeeWindow.h"
@@ -601,13 +602,66 @@ TEST_F(BillPayWindows, EscapeEndsAPaymentTheBankDoesNotAnswerAndCountsItAsLost)
     EXPECT_LT(afterPress, 1000);
     EXPECT_EQ(requestsHolding(between, "<PMTRQ>"), 1);
     EXPECT_EQ(m_bank.Received().count("<PMTRQ>"), 0);
-    // The user is told the payment may have gone out, and the payments are
-    // asked for again before another one can be sent.
-    ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_TRUE(user->errors[0].message.contains(QStringLiteral("may have received the request")));
+    // The user's Cancel is no error: the status says it, and that the payment
+    // may have gone out; the payments are asked for again before another one
+    // can be sent.
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_EQ(w->LoadStatusLabel->text(), QStringLiteral("The request was cancelled. It may have reached your "
+                                                         "financial institution: the lists show what it holds."));
     EXPECT_EQ(requestsHolding(between, "<PMTSYNCRQ>"), syncs + 1);
     EXPECT_EQ(ProgressWindow::Current(), nullptr);
     EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(BillPayWindows, WithoutAStoredPasswordTheWindowAsksOnceAndForgetsItWhenClosed)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int account = givenBillPayAccount(m_bank.Url(), QStringLiteral("Bills"));
+    // Nothing kept: the account was set up without a keyring.
+    exec(QStringLiteral("UPDATE Accounts SET OfxPassword = '' WHERE ID = ?"), {account});
+    struct PromptGuard
+    {
+        ~PromptGuard() { OfxImport::SetOfxPasswordPrompt(nullptr); }
+    } promptGuard;
+    int asked = 0;
+    OfxImport::SetOfxPasswordPrompt([&asked](const QString &) {
+        ++asked;
+        return std::optional<QString>(QStringLiteral("secret-pass"));
+    });
+
+    // The load, the payment form's payee list and the payment: one question.
+    auto w = openWindow();
+    ASSERT_EQ(w->PaymentList->RowCount(), 1);
+    user->onModal = [](QWidget *window) {
+        answerPayment(window, {QStringLiteral("P-1"), QStringLiteral("CP-778"), QDate(2024, 3, 7),
+                               QStringLiteral("40.00")});
+    };
+    w->PaymentsRecordButtons->RecordButton()->click();
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_EQ(m_bank.Received().count("<PMTRQ>"), 1);
+    EXPECT_EQ(w->PaymentList->RowCount(), 2);
+    EXPECT_EQ(asked, 1);
+
+    // Closed, the window forgets it; the next one asks again.
+    w->close();
+    w.reset();
+    auto again = openWindow();
+    EXPECT_EQ(again->PaymentList->RowCount(), 2);
+    EXPECT_EQ(asked, 2);
+    again->close();
+
+    // A password the bank refuses is not kept: the next request asks anew.
+    again.reset();
+    int refused = 0;
+    OfxImport::SetOfxPasswordPrompt([&refused](const QString &) {
+        ++refused;
+        return std::optional<QString>(QStringLiteral("wrong-pass"));
+    });
+    auto wrong = openWindow();
+    EXPECT_EQ(wrong->PaymentList->RowCount(), 0);
+    wrong->Timer1_Action();
+    EXPECT_EQ(refused, 2);
+    wrong->close();
 }
 
 class PayOnlineFromTheForm : public BillPayWindows
@@ -694,8 +748,11 @@ TEST_F(PayOnlineFromTheForm, EscapeEndsAPaymentTheBankDoesNotAnswerAndRecordsNot
     }
     EXPECT_LT(afterPress, 1000);
     EXPECT_EQ(requestsHolding(between, "<PMTRQ>"), 1);
-    ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_TRUE(user->errors[0].message.contains(QStringLiteral("may have received the request")));
+    // The user's Cancel is no error; the note says the payment may have gone out.
+    EXPECT_TRUE(user->errors.isEmpty());
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("The payment was cancelled."));
+    EXPECT_TRUE(user->messages[0].explanation.contains(QStringLiteral("may have reached")));
     EXPECT_EQ(transactions(), 0);
     EXPECT_FALSE(form->PayOnlineButton()->isEnabled());
     EXPECT_EQ(ProgressWindow::Current(), nullptr);

@@ -8,6 +8,7 @@
 
 #include "core/App.h"
 #include "core/Clock.h"
+#include "core/Money.h"
 #include "editors/AccountWindow.h"
 #include "importexport/engines/OfxImport.h"
 #include "online/DirectConnect.h"
@@ -18,6 +19,7 @@
 #include "online/directconnect/OfxSetupDialogs.h"
 #include "online/directconnect/OfxSetupWindow.h"
 #include "store/SecretProtection.h"
+#include "store/lifecycle/Archive.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/LabelledControls.h"
@@ -27,6 +29,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -382,6 +386,124 @@ TEST_F(DirectConnectWindowsTest, WithoutAKeyringEachDownloadAsksForThePasswordAn
     EXPECT_FALSE(OfxImport::ImportDirectConnect(*db, id, QStringLiteral("Checking"), ids, questions));
     EXPECT_EQ(prompts.size(), 2);
     EXPECT_EQ(m_bank.Received().count("<OFX>"), requests);
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+// Download, archive what came in, run the set-up again and download once
+// more: the archived rows must not come back.
+TEST_F(DirectConnectWindowsTest, SetUpAgainKeepsTheLastDownloadSoArchivedRowsStayOut)
+{
+    ASSERT_TRUE(m_bank.Start());
+    OfxImport::SetInstitutionListHost(hostOf(m_bank.Url()));
+    const int id = givenAccount(QStringLiteral("Joint Checking"));
+    exec(QStringLiteral("UPDATE Accounts SET OfxUser = 'demo', OfxPassword = ?, OfxAccountNumber = '100011112222', "
+                        "OfxRoutingNumber = '021000021', OfxBankAccountType = 'CHECKING', OfxFiId = '1234', "
+                        "OfxFiOrg = 'TESTBANK', OfxFiBrokerId = 'broker.example.com', OfxBankUrl = ?, "
+                        "OfxLastDate = '2024-01-01 00:00:00' WHERE ID = ?"),
+         {SecretProtection::Protect(QStringLiteral("secret-pass")).text, m_bank.Url(), id});
+    const QDateTime downloaded(QDate(2024, 2, 10), QTime(14, 0));
+    Clock::setFixed(downloaded);
+    QList<int> ids;
+    NoQuestions questions;
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, id, QStringLiteral("Joint Checking"), ids, questions));
+    ASSERT_EQ(ids.size(), 3);
+    const Money balance = db->GetAccountBalance(id, false);
+    EXPECT_EQ(balance, Money::fromDouble(1287.50));
+
+    const QString archive = QFileInfo(db->databaseFile()).dir().filePath(QStringLiteral("archive.cqd"));
+    ASSERT_TRUE(DataHelpers::ArchiveAccounts(*db, archive, QDate(2024, 1, 31), true));
+    ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ?"), {id}), 0);
+    ASSERT_EQ(db->GetAccountBalance(id, false), balance);
+
+    DirectConnectUi::RegisterSetupWindow();
+    QDate shownStart;
+    play({{QStringLiteral("OfxSetupWindow"),
+           [&shownStart](QWidget *window) {
+               auto *w = static_cast<OfxSetupWindow *>(window);
+               shownStart = w->DownloadStartDate->DateValue();
+               w->show();
+               QApplication::setActiveWindow(w);
+               ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+               w->PasswordField->setFocus();
+               QTest::keyClick(w->PasswordField, Qt::Key_Return);
+           }},
+          {QStringLiteral("OfxSetupPickAccountWindow"), [](QWidget *window) {
+               clickOk(static_cast<OfxSetupPickAccountWindow *>(window)->OkCancelButtonsContainer1);
+           }}});
+    {
+        AccountWindow editor(id);
+        editor.EnsureOpen();
+        editor.ConfigureOfxButton->click();
+        EXPECT_EQ(messageTexts(), QStringList{QStringLiteral("Direct Connect setup has been successfully completed.")});
+        editor.RecordButtonsContainer1->RecordButton()->click();
+    }
+    EXPECT_EQ(shownStart, downloaded.date());
+    EXPECT_TRUE(questionTexts().isEmpty());
+    EXPECT_EQ(column(id, QStringLiteral("OfxLastDate")).toString(), QStringLiteral("2024-02-10 14:00:00"));
+
+    Clock::setFixed(QDateTime(QDate(2024, 2, 20), QTime(9, 0)));
+    ids.clear();
+    ASSERT_TRUE(OfxImport::ImportDirectConnect(*db, id, QStringLiteral("Joint Checking"), ids, questions));
+    EXPECT_TRUE(ids.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE AccountID = ?"), {id}), 0);
+    EXPECT_EQ(db->GetAccountBalance(id, false), balance);
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+TEST_F(DirectConnectWindowsTest, AnEarlierStartThanTheLastDownloadIsKeptOnlyAfterTheQuestion)
+{
+    ASSERT_TRUE(m_bank.Start());
+    DirectConnectSettings stored;
+    stored.User = QStringLiteral("demo");
+    stored.Password = QStringLiteral("secret-pass");
+    stored.FiOrg = QStringLiteral("TESTBANK");
+    stored.FiId = QStringLiteral("1234");
+    stored.BankUrl = m_bank.Url();
+    stored.LastDate = QDateTime(QDate(2024, 2, 10), QTime(14, 0));
+    play({{QStringLiteral("OfxSetupPickAccountWindow"), [](QWidget *window) {
+               clickOk(static_cast<OfxSetupPickAccountWindow *>(window)->OkCancelButtonsContainer1);
+           }}});
+
+    // Declined: the field goes back to the last download and nothing is sent.
+    OfxSetupWindow w(0, stored);
+    EXPECT_EQ(w.DownloadStartDate->DateValue(), QDate(2024, 2, 10));
+    w.DownloadStartDate->SetDateValue(QDate(2024, 1, 15));
+    answer({1});
+    clickOk(w.OkCancelButtonsContainer1);
+    ASSERT_EQ(user->questions.size(), 1);
+    EXPECT_TRUE(user->questions.at(0).explanation.contains(QStringLiteral("archived or deleted")));
+    EXPECT_TRUE(user->questions.at(0).explanation.contains(QStringLiteral("downloaded again")));
+    EXPECT_EQ(w.ButtonResult, ButtonResultCancel);
+    EXPECT_EQ(w.DownloadStartDate->DateValue(), QDate(2024, 2, 10));
+    EXPECT_EQ(m_bank.Received().count("<OFX>"), 0);
+
+    // Agreed: the earlier start is the result, at the start of its day.
+    w.DownloadStartDate->SetDateValue(QDate(2024, 1, 15));
+    answer({0});
+    clickOk(w.OkCancelButtonsContainer1);
+    EXPECT_EQ(user->questions.size(), 2);
+    EXPECT_EQ(w.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(w.Settings().LastDate, QDateTime(QDate(2024, 1, 15), QTime(0, 0)));
+
+    // A later start needs no question; switching Direct Connect off keeps the stored date.
+    OfxSetupWindow later(0, stored);
+    later.DownloadStartDate->SetDateValue(QDate(2024, 2, 12));
+    clickOk(later.OkCancelButtonsContainer1);
+    EXPECT_EQ(later.Settings().LastDate, QDateTime(QDate(2024, 2, 12), QTime(0, 0)));
+    OfxSetupWindow off(0, stored);
+    off.EnableCheck->setChecked(false);
+    clickOk(off.OkCancelButtonsContainer1);
+    EXPECT_EQ(off.ButtonResult, ButtonResultOk);
+    EXPECT_EQ(off.Settings().LastDate, stored.LastDate);
+    EXPECT_EQ(user->questions.size(), 2);
+
+    // An account that never downloaded starts at the default, without a question.
+    stored.LastDate = QDateTime();
+    OfxSetupWindow fresh(0, stored);
+    EXPECT_EQ(fresh.DownloadStartDate->DateValue(), OfxImport::DefaultDownloadStart());
+    clickOk(fresh.OkCancelButtonsContainer1);
+    EXPECT_EQ(fresh.Settings().LastDate, QDateTime(OfxImport::DefaultDownloadStart(), QTime(0, 0)));
+    EXPECT_EQ(user->questions.size(), 2);
     EXPECT_TRUE(user->errors.isEmpty());
 }
 
