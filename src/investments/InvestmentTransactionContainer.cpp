@@ -20,6 +20,7 @@
 #include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -522,9 +523,36 @@ bool InvestmentTransactionContainer::Record()
     return true;
 }
 
+void InvestmentTransactionContainer::SettleFocusedField()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+    for (AmountField *field : {m_dividendField, m_quantityField, m_priceField, m_feeField}) {
+        if (focused == field) {
+            NumberField_LostFocus(field);
+            return;
+        }
+    }
+    if (focused == m_totalField) {
+        TotalField_LostFocus();
+        return;
+    }
+    const auto within = [focused](QComboBox *combo) { return focused == combo || combo->isAncestorOf(focused); };
+    if (within(m_actionCombo))
+        ActionCombo_LostFocus();
+    else if (within(m_investmentCombo))
+        InvestmentCombo_LostFocus();
+    else if (within(m_transferCombo))
+        TransferCombo_LostFocus();
+}
+
 void InvestmentTransactionContainer::RecordButtonsContainer1_RecordAction()
 {
     const bool addMore = AddMoreWanted();
+    // Return presses Record with the focus still in a field: the entries are
+    // recorded as leaving that field would have shown them (the total above all).
+    SettleFocusedField();
     if (!ValidateTransactionInput())
         return;
     if (!Record())
