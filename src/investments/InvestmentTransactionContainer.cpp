@@ -459,11 +459,9 @@ bool InvestmentTransactionContainer::ValidateTransactionInput()
             return fail(QStringLiteral("Please enter the number of shares."), m_quantityField);
         if (empty(m_priceField))
             return fail(QStringLiteral("Please enter the price."), m_priceField);
-        if (empty(m_totalField))
-            return fail(QStringLiteral("Please enter the total."), m_totalField);
     }
-    if (action == Dividend && empty(m_dividendField))
-        return fail(QStringLiteral("Please enter the dividend."), m_dividendField);
+    // Entries beyond the amount range leave no total: that is said rather
+    // than asking for the total.
     try {
         const Entries entries{fieldAmount(m_dividendField), fieldAmount(m_quantityField),
                               fieldAmount(m_priceField), fieldAmount(m_feeField)};
@@ -472,6 +470,10 @@ bool InvestmentTransactionContainer::ValidateTransactionInput()
         return fail(kTotalTooLarge, FieldsForAction(action).quantity ? static_cast<QWidget *>(m_quantityField)
                                                                      : static_cast<QWidget *>(m_dividendField));
     }
+    if ((action == Buy || action == Sell) && empty(m_totalField))
+        return fail(QStringLiteral("Please enter the total."), m_totalField);
+    if (action == Dividend && empty(m_dividendField))
+        return fail(QStringLiteral("Please enter the dividend."), m_dividendField);
     // A transaction of a security that names none would drop out of the portfolio.
     if (FieldsForAction(action).security && m_investmentCombo->currentIndex() < 0)
         return fail(QStringLiteral("Please select an investment."), m_investmentCombo);

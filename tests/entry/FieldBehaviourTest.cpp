@@ -176,6 +176,7 @@ TEST_F(FieldBehaviourTest, ANumberBeginningWithNStaysAsTypedAndTheCompletionBeco
     number->setFocus(Qt::TabFocusReason);
     number->lineEdit()->selectAll();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("nsf"));
+    setPayee(form, QStringLiteral("Bank"));
     selectCategoryId(form, food);
     form->DebitField()->setText(QStringLiteral("12"));
     number->setFocus(Qt::TabFocusReason);
