@@ -667,11 +667,14 @@ TEST_F(RegisterInlineTest, AfterTheSplitEditorTheKeyboardGoesOnInTheForm)
         splitsSeen = true;
         splits->show();
         QApplication::setActiveWindow(splits);
-        splits->SCategoryCombo()->setCurrentIndex(
-            UIHelpers::GetPopupRowFromText(*splits->SCategoryCombo(), QStringLiteral("Food")));
-        splits->SCategoryCombo_LostFocus();
-        splits->SWithdrawalField()->setText(QStringLiteral("7.50"));
-        splits->SAddButton()->click();
+        for (const auto &[category, amount] : {std::pair(QStringLiteral("Food"), QStringLiteral("5.00")),
+                                               std::pair(QStringLiteral("Rent"), QStringLiteral("2.50"))}) {
+            splits->SCategoryCombo()->setCurrentIndex(
+                UIHelpers::GetPopupRowFromText(*splits->SCategoryCombo(), category));
+            splits->SCategoryCombo_LostFocus();
+            splits->SWithdrawalField()->setText(amount);
+            splits->SAddButton()->click();
+        }
         QTest::keyClick(splits->focusWidget() ? splits->focusWidget() : splits, Qt::Key_R, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([splits] { return !splits->isVisible(); }, 3000));
         // The register's window is the active one again.
@@ -715,7 +718,7 @@ TEST_F(RegisterInlineTest, AfterTheSplitEditorTheKeyboardGoesOnInTheForm)
     EXPECT_EQ(messages(), "");
     ASSERT_EQ(count(QStringLiteral("Transactions")), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Withdrawal FROM Transactions")).toDouble(), 7.5);
-    EXPECT_EQ(count(QStringLiteral("Splits")), 1);
+    EXPECT_EQ(count(QStringLiteral("Splits")), 2);
 }
 
 // A register narrower than its columns: each field that takes the keyboard,
