@@ -2,11 +2,49 @@
 
 #include "ui/toolkit/ThemedListBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+
+namespace {
+
+// The letter after a single "&" of a caption, in upper case ("&&" shows one
+// "&"); none when the caption has no access key.
+QChar accessKeyOf(const QString &caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) != QLatin1Char('&'))
+            continue;
+        if (caption.at(i + 1) == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return caption.at(i + 1).toUpper();
+    }
+    return {};
+}
+
+// The caption as it shows, without its access key; a literal "&" stays.
+QString withoutAccessKey(const QString &caption)
+{
+    QString plain;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size()) {
+            if (caption.at(i + 1) == QLatin1Char('&')) {
+                plain += QStringLiteral("&&");
+                ++i;
+            }
+            continue;
+        }
+        plain += caption.at(i);
+    }
+    return plain;
+}
+
+} // namespace
 
 InlineForm::~InlineForm() = default;
 
@@ -36,10 +74,12 @@ InlineFormHost::~InlineFormHost()
     // the host would hand it on through the list, which answers Tab by
     // moving its current row.
     m_form = nullptr;
+    ReturnAccessKeys();
     if (m_list) {
         m_list->viewport()->removeEventFilter(this);
         disconnect(m_list, nullptr, this, nullptr);
         m_list->verticalScrollBar()->disconnect(this);
+        m_list->horizontalScrollBar()->disconnect(this);
         m_list->horizontalHeader()->disconnect(this);
         if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
             m_list->setFocus(Qt::OtherFocusReason);
@@ -57,6 +97,11 @@ void InlineFormHost::AttachForm(QWidget *formWidget, InlineForm *form)
         connect(m_list, &ThemedListBox::Scrolled, this, follow);
         connect(m_list, &ThemedListBox::HeaderResized, this, follow);
         connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, follow);
+        connect(m_list->horizontalScrollBar(), &QScrollBar::valueChanged, this, follow);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now && isAncestorOf(now))
+                ScrollToField(now);
+        });
         connect(m_list->horizontalHeader(), &QHeaderView::sectionResized, this, follow);
         m_list->viewport()->installEventFilter(this);
     }
@@ -84,6 +129,67 @@ void InlineFormHost::showEvent(QShowEvent *event)
     }
     ButtonResultWindow::showEvent(event);
     raise();
+    ClaimAccessKeys();
+}
+
+void InlineFormHost::hideEvent(QHideEvent *event)
+{
+    ReturnAccessKeys();
+    ButtonResultWindow::hideEvent(event);
+}
+
+void InlineFormHost::ScrollToField(QWidget *field)
+{
+    if (!m_list || !m_form)
+        return;
+    QScrollBar *sideways = m_list->horizontalScrollBar();
+    const int width = m_list->viewport()->width();
+    const auto left = [this, field] { return field->mapTo(this, QPoint(0, 0)).x() + x(); };
+    // One way only, and each step must move the bar: the loop ends at the
+    // bar's end at the latest. A field wider than the register shows its start.
+    const bool back = left() < 0;
+    const auto outside = [&] { return back ? left() < 0 : left() > 0 && left() + field->width() > width; };
+    while (outside()) {
+        const int before = sideways->value();
+        sideways->triggerAction(back ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+        if (sideways->value() == before)
+            return;
+        SizeInlineWindow();
+    }
+}
+
+void InlineFormHost::ClaimAccessKeys()
+{
+    ReturnAccessKeys();
+    QWidget *top = window();
+    if (top == this)
+        return;
+    QList<QChar> own;
+    for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
+        if (const QChar key = accessKeyOf(button->text()); !key.isNull())
+            own << key;
+    }
+    // Hidden buttons of the window too: one shown while the form is open
+    // must not take a key back from it.
+    for (QAbstractButton *button : top->findChildren<QAbstractButton *>()) {
+        if (isAncestorOf(button))
+            continue;
+        const QString caption = button->text();
+        const QChar key = accessKeyOf(caption);
+        if (key.isNull() || !own.contains(key))
+            continue;
+        m_yieldedCaptions.append({button, caption});
+        button->setText(withoutAccessKey(caption));
+    }
+}
+
+void InlineFormHost::ReturnAccessKeys()
+{
+    for (const auto &[button, caption] : std::as_const(m_yieldedCaptions)) {
+        if (button)
+            button->setText(caption);
+    }
+    m_yieldedCaptions.clear();
 }
 
 void InlineFormHost::resizeEvent(QResizeEvent *event)

@@ -3,7 +3,12 @@
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/InlineEditors.h"
 
+#include <QList>
+#include <QPair>
 #include <QPointer>
+#include <QString>
+
+class QAbstractButton;
 
 class ThemedListBox;
 
@@ -41,6 +46,7 @@ protected:
     void AttachForm(QWidget *formWidget, InlineForm *form);
 
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Tab and Shift+Tab stay among the form's fields: handed on, they would
@@ -51,8 +57,20 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The form's buttons keep their access keys while it shows: a control of
+    // the window beneath with the same key ("&Reconcile" beside "&Record")
+    // gives its key up until the form goes, so Alt and the letter reach the
+    // form's button at the first press.
+    void ClaimAccessKeys();
+    void ReturnAccessKeys();
+    // A field that takes the keyboard outside the register's visible width
+    // scrolls the register sideways until it shows; the fields go along.
+    void ScrollToField(QWidget *field);
+
     QWidget *m_formWidget = nullptr;
     InlineForm *m_form = nullptr;
     QPointer<ThemedListBox> m_list;
     bool m_backgroundSet = false;
+    // Captions of the window's buttons as they were before the form claimed their keys.
+    QList<QPair<QPointer<QAbstractButton>, QString>> m_yieldedCaptions;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/toolkit/ThemedListBox.h"
 
+#include <QHeaderView>
 #include <QLabel>
 
 #include <algorithm>
@@ -53,7 +54,9 @@ void PlaceFirstLine(const ThemedListBox &list, const QList<QPair<QWidget *, int>
     for (const auto &[control, column] : controls)
         control->setGeometry(2, 4, std::max(0, list.columnWidth(column) - 2), control->height());
     const int columnCount = list.ColumnCount();
-    int left = 2;
+    // Over the columns as they stand: a register scrolled sideways takes the
+    // fields along, so that scrolling brings a field out of sight into view.
+    int left = 2 - list.horizontalHeader()->offset();
     for (int c = 0; c < columnCount; ++c) {
         for (const auto &[control, column] : controls) {
             if (column != c)

@@ -17,8 +17,9 @@ namespace InlinePlacement {
 // false then, and the caller leaves the form's layout alone.
 bool PlaceHost(ThemedListBox &list, QWidget &host, int scrollRow);
 
-// Lays each control over its list column (0-based): 2 points inside the
-// column, 2 narrower, 4 from the top; the first control of the list that
+// Lays each control over its list column (0-based) where the column shows,
+// the register scrolled sideways or not: 2 points inside the column, 2
+// narrower, 4 from the top; the first control of the list that
 // claims a column wins it and gets the column as its tab index. nudged (the
 // cleared box) stands 6 points further right.
 void PlaceFirstLine(const ThemedListBox &list, const QList<QPair<QWidget *, int>> &controls, const QWidget *nudged,

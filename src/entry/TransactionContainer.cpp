@@ -218,7 +218,10 @@ void TransactionContainer::BindEvents()
     connect(m_payeeCombo, &QComboBox::currentIndexChanged, this, &TransactionContainer::PayeeCombo_Change);
     connect(m_payeeCombo, &QComboBox::editTextChanged, this, &TransactionContainer::PayeeCombo_Change);
     connect(m_numberField, &QComboBox::currentIndexChanged, this, &TransactionContainer::NumberField_Change);
-    connect(m_numberField, &QComboBox::editTextChanged, this, &TransactionContainer::NumberField_Change);
+    // Typing only weighs the text: "N" completes to "Next Check Number" with
+    // the rest selected, and replacing that by the number would put the next
+    // keys behind a number the user never asked for.
+    connect(m_numberField, &QComboBox::editTextChanged, this, [this] { ApplyNumberRules(false); });
     EntryFields::OnFocusOut(m_numberField, [this] { NumberField_LostFocus(); });
     connect(m_accountPopup, &QComboBox::currentIndexChanged, this, &TransactionContainer::AccountPopup_Change);
     connect(m_splitButton, &QPushButton::clicked, this, &TransactionContainer::TSplitButton_Action);
@@ -575,21 +578,21 @@ void TransactionContainer::NumberField_Open()
 
 void TransactionContainer::NumberField_Change()
 {
-    ApplyNumberRules();
+    ApplyNumberRules(true);
 }
 
 void TransactionContainer::NumberField_LostFocus()
 {
-    ApplyNumberRules();
+    ApplyNumberRules(true);
 }
 
-void TransactionContainer::ApplyNumberRules()
+void TransactionContainer::ApplyNumberRules(bool takeNextCheckNumber)
 {
     if (m_inNumberChange)
         return;
     m_inNumberChange = true;
     const auto done = qScopeGuard([this] { m_inNumberChange = false; });
-    if (sameText(m_numberField->currentText(), TransactionStore::kNextCheckNumber)) {
+    if (takeNextCheckNumber && sameText(m_numberField->currentText(), TransactionStore::kNextCheckNumber)) {
         if (const std::shared_ptr<AppDatabase> db = App::MainDatabase) {
             const QString number = QString::number(db->GetNextCheckNum(m_accountID));
             m_numberField->setCurrentIndex(-1);
@@ -623,10 +626,17 @@ void TransactionContainer::TSplitButton_Action()
     SplitsWindow editor(m_accountID, total, &m_splitId, &m_splitCatId, &m_splitAmount, &m_splitRate, &m_splitMemo,
                         false);
     const int result = UIHelpers::OpenWindow(&editor, true, true, nullptr);
-    if (result != ButtonResultOk)
-        return;
-    m_deletedItemIDs.append(editor.DeletedItemIDs);
-    PopulateSplitFields();
+    if (result == ButtonResultOk) {
+        m_deletedItemIDs.append(editor.DeletedItemIDs);
+        PopulateSplitFields();
+    }
+    // The lines decided, the entry goes on after the Split button. Split
+    // lines disable the amounts and the category: one of them may have had
+    // the keyboard, which the window would otherwise hand on outside the form.
+    QWidget *focused = window()->focusWidget();
+    const bool formHasKeyboard = focused && isAncestorOf(focused) && focused->isEnabled() && focused->isVisibleTo(this);
+    if (result == ButtonResultOk || !formHasKeyboard)
+        FocusNextField(m_splitButton);
 }
 
 void TransactionContainer::InitialFocusTimer_Action()
@@ -714,6 +724,9 @@ bool TransactionContainer::Record(bool addMore)
     const QVariant categoryValue = isSplit || categoryId == -1 ? QVariant() : QVariant(categoryId);
     const QVariant withdrawal = amountOrNull(m_debitField->text());
     const QVariant deposit = amountOrNull(m_creditField->text());
+    // Recorded without the field having been left, "Next Check Number"
+    // still stands for the number.
+    ApplyNumberRules(true);
     const QString number = m_numberField->currentText().trimmed();
     const QString memo = m_memoField->text().trimmed();
     const QVariant rate = m_rateShown ? QVariant(EntryAmounts::ReadRate(m_rateField->text().trimmed())) : QVariant();

@@ -118,7 +118,9 @@ private:
     // Record's steps 2 to 12; true when the host was closed after a commit.
     bool Record(bool addMore);
     void SuggestCategoryFromPayee();
-    void ApplyNumberRules();
+    // "Next Check Number" becomes the number only when chosen or left with
+    // (takeNextCheckNumber); the debit and credit rules follow every text.
+    void ApplyNumberRules(bool takeNextCheckNumber);
     int TransactionIdOfItem() const;
     int AccountDecimals() const;
     QString FormatFieldAmount(Money amount) const;

@@ -147,6 +147,18 @@ int TransactionFormBase::StoredStatus(AppDatabase &db, int transactionId) const
 
 void TransactionFormBase::FinishLook(const QList<QWidget *> &smallControls)
 {
+    // Names longer than their fields (an account, a security, "Reinvest
+    // Dividend" in a narrow column) show their beginning once left, and the
+    // lists show their entries whole.
+    for (QComboBox *combo : findChildren<QComboBox *>()) {
+        if (!qobject_cast<CategoryComboBox *>(combo))
+            WidenListToEntries(*combo);
+        ShowBeginningWhenLeft(*combo);
+    }
+    for (QLineEdit *edit : findChildren<QLineEdit *>()) {
+        if (!qobject_cast<QComboBox *>(edit->parentWidget()))
+            ShowBeginningWhenLeft(*edit);
+    }
     if (!m_inline) {
         m_clrBalanceLabel->hide();
         m_reconciledLabel->hide();
@@ -303,6 +315,20 @@ void TransactionFormBase::OrderAccountAndRate(int first)
 }
 
 // ---- Recording -----------------------------------------------------------------------------
+
+void TransactionFormBase::FocusNextField(QWidget *from)
+{
+    for (QWidget *candidate = from->nextInFocusChain(); candidate && candidate != from;
+         candidate = candidate->nextInFocusChain()) {
+        // A combo's line edit comes with its combo.
+        if (!isAncestorOf(candidate) || candidate->focusProxy() || !candidate->isEnabled()
+            || !candidate->isVisibleTo(this) || (candidate->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+            continue;
+        candidate->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    m_recordButtons->RecordButton()->setFocus(Qt::OtherFocusReason);
+}
 
 bool TransactionFormBase::AddMoreWanted() const
 {

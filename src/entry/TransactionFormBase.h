@@ -132,6 +132,9 @@ protected:
     // from first on, left to right.
     void OrderAccountAndRate(int first);
 
+    // Gives the keyboard to the first control after from in the form's tab
+    // order that can take it, or to Record when none can.
+    void FocusNextField(QWidget *from);
     // Whether Record was asked to work as Add More.
     bool AddMoreWanted() const;
     void CloseHost(int result);

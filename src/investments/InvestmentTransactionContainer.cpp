@@ -20,6 +20,7 @@
 #include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -458,11 +459,9 @@ bool InvestmentTransactionContainer::ValidateTransactionInput()
             return fail(QStringLiteral("Please enter the number of shares."), m_quantityField);
         if (empty(m_priceField))
             return fail(QStringLiteral("Please enter the price."), m_priceField);
-        if (empty(m_totalField))
-            return fail(QStringLiteral("Please enter the total."), m_totalField);
     }
-    if (action == Dividend && empty(m_dividendField))
-        return fail(QStringLiteral("Please enter the dividend."), m_dividendField);
+    // Entries beyond the amount range leave no total: that is said rather
+    // than asking for the total.
     try {
         const Entries entries{fieldAmount(m_dividendField), fieldAmount(m_quantityField),
                               fieldAmount(m_priceField), fieldAmount(m_feeField)};
@@ -471,6 +470,10 @@ bool InvestmentTransactionContainer::ValidateTransactionInput()
         return fail(kTotalTooLarge, FieldsForAction(action).quantity ? static_cast<QWidget *>(m_quantityField)
                                                                      : static_cast<QWidget *>(m_dividendField));
     }
+    if ((action == Buy || action == Sell) && empty(m_totalField))
+        return fail(QStringLiteral("Please enter the total."), m_totalField);
+    if (action == Dividend && empty(m_dividendField))
+        return fail(QStringLiteral("Please enter the dividend."), m_dividendField);
     // A transaction of a security that names none would drop out of the portfolio.
     if (FieldsForAction(action).security && m_investmentCombo->currentIndex() < 0)
         return fail(QStringLiteral("Please select an investment."), m_investmentCombo);
@@ -519,9 +522,36 @@ bool InvestmentTransactionContainer::Record()
     return true;
 }
 
+void InvestmentTransactionContainer::SettleFocusedField()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return;
+    for (AmountField *field : {m_dividendField, m_quantityField, m_priceField, m_feeField}) {
+        if (focused == field) {
+            NumberField_LostFocus(field);
+            return;
+        }
+    }
+    if (focused == m_totalField) {
+        TotalField_LostFocus();
+        return;
+    }
+    const auto within = [focused](QComboBox *combo) { return focused == combo || combo->isAncestorOf(focused); };
+    if (within(m_actionCombo))
+        ActionCombo_LostFocus();
+    else if (within(m_investmentCombo))
+        InvestmentCombo_LostFocus();
+    else if (within(m_transferCombo))
+        TransferCombo_LostFocus();
+}
+
 void InvestmentTransactionContainer::RecordButtonsContainer1_RecordAction()
 {
     const bool addMore = AddMoreWanted();
+    // Return presses Record with the focus still in a field: the entries are
+    // recorded as leaving that field would have shown them (the total above all).
+    SettleFocusedField();
     if (!ValidateTransactionInput())
         return;
     if (!Record())

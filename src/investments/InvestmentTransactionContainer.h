@@ -76,6 +76,8 @@ private:
     QString RateFieldText(double rate) const override;
     void FitAroundRate(bool rateShown) override;
     void PlaceInlineFields(const ThemedListBox &list) override;
+    // Runs the focus-loss handler of the field that has the keyboard, if any.
+    void SettleFocusedField();
     bool ValidateTransactionInput();
     bool Record();
     int ItemNumber() const;

@@ -144,3 +144,44 @@ TEST_F(FieldBehaviourTest, ALongPayeeShowsItsBeginningOnceTheFieldIsLeft)
     EXPECT_EQ(edit->text(), payee);
     host->close();
 }
+
+// "N" completes to "Next Check Number": the completion stays a proposal that
+// the next keys replace, so "NSF" is recorded as typed. Left with the
+// completion standing, the field takes the next check number.
+TEST_F(FieldBehaviourTest, ANumberBeginningWithNStaysAsTypedAndTheCompletionBecomesTheNumberOnlyWhenLeft)
+{
+    givenTransaction(checking, food, 1.0, {}, {}, {}, QStringLiteral("1041"), QStringLiteral("2024-01-04"));
+    auto host = window(UIHelpers::NewItemId, checking);
+    TransactionContainer *form = host->Form();
+    host->show();
+    QApplication::setActiveWindow(host.get());
+    QComboBox *number = form->NumberField();
+
+    number->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("N"));
+    EXPECT_EQ(number->currentText(), QStringLiteral("Next Check Number")); // proposed, rest selected
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SF"));
+    EXPECT_EQ(number->currentText(), QStringLiteral("NSF"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_FALSE(number->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(number->currentText(), QStringLiteral("NSF"));
+
+    number->setFocus(Qt::TabFocusReason);
+    number->lineEdit()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("N"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(number->currentText(), QStringLiteral("1042"));
+
+    // Recorded with Return from the field: as typed.
+    number->setFocus(Qt::TabFocusReason);
+    number->lineEdit()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("nsf"));
+    setPayee(form, QStringLiteral("Bank"));
+    selectCategoryId(form, food);
+    form->DebitField()->setText(QStringLiteral("12"));
+    number->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(messages(), "");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Number FROM Transactions WHERE ID = ?"), {form->NewItemID()}).toString(),
+              QStringLiteral("nsf"));
+}

@@ -122,7 +122,10 @@ TEST_F(EntryTest, TheNumberListAndTheNextCheckNumber)
                                   QStringLiteral("EFT"), QStringLiteral("Next Check Number"),
                                   QStringLiteral("Print Check"), QStringLiteral("Transfer")}));
 
+    // Typed, it stays text until the field is left with it.
     number->setEditText(QStringLiteral("next check number"));
+    EXPECT_EQ(number->currentText(), QStringLiteral("next check number"));
+    host->Form()->NumberField_LostFocus();
     EXPECT_EQ(number->currentText(), QStringLiteral("1"));
     givenTransaction(checking, food, 1.0, {}, {}, {}, QStringLiteral("1039"), QStringLiteral("2024-01-01"));
     givenTransaction(checking, food, 1.0, {}, {}, {}, QStringLiteral("1040"), QStringLiteral("2024-01-02"));

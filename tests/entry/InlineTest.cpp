@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "entry/AmountField.h"
+#include "entry/SplitsWindow.h"
 #include "entry/TransactionContainer.h"
 #include "prefs/Preferences.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -21,6 +22,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -650,4 +652,117 @@ TEST_F(RegisterInlineTest, ADateTheFieldCannotReadIsNeverRecorded)
         QTest::keyClick(focused(), Qt::Key_Return);
     });
     EXPECT_EQ(scalar(QStringLiteral("SELECT TransactionDate FROM Transactions")).toDate(), QDate(2024, 3, 15));
+}
+
+// The split editor opened with Alt+S from the category and closed with Alt+R:
+// the lines disable the category that had the keyboard, and the keyboard
+// goes on in the form after the Split button, so typing and Return work.
+TEST_F(RegisterInlineTest, AfterTheSplitEditorTheKeyboardGoesOnInTheForm)
+{
+    useDefaultColumns();
+    givenRows(3);
+    bool splitsSeen = false;
+    QString focusAfterSplits;
+    const auto recordSplits = [&](SplitsWindow *splits) {
+        splitsSeen = true;
+        splits->show();
+        QApplication::setActiveWindow(splits);
+        for (const auto &[category, amount] : {std::pair(QStringLiteral("Food"), QStringLiteral("5.00")),
+                                               std::pair(QStringLiteral("Rent"), QStringLiteral("2.50"))}) {
+            splits->SCategoryCombo()->setCurrentIndex(
+                UIHelpers::GetPopupRowFromText(*splits->SCategoryCombo(), category));
+            splits->SCategoryCombo_LostFocus();
+            splits->SWithdrawalField()->setText(amount);
+            splits->SAddButton()->click();
+        }
+        QTest::keyClick(splits->focusWidget() ? splits->focusWidget() : splits, Qt::Key_R, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([splits] { return !splits->isVisible(); }, 3000));
+        // The register's window is the active one again.
+        QApplication::setActiveWindow(mainWindow.get());
+    };
+    const auto enter = [&](TransactionContainer *form) {
+        tab(2);
+        ASSERT_EQ(focused(), form->PayeeCombo());
+        QTest::keyClicks(focused(), QStringLiteral("Grocer"));
+        tab();
+        ASSERT_EQ(focused(), form->DebitField());
+        QTest::keyClicks(focused(), QStringLiteral("7.50"));
+        tab(2);
+        ASSERT_EQ(focused(), form->CategoryCombo());
+        QTest::keyClick(focused(), Qt::Key_S, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return splitsSeen && !form->CategoryCombo()->isEnabled(); }, 3000));
+        QApplication::processEvents();
+        QWidget *now = focused();
+        ASSERT_TRUE(now && form->isAncestorOf(now)) << "the keyboard left the form";
+        EXPECT_TRUE(now->isEnabled());
+        EXPECT_NE(now, form->TSplitButton());
+        focusAfterSplits = QString::fromLatin1(now->metaObject()->className());
+        // Tab walks on inside the form, and Return records.
+        QTest::keyClick(now, Qt::Key_Tab);
+        ASSERT_TRUE(focused() && form->isAncestorOf(focused()));
+        QTest::keyClick(focused(), Qt::Key_Return);
+    };
+    UIHelpers::OpenItemArgs args;
+    args.accountId = checking;
+    args.list = list;
+    args.parentWindow = mainWindow.get();
+    user->onModal = [&](QWidget *window) {
+        if (auto *splits = qobject_cast<SplitsWindow *>(window))
+            recordSplits(splits);
+        else if (TransactionContainer *form = shownWithFirstFocus(window))
+            enter(form);
+    };
+    const int result = UIHelpers::OpenItemWindow(UIHelpers::NewItemId, ItemKindTransaction, args);
+    EXPECT_TRUE(splitsSeen);
+    EXPECT_EQ(result, ButtonResultOk) << focusAfterSplits.toStdString();
+    EXPECT_EQ(messages(), "");
+    ASSERT_EQ(count(QStringLiteral("Transactions")), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Withdrawal FROM Transactions")).toDouble(), 7.5);
+    EXPECT_EQ(count(QStringLiteral("Splits")), 2);
+}
+
+// A register narrower than its columns: each field that takes the keyboard,
+// by Tab or because recording asks for it, is scrolled into view with the
+// register under it.
+TEST_F(RegisterInlineTest, AFieldOutsideTheRegistersWidthIsScrolledIntoViewWhenItTakesTheKeyboard)
+{
+    list->setGeometry(0, 0, 480, 300);
+    givenRows(3);
+    QApplication::processEvents();
+    ASSERT_GT(list->horizontalScrollBar()->maximum(), 0);
+    const auto inView = [this](QWidget *field) {
+        const QRect place(field->mapTo(list->viewport(), QPoint(0, 0)), field->size());
+        return place.left() >= 0 && place.right() < list->viewport()->width();
+    };
+    QStringList outOfView;
+    QString askedFor;
+    bool askedInView = false;
+    typeNewTransaction([&](TransactionContainer *form) {
+        QWidget *start = focused();
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(focused(), Qt::Key_Tab);
+            QWidget *now = focused();
+            ASSERT_TRUE(now && form->isAncestorOf(now));
+            if (!inView(now))
+                outOfView << QString::fromLatin1(now->metaObject()->className()) + QLatin1Char('@')
+                                 + QString::number(now->mapTo(list->viewport(), QPoint(0, 0)).x());
+            if (now == start)
+                break;
+        }
+        // Back to the first column; recording without an amount asks for the
+        // Debit field further right, which shows.
+        list->horizontalScrollBar()->setValue(0);
+        setPayee(form, QStringLiteral("Grocer"));
+        selectCategoryId(form, food);
+        form->MemoField()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(focused(), Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_FALSE(user->messages.isEmpty());
+        EXPECT_EQ(focused(), form->DebitField());
+        askedFor = QString::fromLatin1(focused()->metaObject()->className());
+        askedInView = inView(focused());
+        QTest::keyClick(focused(), Qt::Key_Escape);
+    });
+    EXPECT_TRUE(outOfView.isEmpty()) << outOfView.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(askedInView) << askedFor.toStdString();
 }

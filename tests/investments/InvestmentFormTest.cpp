@@ -16,6 +16,7 @@
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersItems.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -288,4 +289,127 @@ TEST_F(InvestmentFormTest, InlineFormLiesOverTheRegisterColumnsAndTabsAlongThem)
     EXPECT_TRUE(played);
     EXPECT_FALSE(InlineEditorWindow::AnyOpen());
     EXPECT_EQ(list->Model()->headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Debit"));
+}
+
+// Return in a number field records what leaving that field shows: the total
+// follows the entries just typed, and a Buy whose shares and price give the
+// total does not ask for it.
+TEST_F(InvestmentFormTest, ReturnInANumberFieldRecordsTheTotalThatLeavingItShows)
+{
+    enum Field { Dividend, Quantity, Price, Fee };
+    const struct
+    {
+        const char *name;
+        int action;
+        bool storedBuy; // edits a Buy of 10 shares at 50 (500) instead of adding
+        QList<QPair<Field, QString>> tabbed;
+        QPair<Field, QString> returned;
+        double withdrawal;
+        double deposit;
+    } cases[] = {
+        {"reinvest, Return in price", InvestmentMath::ReinvestDividend, false,
+         {{Dividend, QStringLiteral("120")}, {Quantity, QStringLiteral("2")}},
+         {Price, QStringLiteral("50")}, 20, 0},
+        {"reinvest, Return in quantity", InvestmentMath::ReinvestDividend, false,
+         {{Dividend, QStringLiteral("120")}, {Price, QStringLiteral("50")}},
+         {Quantity, QStringLiteral("2")}, 20, 0},
+        {"reinvest, Return in dividend", InvestmentMath::ReinvestDividend, false,
+         {{Quantity, QStringLiteral("2")}, {Price, QStringLiteral("50")}},
+         {Dividend, QStringLiteral("120")}, 20, 0},
+        {"new buy, Return in quantity", InvestmentMath::Buy, false, {{Price, QStringLiteral("50")}},
+         {Quantity, QStringLiteral("10")}, 500, 0},
+        {"dividend, Return in fee", InvestmentMath::Dividend, false, {{Dividend, QStringLiteral("30")}},
+         {Fee, QStringLiteral("2")}, 0, 28},
+        {"stored buy, 12 shares, Return in quantity", InvestmentMath::Buy, true, {}, {Quantity, QStringLiteral("12")},
+         600, 0},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        exec(QStringLiteral("DELETE FROM Transactions"));
+        user->messages.clear();
+        const int stored = k.storedBuy ? givenInvestmentTransaction({brokerage, acme, InvestmentMath::Buy, 10, 50, {},
+                                                                     {}, 500, {}, {}})
+                                       : -1;
+        const Money before = db->GetAccountBalance(brokerage, false);
+        auto host = window(k.storedBuy ? QString::number(stored) : UIHelpers::NewItemId, brokerage);
+        InvestmentTransactionContainer *form = host->Form();
+        const auto field = [form](Field f) -> QLineEdit * {
+            switch (f) {
+            case Dividend:
+                return form->DividendField();
+            case Quantity:
+                return form->QuantityField();
+            case Price:
+                return form->PriceField();
+            case Fee:
+                break;
+            }
+            return form->FeeField();
+        };
+        if (!k.storedBuy)
+            chooseAction(form, k.action);
+        for (const auto &[f, text] : k.tabbed)
+            type(field(f), text);
+        QLineEdit *last = field(k.returned.first);
+        last->setFocus(Qt::TabFocusReason);
+        last->selectAll();
+        QTest::keyClicks(last, k.returned.second);
+        QTest::keyClick(last, Qt::Key_Return);
+
+        EXPECT_TRUE(user->messages.isEmpty()) << qPrintable(user->messages.value(0).text);
+        EXPECT_EQ(host->ButtonResult, int(ButtonResultOk));
+        const int id = k.storedBuy ? stored : form->NewItemID();
+        ASSERT_GT(id, 0);
+        const QVariant withdrawal = column(QStringLiteral("Transactions"), QStringLiteral("Withdrawal"), id);
+        const QVariant deposit = column(QStringLiteral("Transactions"), QStringLiteral("Deposit"), id);
+        EXPECT_DOUBLE_EQ(withdrawal.toDouble(), k.withdrawal);
+        EXPECT_DOUBLE_EQ(deposit.toDouble(), k.deposit);
+        // The dividend's cash left over after the shares stays in the account:
+        // 20, not the 120 a total of the dividend alone would put there.
+        if (k.action == InvestmentMath::ReinvestDividend)
+            EXPECT_EQ(db->GetAccountBalance(brokerage, false) - before, Money::fromDouble(20));
+    }
+}
+
+// Names longer than their fields show their beginning once the field is left,
+// typed and completed or filled by the form, and every drop-down list is as
+// wide as its longest entry.
+TEST_F(InvestmentFormTest, LongNamesShowTheirBeginningOnceLeftAndListsShowTheirEntriesWhole)
+{
+    const QString security = QStringLiteral("Hausverwaltung Meier Immobilienfonds Europa Ausschuettend");
+    givenSecurity(security, QStringLiteral("HVM"), 10.0);
+    const int transfer = givenAccount(QStringLiteral("Grundstuecksverwaltung Meier Treuhand Sammelkonto"));
+    auto host = window(UIHelpers::NewItemId, brokerage);
+    InvestmentTransactionContainer *form = host->Form();
+
+    const auto typeAndLeave = [](QComboBox *combo, const QString &text) {
+        combo->setFocus(Qt::TabFocusReason);
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+    };
+    typeAndLeave(form->ActionCombo(), QStringLiteral("Rei")); // completed to Reinvest Dividend
+    EXPECT_EQ(form->ActionCombo()->currentText(), QStringLiteral("Reinvest Dividend"));
+    EXPECT_EQ(form->ActionCombo()->lineEdit()->cursorPosition(), 0);
+    typeAndLeave(form->InvestmentCombo(), QStringLiteral("Hausv"));
+    EXPECT_EQ(form->InvestmentCombo()->currentText(), security);
+    EXPECT_EQ(form->InvestmentCombo()->lineEdit()->cursorPosition(), 0);
+    typeAndLeave(form->InvestmentCombo(), security); // typed whole
+    EXPECT_EQ(form->InvestmentCombo()->lineEdit()->cursorPosition(), 0);
+    form->TransferCombo()->setCurrentIndex(form->TransferCombo()->findData(transfer)); // filled by code
+    EXPECT_EQ(form->TransferCombo()->lineEdit()->cursorPosition(), 0);
+    type(form->MemoField(), security + QStringLiteral(" Ausschuettung viertes Quartal"));
+    EXPECT_EQ(form->MemoField()->cursorPosition(), 0);
+
+    for (QComboBox *combo : {form->ActionCombo(), form->InvestmentCombo(), form->TransferCombo()}) {
+        SCOPED_TRACE(combo->currentText().toStdString());
+        combo->showPopup();
+        QApplication::processEvents();
+        const QWidget *list = combo->view()->parentWidget();
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_GE(combo->view()->viewport()->width(), combo->view()->sizeHintForColumn(0));
+        combo->hidePopup();
+        QApplication::processEvents();
+    }
 }

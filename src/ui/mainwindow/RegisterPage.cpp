@@ -100,16 +100,10 @@ RegisterPage::RegisterPage(RegisterPageHost &host, QObject *parent)
     connect(list, &ThemedListBox::HeaderResized, this, [this](int column) { RegisterList_HeaderResized(column); });
     list->SetHeaderPressedHandler([this](int column) { return RegisterList_HeaderPressed(column); });
     // The list has sorted by then: the preferences take the order it shows.
-    // The balance texts were written for the old order; rows of one day may
-    // now stand the other way round.
-    // They are walked again from the balances by day the list keeps, without
-    // reading the account again.
-    connect(list->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
-        StoreSortPreferences();
-        if (onRegisterWithAccount() && m_host.RegisterList()->RowCount() > 1
-            && !UIHelpers::RewalkRegisterListBalances(*m_host.RegisterList()))
-            RefreshBalances(false, true);
-    });
+    // The balance texts move with their rows: walking them again in the new
+    // order would give rows of one day other balances than they had, and a
+    // sort changes no amount.
+    connect(list->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] { StoreSortPreferences(); });
     // A contextual click shows the register's menu and leaves the selection alone.
     m_viewport = list->viewport();
     m_viewport->installEventFilter(this);

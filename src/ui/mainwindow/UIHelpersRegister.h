@@ -72,8 +72,8 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list);
 // such build (then PopulateRegisterListBalances is the way).
 std::optional<Money> WriteBuiltRegisterBalances(int accountId, ThemedListBox &list);
 
-// The balance columns written again for the rows as they stand now, after a
-// sort, from the balances by day that the last build or walk read: no query.
+// The balance columns written again for the rows as they stand now, from the
+// balances by day that the last build or walk read: no query.
 // False when the list holds none.
 bool RewalkRegisterListBalances(ThemedListBox &list);
 

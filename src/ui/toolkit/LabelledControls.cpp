@@ -2,8 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -32,7 +34,105 @@ protected:
     }
 };
 
+// Widens a combo's drop-down list to its longest entry each time it shows.
+class ListToEntries final : public QObject
+{
+public:
+    explicit ListToEntries(QComboBox *combo)
+        : QObject(combo)
+        , m_combo(combo)
+    {
+        combo->view()->setTextElideMode(Qt::ElideNone);
+        if (QWidget *popup = combo->view()->parentWidget())
+            popup->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        QAbstractItemView *view = m_combo->view();
+        QWidget *popup = view->parentWidget();
+        if (watched != popup || event->type() != QEvent::Show)
+            return false;
+        const int scrollBar = view->verticalScrollBar()->isVisible() ? view->verticalScrollBar()->width() : 0;
+        const int wanted =
+            view->sizeHintForColumn(0) + scrollBar + 2 * view->frameWidth() + (popup->width() - view->width());
+        if (wanted <= popup->width())
+            return false;
+        QRect place = popup->geometry();
+        place.setWidth(wanted);
+        // Kept on the screen: widened to the left where the right has no room.
+        if (const QScreen *screen = popup->screen()) {
+            const QRect area = screen->availableGeometry();
+            place.setWidth(std::min(place.width(), area.width()));
+            if (place.right() > area.right())
+                place.moveRight(area.right());
+            if (place.left() < area.left())
+                place.moveLeft(area.left());
+        }
+        popup->setGeometry(place);
+        return false;
+    }
+
+private:
+    QComboBox *m_combo;
+};
+
+// Puts the caret of a field that does not have the keyboard at the start.
+class BeginningWhenLeft final : public QObject
+{
+public:
+    BeginningWhenLeft(QWidget *watched, QLineEdit *edit)
+        : QObject(watched)
+        , m_edit(edit)
+    {
+        watched->installEventFilter(this);
+        connect(edit, &QLineEdit::textChanged, this, [edit] {
+            if (!edit->hasFocus())
+                edit->setCursorPosition(0);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::FocusOut)
+            return false;
+        // Opening the combo's own list or another window is no leaving.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+            return false;
+        // After the handlers of the leaving, which may set the text again
+        // (and the caret with it at the end).
+        QPointer<QLineEdit> edit = m_edit;
+        QMetaObject::invokeMethod(
+            this,
+            [edit] {
+                if (edit && !edit->hasFocus())
+                    edit->setCursorPosition(0);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QLineEdit *m_edit;
+};
+
 } // namespace
+
+void WidenListToEntries(QComboBox &combo)
+{
+    new ListToEntries(&combo);
+}
+
+void ShowBeginningWhenLeft(QWidget &field)
+{
+    auto *combo = qobject_cast<QComboBox *>(&field);
+    QLineEdit *edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(&field);
+    if (edit)
+        new BeginningWhenLeft(&field, edit);
+}
 
 QComboBox *MakeCompletingCombo(QWidget *parent)
 {
@@ -102,9 +202,7 @@ CategoryComboBox::CategoryComboBox(QWidget *parent)
     lineEdit()->installEventFilter(this);
     // Category paths are long and a field narrow: the list shows them whole,
     // as wide as the longest, rather than cut in the middle.
-    view()->setTextElideMode(Qt::ElideNone);
-    if (QWidget *popup = view()->parentWidget())
-        popup->installEventFilter(this);
+    WidenListToEntries(*this);
 }
 
 void CategoryComboBox::keyPressEvent(QKeyEvent *event)
@@ -120,26 +218,6 @@ void CategoryComboBox::keyPressEvent(QKeyEvent *event)
 
 bool CategoryComboBox::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget *popup = view()->parentWidget();
-    if (watched == popup && event->type() == QEvent::Show) {
-        const int scrollBar = view()->verticalScrollBar()->isVisible() ? view()->verticalScrollBar()->width() : 0;
-        const int wanted = view()->sizeHintForColumn(0) + scrollBar + 2 * view()->frameWidth() +
-                           (popup->width() - view()->width());
-        if (wanted > popup->width()) {
-            QRect place = popup->geometry();
-            place.setWidth(wanted);
-            // Kept on the screen: widened to the left where the right has no room.
-            if (const QScreen *screen = popup->screen()) {
-                const QRect area = screen->availableGeometry();
-                place.setWidth(std::min(place.width(), area.width()));
-                if (place.right() > area.right())
-                    place.moveRight(area.right());
-                if (place.left() < area.left())
-                    place.moveLeft(area.left());
-            }
-            popup->setGeometry(place);
-        }
-    }
     if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (!key->text().isEmpty() && HandleKey(key->text()))

@@ -50,6 +50,15 @@ QComboBox *MakeCompletingCombo(QWidget *parent);
 // text. Runs before the box sees the key, so the key is left to go on.
 void TakeCompletionOnReturn(QComboBox &combo);
 
+// The combo's drop-down list is as wide as its longest entry (within the
+// screen), so no entry shows cut, however narrow the combo itself.
+void WidenListToEntries(QComboBox &combo);
+
+// A text longer than its field shows its beginning whenever the field does
+// not have the keyboard: once the user leaves it, and when code fills it.
+// For an editable combo box pass the combo, which gets the focus events.
+void ShowBeginningWhenLeft(QWidget &field);
+
 // The category field: an editable combo of category paths ("Automobile:Fuel")
 // with inline completion. Typing ":" accepts the completed name of the level
 // being typed and goes on to a subcategory. The owner sees every typed key first through the KeyDown

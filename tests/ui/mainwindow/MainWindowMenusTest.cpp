@@ -7,8 +7,10 @@
 #include "core/App.h"
 #include "core/Clock.h"
 #include "entry/EntryEditors.h"
+#include "entry/InlineFormHost.h"
 #include "entry/TransactionContainer.h"
 #include "entry/TransactionHosts.h"
+#include "investments/InvestmentRegistration.h"
 #include "platform/calculator/Calculator.h"
 #include "prefs/Preferences.h"
 #include "search/FindWindow.h"
@@ -38,6 +40,7 @@
 #include <QMenuBar>
 #include <QMultiMap>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -692,5 +695,57 @@ TEST_F(MainWindowMenusTest, NoTwoVisibleControlsShareAnAccessKeyOnAnyPage)
         EXPECT_TRUE(QTest::qWaitFor([edit] { return edit->isVisible(); }, 1000));
         edit->close();
         QApplication::processEvents();
+    }
+}
+
+// With a form laid over the register, its buttons and the register's bar
+// share one window: Alt+R is the form's Record, not the page's Reconcile, and
+// the page's keys come back when the form goes.
+TEST_F(MainWindowMenusTest, AnInlineFormKeepsItsAccessKeysOverTheRegister)
+{
+    TransactionEntry::RegisterEditors();
+    Investments::RegisterInvestments();
+    MainWindow *window = openGivenFile();
+    ASSERT_NE(window, nullptr);
+    // A security to buy, so that adding in the brokerage asks nothing first.
+    App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Investments (Name, Symbol) VALUES (?, ?)"),
+                                          {QStringLiteral("Acme"), QStringLiteral("ACME")}, true);
+    for (const int account : {checking, brokerage}) {
+        SCOPED_TRACE(account == checking ? "bank register" : "investment register");
+        window->SwitchPage(MainWindow::PageRegister, account);
+        QApplication::processEvents();
+        const QString reconcileCaption = window->ReconcileBtn()->text();
+        bool formSeen = false;
+        user->onModal = [&](QWidget *opened) {
+            auto *editor = qobject_cast<InlineFormHost *>(opened);
+            if (!editor)
+                return;
+            formSeen = true;
+            editor->show();
+            QApplication::processEvents();
+            EXPECT_EQ(editor->window(), window);
+            const QMultiMap<QChar, QString> keys = accessKeys(window);
+            EXPECT_TRUE(keys.contains(QLatin1Char('R')));
+            for (const QChar key : keys.uniqueKeys()) {
+                const QStringList captions = keys.values(key);
+                EXPECT_EQ(captions.size(), 1) << QString(key).toStdString() << ": "
+                                              << captions.join(QStringLiteral(", ")).toStdString();
+            }
+            // An empty form: Record runs and asks for the first missing entry.
+            QWidget *field = QApplication::focusWidget();
+            ASSERT_TRUE(field && editor->isAncestorOf(field));
+            const qsizetype asked = user->messages.size();
+            QTest::keyClick(field, Qt::Key_R, Qt::AltModifier);
+            // The button shows itself pressed a moment before it acts.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return user->messages.size() > asked; }, 3000)) << "Record did not run";
+            EXPECT_FALSE(window->ReconcileBtn()->hasFocus());
+            ASSERT_TRUE(InlineEditorWindow::AnyOpen());
+            editor->findChild<QPushButton *>(QStringLiteral("CancelButton"))->click();
+        };
+        EXPECT_TRUE(MenuBinding::Run(QStringLiteral("EditAddItem")));
+        EXPECT_TRUE(formSeen);
+        EXPECT_FALSE(InlineEditorWindow::AnyOpen());
+        EXPECT_EQ(window->ReconcileBtn()->text(), reconcileCaption);
+        user->onModal = nullptr;
     }
 }

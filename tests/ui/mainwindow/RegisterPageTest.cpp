@@ -561,45 +561,15 @@ TEST_F(RegisterPageFlows, ColumnWidthsFollowTheGridFontAndNothingIsCutWithoutAMa
     Preferences::PayeeColumnWidth = 114;
 }
 
-// Clicking the Date heading either way with several entries on one day: the
-// balances follow the rows as they now stand.
-TEST_F(RegisterPageFlows, BalancesFollowTheRowsAfterSortingByDateEitherWay)
+// A click on a heading only moves the rows: every row keeps the Balance and
+// Cleared Balance it had, whatever column it is sorted by and when sorted by
+// date again. Rows of one day are the case that shows it (an ATM withdrawal
+// on 3 May beside other entries of that day), and the list is not read again
+// from the file for it.
+TEST_F(RegisterPageFlows, SortingByAnyColumnMovesTheBalancesWithTheirRows)
 {
-    entry(a, QStringLiteral("2024-01-01"), {}, 3000.0);
-    entry(a, QStringLiteral("2024-01-05"), 630.67, {});
-    entry(a, QStringLiteral("2024-01-05"), {}, 500.0);
-    entry(a, QStringLiteral("2024-01-05"), 45.67, {});
-    entry(a, QStringLiteral("2024-01-05"), {}, 45.67);
-    entry(a, QStringLiteral("2024-01-05"), 12.0, {});
-    entry(a, QStringLiteral("2024-01-09"), 100.0, {});
-    page->RefreshPage();
-    auto money = [this](int row, int column) {
-        return Money::fromString(list->Cell(row, column).remove(QLatin1Char(',')));
-    };
-    auto amountOf = [&](int row) { return money(row, c.debit) + money(row, c.credit); };
-    const Qt::SortOrder orders[] = {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder,
-                                    Qt::DescendingOrder};
-    for (const Qt::SortOrder order : orders) {
-        SCOPED_TRACE(order == Qt::AscendingOrder ? "ascending" : "descending");
-        list->horizontalHeader()->setSortIndicator(c.date, order);
-        ASSERT_EQ(list->RowCount(), 7);
-        for (int row = 1; row < list->RowCount(); ++row) {
-            if (order == Qt::AscendingOrder)
-                EXPECT_EQ(money(row, c.balance), money(row - 1, c.balance) + amountOf(row)) << row;
-            else
-                EXPECT_EQ(money(row, c.balance), money(row - 1, c.balance) - amountOf(row - 1)) << row;
-        }
-        const int newest = order == Qt::AscendingOrder ? list->RowCount() - 1 : 0;
-        EXPECT_EQ(money(newest, c.balance), host->cache.value(a));
-    }
-}
-
-// Clicking the Payee heading: rows of one day stand in payee order now, and
-// the balances are walked again in date order with them as shown, from what
-// the list kept of the build: the data file is not read for it.
-TEST_F(RegisterPageFlows, SortingByPayeeWalksTheBalancesAgainWithoutReadingTheFile)
-{
-    auto paid = [&](const char *payee, const QString &date, QVariant withdrawal, QVariant deposit, int status) {
+    auto paid = [&](const char *payee, const QString &date, QVariant withdrawal, QVariant deposit, int status,
+                    const char *number) {
         Entry e;
         e.account = a;
         e.date = date;
@@ -607,47 +577,51 @@ TEST_F(RegisterPageFlows, SortingByPayeeWalksTheBalancesAgainWithoutReadingTheFi
         e.withdrawal = withdrawal;
         e.deposit = deposit;
         e.status = status;
+        e.number = QString::fromLatin1(number);
         return givenEntry(e);
     };
-    const int zeta = paid("zeta", QStringLiteral("2024-01-01"), {}, 50.0, 1);
-    const int upperBeta = paid("Beta", QStringLiteral("2024-01-05"), 10.0, {}, 0);
-    const int alpha = paid("alpha", QStringLiteral("2024-01-05"), 20.0, {}, 1);
-    const int gamma = paid("Gamma", QStringLiteral("2024-01-05"), 5.0, {}, 2);
-    const int lowerBeta = paid("beta", QStringLiteral("2024-01-09"), {}, 7.0, 0);
+    paid("Employer", QStringLiteral("2024-05-01"), {}, 6300.0, 1, "EFT");
+    paid("Zeta Grocer", QStringLiteral("2024-05-03"), 4.95, {}, 0, "101");
+    paid("Bank ATM", QStringLiteral("2024-05-03"), 60.0, {}, 1, "ATM");
+    paid("Alpha Fuel", QStringLiteral("2024-05-03"), 38.70, {}, 2, "102");
+    paid("Market", QStringLiteral("2024-05-03"), {}, 12.5, 0, "Deposit");
+    paid("Landlord", QStringLiteral("2024-05-07"), 900.0, {}, 0, "103");
     page->RefreshPage();
-    ASSERT_EQ(list->RowCount(), 5);
+    ASSERT_EQ(list->RowCount(), 6);
 
+    const auto balancesByRow = [this] {
+        QMap<int, QString> byRow;
+        for (int row = 0; row < list->RowCount(); ++row)
+            byRow[list->RowTag(row).toInt()] = at(row, c.balance) + QLatin1Char('/') + at(row, c.clearedBalance);
+        return byRow;
+    };
+    const QMap<int, QString> built = balancesByRow();
+    QHeaderView *header = list->horizontalHeader();
+    list->resize(1200, 400);
+    list->show();
+    QApplication::processEvents();
+    const auto clickHeading = [header](int column) {
+        const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+        QApplication::processEvents();
+    };
     const std::shared_ptr<AppDatabase> file = App::MainDatabase;
-    App::MainDatabase.reset(); // a query now would find no file
-    list->horizontalHeader()->setSortIndicator(c.payee, Qt::AscendingOrder);
-    App::MainDatabase = file;
-
-    // Without regard to case, ties in their order before: newest first.
-    QList<int> shown;
-    for (int row = 0; row < list->RowCount(); ++row)
-        shown << list->RowTag(row).toInt();
-    EXPECT_EQ(shown, (QList<int>{alpha, lowerBeta, upperBeta, gamma, zeta}));
-    // Opening 100. On 5 January alpha, Beta and Gamma in that order, as shown.
-    const struct
-    {
-        int tx;
-        double balance;
-        double cleared;
-    } expected[] = {{lowerBeta, 122, 125}, {gamma, 115, 125}, {upperBeta, 120, 130}, {alpha, 130, 130}, {zeta, 150, 150}};
-    for (const auto &row : expected) {
-        SCOPED_TRACE(row.tx);
-        EXPECT_EQ(cell(row.tx, c.balance), amount(row.balance));
-        EXPECT_EQ(cell(row.tx, c.clearedBalance), amount(row.cleared));
+    for (int column = 0; column < list->ColumnCount(); ++column) {
+        if (list->isColumnHidden(column) || header->sectionSize(column) < 4)
+            continue;
+        SCOPED_TRACE(column);
+        App::MainDatabase.reset(); // a query now would find no file
+        clickHeading(column);
+        clickHeading(column); // both ways
+        App::MainDatabase = file;
+        // The balance headings sort nothing: balances are no order of their own.
+        if (column != c.balance && column != c.clearedBalance)
+            EXPECT_EQ(header->sortIndicatorSection(), column) << "not sorted";
+        EXPECT_EQ(balancesByRow(), built);
+        clickHeading(c.date);
+        EXPECT_EQ(balancesByRow(), built);
     }
-    // The same balances as the file gives when they are read again.
-    QStringList walked;
-    for (int row = 0; row < list->RowCount(); ++row)
-        walked << at(row, c.balance) + QLatin1Char('/') + at(row, c.clearedBalance);
-    page->RefreshBalances(false, true);
-    QStringList read;
-    for (int row = 0; row < list->RowCount(); ++row)
-        read << at(row, c.balance) + QLatin1Char('/') + at(row, c.clearedBalance);
-    EXPECT_EQ(walked, read);
 }
 
 // The form may have scrolled the register sideways; cancelled, the register
