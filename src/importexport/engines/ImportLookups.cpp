@@ -80,9 +80,9 @@ ImportLookups::Settled ImportLookups::Settle(const QString &payee, const QString
     return settled;
 }
 
-void ImportLookups::readCategories()
+QList<std::pair<qint64, QString>> ImportLookups::ReadCategoryPaths(AppDatabase &db)
 {
-    RecordSetPtr rs = m_db.SqlSelectFailsafe(
+    RecordSetPtr rs = db.SqlSelectFailsafe(
         QStringLiteral("SELECT ID, Name, ParentCategoryID FROM Accounts WHERE Type = 10 ORDER BY ID"));
     CategoryPaths paths;
     QList<qint64> ids;
@@ -91,8 +91,16 @@ void ImportLookups::readCategories()
         paths.AddRow(id, rs->fieldAt(1).stringValue(), rs->fieldAt(2));
         ids << id;
     }
-    for (qint64 id : ids) {
-        const QString key = paths.Path(id).toUpper();
+    QList<std::pair<qint64, QString>> out;
+    out.reserve(ids.size());
+    for (qint64 id : std::as_const(ids))
+        out.append({id, paths.Path(id).toUpper()});
+    return out;
+}
+
+void ImportLookups::readCategories()
+{
+    for (const auto &[id, key] : ReadCategoryPaths(m_db)) {
         if (!m_categories.contains(key))
             m_categories.insert(key, static_cast<int>(id));
     }

@@ -4,9 +4,11 @@
 #include "importexport/engines/ImportRowLookups.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class AppDatabase;
 
@@ -48,6 +50,11 @@ public:
     Settled Settle(const QString &payee, const QString &memo, int categoryId, int accountId);
 
     bool IsAccount(int id);
+
+    // Every category of the data file with its upper-case path
+    // ("AUTO:FUEL"), lowest id first. A failing select has shown its error
+    // and throws DatabaseException.
+    static QList<std::pair<qint64, QString>> ReadCategoryPaths(AppDatabase &db);
 
     // Ends an import's database transaction after a database error (already
     // shown): a failing rollback has been shown too and is not raised again.

@@ -312,11 +312,7 @@ int TransactionStore::securityFor(const QString &ticker, const QString &security
     } catch (const DatabaseException &) {
         // The database's own error has been shown; say what it means for the import.
         const QString name = (ticker.isEmpty() ? securityId : ticker).toUpper();
-        Interaction::current().message(
-            nullptr,
-            QStringLiteral("The investment '%1' could not be added (error: %2)\n\nYou must manually add this "
-                           "investment in the Portfolio Manager before you can import transactions for it.")
-                .arg(name, m_db.errorMessage()));
+        ReportSecurityNotAdded(m_db, name);
         throw;
     }
     m_securities.insert(key, id);

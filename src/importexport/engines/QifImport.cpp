@@ -12,7 +12,6 @@
 #include "platform/sql/SqlStatement.h"
 #include "core/Interaction.h"
 #include "store/AppDatabase.h"
-#include "store/CategoryPaths.h"
 #include "store/DatabaseException.h"
 #include "store/DeferredIndexes.h"
 #include "store/EventYield.h"
@@ -156,18 +155,9 @@ QHash<QString, KnownAccount> accountsByName(AppDatabase &db)
 // Upper-case paths of the data file's categories.
 QSet<QString> categoryPaths(AppDatabase &db)
 {
-    RecordSetPtr rs =
-        db.SqlSelectFailsafe(QStringLiteral("SELECT ID, Name, ParentCategoryID FROM Accounts WHERE Type = 10"));
-    CategoryPaths paths;
-    QList<qint64> ids;
-    for (; !rs->eof(); rs->moveNext()) {
-        const qint64 id = rs->fieldAt(0).int64Value();
-        paths.AddRow(id, rs->fieldAt(1).stringValue(), rs->fieldAt(2));
-        ids << id;
-    }
     QSet<QString> out;
-    for (qint64 id : std::as_const(ids))
-        out.insert(paths.Path(id).toUpper());
+    for (const auto &category : ImportLookups::ReadCategoryPaths(db))
+        out.insert(category.second);
     return out;
 }
 
@@ -355,11 +345,7 @@ private:
             if (!explain)
                 throw;
             // The database's own error has been shown; say what it means for the import.
-            Interaction::current().message(
-                nullptr,
-                QStringLiteral("The investment '%1' could not be added (error: %2)\n\nYou must manually add this "
-                               "investment in the Portfolio Manager before you can import transactions for it.")
-                    .arg(name, m_db.errorMessage()));
+            ReportSecurityNotAdded(m_db, name);
             throw;
         }
         const int id = static_cast<int>(m_db.LastRowId());

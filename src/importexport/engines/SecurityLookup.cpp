@@ -1,5 +1,6 @@
 #include "importexport/engines/SecurityLookup.h"
 
+#include "core/Interaction.h"
 #include "store/AppDatabase.h"
 
 SecurityLookup::SecurityLookup(AppDatabase &db)
@@ -28,4 +29,13 @@ void SecurityLookup::Added(int id, const QString &name, const QString &symbol)
     const QString symbolKey = symbol.toUpper();
     if (!symbolKey.isEmpty() && !m_bySymbol.contains(symbolKey))
         m_bySymbol.insert(symbolKey, id);
+}
+
+void ReportSecurityNotAdded(AppDatabase &db, const QString &name)
+{
+    Interaction::current().message(
+        nullptr,
+        QStringLiteral("The investment '%1' could not be added (error: %2)\n\nYou must manually add this "
+                       "investment in the Portfolio Manager before you can import transactions for it.")
+            .arg(name, db.errorMessage()));
 }

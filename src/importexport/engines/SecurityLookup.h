@@ -29,3 +29,8 @@ private:
     QHash<QString, int> m_bySymbol; // upper case, non-empty
     QHash<QString, int> m_byName;   // upper case
 };
+
+// Tells the user that the import could not add the security of the name
+// (the database's own error, already shown, is named again) and that it has
+// to be added by hand before its transactions can be imported.
+void ReportSecurityNotAdded(AppDatabase &db, const QString &name);
