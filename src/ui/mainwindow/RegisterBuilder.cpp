@@ -633,15 +633,6 @@ int sortedPlace(const ListBoxModel &model, const RegisterRowStore &store, int re
     return low;
 }
 
-// Restores the normal cursor however the build ends.
-struct WaitCursor
-{
-    WaitCursor() { ShowWaitCursor(true); }
-    ~WaitCursor() { ShowWaitCursor(false); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 } // namespace
 
 int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBox &list, const QDate &startDate,
