@@ -366,8 +366,9 @@ TEST_F(InvestmentFormTest, ReturnInANumberFieldRecordsTheTotalThatLeavingItShows
         EXPECT_DOUBLE_EQ(deposit.toDouble(), k.deposit);
         // The dividend's cash left over after the shares stays in the account:
         // 20, not the 120 a total of the dividend alone would put there.
-        if (k.action == InvestmentMath::ReinvestDividend)
+        if (k.action == InvestmentMath::ReinvestDividend) {
             EXPECT_EQ(db->GetAccountBalance(brokerage, false) - before, Money::fromDouble(20));
+        }
     }
 }
 

@@ -616,8 +616,9 @@ TEST_F(RegisterPageFlows, SortingByAnyColumnMovesTheBalancesWithTheirRows)
         clickHeading(column); // both ways
         App::MainDatabase = file;
         // The balance headings sort nothing: balances are no order of their own.
-        if (column != c.balance && column != c.clearedBalance)
+        if (column != c.balance && column != c.clearedBalance) {
             EXPECT_EQ(header->sortIndicatorSection(), column) << "not sorted";
+        }
         EXPECT_EQ(balancesByRow(), built);
         clickHeading(c.date);
         EXPECT_EQ(balancesByRow(), built);
