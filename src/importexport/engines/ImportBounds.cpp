@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
+
 namespace ImportBounds {
 
 namespace {
@@ -93,22 +95,29 @@ int FirstLongLine(const QByteArray &bytes, qint64 most)
 
 int FirstLongMarkupText(const QByteArray &bytes, qint64 most)
 {
-    int line = 1;
-    qint64 length = 0;
-    int startLine = 1;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes.at(i);
-        if (c == '\n' || (c == '\r' && !(i + 1 < bytes.size() && bytes.at(i + 1) == '\n')))
-            ++line;
-        if (c == '<' || c == '>') {
-            length = 0;
-            startLine = line;
+    // One pass over the bytes looking only for the marks: a text of no more
+    // bytes than the bound holds no more characters either, so only a longer
+    // one has its characters (and then the lines before it) counted.
+    const char *const begin = bytes.constData();
+    const char *const end = begin + bytes.size();
+    const char *text = begin;
+    for (const char *p = begin;; ++p) {
+        const bool last = p == end;
+        if (!last && *p != '<' && *p != '>')
             continue;
+        if (p - text > most && std::count_if(text, p, [](char c) { return !continuesCharacter(c); }) > most) {
+            // CR LF ends one line.
+            int line = 1;
+            for (const char *c = begin; c != text; ++c) {
+                if (*c == '\n' || (*c == '\r' && !(c + 1 != end && c[1] == '\n')))
+                    ++line;
+            }
+            return line;
         }
-        if (!continuesCharacter(c) && ++length > most)
-            return startLine;
+        if (last)
+            return 0;
+        text = p + 1;
     }
-    return 0;
 }
 
 } // namespace ImportBounds
