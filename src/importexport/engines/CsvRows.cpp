@@ -242,7 +242,7 @@ struct UnderMark
     QChar mark;
     QString refusal; // of the first row that does not read
     int refusalLine = 0;
-    QHash<QString, double> categoryTotals;
+    QHash<QString, double> categoryTotals; // by the category's text as the rows spell it
     Row first;
 };
 
@@ -346,7 +346,7 @@ Scan ScanRows(ImportText &text, const Settings &settings, const std::function<bo
                 continue;
             }
             if (!row.category.isEmpty())
-                under.categoryTotals[row.category.toUpper()] += row.amount.toDouble();
+                under.categoryTotals[row.category] += row.amount.toDouble();
             if (scan.rows == 0)
                 under.first = row;
         }
@@ -396,7 +396,11 @@ Scan ScanRows(ImportText &text, const Settings &settings, const std::function<bo
     }
     scan.mark = mark;
     scan.first = under.first;
-    scan.categoryTotals = std::move(under.categoryTotals);
+    // The rows spell a category alike, mostly: its letter case is set aside
+    // once per spelling rather than once per row.
+    for (auto it = under.categoryTotals.cbegin(); it != under.categoryTotals.cend(); ++it)
+        scan.categoryTotals[it.key().toUpper()] += it.value();
+    under.categoryTotals.clear();
     for (int order = 0; order < 3; ++order)
         scan.badDates[order] = badDates[order];
     if (lastRowCut)
