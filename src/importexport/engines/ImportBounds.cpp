@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstring>
 
 namespace ImportBounds {
 
@@ -95,28 +96,39 @@ int FirstLongLine(const QByteArray &bytes, qint64 most)
 
 int FirstLongMarkupText(const QByteArray &bytes, qint64 most)
 {
-    // One pass over the bytes looking only for the marks: a text of no more
-    // bytes than the bound holds no more characters either, so only a longer
-    // one has its characters (and then the lines before it) counted.
+    // The bytes are searched for "<" only: the texts between two of them are
+    // no longer than the stretch, and a text of no more bytes than the bound
+    // holds no more characters either. Only a longer stretch is split at its
+    // ">" and has its characters (and then the lines before) counted.
     const char *const begin = bytes.constData();
     const char *const end = begin + bytes.size();
-    const char *text = begin;
-    for (const char *p = begin;; ++p) {
-        const bool last = p == end;
-        if (!last && *p != '<' && *p != '>')
-            continue;
-        if (p - text > most && std::count_if(text, p, [](char c) { return !continuesCharacter(c); }) > most) {
-            // CR LF ends one line.
-            int line = 1;
-            for (const char *c = begin; c != text; ++c) {
-                if (*c == '\n' || (*c == '\r' && !(c + 1 != end && c[1] == '\n')))
-                    ++line;
-            }
-            return line;
+    const auto lineOf = [begin, end](const char *at) {
+        // CR LF ends one line.
+        int line = 1;
+        for (const char *c = begin; c != at; ++c) {
+            if (*c == '\n' || (*c == '\r' && !(c + 1 != end && c[1] == '\n')))
+                ++line;
         }
-        if (last)
+        return line;
+    };
+    const char *text = begin;
+    while (true) {
+        const void *found = text == end ? nullptr : std::memchr(text, '<', static_cast<size_t>(end - text));
+        const char *const stop = found ? static_cast<const char *>(found) : end;
+        if (stop - text > most) {
+            for (const char *p = text;; ++p) {
+                if (p != stop && *p != '>')
+                    continue;
+                if (p - text > most && std::count_if(text, p, [](char c) { return !continuesCharacter(c); }) > most)
+                    return lineOf(text);
+                if (p == stop)
+                    break;
+                text = p + 1;
+            }
+        }
+        if (stop == end)
             return 0;
-        text = p + 1;
+        text = stop + 1;
     }
 }
 
