@@ -2,6 +2,7 @@
 
 #include "importexport/engines/CsvReader.h"
 #include "importexport/engines/ImportBounds.h"
+#include "core/Clock.h"
 #include "core/StringUtils.h"
 
 #include "importexport/engines/ImportText.h"
@@ -297,6 +298,8 @@ Scan ScanRows(ImportText &text, const Settings &settings, const std::function<bo
     marks[0].mark = u'.';
     marks[1].mark = u',';
     ImportValues::DecimalMarkDecision decision;
+    // Two-digit years take their century from this year, read once.
+    const int thisYear = Clock::today().year();
     QString tooLong;
     QString badDates[3];
     int previousFields = 0;
@@ -361,7 +364,7 @@ Scan ScanRows(ImportText &text, const Settings &settings, const std::function<bo
         }
         for (int order = 0; order < 3; ++order) {
             if (badDates[order].isEmpty() &&
-                !(dateNumbers && ImportValues::DateFromNumbers(*dateNumbers, kDateOrders[order]).isValid()))
+                !(dateNumbers && ImportValues::DateFromNumbers(*dateNumbers, kDateOrders[order], thisYear).isValid()))
                 badDates[order] = ImportValues::DateMessage(record.line, dateText);
         }
         ++scan.rows;
@@ -427,6 +430,7 @@ QString ReadEachRow(ImportText &text, const Settings &settings, const Scan &scan
     CsvReader::Record record;
     Row row;
     int rows = 0;
+    const int thisYear = Clock::today().year();
     while (stream.Next(&record)) {
         if (!holdsRow(record, settings))
             continue;
@@ -436,7 +440,7 @@ QString ReadEachRow(ImportText &text, const Settings &settings, const Scan &scan
             return FileChangedMessage();
         if (dated) {
             if (row.numbers)
-                row.date = ImportValues::DateFromNumbers(*row.numbers, order);
+                row.date = ImportValues::DateFromNumbers(*row.numbers, order, thisYear);
             if (!row.date.isValid())
                 return FileChangedMessage();
         } else if (!order.isEmpty()) {

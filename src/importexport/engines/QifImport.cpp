@@ -469,6 +469,8 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
     QList<std::optional<Record>> firstActions;
     qint64 recordsRead = 0;
     std::vector<RegisterTally> tallies;
+    // Two-digit years take their century from this year, read once.
+    const int thisYear = Clock::today().year();
     Parsed parsed;
     if (!text.Rewind())
         return refused(fileChangedMessage());
@@ -521,7 +523,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
         }
         for (int order = 0; order < 3; ++order) {
             if (badDates[order].isEmpty() && r.numbers &&
-                !ImportValues::DateFromNumbers(*r.numbers, kOrders[order]).isValid())
+                !ImportValues::DateFromNumbers(*r.numbers, kOrders[order], thisYear).isValid())
                 badDates[order] = ImportValues::DateMessage(r.dateLine, r.dateText);
         }
         if (++recordsRead % 256 == 0)
@@ -802,7 +804,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                     // is not has changed since.
                     if (!ReadRecordValues(r, mark).isEmpty())
                         throw FileChanged{};
-                    r.date = today ? importDay : ImportValues::DateFromNumbers(*r.numbers, order);
+                    r.date = today ? importDay : ImportValues::DateFromNumbers(*r.numbers, order, thisYear);
                     if (!r.date.isValid())
                         throw FileChanged{};
                     const int accountId =
