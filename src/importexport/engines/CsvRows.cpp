@@ -2,6 +2,7 @@
 
 #include "importexport/engines/CsvReader.h"
 #include "importexport/engines/ImportBounds.h"
+#include "core/Clock.h"
 #include "core/StringUtils.h"
 
 #include "importexport/engines/ImportText.h"
@@ -242,7 +243,7 @@ struct UnderMark
     QChar mark;
     QString refusal; // of the first row that does not read
     int refusalLine = 0;
-    QHash<QString, double> categoryTotals;
+    QHash<QString, double> categoryTotals; // by the category's text as the rows spell it
     Row first;
 };
 
@@ -297,6 +298,8 @@ Scan ScanRows(ImportText &text, const Settings &settings, const std::function<bo
     marks[0].mark = u'.';
     marks[1].mark = u',';
     ImportValues::DecimalMarkDecision decision;
+    // Two-digit years take their century from this year, read once.
+    const int thisYear = Clock::today().year();
     QString tooLong;
     QString badDates[3];
     int previousFields = 0;
@@ -346,7 +349,7 @@ Scan ScanRows(ImportText &text, const Settings &settings, const std::function<bo
                 continue;
             }
             if (!row.category.isEmpty())
-                under.categoryTotals[row.category.toUpper()] += row.amount.toDouble();
+                under.categoryTotals[row.category] += row.amount.toDouble();
             if (scan.rows == 0)
                 under.first = row;
         }
@@ -361,7 +364,7 @@ Scan ScanRows(ImportText &text, const Settings &settings, const std::function<bo
         }
         for (int order = 0; order < 3; ++order) {
             if (badDates[order].isEmpty() &&
-                !(dateNumbers && ImportValues::DateFromNumbers(*dateNumbers, kDateOrders[order]).isValid()))
+                !(dateNumbers && ImportValues::DateFromNumbers(*dateNumbers, kDateOrders[order], thisYear).isValid()))
                 badDates[order] = ImportValues::DateMessage(record.line, dateText);
         }
         ++scan.rows;
@@ -396,7 +399,11 @@ Scan ScanRows(ImportText &text, const Settings &settings, const std::function<bo
     }
     scan.mark = mark;
     scan.first = under.first;
-    scan.categoryTotals = std::move(under.categoryTotals);
+    // The rows spell a category alike, mostly: its letter case is set aside
+    // once per spelling rather than once per row.
+    for (auto it = under.categoryTotals.cbegin(); it != under.categoryTotals.cend(); ++it)
+        scan.categoryTotals[it.key().toUpper()] += it.value();
+    under.categoryTotals.clear();
     for (int order = 0; order < 3; ++order)
         scan.badDates[order] = badDates[order];
     if (lastRowCut)
@@ -423,6 +430,7 @@ QString ReadEachRow(ImportText &text, const Settings &settings, const Scan &scan
     CsvReader::Record record;
     Row row;
     int rows = 0;
+    const int thisYear = Clock::today().year();
     while (stream.Next(&record)) {
         if (!holdsRow(record, settings))
             continue;
@@ -432,7 +440,7 @@ QString ReadEachRow(ImportText &text, const Settings &settings, const Scan &scan
             return FileChangedMessage();
         if (dated) {
             if (row.numbers)
-                row.date = ImportValues::DateFromNumbers(*row.numbers, order);
+                row.date = ImportValues::DateFromNumbers(*row.numbers, order, thisYear);
             if (!row.date.isValid())
                 return FileChangedMessage();
         } else if (!order.isEmpty()) {

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QLocale>
 
+#include <algorithm>
+#include <cstring>
+
 namespace ImportBounds {
 
 namespace {
@@ -93,22 +96,40 @@ int FirstLongLine(const QByteArray &bytes, qint64 most)
 
 int FirstLongMarkupText(const QByteArray &bytes, qint64 most)
 {
-    int line = 1;
-    qint64 length = 0;
-    int startLine = 1;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes.at(i);
-        if (c == '\n' || (c == '\r' && !(i + 1 < bytes.size() && bytes.at(i + 1) == '\n')))
-            ++line;
-        if (c == '<' || c == '>') {
-            length = 0;
-            startLine = line;
-            continue;
+    // The bytes are searched for "<" only: the texts between two of them are
+    // no longer than the stretch, and a text of no more bytes than the bound
+    // holds no more characters either. Only a longer stretch is split at its
+    // ">" and has its characters (and then the lines before) counted.
+    const char *const begin = bytes.constData();
+    const char *const end = begin + bytes.size();
+    const auto lineOf = [begin, end](const char *at) {
+        // CR LF ends one line.
+        int line = 1;
+        for (const char *c = begin; c != at; ++c) {
+            if (*c == '\n' || (*c == '\r' && !(c + 1 != end && c[1] == '\n')))
+                ++line;
         }
-        if (!continuesCharacter(c) && ++length > most)
-            return startLine;
+        return line;
+    };
+    const char *text = begin;
+    while (true) {
+        const void *found = text == end ? nullptr : std::memchr(text, '<', static_cast<size_t>(end - text));
+        const char *const stop = found ? static_cast<const char *>(found) : end;
+        if (stop - text > most) {
+            for (const char *p = text;; ++p) {
+                if (p != stop && *p != '>')
+                    continue;
+                if (p - text > most && std::count_if(text, p, [](char c) { return !continuesCharacter(c); }) > most)
+                    return lineOf(text);
+                if (p == stop)
+                    break;
+                text = p + 1;
+            }
+        }
+        if (stop == end)
+            return 0;
+        text = stop + 1;
     }
-    return 0;
 }
 
 } // namespace ImportBounds

@@ -224,10 +224,16 @@ int GetCorrectCentury(int year)
 
 QDate DateFromNumbers(const DateNumbers &numbers, const QString &tag)
 {
+    return DateFromNumbers(numbers, tag, 0);
+}
+
+// currentYear 0: the clock is asked when a year needs its century.
+QDate DateFromNumbers(const DateNumbers &numbers, const QString &tag, int currentYear)
+{
     if (numbers.packed.size() == 8) {
         // Without separators the order alone tells which digits are which.
         const bool yearFirst = tag.compare(kTagYearMonthDay, Qt::CaseInsensitive) == 0;
-        return DateFromNumbers(splitPacked(numbers.packed, yearFirst), tag);
+        return DateFromNumbers(splitPacked(numbers.packed, yearFirst), tag, currentYear);
     }
     int year = 0;
     int month = 0;
@@ -248,7 +254,7 @@ QDate DateFromNumbers(const DateNumbers &numbers, const QString &tag)
         return QDate();
     }
     if (year < 1000)
-        year += GetCorrectCentury(year);
+        year += currentYear == 0 ? GetCorrectCentury(year) : GetCorrectCentury(year, currentYear);
     // QDate refuses what a calendar does not hold (31 February, month 13), so
     // an impossible date never rolls over into the next month.
     return QDate(year, month, day);

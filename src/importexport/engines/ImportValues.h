@@ -86,6 +86,9 @@ inline const QString kTagCancel = QStringLiteral("cancel");
 // Eight digits without separators are split by the order: 19012024 is the
 // 19th of January 2024 read day first, 20240119 the same day read year first.
 QDate DateFromNumbers(const DateNumbers &numbers, const QString &tag);
+// The same with the year of today given: a reading of many dates asks the
+// clock (and with it the time zone) once, not once a date.
+QDate DateFromNumbers(const DateNumbers &numbers, const QString &tag, int currentYear);
 
 struct DateReading
 {

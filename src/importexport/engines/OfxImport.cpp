@@ -629,13 +629,14 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
             // The store has read the account's FITIDs; a statement of many
             // new rows builds the indexes of its rows once at its end. Whether
             // that pays is decided at its first new row, by the rows left: a
-            // statement the account holds already keeps the indexes as they are.
-            store.ReserveFitIds(statement.range.count);
+            // statement the account holds already keeps the indexes (and the
+            // FITIDs read) as they are.
             std::optional<DeferredIndexes> indexes;
             const int statementStart = progress.done;
             store.SetBeforeFirstInsert([&] {
-                indexes.emplace(db, QStringLiteral("Transactions"),
-                                statement.range.count - (progress.done - statementStart));
+                const int left = statement.range.count - (progress.done - statementStart);
+                store.ReserveFitIds(left);
+                indexes.emplace(db, QStringLiteral("Transactions"), left);
             });
             bool walked = false;
             switch (statement.kind) {

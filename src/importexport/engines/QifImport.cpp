@@ -396,6 +396,19 @@ struct Pairing
     double rate = 0.0;
 };
 
+// What the checking reading tots up for each register, so that the storing
+// needs no reading of its own to plan: its entries, their split lines, what
+// they add up to per category text (under each decimal mark, until one is
+// decided) and whether any record may be a transfer.
+struct RegisterTally
+{
+    qint64 records = 0;
+    qint64 knownActions = 0;   // records with an investment action this import knows
+    qint64 splitLines = 0;     // lines of records of more than one split line
+    bool mayTransfer = false;  // a category text or split line that may name an account
+    QHash<QString, double> totals[2]; // the file's category text: the sum of its amounts, per mark
+};
+
 // Thrown while the file is read again: it is no longer the file that was
 // checked, or the user cancelled.
 struct FileChanged
@@ -447,6 +460,9 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
     QList<std::optional<Record>> firstRecords;
     QList<std::optional<Record>> firstActions;
     qint64 recordsRead = 0;
+    std::vector<RegisterTally> tallies;
+    // Two-digit years take their century from this year, read once.
+    const int thisYear = Clock::today().year();
     Parsed parsed;
     if (!text.Rewind())
         return refused(fileChangedMessage());
@@ -457,8 +473,23 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
         }
         if (!firstRecords[reg])
             firstRecords[reg] = r;
-        if (!firstActions[reg] && actionOfWord(r.number))
-            firstActions[reg] = r;
+        while (tallies.size() <= static_cast<size_t>(reg))
+            tallies.emplace_back();
+        RegisterTally &tally = tallies[static_cast<size_t>(reg)];
+        ++tally.records;
+        if (actionOfWord(r.number)) {
+            ++tally.knownActions;
+            if (!firstActions[reg])
+                firstActions[reg] = r;
+        }
+        if (r.splits.size() > 1)
+            tally.splitLines += r.splits.size();
+        if (!tally.mayTransfer) {
+            // An account is named in brackets: a text without one names none.
+            tally.mayTransfer = r.category.contains(u'[');
+            for (const Split &split : std::as_const(r.splits))
+                tally.mayTransfer = tally.mayTransfer || split.category.contains(u'[');
+        }
         AddAmountsToDecision(r, decision);
         for (int m = 0; m < 2; ++m) {
             if (!alive[m])
@@ -467,12 +498,24 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                 alive[m] = false;
                 continue;
             }
-            if (const QString refusal = ReadRecordValues(r, marks[m]); !refusal.isEmpty() && refusals[m].isEmpty())
-                refusals[m] = refusal;
+            if (const QString refusal = ReadRecordValues(r, marks[m]); !refusal.isEmpty()) {
+                if (refusals[m].isEmpty())
+                    refusals[m] = refusal;
+                continue;
+            }
+            // As the storing reads the record: one split line is its category.
+            if (r.splits.size() == 1) {
+                tally.totals[m][r.splits.front().category] += r.amount.toDouble();
+            } else if (r.splits.isEmpty()) {
+                tally.totals[m][r.category] += r.amount.toDouble();
+            } else {
+                for (const Split &split : std::as_const(r.splits))
+                    tally.totals[m][split.category] += split.amount.toDouble();
+            }
         }
         for (int order = 0; order < 3; ++order) {
             if (badDates[order].isEmpty() && r.numbers &&
-                !ImportValues::DateFromNumbers(*r.numbers, kOrders[order]).isValid())
+                !ImportValues::DateFromNumbers(*r.numbers, kOrders[order], thisYear).isValid())
                 badDates[order] = ImportValues::DateMessage(r.dateLine, r.dateText);
         }
         if (++recordsRead % 256 == 0)
@@ -753,7 +796,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
                     // is not has changed since.
                     if (!ReadRecordValues(r, mark).isEmpty())
                         throw FileChanged{};
-                    r.date = today ? importDay : ImportValues::DateFromNumbers(*r.numbers, order);
+                    r.date = today ? importDay : ImportValues::DateFromNumbers(*r.numbers, order, thisYear);
                     if (!r.date.isValid())
                         throw FileChanged{};
                     const int accountId =
@@ -771,47 +814,65 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
             }
         };
 
-        // The planning: what the rows add up to per category, and which
-        // records are the second copy of a transfer.
+        // The planning: what the rows add up to per category (as the
+        // checking totted them up), and which records are the second copy of
+        // a transfer. Only a file that may hold a transfer, or investment
+        // records of an unknown action, is read for it.
         QHash<QString, double> categoryTotals; // double: many large rows must not overflow
-        QStringList unknownActions;
-        std::vector<PlannedTransfer> transfers;
         qint64 entryCount = 0;
         qint64 splitLines = 0;
-        forEachEntry(
-            [&](Entry &entry, qint64 seq) {
-                ++entryCount;
-                splitLines += entry.splits.size();
-                if (!entry.investment) {
-                    if (entry.splits.isEmpty() && entry.transferName.isEmpty() && !entry.category.isEmpty())
-                        categoryTotals[entry.category.toUpper()] += entry.amount.toDouble();
+        bool planning = false;
+        const int markIndex = mark == u',' ? 1 : 0;
+        for (size_t reg = 0; reg < tallies.size(); ++reg) {
+            const int kind = static_cast<int>(reg) < kindOf.size() ? kindOf.at(static_cast<int>(reg)) : -1;
+            if (kind < 0)
+                continue;
+            RegisterTally &tally = tallies[reg];
+            planning = planning || tally.mayTransfer;
+            if (kind == kInvestment) {
+                entryCount += tally.knownActions;
+                planning = planning || tally.knownActions < tally.records;
+                continue;
+            }
+            entryCount += tally.records;
+            splitLines += tally.splitLines;
+            for (auto it = tally.totals[markIndex].cbegin(); it != tally.totals[markIndex].cend(); ++it) {
+                const QString category = categoryOf(it.key(), isCategory);
+                if (!namesAccount(category) && !category.isEmpty())
+                    categoryTotals[category.toUpper()] += it.value();
+            }
+        }
+        tallies = {};
+        QStringList unknownActions;
+        std::vector<PlannedTransfer> transfers;
+        qint64 planned = 0;
+        if (planning) {
+            forEachEntry(
+                [&](Entry &entry, qint64 seq) {
+                    PlannedTransfer transfer;
                     for (const Split &split : std::as_const(entry.splits)) {
-                        if (!namesAccount(split.category) && !split.category.isEmpty())
-                            categoryTotals[split.category.toUpper()] += split.amount.toDouble();
+                        if (namesAccount(split.category))
+                            transfer.splitTransfers << std::pair{accountNameOf(split.category), -split.amount.raw()};
                     }
-                }
-                PlannedTransfer planned;
-                for (const Split &split : std::as_const(entry.splits)) {
-                    if (namesAccount(split.category))
-                        planned.splitTransfers << std::pair{accountNameOf(split.category), -split.amount.raw()};
-                }
-                const bool plain = !entry.transferName.isEmpty() && entry.splits.isEmpty();
-                if (!plain && planned.splitTransfers.isEmpty())
-                    return;
-                planned.seq = seq;
-                planned.accountId = entry.accountId;
-                planned.investment = entry.investment;
-                planned.amount = entry.amount;
-                planned.date = entry.record->date;
-                if (plain)
-                    planned.transferName = entry.transferName;
-                transfers.push_back(std::move(planned));
-                if (entryCount % 256 == 0)
-                    yield();
-            },
-            [&](const Record &r) {
-                unknownActions << QStringLiteral("line %1 (%2)").arg(QString::number(r.line), ImportValues::Quoted(r.number));
-            });
+                    if (++planned % 256 == 0)
+                        yield();
+                    const bool plain = !entry.transferName.isEmpty() && entry.splits.isEmpty();
+                    if (!plain && transfer.splitTransfers.isEmpty())
+                        return;
+                    transfer.seq = seq;
+                    transfer.accountId = entry.accountId;
+                    transfer.investment = entry.investment;
+                    transfer.amount = entry.amount;
+                    transfer.date = entry.record->date;
+                    if (plain)
+                        transfer.transferName = entry.transferName;
+                    transfers.push_back(std::move(transfer));
+                },
+                [&](const Record &r) {
+                    unknownActions
+                        << QStringLiteral("line %1 (%2)").arg(QString::number(r.line), ImportValues::Quoted(r.number));
+                });
+        }
         if (!unknownActions.isEmpty())
             notes << QStringLiteral("Investment records with an unknown action were not imported: %1.")
                          .arg(unknownActions.join(QStringLiteral(", ")));

@@ -33,3 +33,32 @@ TEST(ImportBoundsTest, ReadFileReadsTheFileOrSaysWhyNot)
         EXPECT_NE(missing.errorCode, 0);
     }
 }
+
+// The first text between marks longer than the bound, by the line it starts
+// on: characters count, not bytes, and CR LF ends one line.
+TEST(ImportBoundsTest, FirstLongMarkupTextFindsTheLineOfTheFirstTextTooLong)
+{
+    const QByteArray e = "\xC3\xA9"; // one character of two bytes
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int line;
+    };
+    const Case cases[] = {
+        {"all short, a line break a character too", "<A>abc\n<B>abcd</B>", 0},
+        {"at the bound", "<A>abcd", 0},
+        {"one past the bound, first line", "<A>abcde", 1},
+        {"text before any mark", "abcde<A>", 1},
+        {"text after the last mark", "<A>ab\r\n<B>ab\n</B>abcde", 3},
+        {"CR LF, CR and LF each end one line", "<A>\r\n<B>\r<C>\n<D>abcde", 4},
+        {"a text spanning lines starts where it starts", "<A>\nab\ncd\ne<B>", 1},
+        {"of two long texts, the first", "<A>ab\n<B>abcdef<C>abcdefg", 2},
+        {"many bytes, few characters", "<A>" + e + e + e + e + "<B>", 0},
+        {"many bytes, one character too many", "<A>\n" + e + e + e + e + e + "<B>", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ImportBounds::FirstLongMarkupText(c.bytes, 4), c.line);
+    }
+}

@@ -331,6 +331,46 @@ TEST_F(QifImportTest, CategoryTextsFindTheirCategoryAndNewOnesTheirType)
     EXPECT_EQ(count(QStringLiteral("Accounts WHERE Type = 10 AND Name LIKE '%Home%'")), 0);
 }
 
+// The sums that give a new category its type, the count of what is stored and
+// the notes of unknown actions come from the checking reading: the same with
+// or without a transfer in the file (which alone needs a reading to pair), and
+// under the decimal mark the file turns out to use.
+TEST_F(QifImportTest, WhatTheCheckingTotsUpMatchesWhatIsStored)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray transfer; // a record moving money to another account, or nothing
+    };
+    for (const Case &c : {Case{"Plain", ""}, Case{"Moved", "D1/6/24\nT-1\nL[Savings Moved]\n^\n"}}) {
+        SCOPED_TRACE(c.name);
+        const QByteArray fees = QByteArray("Fees") + c.name;
+        const QByteArray tips = QByteArray("Tips") + c.name;
+        const QByteArray stocks = QByteArray("Stocks") + c.name;
+        // The first amount a deposit, the rows together a withdrawal once
+        // "2,50" shows the decimal comma; a single split line is the
+        // record's category.
+        const auto result = run("!Account\nNBank" + QByteArray(c.name) + "\nTBank\n^\n!Type:Bank\n"
+                                "D1/2/24\nT2,50\nL" + fees + "\n^\nD1/3/24\nT-3\nL" + fees + "\n^\n"
+                                "D1/4/24\nT4\nL" + tips + "\n^\nD1/5/24\nT-5\nS" + tips + "\n$-5\n^\n" +
+                                c.transfer + "!Account\nN" + stocks + "\nTInvst\n^\n!Type:Invst\n"
+                                "D2/9/24\nNMiscExp\nT2\n^\nD2/10/24\nNStockSplit\nYACME\nQ2\n^\n");
+        ASSERT_EQ(result.outcome, QifImport::Result::Outcome::Imported) << result.message.toStdString();
+        const auto expense = [&](const QByteArray &name) {
+            return scalar(QStringLiteral("SELECT Expense FROM Accounts WHERE Type = 10 AND Name = ?"),
+                          {QString::fromLatin1(name)})
+                .toBool();
+        };
+        EXPECT_TRUE(expense(fees)) << "2.50 - 3 under the decimal comma";
+        EXPECT_TRUE(expense(tips)) << "4 - 5 with the split line";
+        EXPECT_DOUBLE_EQ(balance(QStringLiteral("Bank") + QString::fromLatin1(c.name)),
+                         c.transfer.isEmpty() ? -1.5 : -2.5);
+        EXPECT_EQ(result.newTransactionIds.size(), c.transfer.isEmpty() ? 5 : 6) << "the unknown action is not stored";
+        ASSERT_EQ(result.notes.size(), 1);
+        EXPECT_TRUE(result.notes[0].contains(QStringLiteral("\"StockSplit\""))) << result.notes[0].toStdString();
+    }
+}
+
 // When the security a record names cannot be added, the user learns which
 // one, and nothing of the import stays.
 TEST_F(QifImportTest, ASecurityThatCannotBeAddedIsNamed)
