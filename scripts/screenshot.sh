@@ -71,11 +71,13 @@ xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $DISPLAY." >&2; exit 1
 "$app" >/dev/null 2>&1 &
 app_pid=$!
 
-# Waits for a window whose title contains $1 and prints its id.
+# Waits for a window whose title matches $1 and prints its id. The first
+# window of a start is not yet reported as viewable without a window manager,
+# so titles are matched on every window the program owns.
 window_named() {
   local id=""
   for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)
     [[ -n "$id" ]] && break
     kill -0 "$app_pid" 2>/dev/null || { echo "The program ended before its window showed." >&2; exit 1; }
     sleep 0.2
@@ -84,10 +86,11 @@ window_named() {
   echo "$id"
 }
 
-# A first start shows the welcome page with its first button focused; the
-# next one opens the demo file.
-welcome=$(window_named "Welcome")
-xdotool windowfocus --sync "$welcome"
+# A first start shows the welcome page (the window is titled "Coinquill") with
+# its first button focused; the next one opens the demo file.
+welcome=$(window_named "^Coinquill$")
+# The program gives its first window the keyboard itself.
+: "$welcome"
 sleep 1
 xdotool key Tab
 xdotool key space
