@@ -84,7 +84,9 @@ TEST(RegisterMenuBinding, CopyInOneRegisterPasteInAnotherAndNotAfterTheFileReope
                   1);
         EXPECT_EQ(window.mAccountBalanceDict->value(cash), Money::fromDouble(-12.5));
 
-        // The same file opened again: the copies belonged to the closed one.
+        // The same file closed and opened again: the copies belonged to the closed one.
+        App::MainDatabase.reset();
+        db->close();
         App::MainDatabase = AppDatabase::LoadDatabase(path, nullptr, false);
         ASSERT_TRUE(App::MainDatabase);
         MenuBinding::UpdateMenus();

@@ -50,9 +50,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // The type first: the popup also sends events while the combo is
+        // being destroyed, when the combo must not be asked anything.
+        if (event->type() != QEvent::Show)
+            return false;
         QAbstractItemView *view = m_combo->view();
         QWidget *popup = view->parentWidget();
-        if (watched != popup || event->type() != QEvent::Show)
+        if (watched != popup)
             return false;
         const int scrollBar = view->verticalScrollBar()->isVisible() ? view->verticalScrollBar()->width() : 0;
         const int wanted =

@@ -732,6 +732,10 @@ TEST_F(MainWindowMenusTest, AnInlineFormKeepsItsAccessKeysOverTheRegister)
                                               << captions.join(QStringLiteral(", ")).toStdString();
             }
             // An empty form: Record runs and asks for the first missing entry.
+            // The form puts the keyboard in its first field once it shows.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return QApplication::focusWidget() && editor->isAncestorOf(QApplication::focusWidget()); },
+                2000));
             QWidget *field = QApplication::focusWidget();
             ASSERT_TRUE(field && editor->isAncestorOf(field));
             const qsizetype asked = user->messages.size();
