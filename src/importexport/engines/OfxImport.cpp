@@ -109,13 +109,14 @@ bool walkCash(const CashStatement &statement, TxRange range, TransactionStore &s
             return false;
         // A row the account holds already is passed over before its other
         // fields are read: a statement imported again costs little.
-        const QString fitId = copy(statement.fitId(i)).trimmed();
-        if (store.knownFitId(fitId)) {
+        const char *rawFitId = statement.fitId(i);
+        if (store.knownFitId(rawFitId)) {
             ++context.known;
             ++progress.done;
             yield();
             continue;
         }
+        const QString fitId = copy(rawFitId).trimmed();
         QString number = statement.checkNumber ? copy(statement.checkNumber(i)).trimmed() : QString();
         if (number.isEmpty())
             number = copy(statement.typeDescription(i)).trimmed();

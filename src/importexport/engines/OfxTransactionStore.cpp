@@ -152,21 +152,39 @@ TransactionStore::TransactionStore(AppDatabase &db, int accountId, QList<int> &n
     if (!m_insertInvestment.isPrepared())
         FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"), QStringLiteral("InsertRecordFailsafe"),
                                  kInsertInvestment, true);
+    // Through the index of accounts and dates each row is one more look-up
+    // in the table; the rows of an account that holds a good part of the
+    // file are read faster by one pass over the table in its own order.
+    RecordSetPtr counts = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT (SELECT count(*) FROM Transactions WHERE AccountID = ?), "
+                       "(SELECT count(*) FROM Transactions)"),
+        {accountId});
+    const bool scan = 4 * counts->fieldAt(0).integerValue() > counts->fieldAt(1).integerValue();
+    counts.reset();
     RecordSetPtr rs = db.SqlSelectFailsafe(
-        QStringLiteral("SELECT FiTId FROM Transactions WHERE AccountID = ? AND FiTId IS NOT NULL"), {accountId});
+        scan ? QStringLiteral("SELECT FiTId FROM Transactions NOT INDEXED WHERE AccountID = ? AND FiTId IS NOT NULL")
+             : QStringLiteral("SELECT FiTId FROM Transactions WHERE AccountID = ? AND FiTId IS NOT NULL"),
+        {accountId});
     for (; !rs->eof(); rs->moveNext())
-        m_fitIds.insert(rs->fieldAt(0).stringValue().toUpper());
+        m_fitIds.Insert(rs->textAt(0));
 }
 
 bool TransactionStore::knownFitId(const QString &fitId) const
 {
-    return !fitId.isEmpty() && m_fitIds.contains(fitId.toUpper());
+    return m_fitIds.Contains(fitId);
 }
 
-void TransactionStore::rememberFitId(QString upperFitId)
+bool TransactionStore::knownFitId(const char *fitId) const
 {
-    if (!upperFitId.isEmpty())
-        m_fitIds.insert(std::move(upperFitId));
+    if (!fitId)
+        return false;
+    QByteArrayView bytes(fitId);
+    for (const char c : bytes) {
+        // Blanks beyond ASCII are trimmed as text trims them.
+        if (static_cast<unsigned char>(c) > 0x7F)
+            return knownFitId(QString::fromUtf8(bytes).trimmed());
+    }
+    return m_fitIds.Contains(bytes.trimmed());
 }
 
 void TransactionStore::beforeInsert()
@@ -179,8 +197,7 @@ bool TransactionStore::AddTransactionToDB(const QDate &date, const QString &numb
                                           Money amount, const QString &memoText, int categoryId, double rate,
                                           const QString &fitId, bool cleared, bool useFilters)
 {
-    QString upperFitId = fitId.toUpper();
-    if (!upperFitId.isEmpty() && m_fitIds.contains(upperFitId))
+    if (m_fitIds.Contains(fitId))
         return true;
     const QString payee = StripHtml(payeeText);
     const QString memo = StripHtml(memoText);
@@ -209,7 +226,7 @@ bool TransactionStore::AddTransactionToDB(const QDate &date, const QString &numb
     insert({QVariant(date), storedNumber, payeeId, categoryId, deposit ? QVariant() : money(-amount),
             deposit ? money(amount) : QVariant(), rate != 0 ? QVariant(rate) : QVariant(), memo, cleared ? 1 : 0,
             cleared && transfer ? 1 : 0, m_accountId, fitId.isEmpty() ? QVariant() : QVariant(fitId)});
-    rememberFitId(std::move(upperFitId));
+    m_fitIds.Insert(fitId);
     return true;
 }
 
@@ -279,7 +296,7 @@ TransactionStore::Outcome TransactionStore::AddInvestmentTransactionToDB(const I
         FailSafe::ReportAndThrow(m_db, QStringLiteral("Error inserting record:"),
                                  QStringLiteral("InsertRecordFailsafe"), m_insertInvestment.sql(), true);
     m_newIds << static_cast<int>(m_db.LastRowId());
-    rememberFitId(record.fitId.toUpper());
+    m_fitIds.Insert(record.fitId);
     return Outcome::Stored;
 }
 

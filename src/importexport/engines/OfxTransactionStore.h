@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "importexport/engines/FitIdSet.h"
 #include "importexport/engines/ImportFilterLookup.h"
 #include "importexport/engines/ImportRowLookups.h"
 #include "importexport/engines/SecurityLookup.h"
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -70,17 +72,19 @@ public:
 
     // Whether the account holds a transaction with this FITID (letter case ignored).
     bool knownFitId(const QString &fitId) const;
+    // The same for a FITID as the statement gives it (UTF-8, blanks around
+    // it not counted), read without making text of it.
+    bool knownFitId(const char *fitId) const;
 
     // Makes room for the FITIDs of that many more rows, so a long statement
     // does not grow the set again and again.
-    void ReserveFitIds(qsizetype rows) { m_fitIds.reserve(m_fitIds.size() + rows); }
+    void ReserveFitIds(qsizetype rows) { m_fitIds.Reserve(static_cast<std::size_t>(std::max<qsizetype>(rows, 0))); }
 
     // Runs once, right before the first row is inserted (after its payee or
     // security has been found or added).
     void SetBeforeFirstInsert(std::function<void()> hook) { m_beforeFirstInsert = std::move(hook); }
 
 private:
-    void rememberFitId(QString upperFitId);
     void beforeInsert();
     int securityFor(const QString &ticker, const QString &securityId);
     void loadSecurities();
@@ -92,7 +96,7 @@ private:
     sqldb::Statement m_insertBank;
     sqldb::Statement m_insertInvestment;
     std::optional<ImportFilterLookup> m_filters;
-    QSet<QString> m_fitIds;        // upper case, of the account's own rows
+    FitIdSet m_fitIds;             // of the account's own rows
     std::function<void()> m_beforeFirstInsert;
     ImportRowLookups m_lookups;
     QHash<QString, int> m_securities; // ticker + '\n' + security id as given

@@ -169,6 +169,14 @@ Field RecordSet::fieldAt(int index) const
     return Field(columnValue(m_stmt, index));
 }
 
+QByteArrayView RecordSet::textAt(int index) const
+{
+    if (!m_stmt || m_eof || index < 0 || index >= fieldCount())
+        return {};
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, index));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(m_stmt, index)) : QByteArrayView();
+}
+
 bool RecordSet::locateRow(QString &table, qint64 &rowId)
 {
     if (!m_stmt || m_eof) {

@@ -2,6 +2,7 @@
 
 #include "platform/sql/SqlBinding.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -59,6 +60,10 @@ public:
     bool hasField(const QString &name) const;
     Field field(const QString &name) const;
     Field fieldAt(int index) const;
+    // The column's value of the row as read, as UTF-8 text (empty for NULL),
+    // without a copy: valid until the next moveNext(). For readers of many
+    // rows of one text column.
+    QByteArrayView textAt(int index) const;
 
     // Editing follows edit, setField..., update. Failures set the error state
     // of the database that produced the record set and return false.

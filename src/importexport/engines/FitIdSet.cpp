@@ -1,0 +1,120 @@
+#include "importexport/engines/FitIdSet.h"
+
+#include <QHashFunctions>
+
+#include <bit>
+
+namespace {
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) > 0x7F)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string_view FitIdSet::key(QByteArrayView utf8, std::string *out)
+{
+    out->clear();
+    if (!isAscii(utf8)) {
+        // Letters beyond ASCII change case by the tables of the text library,
+        // exactly as a FITID held as text does.
+        const QByteArray upper = QString::fromUtf8(utf8).toUpper().toUtf8();
+        out->assign(upper.constData(), static_cast<std::size_t>(upper.size()));
+        return *out;
+    }
+    out->resize(static_cast<std::size_t>(utf8.size()));
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        (*out)[static_cast<std::size_t>(i)] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return *out;
+}
+
+std::uint32_t FitIdSet::hashOf(std::string_view key)
+{
+    const std::size_t h = qHashBits(key.data(), key.size(), 0x5bd1e995u);
+    return static_cast<std::uint32_t>(h ^ (static_cast<std::uint64_t>(h) >> 32));
+}
+
+std::size_t FitIdSet::slotOf(std::string_view key, std::uint32_t hash) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Slot &held = m_slots[slot];
+        if (held.entry == 0)
+            return slot;
+        if (held.hash != hash)
+            continue;
+        const Entry &entry = m_entries[held.entry - 1];
+        if (entry.length == key.size() && std::string_view(m_bytes).substr(entry.offset, entry.length) == key)
+            return slot;
+    }
+}
+
+void FitIdSet::grow(std::size_t slots)
+{
+    std::vector<Slot> old(slots, Slot{0, 0});
+    old.swap(m_slots);
+    const std::size_t mask = slots - 1;
+    for (const Slot &held : old) {
+        if (held.entry == 0)
+            continue;
+        std::size_t slot = held.hash & mask;
+        while (m_slots[slot].entry != 0)
+            slot = (slot + 1) & mask;
+        m_slots[slot] = held;
+    }
+}
+
+void FitIdSet::Reserve(std::size_t more)
+{
+    const std::size_t wanted = m_entries.size() + more;
+    m_entries.reserve(wanted);
+    // At most half of the slots are taken.
+    const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * wanted));
+    if (slots > m_slots.size())
+        grow(slots);
+}
+
+void FitIdSet::insertKey(std::string_view key)
+{
+    if (key.empty())
+        return;
+    if (2 * (m_entries.size() + 1) > m_slots.size())
+        grow(std::bit_ceil(std::max<std::size_t>(16, 4 * (m_entries.size() + 1))));
+    const std::uint32_t hash = hashOf(key);
+    const std::size_t slot = slotOf(key, hash);
+    if (m_slots[slot].entry != 0)
+        return;
+    m_entries.push_back(Entry{m_bytes.size(), static_cast<std::uint32_t>(key.size())});
+    m_bytes.append(key);
+    m_slots[slot] = Slot{static_cast<std::uint32_t>(m_entries.size()), hash};
+}
+
+void FitIdSet::Insert(QByteArrayView utf8)
+{
+    insertKey(key(utf8, &m_scratch));
+}
+
+void FitIdSet::Insert(const QString &fitId)
+{
+    Insert(QByteArrayView(fitId.toUtf8()));
+}
+
+bool FitIdSet::Contains(QByteArrayView utf8) const
+{
+    if (utf8.isEmpty() || m_entries.empty())
+        return false;
+    const std::string_view k = key(utf8, &m_scratch);
+    return m_slots[slotOf(k, hashOf(k))].entry != 0;
+}
+
+bool FitIdSet::Contains(const QString &fitId) const
+{
+    return !fitId.isEmpty() && Contains(QByteArrayView(fitId.toUtf8()));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The FITIDs an account holds, letter case ignored, as one block of bytes and
+// a table of places in it: an account of a million downloaded rows is read
+// into it without a string object a row, and a statement imported again is
+// checked against it without making one either.
+class FitIdSet final
+{
+public:
+    // Makes room for that many more FITIDs.
+    void Reserve(std::size_t more);
+    std::size_t Size() const { return m_entries.size(); }
+
+    // An empty FITID is never held. Bytes are UTF-8.
+    void Insert(QByteArrayView utf8);
+    void Insert(const QString &fitId);
+    bool Contains(QByteArrayView utf8) const;
+    bool Contains(const QString &fitId) const;
+
+private:
+    struct Entry
+    {
+        std::uint64_t offset;
+        std::uint32_t length;
+    };
+
+    // The FITID in upper case, as QString::toUpper() gives it, into *out;
+    // a view of *out.
+    static std::string_view key(QByteArrayView utf8, std::string *out);
+    static std::uint32_t hashOf(std::string_view key);
+    // The slot that holds key, or the empty slot where it would go.
+    std::size_t slotOf(std::string_view key, std::uint32_t hash) const;
+    void insertKey(std::string_view key);
+    void grow(std::size_t slots);
+
+    std::string m_bytes;               // every FITID held, back to back
+    std::vector<Entry> m_entries;      // where each one stands in m_bytes
+    // Open addressing: the entry's index + 1 (0: empty) beside its hash, so
+    // that a slot of another FITID is passed over without reading the entry.
+    struct Slot
+    {
+        std::uint32_t entry;
+        std::uint32_t hash;
+    };
+    std::vector<Slot> m_slots;
+    mutable std::string m_scratch;     // the key being looked up
+};
