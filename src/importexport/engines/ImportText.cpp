@@ -228,7 +228,7 @@ bool ImportText::ReadMore(QString *text, qint64 bytes)
     if (m_decoder)
         text->append(m_decoder->decode(piece));
     else if (m_encoding == TextEncoding::ASCII)
-        text->append(QString::fromLatin1(piece));
+        text->append(QLatin1StringView(piece));
     else
         text->append(StringUtils::FromWindows1252(piece));
     return true;

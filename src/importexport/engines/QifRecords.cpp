@@ -62,7 +62,7 @@ public:
             while (end < n && text.at(end) != u'\n' && text.at(end) != u'\r')
                 ++end;
             ++lineNumber;
-            line(text.mid(at, end - at).trimmed(), lineNumber);
+            line(QStringView(text).mid(at, end - at).trimmed(), lineNumber);
             if (end < n && text.at(end) == u'\r' && end + 1 < n && text.at(end + 1) == u'\n')
                 ++end;
             at = end + 1;
@@ -91,7 +91,7 @@ public:
                 continue;
             }
             ++lineNumber;
-            line(QStringView(data + at, end - at).trimmed().toString(), lineNumber);
+            line(QStringView(data + at, end - at).trimmed(), lineNumber);
             if (end >= n)
                 break;
             if (data[end] == u'\r' && end + 1 < n && data[end + 1] == u'\n')
@@ -112,16 +112,18 @@ public:
 private:
     enum class Section { None, Categories, Securities, Accounts, Register, Other };
 
-    void line(const QString &text, int number)
+    // text: the line, trimmed; a view of the text read, so only what a
+    // record keeps is copied.
+    void line(QStringView text, int number)
     {
         if (text.isEmpty())
             return;
         if (text.startsWith(u'!')) {
-            header(text.mid(1).trimmed(), number);
+            header(text.mid(1).trimmed().toString(), number);
             return;
         }
         const QChar letter = text.at(0).toUpper();
-        const QString value = text.mid(1);
+        const QStringView value = text.mid(1);
         switch (m_section) {
         case Section::Categories:
             categoryLine(letter, value);
@@ -195,11 +197,11 @@ private:
         m_account = AccountRecord();
     }
 
-    void categoryLine(QChar letter, const QString &value)
+    void categoryLine(QChar letter, QStringView value)
     {
         if (letter == u'N') {
             // A category list holds no classes: a "/" is part of the name.
-            m_category.path = categoryOf(value, [](const QString &) { return true; });
+            m_category.path = categoryOf(value.toString(), [](const QString &) { return true; });
             m_categoryHasName = true;
         } else if (letter == u'E') {
             m_category.expense = true;
@@ -213,32 +215,32 @@ private:
         }
     }
 
-    void securityLine(QChar letter, const QString &value)
+    void securityLine(QChar letter, QStringView value)
     {
         // The line is trimmed already; a blank after the letter belongs to
         // the value, so a name or symbol is stored as the file writes it.
         if (letter == u'N') {
-            m_security.name = value;
+            m_security.name = value.toString();
         } else if (letter == u'S') {
-            m_security.symbol = value;
+            m_security.symbol = value.toString();
         } else if (letter == u'^') {
             m_parsed.securities << m_security;
             m_security = SecurityRecord();
         }
     }
 
-    void accountLine(QChar letter, const QString &value, int number)
+    void accountLine(QChar letter, QStringView value, int number)
     {
         if (m_account.line == 0)
             m_account.line = number;
         if (letter == u'N') {
-            m_account.name = value.trimmed();
+            m_account.name = value.trimmed().toString();
         } else if (letter == u'T') {
-            const int type = accountTypeOfWord(value);
+            const int type = accountTypeOfWord(value.toString());
             m_account.type = type < 0 ? kBank : type;
             m_account.typeGiven = type >= 0;
         } else if (letter == u'D') {
-            m_account.notes = value.trimmed();
+            m_account.notes = value.trimmed().toString();
         } else if (letter == u'^') {
             // Only the first record after "!Account" is the account whose
             // register follows; further ones are a list (AutoSwitch) and name
@@ -252,7 +254,7 @@ private:
         }
     }
 
-    void recordLine(QChar letter, const QString &value, int number)
+    void recordLine(QChar letter, QStringView value, int number)
     {
         Record &r = m_record;
         if (r.line == 0)
@@ -267,7 +269,7 @@ private:
                 endRecord();
                 m_record.line = number;
             }
-            m_record.dateText = value;
+            m_record.dateText = value.toString();
             m_record.dateLine = number;
             break;
         case u'C':
@@ -275,16 +277,16 @@ private:
             break;
         case u'S':
             // Read by the import, which knows the categories a "/" may belong to.
-            r.splits << Split{number, value.trimmed(), QString(), QString(), 0, Money()};
+            r.splits << Split{number, value.trimmed().toString(), QString(), QString(), 0, Money()};
             r.splitOpen = true;
             break;
         case u'E':
             if (!r.splits.isEmpty())
-                r.splits.last().memo = value.trimmed();
+                r.splits.last().memo = value.trimmed().toString();
             break;
         case u'$':
             if (r.splitOpen && !r.splits.isEmpty()) {
-                r.splits.last().amountText = value.trimmed();
+                r.splits.last().amountText = value.trimmed().toString();
                 r.splits.last().amountLine = number;
                 r.splitOpen = false;
             }
@@ -296,10 +298,10 @@ private:
             for (const RecordField &field : kRecordFields) {
                 if (letter == field.letter) {
                     if (field.line) {
-                        r.*field.text = value;
+                        r.*field.text = value.toString();
                         r.*field.line = number;
                     } else {
-                        r.*field.text = value.trimmed();
+                        r.*field.text = value.trimmed().toString();
                     }
                     break;
                 }

@@ -51,8 +51,23 @@ int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
         return sqlite3_bind_blob(stmt, index, bytes.constData(), static_cast<int>(bytes.size()),
                                  SQLITE_TRANSIENT);
     }
-    case QMetaType::QDate:
-        return bindText(stmt, index, toSqlDate(value.toDate()));
+    case QMetaType::QDate: {
+        // Written by hand: a date of each row of an import, where the
+        // general formatter costs more than the insert.
+        const QDate date = value.toDate();
+        const int year = date.year();
+        if (!date.isValid() || year < 1 || year > 9999)
+            return bindText(stmt, index, toSqlDate(date));
+        const int month = date.month();
+        const int day = date.day();
+        const char text[10] = {static_cast<char>('0' + year / 1000),      static_cast<char>('0' + year / 100 % 10),
+                               static_cast<char>('0' + year / 10 % 10),   static_cast<char>('0' + year % 10),
+                               '-',
+                               static_cast<char>('0' + month / 10),       static_cast<char>('0' + month % 10),
+                               '-',
+                               static_cast<char>('0' + day / 10),         static_cast<char>('0' + day % 10)};
+        return sqlite3_bind_text(stmt, index, text, sizeof text, SQLITE_TRANSIENT);
+    }
     case QMetaType::QDateTime:
         return bindText(stmt, index, toSqlDateTime(value.toDateTime()));
     default:

@@ -36,3 +36,26 @@ TEST(SqlStatement, RunsOnePreparedInsertForManyRowsAndReportsFailures)
     EXPECT_TRUE(db.error());
     EXPECT_FALSE(broken.execute({1}));
 }
+
+TEST(SqlStatement, DatesAreStoredAsTheGeneralFormatterWritesThem)
+{
+    sqldb::Database db;
+    db.setDatabaseFile(QDir(newTestFolder()).filePath(QStringLiteral("data.cqd")));
+    ASSERT_TRUE(db.createDatabaseFile());
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, Day DATE)")));
+    sqldb::Statement insert(db, QStringLiteral("INSERT INTO T (Day) VALUES (?)"));
+    ASSERT_TRUE(insert.isPrepared());
+    const QDate dates[] = {QDate(2012, 5, 7),  QDate(2024, 12, 31), QDate(1999, 10, 1), QDate(999, 1, 2),
+                           QDate(1, 1, 1),     QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(-44, 3, 15),
+                           QDate()};
+    for (const QDate &date : dates) {
+        SCOPED_TRACE(date.toString(Qt::ISODate).toStdString());
+        ASSERT_TRUE(insert.execute({date}));
+        auto rs = db.select(QStringLiteral("SELECT Day FROM T WHERE ID = ?"), {db.lastRowId()});
+        const QString stored = rs->fieldAt(0).stringValue();
+        if (date.isValid())
+            EXPECT_EQ(stored, sqldb::toSqlDate(date));
+        else
+            EXPECT_TRUE(stored.isEmpty());
+    }
+}
