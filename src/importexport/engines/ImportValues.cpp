@@ -15,9 +15,13 @@ QString withoutBlanksAndCurrency(const QString &text)
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
-        if (c.isSpace() || c.category() == QChar::Symbol_Currency)
-            continue;
-        out.append(c);
+        // In ASCII the blanks are tab to carriage return and the space, and
+        // the one currency sign is the dollar.
+        const char16_t u = c.unicode();
+        const bool dropped = u < 128 ? u == u' ' || (u >= u'\t' && u <= u'\r') || u == u'$'
+                                     : c.isSpace() || c.category() == QChar::Symbol_Currency;
+        if (!dropped)
+            out.append(c);
     }
     return out;
 }
@@ -170,45 +174,49 @@ std::optional<Money> ParseAmount(const QString &text, QChar decimalMark, bool *e
 
 std::optional<DateNumbers> ReadDateNumbers(const QString &text)
 {
-    QList<int> numbers;
-    QList<QString> digitRuns;
-    const qsizetype n = text.size();
+    // The first three numbers, and the digits each was read from (none for
+    // a month's name).
+    int numbers[3] = {};
+    QStringView digitRuns[3];
+    int count = 0;
+    const QStringView view(text);
+    const qsizetype n = view.size();
     qsizetype i = 0;
-    while (i < n && numbers.size() < 3) {
-        const QChar c = text.at(i);
+    while (i < n && count < 3) {
+        const QChar c = view.at(i);
         if (c.isDigit() && c.unicode() < 128) {
             qsizetype j = i;
-            while (j < n && text.at(j).isDigit() && text.at(j).unicode() < 128)
+            while (j < n && view.at(j).isDigit() && view.at(j).unicode() < 128)
                 ++j;
-            const QString run = text.mid(i, j - i);
+            const QStringView run = view.mid(i, j - i);
             if (run.size() > 9)
                 return std::nullopt;
-            digitRuns << run;
-            numbers << run.toInt();
+            digitRuns[count] = run;
+            numbers[count++] = run.toInt();
             i = j;
         } else if (c.isLetter()) {
             qsizetype j = i;
-            while (j < n && text.at(j).isLetter())
+            while (j < n && view.at(j).isLetter())
                 ++j;
-            const int month = monthFromName(text.mid(i, j - i));
+            const int month = monthFromName(view.mid(i, j - i).toString());
             if (month > 0) {
-                numbers << month;
-                digitRuns << QString();
+                digitRuns[count] = QStringView();
+                numbers[count++] = month;
             }
             i = j;
         } else {
             ++i;
         }
     }
-    if (numbers.size() == 1 && digitRuns.front().size() == 8) {
-        const QString run = digitRuns.front();
+    if (count == 1 && digitRuns[0].size() == 8) {
+        const QString run = digitRuns[0].toString();
         DateNumbers split = splitPacked(run, run.startsWith(QStringLiteral("19")) || run.startsWith(QStringLiteral("20")));
         split.packed = run;
         return split;
     }
-    if (numbers.size() < 3)
+    if (count < 3)
         return std::nullopt;
-    return DateNumbers{numbers.at(0), numbers.at(1), numbers.at(2)};
+    return DateNumbers{numbers[0], numbers[1], numbers[2]};
 }
 
 int GetCorrectCentury(int year, int currentYear)

@@ -70,6 +70,21 @@ TEST(ImportAmounts, ReadsSignsSeparatorsAndCurrencySigns)
     EXPECT_TRUE(empty);
 }
 
+// Blanks and currency signs are passed over inside an amount, by the
+// character tables for every character, the plain ASCII ones among them.
+TEST(ImportAmounts, BlanksAndCurrencySignsAreDroppedByTheCharacterTables)
+{
+    for (char16_t u = 0; u < 256; ++u) {
+        const QChar c(u);
+        if (c == u',' || c == u'\'')
+            continue; // grouping marks, also passed over
+        SCOPED_TRACE(static_cast<int>(u));
+        const bool dropped = c.isSpace() || c.category() == QChar::Symbol_Currency;
+        const std::optional<Money> amount = ParseAmount(QStringLiteral("5") + c + QStringLiteral("0"), u'.');
+        EXPECT_EQ(amount && *amount == Money::fromString(QStringLiteral("50")), dropped);
+    }
+}
+
 TEST(ImportDates, NumbersStandInFileOrder)
 {
     struct Case
