@@ -75,6 +75,8 @@ void FitIdSet::Reserve(std::size_t more)
 {
     const std::size_t wanted = m_entries.size() + more;
     m_entries.reserve(wanted);
+    // Most FITIDs are shorter than this; a longer one only grows the block.
+    m_bytes.reserve(m_bytes.size() + 16 * more);
     // At most half of the slots are taken.
     const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * wanted));
     if (slots > m_slots.size())
@@ -111,7 +113,18 @@ bool FitIdSet::Contains(QByteArrayView utf8) const
     if (utf8.isEmpty() || m_entries.empty())
         return false;
     const std::string_view k = key(utf8, &m_scratch);
-    return m_slots[slotOf(k, hashOf(k))].entry != 0;
+    if (m_next < m_entries.size()) {
+        const Entry &next = m_entries[m_next];
+        if (next.length == k.size() && std::string_view(m_bytes).substr(next.offset, next.length) == k) {
+            ++m_next;
+            return true;
+        }
+    }
+    const Slot &found = m_slots[slotOf(k, hashOf(k))];
+    if (found.entry == 0)
+        return false;
+    m_next = found.entry; // the index after the one found
+    return true;
 }
 
 bool FitIdSet::Contains(const QString &fitId) const

@@ -52,4 +52,8 @@ private:
     };
     std::vector<Slot> m_slots;
     mutable std::string m_scratch;     // the key being looked up
+    // The entry after the last one found: a statement imported again
+    // names its FITIDs in the order they were stored, so the next one
+    // looked up is most often this one, found without the table.
+    mutable std::size_t m_next = 0;
 };

@@ -155,12 +155,20 @@ TransactionStore::TransactionStore(AppDatabase &db, int accountId, QList<int> &n
     // Through the index of accounts and dates each row is one more look-up
     // in the table; the rows of an account that holds a good part of the
     // file are read faster by one pass over the table in its own order.
-    RecordSetPtr counts = db.SqlSelectFailsafe(
-        QStringLiteral("SELECT (SELECT count(*) FROM Transactions WHERE AccountID = ?), "
-                       "(SELECT count(*) FROM Transactions)"),
-        {accountId});
-    const bool scan = 4 * counts->fieldAt(0).integerValue() > counts->fieldAt(1).integerValue();
-    counts.reset();
+    // Counting them stops at that part: the count costs no more than the
+    // reading it decides.
+    qint64 part = 0;
+    {
+        RecordSetPtr last = db.SqlSelectFailsafe(QStringLiteral("SELECT max(rowid) FROM Transactions"));
+        part = last->fieldAt(0).int64Value() / 4;
+    }
+    RecordSetPtr counted = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM Transactions WHERE AccountID = ? LIMIT ?)"),
+        {accountId, part + 1});
+    const qint64 rows = counted->fieldAt(0).int64Value();
+    counted.reset();
+    const bool scan = rows > part;
+    m_fitIds.Reserve(static_cast<std::size_t>(scan ? 4 * part : rows));
     RecordSetPtr rs = db.SqlSelectFailsafe(
         scan ? QStringLiteral("SELECT FiTId FROM Transactions NOT INDEXED WHERE AccountID = ? AND FiTId IS NOT NULL")
              : QStringLiteral("SELECT FiTId FROM Transactions WHERE AccountID = ? AND FiTId IS NOT NULL"),

@@ -104,6 +104,39 @@ TEST_F(OfxImportTest, BankStatementStoresEachRowWithItsFitIdOnceOnly)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 4);
 }
 
+// An account's FITIDs are read one way when it holds a good part of the
+// data file and another when it holds little of it; either way they are
+// its own, letter case ignored.
+TEST_F(OfxImportTest, AStatementImportedAgainIsKnownWhetherItsAccountHoldsMuchOrLittleOfTheFile)
+{
+    const int small = givenAccount(QStringLiteral("Small"));
+    const int big = givenAccount(QStringLiteral("Big"));
+    questions.account = small;
+    ASSERT_EQ(run(QStringLiteral("checking.ofx")).outcome, OfxImport::FileResult::Outcome::Imported);
+    ASSERT_EQ(ids.size(), 4);
+    // The big account holds one of the statement's FITIDs in another case.
+    exec(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Withdrawal, FiTId) "
+                        "VALUES (?, '2024-01-01', 1, 't-1')"),
+         {big});
+    for (int i = 0; i < 40; ++i)
+        exec(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Withdrawal, FiTId) "
+                            "VALUES (?, '2024-01-02', 1, ?)"),
+             {big, QStringLiteral("F-%1").arg(i)});
+
+    questions.account = big;
+    ASSERT_EQ(run(QStringLiteral("checking.ofx")).outcome, OfxImport::FileResult::Outcome::Imported);
+    EXPECT_EQ(ids.size(), 3); // the small account's FITIDs are not the big one's
+    EXPECT_EQ(context.known, 1);
+    for (const int account : {big, small}) {
+        SCOPED_TRACE(account);
+        questions.account = account;
+        ASSERT_EQ(run(QStringLiteral("checking.ofx")).outcome, OfxImport::FileResult::Outcome::Imported);
+        EXPECT_TRUE(ids.isEmpty());
+        EXPECT_EQ(context.known, 4);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 48);
+}
+
 TEST_F(OfxImportTest, ImportRulesSetPayeeAndCategory)
 {
     const int checking = givenAccount(QStringLiteral("Checking"));
