@@ -1,6 +1,6 @@
 #pragma once
 
-// The floor of the CSV and QIF import benchmarks: the cheapest way to store
+// The floor of the import benchmarks (CSV, QIF, OFX): the cheapest way to store
 // the same rows with the same indexes. The program's indexes of the
 // transactions are dropped, every row goes through one prepared insert of
 // the engine's own interface (no wrapper, no parameter list, no row
@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <span>
 #include <vector>
 
 namespace ImportFloor {
@@ -32,6 +33,7 @@ struct StoredRow
     double withdrawal; // < 0: NULL
     double deposit;    // < 0: NULL
     QByteArray memo;
+    QByteArray fitId; // empty: NULL
 };
 
 inline const std::vector<StoredRow> &storedRows(int count)
@@ -44,7 +46,7 @@ inline const std::vector<StoredRow> &storedRows(int count)
         made.push_back(StoredRow{row.date.toString(QStringLiteral("yyyy-MM-dd")).toUtf8(), row.number.toUtf8(),
                                  1 + i % ImportBenchRows::kPayees, 100 + (i % 5) * 5 + i % 20,
                                  deposit ? -1.0 : (-row.amount).toDouble(), deposit ? row.amount.toDouble() : -1.0,
-                                 row.memo.toUtf8()});
+                                 row.memo.toUtf8(), QByteArray()});
     }
     return made;
 }
@@ -54,10 +56,9 @@ inline bool exec(sqlite3 *db, const char *sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// Stores the first count rows into the account; false when the engine failed.
-inline bool Store(AppDatabase &file, int account, int count)
+// Stores the rows into the account; false when the engine failed.
+inline bool Store(AppDatabase &file, int account, std::span<const StoredRow> rows)
 {
-    const std::vector<StoredRow> &rows = storedRows(count);
     sqlite3 *db = file.handle();
     if (!exec(db, "BEGIN"))
         return false;
@@ -81,12 +82,13 @@ inline bool Store(AppDatabase &file, int account, int count)
     }
     if (sqlite3_prepare_v2(db,
                            "INSERT INTO Transactions (TransactionDate, Number, PayeeID, CategoryID, Withdrawal, "
-                           "Deposit, Memo, Status, Status2, AccountID) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 0, ?)",
+                           "Deposit, Memo, Status, Status2, AccountID, FiTId) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 0, ?, ?)",
                            -1, &stmt, nullptr) != SQLITE_OK)
         return false;
     bool ok = true;
-    for (int i = 0; i < count && ok; ++i) {
-        const StoredRow &row = rows[static_cast<size_t>(i)];
+    for (const StoredRow &row : rows) {
+        if (!ok)
+            break;
         sqlite3_bind_text(stmt, 1, row.date.constData(), static_cast<int>(row.date.size()), SQLITE_STATIC);
         if (row.number.isEmpty())
             sqlite3_bind_null(stmt, 2);
@@ -107,6 +109,10 @@ inline bool Store(AppDatabase &file, int account, int count)
         else
             sqlite3_bind_text(stmt, 7, row.memo.constData(), static_cast<int>(row.memo.size()), SQLITE_STATIC);
         sqlite3_bind_int(stmt, 8, account);
+        if (row.fitId.isEmpty())
+            sqlite3_bind_null(stmt, 9);
+        else
+            sqlite3_bind_text(stmt, 9, row.fitId.constData(), static_cast<int>(row.fitId.size()), SQLITE_STATIC);
         ok = sqlite3_step(stmt) == SQLITE_DONE;
         sqlite3_reset(stmt);
     }
@@ -116,24 +122,31 @@ inline bool Store(AppDatabase &file, int account, int count)
     return exec(db, ok ? "COMMIT" : "ROLLBACK") && ok;
 }
 
-// Registers nothing; measures Store over a fresh file per iteration, made
-// by newTarget outside the measured time.
+// Registers nothing; measures Store of the rows over a fresh file per
+// iteration, made by newTarget outside the measured time.
 template <typename MakeTarget>
-void Measure(benchmark::State &state, MakeTarget newTarget)
+void Measure(benchmark::State &state, MakeTarget newTarget, std::span<const StoredRow> rows)
 {
-    const int count = static_cast<int>(state.range(0));
-    storedRows(count);
     for (auto _ : state) {
         state.PauseTiming();
         auto target = newTarget();
         state.ResumeTiming();
-        if (!Store(*target->db, target->account, count))
+        if (!Store(*target->db, target->account, rows))
             state.SkipWithError("the floor's insert failed");
         state.PauseTiming();
         target.reset();
         state.ResumeTiming();
     }
     ImportBenchRows::perRow(state);
+}
+
+// The same for the first count rows of ImportBenchRows.
+template <typename MakeTarget>
+void Measure(benchmark::State &state, MakeTarget newTarget)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<StoredRow> &rows = storedRows(count);
+    Measure(state, newTarget, std::span<const StoredRow>(rows.data(), static_cast<size_t>(count)));
 }
 
 } // namespace ImportFloor

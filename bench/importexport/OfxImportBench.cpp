@@ -5,13 +5,11 @@
 
 #include "bridge/ReRIrar.h"
 #include "importexport/engines/OfxImport.h"
-#include "platform/sql/LargeWriteCache.h"
-#include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
-#include "store/DeferredIndexes.h"
 #include "support/BenchData.h"
 
 #include "ImportBenchRows.h"
+#include "ImportFloor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,18 +118,17 @@ QString copy(const char *text)
 }
 
 // The rows of the statement as the floor inserts them, read once through the
-// bridge (outside the measured time): every column bound, the payee ids
-// already known.
-const std::vector<sqldb::Params> &floorRows(int count, int account)
+// bridge (outside the measured time), with the payee ids taken as known.
+const std::vector<ImportFloor::StoredRow> &floorRows(int count)
 {
-    static QHash<int, std::vector<sqldb::Params>> made;
+    static QHash<int, std::vector<ImportFloor::StoredRow>> made;
     if (made.contains(count))
         return made[count];
     const QByteArray path = statementPath(count).toUtf8();
     Initialize();
     if (BankStatement_ReadOFXDataFile(path.constData()) != 0)
         std::abort();
-    std::vector<sqldb::Params> rows;
+    std::vector<ImportFloor::StoredRow> rows;
     rows.reserve(static_cast<size_t>(count));
     const int held = BankStatement_AllTxCount();
     for (int i = 0; i < held; ++i) {
@@ -142,51 +139,20 @@ const std::vector<sqldb::Params> &floorRows(int count, int account)
         const double amount = copy(BankStatement_AllTxAmount(i)).toDouble();
         const QDate day(date.mid(6, 4).toInt(), date.left(2).toInt(), date.mid(3, 2).toInt());
         const bool deposit = amount > 0;
-        rows.push_back({QVariant(day), number, 1 + i % kPayees, -1, deposit ? QVariant() : QVariant(-amount),
-                        deposit ? QVariant(amount) : QVariant(), QVariant(), copy(BankStatement_AllTxMemo(i)), 1, 0,
-                        account, copy(BankStatement_AllTxFITID(i))});
+        rows.push_back(ImportFloor::StoredRow{day.toString(QStringLiteral("yyyy-MM-dd")).toUtf8(), number.toUtf8(),
+                                              1 + i % kPayees, -1, deposit ? -1.0 : -amount, deposit ? amount : -1.0,
+                                              copy(BankStatement_AllTxMemo(i)).toUtf8(),
+                                              copy(BankStatement_AllTxFITID(i)).toUtf8()});
     }
     Initialize();
     return made[count] = std::move(rows);
 }
 
-// The floor: the same rows inserted bare through one prepared statement in
-// one transaction, the table's indexes built once after them, as the import
-// builds them. The file is not read in the measured time.
+// The floor: the same rows stored the cheapest way with the same indexes
+// (see ImportFloor.h). The file is not read in the measured time.
 void BareInsert_Transactions(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto target = newTarget();
-        AppDatabase &db = *target->db;
-        const std::vector<sqldb::Params> &rows = floorRows(static_cast<int>(state.range(0)), target->account);
-        if (rows.empty() || rows.front().at(10).toInt() != target->account)
-            state.SkipWithError("the rows belong to another account");
-        state.ResumeTiming();
-        // The page cache the import widens for its write, so the floor is the
-        // cost of the rows and their indexes alone; given back before the
-        // file goes.
-        std::optional<sqldb::LargeWriteCache> cache(std::in_place, db);
-        db.BeginTransactionFailsafe();
-        {
-            DeferredIndexes indexes(db, QStringLiteral("Transactions"), static_cast<qint64>(rows.size()));
-            sqldb::Statement insert(db, QStringLiteral("INSERT INTO Transactions (TransactionDate, Number, PayeeID, "
-                                                       "CategoryID, Withdrawal, Deposit, Rate, Memo, Status, "
-                                                       "Status2, AccountID, FiTId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                                                       "?, ?, ?, ?)"));
-            for (const sqldb::Params &row : rows) {
-                if (!insert.execute(row))
-                    state.SkipWithError("insert failed");
-            }
-            indexes.BuildFailsafe();
-        }
-        db.CommitTransactionFailsafe();
-        cache.reset();
-        state.PauseTiming();
-        target.reset();
-        state.ResumeTiming();
-    }
-    ImportBenchRows::perRow(state);
+    ImportFloor::Measure(state, newTarget, floorRows(static_cast<int>(state.range(0))));
 }
 
 } // namespace
