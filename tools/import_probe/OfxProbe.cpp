@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 namespace {
 
 struct Accounts
@@ -83,10 +85,14 @@ QString ProbeOfxFile(const QString &file, const QString &lastError, bool &stored
     QList<int> ids;
     OfxImport::WalkContext context;
     context.newTransactionIds = &ids;
+    // Wall time, and the processor time, which a busy machine changes less.
+    const auto cpuMs = [] { return static_cast<qint64>(std::clock()) * 1000 / CLOCKS_PER_SEC; };
     QElapsedTimer timer;
     timer.start();
+    qint64 cpuStart = cpuMs();
     const OfxImport::FileResult result = OfxImport::ImportOfx(file, *db, questions, context);
     const qint64 firstMs = timer.elapsed();
+    const qint64 firstCpuMs = cpuMs() - cpuStart;
     QString line;
     if (result.outcome == OfxImport::FileResult::Outcome::Imported && result.accounts.isEmpty()) {
         line = QStringLiteral("imported nothing new: the statement lists no transactions");
@@ -112,13 +118,19 @@ QString ProbeOfxFile(const QString &file, const QString &lastError, bool &stored
             OfxImport::WalkContext againContext;
             againContext.newTransactionIds = &againIds;
             timer.restart();
+            cpuStart = cpuMs();
             const OfxImport::FileResult second = OfxImport::ImportOfx(file, *db, questions, againContext);
             const qint64 secondMs = timer.elapsed();
+            const qint64 secondCpuMs = cpuMs() - cpuStart;
             line += second.outcome != OfxImport::FileResult::Outcome::Imported
                         ? QStringLiteral("; again: not imported")
                     : againIds.isEmpty() ? QStringLiteral("; again: nothing new (%1 known)").arg(againContext.known)
                                          : QStringLiteral("; again: %1 new").arg(againIds.size());
-            line += QStringLiteral("; first import %1 ms, second %2 ms").arg(firstMs).arg(secondMs);
+            line += QStringLiteral("; first import %1 ms (processor %2 ms), second %3 ms (processor %4 ms)")
+                        .arg(firstMs)
+                        .arg(firstCpuMs)
+                        .arg(secondMs)
+                        .arg(secondCpuMs);
         }
     }
     db->close();
