@@ -41,51 +41,6 @@ bool inRange(unsigned char b, unsigned char low, unsigned char high)
     return b >= low && b <= high;
 }
 
-// Strict UTF-8: no overlong forms, nothing above U+10FFFF, no sequence cut off
-// by the end. Three-byte forms of the surrogate range are let through.
-bool isWellFormedUtf8(const QByteArray &text)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(text.constData());
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned char lead = p[i];
-        int follow = 0;
-        unsigned char secondLow = 0x80;
-        unsigned char secondHigh = 0xBF;
-        if (lead <= 0x7F) {
-            follow = 0;
-        } else if (inRange(lead, 0xC2, 0xDF)) {
-            follow = 1;
-        } else if (lead == 0xE0) {
-            follow = 2;
-            secondLow = 0xA0;
-        } else if (inRange(lead, 0xE1, 0xEF)) {
-            follow = 2;
-        } else if (lead == 0xF0) {
-            follow = 3;
-            secondLow = 0x90;
-        } else if (inRange(lead, 0xF1, 0xF3)) {
-            follow = 3;
-        } else if (lead == 0xF4) {
-            follow = 3;
-            secondHigh = 0x8F;
-        } else {
-            return false;
-        }
-        if (follow > 0 && i + follow >= n)
-            return false;
-        for (int k = 1; k <= follow; ++k) {
-            const unsigned char b = p[i + k];
-            const bool ok = k == 1 ? inRange(b, secondLow, secondHigh) : inRange(b, 0x80, 0xBF);
-            if (!ok)
-                return false;
-        }
-        i += 1 + follow;
-    }
-    return true;
-}
-
 // The characters Windows-1252 puts at 0x80..0x9F. Its five unassigned bytes
 // keep the C1 control of the same value, so every byte still decodes.
 constexpr std::array<char16_t, 32> kWindows1252High = {
@@ -96,58 +51,93 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
 
 } // namespace
 
-TextEncoding GuessEncoding(const QByteArray &text, bool &byteOrderSwapped)
+void EncodingGuess::Add(const char *bytes, qsizetype n)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    if (m_start.size() < 4)
+        m_start.append(bytes, std::min<qsizetype>(n, 4 - m_start.size()));
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char b = p[i];
+        if (b == 0)
+            ++((m_total + i) % 2 == 0 ? m_zeroEven : m_zeroOdd);
+        if (b > 0x7F)
+            m_ascii = false;
+        if (!m_utf8)
+            continue;
+        // Three-byte forms of the surrogate range are let through.
+        if (m_follow > 0) {
+            m_utf8 = inRange(b, m_low, m_high);
+            m_low = 0x80;
+            m_high = 0xBF;
+            --m_follow;
+        } else if (b <= 0x7F) {
+        } else if (inRange(b, 0xC2, 0xDF)) {
+            m_follow = 1;
+        } else if (b == 0xE0) {
+            m_follow = 2;
+            m_low = 0xA0;
+        } else if (inRange(b, 0xE1, 0xEF)) {
+            m_follow = 2;
+        } else if (b == 0xF0) {
+            m_follow = 3;
+            m_low = 0x90;
+        } else if (inRange(b, 0xF1, 0xF3)) {
+            m_follow = 3;
+        } else if (b == 0xF4) {
+            m_follow = 3;
+            m_high = 0x8F;
+        } else {
+            m_utf8 = false;
+        }
+    }
+    m_total += n;
+}
+
+TextEncoding EncodingGuess::Result(bool &byteOrderSwapped) const
 {
     const bool bigEndian = nativeIsBigEndian();
 
-    if (startsWith(text, {0x00, 0x00, 0xFE, 0xFF})) {
+    if (startsWith(m_start, {0x00, 0x00, 0xFE, 0xFF})) {
         byteOrderSwapped = !bigEndian;
         return TextEncoding::UCS4;
     }
-    if (startsWith(text, {0xFF, 0xFE, 0x00, 0x00})) {
+    if (startsWith(m_start, {0xFF, 0xFE, 0x00, 0x00})) {
         byteOrderSwapped = bigEndian;
         return TextEncoding::UCS4;
     }
-    if (startsWith(text, {0xFE, 0xFF})) {
+    if (startsWith(m_start, {0xFE, 0xFF})) {
         byteOrderSwapped = !bigEndian;
         return TextEncoding::UTF16;
     }
-    if (startsWith(text, {0xFF, 0xFE})) {
+    if (startsWith(m_start, {0xFF, 0xFE})) {
         byteOrderSwapped = bigEndian;
         return TextEncoding::UTF16;
     }
-    if (startsWith(text, {0xEF, 0xBB, 0xBF}))
+    if (startsWith(m_start, {0xEF, 0xBB, 0xBF}))
         return TextEncoding::UTF8;
-
-    const auto *p = reinterpret_cast<const unsigned char *>(text.constData());
-    const qsizetype n = text.size();
-
-    bool ascii = true;
-    for (qsizetype i = 0; i < n && ascii; ++i)
-        ascii = p[i] <= 0x7F;
-    if (ascii)
+    if (m_ascii)
         return TextEncoding::ASCII;
 
     // UTF-16 without a mark shows as one column of zero bytes.
-    qsizetype zeroEven = 0;
-    qsizetype zeroOdd = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] == 0)
-            ++(i % 2 == 0 ? zeroEven : zeroOdd);
-    }
-    const qsizetype half = (n - 1) / 2;
-    if (2 * zeroOdd < zeroEven && zeroEven > half) {
+    const qint64 half = (m_total - 1) / 2;
+    if (2 * m_zeroOdd < m_zeroEven && m_zeroEven > half) {
         byteOrderSwapped = !bigEndian;
         return TextEncoding::UTF16;
     }
-    if (2 * zeroEven < zeroOdd && zeroOdd > half) {
+    if (2 * m_zeroEven < m_zeroOdd && m_zeroOdd > half) {
         byteOrderSwapped = bigEndian;
         return TextEncoding::UTF16;
     }
-
-    if (isWellFormedUtf8(text))
+    if (m_utf8 && m_follow == 0)
         return TextEncoding::UTF8;
     return TextEncoding::SystemDefault;
+}
+
+TextEncoding GuessEncoding(const QByteArray &text, bool &byteOrderSwapped)
+{
+    EncodingGuess guess;
+    guess.Add(text.constData(), text.size());
+    return guess.Result(byteOrderSwapped);
 }
 
 TextEncoding GuessEncoding(const QByteArray &text)

@@ -23,6 +23,29 @@ enum class TextEncoding
 TextEncoding GuessEncoding(const QByteArray &text, bool &byteOrderSwapped);
 TextEncoding GuessEncoding(const QByteArray &text);
 
+// The same guess made over bytes that come piece by piece (a file read in
+// pieces): Add every piece in order, then ask Result, which GuessEncoding
+// gives for all the bytes at once.
+class EncodingGuess final
+{
+public:
+    void Add(const char *bytes, qsizetype n);
+    TextEncoding Result(bool &byteOrderSwapped) const;
+
+private:
+    QByteArray m_start; // the first bytes, for a byte-order mark
+    qint64 m_total = 0;
+    bool m_ascii = true;
+    qint64 m_zeroEven = 0;
+    qint64 m_zeroOdd = 0;
+    // Strict UTF-8 (no overlong forms, nothing above U+10FFFF, no sequence
+    // cut off by the end), checked across the pieces' seams.
+    bool m_utf8 = true;
+    int m_follow = 0;
+    unsigned char m_low = 0x80;
+    unsigned char m_high = 0xBF;
+};
+
 // True exactly when the text has no characters; nothing is trimmed.
 bool IsEmpty(const QString &text);
 

@@ -57,6 +57,14 @@ TEST(GuessEncoding, NamesTheEncodingOfEachKindOfInput)
         EXPECT_EQ(StringUtils::GuessEncoding(c.text, flag), c.expected) << c.what;
         // The one-argument form agrees for every input.
         EXPECT_EQ(StringUtils::GuessEncoding(c.text), c.expected) << c.what;
+        // So does the guess over the bytes given one at a time, every
+        // sequence and mark cut across pieces.
+        StringUtils::EncodingGuess pieces;
+        for (const char b : c.text)
+            pieces.Add(&b, 1);
+        bool pieceFlag = false;
+        EXPECT_EQ(pieces.Result(pieceFlag), c.expected) << c.what;
+        EXPECT_EQ(pieceFlag, flag) << c.what;
     }
 }
 

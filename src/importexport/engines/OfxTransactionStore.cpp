@@ -205,7 +205,8 @@ bool TransactionStore::AddTransactionToDB(const QDate &date, const QString &numb
                                           Money amount, const QString &memoText, int categoryId, double rate,
                                           const QString &fitId, bool cleared, bool useFilters)
 {
-    if (m_fitIds.Contains(fitId))
+    const QByteArray fitIdBytes = fitId.toUtf8(); // looked up, then remembered
+    if (m_fitIds.Contains(QByteArrayView(fitIdBytes)))
         return true;
     const QString payee = StripHtml(payeeText);
     const QString memo = StripHtml(memoText);
@@ -234,7 +235,7 @@ bool TransactionStore::AddTransactionToDB(const QDate &date, const QString &numb
     insert({QVariant(date), storedNumber, payeeId, categoryId, deposit ? QVariant() : money(-amount),
             deposit ? money(amount) : QVariant(), rate != 0 ? QVariant(rate) : QVariant(), memo, cleared ? 1 : 0,
             cleared && transfer ? 1 : 0, m_accountId, fitId.isEmpty() ? QVariant() : QVariant(fitId)});
-    m_fitIds.Insert(fitId);
+    m_fitIds.Insert(QByteArrayView(fitIdBytes));
     return true;
 }
 
