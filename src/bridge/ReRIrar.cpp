@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -45,7 +46,16 @@ Exported<OfxKit::BillPayment> billPayment1;
 template <typename Component>
 const char *hand(Component &component, const QString &value)
 {
-    component.result = value.toUtf8();
+    // A statement's texts are handed out by the hundred thousand, nearly all
+    // of them ASCII: those are written into the buffer the last one left.
+    const ushort *const begin = value.utf16();
+    const qsizetype size = value.size();
+    if (std::all_of(begin, begin + size, [](ushort c) { return c < 0x80; })) {
+        component.result.resize(size);
+        std::copy(begin, begin + size, component.result.data());
+    } else {
+        component.result = value.toUtf8();
+    }
     return component.result.constData();
 }
 

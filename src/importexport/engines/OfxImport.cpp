@@ -399,9 +399,10 @@ QDate GetDateFromString(const QString &text)
     if (text.size() < 10 || text.at(2) != u'/' || text.at(5) != u'/')
         return QDate();
     bool okMonth = false, okDay = false, okYear = false;
-    const int month = text.mid(0, 2).toInt(&okMonth);
-    const int day = text.mid(3, 2).toInt(&okDay);
-    const int year = text.mid(6, 4).toInt(&okYear);
+    const QStringView view(text);
+    const int month = view.mid(0, 2).toInt(&okMonth);
+    const int day = view.mid(3, 2).toInt(&okDay);
+    const int year = view.mid(6, 4).toInt(&okYear);
     if (!okMonth || !okDay || !okYear)
         return QDate();
     return QDate(year, month, day);
@@ -409,6 +410,8 @@ QDate GetDateFromString(const QString &text)
 
 QString StripHtml(const QString &text)
 {
+    if (!text.contains(u'&'))
+        return text;
     QString result = text;
     result.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
     result.replace(QStringLiteral("&#38;"), QStringLiteral("&"));

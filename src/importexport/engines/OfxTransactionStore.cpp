@@ -232,9 +232,36 @@ bool TransactionStore::AddTransactionToDB(const QDate &date, const QString &numb
         categoryId = -1;
     const bool transfer = m_lookups.IsAccount(categoryId);
     const bool deposit = amount.raw() > 0;
-    insert({QVariant(date), storedNumber, payeeId, categoryId, deposit ? QVariant() : money(-amount),
-            deposit ? money(amount) : QVariant(), rate != 0 ? QVariant(rate) : QVariant(), memo, cleared ? 1 : 0,
-            cleared && transfer ? 1 : 0, m_accountId, fitId.isEmpty() ? QVariant() : QVariant(fitId)});
+    beforeInsert();
+    // Bound one by one: a statement of many rows runs this insert for each.
+    sqldb::Statement &row = m_insertBank;
+    row.bind(1, date);
+    row.bind(2, storedNumber);
+    row.bind(3, payeeId);
+    row.bind(4, categoryId);
+    if (deposit) {
+        row.bindNull(5);
+        row.bind(6, amount.toDouble());
+    } else {
+        row.bind(5, (-amount).toDouble());
+        row.bindNull(6);
+    }
+    if (rate != 0)
+        row.bind(7, rate);
+    else
+        row.bindNull(7);
+    row.bind(8, memo);
+    row.bind(9, cleared ? 1 : 0);
+    row.bind(10, cleared && transfer ? 1 : 0);
+    row.bind(11, m_accountId);
+    if (fitId.isEmpty())
+        row.bindNull(12);
+    else
+        row.bind(12, fitId);
+    if (!row.run())
+        FailSafe::ReportAndThrow(m_db, QStringLiteral("Error inserting record:"), QStringLiteral("InsertRecordFailsafe"),
+                                 row.sql(), true);
+    m_newIds << static_cast<int>(m_db.LastRowId());
     m_fitIds.Insert(QByteArrayView(fitIdBytes));
     return true;
 }
@@ -307,15 +334,6 @@ TransactionStore::Outcome TransactionStore::AddInvestmentTransactionToDB(const I
     m_newIds << static_cast<int>(m_db.LastRowId());
     m_fitIds.Insert(record.fitId);
     return Outcome::Stored;
-}
-
-void TransactionStore::insert(const sqldb::Params &values)
-{
-    beforeInsert();
-    if (!m_insertBank.execute(values))
-        FailSafe::ReportAndThrow(m_db, QStringLiteral("Error inserting record:"), QStringLiteral("InsertRecordFailsafe"),
-                                 m_insertBank.sql(), true);
-    m_newIds << static_cast<int>(m_db.LastRowId());
 }
 
 void TransactionStore::loadSecurities()

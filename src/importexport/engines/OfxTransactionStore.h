@@ -88,7 +88,6 @@ private:
     void beforeInsert();
     int securityFor(const QString &ticker, const QString &securityId);
     void loadSecurities();
-    void insert(const sqldb::Params &values);
 
     AppDatabase &m_db;
     int m_accountId;

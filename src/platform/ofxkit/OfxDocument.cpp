@@ -51,6 +51,26 @@ QByteArray headerValue(QByteArrayView header, const char *key)
 
 int OfxDocument::Intern(const char *begin, qsizetype length)
 {
+    // A statement repeats a dozen names a million times: a name spelled as
+    // one seen lately is known without upper-casing and hashing it.
+    RecentName *recent = nullptr;
+    if (length > 0 && length <= static_cast<qsizetype>(sizeof recent->text)) {
+        const auto byte = [begin](qsizetype i) { return static_cast<unsigned char>(begin[i]); };
+        recent = &m_recentNames[static_cast<size_t>(length * 7 + byte(0) * 3 + byte(length - 1)) % m_recentNames.size()];
+        if (recent->length == length && std::memcmp(recent->text, begin, static_cast<size_t>(length)) == 0)
+            return recent->id;
+    }
+    const int id = InternUpper(begin, length);
+    if (recent) {
+        std::memcpy(recent->text, begin, static_cast<size_t>(length));
+        recent->length = static_cast<int>(length);
+        recent->id = id;
+    }
+    return id;
+}
+
+int OfxDocument::InternUpper(const char *begin, qsizetype length)
+{
     char buffer[64];
     QByteArray longName;
     const char *upper = buffer;
@@ -109,6 +129,7 @@ bool OfxDocument::Parse(const QByteArray &bytes, const QSet<QByteArray> &extraTa
     m_nodes.clear();
     m_names.clear();
     m_nameIds.clear();
+    m_recentNames.fill(RecentName{});
     *unbalanced = false;
     if (m_bytes.startsWith("\xEF\xBB\xBF"))
         m_bytes.remove(0, 3);

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -71,6 +72,7 @@ public:
 
 private:
     int Intern(const char *begin, qsizetype length);
+    int InternUpper(const char *begin, qsizetype length);
     void DecideEncoding();
     QString Decode(QByteArrayView bytes) const;
 
@@ -78,6 +80,14 @@ private:
     std::vector<Node> m_nodes;
     std::vector<QByteArray> m_names;
     std::unordered_map<std::string_view, int> m_nameIds;
+    // Names as the file spelled them lately, with their ids.
+    struct RecentName
+    {
+        char text[16] = {};
+        int length = -1;
+        int id = -1;
+    };
+    std::array<RecentName, 32> m_recentNames;
     enum class Encoding { Utf8, Latin1, Windows1252 } m_encoding = Encoding::Utf8;
 };
 

@@ -127,10 +127,12 @@ void StatementReader::TakePeriod(const OfxDocument &document, int transactionLis
         // Only the list's own dates, not those of a transaction inside it.
         if (node < 0 || document.At(transactionList).end <= node)
             return QString();
-        for (const int child : document.Children(transactionList))
+        // The list's children are in document order: those after node are
+        // not looked at (a list holds every transaction of the statement).
+        for (int child = transactionList + 1; child <= node; child = document.At(child).end)
             if (child == node) {
                 const std::optional<QDateTime> moment =
-                    OfxValues::ParseOfxDate(QString::fromLatin1(document.RawText(node)));
+                    OfxValues::ParseOfxDate(QLatin1StringView(document.RawText(node)));
                 return moment ? ResultDate(*moment) : QString();
             }
         return QString();
@@ -206,6 +208,11 @@ int StatementBase::ReadStatement(const std::shared_ptr<const OfxDocument> &parse
     const int idName = document.NameId("NAME");
     const int idMemo = document.NameId("MEMO");
     std::vector<Tx> transactions;
+    // Sized first: a statement may hold hundreds of thousands.
+    int transactionNodes = 0;
+    for (int node = 1; node < document.Count(); ++node)
+        transactionNodes += document.At(node).name == idTrn;
+    transactions.reserve(static_cast<size_t>(transactionNodes));
     std::vector<Statement> statements;
     for (int statementNode : *found) {
         Statement statement;
@@ -234,10 +241,10 @@ int StatementBase::ReadStatement(const std::shared_ptr<const OfxDocument> &parse
                     *slot = field;
             }
             const int index = static_cast<int>(transactions.size());
-            if (tx.posted < 0 || !OfxValues::ParseOfxDate(QString::fromLatin1(document.RawText(tx.posted))))
+            if (tx.posted < 0 || !OfxValues::ParseOfxDate(QLatin1StringView(document.RawText(tx.posted))))
                 return Fail(ErrorBadValue, QStringLiteral("Transaction %1 has no valid posting date (\"%2\").")
                                                .arg(describe(document, tx.fitId, index), document.Text(tx.posted)));
-            if (tx.amount < 0 || !OfxValues::NormalizeAmount(QString::fromLatin1(document.RawText(tx.amount))))
+            if (tx.amount < 0 || !OfxValues::IsAmount(QLatin1StringView(document.RawText(tx.amount))))
                 return Fail(ErrorBadValue, QStringLiteral("The amount \"%1\" of transaction %2 is not a number.")
                                                .arg(document.Text(tx.amount), describe(document, tx.fitId, index)));
             transactions.push_back(tx);
@@ -265,7 +272,7 @@ QString StatementBase::TxDatePosted(int index) const
     const Tx *tx = ItemAt(m_transactions, index);
     if (!tx)
         return {};
-    const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QString::fromLatin1(m_document->RawText(tx->posted)));
+    const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QLatin1StringView(m_document->RawText(tx->posted)));
     return moment ? ResultDate(*moment) : QString();
 }
 
@@ -278,7 +285,7 @@ QString StatementBase::TxPayeeName(int index) const
 QString StatementBase::TxAmount(int index) const
 {
     const Tx *tx = ItemAt(m_transactions, index);
-    return tx ? OfxValues::NormalizeAmount(QString::fromLatin1(m_document->RawText(tx->amount))).value_or(QString())
+    return tx ? OfxValues::NormalizeAmount(QLatin1StringView(m_document->RawText(tx->amount))).value_or(QString())
               : QString();
 }
 
@@ -431,11 +438,11 @@ int InvStatement::ReadStatement(const std::shared_ptr<const OfxDocument> &parsed
                     if (document.At(field).name == fieldIds[f] && tx.*(fields[f].slot) < 0)
                         tx.*(fields[f].slot) = field;
             const int index = static_cast<int>(transactions.size());
-            if (tx.date < 0 || !OfxValues::ParseOfxDate(QString::fromLatin1(document.RawText(tx.date))))
+            if (tx.date < 0 || !OfxValues::ParseOfxDate(QLatin1StringView(document.RawText(tx.date))))
                 return Fail(ErrorBadValue, QStringLiteral("Investment transaction %1 has no valid trade date (\"%2\").")
                                                .arg(describe(document, tx.fitId, index), document.Text(tx.date)));
             for (int number : {tx.total, tx.units, tx.unitPrice})
-                if (number >= 0 && !OfxValues::NormalizeAmount(QString::fromLatin1(document.RawText(number))))
+                if (number >= 0 && !OfxValues::IsAmount(QLatin1StringView(document.RawText(number))))
                     return Fail(ErrorBadValue,
                                 QStringLiteral("The amount \"%1\" of investment transaction %2 is not a number.")
                                     .arg(document.Text(number), describe(document, tx.fitId, index)));
@@ -465,7 +472,7 @@ QString InvStatement::Number(int node) const
 {
     if (node < 0)
         return QStringLiteral("0");
-    return OfxValues::NormalizeAmount(QString::fromLatin1(m_document->RawText(node))).value_or(QString());
+    return OfxValues::NormalizeAmount(QLatin1StringView(m_document->RawText(node))).value_or(QString());
 }
 
 int InvStatement::TxType(int index) const
@@ -479,7 +486,7 @@ QString InvStatement::TxDate(int index) const
     const Tx *tx = ItemAt(m_transactions, index);
     if (!tx)
         return {};
-    const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QString::fromLatin1(m_document->RawText(tx->date)));
+    const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QLatin1StringView(m_document->RawText(tx->date)));
     return moment ? ResultDate(*moment) : QString();
 }
 

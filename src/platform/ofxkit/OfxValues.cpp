@@ -1,6 +1,7 @@
 #include "platform/ofxkit/OfxValues.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
@@ -10,13 +11,15 @@ namespace OfxKit::OfxValues {
 
 namespace {
 
-bool readNumber(QStringView text, qsizetype &pos, int digits, int &value)
+// The characters of a value: text, or the bytes of a document read as Latin-1.
+template <typename Text>
+bool readNumber(Text text, qsizetype &pos, int digits, int &value)
 {
     if (pos + digits > text.size())
         return false;
     int result = 0;
     for (int i = 0; i < digits; ++i) {
-        const QChar c = text[pos + i];
+        const QChar c(text[pos + i]);
         if (!c.isDigit() || c.unicode() > '9')
             return false;
         result = result * 10 + (c.unicode() - '0');
@@ -24,6 +27,117 @@ bool readNumber(QStringView text, qsizetype &pos, int digits, int &value)
     pos += digits;
     value = result;
     return true;
+}
+
+template <typename Text>
+std::optional<QDateTime> parseOfxDate(Text text)
+{
+    text = text.trimmed();
+    qsizetype pos = 0;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, milli = 0;
+    if (!readNumber(text, pos, 4, year) || !readNumber(text, pos, 2, month) || !readNumber(text, pos, 2, day))
+        return std::nullopt;
+    const auto at = [&text](qsizetype i) { return QChar(text[i]); };
+    if (pos < text.size() && at(pos).isDigit()) {
+        if (!readNumber(text, pos, 2, hour) || !readNumber(text, pos, 2, minute))
+            return std::nullopt;
+        if (pos < text.size() && at(pos).isDigit() && !readNumber(text, pos, 2, second))
+            return std::nullopt;
+        if (pos < text.size() && at(pos) == u'.') {
+            ++pos;
+            int digits = 0;
+            while (pos < text.size() && at(pos).isDigit() && at(pos).unicode() <= '9') {
+                if (digits < 3)
+                    milli = milli * 10 + (at(pos).unicode() - '0');
+                ++digits;
+                ++pos;
+            }
+            for (; digits > 0 && digits < 3; ++digits)
+                milli *= 10;
+        }
+    }
+    while (pos < text.size() && at(pos).isSpace())
+        ++pos;
+    if (pos < text.size() && at(pos) != u'[')
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, milli);
+    if (!date.isValid() || !time.isValid() || year < 1000)
+        return std::nullopt;
+    return QDateTime(date, time, Qt::UTC); // wall-clock time; no zone lookups
+}
+
+// An amount's digits, kept on the stack: every transaction of a statement has one.
+using AmountDigits = QVarLengthArray<char, 64>;
+
+// The plain decimal form of an amount into out; false when it is no number.
+template <typename Text>
+bool normalizeAmount(Text text, AmountDigits &out)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return false;
+    const auto at = [&text](qsizetype i) { return QChar(text[i]); };
+    bool negative = false;
+    if (at(0) == u'-' || at(0) == u'+') {
+        negative = at(0) == u'-';
+        text = text.sliced(1).trimmed();
+    }
+    qsizetype lastPoint = -1, lastComma = -1, points = 0, commas = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (at(i) == u'.') {
+            lastPoint = i;
+            ++points;
+        } else if (at(i) == u',') {
+            lastComma = i;
+            ++commas;
+        }
+    }
+    // With both marks the later one is the decimal mark; a lone mark is one too
+    // unless it repeats (then it groups digits).
+    qsizetype decimalAt = qMax(lastPoint, lastComma);
+    if ((lastPoint < 0 || lastComma < 0) && (lastPoint >= 0 ? points : commas) > 1)
+        decimalAt = -1;
+    AmountDigits integer, fraction;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = at(i);
+        if (i == decimalAt)
+            continue;
+        if (c.unicode() >= '0' && c.unicode() <= '9')
+            (decimalAt >= 0 && i > decimalAt ? fraction : integer).append(static_cast<char>(c.unicode()));
+        else if ((c == u',' || c == u'.') && (decimalAt < 0 || i < decimalAt))
+            continue;
+        else
+            return false;
+    }
+    if (integer.isEmpty() && fraction.isEmpty())
+        return false;
+    qsizetype lead = 0;
+    while (integer.size() - lead > 1 && integer[lead] == '0')
+        ++lead;
+    const bool zero = (integer.size() == lead || integer[lead] == '0')
+                      && std::all_of(fraction.cbegin(), fraction.cend(), [](char c) { return c == '0'; });
+    out.clear();
+    if (negative && !zero)
+        out.append('-');
+    if (integer.size() == lead)
+        out.append('0');
+    else
+        out.append(integer.constData() + lead, integer.size() - lead);
+    if (!fraction.isEmpty()) {
+        out.append('.');
+        out.append(fraction.constData(), fraction.size());
+    }
+    return true;
+}
+
+template <typename Text>
+std::optional<QString> normalizedAmount(Text text)
+{
+    AmountDigits digits;
+    if (!normalizeAmount(text, digits))
+        return std::nullopt;
+    return QString::fromLatin1(digits.constData(), digits.size());
 }
 
 constexpr std::array<const char *, 21> kInvestmentTypes = {
@@ -35,38 +149,12 @@ constexpr std::array<const char *, 21> kInvestmentTypes = {
 
 std::optional<QDateTime> ParseOfxDate(QStringView text)
 {
-    text = text.trimmed();
-    qsizetype pos = 0;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, milli = 0;
-    if (!readNumber(text, pos, 4, year) || !readNumber(text, pos, 2, month) || !readNumber(text, pos, 2, day))
-        return std::nullopt;
-    if (pos < text.size() && text[pos].isDigit()) {
-        if (!readNumber(text, pos, 2, hour) || !readNumber(text, pos, 2, minute))
-            return std::nullopt;
-        if (pos < text.size() && text[pos].isDigit() && !readNumber(text, pos, 2, second))
-            return std::nullopt;
-        if (pos < text.size() && text[pos] == u'.') {
-            ++pos;
-            int digits = 0;
-            while (pos < text.size() && text[pos].isDigit() && text[pos].unicode() <= '9') {
-                if (digits < 3)
-                    milli = milli * 10 + (text[pos].unicode() - '0');
-                ++digits;
-                ++pos;
-            }
-            for (; digits > 0 && digits < 3; ++digits)
-                milli *= 10;
-        }
-    }
-    while (pos < text.size() && text[pos].isSpace())
-        ++pos;
-    if (pos < text.size() && text[pos] != u'[')
-        return std::nullopt;
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second, milli);
-    if (!date.isValid() || !time.isValid() || year < 1000)
-        return std::nullopt;
-    return QDateTime(date, time, Qt::UTC); // wall-clock time; no zone lookups
+    return parseOfxDate(text);
+}
+
+std::optional<QDateTime> ParseOfxDate(QLatin1StringView text)
+{
+    return parseOfxDate(text);
 }
 
 QString FormatDate(const QDateTime &moment, QStringView pattern)
@@ -109,6 +197,8 @@ QString FormatDate(const QDateTime &moment, QStringView pattern)
     }
     const QDate date = moment.date();
     const QTime time = moment.time();
+    int year = 0, month = 0, day = 0; // one conversion from the day number
+    date.getDate(&year, &month, &day);
     QString out;
     out.reserve(24);
     auto digits = [&out](int value, int width) {
@@ -122,9 +212,9 @@ QString FormatDate(const QDateTime &moment, QStringView pattern)
     for (const Token &token : tokens) {
         switch (token.kind) {
         case Literal: out.append(token.literal); break;
-        case Year: digits(date.year(), 4); break;
-        case Month: digits(date.month(), 2); break;
-        case Day: digits(date.day(), 2); break;
+        case Year: digits(year, 4); break;
+        case Month: digits(month, 2); break;
+        case Day: digits(day, 2); break;
         case Hour24: digits(time.hour(), 2); break;
         case Hour12: digits(time.hour() % 12 == 0 ? 12 : time.hour() % 12, 2); break;
         case Minute: digits(time.minute(), 2); break;
@@ -197,51 +287,18 @@ std::optional<QDateTime> ParseDate(QStringView text, QStringView pattern)
 
 std::optional<QString> NormalizeAmount(QStringView text)
 {
-    text = text.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    QString sign;
-    if (text.startsWith(u'-') || text.startsWith(u'+')) {
-        if (text.startsWith(u'-'))
-            sign = QStringLiteral("-");
-        text = text.mid(1).trimmed();
-    }
-    const qsizetype lastPoint = text.lastIndexOf(u'.');
-    const qsizetype lastComma = text.lastIndexOf(u',');
-    const qsizetype decimal = qMax(lastPoint, lastComma);
-    // With both marks the later one is the decimal mark; a lone mark is one too
-    // unless it repeats (then it groups digits).
-    qsizetype decimalAt = decimal;
-    if (lastPoint < 0 || lastComma < 0) {
-        const QChar mark = decimal < 0 ? QChar() : text[decimal];
-        if (decimal >= 0 && text.count(mark) > 1)
-            decimalAt = -1;
-    }
-    QString integer, fraction;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (i == decimalAt)
-            continue;
-        if (c.unicode() >= '0' && c.unicode() <= '9')
-            (decimalAt >= 0 && i > decimalAt ? fraction : integer) += c;
-        else if ((c == u',' || c == u'.') && (decimalAt < 0 || i < decimalAt))
-            continue;
-        else
-            return std::nullopt;
-    }
-    if (integer.isEmpty() && fraction.isEmpty())
-        return std::nullopt;
-    while (integer.size() > 1 && integer.startsWith(u'0'))
-        integer.remove(0, 1);
-    if (integer.isEmpty())
-        integer = QStringLiteral("0");
-    QString result = integer;
-    if (!fraction.isEmpty())
-        result += u'.' + fraction;
-    const bool zero = integer == u"0" && std::all_of(fraction.cbegin(), fraction.cend(), [](QChar c) { return c == u'0'; });
-    if (!sign.isEmpty() && !zero)
-        result.prepend(sign);
-    return result;
+    return normalizedAmount(text);
+}
+
+std::optional<QString> NormalizeAmount(QLatin1StringView text)
+{
+    return normalizedAmount(text);
+}
+
+bool IsAmount(QLatin1StringView text)
+{
+    AmountDigits digits;
+    return normalizeAmount(text, digits);
 }
 
 QString TypeDescription(const QString &trnType)

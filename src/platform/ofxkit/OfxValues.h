@@ -11,6 +11,8 @@ namespace OfxKit::OfxValues {
 // institution wrote; the zone is not applied, so a calendar day stays that day.
 // Empty when the text is not a valid date (31 February included).
 std::optional<QDateTime> ParseOfxDate(QStringView text);
+// The same for a value's bytes, read as Latin-1 (the characters of OFX dates).
+std::optional<QDateTime> ParseOfxDate(QLatin1StringView text);
 
 // Writes a date in a pattern of the kit's settings: "yyyy"/"YYYY", "MM", "dd",
 // "HH" (24-hour), "hh" (12-hour), "mm", "ss", "xxx"/"zzz" (milliseconds) and
@@ -24,6 +26,9 @@ std::optional<QDateTime> ParseDate(QStringView text, QStringView pattern);
 // comma, a leading "+" and digit grouping are accepted. Empty when the text is
 // not a number.
 std::optional<QString> NormalizeAmount(QStringView text);
+// The same for a value's bytes, read as Latin-1; IsAmount only checks them.
+std::optional<QString> NormalizeAmount(QLatin1StringView text);
+bool IsAmount(QLatin1StringView text);
 
 // The description of a bank or card transaction type (TRNTYPE).
 QString TypeDescription(const QString &trnType);

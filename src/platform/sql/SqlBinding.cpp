@@ -17,11 +17,40 @@ QString toSqlDateTime(const QDateTime &dateTime)
     return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-static int bindText(sqlite3_stmt *stmt, int index, const QString &text)
+int bindText(sqlite3_stmt *stmt, int index, const QString &text)
 {
+    // The engine copies the text; a short ASCII one (a payee, a memo, a
+    // number) goes through the stack instead of a converted copy of its own.
+    constexpr qsizetype kOnStack = 256;
+    if (text.size() <= kOnStack) {
+        char bytes[kOnStack];
+        const ushort *const units = text.utf16();
+        qsizetype i = 0;
+        for (; i < text.size() && units[i] < 0x80; ++i)
+            bytes[i] = static_cast<char>(units[i]);
+        if (i == text.size())
+            return sqlite3_bind_text(stmt, index, bytes, static_cast<int>(i), SQLITE_TRANSIENT);
+    }
     const QByteArray utf8 = text.toUtf8();
     return sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
                              SQLITE_TRANSIENT);
+}
+
+int bindDate(sqlite3_stmt *stmt, int index, const QDate &date)
+{
+    // Written by hand: a date of each row of an import, where the general
+    // formatter costs more than the insert.
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 1 || year > 9999)
+        return bindText(stmt, index, toSqlDate(date));
+    const char text[10] = {static_cast<char>('0' + year / 1000),      static_cast<char>('0' + year / 100 % 10),
+                           static_cast<char>('0' + year / 10 % 10),   static_cast<char>('0' + year % 10),
+                           '-',
+                           static_cast<char>('0' + month / 10),       static_cast<char>('0' + month % 10),
+                           '-',
+                           static_cast<char>('0' + day / 10),         static_cast<char>('0' + day % 10)};
+    return sqlite3_bind_text(stmt, index, text, sizeof text, SQLITE_TRANSIENT);
 }
 
 int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
@@ -33,8 +62,10 @@ int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
     case QMetaType::Bool:
         return sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
     case QMetaType::Int:
-    case QMetaType::UInt:
+        return sqlite3_bind_int(stmt, index, qvariant_cast<int>(value)); // no conversion: the type is known
     case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, index, qvariant_cast<qlonglong>(value));
+    case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Long:
     case QMetaType::ULong:
@@ -42,6 +73,7 @@ int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
     case QMetaType::UShort:
         return sqlite3_bind_int64(stmt, index, value.toLongLong());
     case QMetaType::Double:
+        return sqlite3_bind_double(stmt, index, qvariant_cast<double>(value));
     case QMetaType::Float:
         return sqlite3_bind_double(stmt, index, value.toDouble());
     case QMetaType::QString:
@@ -51,23 +83,8 @@ int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)
         return sqlite3_bind_blob(stmt, index, bytes.constData(), static_cast<int>(bytes.size()),
                                  SQLITE_TRANSIENT);
     }
-    case QMetaType::QDate: {
-        // Written by hand: a date of each row of an import, where the
-        // general formatter costs more than the insert.
-        const QDate date = value.toDate();
-        const int year = date.year();
-        if (!date.isValid() || year < 1 || year > 9999)
-            return bindText(stmt, index, toSqlDate(date));
-        const int month = date.month();
-        const int day = date.day();
-        const char text[10] = {static_cast<char>('0' + year / 1000),      static_cast<char>('0' + year / 100 % 10),
-                               static_cast<char>('0' + year / 10 % 10),   static_cast<char>('0' + year % 10),
-                               '-',
-                               static_cast<char>('0' + month / 10),       static_cast<char>('0' + month % 10),
-                               '-',
-                               static_cast<char>('0' + day / 10),         static_cast<char>('0' + day % 10)};
-        return sqlite3_bind_text(stmt, index, text, sizeof text, SQLITE_TRANSIENT);
-    }
+    case QMetaType::QDate:
+        return bindDate(stmt, index, value.toDate());
     case QMetaType::QDateTime:
         return bindText(stmt, index, toSqlDateTime(value.toDateTime()));
     default:

@@ -18,6 +18,9 @@ QString toSqlDateTime(const QDateTime &dateTime);
 // date text, Booleans 1 or 0, and any type convertible to double (such as the
 // fixed-point money type) a DOUBLE. Returns the engine's result code.
 int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
+// The same for a text (UTF-8 in the file) and a date (as toSqlDate writes it).
+int bindText(sqlite3_stmt *stmt, int index, const QString &text);
+int bindDate(sqlite3_stmt *stmt, int index, const QDate &date);
 
 // Reads one column of the current row as a variant: NULL as an invalid variant,
 // INTEGER as qint64, FLOAT as double, TEXT as QString, BLOB as QByteArray.

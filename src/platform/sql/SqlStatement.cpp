@@ -4,6 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <QDate>
+
+#include <utility>
+
 namespace sqldb {
 
 Statement::Statement(Database &db, const QString &sql)
@@ -54,6 +58,11 @@ bool Statement::execute(const Params &params)
         if (rc != SQLITE_OK)
             return fail(rc);
     }
+    return step();
+}
+
+bool Statement::step()
+{
     int rc = SQLITE_ROW;
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(m_stmt);
@@ -65,6 +74,59 @@ bool Statement::execute(const Params &params)
     sqlite3_reset(m_stmt);
     m_db.clearError();
     return true;
+}
+
+void Statement::bound(int code)
+{
+    if (code != SQLITE_OK && m_bindFailure == SQLITE_OK)
+        m_bindFailure = code;
+}
+
+void Statement::bindNull(int index)
+{
+    if (m_stmt)
+        bound(sqlite3_bind_null(m_stmt, index));
+}
+
+void Statement::bind(int index, int value)
+{
+    if (m_stmt)
+        bound(sqlite3_bind_int(m_stmt, index, value));
+}
+
+void Statement::bind(int index, qint64 value)
+{
+    if (m_stmt)
+        bound(sqlite3_bind_int64(m_stmt, index, value));
+}
+
+void Statement::bind(int index, double value)
+{
+    if (m_stmt)
+        bound(sqlite3_bind_double(m_stmt, index, value));
+}
+
+void Statement::bind(int index, const QString &text)
+{
+    if (m_stmt)
+        bound(bindText(m_stmt, index, text));
+}
+
+void Statement::bind(int index, const QDate &date)
+{
+    if (m_stmt)
+        bound(bindDate(m_stmt, index, date));
+}
+
+bool Statement::run()
+{
+    if (!m_stmt) {
+        m_db.setError(SQLITE_MISUSE, QStringLiteral("The statement is not prepared."));
+        return false;
+    }
+    if (const int failure = std::exchange(m_bindFailure, SQLITE_OK); failure != SQLITE_OK)
+        return fail(failure);
+    return step();
 }
 
 } // namespace sqldb

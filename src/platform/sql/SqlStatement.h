@@ -28,12 +28,27 @@ public:
     // Binds the values in placeholder order and runs the statement.
     bool execute(const Params &params);
 
+    // The same without a list of values, for a statement run once per row of
+    // a large write: each placeholder (1-based) is bound by its type, then
+    // run() runs the statement. Every placeholder is bound again before each
+    // run; a value the engine refused fails the run.
+    void bindNull(int index);
+    void bind(int index, int value);
+    void bind(int index, qint64 value);
+    void bind(int index, double value);
+    void bind(int index, const QString &text);
+    void bind(int index, const QDate &date);
+    bool run();
+
 private:
     bool fail(int code);
+    void bound(int code);
+    bool step();
 
     Database &m_db;
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
+    int m_bindFailure = 0; // the first refused value since the last run
 };
 
 } // namespace sqldb
