@@ -12,6 +12,19 @@ namespace OfxKit::OfxValues {
 namespace {
 
 // The characters of a value: text, or the bytes of a document read as Latin-1.
+// Blanks are those of text (a no-break space among them) in both.
+template <typename Text>
+Text trimmedText(Text text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && QChar(text[begin]).isSpace())
+        ++begin;
+    while (end > begin && QChar(text[end - 1]).isSpace())
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
 template <typename Text>
 bool readNumber(Text text, qsizetype &pos, int digits, int &value)
 {
@@ -32,7 +45,7 @@ bool readNumber(Text text, qsizetype &pos, int digits, int &value)
 template <typename Text>
 std::optional<QDateTime> parseOfxDate(Text text)
 {
-    text = text.trimmed();
+    text = trimmedText(text);
     qsizetype pos = 0;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, milli = 0;
     if (!readNumber(text, pos, 4, year) || !readNumber(text, pos, 2, month) || !readNumber(text, pos, 2, day))
@@ -74,14 +87,14 @@ using AmountDigits = QVarLengthArray<char, 64>;
 template <typename Text>
 bool normalizeAmount(Text text, AmountDigits &out)
 {
-    text = text.trimmed();
+    text = trimmedText(text);
     if (text.isEmpty())
         return false;
     const auto at = [&text](qsizetype i) { return QChar(text[i]); };
     bool negative = false;
     if (at(0) == u'-' || at(0) == u'+') {
         negative = at(0) == u'-';
-        text = text.sliced(1).trimmed();
+        text = trimmedText(text.sliced(1));
     }
     qsizetype lastPoint = -1, lastComma = -1, points = 0, commas = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

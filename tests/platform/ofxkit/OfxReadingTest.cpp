@@ -123,6 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                      + bankStatement("<STMTTRN><TRNTYPE>DEP<DTPOSTED>20240103<TRNAMT>55.00<FITID>Q1<NAME>Deposit"
                                      "<INTU.XID>abc</STMTTRN><INTU.BID>3000"),
                  1, "123456789", "Q1", "01/03/2024 12:00:00 AM", "55.00", "Deposit"},
+        ReadCase{"element names in any letter case",
+                 bankStatement("<stmttrn><trntype>DEBIT<dtposted>20240104<TrnAmt>-3<fitid>C1<Name>lower case"
+                               "</stmttrn><STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240105<TRNAMT>-4<FITID>C2<NAME>upper"
+                               "</STMTTRN><StmtTrn><TrnType>DEBIT<DtPosted>20240106<trnamt>-5<FitId>C3<name>mixed"
+                               "</StmtTrn>"),
+                 3, "123456789", "C1", "01/04/2024 12:00:00 AM", "-3", "lower case"},
         ReadCase{"leaf closing tags written late",
                  "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</SEVERITY></CODE></STATUS></SONRS>"
                  "</SIGNONMSGSRSV1><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKACCTFROM><ACCTID>77</ACCTID></BANKACCTFROM>"

@@ -25,9 +25,15 @@ TEST(OfxValues, AmountsBecomePointDecimalText)
         {"1,234.50", "1234.50"}, {"0,5", "0.5"},    {".25", "0.25"},        {"-0.00", "0.00"},
         {"1.234.567", "1234567"}, {"$120", nullptr}, {"12a", nullptr},      {"", nullptr},
         {"-", nullptr},       {"1-2", nullptr},
+        {"- 000", "0"},       {"0012.30", "12.30"}, {"1,5.3", "15.3"},     {"1.000,000", "1000.000"},
+        {"+ 7\xA0", "7"},     {"\xA0-3", "-3"},      {"1\xA0" "2", nullptr},    {"1e5", nullptr},
     };
     for (const auto &c : cases) {
+        // The document's bytes, read as Latin-1, give what their text gives.
         const std::optional<QString> result = OfxValues::NormalizeAmount(QString::fromLatin1(c.text));
+        const std::optional<QString> fromBytes = OfxValues::NormalizeAmount(QLatin1StringView(c.text));
+        EXPECT_EQ(fromBytes, result) << c.text;
+        EXPECT_EQ(OfxValues::IsAmount(QLatin1StringView(c.text)), result.has_value()) << c.text;
         if (c.expected)
             EXPECT_EQ(result.value_or(QStringLiteral("<refused>")), QLatin1String(c.expected)) << c.text;
         else
@@ -50,9 +56,12 @@ TEST(OfxValues, OfxDatesKeepTheInstitutionsCalendarDay)
         {"201120000000", nullptr},
         {"2024", nullptr},
         {"20240101xyz", nullptr},
+        {" 20240101 [0:GMT]\xA0", "01/01/2024 12:00:00 AM"},
+        {"2024\xB2" "101", nullptr},
     };
     for (const auto &c : cases) {
         const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QString::fromLatin1(c.text));
+        EXPECT_EQ(OfxValues::ParseOfxDate(QLatin1StringView(c.text)), moment) << c.text;
         if (!c.expected) {
             EXPECT_FALSE(moment.has_value()) << c.text;
             continue;

@@ -59,3 +59,51 @@ TEST(SqlStatement, DatesAreStoredAsTheGeneralFormatterWritesThem)
             EXPECT_TRUE(stored.isEmpty());
     }
 }
+
+TEST(SqlStatement, ValuesBoundByTypeAreStoredAsAListOfValuesStoresThem)
+{
+    sqldb::Database db;
+    db.setDatabaseFile(QDir(newTestFolder()).filePath(QStringLiteral("data.cqd")));
+    ASSERT_TRUE(db.createDatabaseFile());
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, V NOT NULL)")));
+    sqldb::Statement insert(db, QStringLiteral("INSERT INTO T (V) VALUES (?)"));
+    ASSERT_TRUE(insert.isPrepared());
+    const QString longText = QString(300, u'x') + u'y';
+    const QString nonAscii = QStringLiteral("Caf\u00e9 \u20ac \U0001F600");
+    const QVariant values[] = {QVariant(0),  QVariant(-7),       QVariant(qint64(1) << 40), QVariant(12.5),
+                               QVariant(QString()), QVariant(QStringLiteral("Payee 12")), QVariant(nonAscii),
+                               QVariant(longText),  QVariant(QDate(2024, 2, 29)),        QVariant(QDate())};
+    for (const QVariant &value : values) {
+        SCOPED_TRACE(value.toString().left(20).toStdString());
+        ASSERT_TRUE(insert.execute({value}));
+        const qint64 listed = db.lastRowId();
+        switch (value.typeId()) {
+        case QMetaType::Int: insert.bind(1, value.toInt()); break;
+        case QMetaType::LongLong: insert.bind(1, value.toLongLong()); break;
+        case QMetaType::Double: insert.bind(1, value.toDouble()); break;
+        case QMetaType::QDate: insert.bind(1, value.toDate()); break;
+        default: insert.bind(1, value.toString()); break;
+        }
+        ASSERT_TRUE(insert.run());
+        auto rs = db.select(QStringLiteral("SELECT typeof(a.V) = typeof(b.V), a.V = b.V FROM T a, T b "
+                                           "WHERE a.ID = ? AND b.ID = ?"),
+                            {listed, db.lastRowId()});
+        EXPECT_EQ(rs->fieldAt(0).integerValue(), 1);
+        EXPECT_EQ(rs->fieldAt(1).integerValue(), 1);
+    }
+
+    // A refused value fails the run with the engine's code; the statement
+    // stays usable, and a row the table refuses fails as execute() fails.
+    insert.bind(2, 1); // no second placeholder
+    insert.bind(1, 5);
+    EXPECT_FALSE(insert.run());
+    EXPECT_EQ(db.errorCode(), 25); // SQLITE_RANGE
+    insert.bindNull(1);
+    EXPECT_FALSE(insert.run());
+    EXPECT_EQ(db.errorCode() & 0xff, 19); // SQLITE_CONSTRAINT
+    insert.bind(1, QStringLiteral("after"));
+    EXPECT_TRUE(insert.run());
+    EXPECT_FALSE(db.error());
+    auto rs = db.select(QStringLiteral("SELECT V FROM T WHERE ID = ?"), {db.lastRowId()});
+    EXPECT_EQ(rs->fieldAt(0).stringValue(), QStringLiteral("after"));
+}
