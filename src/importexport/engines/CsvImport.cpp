@@ -111,7 +111,7 @@ Result ImportCsv(const QString &path, AppDatabase &db, ImportQuestions &question
     // encoding, once to check every row, and once more to store the rows.
     ImportText text(file);
     if (!text.Guess(kMostLineLength))
-        return refused(ImportBounds::CheckFileSize(file).isEmpty() ? FileChangedMessage()
+        return refused(ImportBounds::CheckFileSize(file).isEmpty() ? ImportBounds::FileChangedMessage()
                                                                    : ImportBounds::CheckFileSize(file));
 
     EventYield yield;

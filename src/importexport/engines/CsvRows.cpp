@@ -263,11 +263,6 @@ bool isDateOrder(const QString &tag, int *index)
 
 } // namespace
 
-QString FileChangedMessage()
-{
-    return QStringLiteral("The file changed while it was imported. Nothing was imported.");
-}
-
 QString CutLastRowNote(int line)
 {
     return QStringLiteral("The last row (line %1) ends without a line break and holds fewer values than the row "
@@ -289,7 +284,7 @@ Scan ScanRows(ImportText &text, const Settings &settings, const std::function<bo
         return scan;
     }
     if (!text.Rewind()) {
-        scan.refusal = FileChangedMessage();
+        scan.refusal = ImportBounds::FileChangedMessage();
         return scan;
     }
 
@@ -425,7 +420,7 @@ QString ReadEachRow(ImportText &text, const Settings &settings, const Scan &scan
     int orderIndex = 0;
     const bool dated = isDateOrder(order, &orderIndex);
     if (!text.Rewind())
-        return FileChangedMessage();
+        return ImportBounds::FileChangedMessage();
     CsvReader::RecordStream stream(text, layout.delimiter);
     CsvReader::Record record;
     Row row;
@@ -437,12 +432,12 @@ QString ReadEachRow(ImportText &text, const Settings &settings, const Scan &scan
         // The first reading found every row readable: one that is not has
         // changed since.
         if (!rowOf(record, layout, settings, scan.mark, &row).isEmpty())
-            return FileChangedMessage();
+            return ImportBounds::FileChangedMessage();
         if (dated) {
             if (row.numbers)
                 row.date = ImportValues::DateFromNumbers(*row.numbers, order, thisYear);
             if (!row.date.isValid())
-                return FileChangedMessage();
+                return ImportBounds::FileChangedMessage();
         } else if (!order.isEmpty()) {
             row.date = importDay;
         }
@@ -451,7 +446,7 @@ QString ReadEachRow(ImportText &text, const Settings &settings, const Scan &scan
             return QString();
     }
     if (rows != scan.rows || stream.UnclosedQuoteLine() > 0 || text.Checksum() != scan.checksum)
-        return FileChangedMessage();
+        return ImportBounds::FileChangedMessage();
     return QString();
 }
 
@@ -463,7 +458,7 @@ ReadResult ReadRows(const QByteArray &bytes, const Settings &settings, const std
     ImportText text(buffer);
     ReadResult result;
     if (!text.Guess(kMostLineLength)) {
-        result.refusal = FileChangedMessage();
+        result.refusal = ImportBounds::FileChangedMessage();
         return result;
     }
     const Scan scan = ScanRows(text, settings, goOn);

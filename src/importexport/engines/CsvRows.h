@@ -80,7 +80,6 @@ QString DateRefusal(const Scan &scan, const QString &order);
 // refusal of a file that changed since it was scanned, or an empty text.
 QString ReadEachRow(ImportText &text, const Settings &settings, const Scan &scan, const QString &order,
                     const QDate &importDay, const std::function<bool(const Row &)> &each);
-QString FileChangedMessage();
 // The note of a last row that looks cut short.
 QString CutLastRowNote(int line);
 

@@ -1,6 +1,7 @@
 #include "importexport/engines/ImportBounds.h"
 
 #include <QFile>
+#include <QIODevice>
 #include <QLocale>
 
 #include <algorithm>
@@ -25,6 +26,11 @@ QString CheckFileSize(const QFile &file)
     return QStringLiteral("The file is %1 MB, larger than any statement can be (at most %2 MB). Nothing was imported.")
         .arg((size + 1024 * 1024 - 1) / (1024 * 1024))
         .arg(kMostFileBytes / (1024 * 1024));
+}
+
+QString FileChangedMessage()
+{
+    return QStringLiteral("The file changed while it was imported. Nothing was imported.");
 }
 
 QString FieldTooLongMessage(int line)
@@ -94,23 +100,15 @@ int FirstLongLine(const QByteArray &bytes, qint64 most)
     return 0;
 }
 
-int FirstLongMarkupText(const QByteArray &bytes, qint64 most)
+namespace {
+
+// The first text between marks ('<' and '>') in [begin, end) longer than most
+// characters, or nullptr. The bytes are searched for "<" only: the texts
+// between two of them are no longer than the stretch, and a text of no more
+// bytes than the bound holds no more characters either. Only a longer
+// stretch is split at its ">" and has its characters counted.
+const char *firstLongText(const char *begin, const char *end, qint64 most)
 {
-    // The bytes are searched for "<" only: the texts between two of them are
-    // no longer than the stretch, and a text of no more bytes than the bound
-    // holds no more characters either. Only a longer stretch is split at its
-    // ">" and has its characters (and then the lines before) counted.
-    const char *const begin = bytes.constData();
-    const char *const end = begin + bytes.size();
-    const auto lineOf = [begin, end](const char *at) {
-        // CR LF ends one line.
-        int line = 1;
-        for (const char *c = begin; c != at; ++c) {
-            if (*c == '\n' || (*c == '\r' && !(c + 1 != end && c[1] == '\n')))
-                ++line;
-        }
-        return line;
-    };
     const char *text = begin;
     while (true) {
         const void *found = text == end ? nullptr : std::memchr(text, '<', static_cast<size_t>(end - text));
@@ -120,16 +118,96 @@ int FirstLongMarkupText(const QByteArray &bytes, qint64 most)
                 if (p != stop && *p != '>')
                     continue;
                 if (p - text > most && std::count_if(text, p, [](char c) { return !continuesCharacter(c); }) > most)
-                    return lineOf(text);
+                    return text;
                 if (p == stop)
                     break;
                 text = p + 1;
             }
         }
         if (stop == end)
-            return 0;
+            return nullptr;
         text = stop + 1;
     }
+}
+
+// The line (from 1) at of the bytes from begin to end starts on; CR LF ends one line.
+int lineOf(const char *begin, const char *end, const char *at)
+{
+    int line = 1;
+    for (const char *c = begin; c != at; ++c) {
+        if (*c == '\n' || (*c == '\r' && !(c + 1 != end && c[1] == '\n')))
+            ++line;
+    }
+    return line;
+}
+
+} // namespace
+
+int FirstLongMarkupText(const QByteArray &bytes, qint64 most)
+{
+    const char *const begin = bytes.constData();
+    const char *const end = begin + bytes.size();
+    const char *const found = firstLongText(begin, end, most);
+    return found ? lineOf(begin, end, found) : 0;
+}
+
+int FirstLongMarkupText(QIODevice &device, qint64 most, qint64 piece)
+{
+    const qint64 start = device.pos();
+    // The text after the last mark of a piece may go on in the next one: it
+    // is kept at the front of the buffer (it is no longer than most
+    // characters, or it would have been found).
+    QByteArray buffer;
+    qint64 kept = 0;
+    qint64 keptCharacters = 0;
+    qint64 bufferAt = start; // the device's position of the buffer's first byte
+    qint64 foundAt = -1;
+    const auto characters = [](const char *from, const char *to) {
+        return static_cast<qint64>(std::count_if(from, to, [](char c) { return !continuesCharacter(c); }));
+    };
+    while (foundAt < 0) {
+        buffer.resize(kept + piece);
+        const qint64 read = device.read(buffer.data() + kept, piece);
+        if (read < 0)
+            return -1;
+        const char *const begin = buffer.constData();
+        const char *const fresh = begin + kept;
+        const char *const end = fresh + read;
+        if (read == 0) {
+            // The end of the file: the last text is whole.
+            if (const char *found = firstLongText(begin, end, most))
+                foundAt = bufferAt + (found - begin);
+            break;
+        }
+        // The texts before the last mark are whole; with no mark among the
+        // new bytes, the kept text goes on.
+        const char *cut = end;
+        while (cut != fresh && cut[-1] != '<' && cut[-1] != '>')
+            --cut;
+        if (cut == fresh)
+            cut = begin;
+        if (const char *found = firstLongText(begin, cut, most)) {
+            foundAt = bufferAt + (found - begin);
+            break;
+        }
+        const qint64 tailCharacters = (cut == begin ? keptCharacters : 0) + characters(std::max(cut, fresh), end);
+        if (tailCharacters > most) {
+            foundAt = bufferAt + (cut - begin);
+            break;
+        }
+        kept = end - cut;
+        keptCharacters = tailCharacters;
+        std::memmove(buffer.data(), cut, static_cast<size_t>(kept));
+        bufferAt += cut - begin;
+    }
+    if (foundAt < 0)
+        return 0;
+    // Found: only now are the lines before it counted, from the start again.
+    if (!device.seek(start))
+        return -1;
+    const QByteArray before = device.read(foundAt - start + 1);
+    const char *const begin = before.constData();
+    return lineOf(begin, begin + before.size(), begin + (foundAt - start));
 }
 
 } // namespace ImportBounds

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QFile;
+class QIODevice;
 
 // The limits an import file must keep before it is read whole: its size, and
 // the length of a single value. Files past them are junk or damaged, and
@@ -18,6 +19,8 @@ constexpr int kMostFieldLength = 4096;
 // The refusal of a file that is too large, from its size alone; empty when
 // the file is within the limit.
 QString CheckFileSize(const QFile &file);
+// The refusal of a file that changed between two readings of one import.
+QString FileChangedMessage();
 // The refusal of a value longer than kMostFieldLength on the given line.
 QString FieldTooLongMessage(int line);
 
@@ -49,5 +52,8 @@ int FirstLongLine(const QByteArray &bytes, qint64 most);
 // The line (from 1) of the first text between markup tags ("…>text<…")
 // longer than most characters; 0 when every text is within.
 int FirstLongMarkupText(const QByteArray &bytes, qint64 most);
+// The same for the rest of an open file, read in pieces of the given size
+// and not held whole; -1 when the file could not be read.
+int FirstLongMarkupText(QIODevice &device, qint64 most, qint64 piece = 1024 * 1024);
 
 } // namespace ImportBounds

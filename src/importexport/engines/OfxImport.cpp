@@ -13,7 +13,9 @@
 #include "store/EventYield.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -334,19 +336,40 @@ constexpr int kMaxTagRepeats = 2;
 // a statement, or holding a value longer than any field of the data file;
 // empty for a file within the limits. A file that cannot be opened leaves
 // bytes null: the bridge then reads it by its path and says why.
-QString readBounded(const QString &path, QByteArray *bytes)
+// What the checks before the kit's reading saw of the file.
+struct CheckedFile
 {
+    QString refusal;
+    qint64 size = -1;
+    QDateTime modified;
+};
+
+// The file's size and its values' lengths, checked before the kit reads it:
+// the file is read in pieces here, not held. A file that does not open is
+// left to the kit, which says why.
+CheckedFile checkBounds(const QString &path)
+{
+    CheckedFile checked;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QString refusal;
-    if (!ImportBounds::ReadBounded(file, bytes, &refusal)) {
-        *bytes = QByteArray();
-        return refusal;
-    }
-    if (const int line = ImportBounds::FirstLongMarkupText(*bytes, ImportBounds::kMostFieldLength); line > 0)
-        return ImportBounds::FieldTooLongMessage(line);
-    return QString();
+        return checked;
+    checked.size = file.size();
+    checked.modified = QFileInfo(file).lastModified();
+    checked.refusal = ImportBounds::CheckFileSize(file);
+    if (!checked.refusal.isEmpty())
+        return checked;
+    if (const int line = ImportBounds::FirstLongMarkupText(file, ImportBounds::kMostFieldLength); line > 0)
+        checked.refusal = ImportBounds::FieldTooLongMessage(line);
+    return checked;
+}
+
+// Whether the file is still the one checked when the kit has read it.
+bool unchanged(const QString &path, const CheckedFile &checked)
+{
+    if (checked.size < 0)
+        return true; // not checked: the kit could not have read it either
+    const QFileInfo now(path);
+    return now.size() == checked.size && now.lastModified() == checked.modified;
 }
 
 // The readers' errors, one line each: the three kinds often fail alike, and
@@ -506,14 +529,12 @@ int MatchAccountByNumber(AppDatabase &db, const QString &number)
 FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &questions, WalkContext &context)
 {
     FileResult result;
-    QByteArray bytes;
-    if (const QString refusal = readBounded(path, &bytes); !refusal.isEmpty()) {
-        result.message = refusal;
-        Interaction::current().message(nullptr, refusal);
+    const CheckedFile checked = checkBounds(path);
+    if (!checked.refusal.isEmpty()) {
+        result.message = checked.refusal;
+        Interaction::current().message(nullptr, checked.refusal);
         return result;
     }
-    if (bytes.size() > std::numeric_limits<int>::max())
-        bytes = QByteArray(); // beyond any statement: the bridge refuses it by its path
     Initialize();
     const QByteArray file = path.toUtf8();
     QString bank, card, investment;
@@ -521,9 +542,12 @@ FileResult ImportOfx(const QString &path, AppDatabase &db, OfxImportQuestions &q
         // The file is read and parsed once; a file may hold statements of
         // every kind (a bank and a card account together), and each kind
         // takes its own from the one document.
-        bank = readResult(bytes.isNull() ? BankStatement_ReadOFXDataFile(file.constData())
-                                         : BankStatement_ReadOFXData(bytes.constData(), static_cast<int>(bytes.size())),
-                          BankStatement_GetLastError2);
+        bank = readResult(BankStatement_ReadOFXDataFile(file.constData()), BankStatement_GetLastError2);
+        if (!unchanged(path, checked)) {
+            result.message = ImportBounds::FileChangedMessage();
+            Interaction::current().message(nullptr, result.message);
+            return result;
+        }
         card = readResult(CCStatement_ReadBankFile(), CCStatement_GetLastError2);
         investment = readResult(InvStatement_ReadBankFile(), InvStatement_GetLastError2);
         const bool unbalanced = isUnbalanced(bank) || isUnbalanced(card) || isUnbalanced(investment);

@@ -421,11 +421,6 @@ struct CancelledImport
 const QString kOrders[] = {ImportValues::kTagMonthDayYear, ImportValues::kTagDayMonthYear,
                            ImportValues::kTagYearMonthDay};
 
-QString fileChangedMessage()
-{
-    return QStringLiteral("The file changed while it was imported. Nothing was imported.");
-}
-
 } // namespace
 
 Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &questions, const Settings &settings)
@@ -442,7 +437,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
     ImportText text(file);
     if (!text.Guess()) {
         const QString tooLarge = ImportBounds::CheckFileSize(file);
-        return refused(tooLarge.isEmpty() ? fileChangedMessage() : tooLarge);
+        return refused(tooLarge.isEmpty() ? ImportBounds::FileChangedMessage() : tooLarge);
     }
     if (text.IsBlank())
         return refused(QStringLiteral("The file is empty: it holds nothing to import."));
@@ -465,7 +460,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
     const int thisYear = Clock::today().year();
     Parsed parsed;
     if (!text.Rewind())
-        return refused(fileChangedMessage());
+        return refused(ImportBounds::FileChangedMessage());
     parsed = ReadText(text, [&](int reg, Record &r) {
         while (firstRecords.size() <= reg) {
             firstRecords << std::nullopt;
@@ -523,7 +518,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
     });
     const quint64 checksum = text.Checksum();
     if (checksum != text.GuessedChecksum())
-        return refused(fileChangedMessage());
+        return refused(ImportBounds::FileChangedMessage());
     Result result;
     QStringList &notes = result.notes;
     noteUnendedLastRecord(parsed, notes);
@@ -1028,7 +1023,7 @@ Result ImportQif(const QString &path, AppDatabase &db, ImportQuestions &question
         return result;
     } catch (const FileChanged &) {
         db.RollbackTransactionFailsafe();
-        return refused(fileChangedMessage());
+        return refused(ImportBounds::FileChangedMessage());
     }
     if (accountList)
         result.accountId = -1;

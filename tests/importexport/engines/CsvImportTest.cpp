@@ -381,7 +381,7 @@ TEST_F(CsvImportTest, AFileChangedDuringTheQuestionsStoresNothing)
         rewriting.account = account;
         const auto result = CsvImport::ImportCsv(rewriting.path, *db, rewriting, settings);
         EXPECT_EQ(result.outcome, CsvImport::Result::Outcome::Refused);
-        EXPECT_EQ(result.message, CsvImport::FileChangedMessage());
+        EXPECT_EQ(result.message, ImportBounds::FileChangedMessage());
         EXPECT_TRUE(result.newTransactionIds.isEmpty());
         EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
         EXPECT_EQ(count(QStringLiteral("Payees")), 0);

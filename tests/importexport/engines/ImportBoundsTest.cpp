@@ -2,6 +2,7 @@
 
 #include "support/TestFolders.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 
@@ -56,9 +57,21 @@ TEST(ImportBoundsTest, FirstLongMarkupTextFindsTheLineOfTheFirstTextTooLong)
         {"of two long texts, the first", "<A>ab\n<B>abcdef<C>abcdefg", 2},
         {"many bytes, few characters", "<A>" + e + e + e + e + "<B>", 0},
         {"many bytes, one character too many", "<A>\n" + e + e + e + e + e + "<B>", 1},
+        {"texts end at a closing mark too", "<A>ab>cd\n>efghi<B>", 2},
+        {"bytes that continue no character count none", QByteArray(20, '\x80') + "<A>ab\n<B>abcde", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ImportBounds::FirstLongMarkupText(c.bytes, 4), c.line);
+        // Read in pieces, a text, a character or a CR LF may be cut anywhere;
+        // the reading starts where the device stands.
+        for (const qint64 piece : {1, 2, 3, 5, 1 << 20}) {
+            SCOPED_TRACE(piece);
+            QBuffer device;
+            device.setData("skipped<" + c.bytes);
+            ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+            device.seek(8);
+            EXPECT_EQ(ImportBounds::FirstLongMarkupText(device, 4, piece), c.line);
+        }
     }
 }
