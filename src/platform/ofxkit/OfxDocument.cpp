@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace OfxKit {
@@ -45,6 +46,27 @@ QByteArray headerValue(QByteArrayView header, const char *key)
     while (end < header.size() && !isSpace(header[end]))
         ++end;
     return header.sliced(pos, end - pos).toByteArray().toUpper();
+}
+
+// How many of the bytes are the given one, eight at a time: a statement of
+// many transactions is counted before it is read.
+qsizetype countByte(const char *data, qsizetype size, char wanted)
+{
+    constexpr quint64 kLow = 0x7F7F7F7F7F7F7F7FULL;
+    const quint64 pattern = 0x0101010101010101ULL * static_cast<unsigned char>(wanted);
+    qsizetype count = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, sizeof word);
+        const quint64 x = word ^ pattern; // a zero byte where the byte is the one wanted
+        // The high bit of each byte is set where x is not zero.
+        const quint64 nonZero = (((x & kLow) + kLow) | x) & ~kLow;
+        count += 8 - std::popcount(nonZero);
+    }
+    for (; i < size; ++i)
+        count += data[i] == wanted;
+    return count;
 }
 
 } // namespace
@@ -146,7 +168,7 @@ bool OfxDocument::Parse(const QByteArray &bytes, const QSet<QByteArray> &extraTa
     const qsizetype size = m_bytes.size();
     // One node per start tag at most: counting them first spares the copies of
     // a growing array on statements of a hundred thousand transactions.
-    m_nodes.reserve(static_cast<size_t>(std::count(data, data + size, '<') + 2));
+    m_nodes.reserve(static_cast<size_t>(countByte(data, size, '<') + 2));
     m_nodes.push_back(Node{});
     std::vector<int> open{Root};
 

@@ -36,21 +36,50 @@ int bindText(sqlite3_stmt *stmt, int index, const QString &text)
                              SQLITE_TRANSIENT);
 }
 
-int bindDate(sqlite3_stmt *stmt, int index, const QDate &date)
+void utf8Into(const QString &text, QByteArray &out)
+{
+    const ushort *const units = text.utf16();
+    const qsizetype size = text.size();
+    out.resize(size);
+    char *const to = out.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i] >= 0x80) {
+            out = text.toUtf8();
+            return;
+        }
+        to[i] = static_cast<char>(units[i]);
+    }
+}
+
+void sqlDateInto(const QDate &date, QByteArray &out)
 {
     // Written by hand: a date of each row of an import, where the general
     // formatter costs more than the insert.
     int year = 0, month = 0, day = 0;
     date.getDate(&year, &month, &day);
-    if (!date.isValid() || year < 1 || year > 9999)
-        return bindText(stmt, index, toSqlDate(date));
-    const char text[10] = {static_cast<char>('0' + year / 1000),      static_cast<char>('0' + year / 100 % 10),
-                           static_cast<char>('0' + year / 10 % 10),   static_cast<char>('0' + year % 10),
-                           '-',
-                           static_cast<char>('0' + month / 10),       static_cast<char>('0' + month % 10),
-                           '-',
-                           static_cast<char>('0' + day / 10),         static_cast<char>('0' + day % 10)};
-    return sqlite3_bind_text(stmt, index, text, sizeof text, SQLITE_TRANSIENT);
+    if (!date.isValid() || year < 1 || year > 9999) {
+        out = toSqlDate(date).toUtf8();
+        return;
+    }
+    out.resize(10);
+    char *const text = out.data();
+    text[0] = static_cast<char>('0' + year / 1000);
+    text[1] = static_cast<char>('0' + year / 100 % 10);
+    text[2] = static_cast<char>('0' + year / 10 % 10);
+    text[3] = static_cast<char>('0' + year % 10);
+    text[4] = '-';
+    text[5] = static_cast<char>('0' + month / 10);
+    text[6] = static_cast<char>('0' + month % 10);
+    text[7] = '-';
+    text[8] = static_cast<char>('0' + day / 10);
+    text[9] = static_cast<char>('0' + day % 10);
+}
+
+int bindDate(sqlite3_stmt *stmt, int index, const QDate &date)
+{
+    QByteArray text;
+    sqlDateInto(date, text);
+    return sqlite3_bind_text(stmt, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)

@@ -21,6 +21,9 @@ int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value);
 // The same for a text (UTF-8 in the file) and a date (as toSqlDate writes it).
 int bindText(sqlite3_stmt *stmt, int index, const QString &text);
 int bindDate(sqlite3_stmt *stmt, int index, const QDate &date);
+// The bytes those bind, written into out (whose room is reused).
+void utf8Into(const QString &text, QByteArray &out);
+void sqlDateInto(const QDate &date, QByteArray &out);
 
 // Reads one column of the current row as a variant: NULL as an invalid variant,
 // INTEGER as qint64, FLOAT as double, TEXT as QString, BLOB as QByteArray.

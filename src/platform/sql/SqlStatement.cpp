@@ -106,16 +106,37 @@ void Statement::bind(int index, double value)
         bound(sqlite3_bind_double(m_stmt, index, value));
 }
 
+QByteArray *Statement::keptText(int index)
+{
+    if (!m_stmt || index < 1 || index > sqlite3_bind_parameter_count(m_stmt)) {
+        bound(SQLITE_RANGE);
+        return nullptr;
+    }
+    if (m_texts.empty())
+        m_texts.resize(static_cast<size_t>(sqlite3_bind_parameter_count(m_stmt)));
+    return &m_texts[static_cast<size_t>(index - 1)];
+}
+
+void Statement::bindKept(int index, const QByteArray &bytes)
+{
+    // The engine reads the bytes where they are kept, until they are bound again.
+    bound(sqlite3_bind_text(m_stmt, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_STATIC));
+}
+
 void Statement::bind(int index, const QString &text)
 {
-    if (m_stmt)
-        bound(bindText(m_stmt, index, text));
+    if (QByteArray *kept = keptText(index)) {
+        utf8Into(text, *kept);
+        bindKept(index, *kept);
+    }
 }
 
 void Statement::bind(int index, const QDate &date)
 {
-    if (m_stmt)
-        bound(bindDate(m_stmt, index, date));
+    if (QByteArray *kept = keptText(index)) {
+        sqlDateInto(date, *kept);
+        bindKept(index, *kept);
+    }
 }
 
 bool Statement::run()

@@ -2,7 +2,10 @@
 
 #include "platform/sql/SqlBinding.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -44,11 +47,16 @@ private:
     bool fail(int code);
     void bound(int code);
     bool step();
+    QByteArray *keptText(int index);
+    void bindKept(int index, const QByteArray &bytes);
 
     Database &m_db;
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
     int m_bindFailure = 0; // the first refused value since the last run
+    // The bytes of the texts bound by type, one per placeholder: the engine
+    // reads them in place instead of copying each row's values.
+    std::vector<QByteArray> m_texts;
 };
 
 } // namespace sqldb

@@ -98,6 +98,10 @@ TEST(SqlStatement, ValuesBoundByTypeAreStoredAsAListOfValuesStoresThem)
     insert.bind(1, 5);
     EXPECT_FALSE(insert.run());
     EXPECT_EQ(db.errorCode(), 25); // SQLITE_RANGE
+    insert.bind(0, QStringLiteral("no placeholder 0"));
+    insert.bind(1, QDate(2024, 1, 1));
+    EXPECT_FALSE(insert.run());
+    EXPECT_EQ(db.errorCode(), 25);
     insert.bindNull(1);
     EXPECT_FALSE(insert.run());
     EXPECT_EQ(db.errorCode() & 0xff, 19); // SQLITE_CONSTRAINT
