@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <QDate>
 #include <QString>
 
@@ -52,6 +54,16 @@ inline std::span<const Row> rows(int count = kRows)
 }
 
 // Reports the time of one row beside the time of the whole import.
+// Hands the memory earlier iterations freed back to the system, so every
+// measured import meets fresh memory, as the first import after the program
+// starts does. Without it the allocator keeps the freed buffers of a small
+// import for the next iteration, but never those of a large one, and the
+// sizes would not be measured alike.
+inline void freshMemory()
+{
+    malloc_trim(0);
+}
+
 inline void perRow(benchmark::State &state)
 {
     state.counters["per_row"] = benchmark::Counter(static_cast<double>(state.range(0)),

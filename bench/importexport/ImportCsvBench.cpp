@@ -110,6 +110,7 @@ void ImportCsv_Rows(benchmark::State &state)
         auto target = newTarget();
         Answers answers;
         answers.account = target->account;
+        ImportBenchRows::freshMemory();
         state.ResumeTiming();
         const CsvImport::Result result = CsvImport::ImportCsv(path, *target->db, answers, settings);
         state.PauseTiming();

@@ -130,6 +130,7 @@ void Measure(benchmark::State &state, MakeTarget newTarget, std::span<const Stor
     for (auto _ : state) {
         state.PauseTiming();
         auto target = newTarget();
+        ImportBenchRows::freshMemory();
         state.ResumeTiming();
         if (!Store(*target->db, target->account, rows))
             state.SkipWithError("the floor's insert failed");

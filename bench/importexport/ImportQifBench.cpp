@@ -90,6 +90,7 @@ void ImportQif_Transactions(benchmark::State &state)
         state.PauseTiming();
         auto target = newTarget();
         Answers answers;
+        ImportBenchRows::freshMemory();
         state.ResumeTiming();
         const QifImport::Result result = QifImport::ImportQif(path, *target->db, answers, QifImport::Settings{});
         state.PauseTiming();

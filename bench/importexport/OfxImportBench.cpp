@@ -101,6 +101,7 @@ void ImportOfx_Transactions(benchmark::State &state)
         QList<int> ids;
         OfxImport::WalkContext context;
         context.newTransactionIds = &ids;
+        ImportBenchRows::freshMemory();
         state.ResumeTiming();
         const OfxImport::FileResult result = OfxImport::ImportOfx(path, *target->db, answers, context);
         state.PauseTiming();

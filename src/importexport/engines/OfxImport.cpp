@@ -648,7 +648,11 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
             progress.total += statement.range.count;
         std::optional<SecurityTickers> tickers;
 
-        sqldb::LargeWriteCache cache(db);
+        // A wider page cache keeps the pages of the indexes at hand while
+        // each new row is added to them. A statement whose indexes are built
+        // after its rows needs none: the cache would only hold every new page
+        // of the table, each of them memory taken fresh.
+        std::optional<sqldb::LargeWriteCache> cache;
         db.BeginTransactionFailsafe();
         begun = true;
         for (const StatementRef &statement : std::as_const(statements)) {
@@ -665,6 +669,8 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
                 const int left = statement.range.count - (progress.done - statementStart);
                 store.ReserveFitIds(left);
                 indexes.emplace(db, QStringLiteral("Transactions"), left);
+                if (!indexes->Deferred() && !cache)
+                    cache.emplace(db);
             });
             bool walked = false;
             switch (statement.kind) {
