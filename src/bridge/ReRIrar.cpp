@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -154,6 +155,22 @@ const char *textAt(Component &component, Getter getter, int index) noexcept
     return guardedText(component, [&] { return hand(component, (component.*getter)(index)); });
 }
 
+// A text field of a transaction over every statement: bytes that are its
+// text as they stand are handed out without being decoded and encoded again.
+template <typename Component, typename Getter>
+const char *plainTextAt(Component &component, OfxKit::StatementBase::TextField field, Getter getter,
+                        int index) noexcept
+{
+    return guardedText(component, [&] {
+        if (const std::optional<QByteArrayView> plain = component.TxPlainText(index, field)) {
+            component.result.resize(plain->size());
+            std::copy(plain->begin(), plain->end(), component.result.data());
+            return component.result.constData();
+        }
+        return hand(component, (component.*getter)(index));
+    });
+}
+
 template <typename Component, typename Getter>
 int numberOf(Component &component, Getter getter) noexcept
 {
@@ -216,6 +233,17 @@ void setPeriod(Component &component, const char *startDate, const char *endDate)
         return firstStatementTextAt(object, &decltype(object)::Tx##getter, index);             \
     }                                                                                          \
     CQ_TEXT_GETTER(Prefix##_AllTx##getter, object, Tx##getter)
+// The same for a text field, whose AllTx twin hands out plain bytes as they stand.
+#define CQ_TX_TEXT_GETTER(Prefix, object, getter, field)                                       \
+    const char *Prefix##_Tx##getter(int index)                                                 \
+    {                                                                                          \
+        return firstStatementTextAt(object, &decltype(object)::Tx##getter, index);             \
+    }                                                                                          \
+    const char *Prefix##_AllTx##getter(int index)                                              \
+    {                                                                                          \
+        return plainTextAt(object, OfxKit::StatementBase::TextField::field,                    \
+                           &decltype(object)::Tx##getter, index);                              \
+    }
 #define CQ_COUNT(Export, object, getter)                                                       \
     int Export(void)                                                                           \
     {                                                                                          \
@@ -262,10 +290,10 @@ void setPeriod(Component &component, const char *startDate, const char *endDate)
 #define CQ_BANK_CARD_EXPORTS(Prefix, object)  \
     CQ_TX_GETTER(Prefix, object, TypeDescription) \
     CQ_TX_GETTER(Prefix, object, DatePosted)      \
-    CQ_TX_GETTER(Prefix, object, PayeeName)       \
+    CQ_TX_TEXT_GETTER(Prefix, object, PayeeName, PayeeName) \
     CQ_TX_GETTER(Prefix, object, Amount)          \
-    CQ_TX_GETTER(Prefix, object, Memo)            \
-    CQ_TX_GETTER(Prefix, object, FITID)
+    CQ_TX_TEXT_GETTER(Prefix, object, Memo, Memo) \
+    CQ_TX_TEXT_GETTER(Prefix, object, FITID, FitId)
 
 extern "C" {
 
@@ -364,7 +392,7 @@ int BankStatement_ReadOFXData(const char *data, int length)
 }
 
 CQ_TEXT(BankStatement_AccountId, bankStatement1, AccountId)
-CQ_TX_GETTER(BankStatement, bankStatement1, CheckNumber)
+CQ_TX_TEXT_GETTER(BankStatement, bankStatement1, CheckNumber, CheckNumber)
 
 // ---------------------------------------------------------------- card statement
 

@@ -288,6 +288,11 @@ public:
     QString TxAmount(int index) const;
     QString TxMemo(int index) const;
     QString TxFITID(int index) const;
+    // The bytes of a text field of a transaction when they are the text its
+    // getter gives as they stand (see OfxDocument::PlainText); nothing when
+    // they must be decoded. Out of range: empty bytes, as the getters give.
+    enum class TextField { PayeeName, Memo, FitId, CheckNumber };
+    std::optional<QByteArrayView> TxPlainText(int index, TextField field) const;
 
 protected:
     explicit StatementBase(bool card) : m_card(card) {}

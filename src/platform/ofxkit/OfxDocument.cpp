@@ -419,6 +419,18 @@ QString OfxDocument::Decode(QByteArrayView bytes) const
     return StringUtils::FromWindows1252(bytes.toByteArray());
 }
 
+std::optional<QByteArrayView> OfxDocument::PlainText(int node) const
+{
+    const QByteArrayView raw = RawText(node);
+    if (!raw.isEmpty() && (isSpace(raw.front()) || isSpace(raw.back())))
+        return std::nullopt;
+    for (const char c : raw) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '&')
+            return std::nullopt;
+    }
+    return raw;
+}
+
 QString OfxDocument::Text(int node) const
 {
     const QByteArrayView raw = RawText(node);

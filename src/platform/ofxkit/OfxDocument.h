@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,9 @@ public:
     QByteArrayView RawText(int node) const;
     // The value decoded by the file's character set with entities resolved.
     QString Text(int node) const;
+    // The value's bytes when they are Text(node).trimmed() as they stand
+    // (ASCII, no entity, no blank at either end); nothing otherwise.
+    std::optional<QByteArrayView> PlainText(int node) const;
     QString TextOf(int node, std::string_view upperName) const { return node < 0 ? QString() : Text(Find(node, upperName)); }
     QByteArray Source(int node) const;
 

@@ -241,7 +241,7 @@ int StatementBase::ReadStatement(const std::shared_ptr<const OfxDocument> &parse
                     *slot = field;
             }
             const int index = static_cast<int>(transactions.size());
-            if (tx.posted < 0 || !OfxValues::ParseOfxDate(QLatin1StringView(document.RawText(tx.posted))))
+            if (tx.posted < 0 || !OfxValues::IsOfxDate(QLatin1StringView(document.RawText(tx.posted))))
                 return Fail(ErrorBadValue, QStringLiteral("Transaction %1 has no valid posting date (\"%2\").")
                                                .arg(describe(document, tx.fitId, index), document.Text(tx.posted)));
             if (tx.amount < 0 || !OfxValues::IsAmount(QLatin1StringView(document.RawText(tx.amount))))
@@ -272,8 +272,8 @@ QString StatementBase::TxDatePosted(int index) const
     const Tx *tx = ItemAt(m_transactions, index);
     if (!tx)
         return {};
-    const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QLatin1StringView(m_document->RawText(tx->posted)));
-    return moment ? ResultDate(*moment) : QString();
+    return OfxValues::ReformatOfxDate(QLatin1StringView(m_document->RawText(tx->posted)), DateFormat())
+        .value_or(QString());
 }
 
 QString StatementBase::TxPayeeName(int index) const
@@ -299,6 +299,20 @@ QString StatementBase::TxFITID(int index) const
 {
     const Tx *tx = ItemAt(m_transactions, index);
     return tx ? m_document->Text(tx->fitId).trimmed() : QString();
+}
+
+std::optional<QByteArrayView> StatementBase::TxPlainText(int index, TextField field) const
+{
+    const Tx *tx = ItemAt(m_transactions, index);
+    if (!tx)
+        return QByteArrayView();
+    switch (field) {
+    case TextField::PayeeName: return m_document->PlainText(tx->name);
+    case TextField::Memo: return m_document->PlainText(tx->memo);
+    case TextField::FitId: return m_document->PlainText(tx->fitId);
+    case TextField::CheckNumber: return m_document->PlainText(tx->checkNumber);
+    }
+    return std::nullopt;
 }
 
 int BankStatement::Reset()
@@ -438,7 +452,7 @@ int InvStatement::ReadStatement(const std::shared_ptr<const OfxDocument> &parsed
                     if (document.At(field).name == fieldIds[f] && tx.*(fields[f].slot) < 0)
                         tx.*(fields[f].slot) = field;
             const int index = static_cast<int>(transactions.size());
-            if (tx.date < 0 || !OfxValues::ParseOfxDate(QLatin1StringView(document.RawText(tx.date))))
+            if (tx.date < 0 || !OfxValues::IsOfxDate(QLatin1StringView(document.RawText(tx.date))))
                 return Fail(ErrorBadValue, QStringLiteral("Investment transaction %1 has no valid trade date (\"%2\").")
                                                .arg(describe(document, tx.fitId, index), document.Text(tx.date)));
             for (int number : {tx.total, tx.units, tx.unitPrice})
@@ -486,8 +500,8 @@ QString InvStatement::TxDate(int index) const
     const Tx *tx = ItemAt(m_transactions, index);
     if (!tx)
         return {};
-    const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QLatin1StringView(m_document->RawText(tx->date)));
-    return moment ? ResultDate(*moment) : QString();
+    return OfxValues::ReformatOfxDate(QLatin1StringView(m_document->RawText(tx->date)), DateFormat())
+        .value_or(QString());
 }
 
 QString InvStatement::TxTotal(int index) const

@@ -42,8 +42,14 @@ bool readNumber(Text text, qsizetype &pos, int digits, int &value)
     return true;
 }
 
+// The fields of a date and time, each within its range.
+struct DateParts
+{
+    int year, month, day, hour, minute, second, milli;
+};
+
 template <typename Text>
-std::optional<QDateTime> parseOfxDate(Text text)
+std::optional<DateParts> parseOfxDate(Text text)
 {
     text = trimmedText(text);
     qsizetype pos = 0;
@@ -73,11 +79,16 @@ std::optional<QDateTime> parseOfxDate(Text text)
         ++pos;
     if (pos < text.size() && at(pos) != u'[')
         return std::nullopt;
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second, milli);
-    if (!date.isValid() || !time.isValid() || year < 1000)
+    if (!QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second, milli) || year < 1000)
         return std::nullopt;
-    return QDateTime(date, time, Qt::UTC); // wall-clock time; no zone lookups
+    return DateParts{year, month, day, hour, minute, second, milli};
+}
+
+QDateTime momentOf(const DateParts &parts)
+{
+    // Wall-clock time; no zone lookups.
+    return QDateTime(QDate(parts.year, parts.month, parts.day),
+                     QTime(parts.hour, parts.minute, parts.second, parts.milli), Qt::UTC);
 }
 
 // An amount's digits, kept on the stack: every transaction of a statement has one.
@@ -162,15 +173,24 @@ constexpr std::array<const char *, 21> kInvestmentTypes = {
 
 std::optional<QDateTime> ParseOfxDate(QStringView text)
 {
-    return parseOfxDate(text);
+    const std::optional<DateParts> parts = parseOfxDate(text);
+    return parts ? std::optional<QDateTime>(momentOf(*parts)) : std::nullopt;
 }
 
 std::optional<QDateTime> ParseOfxDate(QLatin1StringView text)
 {
-    return parseOfxDate(text);
+    const std::optional<DateParts> parts = parseOfxDate(text);
+    return parts ? std::optional<QDateTime>(momentOf(*parts)) : std::nullopt;
 }
 
-QString FormatDate(const QDateTime &moment, QStringView pattern)
+bool IsOfxDate(QLatin1StringView text)
+{
+    return parseOfxDate(text).has_value();
+}
+
+namespace {
+
+QString formatDate(const DateParts &parts, QStringView pattern)
 {
     enum Kind { Literal, Year, Month, Day, Hour24, Hour12, Minute, Second, Milli, AmPm };
     struct Token
@@ -208,10 +228,7 @@ QString FormatDate(const QDateTime &moment, QStringView pattern)
                 tokens.push_back({Literal, pattern[i++]});
         }
     }
-    const QDate date = moment.date();
-    const QTime time = moment.time();
-    int year = 0, month = 0, day = 0; // one conversion from the day number
-    date.getDate(&year, &month, &day);
+    const auto [year, month, day, hour, minute, second, milli] = parts;
     QString out;
     out.reserve(24);
     auto digits = [&out](int value, int width) {
@@ -228,15 +245,31 @@ QString FormatDate(const QDateTime &moment, QStringView pattern)
         case Year: digits(year, 4); break;
         case Month: digits(month, 2); break;
         case Day: digits(day, 2); break;
-        case Hour24: digits(time.hour(), 2); break;
-        case Hour12: digits(time.hour() % 12 == 0 ? 12 : time.hour() % 12, 2); break;
-        case Minute: digits(time.minute(), 2); break;
-        case Second: digits(time.second(), 2); break;
-        case Milli: digits(time.msec(), 3); break;
-        case AmPm: out.append(time.hour() < 12 ? u"AM" : u"PM"); break;
+        case Hour24: digits(hour, 2); break;
+        case Hour12: digits(hour % 12 == 0 ? 12 : hour % 12, 2); break;
+        case Minute: digits(minute, 2); break;
+        case Second: digits(second, 2); break;
+        case Milli: digits(milli, 3); break;
+        case AmPm: out.append(hour < 12 ? u"AM" : u"PM"); break;
         }
     }
     return out;
+}
+
+} // namespace
+
+QString FormatDate(const QDateTime &moment, QStringView pattern)
+{
+    int year = 0, month = 0, day = 0; // one conversion from the day number
+    moment.date().getDate(&year, &month, &day);
+    const QTime time = moment.time();
+    return formatDate(DateParts{year, month, day, time.hour(), time.minute(), time.second(), time.msec()}, pattern);
+}
+
+std::optional<QString> ReformatOfxDate(QLatin1StringView text, QStringView pattern)
+{
+    const std::optional<DateParts> parts = parseOfxDate(text);
+    return parts ? std::optional<QString>(formatDate(*parts, pattern)) : std::nullopt;
 }
 
 std::optional<QDateTime> ParseDate(QStringView text, QStringView pattern)

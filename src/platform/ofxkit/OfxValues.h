@@ -11,8 +11,12 @@ namespace OfxKit::OfxValues {
 // institution wrote; the zone is not applied, so a calendar day stays that day.
 // Empty when the text is not a valid date (31 February included).
 std::optional<QDateTime> ParseOfxDate(QStringView text);
-// The same for a value's bytes, read as Latin-1 (the characters of OFX dates).
+// The same for a value's bytes, read as Latin-1 (the characters of OFX dates);
+// IsOfxDate only checks them, and ReformatOfxDate writes the date as
+// FormatDate would write what ParseOfxDate gives.
 std::optional<QDateTime> ParseOfxDate(QLatin1StringView text);
+bool IsOfxDate(QLatin1StringView text);
+std::optional<QString> ReformatOfxDate(QLatin1StringView text, QStringView pattern);
 
 // Writes a date in a pattern of the kit's settings: "yyyy"/"YYYY", "MM", "dd",
 // "HH" (24-hour), "hh" (12-hour), "mm", "ss", "xxx"/"zzz" (milliseconds) and

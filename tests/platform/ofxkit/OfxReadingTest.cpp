@@ -70,6 +70,19 @@ TEST_P(ReadingTest, BankStatementDialectsGiveTheirTransactions)
     EXPECT_EQ(statement.TxAmount(0), QLatin1String(c.firstAmount));
     EXPECT_EQ(statement.TxPayeeName(0), QString::fromUtf8(c.firstPayee));
     EXPECT_TRUE(statement.GetLastError().isEmpty());
+    // Bytes handed out as they stand are the text the getters give.
+    using Field = StatementBase::TextField;
+    for (int i = -1; i <= statement.TxCount(); ++i) {
+        const std::pair<Field, QString> fields[] = {{Field::PayeeName, statement.TxPayeeName(i)},
+                                                    {Field::Memo, statement.TxMemo(i)},
+                                                    {Field::FitId, statement.TxFITID(i)},
+                                                    {Field::CheckNumber, statement.TxCheckNumber(i)}};
+        for (const auto &[field, text] : fields) {
+            if (const std::optional<QByteArrayView> plain = statement.TxPlainText(i, field)) {
+                EXPECT_EQ(QString::fromLatin1(*plain), text) << i << ' ' << static_cast<int>(field);
+            }
+        }
+    }
 }
 
 const QByteArray kTwoTransactions =
@@ -129,6 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "</STMTTRN><StmtTrn><TrnType>DEBIT<DtPosted>20240106<trnamt>-5<FitId>C3<name>mixed"
                                "</StmtTrn>"),
                  3, "123456789", "C1", "01/04/2024 12:00:00 AM", "-3", "lower case"},
+        ReadCase{"cdata with blanks and marks",
+                 bankStatement("<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240107<TRNAMT>-6<FITID><![CDATA[ D1 ]]>"
+                               "<NAME><![CDATA[ Shop <&> ]]><MEMO>a &amp; b</STMTTRN>"),
+                 1, "123456789", "D1", "01/07/2024 12:00:00 AM", "-6", "Shop <&>"},
         ReadCase{"leaf closing tags written late",
                  "<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0<SEVERITY>INFO</SEVERITY></CODE></STATUS></SONRS>"
                  "</SIGNONMSGSRSV1><BANKMSGSRSV1><STMTTRNRS><STMTRS><BANKACCTFROM><ACCTID>77</ACCTID></BANKACCTFROM>"

@@ -62,6 +62,11 @@ TEST(OfxValues, OfxDatesKeepTheInstitutionsCalendarDay)
     for (const auto &c : cases) {
         const std::optional<QDateTime> moment = OfxValues::ParseOfxDate(QString::fromLatin1(c.text));
         EXPECT_EQ(OfxValues::ParseOfxDate(QLatin1StringView(c.text)), moment) << c.text;
+        EXPECT_EQ(OfxValues::IsOfxDate(QLatin1StringView(c.text)), moment.has_value()) << c.text;
+        EXPECT_EQ(OfxValues::ReformatOfxDate(QLatin1StringView(c.text), u"MM/dd/yyyy hh:mm:ss a"),
+                  moment ? std::optional<QString>(OfxValues::FormatDate(*moment, u"MM/dd/yyyy hh:mm:ss a"))
+                         : std::nullopt)
+            << c.text;
         if (!c.expected) {
             EXPECT_FALSE(moment.has_value()) << c.text;
             continue;
