@@ -215,7 +215,9 @@ int OfxComponent::ParseAnswer(const QByteArray &bytes, OfxDocument &document, bo
                                       : QStringLiteral("The text is not an OFX document.");
     QString error;
     bool unbalanced = false;
-    if (!document.Parse(bytes, m_extraTags, &error, &unbalanced)) {
+    // A server's answer may be a profile, whose message sets are kept as
+    // the server wrote them; a statement file needs only its values.
+    if (!document.Parse(bytes, m_extraTags, &error, &unbalanced, fromServer)) {
         if (fromServer && !unbalanced && error == QLatin1String(OfxDocument::kNoElements))
             error = notOfx;
         return Fail(unbalanced ? ErrorUnbalancedTag : ErrorMalformed, error);

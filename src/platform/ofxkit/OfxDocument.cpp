@@ -145,10 +145,12 @@ void OfxDocument::DecideEncoding()
         m_encoding = QUtf8StringView(m_bytes).isValidUtf8() ? Encoding::Utf8 : Encoding::Windows1252;
 }
 
-bool OfxDocument::Parse(const QByteArray &bytes, const QSet<QByteArray> &extraTags, QString *error, bool *unbalanced)
+bool OfxDocument::Parse(const QByteArray &bytes, const QSet<QByteArray> &extraTags, QString *error, bool *unbalanced,
+                        bool keepSources)
 {
     m_bytes = bytes;
     m_nodes.clear();
+    m_sources.clear();
     m_names.clear();
     m_nameIds.clear();
     m_recentNames.fill(RecentName{});
@@ -168,20 +170,27 @@ bool OfxDocument::Parse(const QByteArray &bytes, const QSet<QByteArray> &extraTa
     const qsizetype size = m_bytes.size();
     // One node per start tag at most: counting them first spares the copies of
     // a growing array on statements of a hundred thousand transactions.
-    m_nodes.reserve(static_cast<size_t>(countByte(data, size, '<') + 2));
+    const auto mostNodes = static_cast<size_t>(countByte(data, size, '<') + 2);
+    m_nodes.reserve(mostNodes);
     m_nodes.push_back(Node{});
+    if (keepSources) {
+        m_sources.reserve(mostNodes);
+        m_sources.emplace_back(0, 0);
+    }
     std::vector<int> open{Root};
 
     auto fail = [&](const QString &message, bool isUnbalanced) {
         *error = message;
         *unbalanced = isUnbalanced;
         m_nodes.clear();
+        m_sources.clear();
         return false;
     };
     auto closeNode = [&](int index, qsizetype sourceEnd) {
         Node &node = m_nodes[static_cast<size_t>(index)];
         node.end = static_cast<int>(m_nodes.size());
-        node.sourceEnd = static_cast<int>(sourceEnd);
+        if (keepSources)
+            m_sources[static_cast<size_t>(index)].second = static_cast<int>(sourceEnd);
     };
     // An element left open is a leaf when it has a value or nothing inside it;
     // an aggregate left open is an unbalanced tag unless the caller allows it.
@@ -301,8 +310,9 @@ bool OfxDocument::Parse(const QByteArray &bytes, const QSet<QByteArray> &extraTa
                 return fail(QStringLiteral("The file nests its elements too deeply."), false);
             Node node;
             node.name = nameId;
-            node.sourceBegin = static_cast<int>(pos);
             m_nodes.push_back(node);
+            if (keepSources)
+                m_sources.emplace_back(static_cast<int>(pos), 0);
             sawElement = true;
             if (selfClosing)
                 closeNode(static_cast<int>(m_nodes.size()) - 1, tagEnd);
@@ -327,8 +337,9 @@ QByteArray OfxDocument::NameOf(int node) const
 {
     if (node <= Root || node >= Count())
         return {};
-    const Node &n = At(node);
-    qsizetype pos = n.sourceBegin + 1;
+    if (m_sources.empty())
+        return m_names[static_cast<size_t>(At(node).name)];
+    qsizetype pos = m_sources[static_cast<size_t>(node)].first + 1;
     qsizetype end = pos;
     while (end < m_bytes.size() && isNameChar(m_bytes[end]))
         ++end;
@@ -485,9 +496,10 @@ QString OfxDocument::Text(int node) const
 
 QByteArray OfxDocument::Source(int node) const
 {
-    if (node <= Root || node >= Count())
+    if (node <= Root || node >= Count() || m_sources.empty())
         return {};
-    return m_bytes.mid(At(node).sourceBegin, At(node).sourceEnd - At(node).sourceBegin);
+    const auto [begin, end] = m_sources[static_cast<size_t>(node)];
+    return m_bytes.mid(begin, end - begin);
 }
 
 } // namespace OfxKit

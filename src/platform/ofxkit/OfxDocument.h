@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace OfxKit {
@@ -30,8 +31,6 @@ public:
         int end = 0;         // one past the last descendant
         int textBegin = -1;  // value bytes (leaf elements only)
         int textLength = 0;
-        int sourceBegin = 0; // the element's bytes, start tag to end tag
-        int sourceEnd = 0;
     };
 
     OfxDocument() = default;
@@ -45,7 +44,11 @@ public:
     // Parses the bytes. Elements named in extraTags may stay unclosed; any other
     // aggregate whose tags do not pair up fails with "Unbalanced element tag: "
     // and its name. Returns false with a message in error on failure.
-    bool Parse(const QByteArray &bytes, const QSet<QByteArray> &extraTags, QString *error, bool *unbalanced);
+    // Without keepSources the elements' own bytes are not kept (a statement
+    // file of many transactions needs only their values): NameOf then gives
+    // the name in upper case and Source nothing.
+    bool Parse(const QByteArray &bytes, const QSet<QByteArray> &extraTags, QString *error, bool *unbalanced,
+               bool keepSources = true);
 
     // The root (index 0) holds the top-level elements.
     static constexpr int Root = 0;
@@ -54,7 +57,7 @@ public:
 
     // Name id of an element name (upper case), or -1 when no element has it.
     int NameId(std::string_view upperName) const;
-    QByteArray NameOf(int node) const; // as the file writes it
+    QByteArray NameOf(int node) const; // as the file writes it (see Parse)
     // The first element below node (at any depth) with the name, or -1.
     int Find(int node, int nameId) const;
     int Find(int node, std::string_view upperName) const { return Find(node, NameId(upperName)); }
@@ -72,6 +75,7 @@ public:
     // (ASCII, no entity, no blank at either end); nothing otherwise.
     std::optional<QByteArrayView> PlainText(int node) const;
     QString TextOf(int node, std::string_view upperName) const { return node < 0 ? QString() : Text(Find(node, upperName)); }
+    // The element's bytes, start tag to end tag (see Parse).
     QByteArray Source(int node) const;
 
 private:
@@ -82,6 +86,8 @@ private:
 
     QByteArray m_bytes;
     std::vector<Node> m_nodes;
+    // Where each element's bytes begin and end, beside m_nodes, when kept.
+    std::vector<std::pair<int, int>> m_sources;
     std::vector<QByteArray> m_names;
     std::unordered_map<std::string_view, int> m_nameIds;
     // Names as the file spelled them lately, with their ids.

@@ -3,6 +3,7 @@
 // that must be refused with a clear message.
 
 #include "platform/ofxkit/OfxComponents.h"
+#include "platform/ofxkit/OfxDocument.h"
 #include "platform/ofxkit/OfxTransport.h"
 #include "support/TestFolders.h"
 
@@ -388,3 +389,23 @@ TEST(OfxReading, AFailedReadLeavesNoResultsOfAnEarlierOne)
 }
 
 } // namespace
+
+// A statement file keeps its values only; an answer keeps each element's
+// bytes and its name as written too.
+TEST(OfxReading, ElementBytesAreKeptOnlyWhenAsked)
+{
+    const QByteArray bytes = "<OFX><msgSet><Name>Bank</Name></msgSet></OFX>";
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        OfxDocument document;
+        QString error;
+        bool unbalanced = false;
+        ASSERT_TRUE(document.Parse(bytes, {}, &error, &unbalanced, keep));
+        const int set = document.Find(OfxDocument::Root, "MSGSET");
+        const int name = document.Find(set, "NAME");
+        EXPECT_EQ(document.Text(name), QStringLiteral("Bank"));
+        EXPECT_EQ(document.NameOf(set), keep ? QByteArray("msgSet") : QByteArray("MSGSET"));
+        EXPECT_EQ(document.Source(set), keep ? QByteArray("<msgSet><Name>Bank</Name></msgSet>") : QByteArray());
+        EXPECT_EQ(document.Source(name), keep ? QByteArray("<Name>Bank</Name>") : QByteArray());
+    }
+}
