@@ -56,7 +56,7 @@ std::size_t FitIdSet::slotOf(std::string_view key, std::uint32_t hash) const
     }
 }
 
-void FitIdSet::grow(std::size_t slots)
+void FitIdSet::grow(std::size_t slots) const
 {
     std::vector<Slot> old(slots, Slot{0, 0});
     old.swap(m_slots);
@@ -83,24 +83,37 @@ void FitIdSet::Reserve(std::size_t more)
         grow(slots);
 }
 
-void FitIdSet::insertKey(std::string_view key)
+void FitIdSet::indexPending() const
 {
-    if (key.empty())
+    if (m_indexed == m_entries.size())
         return;
-    if (2 * (m_entries.size() + 1) > m_slots.size())
-        grow(std::bit_ceil(std::max<std::size_t>(16, 4 * (m_entries.size() + 1))));
-    const std::uint32_t hash = hashOf(key);
-    const std::size_t slot = slotOf(key, hash);
-    if (m_slots[slot].entry != 0)
-        return;
-    m_entries.push_back(Entry{m_bytes.size(), static_cast<std::uint32_t>(key.size())});
-    m_bytes.append(key);
-    m_slots[slot] = Slot{static_cast<std::uint32_t>(m_entries.size()), hash};
+    if (2 * m_entries.size() > m_slots.size())
+        grow(std::bit_ceil(std::max<std::size_t>(16, 4 * m_entries.size())));
+    for (; m_indexed < m_entries.size(); ++m_indexed) {
+        const Entry &entry = m_entries[m_indexed];
+        const std::string_view key = std::string_view(m_bytes).substr(entry.offset, entry.length);
+        const std::uint32_t hash = hashOf(key);
+        Slot &slot = m_slots[slotOf(key, hash)];
+        if (slot.entry != 0)
+            continue; // held already
+        slot = Slot{static_cast<std::uint32_t>(m_indexed + 1), hash};
+        ++m_distinct;
+    }
+}
+
+std::size_t FitIdSet::Size() const
+{
+    indexPending();
+    return m_distinct;
 }
 
 void FitIdSet::Insert(QByteArrayView utf8)
 {
-    insertKey(key(utf8, &m_scratch));
+    const std::string_view k = key(utf8, &m_scratch);
+    if (k.empty())
+        return;
+    m_entries.push_back(Entry{m_bytes.size(), static_cast<std::uint32_t>(k.size())});
+    m_bytes.append(k);
 }
 
 void FitIdSet::Insert(const QString &fitId)
@@ -120,6 +133,7 @@ bool FitIdSet::Contains(QByteArrayView utf8) const
             return true;
         }
     }
+    indexPending();
     const Slot &found = m_slots[slotOf(k, hashOf(k))];
     if (found.entry == 0)
         return false;

@@ -17,7 +17,8 @@ class FitIdSet final
 public:
     // Makes room for that many more FITIDs.
     void Reserve(std::size_t more);
-    std::size_t Size() const { return m_entries.size(); }
+    // How many different FITIDs are held.
+    std::size_t Size() const;
 
     // An empty FITID is never held. Bytes are UTF-8.
     void Insert(QByteArrayView utf8);
@@ -38,19 +39,26 @@ private:
     static std::uint32_t hashOf(std::string_view key);
     // The slot that holds key, or the empty slot where it would go.
     std::size_t slotOf(std::string_view key, std::uint32_t hash) const;
-    void insertKey(std::string_view key);
-    void grow(std::size_t slots);
+    // Puts the entries added since into the table.
+    void indexPending() const;
+    void grow(std::size_t slots) const;
 
     std::string m_bytes;               // every FITID held, back to back
     std::vector<Entry> m_entries;      // where each one stands in m_bytes
     // Open addressing: the entry's index + 1 (0: empty) beside its hash, so
     // that a slot of another FITID is passed over without reading the entry.
+    // The table is filled only when a look-up needs it: an account's FITIDs
+    // are read in the order they were stored, and a statement imported again
+    // is most often found in that order without it (see m_next). An id
+    // added twice is held once in the table.
     struct Slot
     {
         std::uint32_t entry;
         std::uint32_t hash;
     };
-    std::vector<Slot> m_slots;
+    mutable std::vector<Slot> m_slots;
+    mutable std::size_t m_indexed = 0;  // the entries in the table
+    mutable std::size_t m_distinct = 0; // the different ids among them
     mutable std::string m_scratch;     // the key being looked up
     // The entry after the last one found: a statement imported again
     // names its FITIDs in the order they were stored, so the next one

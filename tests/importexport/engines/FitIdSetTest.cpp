@@ -57,3 +57,23 @@ TEST(FitIdSet, HoldsEveryIdThroughGrowthWithAndWithoutRoomMadeFirst)
         EXPECT_EQ(strays, 0);
     }
 }
+
+TEST(FitIdSet, IdsFoundInTheirOrderOrOutOfItAndIdsAddedBetweenLookUps)
+{
+    FitIdSet set;
+    for (const char *id : {"a-1", "b-2", "A-1", "c-3"})
+        set.Insert(QByteArrayView(id));
+    // In the order they were added (a repeat among them), then out of it.
+    for (const char *id : {"a-1", "b-2", "a-1", "c-3", "B-2", "c-3", "a-1", "c-3"})
+        EXPECT_TRUE(set.Contains(QByteArrayView(id))) << id;
+    EXPECT_EQ(set.Size(), 3u);
+    // Added between look-ups, as the rows of a statement are stored.
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray id = "new-" + QByteArray::number(i);
+        EXPECT_FALSE(set.Contains(QByteArrayView(id))) << i;
+        set.Insert(QByteArrayView(id));
+        EXPECT_TRUE(set.Contains(QByteArrayView(id.toUpper()))) << i;
+        EXPECT_TRUE(set.Contains(QByteArrayView("b-2"))) << i;
+    }
+    EXPECT_EQ(set.Size(), 103u);
+}
