@@ -19,7 +19,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 namespace OfxImport {
@@ -332,11 +331,9 @@ bool isUnbalanced(const QString &text)
 // Each import may read its file again this often after declaring a tag.
 constexpr int kMaxTagRepeats = 2;
 
-// Reads the file once into bytes. Returns the refusal of a file too large for
-// a statement, or holding a value longer than any field of the data file;
-// empty for a file within the limits. A file that cannot be opened leaves
-// bytes null: the bridge then reads it by its path and says why.
-// What the checks before the kit's reading saw of the file.
+// What the checks before the kit's reading saw of the file: the refusal of a
+// file too large for a statement, or holding a value longer than any field of
+// the data file (empty for a file within the limits), and its size and time.
 struct CheckedFile
 {
     QString refusal;
