@@ -77,10 +77,14 @@ void FitIdSet::Reserve(std::size_t more)
     m_entries.reserve(wanted);
     // Most FITIDs are shorter than this; a longer one only grows the block.
     m_bytes.reserve(m_bytes.size() + 16 * more);
+    // The table is made when a look-up first needs it, at this size.
+    m_slotsWanted = std::max(m_slotsWanted, slotsFor(wanted));
+}
+
+std::size_t FitIdSet::slotsFor(std::size_t entries)
+{
     // At most half of the slots are taken.
-    const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * wanted));
-    if (slots > m_slots.size())
-        grow(slots);
+    return std::bit_ceil(std::max<std::size_t>(16, 2 * entries));
 }
 
 void FitIdSet::indexPending() const
@@ -88,7 +92,7 @@ void FitIdSet::indexPending() const
     if (m_indexed == m_entries.size())
         return;
     if (2 * m_entries.size() > m_slots.size())
-        grow(std::bit_ceil(std::max<std::size_t>(16, 4 * m_entries.size())));
+        grow(std::max(m_slotsWanted, slotsFor(2 * m_entries.size())));
     for (; m_indexed < m_entries.size(); ++m_indexed) {
         const Entry &entry = m_entries[m_indexed];
         const std::string_view key = std::string_view(m_bytes).substr(entry.offset, entry.length);

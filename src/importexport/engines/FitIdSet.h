@@ -41,6 +41,7 @@ private:
     std::size_t slotOf(std::string_view key, std::uint32_t hash) const;
     // Puts the entries added since into the table.
     void indexPending() const;
+    static std::size_t slotsFor(std::size_t entries);
     void grow(std::size_t slots) const;
 
     std::string m_bytes;               // every FITID held, back to back
@@ -57,6 +58,7 @@ private:
         std::uint32_t hash;
     };
     mutable std::vector<Slot> m_slots;
+    std::size_t m_slotsWanted = 0;      // the table's size for the room made
     mutable std::size_t m_indexed = 0;  // the entries in the table
     mutable std::size_t m_distinct = 0; // the different ids among them
     mutable std::string m_scratch;     // the key being looked up

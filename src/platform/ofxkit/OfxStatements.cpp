@@ -129,13 +129,13 @@ void StatementReader::TakePeriod(const OfxDocument &document, int transactionLis
             return QString();
         // The list's children are in document order: those after node are
         // not looked at (a list holds every transaction of the statement).
-        for (int child = transactionList + 1; child <= node; child = document.At(child).end)
-            if (child == node) {
-                const std::optional<QDateTime> moment =
-                    OfxValues::ParseOfxDate(QLatin1StringView(document.RawText(node)));
-                return moment ? ResultDate(*moment) : QString();
-            }
-        return QString();
+        int child = transactionList + 1;
+        while (child < node)
+            child = document.At(child).end;
+        if (child != node)
+            return QString();
+        return OfxValues::ReformatOfxDate(QLatin1StringView(document.RawText(node)), DateFormat())
+            .value_or(QString());
     };
     statement.start = dateOf("DTSTART");
     statement.end = dateOf("DTEND");

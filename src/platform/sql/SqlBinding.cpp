@@ -17,20 +17,48 @@ QString toSqlDateTime(const QDateTime &dateTime)
     return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+namespace {
+
+// The text as bytes at to (room for its size), when every character is
+// ASCII; false otherwise, with to written in part.
+bool writeAscii(const QString &text, char *to)
+{
+    const ushort *const units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (units[i] >= 0x80)
+            return false;
+        to[i] = static_cast<char>(units[i]);
+    }
+    return true;
+}
+
+// The date as the file writes it at to (ten characters), written by hand: a
+// date of each row of an import, where the general formatter costs more
+// than the insert. False for a date the general formatter must write.
+bool writeSqlDate(const QDate &date, char *to)
+{
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 1 || year > 9999)
+        return false;
+    const int digits[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10, -1,
+                          month / 10,  month % 10,      -1,             day / 10,  day % 10};
+    for (int i = 0; i < 10; ++i)
+        to[i] = digits[i] < 0 ? '-' : static_cast<char>('0' + digits[i]);
+    return true;
+}
+
+constexpr int kSqlDateLength = 10;
+
+} // namespace
+
 int bindText(sqlite3_stmt *stmt, int index, const QString &text)
 {
     // The engine copies the text; a short ASCII one (a payee, a memo, a
     // number) goes through the stack instead of a converted copy of its own.
     constexpr qsizetype kOnStack = 256;
-    if (text.size() <= kOnStack) {
-        char bytes[kOnStack];
-        const ushort *const units = text.utf16();
-        qsizetype i = 0;
-        for (; i < text.size() && units[i] < 0x80; ++i)
-            bytes[i] = static_cast<char>(units[i]);
-        if (i == text.size())
-            return sqlite3_bind_text(stmt, index, bytes, static_cast<int>(i), SQLITE_TRANSIENT);
-    }
+    if (char bytes[kOnStack]; text.size() <= kOnStack && writeAscii(text, bytes))
+        return sqlite3_bind_text(stmt, index, bytes, static_cast<int>(text.size()), SQLITE_TRANSIENT);
     const QByteArray utf8 = text.toUtf8();
     return sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
                              SQLITE_TRANSIENT);
@@ -38,48 +66,23 @@ int bindText(sqlite3_stmt *stmt, int index, const QString &text)
 
 void utf8Into(const QString &text, QByteArray &out)
 {
-    const ushort *const units = text.utf16();
-    const qsizetype size = text.size();
-    out.resize(size);
-    char *const to = out.data();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (units[i] >= 0x80) {
-            out = text.toUtf8();
-            return;
-        }
-        to[i] = static_cast<char>(units[i]);
-    }
+    out.resize(text.size());
+    if (!writeAscii(text, out.data()))
+        out = text.toUtf8();
 }
 
 void sqlDateInto(const QDate &date, QByteArray &out)
 {
-    // Written by hand: a date of each row of an import, where the general
-    // formatter costs more than the insert.
-    int year = 0, month = 0, day = 0;
-    date.getDate(&year, &month, &day);
-    if (!date.isValid() || year < 1 || year > 9999) {
+    out.resize(kSqlDateLength);
+    if (!writeSqlDate(date, out.data()))
         out = toSqlDate(date).toUtf8();
-        return;
-    }
-    out.resize(10);
-    char *const text = out.data();
-    text[0] = static_cast<char>('0' + year / 1000);
-    text[1] = static_cast<char>('0' + year / 100 % 10);
-    text[2] = static_cast<char>('0' + year / 10 % 10);
-    text[3] = static_cast<char>('0' + year % 10);
-    text[4] = '-';
-    text[5] = static_cast<char>('0' + month / 10);
-    text[6] = static_cast<char>('0' + month % 10);
-    text[7] = '-';
-    text[8] = static_cast<char>('0' + day / 10);
-    text[9] = static_cast<char>('0' + day % 10);
 }
 
 int bindDate(sqlite3_stmt *stmt, int index, const QDate &date)
 {
-    QByteArray text;
-    sqlDateInto(date, text);
-    return sqlite3_bind_text(stmt, index, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    if (char text[kSqlDateLength]; writeSqlDate(date, text))
+        return sqlite3_bind_text(stmt, index, text, kSqlDateLength, SQLITE_TRANSIENT);
+    return bindText(stmt, index, toSqlDate(date));
 }
 
 int bindValue(sqlite3_stmt *stmt, int index, const QVariant &value)

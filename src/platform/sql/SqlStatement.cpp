@@ -24,7 +24,9 @@ Statement::Statement(Database &db, const QString &sql)
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
         fail(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
+        return;
     }
+    m_texts.resize(static_cast<size_t>(sqlite3_bind_parameter_count(m_stmt)));
 }
 
 Statement::~Statement()
@@ -108,12 +110,10 @@ void Statement::bind(int index, double value)
 
 QByteArray *Statement::keptText(int index)
 {
-    if (!m_stmt || index < 1 || index > sqlite3_bind_parameter_count(m_stmt)) {
+    if (index < 1 || static_cast<size_t>(index) > m_texts.size()) {
         bound(SQLITE_RANGE);
         return nullptr;
     }
-    if (m_texts.empty())
-        m_texts.resize(static_cast<size_t>(sqlite3_bind_parameter_count(m_stmt)));
     return &m_texts[static_cast<size_t>(index - 1)];
 }
 
