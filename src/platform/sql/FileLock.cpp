@@ -1,8 +1,12 @@
 #include "platform/sql/FileLock.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +40,41 @@ int setLock(int fd, short type)
     return rc;
 }
 
+// The files this process holds a lock on, by identity, with the number of
+// its locks on each (the writer's guard and an open file may hold one each
+// for a moment).
+class HeldHereRecord
+{
+public:
+    void add(dev_t device, ino_t inode)
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        ++m_held[{device, inode}];
+    }
+    void remove(dev_t device, ino_t inode)
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        const auto found = m_held.find({device, inode});
+        if (found != m_held.end() && --found->second <= 0)
+            m_held.erase(found);
+    }
+    bool contains(dev_t device, ino_t inode) const
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        return m_held.count({device, inode}) != 0;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::pair<dev_t, ino_t>, int> m_held;
+};
+
+HeldHereRecord &heldHere()
+{
+    static HeldHereRecord record;
+    return record;
+}
+
 } // namespace
 
 FileLock::~FileLock()
@@ -64,6 +103,7 @@ FileLock &FileLock::operator=(FileLock &&other) noexcept
 void FileLock::release()
 {
     if (m_fd >= 0) {
+        heldHere().remove(m_device, m_inode);
         // Closing the last descriptor of the open file description drops its
         // lock; the engine's locks live on descriptors of their own.
         ::close(m_fd);
@@ -103,6 +143,7 @@ FileLock::Result FileLock::take(const QString &path)
             m_fd = fd;
             m_device = locked.st_dev;
             m_inode = locked.st_ino;
+            heldHere().add(m_device, m_inode);
             return Result::Taken;
         }
         ::close(fd);
@@ -127,19 +168,56 @@ FileLock::Result FileLock::takeOpen(int fd)
     m_fd = own;
     m_device = status.st_dev;
     m_inode = status.st_ino;
+    heldHere().add(m_device, m_inode);
     return Result::Taken;
 }
 
-bool isLockedElsewhere(const QString &path)
+TargetHold holdOf(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return false;
-    struct flock request = lockRequest(F_WRLCK);
-    const bool held = ::fcntl(fd, F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK;
+        return TargetHold::Free;
+    struct stat status {};
+    TargetHold hold = TargetHold::Free;
+    if (::fstat(fd, &status) == 0 && heldHere().contains(status.st_dev, status.st_ino)) {
+        hold = TargetHold::HeldHere;
+    } else {
+        struct flock request = lockRequest(F_WRLCK);
+        if (::fcntl(fd, F_OFD_GETLK, &request) == 0 && request.l_type != F_UNLCK)
+            hold = TargetHold::HeldElsewhere;
+    }
     ::close(fd);
-    return held;
+    return hold;
+}
+
+bool isLockedElsewhere(const QString &path)
+{
+    return holdOf(path) == TargetHold::HeldElsewhere;
+}
+
+QString openElsewhereMessage(const QString &path)
+{
+    return QStringLiteral("%1 is open in another Coinquill window.").arg(QFileInfo(path).fileName());
+}
+
+bool TargetGuard::check(const QString &path, QString *error)
+{
+    m_lock.release();
+    // Taken, not only looked at: between this check and the write nobody
+    // else can open the file. A file that cannot be opened at all (gone
+    // meanwhile, no permission) holds nobody's lock; a lock let go between
+    // the look and the taking is looked at again.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        m_hold = holdOf(path);
+        if (m_hold != TargetHold::Free || m_lock.take(path) != FileLock::Result::HeldElsewhere)
+            break;
+    }
+    if (m_hold != TargetHold::HeldElsewhere)
+        return true;
+    if (error)
+        *error = openElsewhereMessage(path);
+    return false;
 }
 
 } // namespace sqldb

@@ -13,7 +13,12 @@ namespace sqldb {
 // through any link to it, it survives the file being written over in place,
 // and the system drops it when the process dies, so a crash leaves nothing
 // that a later start has to clear away. A second lock taken in the same
-// process on the same file is refused like another program's.
+// process on the same file is refused like another program's (take gives
+// HeldElsewhere); holdOf tells the two apart.
+//
+// Every lock this process holds is also recorded process-wide by the file's
+// identity (device and inode) from take/takeOpen until release, destruction
+// or a move away, so holdOf can say whether a holder is this very process.
 class FileLock final
 {
 public:
@@ -50,8 +55,42 @@ private:
     ino_t m_inode = 0;
 };
 
-// True when another process (or another lock of this one) holds the file at
-// path. A missing file is held by nobody.
+// Who holds the file a path names (through any link to it).
+enum class TargetHold {
+    // Nobody; also a missing file.
+    Free,
+    // A FileLock of this very process: its own data file, a remote file it
+    // keeps, a temporary file it is writing. Never "elsewhere".
+    HeldHere,
+    // Another process.
+    HeldElsewhere,
+};
+TargetHold holdOf(const QString &path);
+
+// holdOf(path) == TargetHold::HeldElsewhere: another process holds the file.
 bool isLockedElsewhere(const QString &path);
+
+// Keeps a target from every other process while this one creates, replaces,
+// writes over or removes it: the one check of a data file's lock that every
+// such write goes through. check() takes the target's lock when nobody holds
+// it (kept until the guard goes, so nobody can open the file in between),
+// passes a target this process holds already, and refuses one that another
+// process holds, with the opening's own message for it in *error. A missing
+// target passes (a file created meanwhile is refused by the rename's caller
+// through a later check).
+class TargetGuard final
+{
+public:
+    TargetGuard() = default;
+    bool check(const QString &path, QString *error);
+    TargetHold hold() const { return m_hold; }
+
+private:
+    FileLock m_lock;
+    TargetHold m_hold = TargetHold::Free;
+};
+
+// The opening's message for a data file another program holds.
+QString openElsewhereMessage(const QString &path);
 
 } // namespace sqldb

@@ -561,7 +561,8 @@ int removeTemporaryLeftoversIn(const QString &folder, const QString &namePattern
         if (!match.hasMatch())
             continue;
         const QString base = dir.filePath(name.chopped(int(match.capturedLength(1))));
-        if (isLockedElsewhere(base))
+        // Held by anyone, this process included: a copy still being made.
+        if (holdOf(base) != TargetHold::Free)
             continue;
         if (QFile::remove(dir.filePath(name)))
             ++removed;
