@@ -486,6 +486,11 @@ CQ_TEXT_GETTER(InvStatement_SecTicker, invStatement1, SecTicker)
 
 CQ_COMMON_EXPORTS(BillPayment, billPayment1)
 
+int BillPayment_GetLastErrorCode(void)
+{
+    return billPayment1.failure ? OfxKit::ErrorInternal : billPayment1.GetLastErrorCode();
+}
+
 namespace {
 
 void setFromAccount(const char *fromAccountId, const char *fromBankId, int fromAccountType)

@@ -187,6 +187,11 @@ const char *InvStatement_SecTicker(int index);
 
 const char *BillPayment_Config(const char *setting);
 const char *BillPayment_GetLastError2(void);
+/* The result code of the component's last operation: 0 after a success,
+ * otherwise the code its operation export returned. The synchronisations
+ * return a text instead of a code; this tells their failures apart (a Cancel
+ * from a refusal, say). */
+int BillPayment_GetLastErrorCode(void);
 int BillPayment_PayBill(const char *user, const char *password, const char *fromAccountId, const char *fromBankId,
                         const char *url, const char *fid, const char *fiorg, int fromAccountType, const char *appId,
                         const char *appVersion, const char *payeeName, const char *addr1, const char *addr2,

@@ -257,6 +257,73 @@ TEST_F(Bridge, OtherKindsReadTheFileTheBankComponentParsed)
     EXPECT_EQ(CCStatement_TxCount(), 0);
 }
 
+// A read that fails (no file, a folder, a file that does not parse or holds
+// no statement of the kind) leaves no statement of the file read before it:
+// neither its account number nor its transactions.
+TEST_F(Bridge, AFailedReadLeavesNoStatementOfTheFileBefore)
+{
+    const QString folder = newTestFolder();
+    const auto write = [&](const QString &name, const QByteArray &text) {
+        QFile file(folder + u'/' + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return (folder + u'/' + name).toUtf8();
+    };
+    const QByteArray investmentSet =
+        "<INVSTMTMSGSRSV1><INVSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><INVSTMTRS>"
+        "<DTASOF>20240110<CURDEF>USD<INVACCTFROM><BROKERID>broker.example<ACCTID>77665544</INVACCTFROM>"
+        "<INVTRANLIST><DTSTART>20240101<DTEND>20240110<INCOME><INVTRAN><FITID>I1<DTTRADE>20240105</INVTRAN>"
+        "<SECID><UNIQUEID>123456789<UNIQUEIDTYPE>CUSIP</SECID><INCOMETYPE>DIV<TOTAL>5<SUBACCTSEC>CASH"
+        "<SUBACCTFUND>CASH</INCOME></INVTRANLIST></INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1>";
+    const QByteArray mixed =
+        write(QStringLiteral("mixed.ofx"), "<OFX>" + kBankSet + kCardSet + investmentSet + "</OFX>");
+    const QByteArray broken = write(QStringLiteral("broken.ofx"), "<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>"
+                                                                  "<MEMO>x</STMTRS></OFX>");
+    const QByteArray cardOnly = write(QStringLiteral("card.ofx"), "<OFX>" + kCardSet + "</OFX>");
+    const QByteArray missing = (folder + QStringLiteral("/missing.ofx")).toUtf8();
+    const QByteArray directory = folder.toUtf8();
+    const struct
+    {
+        const char *name;
+        QByteArray path;
+        bool cardKept; // the file holds the card statement, which another read may take
+    } cases[] = {{"missing", missing, false},
+                 {"folder", directory, false},
+                 {"broken", broken, false},
+                 {"card only", cardOnly, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Initialize();
+        ASSERT_EQ(BankStatement_ReadOFXDataFile(mixed.constData()), 0);
+        ASSERT_EQ(CCStatement_ReadBankFile(), 0);
+        ASSERT_EQ(InvStatement_ReadBankFile(), 0) << InvStatement_GetLastError2();
+        ASSERT_EQ(copy(InvStatement_AccountId()), "77665544");
+        ASSERT_EQ(copy(BankStatement_AccountId()), "100011112222");
+        ASSERT_EQ(copy(CCStatement_CardNumber()), "4111222233334444");
+
+        EXPECT_NE(BankStatement_ReadOFXDataFile(c.path.constData()), 0);
+        EXPECT_EQ(copy(BankStatement_AccountId()), "");
+        EXPECT_EQ(BankStatement_TxCount(), 0);
+        EXPECT_EQ(BankStatement_StatementCount(), 0);
+        const int card = CCStatement_ReadBankFile();
+        EXPECT_EQ(card == 0, c.cardKept);
+        EXPECT_EQ(copy(CCStatement_CardNumber()), c.cardKept ? "4111222233334444" : "");
+        EXPECT_EQ(CCStatement_TxCount(), c.cardKept ? 2 : 0);
+        EXPECT_NE(InvStatement_ReadBankFile(), 0);
+        EXPECT_EQ(copy(InvStatement_AccountId()), "");
+        EXPECT_EQ(InvStatement_TxCount(), 0);
+    }
+
+    // A folder is no file: the message says so instead of calling it missing.
+    EXPECT_NE(BankStatement_ReadOFXDataFile(directory.constData()), 0);
+    const std::string folderWhy = copy(BankStatement_GetLastError2());
+    EXPECT_NE(folderWhy.find("is not a file"), std::string::npos) << folderWhy;
+    EXPECT_EQ(folderWhy.find("does not exist"), std::string::npos) << folderWhy;
+    EXPECT_NE(BankStatement_ReadOFXDataFile(missing.constData()), 0);
+    const std::string missingWhy = copy(BankStatement_GetLastError2());
+    EXPECT_NE(missingWhy.find("does not exist"), std::string::npos) << missingWhy;
+}
+
 TEST_F(Bridge, TheOtherKindOfStatementIsReadOnlyFromTheLastAnswer)
 {
     MisbehavingOfxServer server(MisbehavingOfxServer::Mode::Reply);

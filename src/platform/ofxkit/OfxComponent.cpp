@@ -292,7 +292,8 @@ int OfxComponent::ReadFile(const QString &path, OfxDocument &document)
     QFile file(path);
     const QFileInfo info(path);
     if (!info.isFile())
-        return Fail(ErrorFileUnreadable, QStringLiteral("The file \"%1\" does not exist.").arg(path));
+        return Fail(ErrorFileUnreadable, info.exists() ? QStringLiteral("\"%1\" is not a file.").arg(path)
+                                                       : QStringLiteral("The file \"%1\" does not exist.").arg(path));
     if (info.size() > kMaxFileBytes)
         return Fail(ErrorFileUnreadable, QStringLiteral("The file \"%1\" is too large to be an OFX statement.").arg(path));
     if (!file.open(QIODevice::ReadOnly))

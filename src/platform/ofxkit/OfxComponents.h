@@ -235,6 +235,10 @@ protected:
     // Takes the statement out of a parsed answer or file; the component
     // keeps the document while it holds the statement.
     virtual int ReadStatement(const std::shared_ptr<const OfxDocument> &document, bool fromFile) = 0;
+    // The account number a read statement names (the property a download
+    // sends). Every read starts by emptying it, so a read that fails leaves
+    // no account of an earlier file behind.
+    virtual void TakeAccountId(const QString &id) = 0;
     // Parses a file's bytes and keeps the document for ReadFileOf, then
     // takes this component's statements out of it.
     int ReadParsedFile(const QByteArray *bytes, const QString *path);
@@ -299,7 +303,6 @@ protected:
     void ClearResults() override;
     int Download();
     virtual void WriteAccount(OfxSgmlWriter &writer) = 0;
-    virtual void TakeAccountId(const QString &id) = 0;
     int ReadStatement(const std::shared_ptr<const OfxDocument> &document, bool fromFile) override;
 
     struct Tx
@@ -386,6 +389,7 @@ public:
 protected:
     void ClearResults() override;
     int ReadStatement(const std::shared_ptr<const OfxDocument> &document, bool fromFile) override;
+    void TakeAccountId(const QString &id) override { m_accountId = id; }
 
 private:
     struct Tx

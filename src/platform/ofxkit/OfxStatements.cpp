@@ -54,8 +54,10 @@ int StatementBase::Download()
 
 int StatementBase::ReadAnswerOf(const StatementBase &other)
 {
-    if (other.m_answer.isEmpty() || !other.m_answerDocument)
+    if (other.m_answer.isEmpty() || !other.m_answerDocument) {
+        TakeAccountId(QString());
         return Fail(ErrorNoStatement, QStringLiteral("No statement answer has been received."));
+    }
     // Copied first: other may be this component itself. The answer was parsed
     // once, with the elements other declared; its document serves both kinds.
     const QByteArray answer = other.m_answer;
@@ -63,6 +65,7 @@ int StatementBase::ReadAnswerOf(const StatementBase &other)
     const QSet<QByteArray> extraTags = other.ExtraTags();
     ClearResults();
     m_file.reset();
+    TakeAccountId(QString());
     TakeExtraTags(extraTags);
     if (const int code = ReadStatement(document, false))
         return code;
@@ -92,6 +95,7 @@ int StatementReader::ReadOFXData(const QByteArray &bytes)
 int StatementReader::ReadParsedFile(const QByteArray *bytes, const QString *path)
 {
     m_file.reset();
+    TakeAccountId(QString());
     auto document = std::make_shared<OfxDocument>();
     if (const int code = bytes ? ReadBytes(*bytes, *document) : ReadFile(*path, *document))
         return code;
@@ -109,6 +113,7 @@ int StatementReader::ReadFileOf(const StatementReader &other)
     const QString otherError = other.GetLastError();
     ClearResults();
     m_file.reset();
+    TakeAccountId(QString());
     // A file other could not read (or parse) is no statement of this kind
     // either, for the same reason.
     if (!document)
@@ -478,7 +483,7 @@ int InvStatement::ReadStatement(const std::shared_ptr<const OfxDocument> &parsed
     m_transactions = std::move(transactions);
     m_statements = std::move(statements);
     m_securities = std::move(securities);
-    m_accountId = firstAccountId;
+    TakeAccountId(firstAccountId);
     return Succeed();
 }
 
