@@ -98,23 +98,47 @@ void report(const QString &error, const QString &location, bool mayHaveArrived)
     App::ShowError(message, 0, location);
 }
 
+// Every bill-pay request goes out here: the settings first, then the bridge
+// call. Its result code is what tells the user's Cancel from a failure.
+int sendBillPayRequest(const std::function<int()> &send)
+{
+    SendCommonRequestSettings(BillPayment_Config);
+    return send();
+}
+
+// The result code of a synchronisation, whose export hands back a text: the
+// component's own code, judged by its error text as the export's callers are.
+int synchronisationResult()
+{
+    if (BridgeText(BillPayment_GetLastError2()).isEmpty())
+        return 0;
+    const int code = BillPayment_GetLastErrorCode();
+    return code != 0 ? code : OfxKit::ErrorInternal;
+}
+
 // A request that changes nothing at the institution (a synchronisation) or
 // changes it the same way however often it arrives (a payee's change or
 // deletion): repeated, within a bound, after an answer with an unbalanced tag.
-bool runRepeatable(const std::function<int()> &send, const QString &location)
+bool runRepeatable(const std::function<int()> &send, const QString &location, bool changesSomething)
 {
+    int code = 0;
     RequestFrame frame;
     frame.request = [&] {
-        SendCommonRequestSettings(BillPayment_Config);
-        return send();
+        code = sendBillPayRequest(send);
+        return code;
     };
     frame.lastError = [] { return BridgeText(BillPayment_GetLastError2()); };
     frame.config = [](const QString &setting) { BillPayment_Config(setting.toUtf8().constData()); };
     frame.report = [&](const QString &error, int) { report(error, location, false); };
     if (RunReadingRequest(frame))
         return true;
-    // The user's Cancel is not reported by the frame: the window says so.
-    lastCanceled() = OfxKit::AbortRequested();
+    // The user's Cancel (during the request, or before it went out: no code)
+    // is not reported by the frame: the window says so, and keeps the
+    // password typed for it.
+    if (code == 0 || code == OfxKit::ErrorCanceled) {
+        lastCanceled() = true;
+        lastMayHaveArrived() = changesSomething && code == OfxKit::ErrorCanceled;
+    }
     return false;
 }
 
@@ -130,8 +154,7 @@ bool runOnce(const std::function<int()> &send, const QString &location)
         lastCanceled() = true;
         return false;
     }
-    SendCommonRequestSettings(BillPayment_Config);
-    const int code = send();
+    const int code = sendBillPayRequest(send);
     if (code == 0)
         return true;
     if (code == OfxKit::ErrorCanceled) {
@@ -176,9 +199,9 @@ bool syncPayees(const BillPayAccount &account, BillPayPayees &payees)
         [&] {
             BillPayment_SyncPayees(t.user.constData(), t.password.constData(), t.url.constData(), t.fiId.constData(),
                                    t.fiOrg.constData(), "QWIN", "2100", "REFRESH");
-            return BridgeText(BillPayment_GetLastError2()).isEmpty() ? 0 : 1;
+            return synchronisationResult();
         },
-        QStringLiteral("Ofx.SynchronizePayees"));
+        QStringLiteral("Ofx.SynchronizePayees"), false);
     if (!done)
         return false;
     EventYield yield;
@@ -206,9 +229,9 @@ bool syncPayments(const BillPayAccount &account, BillPayPayments &payments)
             BillPayment_SyncPayments(t.user.constData(), t.password.constData(), t.accountNumber.constData(),
                                      t.routingNumber.constData(), t.url.constData(), t.fiId.constData(),
                                      t.fiOrg.constData(), account.typeCode, "QWIN", "2100", "0");
-            return BridgeText(BillPayment_GetLastError2()).isEmpty() ? 0 : 1;
+            return synchronisationResult();
         },
-        QStringLiteral("Ofx.SynchronizePayments"));
+        QStringLiteral("Ofx.SynchronizePayments"), false);
     if (!done)
         return false;
     EventYield yield;
@@ -410,7 +433,7 @@ bool ModifyOfxPayee(AppDatabase &db, int accountId, const QString &payeeListId, 
                                            p.state.constData(), p.postal.constData(), p.country.constData(),
                                            p.phone.constData());
         },
-        QStringLiteral("Ofx.ModifyPayee"));
+        QStringLiteral("Ofx.ModifyPayee"), true);
 }
 
 bool DeleteOfxPayee(AppDatabase &db, int accountId, const QString &payeeListId)
@@ -426,7 +449,7 @@ bool DeleteOfxPayee(AppDatabase &db, int accountId, const QString &payeeListId)
                                            t.fiId.constData(), t.fiOrg.constData(), "QWIN", "2100",
                                            listId.constData());
         },
-        QStringLiteral("Ofx.DeletePayee"));
+        QStringLiteral("Ofx.DeletePayee"), true);
 }
 
 } // namespace OfxImport

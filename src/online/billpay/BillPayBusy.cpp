@@ -4,6 +4,7 @@
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QProgressBar>
 
 namespace BillPayUi {
@@ -16,6 +17,54 @@ QProgressBar *NewProgressWheel(QWidget *parent)
     wheel->resize(16, 16);
     wheel->hide();
     return wheel;
+}
+
+StatusLabel::StatusLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void StatusLabel::SetStatus(const QString &text)
+{
+    m_whole = text;
+    fit();
+}
+
+void StatusLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+void StatusLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fit();
+}
+
+void StatusLabel::fit()
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int room = contentsRect().width();
+    if (metrics.horizontalAdvance(m_whole) <= room) {
+        setText(m_whole);
+        setToolTip(QString());
+        return;
+    }
+    // The longest beginning that fits with the mark after it.
+    const QString mark(QChar(0x2026));
+    qsizetype low = 0, high = m_whole.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (metrics.horizontalAdvance(m_whole.left(middle) + mark) <= room)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    setText(m_whole.left(low).trimmed() + mark);
+    setToolTip(m_whole);
 }
 
 BusyGuard::BusyGuard(QWidget *window, QWidget *wheel)

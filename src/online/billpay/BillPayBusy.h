@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -15,6 +16,26 @@ namespace BillPayUi {
 // The small spinning wheel the bill-pay windows show while they wait for the
 // institution (hidden until then).
 QProgressBar *NewProgressWheel(QWidget *parent);
+
+// A one-line status that never cuts its text without a mark: a text too long
+// for the line ends in "…" where it is cut, and the whole text is the tool
+// tip, so the advice at its end can still be read.
+class StatusLabel final : public QLabel
+{
+public:
+    explicit StatusLabel(QWidget *parent);
+    void SetStatus(const QString &text);
+    // The whole text, however much of it shows.
+    QString Status() const { return m_whole; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void fit();
+    QString m_whole;
+};
 
 // While a bill-pay request runs: the whole window disabled (a click anywhere
 // must not start a second request on the shared bill-pay component), its

@@ -203,6 +203,8 @@ void OnlineBillPayPayeeWindow::OkCancelButtonsContainer1_OkAction()
         close();
         return;
     }
+    if (OfxImport::LastRequestMayHaveArrived())
+        ListMayHaveChanged = true;
     if (OfxImport::LastRequestCanceled() && OfxImport::LastRequestMayHaveArrived())
         Interaction::current().message(
             this, tr("The request was cancelled."),

@@ -30,6 +30,10 @@ public:
     // On entry the payee to change (empty for a new one); after a successful
     // add, the list id the institution gave it.
     QString PayeeListId;
+    // Set when a request ended without an answer (the user's Cancel, a lost
+    // answer) and may have reached the institution all the same: the opener
+    // shows the institution's payee list again, whatever the dialog's result.
+    bool ListMayHaveChanged = false;
 
     QLineEdit *NameField = nullptr;
     QLineEdit *Address1Field = nullptr;

@@ -187,8 +187,13 @@ void OnlineBillPayPaymentWindow::PopulatePayeePopup()
         // Already shown; the list stays empty.
     }
     m_busy = false;
-    if (!loaded)
+    if (!loaded) {
+        // The user's Cancel is no error: a plain note says why the list is empty.
+        if (OfxImport::LastRequestCanceled())
+            Interaction::current().message(this, tr("The loading of the payees was cancelled."),
+                                           tr("Nothing was sent to your financial institution."));
         return;
+    }
     EventYield yield;
     for (int i = 0; i < payees.count(); ++i) {
         PayeePopup->AddRow(payees.names[i]);
@@ -244,7 +249,9 @@ void OnlineBillPayPaymentWindow::AddPayeeButton_Action()
 {
     OnlineBillPayPayeeWindow payee(mAccountDbId, QString(), QString(), QString(), QString(), QString(), QString(),
                                    QString(), QString(), QString(), QString());
-    if (UIHelpers::OpenWindow(&payee, true, false, nullptr) != ButtonResultOk)
+    const bool added = UIHelpers::OpenWindow(&payee, true, false, nullptr) == ButtonResultOk;
+    // A request whose answer was lost may have added the payee all the same.
+    if (!added && !payee.ListMayHaveChanged)
         return;
     PopulatePayeePopup();
     PayeePopup->setCurrentIndex(UIHelpers::GetPopupRowFromTag(*PayeePopup, QVariant(payee.PayeeListId)));

@@ -11,6 +11,7 @@
 #include "store/DatabaseException.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
@@ -87,8 +88,7 @@ void OnlineBillPayWindow::CreateControls()
     AccountPopup->setGeometry(kWidth - 20 - 205, 14, 205, 22);
     ProgressWheel1 = BillPayUi::NewProgressWheel(this);
     ProgressWheel1->move(AccountPopup->x() - 24, 17);
-    LoadStatusLabel = new QLabel(this);
-    LoadStatusLabel->setTextFormat(Qt::PlainText);
+    LoadStatusLabel = new BillPayUi::StatusLabel(this);
     LoadStatusLabel->setGeometry(20, 14, AccountPopup->x() - 50, 22);
 
     const int boxHeight = (kHeight - 60) / 2;
@@ -194,7 +194,7 @@ void OnlineBillPayWindow::AccountPopup_Change()
     PayeesRecordButtons->setEnabled(true);
     m_payments.clear();
     m_payees.clear();
-    LoadStatusLabel->clear();
+    LoadStatusLabel->SetStatus(QString());
     // Rows of an earlier load must not outlive the records they stand for.
     ClearLists();
 
@@ -211,7 +211,7 @@ void OnlineBillPayWindow::AccountPopup_Change()
     if (!loaded) {
         m_payments.clear();
         m_payees.clear();
-        LoadStatusLabel->setText(OfxImport::LastRequestCanceled()
+        LoadStatusLabel->SetStatus(OfxImport::LastRequestCanceled()
                                      ? tr("The loading of the payments and payees was cancelled.")
                                      : tr("The payments and payees could not be loaded."));
         return;
@@ -222,7 +222,10 @@ void OnlineBillPayWindow::AccountPopup_Change()
     const QList<OfxImport::OnlinePaymentRow> rows = OfxImport::MergePaymentRecords(m_payments, m_payees);
     PaymentList->BeginUpdate();
     for (const OfxImport::OnlinePaymentRow &row : rows) {
-        const int at = PaymentList->AddRow({row.payeeName, row.amount, row.date, row.status});
+        // The institution's day, written as the program writes dates.
+        const QDate due = QDate::fromString(row.date, QStringLiteral("MM/dd/yyyy"));
+        const QString date = due.isValid() ? UIHelpers::SafeShortDate(due) : row.date;
+        const int at = PaymentList->AddRow({row.payeeName, row.amount, date, row.status});
         PaymentList->SetRowTag(at, row.paymentId);
     }
     PaymentList->EndUpdate();
@@ -272,7 +275,7 @@ void OnlineBillPayWindow::SayCancelled(bool cancelled, bool mayHaveArrived)
 {
     if (!cancelled)
         return;
-    LoadStatusLabel->setText(mayHaveArrived ? tr("The request was cancelled. It may have reached your financial "
+    LoadStatusLabel->SetStatus(mayHaveArrived ? tr("The request was cancelled. It may have reached your financial "
                                                  "institution: the lists show what it holds.")
                                             : tr("The request was cancelled."));
 }
@@ -380,7 +383,9 @@ void OnlineBillPayWindow::PayeesRecordButtons_RecordAction()
         return;
     OnlineBillPayPayeeWindow dialog(account, QString(), QString(), QString(), QString(), QString(), QString(),
                                     QString(), QString(), QString(), QString());
-    if (UIHelpers::OpenWindow(&dialog, true, false, nullptr) == ButtonResultOk)
+    // A request whose answer was lost may have added the payee all the same:
+    // the list shows what the institution holds.
+    if (UIHelpers::OpenWindow(&dialog, true, false, nullptr) == ButtonResultOk || dialog.ListMayHaveChanged)
         Reload();
 }
 
@@ -401,6 +406,7 @@ void OnlineBillPayWindow::PayeesRecordButtons_CancelAction()
     if (answer != 0)
         return;
     bool cancelled = false;
+    bool mayHaveArrived = false;
     {
         BusyFlag flag(m_busy);
         try {
@@ -408,6 +414,7 @@ void OnlineBillPayWindow::PayeesRecordButtons_CancelAction()
             for (const int row : selected) {
                 if (!OfxImport::DeleteOfxPayee(*db, account, PayeeList->RowTag(row).toString())) {
                     cancelled = OfxImport::LastRequestCanceled();
+                    mayHaveArrived = OfxImport::LastRequestMayHaveArrived();
                     break;
                 }
             }
@@ -416,7 +423,7 @@ void OnlineBillPayWindow::PayeesRecordButtons_CancelAction()
         }
     }
     Reload();
-    SayCancelled(cancelled, false);
+    SayCancelled(cancelled, mayHaveArrived);
 }
 
 void OnlineBillPayWindow::PayeesRecordButtons_AddMoreAction()
@@ -436,7 +443,7 @@ void OnlineBillPayWindow::PayeesRecordButtons_AddMoreAction()
     const OfxImport::BillPayPayee payee = m_payees.at(record);
     OnlineBillPayPayeeWindow dialog(account, listId, payee.name, payee.address1, payee.address2, payee.address3,
                                     payee.city, payee.state, payee.postalCode, payee.country, payee.phone);
-    if (UIHelpers::OpenWindow(&dialog, true, false, nullptr) == ButtonResultOk)
+    if (UIHelpers::OpenWindow(&dialog, true, false, nullptr) == ButtonResultOk || dialog.ListMayHaveChanged)
         Reload();
 }
 

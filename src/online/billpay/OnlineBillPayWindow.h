@@ -12,6 +12,9 @@ class QProgressBar;
 class QTimer;
 class RecordButtonsContainer;
 class SafePopupMenu;
+namespace BillPayUi {
+class StatusLabel;
+}
 class ThemedListBox;
 
 // "Online Bill Pay": for one bill-pay account at a time, the payments and the
@@ -32,7 +35,7 @@ public:
 
     SafePopupMenu *AccountPopup = nullptr;
     QProgressBar *ProgressWheel1 = nullptr;
-    QLabel *LoadStatusLabel = nullptr;
+    BillPayUi::StatusLabel *LoadStatusLabel = nullptr;
     QGroupBox *PaymentsBox = nullptr;
     ThemedListBox *PaymentList = nullptr;
     QProgressBar *ProgressWheel2 = nullptr;

@@ -9,6 +9,7 @@
 #include "entry/TransactionContainer.h"
 #include "entry/TransactionHosts.h"
 #include "online/OfxPassword.h"
+#include "online/billpay/BillPayBusy.h"
 #include "online/billpay/BillPayCountries.h"
 #include "online/billpay/BillPayRegistration.h"
 #include "online/billpay/OnlineBillPayPayeeWindow.h"
@@ -18,6 +19,7 @@
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QApplication>
@@ -76,6 +78,19 @@ protected:
                 return row;
         return -1;
     }
+
+    // The status line shows the whole text, or as much as fits ending in
+    // "…" with the whole text in its tool tip: never a text cut without a mark.
+    static void expectStatus(const QLabel *label, const QString &whole)
+    {
+        const QString shown = label->text();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width()) << shown.toStdString();
+        if (shown != whole) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_EQ(label->toolTip(), whole);
+        }
+    }
 };
 
 TEST_F(BillPayWindows, TheWindowListsTheBankAndPaysANewBill)
@@ -93,7 +108,7 @@ TEST_F(BillPayWindows, TheWindowListsTheBankAndPaysANewBill)
     EXPECT_EQ(w->AccountPopup->currentData().toInt(), account);
     ASSERT_EQ(w->PaymentList->RowCount(), 1);
     EXPECT_EQ(w->PaymentList->Cell(0, 0), QStringLiteral("City Power"));
-    EXPECT_EQ(w->PaymentList->Cell(0, 2), QStringLiteral("01/25/2024"));
+    EXPECT_EQ(w->PaymentList->Cell(0, 2), UIHelpers::SafeShortDate(QDate(2024, 1, 25)));
     EXPECT_EQ(w->PaymentList->Cell(0, 3), QStringLiteral("In Process"));
     ASSERT_EQ(w->PayeeList->RowCount(), 2);
     EXPECT_EQ(w->PayeeList->RowTag(1).toString(), QStringLiteral("P-2"));
@@ -114,7 +129,7 @@ TEST_F(BillPayWindows, TheWindowListsTheBankAndPaysANewBill)
     ASSERT_EQ(w->PaymentList->RowCount(), 2);
     EXPECT_EQ(w->PaymentList->Cell(0, 0), QStringLiteral("City Power"));
     EXPECT_EQ(Money::fromString(w->PaymentList->Cell(0, 1)), Money::fromString(QStringLiteral("125.5")));
-    EXPECT_EQ(w->PaymentList->Cell(0, 2), QStringLiteral("03/07/2024"));
+    EXPECT_EQ(w->PaymentList->Cell(0, 2), UIHelpers::SafeShortDate(QDate(2024, 3, 7)));
     EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(w->ProgressWheel2->isVisibleTo(w.get()));
 }
@@ -606,8 +621,8 @@ TEST_F(BillPayWindows, EscapeEndsAPaymentTheBankDoesNotAnswerAndCountsItAsLost)
     // may have gone out; the payments are asked for again before another one
     // can be sent.
     EXPECT_TRUE(user->errors.isEmpty());
-    EXPECT_EQ(w->LoadStatusLabel->text(), QStringLiteral("The request was cancelled. It may have reached your "
-                                                         "financial institution: the lists show what it holds."));
+    expectStatus(w->LoadStatusLabel, QStringLiteral("The request was cancelled. It may have reached your "
+                                                    "financial institution: the lists show what it holds."));
     EXPECT_EQ(requestsHolding(between, "<PMTSYNCRQ>"), syncs + 1);
     EXPECT_EQ(ProgressWindow::Current(), nullptr);
     EXPECT_TRUE(w->isEnabled());
@@ -662,6 +677,137 @@ TEST_F(BillPayWindows, WithoutAStoredPasswordTheWindowAsksOnceAndForgetsItWhenCl
     wrong->Timer1_Action();
     EXPECT_EQ(refused, 2);
     wrong->close();
+}
+
+// Escape while the window loads its lists, while the payment form loads its
+// payees, and while a payment is re-loaded: the user's Cancel is told as
+// one, never as an error, and the password typed for the window is asked once.
+TEST_F(BillPayWindows, EscapeWhileTheListsLoadIsNoErrorAndTheTypedPasswordIsKept)
+{
+    ASSERT_TRUE(m_bank.Start());
+    MisbehavingOfxServer between(MisbehavingOfxServer::Mode::OneBytePerSecond);
+    between.upstream = m_bank.Url();
+    between.misbehaveOn = {"<PAYEESYNCRQ>"};
+    ASSERT_TRUE(between.Start());
+    const int account = givenBillPayAccount(between.Url(), QStringLiteral("Bills"));
+    exec(QStringLiteral("UPDATE Accounts SET OfxPassword = '' WHERE ID = ?"), {account});
+    struct PromptGuard
+    {
+        ~PromptGuard() { OfxImport::SetOfxPasswordPrompt(nullptr); }
+    } promptGuard;
+    int asked = 0;
+    OfxImport::SetOfxPasswordPrompt([&asked](const QString &) {
+        ++asked;
+        return std::optional<QString>(QStringLiteral("secret-pass"));
+    });
+
+    auto w = std::make_unique<OnlineBillPayWindow>();
+    w->EnsureOpen();
+    w->show();
+    const QString cancelledLoad = QStringLiteral("The loading of the payments and payees was cancelled.");
+    // The payee list, then the payment list, each ended with Escape.
+    for (const QByteArray &held : {QByteArray("<PAYEESYNCRQ>"), QByteArray("<PMTSYNCRQ>")}) {
+        SCOPED_TRACE(held.constData());
+        between.misbehaveOn = {held};
+        {
+            EscapeOnProgressWindow escape;
+            w->Timer1_Action();
+            ASSERT_TRUE(escape.Pressed()) << "no progress window during the load";
+        }
+        EXPECT_TRUE(user->errors.isEmpty()) << user->errors.value(0).message.toStdString();
+        expectStatus(w->LoadStatusLabel, cancelledLoad);
+        EXPECT_EQ(w->PaymentList->RowCount(), 0);
+        EXPECT_TRUE(w->isEnabled());
+    }
+
+    // The payment form's payee list: a plain note, no error.
+    between.misbehaveOn.clear();
+    w->Timer1_Action();
+    ASSERT_EQ(w->PaymentList->RowCount(), 1);
+    user->messages.clear();
+    user->errors.clear();
+    int payeesShown = -1;
+    user->onModal = [&](QWidget *window) {
+        auto *dialog = qobject_cast<OnlineBillPayPaymentWindow *>(window);
+        ASSERT_TRUE(dialog);
+        between.misbehaveOn = {"<PAYEESYNCRQ>"};
+        {
+            EscapeOnProgressWindow escape;
+            dialog->Timer1_Action();
+            EXPECT_TRUE(escape.Pressed());
+        }
+        between.misbehaveOn.clear();
+        payeesShown = dialog->PayeePopup->count();
+        dialog->OkCancelButtonsContainer1->CancelButton()->click();
+    };
+    w->PaymentsRecordButtons->RecordButton()->click();
+    EXPECT_EQ(payeesShown, 0);
+    EXPECT_TRUE(user->errors.isEmpty()) << user->errors.value(0).message.toStdString();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("The loading of the payees was cancelled."));
+    EXPECT_EQ(requestsHolding(between, "<PMTRQ>"), 0);
+
+    // One question for the whole life of the window.
+    EXPECT_EQ(asked, 1);
+    w->Timer1_Action();
+    EXPECT_EQ(w->PaymentList->RowCount(), 1);
+    EXPECT_EQ(asked, 1);
+}
+
+// A payee addition ended with Escape may have reached the bank: the note
+// says to look at the list of payees, and the list shown is the bank's.
+TEST_F(BillPayWindows, ACancelledPayeeAdditionReloadsThePayees)
+{
+    ASSERT_TRUE(m_bank.Start());
+    MisbehavingOfxServer between(MisbehavingOfxServer::Mode::OneBytePerSecond);
+    between.upstream = m_bank.Url();
+    between.misbehaveOn = {"<PAYEERQ>"};
+    ASSERT_TRUE(between.Start());
+    givenBillPayAccount(between.Url(), QStringLiteral("Bills"));
+    auto w = openWindow();
+    w->show();
+    ASSERT_EQ(w->PayeeList->RowCount(), 2);
+    const int syncsBefore = requestsHolding(between, "<PAYEESYNCRQ>");
+    user->onModal = [](QWidget *window) {
+        auto *dialog = qobject_cast<OnlineBillPayPayeeWindow *>(window);
+        ASSERT_TRUE(dialog);
+        dialog->EnsureOpen();
+        dialog->NameField->setText(QStringLiteral("Harbour Gas"));
+        dialog->Address1Field->setText(QStringLiteral("1 Quay"));
+        dialog->CityField->setText(QStringLiteral("Toronto"));
+        dialog->StateField->setText(QStringLiteral("ON"));
+        dialog->PostalcodeField->setText(QStringLiteral("M5V"));
+        dialog->PhoneField->setText(QStringLiteral("416"));
+        {
+            EscapeOnProgressWindow escape;
+            dialog->OkCancelButtonsContainer1->OkButton()->click();
+            EXPECT_TRUE(escape.Pressed());
+        }
+        dialog->OkCancelButtonsContainer1->CancelButton()->click();
+    };
+    w->PayeesRecordButtons->RecordButton()->click();
+    EXPECT_EQ(requestsHolding(between, "<PAYEERQ>"), 1);
+    EXPECT_TRUE(user->errors.isEmpty());
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_TRUE(user->messages[0].explanation.contains(QStringLiteral("list of payees")));
+    EXPECT_EQ(requestsHolding(between, "<PAYEESYNCRQ>"), syncsBefore + 1);
+}
+
+// The payment list writes its dates as the rest of the program does.
+TEST_F(BillPayWindows, ThePaymentListWritesDatesInTheUsersFormat)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct LocaleGuard
+    {
+        QLocale locale;
+        ~LocaleGuard() { QLocale::setDefault(locale); }
+    } guard{before};
+    ASSERT_TRUE(m_bank.Start());
+    givenBillPayAccount(m_bank.Url());
+    auto w = openWindow();
+    ASSERT_EQ(w->PaymentList->RowCount(), 1);
+    EXPECT_EQ(w->PaymentList->Cell(0, 2), QStringLiteral("25.01.2024"));
 }
 
 class PayOnlineFromTheForm : public BillPayWindows
