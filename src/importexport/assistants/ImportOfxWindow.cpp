@@ -13,6 +13,7 @@
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/HelpButton.h"
 #include "ui/toolkit/ProgressWindow.h"
+#include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QDir>
@@ -46,8 +47,11 @@ std::optional<int> chooseAccount(SelectImportAccountWindow::Use use, const QStri
 std::optional<int> GuiOfxQuestions::ChooseOfxAccount(const OfxImport::StatementSummary &statement)
 {
     // A file may hold several statements that match no account: each
-    // question says which one it is about.
-    return chooseAccount(SelectImportAccountWindow::Use::Ofx, OfxImport::DescribeStatement(statement));
+    // question says which one it is about, in the user's dates and amounts.
+    OfxImport::StatementFormats formats;
+    formats.date = [](const QDate &date) { return UIHelpers::SafeShortDate(date); };
+    formats.amount = [](Money amount) { return UIHelpers::FormatAmount(amount, false, 2); };
+    return chooseAccount(SelectImportAccountWindow::Use::Ofx, OfxImport::DescribeStatement(statement, formats));
 }
 
 std::optional<int> GuiOfxQuestions::ChooseInvestmentTransferAccount()

@@ -17,9 +17,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 namespace OfxImport {
 
@@ -223,19 +226,23 @@ struct StatementList
     const char *(*startDate)(int);
     const char *(*endDate)(int);
     const char *(*txDate)(int); // the date of a transaction of the component's list
+    const char *(*txAmount)(int); // its amount (an investment record's total)
 };
 const StatementList kBankStatements{BankStatement_StatementCount,     BankStatement_StatementAccountId,
                                     BankStatement_StatementCurrency,  BankStatement_StatementFirstTx,
                                     BankStatement_StatementTxCount,   BankStatement_StatementStartDate,
-                                    BankStatement_StatementEndDate,   BankStatement_AllTxDatePosted};
+                                    BankStatement_StatementEndDate,   BankStatement_AllTxDatePosted,
+                                    BankStatement_AllTxAmount};
 const StatementList kCardStatements{CCStatement_StatementCount,     CCStatement_StatementAccountId,
                                     CCStatement_StatementCurrency,  CCStatement_StatementFirstTx,
                                     CCStatement_StatementTxCount,   CCStatement_StatementStartDate,
-                                    CCStatement_StatementEndDate,   CCStatement_AllTxDatePosted};
+                                    CCStatement_StatementEndDate,   CCStatement_AllTxDatePosted,
+                                    CCStatement_AllTxAmount};
 const StatementList kInvestmentStatements{InvStatement_StatementCount,    InvStatement_StatementAccountId,
                                           InvStatement_StatementCurrency, InvStatement_StatementFirstTx,
                                           InvStatement_StatementTxCount,  InvStatement_StatementStartDate,
-                                          InvStatement_StatementEndDate,  InvStatement_AllTxDate};
+                                          InvStatement_StatementEndDate,  InvStatement_AllTxDate,
+                                          InvStatement_AllTxTotal};
 
 const StatementList &listOf(Kind kind)
 {
@@ -271,10 +278,24 @@ void collectStatements(Kind kind, QList<StatementRef> &into)
 // transactions.
 StatementSummary summaryOf(const StatementRef &statement)
 {
-    StatementSummary summary{statement.kind, statement.number, statement.currency, statement.start, statement.end};
+    StatementSummary summary;
+    summary.kind = statement.kind;
+    summary.number = statement.number;
+    summary.currency = statement.currency;
+    summary.start = statement.start;
+    summary.end = statement.end;
+    const StatementList &list = listOf(statement.kind);
+    // Its transactions and their total, should another statement read alike.
+    // An amount that does not read is refused when the statement is stored.
+    summary.transactions = statement.range.count;
+    for (int i = statement.range.first; i < statement.range.first + statement.range.count; ++i) {
+        bool ok = false;
+        const Money amount = Money::fromString(copy(list.txAmount(i)).trimmed(), &ok);
+        if (ok)
+            summary.total += amount;
+    }
     if (summary.start.isValid() && summary.end.isValid())
         return summary;
-    const StatementList &list = listOf(statement.kind);
     QDate first, last;
     for (int i = statement.range.first; i < statement.range.first + statement.range.count; ++i) {
         const QDate date = GetDateFromString(copy(list.txDate(i)).trimmed());
@@ -383,7 +404,7 @@ QString readErrors(const QStringList &kinds)
 
 } // namespace
 
-QString DescribeStatement(const StatementSummary &statement)
+QString DescribeStatement(const StatementSummary &statement, const StatementFormats &formats)
 {
     QString text;
     switch (statement.kind) {
@@ -401,17 +422,94 @@ QString DescribeStatement(const StatementSummary &statement)
     if (number.isEmpty())
         text += QStringLiteral(" without an account number");
     else
-        text += QStringLiteral(" of the account ending in ") + number.right(4);
+        text += QStringLiteral(" of the account ending in ") + number.right(std::max(4, statement.shownDigits));
     if (!statement.currency.isEmpty())
         text += QStringLiteral(", in ") + statement.currency;
-    const QString format = QStringLiteral("MM/dd/yyyy");
+    const auto date = [&formats](const QDate &day) {
+        return formats.date ? formats.date(day) : day.toString(QStringLiteral("MM/dd/yyyy"));
+    };
     if (statement.start.isValid() && statement.end.isValid())
-        text += QStringLiteral(", from %1 to %2").arg(statement.start.toString(format), statement.end.toString(format));
+        text += QStringLiteral(", from %1 to %2").arg(date(statement.start), date(statement.end));
     else if (statement.start.isValid())
-        text += QStringLiteral(", from ") + statement.start.toString(format);
+        text += QStringLiteral(", from ") + date(statement.start);
     else if (statement.end.isValid())
-        text += QStringLiteral(", up to ") + statement.end.toString(format);
+        text += QStringLiteral(", up to ") + date(statement.end);
+    if (statement.showTransactions) {
+        const QString total = formats.amount ? formats.amount(statement.total) : statement.total.toString(2);
+        text += statement.transactions == 1 ? QStringLiteral(", 1 transaction totalling %1").arg(total)
+                                            : QStringLiteral(", %1 transactions totalling %2")
+                                                  .arg(QString::number(statement.transactions), total);
+    }
+    if (statement.alike > 1)
+        text += QStringLiteral(", %1 of %2 alike in the file")
+                    .arg(QString::number(statement.alikeIndex), QString::number(statement.alike));
     return text;
+}
+
+void TellStatementsApart(QList<StatementSummary> &statements)
+{
+    // What a description shows of a statement before anything is added.
+    const auto plainKey = [](const StatementSummary &s) {
+        return std::make_tuple(s.kind, s.number.trimmed().right(4), s.currency, s.start, s.end);
+    };
+    // More digits than these would show most of a card's number.
+    constexpr int kMostDigits = 8;
+    std::vector<bool> done(static_cast<size_t>(statements.size()), false);
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        if (done[static_cast<size_t>(i)])
+            continue;
+        QList<qsizetype> group{i};
+        for (qsizetype j = i + 1; j < statements.size(); ++j) {
+            if (!done[static_cast<size_t>(j)] && plainKey(statements[j]) == plainKey(statements[i]))
+                group << j;
+        }
+        for (qsizetype member : std::as_const(group))
+            done[static_cast<size_t>(member)] = true;
+        if (group.size() < 2)
+            continue;
+
+        // A few more digits, where that many tell the different numbers apart.
+        QSet<QString> numbers;
+        for (qsizetype member : std::as_const(group))
+            numbers.insert(statements[member].number.trimmed());
+        int digits = 4;
+        for (int n = 5; numbers.size() > 1 && n <= kMostDigits; ++n) {
+            QSet<QString> ends;
+            for (const QString &number : std::as_const(numbers))
+                ends.insert(number.right(n));
+            if (ends.size() == numbers.size()) {
+                digits = n;
+                break;
+            }
+        }
+        for (qsizetype member : std::as_const(group)) {
+            statements[member].shownDigits = digits;
+            statements[member].showTransactions = true;
+        }
+
+        // Alike even so: each says which of them it is, in file order.
+        const auto fullKey = [&](const StatementSummary &s) {
+            return std::make_tuple(s.number.trimmed().right(digits), s.transactions, s.total.raw());
+        };
+        std::vector<bool> counted(static_cast<size_t>(group.size()), false);
+        for (qsizetype a = 0; a < group.size(); ++a) {
+            if (counted[static_cast<size_t>(a)])
+                continue;
+            QList<qsizetype> same{group[a]};
+            for (qsizetype b = a + 1; b < group.size(); ++b) {
+                if (!counted[static_cast<size_t>(b)] && fullKey(statements[group[b]]) == fullKey(statements[group[a]])) {
+                    same << group[b];
+                    counted[static_cast<size_t>(b)] = true;
+                }
+            }
+            if (same.size() < 2)
+                continue;
+            for (qsizetype k = 0; k < same.size(); ++k) {
+                statements[same[k]].alike = int(same.size());
+                statements[same[k]].alikeIndex = int(k + 1);
+            }
+        }
+    }
 }
 
 QDate GetDateFromString(const QString &text)
@@ -603,8 +701,12 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
 
     bool begun = false;
     try {
-        // Every question comes before anything is stored.
-        for (StatementRef &statement : statements) {
+        // The accounts found without asking; the statements left are asked
+        // for, each question telling its statement from the others.
+        QList<qsizetype> asked;
+        QList<StatementSummary> summaries;
+        for (qsizetype i = 0; i < statements.size(); ++i) {
+            StatementRef &statement = statements[i];
             const auto ofItsKind = std::count_if(statements.cbegin(), statements.cend(),
                                                  [&](const StatementRef &s) { return s.kind == statement.kind; });
             statement.accountId =
@@ -612,7 +714,21 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
             if (statement.accountId == -1)
                 statement.accountId = MatchAccountByNumber(db, statement.number);
             if (statement.accountId == -1) {
-                const std::optional<int> chosen = questions.ChooseOfxAccount(summaryOf(statement));
+                asked << i;
+                summaries << summaryOf(statement);
+            }
+        }
+        TellStatementsApart(summaries);
+
+        // Every question comes before anything is stored.
+        for (qsizetype i = 0; i < statements.size(); ++i) {
+            StatementRef &statement = statements[i];
+            // An account added while an earlier question was open may be
+            // the one a later statement names.
+            if (statement.accountId == -1)
+                statement.accountId = MatchAccountByNumber(db, statement.number);
+            if (statement.accountId == -1) {
+                const std::optional<int> chosen = questions.ChooseOfxAccount(summaries.at(asked.indexOf(i)));
                 if (!chosen) {
                     result.outcome = FileResult::Outcome::Cancelled;
                     result.cancelled = true;

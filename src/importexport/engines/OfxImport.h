@@ -36,12 +36,38 @@ struct StatementSummary
     QString number;   // the account or card number the statement gives
     QString currency; // upper case; empty when not given
     QDate start, end; // the period it covers; invalid when unknown
+
+    // Set only where another statement of the same file would read alike,
+    // to tell the two apart: how many of the number's last digits to show
+    // (more than four only where a few more differ), the statement's
+    // transactions and their total, and, for statements alike in all of
+    // that, which of them this is.
+    int shownDigits = 4;
+    bool showTransactions = false;
+    int transactions = 0;
+    Money total;
+    int alike = 0;      // how many read alike even so; 0 when none
+    int alikeIndex = 0; // 1-based place among them
+};
+
+// How a description writes dates and amounts; unset: "MM/dd/yyyy" and the
+// amount with two decimals and a ".". The windows hand in the user's formats.
+struct StatementFormats
+{
+    std::function<QString(const QDate &)> date;
+    std::function<QString(Money)> amount;
 };
 
 // One line naming the statement: its kind, the last four digits of its
 // account number, its currency and its period, such as "Bank statement of
-// the account ending in 1234, in USD, from 01/01/2024 to 01/31/2024".
-QString DescribeStatement(const StatementSummary &statement);
+// the account ending in 1234, in USD, from 01/01/2024 to 01/31/2024"; and,
+// where the summary asks for them, what tells it from a statement alike
+// (", 2 transactions totalling -30.00").
+QString DescribeStatement(const StatementSummary &statement, const StatementFormats &formats = StatementFormats());
+
+// Fills in what tells apart the statements that would otherwise be described
+// alike (kind, last four digits, currency and period).
+void TellStatementsApart(QList<StatementSummary> &statements);
 
 // What an OFX import asks the user.
 class OfxImportQuestions

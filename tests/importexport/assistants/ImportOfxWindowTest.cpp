@@ -5,6 +5,7 @@
 #include "importexport/assistants/SelectImportAccountWindow.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ProgressWindow.h"
+#include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QApplication>
@@ -79,8 +80,9 @@ TEST_F(ImportOfxWindowTest, AskForAFileThenShowTheRulesThenImport)
     EXPECT_EQ(page(), ImportOfxWindow::ProgressPage);
     EXPECT_EQ(chooserShown, 1);
     // The chooser says which statement it asks for.
-    EXPECT_EQ(statementShown,
-              QStringLiteral("Bank statement of the account ending in 7766, in USD, from 01/01/2024 to 01/31/2024"));
+    EXPECT_EQ(statementShown, QStringLiteral("Bank statement of the account ending in 7766, in USD, from %1 to %2")
+                                  .arg(UIHelpers::SafeShortDate(QDate(2024, 1, 1)),
+                                       UIHelpers::SafeShortDate(QDate(2024, 1, 31))));
     EXPECT_TRUE(statementAbovePopup);
     EXPECT_EQ(window.ButtonResult, ButtonResultOk);
     EXPECT_EQ(window.StatusText()->text(), QStringLiteral("Finished. 2 transactions were imported."));
@@ -220,6 +222,54 @@ TEST_F(ImportOfxWindowTest, EscapeOnTheProgressWindowCancelsALargeImportAndStore
     EXPECT_EQ(contents(), before);
     EXPECT_EQ(window.StatusText()->text(), QStringLiteral("The import was cancelled. Nothing was imported."));
     EXPECT_TRUE(window.Buttons()->CancelButton()->isEnabled());
+}
+
+// Two cards ending in the same four digits, in one currency and one period:
+// the two questions on screen differ, and under a German locale they write
+// dates and amounts as the rest of the program does.
+TEST_F(ImportOfxWindowTest, TwoCardsEndingAlikeGetQuestionsThatDiffer)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct LocaleGuard
+    {
+        QLocale locale;
+        ~LocaleGuard() { QLocale::setDefault(locale); }
+    } guard{before};
+    const auto card = [](const char *number, const QByteArray &rows) {
+        return "<CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><CCSTMTRS><CURDEF>USD<CCACCTFROM>"
+               "<ACCTID>" + QByteArray(number) + "</CCACCTFROM><BANKTRANLIST><DTSTART>20240301<DTEND>20240331"
+               + rows + "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS>";
+    };
+    const QByteArray file =
+        "<OFX><CREDITCARDMSGSRSV1>"
+        + card("4111222233331111", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240305<TRNAMT>-1234.50<FITID>A1</STMTTRN>")
+        + card("5500000000001111", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240306<TRNAMT>-7.00<FITID>B1</STMTTRN>"
+                                   "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240307<TRNAMT>-3.00<FITID>B2</STMTTRN>")
+        + "</CREDITCARDMSGSRSV1></OFX>";
+    window.FilenameField()->setText(givenFile(file, QStringLiteral("cards.ofx")));
+    cont();
+    QStringList shown;
+    playModal({{QStringLiteral("SelectImportAccountWindow"), [&](QWidget *w) {
+                    auto *chooser = static_cast<SelectImportAccountWindow *>(w);
+                    shown << chooser->StatementText();
+                    chooser->AccountPopup()->setCurrentIndex(
+                        UIHelpers::GetPopupRowFromTag(*chooser->AccountPopup(), account));
+                    chooser->OKButton()->click();
+                }}});
+    cont();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_NE(shown[0], shown[1]);
+    for (const QString &text : shown) {
+        EXPECT_TRUE(text.contains(QStringLiteral("01.03.2024")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("03/01/2024"))) << text.toStdString();
+    }
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("1 transaction totalling -1.234,50"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("2 transactions totalling -10,00"))) << shown[1].toStdString();
+    // A few more digits only where they tell the cards apart.
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("ending in 31111"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("ending in 01111"))) << shown[1].toStdString();
 }
 
 TEST_F(ImportOfxWindowTest, TheKeyboardAloneLeadsThroughTheAssistant)

@@ -551,27 +551,98 @@ TEST_F(OfxImportTest, EachAccountQuestionNamesItsStatement)
                   QStringLiteral("Bank statement of the account ending in 987, in CAD, from 04/02/2024 to 04/10/2024")}));
 }
 
+// Two cards whose numbers end alike, in one currency and one period: their
+// questions must not read alike, or the user may give each card the other's
+// statement. What tells them apart is added: more digits where they differ
+// within a few, the number of transactions and their total.
+TEST_F(OfxImportTest, StatementsThatWouldReadAlikeAreToldApart)
+{
+    const auto cardStatement = [](const char *number, const QByteArray &transactions) {
+        return "<CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><CCSTMTRS><CURDEF>USD<CCACCTFROM>"
+               "<ACCTID>" + QByteArray(number) + "</CCACCTFROM><BANKTRANLIST><DTSTART>20240301<DTEND>20240331"
+               + transactions + "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS>";
+    };
+    const QByteArray twoRows = "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240305<TRNAMT>-20.00<FITID>A1</STMTTRN>"
+                               "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240306<TRNAMT>-10.00<FITID>A2</STMTTRN>";
+    const QByteArray oneRow = "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240307<TRNAMT>-12.50<FITID>B1</STMTTRN>";
+    const struct
+    {
+        const char *name;
+        const char *first;
+        const char *second;
+        QByteArray secondRows;
+        QStringList expected;
+    } cases[] = {
+        {"numbers differing in the fifth digit", "4111222233331111", "5500000000001111", oneRow,
+         {QStringLiteral("Credit card statement of the account ending in 31111, in USD, from 03/01/2024 to "
+                         "03/31/2024, 2 transactions totalling -30.00"),
+          QStringLiteral("Credit card statement of the account ending in 01111, in USD, from 03/01/2024 to "
+                         "03/31/2024, 1 transaction totalling -12.50")}},
+        {"numbers differing only far from their end", "4000000000001111", "5000000000001111", oneRow,
+         {QStringLiteral("Credit card statement of the account ending in 1111, in USD, from 03/01/2024 to "
+                         "03/31/2024, 2 transactions totalling -30.00"),
+          QStringLiteral("Credit card statement of the account ending in 1111, in USD, from 03/01/2024 to "
+                         "03/31/2024, 1 transaction totalling -12.50")}},
+        {"two statements alike in all", "4111222233331111", "4111222233331111",
+         "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240307<TRNAMT>-20.00<FITID>B1</STMTTRN>"
+         "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240308<TRNAMT>-10.00<FITID>B2</STMTTRN>",
+         {QStringLiteral("Credit card statement of the account ending in 1111, in USD, from 03/01/2024 to "
+                         "03/31/2024, 2 transactions totalling -30.00, 1 of 2 alike in the file"),
+          QStringLiteral("Credit card statement of the account ending in 1111, in USD, from 03/01/2024 to "
+                         "03/31/2024, 2 transactions totalling -30.00, 2 of 2 alike in the file")}},
+    };
+    const int card = givenAccount(QStringLiteral("Card"), 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QDir(newTestFolder()).filePath(QStringLiteral("cards.ofx"));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("<OFX><CREDITCARDMSGSRSV1>" + cardStatement(c.first, twoRows)
+                      + cardStatement(c.second, c.secondRows) + "</CREDITCARDMSGSRSV1></OFX>");
+        }
+        questions = ScriptedOfxQuestions();
+        questions.account = card;
+        ids.clear();
+        context = OfxImport::WalkContext();
+        context.newTransactionIds = &ids;
+        ASSERT_EQ(OfxImport::ImportOfx(file, *db, questions, context).outcome,
+                  OfxImport::FileResult::Outcome::Imported);
+        EXPECT_EQ(questions.accountQuestions, c.expected);
+        exec(QStringLiteral("DELETE FROM Transactions"));
+    }
+}
+
 TEST(OfxStatementDescription, NamesKindNumberCurrencyAndPeriod)
 {
     using OfxImport::StatementKind;
     struct Case
     {
-        OfxImport::StatementSummary statement;
+        StatementKind kind;
+        QString number, currency;
+        QDate start, end;
         const char *expected;
     };
     const QDate march(2024, 3, 1), april(2024, 4, 30);
     const Case cases[] = {
-        {{StatementKind::Card, QStringLiteral(" 4111222233334444 "), QStringLiteral("EUR"), march, april},
+        {StatementKind::Card, QStringLiteral(" 4111222233334444 "), QStringLiteral("EUR"), march, april,
          "Credit card statement of the account ending in 4444, in EUR, from 03/01/2024 to 04/30/2024"},
-        {{StatementKind::Investment, QStringLiteral("X9"), QString(), QDate(), april},
+        {StatementKind::Investment, QStringLiteral("X9"), QString(), QDate(), april,
          "Investment statement of the account ending in X9, up to 04/30/2024"},
-        {{StatementKind::Bank, QString(), QStringLiteral("USD"), march, QDate()},
+        {StatementKind::Bank, QString(), QStringLiteral("USD"), march, QDate(),
          "Bank statement without an account number, in USD, from 03/01/2024"},
-        {{StatementKind::Bank, QStringLiteral("12345"), QString(), QDate(), QDate()},
+        {StatementKind::Bank, QStringLiteral("12345"), QString(), QDate(), QDate(),
          "Bank statement of the account ending in 2345"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(OfxImport::DescribeStatement(c.statement), QString::fromUtf8(c.expected));
+    for (const Case &c : cases) {
+        OfxImport::StatementSummary statement;
+        statement.kind = c.kind;
+        statement.number = c.number;
+        statement.currency = c.currency;
+        statement.start = c.start;
+        statement.end = c.end;
+        EXPECT_EQ(OfxImport::DescribeStatement(statement), QString::fromUtf8(c.expected));
+    }
 }
 
 TEST_F(OfxImportTest, BankLinesOfABrokerageMoveItsOwnCash)
