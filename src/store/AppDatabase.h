@@ -68,8 +68,10 @@ public:
     // Creates the indexes a file lacks in one transaction, or none of them
     // when one fails (or the user cancels); a read-only file is left as it
     // is. Reports nothing. On a large file this takes a while: the opening's
-    // busy window (OpeningHooks) watches it, over parent.
-    void CreateMissingIndexes(QWidget *parent = nullptr);
+    // busy window (OpeningHooks) watches it, over parent, while the engine
+    // works on a thread of its own. False when the user cancelled: the file
+    // is then as it was, and the opening stops.
+    bool CreateMissingIndexes(QWidget *parent = nullptr);
 
     // Makes a new data file at path with its tables, metadata row, currencies
     // and number presets. Returns null after showing the error when that fails;

@@ -24,6 +24,7 @@ struct Hooks
     CurrencyNotice notice;
     OfxTestServer testServer;
     BusyWindow busy;
+    BusyWorkStep busyStep;
 };
 Hooks &hooks()
 {
@@ -55,6 +56,14 @@ void SetBusyWindow(BusyWindow window)
 const BusyWindow &busyWindow()
 {
     return hooks().busy;
+}
+void SetBusyWorkStep(BusyWorkStep step)
+{
+    hooks().busyStep = std::move(step);
+}
+const BusyWorkStep &busyWorkStep()
+{
+    return hooks().busyStep;
 }
 void SetOfxTestServer(const OfxTestServer &server)
 {
@@ -341,8 +350,12 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
         }
     }
 
-    if (!noUpgrade)
-        db->CreateMissingIndexes(parent);
+    // Cancelled while the indexes were being built: the file stays as it
+    // was and is not opened; the next opening asks again.
+    if (!noUpgrade && !db->CreateMissingIndexes(parent)) {
+        db->close();
+        return nullptr;
+    }
 
     // Files from before version 4 have no currencies yet; a peek into such a
     // file (no upgrade) needs only its metadata row.

@@ -43,9 +43,10 @@ const OfxTestServer &ofxTestServer();
 
 // Watches work of the opening that can take a while (building the indexes a
 // large file lacks): a progress window labelled label over parent, which
-// shows itself only once the work has lasted half a second, for as long as
-// the watch lives. The work polls it between steps; the poll keeps the
-// window alive and answers whether the user cancelled.
+// shows itself on a timer of its own once the work has lasted half a second,
+// for as long as the watch lives. The engine does the work on a thread of its
+// own while this thread runs an event loop and polls the watch every few
+// milliseconds; the poll answers whether the user cancelled.
 class BusyWatch
 {
 public:
@@ -57,6 +58,13 @@ using BusyWindow = std::function<std::unique_ptr<BusyWatch>(const QString &label
 // Unset: the work runs without a window.
 void SetBusyWindow(BusyWindow window);
 const BusyWindow &busyWindow();
+
+// Called on the thread of the watched work before each of its steps (an
+// index), with the step's number from 0. Tests hold the work there, to see
+// the window live while the engine gives no sign of life. Unset: nothing.
+using BusyWorkStep = std::function<void(int step)>;
+void SetBusyWorkStep(BusyWorkStep step);
+const BusyWorkStep &busyWorkStep();
 
 // Puts every hook and the test server back to unset (tests).
 void Reset();

@@ -8,7 +8,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -126,18 +131,13 @@ void AppDatabase::CreateIndexesFailsafe(bool commit)
 
 namespace {
 
-// Called by the engine every few thousand steps of a statement; a non-zero
-// answer interrupts it.
-int pollBusyWatch(void *watch)
-{
-    return static_cast<OpeningHooks::BusyWatch *>(watch)->Poll() ? 1 : 0;
-}
-
-constexpr int kStepsBetweenPolls = 20000;
+// How often the interface thread looks after the build: whether it has
+// ended, whether the user has cancelled.
+constexpr int kBuildWatchMs = 20;
 
 } // namespace
 
-void AppDatabase::CreateMissingIndexes(QWidget *parent)
+bool AppDatabase::CreateMissingIndexes(QWidget *parent)
 {
     // Files of older versions and of other programs have none of them, and
     // the register's queries then scan whole tables for every row.
@@ -150,34 +150,73 @@ void AppDatabase::CreateMissingIndexes(QWidget *parent)
         wanted.removeAll(rs->fieldAt(0).stringValue());
     rs.reset();
     if (wanted.isEmpty())
-        return;
+        return true;
     // A file the user may only read is left as it is.
     const QFileInfo file(databaseFile());
     if (!file.isWritable() || !QFileInfo(file.absolutePath()).isWritable())
-        return;
+        return true;
     // All or none, and quietly: an index only speeds reading up, and a file
     // that cannot take one (a table missing) is left for the opening to judge.
     if (inTransaction() || !execute(QStringLiteral("BEGIN")))
-        return;
+        return true;
     // A file of a million transactions takes seconds: the user sees why the
-    // window is slow to come, and may go on without the indexes.
+    // window is slow to come, and may cancel the opening.
     std::unique_ptr<OpeningHooks::BusyWatch> watch;
     if (const auto &busy = OpeningHooks::busyWindow())
         watch = busy(QStringLiteral("Preparing \u201C%1\u201D for use\u2026").arg(file.fileName()), parent);
-    if (watch)
-        sqlite3_progress_handler(handle(), kStepsBetweenPolls, &pollBusyWatch, watch.get());
+
     bool built = true;
-    for (const QString &statement : IndexCreateStatements()) {
-        if (!execute(statement)) {
-            built = false;
-            break;
+    std::atomic<bool> stop{false};
+    const auto build = [this, &built, &stop] {
+        const QStringList statements = IndexCreateStatements();
+        for (int step = 0; step < statements.size(); ++step) {
+            if (const auto &before = OpeningHooks::busyWorkStep())
+                before(step);
+            if (stop.load() || !execute(statements.at(step))) {
+                built = false;
+                break;
+            }
         }
+    };
+    if (!watch) {
+        build();
+    } else {
+        // The engine gives no sign of life while it sorts an index's keys
+        // (a second and more on a large table), so it works on a thread of
+        // its own: this one keeps the window showing and its Cancel heard.
+        // The connection is this opening's alone and nothing else touches it
+        // until the build has returned.
+        std::atomic<bool> done{false};
+        QEventLoop loop;
+        QTimer look;
+        look.setInterval(kBuildWatchMs);
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            // A Cancel pressed before the end counts, however late it is seen.
+            if (!stop.load() && watch->Poll()) {
+                stop.store(true);
+                // Safe from another thread; a statement about to start
+                // sees stop instead.
+                sqlite3_interrupt(handle());
+            }
+            if (done.load())
+                loop.quit();
+        });
+        std::thread worker([&build, &done] {
+            build();
+            done.store(true);
+        });
+        look.start();
+        loop.exec();
+        worker.join();
+        look.stop();
     }
-    if (watch)
-        sqlite3_progress_handler(handle(), 0, nullptr, nullptr);
-    if (!built || !execute(QStringLiteral("COMMIT")))
+    watch.reset();
+    const bool cancelled = stop.load();
+    // A cancelled build leaves no trace: its pages go back from the journal.
+    if (cancelled || !built || !execute(QStringLiteral("COMMIT")))
         execute(QStringLiteral("ROLLBACK"));
     clearError();
+    return !cancelled;
 }
 
 std::shared_ptr<AppDatabase> AppDatabase::CreateNewDatabase(const QString &path)

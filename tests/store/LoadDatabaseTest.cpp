@@ -1,5 +1,6 @@
 #include "core/App.h"
 #include "store/AppDatabase.h"
+#include "platform/sql/FileLock.h"
 #include "store/OpeningHooks.h"
 
 #include "support/ScriptedInteraction.h"
@@ -11,6 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QQueue>
+
+#include <atomic>
+#include <thread>
 
 #include <unistd.h>
 
@@ -353,19 +357,19 @@ TEST_F(LoadDatabaseTest, AFileShortenedDuringAReadGivesAnErrorNotACrash)
 // Building the indexes a large file lacks takes seconds: the opening's busy
 // window watches it, labelled with the file's name, and polled while the
 // engine works, so it can show itself and hear Cancel. A cancelled build
-// leaves the file without the indexes, opened all the same; a file that has
-// them all asks for no window.
+// stops the opening and leaves the file byte for byte as it was, so the next
+// opening asks again; a file that has them all asks for no window.
 TEST_F(LoadDatabaseTest, BuildingMissingIndexesRunsUnderTheBusyWindow)
 {
     struct Watch final : OpeningHooks::BusyWatch
     {
-        Watch(int *polls, bool cancel) : polls(polls), cancel(cancel) {}
+        Watch(std::atomic<int> *polls, bool cancel) : polls(polls), cancel(cancel) {}
         bool Poll() override
         {
             ++*polls;
             return cancel;
         }
-        int *polls;
+        std::atomic<int> *polls;
         bool cancel;
     };
     const auto indexCount = [this] {
@@ -390,6 +394,11 @@ TEST_F(LoadDatabaseTest, BuildingMissingIndexesRunsUnderTheBusyWindow)
     }
     ASSERT_EQ(indexCount(), 0);
 
+    const auto bytes = [this] {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
     const struct
     {
         const char *name;
@@ -397,28 +406,43 @@ TEST_F(LoadDatabaseTest, BuildingMissingIndexesRunsUnderTheBusyWindow)
         int indexesAfter;
     } cases[] = {
         {"cancelled", true, 0},
+        {"cancelled again", true, 0},
         {"built", false, int(AppDatabase::IndexCreateStatements().size())},
         {"nothing to build", false, int(AppDatabase::IndexCreateStatements().size())},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QStringList labels;
-        int polls = 0;
+        std::atomic<int> polls{0};
+        // A cancel heard half-way: some indexes are built in the file by then.
+        OpeningHooks::SetBusyWorkStep([&](int step) {
+            while (c.cancel && step == 3 && polls.load() == 0)
+                std::this_thread::yield();
+        });
         OpeningHooks::SetBusyWindow([&](const QString &label, QWidget *) -> std::unique_ptr<OpeningHooks::BusyWatch> {
             labels << label;
             return std::make_unique<Watch>(&polls, c.cancel);
         });
         const bool before = indexCount() == 0;
+        const QByteArray old = bytes();
         auto db = AppDatabase::LoadDatabase(path, nullptr, false);
         OpeningHooks::SetBusyWindow({});
-        ASSERT_TRUE(db);
-        EXPECT_FALSE(db->error());
-        db->close();
+        OpeningHooks::SetBusyWorkStep({});
+        if (c.cancel) {
+            EXPECT_FALSE(db);
+            EXPECT_TRUE(bytes() == old) << "a cancelled opening changed the file";
+            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+            EXPECT_EQ(sqldb::holdOf(path), sqldb::TargetHold::Free) << "the cancelled file is still held";
+        } else {
+            ASSERT_TRUE(db);
+            EXPECT_FALSE(db->error());
+            db->close();
+        }
         EXPECT_EQ(indexCount(), c.indexesAfter);
         if (before) {
             ASSERT_EQ(labels.size(), 1);
             EXPECT_TRUE(labels.first().contains(QStringLiteral("\u201CFamily.cqd\u201D"))) << labels.first().toStdString();
-            EXPECT_GT(polls, 0) << "the window was never given a chance to show itself";
+            EXPECT_GT(polls.load(), 0) << "the window was never given a chance to show itself";
         } else {
             EXPECT_TRUE(labels.isEmpty());
         }
