@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QWindow>
 
 void GuiInteraction::showError(const ErrorInfo &info)
 {
@@ -49,27 +51,67 @@ void GuiInteraction::openUrl(const QUrl &url)
 
 namespace {
 
-// Gives the keyboard back once a modal window closes: to the modal window
-// still open below it, or else to the window that had the keyboard before. A
-// window manager does this by itself; without one (a kiosk session, a bare X
-// server) no window is active afterwards, so menu keys do nothing and the field
-// the caller focuses next takes typed keys without its completion.
+// Whether window is ancestor itself or one of the windows and widgets it holds.
+bool heldBy(const QWidget *ancestor, const QWidget *window)
+{
+    for (const QWidget *w = window; w; w = w->parentWidget()) {
+        if (w == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// Whether the modal window keeps input from window: an application-modal one
+// from every window but those it opened, a window-modal one from its parent's
+// family (the windows above it and the windows they hold).
+bool blocks(const QWidget &modal, const QWidget &window)
+{
+    if (heldBy(&modal, &window))
+        return false;
+    if (modal.windowModality() == Qt::ApplicationModal)
+        return true;
+    if (modal.windowModality() != Qt::WindowModal)
+        return false;
+    for (const QWidget *above = modal.parentWidget(); above; above = above->parentWidget()) {
+        if (heldBy(above, &window))
+            return true;
+    }
+    return false;
+}
+
+// Keeps the keyboard with a modal window while it runs and gives it back once
+// the window closes: to the window that had it before, or to the modal window
+// still open below when that one blocks it. A window manager does this by
+// itself; without one (a kiosk session, a bare X server) no window is active
+// afterwards, so menu keys do nothing and the field the caller focuses next
+// takes typed keys without its completion.
 class KeyboardReturn
 {
 public:
-    KeyboardReturn()
+    explicit KeyboardReturn(QWidget &modal)
         : m_window(QApplication::activeWindow())
     {
+        // Without a window manager the keyboard can land on a window the
+        // modal one blocks, where every key is dropped: the X platform, when
+        // a window below (a progress window of the work that asks) loses the
+        // keyboard to the modal window, hands it on to that window's own
+        // parent. The modal window takes it straight back.
+        m_watch = QObject::connect(
+            qApp, &QGuiApplication::focusWindowChanged, &modal,
+            [watched = QPointer<QWidget>(&modal)] { takeTheKeyboardBack(watched); }, Qt::QueuedConnection);
     }
     ~KeyboardReturn()
     {
+        QObject::disconnect(m_watch);
         // The window just closed may still count as active here: it gives
         // the keyboard up only once its hiding has gone through. A modal
-        // window still open below it takes the keys before the window that
-        // had them, which that modal window blocks.
-        QWidget *target = QApplication::activeModalWidget();
-        if (!target)
-            target = m_window;
+        // window still open below takes the keys when it blocks the window
+        // that had them; a window it holds itself (the progress window of
+        // its work) takes them back.
+        QWidget *target = m_window;
+        if (QWidget *below = QApplication::activeModalWidget();
+            below && (!target || !target->isVisible() || blocks(*below, *target)))
+            target = below;
         // No window had the keyboard when the modal window opened (it was
         // made while another took the keyboard from the main window, or the
         // window system gave it to nobody): the main window takes it back.
@@ -81,8 +123,31 @@ public:
     Q_DISABLE_COPY_MOVE(KeyboardReturn)
 
 private:
+    static void takeTheKeyboardBack(QWidget *modal)
+    {
+        // A system dialog drawn by the desktop is never on screen as a Qt
+        // window, and a window opened over this one has its own turn.
+        if (!modal || !modal->isVisible() || modal->testAttribute(Qt::WA_DontShowOnScreen) || modal->isActiveWindow()
+            || QApplication::activeModalWidget() != modal)
+            return;
+        const QWidget *active = QApplication::activeWindow();
+        if (active && blocks(*modal, *active))
+            modal->activateWindow();
+    }
+
     QPointer<QWidget> m_window;
+    QMetaObject::Connection m_watch;
 };
+
+// Every modal run of a dialog (the program's own windows and questions, and
+// the system's file, print, page set-up and colour dialogs alike) goes through
+// here, so none can leave the keyboard with nobody, or with a window it
+// blocks.
+int execHandingTheKeyboardBack(QDialog &dialog)
+{
+    const KeyboardReturn keyboard(dialog);
+    return dialog.exec();
+}
 
 } // namespace
 
@@ -100,8 +165,7 @@ void GuiInteraction::message(QWidget *parent, const QString &text, const QString
     box.setStandardButtons(QMessageBox::Ok);
     if (parent)
         box.setWindowModality(Qt::WindowModal);
-    const KeyboardReturn keyboard;
-    box.exec();
+    execHandingTheKeyboardBack(box);
 }
 
 int GuiInteraction::ask(QWidget *parent, const QString &text, const QString &explanation,
@@ -132,10 +196,7 @@ int GuiInteraction::askWithIcon(QWidget *parent, const QString &text, const QStr
         box.setEscapeButton(made[cancelIndex]);
     if (parent)
         box.setWindowModality(Qt::WindowModal);
-    {
-        const KeyboardReturn keyboard;
-        box.exec();
-    }
+    execHandingTheKeyboardBack(box);
     const int index = static_cast<int>(made.indexOf(qobject_cast<QPushButton *>(box.clickedButton())));
     return index < 0 ? cancelIndex : index;
 }
@@ -174,21 +235,20 @@ void showPrompt(QFileDialog &dialog, const QString &prompt)
 QString runFileDialog(QWidget *parent, const QString &caption, const QString &place, const QString &filter,
                       const QString &prompt, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
 {
-    if (prompt.isEmpty()) {
-        if (mode == QFileDialog::Directory)
-            return QFileDialog::getExistingDirectory(parent, caption, place);
-        return accept == QFileDialog::AcceptSave ? QFileDialog::getSaveFileName(parent, caption, place, filter)
-                                                 : QFileDialog::getOpenFileName(parent, caption, place, filter);
-    }
+    // A dialog object rather than QFileDialog's static functions, which run
+    // their own modal loop where no guard can follow them. It stays the
+    // system's own dialog where the desktop offers one, as those would.
     QFileDialog dialog(parent, caption, place, filter);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
-    if (mode == QFileDialog::Directory) {
+    if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
+    if (!prompt.isEmpty()) {
+        if (mode == QFileDialog::Directory)
+            dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));
+        showPrompt(dialog, prompt);
     }
-    showPrompt(dialog, prompt);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (execHandingTheKeyboardBack(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
 }
@@ -218,7 +278,11 @@ QString GuiInteraction::chooseFolder(QWidget *parent, const QString &caption, co
 bool GuiInteraction::chooseColour(QWidget *parent, const QString &prompt, int &colour)
 {
     const QColor initial((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
-    const QColor chosen = QColorDialog::getColor(initial, parent, prompt);
+    QColorDialog dialog(initial, parent);
+    dialog.setWindowTitle(prompt);
+    if (execHandingTheKeyboardBack(dialog) != QDialog::Accepted)
+        return false;
+    const QColor chosen = dialog.selectedColor();
     if (!chosen.isValid())
         return false;
     colour = (chosen.red() << 16) | (chosen.green() << 8) | chosen.blue();
@@ -231,12 +295,12 @@ void GuiInteraction::runModal(QWidget *window, QWidget *parent)
     // a dialog's flags would make it a tool window with its own decoration.
     if (parent && !window->parentWidget())
         window->setParent(parent, (window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
-    const KeyboardReturn keyboard;
     if (auto *dialog = qobject_cast<QDialog *>(window)) {
         dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-        dialog->exec();
+        execHandingTheKeyboardBack(*dialog);
         return;
     }
+    const KeyboardReturn keyboard(*window);
     // A plain window: show it modally and wait here until it is hidden or gone.
     QPointer<QWidget> guard(window);
     window->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
@@ -251,11 +315,11 @@ bool GuiInteraction::choosePrinter(QPrinter *printer, QWidget *parent)
 {
     QPrintDialog dialog(printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    return dialog.exec() == QDialog::Accepted;
+    return execHandingTheKeyboardBack(dialog) == QDialog::Accepted;
 }
 
 bool GuiInteraction::choosePageSetup(QPrinter *printer, QWidget *parent)
 {
     QPageSetupDialog dialog(printer, parent);
-    return dialog.exec() == QDialog::Accepted;
+    return execHandingTheKeyboardBack(dialog) == QDialog::Accepted;
 }

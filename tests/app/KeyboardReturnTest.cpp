@@ -1,0 +1,191 @@
+#include "app/GuiInteraction.h"
+
+#include "core/App.h"
+#include "ui/toolkit/ProgressWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// A main window with a File menu, the one that had the keyboard before a
+// dialog opened.
+class MainWithMenu
+{
+public:
+    MainWithMenu()
+    {
+        file = window.menuBar()->addMenu(QStringLiteral("&File"));
+        file->addAction(QStringLiteral("&Open..."));
+        window.setCentralWidget(new QWidget);
+        window.show();
+        window.activateWindow();
+        App::MainWindowPointer = &window;
+    }
+    ~MainWithMenu() { App::MainWindowPointer = nullptr; }
+    MainWithMenu(const MainWithMenu &) = delete;
+    MainWithMenu &operator=(const MainWithMenu &) = delete;
+
+    // Alt+F typed where the keyboard is (the window system hands keys to the
+    // window it has made active) opens the File menu.
+    bool altFOpensFile()
+    {
+        QWindow *focus = QGuiApplication::focusWindow();
+        if (!focus)
+            return false;
+        QTest::keyClick(focus, Qt::Key_F, Qt::AltModifier);
+        const bool opened = QTest::qWaitFor([this] { return file->isVisible(); }, 2000);
+        file->hide();
+        return opened;
+    }
+
+    QMainWindow window;
+    QMenu *file = nullptr;
+};
+
+// Presses Escape in the dialog that the next modal run shows, as the user
+// would; remembers whether one showed.
+class EscapeInTheNextDialog
+{
+public:
+    EscapeInTheNextDialog()
+    {
+        QTimer::singleShot(0, [this] { press(); });
+    }
+    bool shown() const { return !m_class.isEmpty(); }
+    QString dialogClass() const { return m_class; }
+
+private:
+    void press()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal) {
+            // Not up yet: look again once it has shown.
+            if (++m_tries < 200)
+                QTimer::singleShot(10, [this] { press(); });
+            return;
+        }
+        m_class = QString::fromLatin1(modal->metaObject()->className());
+        static_cast<void>(QTest::qWaitFor([modal] { return modal->isActiveWindow(); }, 2000));
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && modal->isAncestorOf(focus) ? focus : modal, Qt::Key_Escape);
+    }
+
+    QString m_class;
+    int m_tries = 0;
+};
+
+} // namespace
+
+// The system's file, print, page set-up and colour dialogs, closed with
+// Escape, give the keyboard back to the window below, so its menu keys work
+// at once, with no window manager to hand it on.
+TEST(KeyboardReturn, EverySystemDialogClosedWithEscapeHandsTheKeyboardBack)
+{
+    MainWithMenu main;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window));
+    ASSERT_TRUE(main.altFOpensFile());
+
+    QTemporaryDir folder;
+    GuiInteraction screen;
+    Interaction &ui = screen;
+    QPrinter printer;
+    int colour = 0x336699;
+    struct Chooser
+    {
+        const char *name;
+        std::function<void()> run;
+    };
+    const QList<Chooser> choosers = {
+        {"open", [&] { EXPECT_TRUE(ui.chooseOpenFile(&main.window, QStringLiteral("Open"), folder.path(), QStringLiteral("Data (*.cqd)")).isEmpty()); }},
+        {"open with a prompt", [&] { EXPECT_TRUE(ui.chooseOpenFile(&main.window, QStringLiteral("Open"), folder.path(), QString(), QStringLiteral("Select the file")).isEmpty()); }},
+        {"save", [&] { EXPECT_TRUE(ui.chooseSaveFile(&main.window, QStringLiteral("Save As"), folder.filePath(QStringLiteral("a.cqd")), QStringLiteral("Data (*.cqd)")).isEmpty()); }},
+        {"folder", [&] { EXPECT_TRUE(ui.chooseFolder(&main.window, QStringLiteral("Folder"), folder.path()).isEmpty()); }},
+        {"folder without a parent", [&] { EXPECT_TRUE(ui.chooseFolder(nullptr, QStringLiteral("Folder"), folder.path()).isEmpty()); }},
+        {"print", [&] { EXPECT_FALSE(ui.choosePrinter(&printer, &main.window)); }},
+        {"page setup", [&] { EXPECT_FALSE(ui.choosePageSetup(&printer, &main.window)); }},
+        {"colour", [&] { EXPECT_FALSE(ui.chooseColour(&main.window, QStringLiteral("Colour"), colour)); }},
+    };
+    for (const Chooser &chooser : choosers) {
+        SCOPED_TRACE(chooser.name);
+        const EscapeInTheNextDialog escape;
+        chooser.run();
+        EXPECT_TRUE(escape.shown());
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &main.window) << escape.dialogClass().toStdString();
+        EXPECT_TRUE(main.altFOpensFile());
+        // The next dialog starts from the main window again, as the user's does.
+        main.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window));
+    }
+    EXPECT_EQ(colour, 0x336699);
+}
+
+// A message the work raises after the user cancelled it, while its progress
+// window is still up, takes the keyboard: Return or Escape typed where the
+// keyboard is answers it. Afterwards the keyboard goes back to the window the
+// work ran in.
+TEST(KeyboardReturn, AMessageRaisedUnderAProgressWindowTakesTheKeyboard)
+{
+    for (const Qt::Key answer : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(answer == Qt::Key_Return ? "Return" : "Escape");
+        MainWithMenu main;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window));
+        GuiInteraction ui;
+        QDialog review(&main.window);
+        bool activeBox = false;
+        bool answeredByKey = false;
+        bool progressTookItBack = false;
+        QWidget *activeAfterWork = nullptr;
+        QTimer::singleShot(0, &review, [&] {
+            {
+                ProgressWindow progress(QStringLiteral("Removing the duplicate transactions..."), &review);
+                QElapsedTimer clock;
+                clock.start();
+                while (!progress.isVisible() && clock.elapsed() < 5000) {
+                    static_cast<void>(progress.CancelRequested());
+                    QTest::qSleep(5);
+                }
+                static_cast<void>(QTest::qWaitFor([&] { return progress.isActiveWindow(); }, 2000));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                ASSERT_TRUE(progress.CancelRequested());
+                QTimer::singleShot(0, [&] {
+                    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                    if (!box)
+                        return;
+                    activeBox = QTest::qWaitFor([box] { return box->isActiveWindow(); }, 2000);
+                    if (QWindow *focus = QGuiApplication::focusWindow())
+                        QTest::keyClick(focus, answer);
+                    QApplication::processEvents();
+                    answeredByKey = !box->isVisible();
+                    if (!answeredByKey)
+                        box->reject(); // the run goes on
+                });
+                ui.message(&review, QStringLiteral("Removing the duplicate transactions was cancelled. Nothing was changed."),
+                           QString(), QString());
+                progressTookItBack = QTest::qWaitFor([&] { return progress.isActiveWindow(); }, 2000);
+            }
+            QApplication::processEvents();
+            activeAfterWork = QApplication::activeWindow();
+            review.reject();
+        });
+        ui.runModal(&review, &main.window);
+        EXPECT_TRUE(activeBox);
+        EXPECT_TRUE(answeredByKey);
+        EXPECT_TRUE(progressTookItBack);
+        EXPECT_EQ(activeAfterWork, &review);
+    }
+}
