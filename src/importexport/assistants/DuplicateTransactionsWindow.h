@@ -1,9 +1,13 @@
 #pragma once
 
+#include "importexport/engines/DuplicateCheck.h"
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
 
 #include <QList>
 
+#include <memory>
+
+class DuplicateRowStore;
 class OkCancelButtonsContainer;
 class QPushButton;
 class ThemedListBox;
@@ -21,6 +25,11 @@ public:
     // The two lists are the duplicate search's result, element for element.
     DuplicateTransactionsWindow(int accountId, const QList<int> &transactionIds,
                                 const QList<int> &originalTransactionIds, QWidget *parent = nullptr);
+    // The same with the pairs read already (ReadDuplicateListings), under the
+    // caller's progress window.
+    DuplicateTransactionsWindow(int accountId, const QList<int> &transactionIds,
+                                const QList<int> &originalTransactionIds, OfxImport::DuplicateListings listings,
+                                QWidget *parent = nullptr);
     ~DuplicateTransactionsWindow() override;
 
     ThemedListBox *TxList() const { return m_list; }
@@ -28,7 +37,7 @@ public:
     QPushButton *OKButton() const { return m_ok; }
 
 private:
-    void Populate();
+    void Populate(OfxImport::DuplicateListings listings);
     void SetAllChecks(bool checked);
     void OKButton_Action();
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -37,6 +46,7 @@ private:
     QList<int> mTransactionIds;
     QList<int> mOriginalTransactionIds;
     ThemedListBox *m_list;
+    std::shared_ptr<DuplicateRowStore> m_rows;
     OkCancelButtonsContainer *m_marks;
     QPushButton *m_ok;
 };
@@ -44,11 +54,11 @@ private:
 namespace ImportAssistants {
 
 // After an import of newIds into the account: the duplicate search, and the
-// review when it found pairs, modal over parent. Both watch their work with a
-// progress window: Cancel during the search keeps the import as it was stored
-// and skips the review (the user is told); Cancel while the review applies
-// its marks changes nothing and leaves the review open. A database error has
-// been shown and throws DatabaseException.
+// review when it found pairs, modal over parent. The search and the reading
+// of the pairs for the review run under one progress window: Cancel there
+// keeps the import as it was stored and skips the review (the user is told);
+// Cancel while the review applies its marks changes nothing and leaves the
+// review open. A database error has been shown and throws DatabaseException.
 void ReviewDuplicates(const QList<int> &newIds, int accountId, QWidget *parent);
 
 } // namespace ImportAssistants

@@ -1,7 +1,10 @@
 #include "importexport/engines/DuplicateCheck.h"
 
 #include "core/Money.h"
+#include "core/StringUtils.h"
+#include "platform/sql/SqlStatement.h"
 #include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
 #include "store/EventYield.h"
 
 #include <QDate>
@@ -147,9 +150,13 @@ int dateWindowMatch(const Side &side, const NewRow &row)
     return -1;
 }
 
+// How many rows go by between two reports of progress: often enough for the
+// bar to move smoothly, seldom enough to cost nothing.
+constexpr int kProgressStep = 256;
+
 // The lists change only at the end, so a cancelled search leaves them as they were.
 void search(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatabase &db,
-            const std::function<bool()> &cancelled)
+            const std::function<bool()> &cancelled, const std::function<void(int, int)> &progress)
 {
     const QSet<int> snapshot(newIds.cbegin(), newIds.cend());
     if (newIds.isEmpty())
@@ -192,7 +199,12 @@ void search(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatab
 
     QList<int> kept;
     QList<int> originals;
+    const int total = static_cast<int>(newIds.size());
+    int done = 0;
     for (const int newId : std::as_const(newIds)) {
+        if (progress && done % kProgressStep == 0)
+            progress(done, total);
+        ++done;
         const NewRow row = newRows.value(newId);
         int original = -1;
         // A row that is gone, or has no date, has no duplicate.
@@ -221,13 +233,155 @@ void search(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatab
 } // namespace
 
 bool CheckForDuplicates(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatabase &db,
-                        const std::function<bool()> &cancelled)
+                        const std::function<bool()> &cancelled, const std::function<void(int, int)> &progress)
 {
     try {
-        search(newIds, originalIds, accountId, db, cancelled);
+        search(newIds, originalIds, accountId, db, cancelled, progress);
     } catch (const SearchCancelled &) {
         return false;
     }
+    if (progress)
+        progress(static_cast<int>(newIds.size()), static_cast<int>(newIds.size()));
+    return true;
+}
+
+namespace {
+
+// A stored date ("yyyy-MM-dd", a time after it or not) read from its bytes:
+// no text object and no time zone for each of many rows. Anything else reads
+// as no date, as Field::dateValue reads it.
+QDate dateFromBytes(QByteArrayView bytes)
+{
+    bytes = bytes.trimmed();
+    if (bytes.size() < 10 || bytes[4] != '-' || bytes[7] != '-')
+        return {};
+    const auto number = [&bytes](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const char c = bytes[i];
+            if (c < '0' || c > '9')
+                return -1;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return {};
+    return QDate(year, month, day);
+}
+
+Money listedAmount(const sqldb::Field &withdrawal, const sqldb::Field &deposit)
+{
+    if (!withdrawal.isNull())
+        return -Money::fromDouble(withdrawal.doubleValue());
+    return Money::fromDouble(deposit.doubleValue());
+}
+
+const QString kPairTable = QStringLiteral("DuplicateReviewPairs");
+
+// The pairs' ids into a table of their own: a list this long cannot be bound
+// as the parameters of one statement. The rows are written in one
+// transaction (inside the caller's when one is open), without a yield: no
+// other work runs while it is open.
+void fillPairTable(const QList<int> &newIds, const QList<int> &originalIds, AppDatabase &db)
+{
+    db.SqlExecuteFailsafe(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 "
+                                         "(Position INTEGER PRIMARY KEY, ImportedID INTEGER, OriginalID INTEGER)")
+                              .arg(kPairTable),
+                          false);
+    const bool own = !db.inTransaction();
+    try {
+        if (own)
+            db.BeginTransactionFailsafe();
+        db.SqlExecuteFailsafe(QStringLiteral("DELETE FROM temp.%1").arg(kPairTable), false);
+        sqldb::Statement insert(
+            db, QStringLiteral("INSERT INTO temp.%1 (Position, ImportedID, OriginalID) VALUES (?, ?, ?)").arg(kPairTable));
+        if (!insert.isPrepared())
+            FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"),
+                                     QStringLiteral("InsertRecordFailsafe"), insert.sql(), true);
+        const qsizetype pairs = std::min(newIds.size(), originalIds.size());
+        for (qsizetype k = 0; k < pairs; ++k) {
+            insert.bind(1, static_cast<qint64>(k));
+            insert.bind(2, newIds.at(k));
+            insert.bind(3, originalIds.at(k));
+            if (!insert.run())
+                FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"),
+                                         QStringLiteral("InsertRecordFailsafe"), insert.sql(), true);
+        }
+        if (own)
+            db.CommitTransactionFailsafe();
+    } catch (const DatabaseException &) {
+        if (own)
+            db.RollbackAfterFailure();
+        throw;
+    }
+}
+
+void readListings(AppDatabase &db, int pairs, DuplicateListings &listings, Pause &pause,
+                  const std::function<void(int, int)> &progress)
+{
+    // The payee's name as bytes, to be read as GetPayeeName reads it.
+    RecordSetPtr rs = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT p.ImportedID, p.OriginalID, t.Number, t.TransactionDate, t.Withdrawal, t.Deposit, "
+                       "o.TransactionDate, y.ID, CAST(y.Name AS BLOB) "
+                       "FROM temp.%1 p JOIN Transactions t ON t.ID = p.ImportedID "
+                       "LEFT JOIN Transactions o ON o.ID = p.OriginalID "
+                       "LEFT JOIN Payees y ON y.ID = o.PayeeID "
+                       "ORDER BY p.Position")
+            .arg(kPairTable));
+    listings.rows.reserve(static_cast<size_t>(pairs));
+    QHash<qint64, int> payeeIndex;
+    int done = 0;
+    for (; !rs->eof(); rs->moveNext()) {
+        DuplicateListing row;
+        row.importedId = rs->fieldAt(0).integerValue();
+        row.originalId = rs->fieldAt(1).integerValue();
+        if (const QByteArrayView number = rs->textAt(2); !number.isEmpty())
+            row.number = QString::fromUtf8(number);
+        row.date = dateFromBytes(rs->textAt(3));
+        row.amount = listedAmount(rs->fieldAt(4), rs->fieldAt(5));
+        row.originalDate = dateFromBytes(rs->textAt(6));
+        if (const sqldb::Field payee = rs->fieldAt(7); !payee.isNull()) {
+            auto known = payeeIndex.constFind(payee.int64Value());
+            if (known == payeeIndex.cend()) {
+                known = payeeIndex.insert(payee.int64Value(), static_cast<int>(listings.payeeNames.size()));
+                listings.payeeNames << StringUtils::TextFromUnknownBytes(rs->textAt(8).toByteArray());
+            }
+            row.payee = known.value();
+        }
+        listings.rows.push_back(std::move(row));
+        if (progress && done % kProgressStep == 0)
+            progress(done, pairs);
+        ++done;
+        pause();
+    }
+    if (progress)
+        progress(pairs, pairs);
+}
+
+} // namespace
+
+bool ReadDuplicateListings(const QList<int> &newIds, const QList<int> &originalIds, AppDatabase &db,
+                           DuplicateListings &listings, const std::function<bool()> &cancelled,
+                           const std::function<void(int, int)> &progress)
+{
+    listings = DuplicateListings();
+    Pause pause(cancelled);
+    fillPairTable(newIds, originalIds, db);
+    const auto emptyPairTable = [&db] {
+        db.SqlExecuteFailsafe(QStringLiteral("DELETE FROM temp.%1").arg(kPairTable), false);
+    };
+    try {
+        readListings(db, static_cast<int>(std::min(newIds.size(), originalIds.size())), listings, pause, progress);
+    } catch (const SearchCancelled &) {
+        listings = DuplicateListings();
+        emptyPairTable();
+        return false;
+    }
+    emptyPairTable();
     return true;
 }
 

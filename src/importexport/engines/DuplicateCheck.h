@@ -1,8 +1,14 @@
 #pragma once
 
+#include "core/Money.h"
+
+#include <QDate>
 #include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class AppDatabase;
 
@@ -21,7 +27,37 @@ namespace OfxImport {
 // database error has been shown and throws DatabaseException.
 // cancelled, when given, is asked between rows; once it answers true the
 // search stops, leaves both lists as they were and answers false.
+// progress, when given, hears how many of the new rows have been looked at.
 bool CheckForDuplicates(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatabase &db,
-                        const std::function<bool()> &cancelled = {});
+                        const std::function<bool()> &cancelled = {},
+                        const std::function<void(int done, int total)> &progress = {});
+
+// One pair as the duplicate review lists it.
+struct DuplicateListing
+{
+    int importedId = 0;
+    int originalId = 0;
+    QString number; // the imported row's, as stored; empty for NULL
+    QDate date;     // the imported row's
+    Money amount;   // the imported row's, a withdrawal negative
+    QDate originalDate; // invalid when the existing row is gone
+    int payee = -1;     // the existing row's payee in payeeNames; -1 for none
+};
+
+struct DuplicateListings
+{
+    std::vector<DuplicateListing> rows;
+    // Each payee once, its name read as GetPayeeName reads it.
+    QStringList payeeNames;
+};
+
+// The pairs (element k of each list) as the review lists them, in their
+// order, from one select over a temporary table of their ids; a pair whose
+// imported row is gone is left out. cancelled and progress as above: once
+// cancelled answers true the reading stops and answers false. A database error
+// has been shown and throws DatabaseException.
+bool ReadDuplicateListings(const QList<int> &newIds, const QList<int> &originalIds, AppDatabase &db,
+                           DuplicateListings &listings, const std::function<bool()> &cancelled = {},
+                           const std::function<void(int done, int total)> &progress = {});
 
 } // namespace OfxImport

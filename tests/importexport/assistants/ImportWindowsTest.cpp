@@ -18,11 +18,14 @@
 #include "ui/toolkit/UIHelpersPopups.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -393,6 +396,12 @@ TEST_F(DuplicateReviewTest, CancelWhileApplyingChangesNothingAndKeepsTheReviewOp
     DuplicateTransactionsWindow window(account, copies, originals);
     window.show();
     window.MarkButtons()->OkButton()->click(); // All
+    // Every deletion takes a while, so the removal lasts until the press.
+    exec(QStringLiteral("CREATE TEMP TABLE slowRows (i INTEGER)"));
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                        "INSERT INTO temp.slowRows SELECT i FROM n"));
+    exec(QStringLiteral("CREATE TEMP TRIGGER slowDelete AFTER DELETE ON main.Transactions BEGIN "
+                        "SELECT COUNT(*) FROM temp.slowRows a, temp.slowRows b; END"));
 
     QString label;
     QTimer press;
@@ -417,6 +426,61 @@ TEST_F(DuplicateReviewTest, CancelWhileApplyingChangesNothingAndKeepsTheReviewOp
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE Status = 1")).toInt(), kPairs);
     EXPECT_FALSE(db->inTransaction());
     window.close();
+}
+
+int countSelectRuns(unsigned type, void *context, void *statement, void *)
+{
+    if (type == SQLITE_TRACE_STMT) {
+        const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+        if (sql && qstrnicmp(sql, "SELECT", 6) == 0)
+            ++*static_cast<int *>(context);
+    }
+    return 0;
+}
+
+// A review of many pairs is read with one select, not a few per pair, and
+// lists every pair with what it shows of it; All and Clear mark and unmark
+// every row.
+TEST_F(DuplicateReviewTest, ManyPairsAreListedFromOneSelect)
+{
+    constexpr int kPairs = 2000;
+    const QString insert = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, Status, PayeeID, Number) "
+        "SELECT ?, -1, i, ?, 0, ?, ? FROM n");
+    exec(insert, {kPairs, account, QStringLiteral("2024-03-01"), payee, QVariant()});
+    const int firstCopy = static_cast<int>(db->LastRowId()) + 1;
+    exec(insert, {kPairs, account, QStringLiteral("2024-03-02 10:00:00"), QVariant(), QStringLiteral("17")});
+    QList<int> copies;
+    QList<int> originals;
+    for (int i = 0; i < kPairs; ++i) {
+        copies << firstCopy + i;
+        originals << firstCopy - kPairs + i;
+    }
+
+    int selects = 0;
+    sqlite3_trace_v2(db->handle(), SQLITE_TRACE_STMT, countSelectRuns, &selects);
+    DuplicateTransactionsWindow window(account, copies, originals);
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+    EXPECT_LE(selects, 1);
+
+    ThemedListBox *list = window.TxList();
+    ASSERT_EQ(list->RowCount(), kPairs);
+    const int last = kPairs - 1;
+    EXPECT_EQ(list->Cell(last, 1), QStringLiteral("17"));
+    EXPECT_EQ(list->Cell(last, 2), UIHelpers::SafeShortDate(QDate(2024, 3, 2)));
+    EXPECT_EQ(list->Cell(last, 3), UIHelpers::FormatAmount(-Money::fromString(QStringLiteral("2000")), false, -1));
+    EXPECT_EQ(list->Cell(last, 4), UIHelpers::SafeShortDate(QDate(2024, 3, 1)));
+    EXPECT_EQ(list->Cell(last, 5), QStringLiteral("Grocer"));
+    EXPECT_EQ(list->CellCheck(last, 0), Qt::Unchecked);
+
+    list->SetCellCheck(1, 0, Qt::Checked); // a mark set by hand
+    window.MarkButtons()->OkButton()->click(); // All
+    for (const int row : {0, 1, last})
+        EXPECT_EQ(list->CellCheck(row, 0), Qt::Checked) << row;
+    window.MarkButtons()->CancelButton()->click(); // Clear
+    for (const int row : {0, 1, last})
+        EXPECT_EQ(list->CellCheck(row, 0), Qt::Unchecked) << row;
 }
 
 } // namespace

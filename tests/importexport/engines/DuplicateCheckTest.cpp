@@ -141,4 +141,95 @@ TEST_F(DuplicateCheckTest, ACancelledSearchLeavesTheListsAsTheyWere)
     EXPECT_EQ(originals, QList<int>{old});
 }
 
+// The review's rows come in the pairs' order with what it shows of each: the
+// imported row's number, date and signed amount, the existing row's date and
+// payee (a name stored in an older single-byte encoding read as the payee
+// lookup reads it). A pair whose imported row is gone is left out; one whose
+// existing row is gone shows no original date or payee.
+TEST_F(DuplicateCheckTest, TheReviewsRowsAreReadInThePairsOrder)
+{
+    const int grocer = givenPayee(QStringLiteral("Grocer"));
+    exec(QStringLiteral("INSERT INTO Payees (Name) VALUES (CAST(? AS BLOB))"), {QByteArray("Caf\xe9")});
+    const int cafe = static_cast<int>(db->LastRowId());
+    const int old1 = tx(account, -1, 5.0, {}, QStringLiteral("2024-03-01"));
+    const int old2 = tx(other, account, {}, 7.0, QStringLiteral("2024-02-28 13:45:00"));
+    const int old3 = tx(account, -1, {}, 9.0, QStringLiteral("2024-02-29"));
+    exec(QStringLiteral("UPDATE Transactions SET PayeeID = ? WHERE ID = ?"), {grocer, old1});
+    exec(QStringLiteral("UPDATE Transactions SET PayeeID = ? WHERE ID IN (?, ?)"), {cafe, old2, old3});
+    const int copy1 = tx(account, -1, {}, 9.0, QStringLiteral("2024-03-02"), QStringLiteral("0042"));
+    const int copy2 = tx(account, -1, 5.0, {}, QStringLiteral("2024-03-03 08:00:00"));
+    const int copy3 = tx(account, -1, {}, {}, QStringLiteral("2024-03-04"));
+    const int gone = tx(account, -1, 1.0, {}, QStringLiteral("2024-03-04"));
+    exec(QStringLiteral("DELETE FROM Transactions WHERE ID = ?"), {gone});
+    const int missingOriginal = 99999;
+    ASSERT_EQ(db->GetPayeeName(cafe), QStringLiteral("Caf\u00e9"));
+
+    OfxImport::DuplicateListings listings;
+    ASSERT_TRUE(OfxImport::ReadDuplicateListings({copy1, gone, copy2, copy3, copy2},
+                                                 {old3, old1, old1, missingOriginal, old2}, *db, listings));
+    ASSERT_EQ(listings.rows.size(), 4u);
+    const struct
+    {
+        int imported, original;
+        const char *number;
+        QDate date;
+        const char *amount;
+        QDate originalDate;
+        QString payee;
+    } expected[] = {
+        {copy1, old3, "0042", QDate(2024, 3, 2), "9", QDate(2024, 2, 29), QStringLiteral("Caf\u00e9")},
+        {copy2, old1, "", QDate(2024, 3, 3), "-5", QDate(2024, 3, 1), QStringLiteral("Grocer")},
+        {copy3, missingOriginal, "", QDate(2024, 3, 4), "0", QDate(), QString()},
+        {copy2, old2, "", QDate(2024, 3, 3), "-5", QDate(2024, 2, 28), QStringLiteral("Caf\u00e9")},
+    };
+    for (size_t i = 0; i < listings.rows.size(); ++i) {
+        const OfxImport::DuplicateListing &row = listings.rows[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(row.importedId, expected[i].imported);
+        EXPECT_EQ(row.originalId, expected[i].original);
+        EXPECT_EQ(row.number, QString::fromLatin1(expected[i].number));
+        EXPECT_EQ(row.date, expected[i].date);
+        EXPECT_EQ(row.amount, Money::fromString(QString::fromLatin1(expected[i].amount)));
+        EXPECT_EQ(row.originalDate, expected[i].originalDate);
+        EXPECT_EQ(row.payee < 0 ? QString() : listings.payeeNames.value(row.payee), expected[i].payee);
+    }
+    EXPECT_EQ(listings.payeeNames.size(), 2); // each payee read once
+    EXPECT_FALSE(db->inTransaction());
+}
+
+// Many pairs (past the engine's limit of bound values) are read whole; a
+// reading cancelled part way answers false with nothing listed and leaves no
+// transaction open.
+TEST_F(DuplicateCheckTest, ManyPairsAreReadWholeAndACancelledReadingListsNothing)
+{
+    constexpr int kPairs = 3000;
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                        "INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate) "
+                        "SELECT ?, -1, i, '2024-03-01' FROM n"),
+         {2 * kPairs, account});
+    QList<int> copies;
+    QList<int> originals;
+    for (int i = 1; i <= kPairs; ++i) {
+        copies << kPairs + i;
+        originals << i;
+    }
+    OfxImport::DuplicateListings listings;
+    int reported = 0;
+    ASSERT_TRUE(OfxImport::ReadDuplicateListings(copies, originals, *db, listings, {},
+                                                 [&](int done, int total) {
+                                                     EXPECT_EQ(total, kPairs);
+                                                     reported = done;
+                                                 }));
+    ASSERT_EQ(listings.rows.size(), size_t(kPairs));
+    EXPECT_EQ(reported, kPairs);
+    EXPECT_EQ(listings.rows.back().importedId, 2 * kPairs);
+    EXPECT_EQ(listings.rows.back().amount, -Money::fromString(QStringLiteral("6000")));
+
+    int asked = 0;
+    EXPECT_FALSE(OfxImport::ReadDuplicateListings(copies, originals, *db, listings, [&] { return ++asked >= 100; }));
+    EXPECT_TRUE(listings.rows.empty());
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM temp.DuplicateReviewPairs")).toInt(), 0);
+}
+
 } // namespace
