@@ -7,6 +7,7 @@
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
 #include "store/lifecycle/FileCopy.h"
+#include "store/lifecycle/RemoteFile.h"
 #include "platform/sql/FileReplace.h"
 
 #include <QDir>
@@ -112,14 +113,20 @@ bool CopyRemoteFileBack(AppDatabase *db)
         App::ShowError(QStringLiteral("Error getting remote folder item"), 0, QStringLiteral("CopyRemoteFileBack"));
         return false;
     }
+    int code = 0;
     QString reason;
-    const int code = CopyFileWhole(db->databaseFile(), remote.absoluteFilePath(), &reason);
-    if (code != 0) {
-        App::ShowError(CopyFailureMessage(QStringLiteral("Error copying file."), reason), code,
-                       QStringLiteral("CopyRemoteFileBack"));
+    switch (WriteRemoteFileBack(db->databaseFile(), remote.absoluteFilePath(), &code, &reason)) {
+    case RemoteWriteBack::Written:
+        return true;
+    case RemoteWriteBack::Changed:
+        TellRemoteFileChanged(remote.absoluteFilePath(), App::MainWindowPointer);
         return false;
+    case RemoteWriteBack::Failed:
+        break;
     }
-    return true;
+    App::ShowError(CopyFailureMessage(QStringLiteral("Error copying file."), reason), code,
+                   QStringLiteral("CopyRemoteFileBack"));
+    return false;
 }
 
 } // namespace DataHelpers

@@ -27,7 +27,9 @@ void MakeAutomatedBackup(AppDatabase *db, int attempt);
 
 // Writes the local working copy of a remote file back over App::RemoteFile.
 // True at once when no remote file is open; false after a failure it has
-// shown. The remote file is replaced only by a complete copy.
+// shown. The remote file is replaced only by a complete copy, and only when
+// it is still what was copied: one changed since by someone else is left
+// alone and the user is told, with the working copy still open.
 bool CopyRemoteFileBack(AppDatabase *db);
 
 } // namespace DataHelpers

@@ -6,6 +6,7 @@
 #include "platform/sql/FileLock.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/FileCopy.h"
+#include "store/lifecycle/RemoteFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,17 +148,35 @@ std::shared_ptr<AppDatabase> openRemote(QWidget *parent, const QString &remotePa
                        kRemoteLocation);
         return nullptr;
     }
-    // The earlier working copy of that name, if any, is replaced whole.
+    // The earlier working copy of that name, if any, is replaced whole. The
+    // remote file stays locked from here until its working copy is closed.
+    int code = 0;
     QString reason;
-    const int code = CopyFileWhole(remotePath, local, &reason);
-    if (code != 0) {
+    switch (CopyRemoteFileIn(remotePath, local, &code, &reason)) {
+    case RemoteCopyIn::Copied:
+        break;
+    case RemoteCopyIn::HeldElsewhere:
+        AppDatabase::TellOpenElsewhere(remotePath, parent);
+        return nullptr;
+    case RemoteCopyIn::Failed:
         App::ShowError(
             CopyFailureMessage(QStringLiteral("Error copying remote database to local temporary database."), reason),
             code, kRemoteLocation);
         return nullptr;
     }
+    // A working copy that does not open is closed: the remote file goes free.
+    struct ReleaseUnlessOpened
+    {
+        std::shared_ptr<AppDatabase> db;
+        ~ReleaseUnlessOpened()
+        {
+            if (!db)
+                ReleaseRemoteFile();
+        }
+    } opening;
     makeWritable(local);
-    return AppDatabase::LoadDatabase(local, parent, false);
+    opening.db = AppDatabase::LoadDatabase(local, parent, false);
+    return opening.db;
 }
 
 } // namespace

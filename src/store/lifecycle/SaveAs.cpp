@@ -7,6 +7,7 @@
 #include "store/AppDatabase.h"
 #include "store/lifecycle/Archive.h"
 #include "store/lifecycle/FileCopy.h"
+#include "store/lifecycle/RemoteFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,7 +59,9 @@ std::shared_ptr<AppDatabase> OpenFileContinuing(const std::weak_ptr<AppDatabase>
 bool SaveDataFileAs(QWidget *parent)
 {
     Interaction &ui = Interaction::current();
-    if (!App::RemoteFile.isEmpty()) {
+    // A working copy whose remote file changed under it cannot go back there;
+    // saving it under another name is the way to keep its work.
+    if (!App::RemoteFile.isEmpty() && !RemoteFileChangedElsewhere()) {
         ui.message(parent, QStringLiteral("This option is disabled for remote files."));
         return false;
     }
@@ -76,6 +79,10 @@ bool SaveDataFileAs(QWidget *parent)
     const QString named = WithDataExtension(chosen);
     if (sqldb::realFilePath(dataFile) == sqldb::realFilePath(named))
         return false;
+    if (!App::RemoteFile.isEmpty() && IsSameFile(App::RemoteFile, named)) {
+        TellRemoteFileChanged(App::RemoteFile, parent);
+        return false;
+    }
     const QString target = ChosenDataFile(parent, chosen);
     if (target.isEmpty())
         return false;
@@ -99,6 +106,12 @@ bool SaveDataFileAs(QWidget *parent)
         return false; // the user has been told; the file open before stays in use
     savedCopies().emplace_back(copy, open);
     App::MainDatabase = copy;
+    // The saved copy is a file of its own: nothing goes back to the remote
+    // file any more, which is left to whoever changed it.
+    if (!App::RemoteFile.isEmpty()) {
+        ReleaseRemoteFile();
+        App::RemoteFile.clear();
+    }
     return true;
 }
 

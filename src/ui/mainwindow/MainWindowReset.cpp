@@ -5,6 +5,7 @@
 #include "core/App.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/Backup.h"
+#include "store/lifecycle/RemoteFile.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -28,6 +29,8 @@ void MainWindowReset::ForgetDataFile()
         App::MainDatabase->close();
         App::MainDatabase.reset();
     }
+    // The working copy is closed: the remote file is free for others again.
+    DataHelpers::ReleaseRemoteFile();
     App::RemoteFile.clear();
     App::CurrentAccountID = -1;
     App::CurrentBudgetId = -1;

@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
+#include "platform/sql/FileLock.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "ui/toolkit/UIHelpersWindows.h"
@@ -56,6 +57,12 @@ bool replaceOpenFile(QWidget *mainWindow, const QString &path, bool remote)
     // Refused before the open file is closed for it, which then stays open.
     if (AppDatabase::RefuseNonDataFile(path, mainWindow))
         return false;
+    // A remote file another program holds is refused here too, so the open
+    // file is not closed for nothing; the opening checks again under its lock.
+    if (remote && sqldb::isLockedElsewhere(path)) {
+        AppDatabase::TellOpenElsewhere(path, mainWindow);
+        return false;
+    }
     if (!readyToReplaceFile())
         return false;
     const FileOpenerServices &use = services();

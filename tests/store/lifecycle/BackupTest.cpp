@@ -7,6 +7,8 @@
 #include "core/Clock.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
+#include "store/lifecycle/DataFileOpening.h"
+#include "store/lifecycle/RemoteFile.h"
 
 #include <gtest/gtest.h>
 
@@ -212,11 +214,10 @@ TEST_F(BackupTest, CopyBackWritesTheWorkingCopyOverTheRemoteFile)
 
     const QString remoteFolder = newTestFolder(QStringLiteral("remote"));
     App::RemoteFile = QDir(remoteFolder).filePath(QStringLiteral("Shared.cqd"));
-    {
-        QFile old(App::RemoteFile);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old remote contents");
-    }
+    ASSERT_TRUE(QFile::copy(db->databaseFile(), App::RemoteFile));
+    db->close();
+    db = DataHelpers::OpenDatabaseFile(nullptr, App::RemoteFile, true);
+    ASSERT_TRUE(db);
     setNotes(*db, QStringLiteral("worked on locally"));
     EXPECT_TRUE(DataHelpers::CopyRemoteFileBack(db.get()));
     EXPECT_EQ(storedValue(App::RemoteFile, QStringLiteral("Notes")), QStringLiteral("worked on locally"));
@@ -226,6 +227,7 @@ TEST_F(BackupTest, CopyBackWritesTheWorkingCopyOverTheRemoteFile)
     ASSERT_EQ(user->errors.size(), 1);
     EXPECT_EQ(user->errors[0].message, QStringLiteral("Error getting remote folder item"));
     EXPECT_EQ(user->errors[0].location, QStringLiteral("CopyRemoteFileBack"));
+    DataHelpers::ReleaseRemoteFile();
 }
 
 } // namespace

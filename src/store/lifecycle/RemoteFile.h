@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// A remote file worked on as a local working copy belongs to this program
+// from the moment it is copied until the copy is closed: it is locked against
+// every other Coinquill program meanwhile, and the copy goes back only over
+// the very content it was made from (or last wrote back). Another program's
+// work on the remote file is thus never written over unseen.
+namespace DataHelpers {
+
+enum class RemoteCopyIn {
+    Copied,
+    // Another program (or an earlier working copy of this one) has the file;
+    // nothing was written.
+    HeldElsewhere,
+    // The copy failed; *code and *reason say why.
+    Failed,
+};
+
+// Locks the remote file and copies it whole to local, then remembers what
+// was copied until ReleaseRemoteFile. A file system that keeps no locks
+// gets its copy all the same, guarded by the content check alone.
+RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *code, QString *reason);
+
+enum class RemoteWriteBack {
+    Written,
+    // The remote file is not what was copied (changed, replaced or removed
+    // by someone else, or not copied here at all); nothing was written.
+    Changed,
+    // The write failed; *code and *reason say why. The remote file is as it
+    // was.
+    Failed,
+};
+
+// Writes the working copy at local back over the remote file it was copied
+// from: through a complete temporary copy renamed over it, and only when
+// the remote file is still what was copied. Afterwards the lock and the
+// remembered content are those of what was written, so the next write-back
+// compares against it.
+RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote, int *code, QString *reason);
+
+// True after a write-back was refused because the remote file changed: the
+// working copy may then be saved under another name.
+bool RemoteFileChangedElsewhere();
+
+// Tells the user that the remote file changed since its working copy was
+// made, so nothing was written over it.
+void TellRemoteFileChanged(const QString &remote, QWidget *parent);
+
+// Lets go of the remote file: the lock is released and what was copied
+// forgotten. For the closing of the working copy, a failed opening, and the
+// working copy saved under another name.
+void ReleaseRemoteFile();
+
+} // namespace DataHelpers
