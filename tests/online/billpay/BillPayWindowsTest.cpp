@@ -754,6 +754,49 @@ TEST_F(BillPayWindows, EscapeWhileTheListsLoadIsNoErrorAndTheTypedPasswordIsKept
     EXPECT_EQ(asked, 1);
 }
 
+// The payment dialog a reminder opens asks for a password not kept in the
+// data file once, however many requests it makes (its payees, a payee added,
+// its payees again).
+TEST_F(BillPayWindows, TheRemindersPaymentDialogAsksForThePasswordOnce)
+{
+    ASSERT_TRUE(m_bank.Start());
+    const int account = givenBillPayAccount(m_bank.Url());
+    exec(QStringLiteral("UPDATE Accounts SET OfxPassword = '' WHERE ID = ?"), {account});
+    struct PromptGuard
+    {
+        ~PromptGuard() { OfxImport::SetOfxPasswordPrompt(nullptr); }
+    } promptGuard;
+    int asked = 0;
+    OfxImport::SetOfxPasswordPrompt([&asked](const QString &) {
+        ++asked;
+        return std::optional<QString>(QStringLiteral("secret-pass"));
+    });
+    user->onModal = [](QWidget *window) {
+        if (auto *payee = qobject_cast<OnlineBillPayPayeeWindow *>(window)) {
+            payee->EnsureOpen();
+            payee->NameField->setText(QStringLiteral("Harbour Gas"));
+            payee->Address1Field->setText(QStringLiteral("1 Quay"));
+            payee->CityField->setText(QStringLiteral("Toronto"));
+            payee->StateField->setText(QStringLiteral("ON"));
+            payee->PostalcodeField->setText(QStringLiteral("M5V"));
+            payee->PhoneField->setText(QStringLiteral("416"));
+            payee->OkCancelButtonsContainer1->OkButton()->click();
+            return;
+        }
+        auto *dialog = qobject_cast<OnlineBillPayPaymentWindow *>(window);
+        ASSERT_TRUE(dialog);
+        dialog->Timer1_Action();
+        dialog->AddPayeeButton->click();
+        dialog->AccountNumberField->setText(QStringLiteral("HG-1"));
+        dialog->OkCancelButtonsContainer1->OkButton()->click();
+    };
+    QString listId, accountNumber, memo;
+    ASSERT_TRUE(BillPay::ChooseReminderPayee(nullptr, account, listId, accountNumber, memo));
+    EXPECT_EQ(m_bank.Received().count("<PAYEERQ>"), 1);
+    EXPECT_FALSE(listId.isEmpty());
+    EXPECT_EQ(asked, 1);
+}
+
 // A payee addition ended with Escape may have reached the bank: the note
 // says to look at the list of payees, and the list shown is the bank's.
 TEST_F(BillPayWindows, ACancelledPayeeAdditionReloadsThePayees)
