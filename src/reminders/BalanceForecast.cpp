@@ -20,7 +20,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPageLayout>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextDocument>
@@ -279,9 +278,7 @@ void BalanceForecastWindow2::PrintButton_Action()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintDialog dialog(&printer, this);
-    Interaction::current().runModal(&dialog, nullptr);
-    if (dialog.result() != QDialog::Accepted)
+    if (!Interaction::current().choosePrinter(&printer, this))
         return;
     PrintTo(printer);
 }

@@ -135,4 +135,19 @@ TEST_F(Forecast, PrintsTheListToAPdf)
     EXPECT_GT(QFileInfo(path).size(), 500);
 }
 
+// The Print button asks through the print dialog every printing command uses:
+// cancelled, nothing is printed; confirmed, the list goes where it was sent.
+TEST_F(Forecast, ThePrintButtonAsksThroughThePrintDialog)
+{
+    BalanceForecastWindow2 window(checking, QDate(2024, 4, 1), QDate(2024, 4, 30));
+    const QString path = QDir(newTestFolder()).filePath(QStringLiteral("forecast.pdf"));
+    window.PrintButton->click();
+    EXPECT_EQ(user->printDialogs, 1);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    user->printFiles.enqueue(path);
+    window.PrintButton->click();
+    EXPECT_EQ(user->printDialogs, 2);
+    EXPECT_GT(QFileInfo(path).size(), 500);
+}
+
 } // namespace
