@@ -42,7 +42,7 @@ bool &lastCanceled()
 }
 
 // The account whose requests run now: a typed password that the institution
-// may have refused is forgotten when one of them fails.
+// may have refused is forgotten when it answers one of them with a failure.
 QString &currentAccountName()
 {
     static QString name;
@@ -88,9 +88,21 @@ bool readAccount(AppDatabase &db, int accountId, BillPayAccount &account)
     return ReadStoredOfxPassword(storedPassword, account.password, currentAccountName());
 }
 
-void report(const QString &error, const QString &location, bool mayHaveArrived)
+// Whether the institution itself answered the request (its own status, or
+// an HTTP refusal): only then may it have refused the password.
+bool institutionAnswered(int code)
 {
-    OfxPasswordSession::Forget(currentAccountName());
+    if (code == OfxKit::ErrorServerStatus || code == OfxKit::ErrorHttpStatus)
+        return true;
+    return code < OfxKit::ErrorFileUnreadable || code > OfxKit::ErrorInternal;
+}
+
+void report(const QString &error, const QString &location, bool mayHaveArrived, int code)
+{
+    // A password the institution may have refused is asked for again; one it
+    // never saw (no connection, no answer) serves the next request still.
+    if (institutionAnswered(code))
+        OfxPasswordSession::Forget(currentAccountName());
     QString message = ConnectErrorMessage(error);
     if (mayHaveArrived)
         message += QStringLiteral("\n\nThe answer was lost, so your financial institution may have received the "
@@ -129,7 +141,7 @@ bool runRepeatable(const std::function<int()> &send, const QString &location, bo
     };
     frame.lastError = [] { return BridgeText(BillPayment_GetLastError2()); };
     frame.config = [](const QString &setting) { BillPayment_Config(setting.toUtf8().constData()); };
-    frame.report = [&](const QString &error, int) { report(error, location, false); };
+    frame.report = [&](const QString &error, int failure) { report(error, location, false, failure); };
     if (RunReadingRequest(frame))
         return true;
     // The user's Cancel (during the request, or before it went out: no code)
@@ -167,7 +179,7 @@ bool runOnce(const std::function<int()> &send, const QString &location)
     const QString error = BridgeText(BillPayment_GetLastError2());
     const bool mayHaveArrived = OfxKit::RequestMayHaveArrived(code) || IsUnbalancedTagError(error);
     lastMayHaveArrived() = mayHaveArrived;
-    report(error, location, mayHaveArrived);
+    report(error, location, mayHaveArrived, code);
     return false;
 }
 

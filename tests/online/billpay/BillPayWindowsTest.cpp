@@ -754,6 +754,34 @@ TEST_F(BillPayWindows, EscapeWhileTheListsLoadIsNoErrorAndTheTypedPasswordIsKept
     EXPECT_EQ(asked, 1);
 }
 
+// A failure in which the bank could not judge the password (no answer came)
+// keeps the password typed for the window; the bank's refusal drops it.
+TEST_F(BillPayWindows, APasswordIsAskedAgainOnlyAfterTheBankAnswered)
+{
+    ASSERT_TRUE(m_bank.Start());
+    MisbehavingOfxServer between(MisbehavingOfxServer::Mode::HangUp);
+    between.upstream = m_bank.Url();
+    between.misbehaveOn = {"<PAYEESYNCRQ>"};
+    ASSERT_TRUE(between.Start());
+    const int account = givenBillPayAccount(between.Url());
+    exec(QStringLiteral("UPDATE Accounts SET OfxPassword = '' WHERE ID = ?"), {account});
+    struct PromptGuard
+    {
+        ~PromptGuard() { OfxImport::SetOfxPasswordPrompt(nullptr); }
+    } promptGuard;
+    int asked = 0;
+    OfxImport::SetOfxPasswordPrompt([&asked](const QString &) {
+        ++asked;
+        return std::optional<QString>(QStringLiteral("secret-pass"));
+    });
+    auto w = openWindow();
+    EXPECT_EQ(user->errors.size(), 1);
+    between.misbehaveOn.clear();
+    w->Timer1_Action();
+    EXPECT_EQ(w->PaymentList->RowCount(), 1);
+    EXPECT_EQ(asked, 1);
+}
+
 // The payment dialog a reminder opens asks for a password not kept in the
 // data file once, however many requests it makes (its payees, a payee added,
 // its payees again).
