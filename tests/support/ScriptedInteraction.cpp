@@ -17,6 +17,8 @@ int ScriptedInteraction::ask(QWidget *, const QString &text, const QString &expl
                              const QStringList &buttons, int, int cancelIndex, const QString &title)
 {
     questions << Question{text, explanation, buttons, title, QuestionIcon::Question};
+    if (onQuestion)
+        onQuestion(questions.last());
     return answers.isEmpty() ? cancelIndex : answers.dequeue();
 }
 

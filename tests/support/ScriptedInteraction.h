@@ -58,6 +58,9 @@ public:
     QList<FileDialog> fileDialogs; // every open, save and folder dialog, in order
     // Plays the user's part in a modal window (fill fields, press buttons).
     std::function<void(QWidget *)> onModal;
+    // Runs while a question is up, before its answer is taken: what happens
+    // meanwhile elsewhere (another program taking a file).
+    std::function<void(const Question &)> onQuestion;
     // Answers the print dialog: sets the printer up (output file, resolution,
     // copies) and returns true to print. Unset, the answers below are used.
     std::function<bool(QPrinter *)> onPrintDialog;

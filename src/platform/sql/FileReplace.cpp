@@ -16,6 +16,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -296,6 +297,40 @@ bool endsWithRecordMark(const QString &undoPath)
 
 enum class UndoState { NotThisFile, HalfWritten, Done };
 
+// Whether the file at path is a whole plain database: as long as its header
+// says, and opened without a key (read only, so a hot journal beside it is
+// left for the opening to settle) it passes the engine's quick check.
+bool opensWhole(const QString &path)
+{
+    // The engine takes an empty file for a new database, and reads past the
+    // end of one cut short as zeros: the header's page count says how long
+    // the file should be.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray head = file.read(100);
+        if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+            return false;
+        const auto byte = [&head](int at) { return quint32(quint8(head.at(at))); };
+        const quint32 pageSize = (byte(16) << 8 | byte(17)) == 1 ? 65536 : (byte(16) << 8 | byte(17));
+        const quint32 pages = byte(28) << 24 | byte(29) << 16 | byte(30) << 8 | byte(31);
+        if (pageSize < 512 || pages == 0 || qint64(pageSize) * pages > file.size())
+            return false;
+    }
+    sqlite3 *db = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    bool whole = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    sqlite3_stmt *check = nullptr;
+    if (whole)
+        whole = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK && check
+            && sqlite3_step(check) == SQLITE_ROW
+            && qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok") == 0;
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    return whole;
+}
+
 // What the undo copy at undoPath is to the file at realPath.
 UndoState judgeUndo(const QString &undoPath, const std::optional<UndoRecord> &record, const QString &realPath)
 {
@@ -303,10 +338,14 @@ UndoState judgeUndo(const QString &undoPath, const std::optional<UndoRecord> &re
     if (::stat(QFile::encodeName(realPath).constData(), &status) != 0)
         return UndoState::NotThisFile;
     // An older program's copy says nothing of its file: only the one beside
-    // the file's own name is taken for it, and put back as it always was.
-    if (!record)
-        return undoPath == undoPathOf(realPath) && !endsWithRecordMark(undoPath) ? UndoState::HalfWritten
-                                                                                 : UndoState::NotThisFile;
+    // the file's own name is taken for it, and it goes back only over content
+    // cut short. A file that opens and passes the engine's check holds what
+    // was written since (perhaps much later), which the copy would undo.
+    if (!record) {
+        if (undoPath != undoPathOf(realPath) || endsWithRecordMark(undoPath))
+            return UndoState::NotThisFile;
+        return opensWhole(realPath) ? UndoState::Done : UndoState::HalfWritten;
+    }
     if (record->device != quint64(status.st_dev) || record->inode != quint64(status.st_ino))
         return UndoState::NotThisFile;
     QFile file(realPath);
@@ -499,6 +538,14 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
         errno = cause;
         return false;
     };
+    // Asked as the file is written, not when the user was: another program
+    // may have opened the target since. The guard keeps it off the target
+    // until the new content has its place, in place over a hard link too.
+    TargetGuard guard;
+    if (!guard.check(realPath, nullptr)) {
+        errno = EBUSY;
+        return fail(openElsewhereMessage(target));
+    }
     struct stat old {};
     const bool exists = ::stat(to.constData(), &old) == 0;
     if (!syncFile(from))
@@ -526,10 +573,38 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
     return true;
 }
 
+bool removeDataFile(const QString &path, QString *error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0)
+        return errno == ENOENT;
+    TargetGuard guard;
+    if (!guard.check(path, nullptr)) {
+        if (error)
+            *error = openElsewhereMessage(path);
+        errno = EBUSY;
+        return false;
+    }
+    // Removed while the guard still keeps everybody else off it.
+    if (::unlink(name.constData()) != 0) {
+        const int cause = errno;
+        if (error)
+            *error = systemError();
+        errno = cause;
+        return false;
+    }
+    syncFolderOf(QFileInfo(path).absoluteFilePath());
+    return true;
+}
+
 int removeTemporaryLeftovers(const QString &target)
 {
     const QString realPath = realFilePath(target);
     const QFileInfo real(realPath);
+    // What lies beside a file another program has open is its work.
+    if (holdOf(realPath) == TargetHold::HeldElsewhere)
+        return 0;
     // A file written over in place that kept its old content aside and got
     // only part of the new one: the old content goes back first. A copy kept
     // for content that is complete, or has changed since, only goes.

@@ -32,7 +32,17 @@ QString createTemporaryBeside(const QString &target, QString *error, FileLock *h
 // its source. The temporary file stays owner-only until it has the target's
 // name, and is gone afterwards. On failure the target is as it was, the
 // temporary file removed, *error set and false returned.
+// A target that another program holds (holdOf, checked as the file is
+// written, the target then kept locked until it is) is refused: errno is
+// EBUSY and *error the opening's message for a file open elsewhere. A target
+// this process holds is written: the caller decides whether it may be.
 bool replaceWithTemporary(const QString &temporary, const QString &target, QString *error, int sourceMode = -1);
+
+// Removes the data file at path (a link itself, not what it points to),
+// under the same check as replaceWithTemporary: one that another program
+// holds stays, with errno EBUSY and *error the opening's message. True when
+// nothing is left at path (also when nothing was there).
+bool removeDataFile(const QString &path, QString *error);
 
 // Mends and removes what a crash may have left beside target's real file:
 // an in-place rewrite that did not finish is undone (the old content put
@@ -40,7 +50,8 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
 // undo copy whose rewrite finished or whose file changed since is removed,
 // then createTemporaryBeside's files go, their journals included. Gives the
 // number of temporary files removed. Call it only while holding the file's
-// lock: another process may be in the middle of writing these files.
+// lock: another process may be in the middle of writing these files. Beside
+// a file that another program holds it removes nothing.
 int removeTemporaryLeftovers(const QString &target);
 
 // The undo copy of target's file that is still waiting to be put back (one

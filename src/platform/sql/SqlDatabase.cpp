@@ -13,7 +13,9 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace sqldb {
 
@@ -208,6 +210,11 @@ bool Database::openHandle(int flags)
 
 bool Database::createDatabaseFile()
 {
+    // The engine would make the file readable by everybody the umask lets
+    // in; a data file is its owner's alone (its journals follow its mode).
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
     return openHandle(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 

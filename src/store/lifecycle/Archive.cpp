@@ -5,6 +5,7 @@
 #include "core/MainFileTypes.h"
 #include "core/Money.h"
 #include "investments/InvestmentMath.h"
+#include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/SqlBinding.h"
@@ -275,8 +276,16 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &c
     const QString dataFile = db.databaseFile();
     // Both paths resolved as a write would resolve them, so a link to the data
     // file, dangling or not, counts as the data file.
-    if (archiveFile.isEmpty() || sqldb::realFilePath(dataFile) == sqldb::realFilePath(archiveFile)) {
+    // A hard link of it, or another file this program holds, is it too.
+    const sqldb::TargetHold hold = archiveFile.isEmpty() ? sqldb::TargetHold::Free : sqldb::holdOf(archiveFile);
+    if (archiveFile.isEmpty() || sqldb::realFilePath(dataFile) == sqldb::realFilePath(archiveFile)
+        || IsSameFile(dataFile, archiveFile) || hold == sqldb::TargetHold::HeldHere) {
         App::ShowError(QStringLiteral("The archive cannot be written over the open data file."), 0, kLocation);
+        return false;
+    }
+    // Said before the work; the placing of the archive asks again.
+    if (hold == sqldb::TargetHold::HeldElsewhere) {
+        AppDatabase::TellOpenElsewhere(archiveFile, nullptr);
         return false;
     }
     // Leftovers of a crash may hold the data in the clear; none outlives this.
@@ -303,8 +312,15 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &c
     // Only a complete archive takes the place of a file already there, and
     // it is on disk before anything leaves the data file.
     QString error;
+    const int mode = FileMode(dataFile);
     const auto placeArchive = [&] {
-        if (!sqldb::replaceWithTemporary(temporary, archiveFile, &error, FileMode(dataFile))) {
+        // A new archive is its owner's alone, as its data file may be.
+        if (!sqldb::replaceWithTemporary(temporary, archiveFile, &error, mode < 0 ? mode : mode & kDataFileMode)) {
+            if (errno == EBUSY) {
+                // Opened by another program while the archive was made.
+                AppDatabase::TellOpenElsewhere(archiveFile, nullptr);
+                return false;
+            }
             App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"),
                                               sqldb::describeFileError(errno, archiveFile)),
                            QFileDevice::RenameError, kLocation);

@@ -17,7 +17,10 @@ namespace DataHelpers {
 // other record except reminders. It is built and pruned in a temporary file
 // beside archiveFile and renamed into place only when complete, so an
 // earlier file there survives any failure. archiveFile must not be the data
-// file itself.
+// file itself (under any name). A new archive is owner-only. A file of that
+// name that another program has open is never replaced: the user is told so
+// (the message of an opening), also when it was opened while the archive was
+// being made, and both files stay as they were.
 //
 // With deleteArchived, those of them that are cleared or reconciled for every
 // account they touch then leave the data file in one database transaction:

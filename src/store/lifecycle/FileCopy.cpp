@@ -71,18 +71,21 @@ QString CopyToTemporaryBeside(const QString &source, const QString &target, int 
     return temporary;
 }
 
-int CopyFileWhole(const QString &source, const QString &target, QString *reason)
+int CopyFileWhole(const QString &source, const QString &target, QString *reason, int modeLimit)
 {
     int code = 0;
     sqldb::FileLock working;
     const QString temporary = CopyToTemporaryBeside(source, target, &code, reason, &working);
     if (temporary.isEmpty())
         return code;
+    const int sourceMode = FileMode(source);
     QString error;
-    if (!sqldb::replaceWithTemporary(temporary, target, &error, FileMode(source))) {
+    if (!sqldb::replaceWithTemporary(temporary, target, &error,
+                                     sourceMode < 0 ? sourceMode : sourceMode & modeLimit)) {
+        const bool held = errno == EBUSY;
         if (reason)
-            *reason = sqldb::describeFileError(errno, target);
-        return QFileDevice::RenameError;
+            *reason = held ? error : sqldb::describeFileError(errno, target);
+        return held ? kTargetHeldElsewhere : int(QFileDevice::RenameError);
     }
     return 0;
 }
@@ -102,8 +105,11 @@ int FileMode(const QString &path)
 
 bool IsSameFile(const QString &a, const QString &b)
 {
-    const QString first = QFileInfo(a).canonicalFilePath();
-    return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+           && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
 }
 
 } // namespace DataHelpers

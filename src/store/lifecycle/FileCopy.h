@@ -16,7 +16,16 @@ namespace DataHelpers {
 // failing step's file error code (QFileDevice::FileError, never 0), with
 // *reason (when given) saying in plain words what went wrong and where: the
 // disk is full, the file or folder is read-only, the disk failed.
-int CopyFileWhole(const QString &source, const QString &target, QString *reason = nullptr);
+// A target that another program holds is refused as the copy takes its
+// place (the one check every write of a data file goes through): the result
+// is kTargetHeldElsewhere, *reason the opening's message, and the target
+// unchanged. With a modeLimit a new target gets at most those permission
+// bits and an older one is narrowed to them as well (0600: owner-only).
+constexpr int kTargetHeldElsewhere = 1000;
+int CopyFileWhole(const QString &source, const QString &target, QString *reason = nullptr, int modeLimit = 07777);
+
+// Data files the program makes are their owner's alone.
+constexpr int kDataFileMode = 0600;
 
 // The first half of CopyFileWhole, for work that changes the copy before it
 // takes target's place: source's bytes in a new owner-only temporary file of
@@ -35,7 +44,8 @@ QString CopyFailureMessage(const QString &message, const QString &reason);
 // cannot be read.
 int FileMode(const QString &path);
 
-// Whether both paths name the same existing file (links followed).
+// Whether both paths name the same existing file: links followed, and two
+// hard links of one file are the same file.
 bool IsSameFile(const QString &a, const QString &b);
 
 } // namespace DataHelpers

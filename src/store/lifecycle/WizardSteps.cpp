@@ -5,6 +5,8 @@
 #include "core/App.h"
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
+#include "platform/sql/FileLock.h"
+#include "platform/sql/FileReplace.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "store/lifecycle/DataFilePassword.h"
@@ -21,6 +23,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
+
+#include <cerrno>
 
 namespace {
 
@@ -118,9 +122,19 @@ bool WizardWindow::CreateDataFile()
                    QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
         if (answer != 0)
             return false;
-        QFile old(path);
-        if (!old.remove()) {
-            App::ShowError(QStringLiteral("Error deleting old file"), old.error(), kNextLocation);
+        // A file this program or another one has open is not pulled away
+        // from under it; the check goes with the removal itself.
+        if (sqldb::holdOf(path) == sqldb::TargetHold::HeldHere) {
+            ui.message(this, QStringLiteral("\u201C%1\u201D is the file this window has open. Choose another name.")
+                                 .arg(fileName));
+            return false;
+        }
+        QString error;
+        if (!sqldb::removeDataFile(path, &error)) {
+            if (errno == EBUSY)
+                AppDatabase::TellOpenElsewhere(path, this);
+            else
+                App::ShowError(QStringLiteral("Error deleting old file"), QFileDevice::RemoveError, kNextLocation);
             return false;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/Interaction.h"
+#include "platform/sql/FileReplace.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/WizardPictures.h"
 #include "ui/toolkit/ButtonResultWindow.h"
@@ -359,11 +360,12 @@ void WizardWindow::Event_Close()
 {
     if (m_OK || !App::MainDatabase || App::MainDatabase->databaseFile() != m_createdFile)
         return;
-    // The half-made file goes; a failure to delete it is not worth a message.
+    // The half-made file goes, while it is still held, so nobody can open it
+    // in between; a failure to delete it is not worth a message.
     const QString file = m_createdFile;
+    sqldb::removeDataFile(file, nullptr);
     App::MainDatabase->close();
     App::MainDatabase.reset();
-    QFile::remove(file);
 }
 
 void WizardWindow::AddItems(int kind)
