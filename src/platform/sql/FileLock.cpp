@@ -175,7 +175,11 @@ FileLock::Result FileLock::takeOpen(int fd)
 TargetHold holdOf(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Only a plain file can be a data file; opening a pipe would wait.
+    struct stat named {};
+    if (::stat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+        return TargetHold::Free;
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return TargetHold::Free;
     struct stat status {};
@@ -208,10 +212,14 @@ bool TargetGuard::check(const QString &path, QString *error)
     // else can open the file. A file that cannot be opened at all (gone
     // meanwhile, no permission) holds nobody's lock; a lock let go between
     // the look and the taking is looked at again.
+    struct stat status {};
+    const bool plainFile = ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
     for (int attempt = 0; attempt < 4; ++attempt) {
         m_hold = holdOf(path);
-        if (m_hold != TargetHold::Free || m_lock.take(path) != FileLock::Result::HeldElsewhere)
+        if (m_hold != TargetHold::Free || !plainFile || m_lock.take(path) != FileLock::Result::HeldElsewhere)
             break;
+        // Taken by someone between the look and the taking.
+        m_hold = TargetHold::HeldElsewhere;
     }
     if (m_hold != TargetHold::HeldElsewhere)
         return true;
