@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -237,28 +238,43 @@ TEST_F(RemoteFileTest, WhileItsCopyIsOpenTheRemoteFileIsHeldAgainstEveryOtherOpe
 
 // The normal round trip: each Save writes the work back, the file stays held
 // across the replacement, and the next Save compares against what the last
-// one wrote.
+// one wrote. A file with a second hard link is written over in place, and
+// keeps its identity and its lock.
 TEST_F(RemoteFileTest, SaveAndCloseWriteTheWorkBackAndKeepTheFileHeldInBetween)
 {
-    openRemote();
-    ASSERT_TRUE(App::MainDatabase);
-    recordTransaction(*App::MainDatabase, QStringLiteral("first"));
-    App::_FileSave_Action();
-    EXPECT_TRUE(user->errors.isEmpty());
-    EXPECT_TRUE(user->messages.isEmpty());
-    EXPECT_EQ(memosIn(remote), QStringList{QStringLiteral("first")});
-    EXPECT_FALSE(anotherProgramCanOpen(remote)) << "the file written back was left free";
+    for (const bool hardLinked : {false, true}) {
+        SCOPED_TRACE(hardLinked ? "hard-linked" : "plain");
+        SetUp();
+        const QString link = remote + QStringLiteral(".link");
+        if (hardLinked) {
+            ASSERT_EQ(::link(QFile::encodeName(remote).constData(), QFile::encodeName(link).constData()), 0);
+        }
+        const quint64 inode = onDisk(remote).inode;
+        openRemote();
+        ASSERT_TRUE(App::MainDatabase);
+        recordTransaction(*App::MainDatabase, QStringLiteral("first"));
+        App::_FileSave_Action();
+        EXPECT_TRUE(user->errors.isEmpty());
+        EXPECT_TRUE(user->messages.isEmpty());
+        EXPECT_EQ(memosIn(remote), QStringList{QStringLiteral("first")});
+        EXPECT_EQ(onDisk(remote).inode == inode, hardLinked);
+        EXPECT_FALSE(anotherProgramCanOpen(remote)) << "the file written back was left free";
 
-    recordTransaction(*App::MainDatabase, QStringLiteral("second"));
-    App::_FileSave_Action();
-    recordTransaction(*App::MainDatabase, QStringLiteral("third"));
-    EXPECT_TRUE(App::ResetApp());
-    EXPECT_TRUE(user->errors.isEmpty());
-    EXPECT_TRUE(user->messages.isEmpty());
-    EXPECT_EQ(memosIn(remote),
-              (QStringList{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")}));
-    EXPECT_TRUE(App::RemoteFile.isEmpty());
-    EXPECT_TRUE(anotherProgramCanOpen(remote));
+        recordTransaction(*App::MainDatabase, QStringLiteral("second"));
+        App::_FileSave_Action();
+        recordTransaction(*App::MainDatabase, QStringLiteral("third"));
+        EXPECT_TRUE(App::ResetApp());
+        EXPECT_TRUE(user->errors.isEmpty());
+        EXPECT_TRUE(user->messages.isEmpty());
+        const QStringList all{QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+        EXPECT_EQ(memosIn(remote), all);
+        if (hardLinked) {
+            EXPECT_EQ(memosIn(link), all);
+        }
+        EXPECT_TRUE(App::RemoteFile.isEmpty());
+        EXPECT_TRUE(anotherProgramCanOpen(remote));
+        TearDown();
+    }
 }
 
 // The remote file changes under the open copy (a program that ignores the
