@@ -35,7 +35,10 @@ bool PlaceHost(ThemedListBox &list, QWidget &host, int scrollRow)
     if (lowestTop < top)
         top = lowestTop;
 
-    const bool rowVisible = offset >= 0 && offset < rowsOnScreen;
+    // A row that exists is judged where the list draws it: scrolled to its
+    // end, the list shows its last row whole under a top row cut short, and
+    // counting whole rows from that top row would leave the last one out.
+    const bool rowVisible = rowExists ? y + h > 0 && y < viewport->height() : offset >= 0 && offset < rowsOnScreen;
     const bool expanded = host.width() > 1 && host.height() > 1;
     const bool collapsed = host.width() <= 1 && host.height() <= 1;
     if (list.RowCount() > 0 && expanded && !rowVisible) {

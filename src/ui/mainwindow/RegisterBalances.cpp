@@ -6,6 +6,8 @@
 #include "store/BalanceSql.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/mainwindow/RegisterFormat.h"
+#include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/RegisterListLayout.h"
 #include "ui/toolkit/RegisterRowStore.h"
 
 #include <algorithm>
@@ -72,9 +74,15 @@ Money amountFromText(const QString &text)
     return ok ? value : Money();
 }
 
+// The register's columns as the one order of its rows reads them.
+RegisterListLayout registerLayout(const RegisterColumns &c)
+{
+    return RegisterListLayout(static_cast<const RegisterRowStore::Columns &>(c));
+}
+
 // Writes the Balance and Cleared Bal columns of every row, hidden rows too,
-// from the account's balances by day: in date order whatever order the list
-// is sorted in, rows of one day as they stand. Rows of the row store get
+// from the account's balances by day, in the register's one order by date
+// whatever order the list is sorted in. Rows of the row store get
 // their balances as values, written out when shown; other rows get texts.
 void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, const std::function<QString(qint64)> &format)
 {
@@ -134,34 +142,22 @@ void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, cons
     BalanceText balanceText(format);
     BalanceText clearedText(format);
 
-    // Date order of the rows, oldest first, whatever the list is sorted by:
-    // the order the list's own sort by date gives (by day, deposits before
-    // withdrawals on one day), rows of one day as they stand in a list sorted
-    // by date. A list that cannot order its rows by day is walked as it stands.
-    const bool ascending = list.SortedColumn() < 0 || list.ColumnSortDirection() == Qt::AscendingOrder;
-    std::vector<int> order(static_cast<std::size_t>(rows));
+    // Date order of the rows, oldest first, whatever the list is sorted by
+    // and however its rows stand: the register's one order by date (by day,
+    // deposits before withdrawals, then by transaction), which a list sorted
+    // by date shows top down or bottom up. So each balance is the one beside
+    // it plus or minus the row's amount.
     std::vector<int> dayOf(static_cast<std::size_t>(rows));
     for (int i = 0; i < rows; ++i) {
-        order[std::size_t(i)] = i;
         if (const RegisterRecord *r = recordOf(i))
             dayOf[std::size_t(i)] = store->HasDay(r->day) ? r->day : 0;
         else
             dayOf[std::size_t(i)] = rowDayKey(model.AllCell(i, c.date).tag);
     }
-    // Sorted by date, the rows already stand in date order (upside down when
-    // descending), and rows of one day in the order the sort left them: the
-    // walk follows them as shown, so each balance is the one beside it plus
-    // or minus the row's amount. Otherwise the list's sort by date in the
-    // list's direction gives the order; a descending one, turned over, keeps
-    // the rows of one day in the reverse of their standing order.
-    if (list.SortedColumn() != c.date) {
-        QVector<int> byDate(rows);
-        std::iota(byDate.begin(), byDate.end(), 0);
-        if (list.OrderRowsAsSorted(c.date, ascending ? Qt::AscendingOrder : Qt::DescendingOrder, byDate))
-            order.assign(byDate.cbegin(), byDate.cend());
-    }
-    if (!ascending)
-        std::reverse(order.begin(), order.end());
+    QVector<int> byDate(rows);
+    std::iota(byDate.begin(), byDate.end(), 0);
+    RegisterRowOrder(model, c.date, registerLayout(c)).Sort(byDate, Qt::AscendingOrder);
+    const std::vector<int> order(byDate.cbegin(), byDate.cend());
 
     // Newest first: each row gets the balance after it; within a day the rows
     // after it are taken off again.

@@ -427,7 +427,16 @@ private:
                 // The prefixes change the texts only; the tags keep the amounts.
                 if (!isNull(category) && action != 6 && action != 7)
                     Prefix(row, row.debitText != 0, QStringLiteral("Xfer: "));
-                if (action == 3) {
+                if (action == 3 && row.movement > 0) {
+                    // Cash left over that the balance counts stands where
+                    // money coming in stands, so the figure and the balance
+                    // beside it move the same way.
+                    const double leftOver = row.value;
+                    SetValue(row, false, leftOver);
+                    SetZero(row, true);
+                    Prefix(row, false, QStringLiteral("ReInv: "));
+                    row.debitText = 0;
+                } else if (action == 3) {
                     Prefix(row, true, QStringLiteral("ReInv: "));
                     row.creditText = 0;
                 }
@@ -594,45 +603,6 @@ bool namesTransaction(const QVariant &tag, int transactionId)
     return RegisterRowTag::TransactionId(tag) == transactionId;
 }
 
-int sign(double difference)
-{
-    return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
-}
-
-// The ascending order of a row of the list and a new row as RegisterListBox
-// sorts them (its CompareRows, then the text), so that a refreshed row can be
-// put straight where the sort would put it instead of sorting the whole list
-// again.
-int compareRows(const ListBoxModel &model, int row, const RegisterRowStore &store, int record, int column,
-                const RegisterListLayout &layout)
-{
-    auto cell = [&](int i, int at) { return i == 0 ? model.Cell(row, at) : store.MakeCell(record, at); };
-    const std::optional<int> order = RegisterListBox::CompareByValues(
-        layout, column, [&](int i, int at) { return cell(i, at).tag; },
-        [&](int i, int at) { return cell(i, at).text; });
-    if (order)
-        return *order;
-    return sign(cell(0, column).text.compare(cell(1, column).text, Qt::CaseInsensitive));
-}
-
-// Where a new row goes in a list sorted by column: after the rows it ties with.
-int sortedPlace(const ListBoxModel &model, const RegisterRowStore &store, int record, int column, Qt::SortOrder order,
-                const RegisterListLayout &layout)
-{
-    int low = 0;
-    int high = model.rowCount();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        const int result = compareRows(model, middle, store, record, column, layout);
-        const bool before = order == Qt::AscendingOrder ? result <= 0 : result >= 0;
-        if (before)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
 } // namespace
 
 int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBox &list, const QDate &startDate,
@@ -696,14 +666,15 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         model.EndUpdate();
     } else {
         // Every row that shows the transaction goes, hidden by the search or
-        // not; its rows as they are now take the place of the first one, or
-        // where the sort puts them.
+        // not; its rows as they are now go where the list's one order puts
+        // them in the whole list, hidden rows counted, or else (unsorted)
+        // take the place of the first one.
         model.DropHiddenRowsWhere([&](const ListRow &hidden) { return namesTransaction(hidden.tag, transactionId); });
         int at = -1;
         for (int i = model.rowCount() - 1; i >= 0; --i) {
             if (namesTransaction(model.Row(i).tag, transactionId)) {
+                at = model.FullIndex(i);
                 model.RemoveRow(i);
-                at = i;
             }
         }
         // A row named by the caller that no longer shows the transaction is
@@ -715,16 +686,18 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         for (int record : placed.bottom)
             rows.push_back(storedRow(store, record));
         const bool sorted = !noSort && registerList && list.SortedColumn() >= 0;
+        std::optional<RegisterRowOrder> order;
+        if (sorted)
+            order.emplace(model, list.SortedColumn(), layout);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             int place = 0;
-            if (sorted)
-                place = sortedPlace(model, store, rows[i].record, list.SortedColumn(), list.ColumnSortDirection(),
-                                    layout);
+            if (order)
+                place = order->PlaceOf(order->KeyOfRecord(rows[i].record), list.ColumnSortDirection());
             else if (at >= 0)
                 place = at++;
             else
-                place = i < placed.top.size() ? 0 : model.rowCount();
-            model.InsertRow(place, std::move(rows[i]));
+                place = i < placed.top.size() ? 0 : model.AllRowCount();
+            model.InsertAllRow(place, std::move(rows[i]));
         }
     }
 

@@ -455,24 +455,7 @@ void RegisterRowCommands::OpenSetBulkWindow(BulkKind kind)
     }
 
     const int scroll = list.ScrollPosition();
-    if (ids.size() > kRowRefreshLimit) {
-        m_host.RefreshPage();
-    } else {
-        QDate start;
-        QDate end;
-        UIHelpers::ProcessTxRangeSettings(start, end, TxRangeAllDates, TxRangeContextRegister);
-        for (int id : ids) {
-            int at = -1;
-            for (int row = 0; row < list.RowCount() && at < 0; ++row) {
-                if (RegisterRowTag::TransactionId(list.RowTag(row)) == id)
-                    at = row;
-            }
-            UIHelpers::PopulateRegisterList(App::CurrentAccountID, id, at, list, start, end, false, false, true, true,
-                                            false, false, true, false);
-        }
-        // Rewritten rows have no balances until the walk writes them.
-        m_host.RefreshBalances(kind == BulkKind::Category, true);
-    }
+    m_host.RefreshTransactions(ids, kind == BulkKind::Category);
     QList<int> again;
     for (int row = 0; row < list.RowCount(); ++row) {
         if (selectedTags.contains(list.RowTag(row).toString()))

@@ -44,6 +44,8 @@ public:
     // Builds the register of the current account again.
     virtual void RefreshPage() = 0;
     virtual void RefreshBalances(bool sidebar, bool registerList) = 0;
+    // Puts the rows of changed transactions back in their places and walks the balances.
+    virtual void RefreshTransactions(const QList<int> &transactionIds, bool sidebar) = 0;
     virtual void OpenTransaction(const QString &itemId, int row, bool cleared, bool hideAddMore, bool inWindow,
                                  int focusColumn) = 0;
     // Opens the selected row, the focus in the column under the pointer.

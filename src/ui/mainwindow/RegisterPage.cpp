@@ -59,6 +59,10 @@ public:
     }
     void RefreshPage() override { m_page.RefreshPage(); }
     void RefreshBalances(bool sidebar, bool registerList) override { m_page.RefreshBalances(sidebar, registerList); }
+    void RefreshTransactions(const QList<int> &transactionIds, bool sidebar) override
+    {
+        m_page.RefreshTransactions(transactionIds, sidebar);
+    }
     void OpenTransaction(const QString &itemId, int row, bool cleared, bool hideAddMore, bool inWindow,
                          int focusColumn) override
     {
@@ -100,9 +104,8 @@ RegisterPage::RegisterPage(RegisterPageHost &host, QObject *parent)
     connect(list, &ThemedListBox::HeaderResized, this, [this](int column) { RegisterList_HeaderResized(column); });
     list->SetHeaderPressedHandler([this](int column) { return RegisterList_HeaderPressed(column); });
     // The list has sorted by then: the preferences take the order it shows.
-    // The balance texts move with their rows: walking them again in the new
-    // order would give rows of one day other balances than they had, and a
-    // sort changes no amount.
+    // The balance texts move with their rows: the walk follows the rows' one
+    // order by date whatever the list shows, and a sort changes no amount.
     connect(list->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] { StoreSortPreferences(); });
     // A contextual click shows the register's menu and leaves the selection alone.
     m_viewport = list->viewport();
@@ -155,8 +158,12 @@ void RegisterPage::RefreshPage()
     } else {
         RefreshBalances(true, true);
     }
-    if (list.RowCount() > 0)
-        list.SetListIndex(Preferences::SortBackwards ? 0 : list.RowCount() - 1);
+    if (list.RowCount() > 0) {
+        const int newest = Preferences::SortBackwards ? 0 : list.RowCount() - 1;
+        list.SetListIndex(newest);
+        // In view also when the newest row is the last one.
+        UIHelpers::ScrollRowIntoView(list, newest);
+    }
 }
 
 void RegisterPage::RefreshBalances(bool sidebar, bool registerList)
@@ -167,6 +174,27 @@ void RegisterPage::RefreshBalances(bool sidebar, bool registerList)
     }
     if (sidebar)
         m_host.PopulateContentsListBalances();
+}
+
+void RegisterPage::RefreshTransactions(const QList<int> &transactionIds, bool sidebar)
+{
+    if (!onRegisterWithAccount() || transactionIds.isEmpty())
+        return;
+    // Beyond this many, one build costs less than finding each one's rows.
+    constexpr int kRowByRowLimit = 100;
+    if (transactionIds.size() > kRowByRowLimit) {
+        RefreshPage();
+        return;
+    }
+    RegisterListBox &list = *m_host.RegisterList();
+    QDate start;
+    QDate end;
+    UIHelpers::ProcessTxRangeSettings(start, end, TxRangeAllDates, TxRangeContextRegister);
+    for (int id : transactionIds)
+        UIHelpers::PopulateRegisterList(App::CurrentAccountID, id, -1, list, start, end, false, false, true, true,
+                                        false, false, true, false);
+    // Rewritten rows have no balances until the walk writes them.
+    RefreshBalances(sidebar, true);
 }
 
 QList<int> RegisterPage::TouchedAccounts(int transactionId)
@@ -261,12 +289,6 @@ void RegisterPage::OpenTransaction(const QString &itemId, int row, bool cleared,
         return;
 
     const int refreshed = isNew ? App::LastAddedTransactionID : transactionId;
-    QDate start;
-    QDate end;
-    UIHelpers::ProcessTxRangeSettings(start, end, TxRangeAllDates, TxRangeContextRegister);
-    const int newRow = UIHelpers::PopulateRegisterList(App::CurrentAccountID, refreshed, row, *m_host.RegisterList(),
-                                                       start, end, false, false, true, true, false, false, true, false);
-
     // Every account the transaction touched before or touches now: a transfer
     // moved to another account changes both the old and the new one.
     QList<int> touched = touchedBefore;
@@ -275,9 +297,14 @@ void RegisterPage::OpenTransaction(const QString &itemId, int row, bool cleared,
             touched << account;
     }
     m_commands->StoreBalancesOf(touched);
-    RefreshBalances(true, true);
-    if (newRow != -1)
-        m_host.RegisterList()->SetListIndex(newRow);
+    RefreshTransactions({refreshed});
+    RegisterListBox &list = *m_host.RegisterList();
+    for (int shown = 0; shown < list.RowCount(); ++shown) {
+        if (RegisterRowTag::TransactionId(list.RowTag(shown)) == refreshed) {
+            list.SetListIndex(shown);
+            break;
+        }
+    }
 
     if (result == ButtonResultAddMore)
         OpenTransaction(UIHelpers::NewItemId, -1, false, false, false, -1);

@@ -73,6 +73,14 @@ public:
     // register: recompute the list's balance columns and store the current
     // account's balance in the cache; sidebar: redraw the sidebar's balances.
     void RefreshBalances(bool sidebar, bool registerList);
+    // The one refresh after transactions changed, from this page or any other
+    // window: each transaction's rows are written again from the file and put
+    // in their places in the whole register by its one order (rows the search
+    // hides counted), then the balance columns are walked again and the
+    // current account's balance cached; with sidebar the sidebar's balances
+    // are drawn again. Past a hundred transactions the register is rebuilt
+    // instead. Does nothing unless page 4 shows an account.
+    void RefreshTransactions(const QList<int> &transactionIds, bool sidebar = true);
 
     // Opens a transaction ("-1" new, a row tag as text) in the transaction
     // form after the questions that come first, waits for it, then rewrites

@@ -1,5 +1,8 @@
 #include "ui/toolkit/InlineEditors.h"
 
+#include "ui/toolkit/ThemedListBox.h"
+
+#include <QScrollBar>
 #include <QVariant>
 #include <QWidget>
 
@@ -135,6 +138,19 @@ void Topmost(QWidget *window, bool flag)
 bool IsTopmost(const QWidget *window)
 {
     return window && window->property(kTopmostProperty).toBool();
+}
+
+void ScrollRowIntoView(ThemedListBox &list, int row)
+{
+    if (row < 0 || row >= list.RowCount())
+        return;
+    // Rows just built are laid out only when the list next shows: the scroll
+    // range must know them first, or the scroll stops at the old end.
+    list.doItemsLayout();
+    QScrollBar *sideways = list.horizontalScrollBar();
+    const int across = sideways->value();
+    list.scrollTo(list.model()->index(row, 0), QAbstractItemView::EnsureVisible);
+    sideways->setValue(across);
 }
 
 } // namespace UIHelpers

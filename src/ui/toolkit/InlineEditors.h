@@ -3,6 +3,7 @@
 #include <QList>
 
 class QWidget;
+class ThemedListBox;
 
 // What the inline transaction editors (the ordinary and the investment form
 // laid over a register row) offer, so the window under them can keep them in
@@ -68,5 +69,10 @@ void MakeTopmostInlineWindows(QWidget *parent, bool flag);
 void Topmost(QWidget *window, bool flag);
 // Whether Topmost last put the window into the floating layer.
 bool IsTopmost(const QWidget *window);
+// Scrolls the list up or down until row stands whole among its rows on
+// screen, leaving its sideways scroll as it is: done before an inline form is
+// laid over the row (a form over a row out of view is shrunk to nothing, yet
+// would take the keys), and for the row a register selects when it opens.
+void ScrollRowIntoView(ThemedListBox &list, int row);
 
 } // namespace UIHelpers

@@ -174,6 +174,25 @@ void ListBoxModel::InsertRow(int at, ListRow row)
         endInsertRows();
 }
 
+void ListBoxModel::InsertAllRow(int fullIndex, ListRow row)
+{
+    if (!m_filtered) {
+        InsertRow(fullIndex, std::move(row));
+        return;
+    }
+    const int full = std::clamp(fullIndex, 0, int(m_rows.size()));
+    row.hidden = false;
+    // Shown, it takes the place of the first shown row at or after it.
+    const int at = int(std::lower_bound(m_shown.begin(), m_shown.end(), full) - m_shown.begin());
+    const bool tell = m_updateDepth == 0;
+    if (tell)
+        beginInsertRows({}, at, at);
+    m_rows.insert(full, std::move(row));
+    RebuildShown();
+    if (tell)
+        endInsertRows();
+}
+
 void ListBoxModel::RemoveRow(int row)
 {
     if (row < 0 || row >= rowCount())

@@ -88,6 +88,9 @@ public:
     // written: for large blocks that will be filled at once.
     static void PrepareMemory(void *start, std::size_t bytes);
     void InsertRow(int at, ListRow row);
+    // The same at a place in the full list, hidden rows counted (see AllRow):
+    // a row put back in its sorted place while a filter hides others.
+    void InsertAllRow(int fullIndex, ListRow row);
     void RemoveRow(int row);
     void DeleteAllRows();
 

@@ -32,20 +32,20 @@ QString foldedText(const QString &text)
     return folded;
 }
 
-// Rows numbered in rows put in stable order by the key of each.
-template <typename Key, typename Less>
-void sortByKeys(QVector<int> &rows, std::vector<Key> keys, Qt::SortOrder order, Less less)
+int signOf(qint64 difference)
 {
-    std::vector<std::pair<Key, int>> keyed;
-    keyed.reserve(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        keyed.emplace_back(std::move(keys[i]), rows[qsizetype(i)]);
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &x, const auto &y) { return less(x.first, y.first); });
-    else
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &x, const auto &y) { return less(y.first, x.first); });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        rows[qsizetype(i)] = keyed[i].second;
+    return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
+}
+
+int compareReal(double x, double y)
+{
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+int compareText(const QString &x, const QString &y)
+{
+    const int result = x.compare(y);
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
 } // namespace
@@ -113,118 +113,223 @@ void RegisterListBox::SortFinished()
 
 bool RegisterListBox::CompareRows(int row1, int row2, int column, int &result)
 {
+    // Called while the list sorts, when rows are numbered in the full list.
     const RegisterListLayout layout = m_sortLayout ? *m_sortLayout : Layout();
-    const std::optional<int> order = CompareByValues(
-        layout, column, [&](int i, int at) { return CellTag(i == 0 ? row1 : row2, at); },
-        [&](int i, int at) { return Cell(i == 0 ? row1 : row2, at); });
-    if (!order)
-        return false;
-    result = *order;
+    const RegisterRowOrder order(*Model(), column, layout);
+    result = RegisterRowOrder::Compare(order.KeyOfRow(row1), order.KeyOfRow(row2));
     return true;
 }
 
 bool RegisterListBox::SortRowsByKeys(int column, Qt::SortOrder order, QVector<int> &rows)
 {
     const RegisterListLayout layout = m_sortLayout ? *m_sortLayout : Layout();
-    const ListBoxModel &model = *Model();
-    const RegisterRowStore *store = RegisterRowStore::Find(model);
-    const RegisterRowStore::Columns columns = store ? store->ColumnsOf() : RegisterRowStore::Columns();
-    // The record of a compact row, or none for an ordinary one.
-    auto recordOf = [&](int row) -> const RegisterRecord * {
-        const int record = model.AllRow(row).record;
-        return record >= 0 && store ? &store->Record(record) : nullptr;
-    };
-    auto withdrawal = [&](int row, const RegisterRecord *r) {
-        if (r && layout.creditColumn == columns.credit)
-            return r->creditText == 0;
-        return model.AllCell(row, layout.creditColumn).text.isEmpty();
-    };
-    const std::size_t count = std::size_t(rows.size());
+    RegisterRowOrder(*Model(), column, layout).Sort(rows, order);
+    return true;
+}
 
-    if (column == layout.dateColumn || column == layout.clearedColumn) {
-        // By day (or status), then deposits before withdrawals: one number.
-        const bool byDay = column == layout.dateColumn;
-        std::vector<qint64> keys(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const int row = rows[qsizetype(i)];
-            const RegisterRecord *r = recordOf(row);
-            qint64 key = 0;
-            if (r && byDay && column == columns.date) {
-                key = store->HasDay(r->day) ? r->day : 0;
-            } else if (r && !byDay && column == columns.cleared) {
-                key = r->status == 2 ? 2 : (r->status == 1 ? 1 : 0);
-            } else {
-                const QString tag = model.AllCell(row, column).tag.toString();
-                if (byDay) {
-                    key = RegisterDayKey(tag);
-                    if (key == 0 && !tag.isEmpty())
-                        return false; // not a day: compared as text
-                } else if (tag.isEmpty() || tag == QLatin1String("C") || tag == QLatin1String("R")) {
-                    key = tag.isEmpty() ? 0 : (tag == QLatin1String("C") ? 1 : 2);
-                } else {
-                    return false;
-                }
-            }
-            keys[i] = key * 2 + (withdrawal(row, r) ? 1 : 0);
-        }
-        sortByKeys(rows, std::move(keys), order, std::less<qint64>());
-        return true;
+// ---- The one order of a register's rows ----------------------------------------------------
+
+RegisterRowOrder::RegisterRowOrder(const ListBoxModel &model, int column, const RegisterListLayout &layout)
+    : m_model(model)
+    , m_column(column)
+    , m_date(layout.dateColumn)
+    , m_number(layout.numberColumn)
+    , m_debit(layout.debitColumn)
+    , m_credit(layout.creditColumn)
+    , m_cleared(layout.clearedColumn)
+    , m_store(RegisterRowStore::Find(model))
+{
+    if (m_store) {
+        const RegisterRowStore::Columns &c = m_store->ColumnsOf();
+        m_records = c.date == m_date && c.number == m_number && c.debit == m_debit && c.credit == m_credit
+                    && c.cleared == m_cleared;
     }
-    if (column == layout.debitColumn || column == layout.creditColumn) {
-        std::vector<double> keys(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const int row = rows[qsizetype(i)];
-            const RegisterRecord *r = recordOf(row);
-            if (r && (column == columns.debit || column == columns.credit)) {
-                const qint8 tag = column == columns.debit ? r->debitTag : r->creditTag;
-                keys[i] = tag == RegisterRecord::ValueTag ? r->value : 0.0;
-            } else {
-                keys[i] = model.AllCell(row, column).tag.toDouble();
+}
+
+RegisterRowOrder::~RegisterRowOrder() = default;
+
+const QString &RegisterRowOrder::FoldedStoreText(quint32 text) const
+{
+    if (text >= m_folded.size()) {
+        m_folded.resize(text + 1);
+        m_foldedDone.resize(text + 1);
+    }
+    if (!m_foldedDone[text]) {
+        m_folded[text] = foldedText(m_store->TextAt(text));
+        m_foldedDone[text] = true;
+    }
+    return m_folded[text];
+}
+
+RegisterRowKey RegisterRowOrder::KeyOfRow(int fullIndex) const
+{
+    const ListRow &row = m_model.AllRow(fullIndex);
+    const RegisterRecord *record = row.record >= 0 && m_records ? &m_store->Record(row.record) : nullptr;
+    RegisterRowKey key = KeyOf(record, fullIndex, -1);
+    if (!record) {
+        // The row tag: a transaction's id, or "transaction;split line".
+        const QVariant &tag = row.tag;
+        bool ok = false;
+        if (tag.typeId() == QMetaType::QString) {
+            const QString text = tag.toString();
+            const qsizetype separator = text.indexOf(QLatin1Char(';'));
+            const qint64 id = text.left(separator < 0 ? text.size() : separator).toLongLong(&ok);
+            if (ok) {
+                key.id = id;
+                key.split = separator < 0 ? -1 : text.mid(separator + 1).toLongLong();
             }
+        } else if (tag.isValid()) {
+            const qint64 id = tag.toLongLong(&ok);
+            if (ok)
+                key.id = id;
         }
-        sortByKeys(rows, std::move(keys), order, std::less<double>());
-        return true;
+    }
+    return key;
+}
+
+RegisterRowKey RegisterRowOrder::KeyOfRecord(int record) const
+{
+    if (!m_store)
+        return RegisterRowKey();
+    const RegisterRecord &r = m_store->Record(record);
+    if (m_records)
+        return KeyOf(&r, -1, record);
+    // Read from the cells the record gives.
+    RegisterRowKey key = KeyOf(nullptr, -1, record);
+    key.id = r.id;
+    key.split = r.splitId;
+    return key;
+}
+
+RegisterRowKey RegisterRowOrder::KeyOf(const RegisterRecord *r, int fullIndex, int record) const
+{
+    RegisterRowKey key;
+    auto cell = [&](int column) {
+        return fullIndex >= 0 ? m_model.AllCell(fullIndex, column) : m_store->MakeCell(record, column);
+    };
+    const int column = m_column;
+
+    if (r) {
+        key.day = m_store->HasDay(r->day) ? r->day : 0;
+        key.withdrawal = r->creditText == 0;
+        key.id = r->id;
+        key.split = r->splitId;
+    } else {
+        key.day = RegisterDayKey(cell(m_date).tag.toString());
+        key.withdrawal = cell(m_credit).text.isEmpty();
+    }
+
+    if (column == m_date || column == m_cleared) {
+        key.kind = RegisterRowKey::Whole;
+        if (r) {
+            key.whole = column == m_date ? key.day : (r->status == 2 ? 2 : (r->status == 1 ? 1 : 0));
+            return key;
+        }
+        const QString tag = cell(column).tag.toString();
+        if (column == m_date) {
+            key.whole = RegisterDayKey(tag);
+            if (key.whole == 0 && !tag.isEmpty()) {
+                key.rank = 1; // not a day: by its text
+                key.text = tag;
+            }
+        } else if (tag.isEmpty() || tag == QLatin1String("C") || tag == QLatin1String("R")) {
+            key.whole = tag.isEmpty() ? 0 : (tag == QLatin1String("C") ? 1 : 2);
+        } else {
+            key.rank = 1;
+            key.text = tag;
+        }
+        return key;
+    }
+    if (column == m_debit || column == m_credit) {
+        key.kind = RegisterRowKey::Real;
+        if (r) {
+            const qint8 tag = column == m_debit ? r->debitTag : r->creditTag;
+            key.real = tag == RegisterRecord::ValueTag ? r->value : 0.0;
+        } else {
+            key.real = cell(column).tag.toDouble();
+        }
+        return key;
     }
     // Everything else by its text without regard to case; check numbers by
     // their value when both are numbers. Texts the store keeps once are
     // folded once.
-    struct TextKey
-    {
-        QString folded;
-        double number = 0;
-        bool isNumber = false;
-    };
-    const bool numbers = column == layout.numberColumn;
-    std::vector<QString> foldedShared;
-    std::vector<bool> foldedDone;
-    std::vector<TextKey> keys(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const int row = rows[qsizetype(i)];
-        const RegisterRecord *r = recordOf(row);
-        if (r && (column == columns.payee || column == columns.category)) {
-            const quint32 text = column == columns.payee ? r->payee : r->category;
-            if (text >= foldedShared.size()) {
-                foldedShared.resize(text + 1);
-                foldedDone.resize(text + 1);
-            }
-            if (!foldedDone[text]) {
-                foldedShared[text] = foldedText(store->TextAt(text));
-                foldedDone[text] = true;
-            }
-            keys[i].folded = foldedShared[text];
-            continue;
-        }
-        const QString text = r && column == columns.number ? store->NumberText(*r)
-                             : r && column == columns.memo ? store->Memo(*r).toString()
-                                                           : model.AllCell(row, column).text;
-        if (numbers)
-            keys[i].isNumber = ReadsAsNumber(text, &keys[i].number);
-        keys[i].folded = foldedText(text);
+    const RegisterRowStore::Columns *stored = r ? &m_store->ColumnsOf() : nullptr;
+    if (stored && (column == stored->payee || column == stored->category)) {
+        key.kind = RegisterRowKey::Text;
+        key.text = FoldedStoreText(column == stored->payee ? r->payee : r->category);
+        return key;
     }
-    sortByKeys(rows, std::move(keys), order, [](const TextKey &x, const TextKey &y) {
-        if (x.isNumber && y.isNumber)
-            return x.number < y.number;
-        return x.folded < y.folded;
-    });
-    return true;
+    const QString text = stored && column == stored->number ? m_store->NumberText(*r)
+                         : stored && column == stored->memo ? m_store->Memo(*r).toString()
+                                                            : cell(column).text;
+    if (column == m_number) {
+        key.kind = RegisterRowKey::NumberOrText;
+        key.isNumber = RegisterListBox::ReadsAsNumber(text, &key.real);
+    }
+    key.text = foldedText(text);
+    return key;
+}
+
+int RegisterRowOrder::Compare(const RegisterRowKey &a, const RegisterRowKey &b)
+{
+    int result = 0;
+    switch (a.kind) {
+    case RegisterRowKey::Whole:
+        result = a.rank != b.rank ? signOf(a.rank - b.rank)
+                                  : (a.rank == 0 ? signOf(a.whole - b.whole) : compareText(a.text, b.text));
+        break;
+    case RegisterRowKey::Real:
+        result = compareReal(a.real, b.real);
+        break;
+    case RegisterRowKey::NumberOrText:
+        result = a.isNumber && b.isNumber ? compareReal(a.real, b.real) : compareText(a.text, b.text);
+        break;
+    case RegisterRowKey::Text:
+        result = compareText(a.text, b.text);
+        break;
+    }
+    if (result != 0)
+        return result;
+    // Then as the balances are walked: by day, deposits first, then by the
+    // transaction and its split line.
+    if (a.day != b.day)
+        return signOf(qint64(a.day) - b.day);
+    if (a.withdrawal != b.withdrawal)
+        return a.withdrawal ? 1 : -1;
+    if (a.id != b.id)
+        return a.id < b.id ? -1 : 1;
+    return signOf(a.split - b.split);
+}
+
+void RegisterRowOrder::Sort(QVector<int> &rows, Qt::SortOrder order) const
+{
+    std::vector<std::pair<RegisterRowKey, int>> keyed;
+    keyed.reserve(std::size_t(rows.size()));
+    for (int row : std::as_const(rows))
+        keyed.emplace_back(KeyOfRow(row), row);
+    // Stable for rows that name no transaction; every other row has a place of its own.
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &x, const auto &y) { return Compare(x.first, y.first) < 0; });
+    else
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &x, const auto &y) { return Compare(y.first, x.first) < 0; });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        rows[qsizetype(i)] = keyed[i].second;
+}
+
+int RegisterRowOrder::PlaceOf(const RegisterRowKey &key, Qt::SortOrder order) const
+{
+    int low = 0;
+    int high = m_model.AllRowCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const int result = Compare(key, KeyOfRow(middle));
+        const bool before = order == Qt::AscendingOrder ? result < 0 : result > 0;
+        if (before)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
 }

@@ -3,13 +3,81 @@
 #include "ui/toolkit/RegisterListLayout.h"
 #include "ui/toolkit/ThemedListBox.h"
 
+#include <QString>
+#include <QVector>
+
+#include <limits>
 #include <optional>
+#include <vector>
+
+// Where a row stands in the one order of a register's rows: by the value of
+// the sorted column, then by its day, deposits before withdrawals on one
+// day, then by its transaction and split line, so that no two rows tie and
+// no order is left over from an earlier sort. Read ascending; a descending
+// sort is its exact reverse.
+struct RegisterRowKey
+{
+    enum Kind : qint8 { Whole, Real, Text, NumberOrText };
+    Kind kind = Text;
+    qint8 rank = 0;        // Whole: 1 for a value that is neither day nor status, compared by its text
+    bool isNumber = false; // NumberOrText: the text reads as a number (real holds it)
+    qint64 whole = 0;      // a day or a status
+    double real = 0;       // an amount, or a check number
+    QString text;          // a text folded for a comparison without regard to case
+    int day = 0;           // RegisterDayKey; 0 for none
+    bool withdrawal = false;
+    qint64 id = std::numeric_limits<qint64>::max(); // a row that names no transaction goes last
+    qint64 split = -1;
+};
+
+// The one order of a register's rows, for one column: the build's sort,
+// every heading click, every row put back after an edit and the balance walk
+// (the order by date, oldest first) all take it from here. Works on the full
+// list, rows hidden by a search included.
+class RegisterRowOrder
+{
+public:
+    RegisterRowOrder(const ListBoxModel &model, int column, const RegisterListLayout &layout);
+    ~RegisterRowOrder();
+    RegisterRowOrder(const RegisterRowOrder &) = delete;
+    RegisterRowOrder &operator=(const RegisterRowOrder &) = delete;
+
+    // The key of a row of the list (its index in the full list).
+    RegisterRowKey KeyOfRow(int fullIndex) const;
+    // The key of a record of the list's row store that is not in the list yet.
+    RegisterRowKey KeyOfRecord(int record) const;
+    // -1, 0 or 1: whether a goes before, with or after b in ascending order.
+    static int Compare(const RegisterRowKey &a, const RegisterRowKey &b);
+    // Puts the rows numbered in rows (full indexes) into this order.
+    void Sort(QVector<int> &rows, Qt::SortOrder order) const;
+    // Where in the full list a row of this key goes, the list standing in this order.
+    int PlaceOf(const RegisterRowKey &key, Qt::SortOrder order) const;
+
+private:
+    // From the record when given, else from the cells of the list's row
+    // fullIndex, or of the store's record when fullIndex is -1.
+    RegisterRowKey KeyOf(const RegisterRecord *record, int fullIndex, int storeRecord) const;
+    const QString &FoldedStoreText(quint32 text) const;
+
+    const ListBoxModel &m_model;
+    int m_column;
+    int m_date;
+    int m_number;
+    int m_debit;
+    int m_credit;
+    int m_cleared;
+    const RegisterRowStore *m_store;
+    // The store's columns agree with the layout: compact rows are read from their records.
+    bool m_records = false;
+    mutable std::vector<QString> m_folded;
+    mutable std::vector<bool> m_foldedDone;
+};
 
 // The list of an account register. Amounts and balances are drawn in the
-// withdrawal or deposit colour and style, check numbers in theirs; sorting by
-// date, cleared status, debit, credit or number orders rows by the values
-// behind the cells: date and status by their tags (deposits before
-// withdrawals on one day), amounts numerically, numbers as numbers.
+// withdrawal or deposit colour and style, check numbers in theirs; sorting
+// orders the rows by RegisterRowOrder: date and status by their tags,
+// amounts numerically, numbers as numbers, other columns by their text
+// without regard to case.
 //
 // Cells as the register filling writes them: Date tag "yyyy-MM-dd"; Debit text
 // the negative amount, tag the signed amount (0 on a deposit row); Credit text
@@ -36,14 +104,6 @@ public:
     // A check number, as the register colours and sorts it: a plain decimal number.
     static bool ReadsAsNumber(const QString &text, double *value = nullptr);
 
-    // The order sorting by column gives two rows (negative when the first goes
-    // first), or nothing where the column sorts by its text. The list's sort
-    // and code that puts rows straight into their sorted places both ask it,
-    // so the two never disagree. tag(i, column) and text(i, column) read the
-    // first (i == 0) or the second row's cell.
-    template<typename Tag, typename Text>
-    static std::optional<int> CompareByValues(const RegisterListLayout &layout, int column, Tag tag, Text text);
-
 protected:
     bool CellTextPaint(CellPaint &cell) override;
     bool CompareRows(int row1, int row2, int column, int &result) override;
@@ -58,27 +118,3 @@ private:
     std::function<RegisterListLayout()> m_layoutSource;
     std::optional<RegisterListLayout> m_sortLayout; // read once per sort
 };
-
-template<typename Tag, typename Text>
-std::optional<int> RegisterListBox::CompareByValues(const RegisterListLayout &layout, int column, Tag tag, Text text)
-{
-    auto sign = [](auto difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); };
-    if (column == layout.dateColumn || column == layout.clearedColumn) {
-        const int result = sign(tag(0, column).toString().compare(tag(1, column).toString()));
-        if (result != 0)
-            return result;
-        // On one day (or one status) deposits go first.
-        const bool withdrawal1 = text(0, layout.creditColumn).isEmpty();
-        const bool withdrawal2 = text(1, layout.creditColumn).isEmpty();
-        return withdrawal1 == withdrawal2 ? 0 : (withdrawal1 ? 1 : -1);
-    }
-    if (column == layout.debitColumn || column == layout.creditColumn)
-        return sign(tag(0, column).toDouble() - tag(1, column).toDouble());
-    if (column == layout.numberColumn) {
-        double number1 = 0;
-        double number2 = 0;
-        if (ReadsAsNumber(text(0, column), &number1) && ReadsAsNumber(text(1, column), &number2))
-            return sign(number1 - number2);
-    }
-    return std::nullopt;
-}

@@ -284,12 +284,23 @@ TEST_F(RegisterBuilder, InvestmentAccountShowsActionsSecuritiesAndPrefixedAmount
     EXPECT_EQ(cell(reinvested, c.debit), QStringLiteral("ReInv: -12.00"));
     EXPECT_EQ(cell(reinvested, c.credit), QString());
 
-    // Entered with its dividend, the total is the cash left over: shown as it counts.
+    // Entered with its dividend, the total is the cash left over, which the
+    // balance counts: it stands where money coming in stands, and the balance
+    // beside it rises by it.
     reinvest.withdrawal = 3.0;
+    reinvest.date = QStringLiteral("2024-03-20");
     const int leftOver = givenEntry(reinvest);
     exec(QStringLiteral("UPDATE Transactions SET InvestmentDividend = 100 WHERE ID = ?"), {leftOver});
-    build(brokerage);
-    EXPECT_EQ(cell(leftOver, c.debit), QStringLiteral("ReInv: 3.00"));
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        sortBy(c.date, order);
+        build(brokerage);
+        EXPECT_EQ(balances(brokerage), Money::fromWhole(3));
+        EXPECT_EQ(cell(leftOver, c.credit), QStringLiteral("ReInv: 3.00"));
+        EXPECT_EQ(cell(leftOver, c.debit), QString());
+        EXPECT_EQ(cell(leftOver, c.balance), amount(3));
+        EXPECT_EQ(cell(reinvested, c.balance), amount(0));
+        EXPECT_EQ(cell(reinvested, c.debit), QStringLiteral("ReInv: -12.00"));
+    }
 }
 
 TEST_F(RegisterBuilder, ColumnsFollowTheUsersOrder)
@@ -427,10 +438,11 @@ TEST(RegisterAmountTexts, ReadAsTheProgramsAmountFormatWrites)
 }
 
 // Sorting by a heading compares keys made once per row; the order must be the
-// one the row comparison (RegisterListBox's values, then the text without
-// regard to case) gives, ties kept in their order, in every column and both
-// directions, for compact rows and for rows whose cells were written since.
-TEST_F(RegisterBuilder, SortingByKeysGivesTheOrderOfTheRowComparison)
+// register's one order read from the cells (the column's value, then the day,
+// deposits first, then the transaction and split line), in every column and
+// both directions, for compact rows and for rows whose cells were written
+// since, and no tie may be left to the order an earlier sort left.
+TEST_F(RegisterBuilder, SortingByKeysGivesTheOneOrderOfTheCells)
 {
     const char *payees[] = {"alpha", "Alpha", "beta", "\u00c4rger", "\u00e4rger", "Zed", nullptr, "BETA"};
     const char *numbers[] = {"10", "9", "ATM", "", "0010", "9", "atm", "2a"};
@@ -457,12 +469,29 @@ TEST_F(RegisterBuilder, SortingByKeysGivesTheOrderOfTheRowComparison)
     list->SetCellCheck(3, c.cleared, Qt::Checked);
     list->SetCellTag(3, c.cleared, QStringLiteral("C"));
 
-    const RegisterListLayout layout = RegisterListLayout::FromPreferences();
+    auto sign = [](auto difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); };
+    auto byValue = [&](int x, int y, int column) {
+        if (column == c.date || column == c.cleared)
+            return sign(list->CellTag(x, column).toString().compare(list->CellTag(y, column).toString()));
+        if (column == c.debit || column == c.credit)
+            return sign(list->CellTag(x, column).toDouble() - list->CellTag(y, column).toDouble());
+        double nx = 0;
+        double ny = 0;
+        if (column == c.number && RegisterListBox::ReadsAsNumber(list->Cell(x, column), &nx)
+            && RegisterListBox::ReadsAsNumber(list->Cell(y, column), &ny))
+            return sign(nx - ny);
+        return sign(list->Cell(x, column).compare(list->Cell(y, column), Qt::CaseInsensitive));
+    };
     auto compare = [&](int x, int y, int column) {
-        const std::optional<int> order = RegisterListBox::CompareByValues(
-            layout, column, [&](int i, int at) { return list->CellTag(i == 0 ? x : y, at); },
-            [&](int i, int at) { return list->Cell(i == 0 ? x : y, at); });
-        return order ? *order : list->Cell(x, column).compare(list->Cell(y, column), Qt::CaseInsensitive);
+        if (const int result = byValue(x, y, column))
+            return result;
+        if (const int result = sign(list->CellTag(x, c.date).toString().compare(list->CellTag(y, c.date).toString())))
+            return result;
+        const bool withdrawalX = list->Cell(x, c.credit).isEmpty();
+        const bool withdrawalY = list->Cell(y, c.credit).isEmpty();
+        if (withdrawalX != withdrawalY)
+            return withdrawalX ? 1 : -1;
+        return sign(list->RowTag(x).toInt() - list->RowTag(y).toInt());
     };
     auto rowTexts = [&](int row) {
         QStringList texts{list->RowTag(row).toString()};
