@@ -144,6 +144,7 @@ int openTransaction(const QString &itemId, const OpenItemArgs &args)
             row = 0;
     }
     list.SetListIndex(row);
+    ScrollRowIntoView(list, row);
     request.row = row;
     request.isInline = true;
 
