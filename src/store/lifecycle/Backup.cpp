@@ -8,6 +8,7 @@
 #include "store/DatabaseException.h"
 #include "store/lifecycle/FileCopy.h"
 #include "store/lifecycle/RemoteFile.h"
+#include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
 
 #include <QDir>
@@ -37,8 +38,9 @@ bool MakeBackup(AppDatabase *db, const QString &target)
     if (!db || target.isEmpty())
         return false;
     const QString dataFile = db->databaseFile();
-    // Replacing the open data file by its own copy could only lose it.
-    if (IsSameFile(dataFile, target)) {
+    // Replacing the open data file by its own copy could only lose it; so
+    // could replacing any other file this program holds (its remote file).
+    if (IsSameFile(dataFile, target) || sqldb::holdOf(target) == sqldb::TargetHold::HeldHere) {
         App::ShowError(QStringLiteral("Error copying database file"), 0, QStringLiteral("FileBackup"));
         return false;
     }
@@ -61,6 +63,10 @@ bool MakeBackup(AppDatabase *db, const QString &target)
     sqldb::removeTemporaryLeftovers(target);
     QString reason;
     const int code = CopyFileWhole(dataFile, target, &reason);
+    if (code == kTargetHeldElsewhere) {
+        AppDatabase::TellOpenElsewhere(target, nullptr);
+        return false;
+    }
     if (code != 0) {
         App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"), reason), code,
                        QStringLiteral("FileBackup"));

@@ -12,8 +12,9 @@ namespace DataHelpers {
 // copy knows where it restores to. The copy goes to a temporary file beside
 // target and is renamed over it, so a failed copy leaves an older target as
 // it was. A database error ends it quietly (the wrapper has shown it); a failed
-// copy, or a target that is the data file itself, is shown in the error window.
-// True when the backup is in place.
+// copy, or a target that is the data file itself (under any name), is shown in
+// the error window. A target that another program has open is left as it is,
+// with the message an opening gives for it. True when the backup is in place.
 bool MakeBackup(AppDatabase *db, const QString &target);
 
 // The name of the automatic backup of the data file at dataFile on the given

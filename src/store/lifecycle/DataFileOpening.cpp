@@ -4,6 +4,7 @@
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
 #include "platform/sql/FileLock.h"
+#include "platform/sql/FileReplace.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/FileCopy.h"
 #include "store/lifecycle/RemoteFile.h"
@@ -46,6 +47,36 @@ void makeWritable(const QString &path)
         file.setPermissions(permissions | QFileDevice::WriteOwner);
 }
 
+// Tells the user when the restore target is held (hold) by another program
+// or by this one; true then.
+bool refuseHeldTarget(sqldb::TargetHold hold, const QString &target, QWidget *parent)
+{
+    switch (hold) {
+    case sqldb::TargetHold::Free:
+        return false;
+    case sqldb::TargetHold::HeldElsewhere:
+        AppDatabase::TellOpenElsewhere(target, parent);
+        return true;
+    case sqldb::TargetHold::HeldHere:
+        Interaction::current().message(parent,
+                                       QStringLiteral("\u201C%1\u201D is open in this window: a backup cannot be "
+                                                      "restored over it.")
+                                           .arg(QFileInfo(target).fileName()));
+        return true;
+    }
+    return true;
+}
+
+// Gives the set-aside old file its name back after a failed copy.
+void putBack(const QString &setAside, const QString &target)
+{
+    if (setAside.isEmpty())
+        return;
+    QFile old(setAside);
+    if (!old.rename(target))
+        App::ShowError(QStringLiteral("Error renaming old file"), old.error(), kRestoreLocation);
+}
+
 std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backupPath)
 {
     std::shared_ptr<AppDatabase> opened = AppDatabase::LoadDatabase(backupPath, parent, true);
@@ -76,11 +107,12 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
     const bool inPlace = IsSameFile(backupPath, target);
     QString setAside;
     // The data file of that name open in another window is not replaced
-    // under it.
-    if (!inPlace && sqldb::isLockedElsewhere(target)) {
-        AppDatabase::TellOpenElsewhere(target, parent);
+    // under it: said before the question, and made sure of once it is
+    // answered, since the file may have been opened meanwhile.
+    if (!inPlace && refuseHeldTarget(sqldb::holdOf(target), target, parent))
         return nullptr;
-    }
+    // Kept from the answer until the old file is gone.
+    sqldb::TargetGuard keepingTarget;
     if (!inPlace && QFileInfo::exists(target)) {
         const int answer = ui.ask(parent,
                                   QStringLiteral("You are restoring a backup file to your data folder, however a file "
@@ -89,6 +121,9 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
                                       .arg(targetName),
                                   QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
         if (answer != 0)
+            return nullptr;
+        keepingTarget.check(target, nullptr);
+        if (refuseHeldTarget(keepingTarget.hold(), target, parent))
             return nullptr;
         setAside = target + QStringLiteral(".tmp");
         // A name left by an earlier restore is not overwritten: it may be
@@ -107,20 +142,22 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
 
     if (!inPlace) {
         QString reason;
-        const int code = CopyFileWhole(backupPath, target, &reason);
+        const int code = CopyFileWhole(backupPath, target, &reason, kDataFileMode);
+        if (code == kTargetHeldElsewhere) {
+            // Made by another program at the free name meanwhile.
+            AppDatabase::TellOpenElsewhere(target, parent);
+            putBack(setAside, target);
+            return nullptr;
+        }
         if (code != 0) {
             App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"), reason), code,
                            kRestoreLocation);
-            if (!setAside.isEmpty()) {
-                QFile old(setAside);
-                if (!old.rename(target))
-                    App::ShowError(QStringLiteral("Error renaming old file"), old.error(), kRestoreLocation);
-            }
+            putBack(setAside, target);
             return nullptr;
         }
         makeWritable(target);
         if (!setAside.isEmpty())
-            QFile::remove(setAside);
+            sqldb::removeDataFile(setAside, nullptr);
     }
     if (const FileType *kind = MainFileTypes::VantrelCoinquillData())
         kind->writeTypeAndCreator(target);

@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
+#include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/Archive.h"
@@ -31,6 +32,13 @@ std::vector<std::pair<std::weak_ptr<AppDatabase>, std::weak_ptr<AppDatabase>>> &
 bool sameFile(const std::weak_ptr<AppDatabase> &a, const std::weak_ptr<AppDatabase> &b)
 {
     return !a.owner_before(b) && !b.owner_before(a);
+}
+
+void tellOwnFile(const QString &file, QWidget *parent)
+{
+    Interaction::current().message(
+        parent, QStringLiteral("\u201C%1\u201D is the file this window has open. Choose another name.")
+                    .arg(QFileInfo(file).fileName()));
 }
 
 } // namespace
@@ -83,17 +91,34 @@ bool SaveDataFileAs(QWidget *parent)
         TellRemoteFileChanged(App::RemoteFile, parent);
         return false;
     }
+    // The open file under another name (a hard link) would be copied over
+    // itself while open.
+    if (IsSameFile(dataFile, named) || sqldb::holdOf(named) == sqldb::TargetHold::HeldHere) {
+        tellOwnFile(named, parent);
+        return false;
+    }
     const QString target = ChosenDataFile(parent, chosen);
     if (target.isEmpty())
         return false;
     // A file open in another window is not written over under it.
-    if (sqldb::isLockedElsewhere(target)) {
+    switch (sqldb::holdOf(target)) {
+    case sqldb::TargetHold::HeldElsewhere:
         AppDatabase::TellOpenElsewhere(target, parent);
         return false;
+    case sqldb::TargetHold::HeldHere:
+        tellOwnFile(target, parent);
+        return false;
+    case sqldb::TargetHold::Free:
+        break;
     }
     sqldb::removeTemporaryLeftovers(target);
     QString reason;
-    const int code = CopyFileWhole(dataFile, target, &reason);
+    const int code = CopyFileWhole(dataFile, target, &reason, kDataFileMode);
+    // Opened elsewhere since the look above: the copy has left it alone.
+    if (code == kTargetHeldElsewhere) {
+        AppDatabase::TellOpenElsewhere(target, parent);
+        return false;
+    }
     if (code != 0) {
         App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"), reason), code,
                        QStringLiteral("FileSaveAs"));

@@ -1,0 +1,146 @@
+// Who holds a data file: nobody, this program (whose own locks never count
+// as another program's), or another program; and the guard and removal that
+// every write of a data file goes through.
+#include "platform/sql/FileLock.h"
+#include "platform/sql/FileReplace.h"
+
+#include "OtherProgram.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <memory>
+#include <utility>
+
+#include <unistd.h>
+
+namespace {
+
+class FileHoldTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = newTestFolder(QStringLiteral("hold"));
+        file = QDir(folder).filePath(QStringLiteral("Held.cqd"));
+        sqldb::Database db;
+        db.setDatabaseFile(file);
+        ASSERT_TRUE(db.createDatabaseFile());
+        ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE Accounts (Name TEXT)")));
+        db.close();
+    }
+    QString linkTo(const QString &name, bool hard) const
+    {
+        const QString link = QDir(folder).filePath(name);
+        const QByteArray from = QFile::encodeName(file);
+        const QByteArray to = QFile::encodeName(link);
+        EXPECT_EQ(hard ? ::link(from.constData(), to.constData()) : ::symlink(from.constData(), to.constData()), 0);
+        return link;
+    }
+
+    QString folder;
+    QString file;
+};
+
+TEST_F(FileHoldTest, ThisProgramsOwnLocksAreNeverAnotherProgramsThroughAnyName)
+{
+    using sqldb::TargetHold;
+    const QString hard = linkTo(QStringLiteral("Hard.cqd"), true);
+    const QString soft = linkTo(QStringLiteral("Soft.cqd"), false);
+    EXPECT_EQ(sqldb::holdOf(QDir(folder).filePath(QStringLiteral("Missing.cqd"))), TargetHold::Free);
+    EXPECT_EQ(sqldb::holdOf(file), TargetHold::Free);
+
+    sqldb::FileLock lock;
+    ASSERT_EQ(lock.take(file), sqldb::FileLock::Result::Taken);
+    for (const QString &name : {file, hard, soft}) {
+        EXPECT_EQ(sqldb::holdOf(name), TargetHold::HeldHere) << name.toStdString();
+        EXPECT_FALSE(sqldb::isLockedElsewhere(name));
+    }
+    // A second lock of this program is still refused, as another program's.
+    sqldb::FileLock second;
+    EXPECT_EQ(second.take(hard), sqldb::FileLock::Result::HeldElsewhere);
+
+    // The record follows the lock when it moves, and ends with it.
+    sqldb::FileLock moved = std::move(lock);
+    EXPECT_EQ(sqldb::holdOf(file), TargetHold::HeldHere);
+    lock = std::move(moved);
+    EXPECT_EQ(sqldb::holdOf(file), TargetHold::HeldHere);
+    lock.release();
+    EXPECT_EQ(sqldb::holdOf(file), TargetHold::Free);
+    {
+        sqldb::FileLock scoped;
+        ASSERT_EQ(scoped.take(soft), sqldb::FileLock::Result::Taken);
+        EXPECT_EQ(sqldb::holdOf(hard), TargetHold::HeldHere);
+    }
+    EXPECT_EQ(sqldb::holdOf(file), TargetHold::Free);
+
+    OtherProgram other(file);
+    ASSERT_TRUE(other.holds());
+    for (const QString &name : {file, hard, soft}) {
+        EXPECT_EQ(sqldb::holdOf(name), TargetHold::HeldElsewhere) << name.toStdString();
+        EXPECT_TRUE(sqldb::isLockedElsewhere(name));
+    }
+    EXPECT_EQ(other.finish(), 0);
+    EXPECT_EQ(sqldb::holdOf(file), TargetHold::Free);
+}
+
+TEST_F(FileHoldTest, TheGuardKeepsOtherProgramsOffAFreeTargetUntilItGoes)
+{
+    QString error;
+    {
+        sqldb::TargetGuard guard;
+        ASSERT_TRUE(guard.check(file, &error));
+        EXPECT_EQ(guard.hold(), sqldb::TargetHold::Free);
+        OtherProgram refused(file);
+        EXPECT_FALSE(refused.holds());
+        EXPECT_EQ(refused.finish(), 5) << "another program opened the file while it was being written";
+    }
+    OtherProgram other(file);
+    ASSERT_TRUE(other.holds());
+    sqldb::TargetGuard guard;
+    EXPECT_FALSE(guard.check(file, &error));
+    EXPECT_EQ(guard.hold(), sqldb::TargetHold::HeldElsewhere);
+    EXPECT_EQ(error, QStringLiteral("Held.cqd is open in another Coinquill window."));
+    EXPECT_EQ(other.finish(), 0);
+}
+
+TEST_F(FileHoldTest, RemovalLeavesAFileAnotherProgramHoldsAndWhatLiesBesideIt)
+{
+    // A copy the other program is writing beside its file.
+    const QString working = QDir(folder).filePath(QStringLiteral(".Held.cqd.cqtmp-AbC123"));
+    QFile(working).open(QIODevice::WriteOnly);
+    auto other = std::make_unique<OtherProgram>(file);
+    ASSERT_TRUE(other->holds());
+    const QByteArray before = fileHash(file);
+
+    QString error;
+    errno = 0;
+    EXPECT_FALSE(sqldb::removeDataFile(file, &error));
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(error, QStringLiteral("Held.cqd is open in another Coinquill window."));
+    EXPECT_EQ(sqldb::removeTemporaryLeftovers(file), 0);
+    EXPECT_TRUE(QFileInfo::exists(working));
+    EXPECT_EQ(fileHash(file), before);
+    EXPECT_EQ(other->finish(), 0);
+    other.reset();
+
+    // Free, it goes; gone, there is nothing left to remove.
+    EXPECT_TRUE(sqldb::removeDataFile(file, &error));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(sqldb::removeDataFile(file, &error));
+    // A file this program holds is its own to remove.
+    sqldb::Database mine;
+    mine.setDatabaseFile(file);
+    ASSERT_TRUE(mine.createDatabaseFile());
+    ASSERT_EQ(mine.lockFile(), sqldb::FileLock::Result::Taken);
+    EXPECT_TRUE(sqldb::removeDataFile(file, &error));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    mine.close();
+}
+
+} // namespace
