@@ -129,6 +129,19 @@ void SelectImportAccountWindow::SetStatement(const QString &statement)
         m_statement->show();
     }
     m_statement->setText(statement);
+    // A statement told apart from another at length may need more lines:
+    // what is below moves down by what it needs, so none of it is cut.
+    const int grow = m_statement->heightForWidth(m_statement->width()) - m_statement->height();
+    if (grow > 0) {
+        m_statement->resize(m_statement->width(), m_statement->height() + grow);
+        for (QWidget *below : {static_cast<QWidget *>(m_popup), static_cast<QWidget *>(m_add),
+                               static_cast<QWidget *>(m_cancel), static_cast<QWidget *>(m_ok),
+                               static_cast<QWidget *>(m_separator), static_cast<QWidget *>(m_help),
+                               static_cast<QWidget *>(m_advice)})
+            if (below)
+                below->move(below->x(), below->y() + grow);
+        setFixedSize(width(), height() + grow);
+    }
 }
 
 QString SelectImportAccountWindow::StatementText() const

@@ -253,6 +253,11 @@ TEST_F(ImportOfxWindowTest, TwoCardsEndingAlikeGetQuestionsThatDiffer)
     playModal({{QStringLiteral("SelectImportAccountWindow"), [&](QWidget *w) {
                     auto *chooser = static_cast<SelectImportAccountWindow *>(w);
                     shown << chooser->StatementText();
+                    // The longer question is shown whole, above the accounts.
+                    const auto *label = chooser->findChild<QLabel *>(QStringLiteral("StatementText"));
+                    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+                    EXPECT_LT(label->geometry().bottom(), chooser->AccountPopup()->geometry().top());
+                    EXPECT_LE(chooser->OKButton()->geometry().bottom(), chooser->height());
                     chooser->AccountPopup()->setCurrentIndex(
                         UIHelpers::GetPopupRowFromTag(*chooser->AccountPopup(), account));
                     chooser->OKButton()->click();
@@ -270,6 +275,25 @@ TEST_F(ImportOfxWindowTest, TwoCardsEndingAlikeGetQuestionsThatDiffer)
     // A few more digits only where they tell the cards apart.
     EXPECT_TRUE(shown[0].contains(QStringLiteral("ending in 31111"))) << shown[0].toStdString();
     EXPECT_TRUE(shown[1].contains(QStringLiteral("ending in 01111"))) << shown[1].toStdString();
+}
+
+// A statement told apart at length takes the lines it needs: nothing of it
+// is cut, and the accounts and buttons move down below it.
+TEST_F(ImportOfxWindowTest, TheChooserShowsALongStatementWhole)
+{
+    SelectImportAccountWindow chooser(SelectImportAccountWindow::Use::Ofx);
+    QString statement = QStringLiteral("Investment statement of the account ending in 12345678, in USD, from "
+                                       "12/01/2024 to 12/31/2024, 1234 transactions totalling -1,234,567.89, 2 of 2 "
+                                       "alike in the file");
+    statement += u' ' + statement; // as a larger font would need
+    chooser.SetStatement(statement);
+    const auto *label = chooser.findChild<QLabel *>(QStringLiteral("StatementText"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), statement);
+    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    EXPECT_LT(label->geometry().bottom(), chooser.AccountPopup()->geometry().top());
+    EXPECT_LE(chooser.OKButton()->geometry().bottom(), chooser.height());
+    EXPECT_LT(chooser.AccountPopup()->geometry().bottom(), chooser.OKButton()->geometry().top());
 }
 
 TEST_F(ImportOfxWindowTest, TheKeyboardAloneLeadsThroughTheAssistant)
