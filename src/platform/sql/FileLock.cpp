@@ -69,10 +69,12 @@ private:
     std::map<std::pair<dev_t, ino_t>, int> m_held;
 };
 
+// Never destroyed: a lock kept by a static object may be let go after the
+// program's other statics are gone.
 HeldHereRecord &heldHere()
 {
-    static HeldHereRecord record;
-    return record;
+    static auto *record = new HeldHereRecord();
+    return *record;
 }
 
 } // namespace

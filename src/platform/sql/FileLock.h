@@ -76,8 +76,7 @@ bool isLockedElsewhere(const QString &path);
 // it (kept until the guard goes, so nobody can open the file in between),
 // passes a target this process holds already, and refuses one that another
 // process holds, with the opening's own message for it in *error. A missing
-// target passes (a file created meanwhile is refused by the rename's caller
-// through a later check).
+// target, or anything but a plain file, passes: it holds nobody's work.
 class TargetGuard final
 {
 public:
