@@ -1,11 +1,19 @@
 #include "app/GuiInteraction.h"
 
+#include "app/MainMenuBar.h"
+#include "app/MenuBinding.h"
+#include "app/Startup.h"
 #include "core/App.h"
+#include "prefs/Preferences.h"
+#include "store/AppDatabase.h"
+#include "ui/mainwindow/MainWindow.h"
 #include "ui/toolkit/ProgressWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -16,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include "support/TestFolders.h"
 
 #include <functional>
 
@@ -189,3 +199,85 @@ TEST(KeyboardReturn, AMessageRaisedUnderAProgressWindowTakesTheKeyboard)
         EXPECT_EQ(activeAfterWork, &review);
     }
 }
+
+namespace {
+
+class KeyboardReturnInTheProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        QFile::remove(Preferences::PreferencesFilePath());
+        _Startup();
+        App::ResetState();
+    }
+    void TearDown() override
+    {
+        Interaction::install(nullptr);
+        if (App::MainWindowPointer) {
+            QApplication::setActiveWindow(App::MainWindowPointer);
+            QTest::keyClick(App::MainWindowPointer, Qt::Key_Q, Qt::ControlModifier);
+            EXPECT_TRUE(QTest::qWaitFor([] { return App::MainWindowPointer == nullptr; }));
+        }
+        MenuBinding::Clear();
+        App::ResetState();
+    }
+
+    // The program on a file with one account and its register on show.
+    MainWindow *openRegister()
+    {
+        const QString path = QDir(newTestFolder()).filePath(QStringLiteral("Keys.cqd"));
+        {
+            auto db = AppDatabase::CreateNewDatabase(path);
+            if (!db)
+                return nullptr;
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, CurrencyID) VALUES ('Checking', 0, 1)"),
+                                   {}, true);
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Withdrawal) "
+                                                  "VALUES (1, '2024-03-01', 10)"),
+                                   {}, true);
+            db->close();
+        }
+        RunLaunchEvents({path});
+        auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+        if (!window)
+            return nullptr;
+        window->SwitchPage(MainWindow::PageRegister, 1);
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window) ? window : nullptr;
+    }
+};
+
+// With no window manager: Ctrl+O and Ctrl+P on a register, each dialog closed
+// with Escape, and Alt+F opens the File menu right after.
+TEST_F(KeyboardReturnInTheProgram, CtrlOAndCtrlPClosedWithEscapeLeaveTheKeyboardInTheMainWindow)
+{
+    MainWindow *window = openRegister();
+    ASSERT_NE(window, nullptr);
+    GuiInteraction screen;
+    Interaction::install(&screen);
+    QMenu *file = MainMenuBar::Instance()->FindMenu(QStringLiteral("FileMenu"));
+    ASSERT_NE(file, nullptr);
+    for (const Qt::Key key : {Qt::Key_O, Qt::Key_P}) {
+        SCOPED_TRACE(key == Qt::Key_O ? "Ctrl+O" : "Ctrl+P");
+        MenuBinding::UpdateMenus();
+        const EscapeInTheNextDialog escape;
+        QWindow *typedIn = QGuiApplication::focusWindow();
+        ASSERT_NE(typedIn, nullptr);
+        QTest::keyClick(typedIn, key, Qt::ControlModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return escape.shown() && !QApplication::activeModalWidget(); }, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), window) << escape.dialogClass().toStdString();
+        QWindow *focus = QGuiApplication::focusWindow();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_F, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 2000));
+        file->hide();
+        // The next command starts from the main window again, as the user's does.
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+}
+
+} // namespace
