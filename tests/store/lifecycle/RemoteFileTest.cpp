@@ -9,6 +9,7 @@
 #include "ui/mainwindow/MainWindowReset.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
 
+#include "OtherProgram.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,56 +25,14 @@
 
 namespace {
 
-const QString kHolder = QStringLiteral(CQ_REMOTE_HOLDER_CHILD);
-
-// Another Coinquill program with the file open, for as long as it lives.
-class OtherProgram final
-{
-public:
-    OtherProgram() = default;
-    OtherProgram(const OtherProgram &) = delete;
-    OtherProgram &operator=(const OtherProgram &) = delete;
-    ~OtherProgram() { quit(); }
-
-    // True once it holds the file.
-    bool open(const QString &path)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(kHolder, {path});
-        if (!m_process.waitForStarted(30000))
-            return false;
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(30000))
-                return false;
-        }
-        return m_process.readLine().trimmed() == "ready";
-    }
-    void quit()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(30000))
-            m_process.kill();
-        m_process.waitForFinished(30000);
-    }
-
-private:
-    QProcess m_process;
-};
-
-// Whether another program could open the file now.
+// Whether another program could open the file now: one that gets it does a
+// little work of its own in it and ends.
 bool anotherProgramCanOpen(const QString &path)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(kHolder, {path});
-    // It lets go at once when it got the file.
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(30000));
-    const int code = process.exitCode();
-    EXPECT_TRUE(code == 0 || code == 5) << "the stand-in program failed: " << code;
-    return process.exitStatus() == QProcess::NormalExit && code == 0;
+    OtherProgram other(path);
+    const int code = other.finish();
+    EXPECT_TRUE(code == 0 || code == 5) << "the stand-in program failed: " << other.errors().toStdString();
+    return code == 0;
 }
 
 // What a file is on disk, as another program would look at it.
@@ -182,35 +140,38 @@ protected:
     QString workingCopy;
 };
 
-// Program 1 has the file open; program 2 asks for it as a remote file, from
-// the menu and at start-up: refused with the opening's message, the file open
-// before stays open, and neither the file nor the working folder is touched.
+// Program 1 has the file open and its work committed; program 2 asks for it
+// as a remote file, from the menu and at start-up: refused with the
+// opening's message, the file open before stays open, and neither the file
+// nor the working folder is touched, so program 1's work is all there.
 TEST_F(RemoteFileTest, AFileAnotherProgramHoldsIsRefusedAndLeftExactlyAsItWas)
 {
     const QString current = QDir(newTestFolder(QStringLiteral("local"))).filePath(QStringLiteral("Current.cqd"));
     App::MainDatabase = AppDatabase::CreateNewDatabase(current);
     ASSERT_TRUE(App::MainDatabase);
+    OtherProgram first(remote);
+    ASSERT_TRUE(first.holds()) << first.errors().toStdString();
     const OnDisk before = onDisk(remote);
-    {
-        OtherProgram first;
-        ASSERT_TRUE(first.open(remote));
 
-        openRemote();
-        ASSERT_EQ(user->messages.size(), 1);
-        EXPECT_EQ(user->messages[0].text, QStringLiteral("Shared.cqd is open in another Coinquill window."));
-        ASSERT_TRUE(App::MainDatabase);
-        EXPECT_EQ(App::MainDatabase->databaseFile(), current) << "the open file was closed for nothing";
-        EXPECT_TRUE(App::RemoteFile.isEmpty());
+    openRemote();
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("Shared.cqd is open in another Coinquill window."));
+    ASSERT_TRUE(App::MainDatabase);
+    EXPECT_EQ(App::MainDatabase->databaseFile(), current) << "the open file was closed for nothing";
+    EXPECT_TRUE(App::RemoteFile.isEmpty());
 
-        // The remembered remote file at start-up takes the opening's own road.
-        EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, remote, true));
-        ASSERT_EQ(user->messages.size(), 2);
-        EXPECT_EQ(user->messages[1].text, QStringLiteral("Shared.cqd is open in another Coinquill window."));
-        EXPECT_FALSE(QFileInfo::exists(workingCopy)) << "a working copy was made of a file another program holds";
-        EXPECT_TRUE(user->errors.isEmpty());
-        EXPECT_TRUE(App::ResetApp());
-    }
+    // The remembered remote file at start-up takes the opening's own road.
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, remote, true));
+    ASSERT_EQ(user->messages.size(), 2);
+    EXPECT_EQ(user->messages[1].text, QStringLiteral("Shared.cqd is open in another Coinquill window."));
+    EXPECT_FALSE(QFileInfo::exists(workingCopy)) << "a working copy was made of a file another program holds";
+    EXPECT_TRUE(user->errors.isEmpty());
+
+    // Program 2 quits.
+    EXPECT_TRUE(App::ResetApp());
     expectUnchanged(before, remote);
+    EXPECT_EQ(first.finish(), 0) << first.errors().toStdString();
+    EXPECT_EQ(holderWork(remote), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
 }
 
 // Two opens of one remote file: while the first copy is open the file is
