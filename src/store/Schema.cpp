@@ -134,6 +134,12 @@ namespace {
 // How often the interface thread looks after the build: whether it has
 // ended, whether the user has cancelled.
 constexpr int kBuildWatchMs = 20;
+constexpr int kStepsBetweenLooks = 1000;
+
+int stopRequested(void *stop)
+{
+    return static_cast<const std::atomic<bool> *>(stop)->load() ? 1 : 0;
+}
 
 } // namespace
 
@@ -201,6 +207,9 @@ bool AppDatabase::CreateMissingIndexes(QWidget *parent)
             if (done.load())
                 loop.quit();
         });
+        // The engine looks at the interruption only now and then; it also
+        // asks every thousand steps whether to stop.
+        sqlite3_progress_handler(handle(), kStepsBetweenLooks, &stopRequested, &stop);
         std::thread worker([&build, &done] {
             build();
             done.store(true);
@@ -209,6 +218,7 @@ bool AppDatabase::CreateMissingIndexes(QWidget *parent)
         loop.exec();
         worker.join();
         look.stop();
+        sqlite3_progress_handler(handle(), 0, nullptr, nullptr);
     }
     watch.reset();
     const bool cancelled = stop.load();

@@ -1,0 +1,146 @@
+// Cancel on the index build of the first opening of a file of 1,000,000
+// transactions without indexes: how long the opening takes to give up after
+// the press (the rollback included), for presses at several moments of the
+// build, beside the whole build left to finish. The press is made by a watch
+// that answers "cancelled" from the given moment on, polled as the progress
+// window is.
+
+#include "store/AppDatabase.h"
+#include "store/OpeningHooks.h"
+#include "support/BenchCleanup.h"
+#include "support/BenchData.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int kAccounts = 30;
+constexpr int kTransactions = 1000000;
+
+struct Fixture
+{
+    QTemporaryDir folder;
+    QString path;
+};
+
+Fixture &fixture()
+{
+    static Fixture *f = [] {
+        auto *made = BenchData::DeleteAtEnd(new Fixture);
+        made->path = made->folder.filePath(QStringLiteral("Large.cqd"));
+        std::shared_ptr<AppDatabase> db = BenchData::CreateFile(made->path);
+        db->BeginTransactionFailsafe();
+        db->AddDefaultCategories();
+        const std::vector<int> accounts = BenchData::AddAccountsOfEveryKind(*db, kAccounts);
+        BenchData::AddTransactions(*db, kTransactions, accounts.front(), kAccounts, BenchData::FirstCategoryId(*db));
+        db->CommitTransactionFailsafe();
+        for (const QString &statement : AppDatabase::IndexCreateStatements())
+            db->SqlExecuteFailsafe(QStringLiteral("DROP INDEX %1").arg(statement.section(u' ', 5, 5)), false);
+        db->close();
+        return made;
+    }();
+    return *f;
+}
+
+// Answers "cancelled" from pressAtMs after the window was made; notes when.
+class PressingWatch final : public OpeningHooks::BusyWatch
+{
+public:
+    PressingWatch(qint64 pressAtMs, QElapsedTimer *pressed) : m_pressAt(pressAtMs), m_pressed(pressed)
+    {
+        m_clock.start();
+    }
+    bool Poll() override
+    {
+        if (m_pressAt < 0 || m_clock.elapsed() < m_pressAt)
+            return false;
+        if (!m_pressed->isValid())
+            m_pressed->start();
+        return true;
+    }
+
+private:
+    qint64 m_pressAt;
+    QElapsedTimer *m_pressed;
+    QElapsedTimer m_clock;
+};
+
+void IndexBuild_CancelAt(benchmark::State &state)
+{
+    const QString path = fixture().path;
+    double worstMs = 0;
+    double sumMs = 0;
+    int cancelled = 0;
+    for (auto _ : state) {
+        QElapsedTimer pressed;
+        OpeningHooks::SetBusyWindow([&](const QString &, QWidget *) -> std::unique_ptr<OpeningHooks::BusyWatch> {
+            return std::make_unique<PressingWatch>(state.range(0), &pressed);
+        });
+        std::shared_ptr<AppDatabase> db = AppDatabase::LoadDatabase(path, nullptr, false);
+        if (db) {
+            state.SkipWithError("the opening was not cancelled");
+            break;
+        }
+        const double ms = double(pressed.nsecsElapsed()) / 1e6;
+        worstMs = std::max(worstMs, ms);
+        sumMs += ms;
+        ++cancelled;
+    }
+    OpeningHooks::SetBusyWindow({});
+    if (cancelled > 0) {
+        state.counters["press_to_closed_ms"] = sumMs / cancelled;
+        state.counters["worst_press_to_closed_ms"] = worstMs;
+    }
+}
+
+// The whole build, not cancelled, on a fresh copy of the file each time:
+// watched (on the engine's own thread, never pressed) and unwatched.
+void IndexBuild_Whole(benchmark::State &state)
+{
+    const QString path = fixture().path;
+    const QString copy = path + QStringLiteral(".copy.cqd");
+    QElapsedTimer never;
+    if (state.range(0) != 0) {
+        OpeningHooks::SetBusyWindow([&](const QString &, QWidget *) -> std::unique_ptr<OpeningHooks::BusyWatch> {
+            return std::make_unique<PressingWatch>(-1, &never);
+        });
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(copy);
+        QFile::copy(path, copy);
+        state.ResumeTiming();
+        std::shared_ptr<AppDatabase> db = AppDatabase::LoadDatabase(copy, nullptr, false);
+        if (!db) {
+            state.SkipWithError("the copy did not open");
+            break;
+        }
+        db->close();
+    }
+    OpeningHooks::SetBusyWindow({});
+    QFile::remove(copy);
+}
+
+} // namespace
+
+BENCHMARK(IndexBuild_CancelAt)->DenseRange(200, 2000, 200)->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(IndexBuild_Whole)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    BenchData::DeleteFixtures();
+    return 0;
+}
