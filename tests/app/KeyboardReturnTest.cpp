@@ -4,9 +4,11 @@
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "core/App.h"
+#include "importexport/assistants/SelectImportAccountWindow.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/toolkit/UIHelpersWindows.h"
 #include "ui/toolkit/ProgressWindow.h"
 
 #include <gtest/gtest.h>
@@ -281,3 +283,54 @@ TEST_F(KeyboardReturnInTheProgram, CtrlOAndCtrlPClosedWithEscapeLeaveTheKeyboard
 }
 
 } // namespace
+
+// The import's account chooser, asked with or without the import's progress
+// window up, closes with Escape typed where the keyboard is, as Cancel: no
+// account is chosen.
+TEST(KeyboardReturn, EscapeCancelsTheImportAccountChooser)
+{
+    App::MainDatabase = AppDatabase::CreateNewDatabase(QDir(newTestFolder()).filePath(QStringLiteral("Import.cqd")));
+    ASSERT_TRUE(App::MainDatabase);
+    App::MainDatabase->SqlExecuteFailsafe(
+        QStringLiteral("INSERT INTO Accounts (Name, Type, CurrencyID) VALUES ('Checking', 0, 1)"), {}, true);
+    MainWithMenu main;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window));
+    GuiInteraction screen;
+    Interaction::install(&screen);
+    using Use = SelectImportAccountWindow::Use;
+    for (const Use use : {Use::Csv, Use::Qif, Use::Ofx, Use::OfxInvestmentTransfer}) {
+        for (const bool underProgress : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(use) * 10 + (underProgress ? 1 : 0));
+            std::unique_ptr<ProgressWindow> progress;
+            if (underProgress) {
+                progress = std::make_unique<ProgressWindow>(QStringLiteral("Importing..."), &main.window);
+                QElapsedTimer clock;
+                clock.start();
+                while (!progress->isVisible() && clock.elapsed() < 5000) {
+                    static_cast<void>(progress->CancelRequested());
+                    QTest::qSleep(5);
+                }
+                ASSERT_TRUE(QTest::qWaitFor([&] { return progress->isActiveWindow(); }, 2000));
+            }
+            SelectImportAccountWindow window(use);
+            window.Initialize();
+            bool closedByKey = false;
+            QTimer::singleShot(0, &window, [&] {
+                static_cast<void>(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+                if (QWindow *focus = QGuiApplication::focusWindow())
+                    QTest::keyClick(focus, Qt::Key_Escape);
+                QApplication::processEvents();
+                closedByKey = !window.isVisible();
+                if (!closedByKey)
+                    window.close(); // the run goes on
+            });
+            EXPECT_EQ(UIHelpers::OpenWindow(&window, true, false, nullptr), ButtonResultCancel);
+            EXPECT_TRUE(closedByKey);
+            if (progress) {
+                EXPECT_FALSE(progress->WasCancelled());
+            }
+        }
+    }
+    Interaction::install(nullptr);
+    App::MainDatabase.reset();
+}
