@@ -9,6 +9,7 @@
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/UIHelpersFormat.h"
@@ -343,7 +344,37 @@ void FindWindow::OkCancelButtonsContainer1_OkAction()
     }
     if (!App::MainDatabase)
         return;
+    m_shownCriteria = criteria;
+    runSearch(criteria);
+}
 
+void FindWindow::RefreshResults()
+{
+    if (!m_shownCriteria || !App::MainDatabase)
+        return;
+    const int row = m_list->ListIndex();
+    const int selected = row >= 0 ? m_list->RowTag(row).toInt() : -1;
+    const int scroll = m_list->ScrollPosition();
+    runSearch(*m_shownCriteria);
+    m_list->SetScrollPosition(scroll);
+    if (selected != -1)
+        selectTransaction(selected);
+}
+
+void FindWindow::selectTransaction(int transactionId)
+{
+    EventYield yieldToEventLoop;
+    for (int i = 0; i < m_list->RowCount(); ++i) {
+        if (m_list->RowTag(i).toInt() == transactionId) {
+            m_list->SetListIndex(i);
+            return;
+        }
+        yieldToEventLoop();
+    }
+}
+
+void FindWindow::runSearch(const TransactionSearch::Criteria &criteria)
+{
     m_list->SetScrollPosition(0);
     m_list->DeleteAllRows();
     UIHelpers::ShowWaitCursor(true);
@@ -406,16 +437,8 @@ void FindWindow::DoubleClickTimer_Action()
     args.accountId = accountId;
     args.parentWindow = this;
     args.forceWindow = true;
-    const int result = UIHelpers::OpenItemWindow(QString::number(transactionId), ItemKindTransaction, args);
-    if (result == 1)
-        return;
-    m_buttons->OkButton()->click();
-    EventYield yieldToEventLoop;
-    for (int i = 0; i < m_list->RowCount(); ++i) {
-        if (m_list->RowTag(i).toInt() == transactionId) {
-            m_list->SetListIndex(i);
-            return;
-        }
-        yieldToEventLoop();
-    }
+    // A form that recorded has had this window search again, as every
+    // figure on screen is refreshed after an edit.
+    if (UIHelpers::OpenItemWindow(QString::number(transactionId), ItemKindTransaction, args) != ButtonResultCancel)
+        selectTransaction(transactionId);
 }

@@ -4,6 +4,8 @@
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 
+#include <optional>
+
 class ColonCheckBox;
 class CustomDateControl;
 class OkCancelButtonsContainer;
@@ -64,6 +66,11 @@ public:
     // The criteria as the controls show them (fills an empty second amount).
     TransactionSearch::Criteria ReadCriteria();
 
+    // Searches again with the criteria of the results on show (none yet:
+    // nothing), keeping the selected transaction selected: the refresh after
+    // an edit in any window runs it.
+    void RefreshResults();
+
     void OkCancelButtonsContainer1_OkAction();
     void OkCancelButtonsContainer1_CancelAction();
     void DoubleClickTimer_Action();
@@ -75,6 +82,8 @@ protected:
 private:
     void fillNumberPresets();
     void rewriteAmount(QLineEdit *field);
+    void runSearch(const TransactionSearch::Criteria &criteria);
+    void selectTransaction(int transactionId);
 
     CustomDateControl *m_startDate;
     CustomDateControl *m_endDate;
@@ -97,4 +106,6 @@ private:
     SafePopupMenu *m_typePopup;
     OkCancelButtonsContainer *m_buttons;
     FindResultsList *m_list;
+    // What the results on show were found with.
+    std::optional<TransactionSearch::Criteria> m_shownCriteria;
 };

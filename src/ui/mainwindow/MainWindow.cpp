@@ -21,6 +21,7 @@
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/SearchFieldContainer.h"
 #include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersItems.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -74,6 +75,11 @@ MainWindow::MainWindow(QWidget *parent)
     ConnectRegisterPage();
     ConfigPage();
     Overview();
+    // Whichever window records a transaction, the figures here follow it.
+    UIHelpers::RegisterTransactionsChangedRefresh([](const QList<int> &transactionIds, const QList<int> &accountIds) {
+        if (auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer))
+            main->TransactionsChanged(transactionIds, accountIds);
+    });
     m_content->installEventFilter(this);
     resize(kContentWidth, kContentHeight);
     setMaximumSize(32000, 32000);

@@ -1,9 +1,17 @@
 // The main window's cache of account balances, brought up to date after other
-// windows write.
+// windows write, and the one refresh of its figures after any edit.
 #include "ui/mainwindow/MainWindow.h"
 
 #include "core/App.h"
+#include "search/FindWindow.h"
 #include "store/AppDatabase.h"
+#include "store/DatabaseException.h"
+#include "ui/mainwindow/OverviewPage.h"
+#include "ui/mainwindow/RegisterPage.h"
+#include "ui/mainwindow/ReportsPage.h"
+#include "ui/toolkit/RegisterListBox.h"
+
+#include <QApplication>
 
 void MainWindow::StoreAccountBalances(AppDatabase &db, const QList<int> &accountIds)
 {
@@ -11,4 +19,47 @@ void MainWindow::StoreAccountBalances(AppDatabase &db, const QList<int> &account
     if (!main || !main->mAccountBalanceDict || accountIds.isEmpty())
         return;
     main->mAccountBalanceDict->insert(db.GetAccountBalances(accountIds));
+}
+
+void MainWindow::TransactionsChanged(const QList<int> &transactionIds, const QList<int> &accountIds)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (!db || !m_opened)
+        return;
+    try {
+        if (mAccountBalanceDict && !accountIds.isEmpty())
+            mAccountBalanceDict->insert(db->GetAccountBalances(accountIds));
+
+        if (App::CurrentPage == PageRegister && App::CurrentAccountID != -1 && !transactionIds.isEmpty()) {
+            // The register's own refresh after an edit, which draws the
+            // sidebar too; the selected row stays selected.
+            RegisterListBox &list = *m_RegisterList;
+            const int selected = list.ListIndex();
+            const QVariant selectedTag = selected >= 0 ? list.RowTag(selected) : QVariant();
+            mRegisterPage->RefreshTransactions(transactionIds, true);
+            if (selectedTag.isValid()) {
+                for (int row = 0; row < list.RowCount(); ++row) {
+                    if (list.RowTag(row) == selectedTag) {
+                        list.SetListIndex(row);
+                        break;
+                    }
+                }
+            }
+        } else {
+            PopulateContentsListBalances();
+        }
+
+        if (App::CurrentPage == PageOverview)
+            Overview().UpdateOverviewPage();
+        else if (App::CurrentPage == PageToolsAndReports)
+            Reports().RefreshShownReport();
+    } catch (const DatabaseException &) {
+        // Shown by the wrapper; what was refreshed so far stays, and the
+        // find windows below still search again.
+    }
+
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *find = qobject_cast<FindWindow *>(window))
+            find->RefreshResults();
+    }
 }

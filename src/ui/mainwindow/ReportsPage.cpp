@@ -24,11 +24,16 @@
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPicture>
 #include <QPushButton>
+#include <QStyle>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -92,6 +97,14 @@ int leadingId(const QString &text)
     return text.left(end).toInt();
 }
 
+// What a heading's section takes beside its text: the style's margins and
+// the room of a sort mark.
+int periodHeadingMargins(const ThemedListBox &list)
+{
+    const QStyle *style = list.horizontalHeader()->style();
+    return 2 * style->pixelMetric(QStyle::PM_HeaderMargin) + style->pixelMetric(QStyle::PM_HeaderMarkSize) + 4;
+}
+
 } // namespace
 
 ReportsPage::ReportsPage(MainWindow &window)
@@ -142,6 +155,12 @@ ReportsPage::ReportsPage(MainWindow &window)
         connect(list, &ThemedListBox::MouseExit, this, [] { UIHelpers::ShowWaitCursor(false); });
         list->installEventFilter(this);
     }
+    connect(w.ReportList()->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == 1)
+            FitPeriodHeading();
+    });
+    m_summaryHeaderViewport = w.ReportList()->horizontalHeader()->viewport();
+    m_summaryHeaderViewport->installEventFilter(this);
     connect(w.ReportList(), &ThemedListBox::DoubleClick, this, [this] {
         const QModelIndex current = m_window.ReportList()->currentIndex();
         const int column = current.isValid() ? current.column() : 0;
@@ -231,6 +250,19 @@ void ReportsPage::ListCellAction(ThemedListBox &list, int row)
 
 bool ReportsPage::eventFilter(QObject *watched, QEvent *event)
 {
+    // Compared before anything is asked of the window, whose lists may be
+    // going while their last events pass here.
+    if (watched == m_summaryHeaderViewport && event->type() == QEvent::ToolTip) {
+        QHeaderView *summaryHeader = m_window.ReportList()->horizontalHeader();
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int column = summaryHeader->logicalIndexAt(help->pos());
+        const QString shown = m_window.ReportList()->Model()->Heading(column);
+        if (column == 1 && !m_periodHeading.isEmpty() && shown != m_periodHeading)
+            QToolTip::showText(help->globalPos(), m_periodHeading, summaryHeader);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         MainWindow &w = m_window;
@@ -383,8 +415,10 @@ void ReportsPage::Generate()
         break;
     case 1:
     case 3:
-        CashFlowDetailReport(db, *w.ReportListDetails(), *w.ReportHeadingLabel(), ranges, subtotal, accounts, payees,
-                             categories, {false, type == 3, false});
+        FillDetails([this, ranges, subtotal, accounts, payees, categories, type] {
+            CashFlowDetailReport(*App::MainDatabase, *m_window.ReportListDetails(), *m_window.ReportHeadingLabel(),
+                                 ranges, subtotal, accounts, payees, categories, {false, type == 3, false});
+        });
         break;
     case 4:
         ExpensesChart(db, w.mReportChartPic, w.ReportChartCanvas()->width(), w.ReportChartCanvas()->height(),
@@ -403,9 +437,9 @@ void ReportsPage::Generate()
         Interaction::current().message(&w, kNoData);
         return;
     }
-    if (type == 0 && period == PeriodCustomRange)
-        w.ReportList()->SetHeading(1, UIHelpers::SafeShortDate(w.mReportStartDate) + QStringLiteral(" - ") +
-                                          UIHelpers::SafeShortDate(w.mReportEndDate));
+    m_lastType = type;
+    m_lastPeriod = period;
+    ShowCustomRangeHeading();
     if (w.ReportList()->RowCount() > 0)
         w.ReportList()->SetListIndex(0);
     if (w.ReportListDetails()->RowCount() > 0)
@@ -416,8 +450,6 @@ void ReportsPage::Generate()
     w.mReportAccounts = accounts;
     w.mReportPayees = payees;
     w.mReportCategories = categories;
-    m_lastType = type;
-    m_lastPeriod = period;
     m_allAccounts = allTicked(*w.ReportAcctList());
     m_allCategories = allTicked(*w.ReportCatList());
     m_allPayees = allTicked(*w.ReportPayeeList());
@@ -433,6 +465,106 @@ void ReportsPage::ClearShownReport()
     w.ReportHeadingLabel()->hide();
     w.ReportBackButton()->hide();
     w.mBackToOverview = false;
+    m_fillDetails = {};
+    m_periodHeading.clear();
+}
+
+void ReportsPage::ShowCustomRangeHeading()
+{
+    MainWindow &w = m_window;
+    m_periodHeading.clear();
+    if (m_lastType != 0 || m_lastPeriod != PeriodCustomRange)
+        return;
+    m_periodHeading = UIHelpers::SafeShortDate(w.mReportStartDate) + QStringLiteral(" - ") +
+                      UIHelpers::SafeShortDate(w.mReportEndDate);
+    // The column was fitted to the month heading the dates replace: it
+    // widens to show them whole.
+    ThemedListBox &list = *w.ReportList();
+    const int needed = QFontMetrics(list.horizontalHeader()->font()).horizontalAdvance(m_periodHeading) +
+                       periodHeadingMargins(list);
+    if (list.columnWidth(1) < needed)
+        list.setColumnWidth(1, needed);
+    FitPeriodHeading();
+}
+
+void ReportsPage::FitPeriodHeading()
+{
+    if (m_periodHeading.isEmpty())
+        return;
+    // Cut at its end, with a mark, so the start date stays readable; the
+    // whole text is the heading's tool tip.
+    ThemedListBox &list = *m_window.ReportList();
+    const int room = std::max(0, list.columnWidth(1) - periodHeadingMargins(list));
+    const QFontMetrics metrics(list.horizontalHeader()->font());
+    list.SetHeading(1, metrics.horizontalAdvance(m_periodHeading) <= room
+                           ? m_periodHeading
+                           : metrics.elidedText(m_periodHeading, Qt::ElideRight, room));
+}
+
+void ReportsPage::FillDetails(std::function<void()> fill)
+{
+    m_fillDetails = std::move(fill);
+    m_fillDetails();
+}
+
+void ReportsPage::MakeReportAgain(QLabel &heading)
+{
+    MainWindow &w = m_window;
+    AppDatabase &db = *App::MainDatabase;
+    // The list's columns are fitted anew before the dates head one again.
+    m_periodHeading.clear();
+    switch (m_lastType) {
+    case 0:
+    case 2:
+        CashFlowReport(db, *w.ReportList(), heading, w.mReportDateRanges, w.mReportSubtotal, w.mReportAccounts,
+                       w.mReportPayees, w.mReportCategories, m_lastType == 2);
+        ShowCustomRangeHeading();
+        break;
+    case 4:
+        ExpensesChart(db, w.mReportChartPic, w.ReportChartCanvas()->width(), w.ReportChartCanvas()->height(), heading,
+                      w.mReportDateRanges, w.mReportSubtotal, w.mReportAccounts, w.mReportPayees,
+                      w.mReportCategories);
+        w.ReportChartCanvas()->update();
+        break;
+    default:
+        break;
+    }
+}
+
+void ReportsPage::RefreshShownReport()
+{
+    MainWindow &w = m_window;
+    if (!App::MainDatabase)
+        return;
+    const int panel = w.ReportPanel()->Value();
+    if (panel == PanelDetails && m_fillDetails) {
+        ThemedListBox &list = *w.ReportListDetails();
+        const int row = list.ListIndex();
+        const QVariant tag = row >= 0 ? list.RowTag(row) : QVariant();
+        const int scroll = list.ScrollPosition();
+        m_fillDetails();
+        list.SetScrollPosition(scroll);
+        int again = -1;
+        for (int r = 0; tag.isValid() && r < list.RowCount() && again < 0; ++r) {
+            if (list.RowTag(r) == tag)
+                again = r;
+        }
+        list.SetListIndex(again >= 0 ? again : std::min(row, list.RowCount() - 1));
+        // The report the details were drilled from waits behind them, with
+        // its totals line for Go Back.
+        if (!w.mBackToOverview && !w.ReportBackButton()->isHidden() && m_lastType != 1 && m_lastType != 3) {
+            QLabel totals;
+            MakeReportAgain(totals);
+            w.mOldReportHeadingText = totals.text();
+        }
+    } else if (panel == PanelSummary || panel == PanelChart) {
+        ThemedListBox &list = *w.ReportList();
+        const int row = list.ListIndex();
+        const int scroll = list.ScrollPosition();
+        MakeReportAgain(*w.ReportHeadingLabel());
+        list.SetScrollPosition(scroll);
+        list.SetListIndex(std::min(row, list.RowCount() - 1));
+    }
 }
 
 void ReportsPage::Clear()
@@ -478,8 +610,10 @@ void ReportsPage::ShowDetails(const QStringList &ranges, const QList<int> &payee
     UIHelpers::ShowWaitCursor(true);
     // The same filters as the figure clicked, so the details add up to it.
     const CashFlowOptions options{expensesOnly, m_lastType == 2 || m_lastType == 3, payeelessOnly};
-    CashFlowDetailReport(*App::MainDatabase, *w.ReportListDetails(), *w.ReportHeadingLabel(), ranges,
-                         SubtotalCategory, w.mReportAccounts, payees, categories, options);
+    FillDetails([this, ranges, payees, categories, options, accounts = w.mReportAccounts] {
+        CashFlowDetailReport(*App::MainDatabase, *m_window.ReportListDetails(), *m_window.ReportHeadingLabel(), ranges,
+                             SubtotalCategory, accounts, payees, categories, options);
+    });
     if (w.ReportListDetails()->RowCount() > 0)
         w.ReportListDetails()->SetListIndex(0);
     w.ReportPanel()->SetValue(PanelDetails);
@@ -583,8 +717,10 @@ void ReportsPage::ShowBudgetDetails(const QList<int> &categories, const QDate &s
         accounts.append(rs->fieldAt(0).integerValue());
     UIHelpers::ShowWaitCursor(true);
     // Every payee, and transactions without one, through the "<All>" id.
-    CashFlowDetailReport(db, *w.ReportListDetails(), *w.ReportHeadingLabel(), {DateRangeText(start, end)},
-                         SubtotalCategory, accounts, {kAllRowId}, categories, {});
+    FillDetails([this, accounts, categories, range = DateRangeText(start, end)] {
+        CashFlowDetailReport(*App::MainDatabase, *m_window.ReportListDetails(), *m_window.ReportHeadingLabel(),
+                             {range}, SubtotalCategory, accounts, {kAllRowId}, categories, {});
+    });
     if (w.ReportListDetails()->RowCount() > 0)
         w.ReportListDetails()->SetListIndex(0);
     w.ReportPanel()->SetValue(PanelDetails);

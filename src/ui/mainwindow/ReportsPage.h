@@ -4,12 +4,14 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class MainWindow;
+class QLabel;
 class ThemedListBox;
 
 // The tools-and-reports page over the main window's controls: the report
@@ -52,6 +54,11 @@ public:
     void DrillDownFromChart(int x, int y);
     void OpenDetailTransaction();
 
+    // After transactions were written: the report on show, and the report
+    // behind a details list, are made again from what they were made of,
+    // keeping the selected row and the scroll position.
+    void RefreshShownReport();
+
     // The "<All>" row and the other rows of a choice list stay consistent.
     static void ListCellAction(ThemedListBox &list, int row);
 
@@ -73,6 +80,16 @@ private:
     // The categories of mReportCategories that make up a parent row's figure:
     // the parent itself and its direct subcategories, one level as the engine keys them.
     QList<int> CategoriesUnder(int parent) const;
+    // Fills the details list and keeps how, for RefreshShownReport.
+    void FillDetails(std::function<void()> fill);
+    // The summary list or the chart of the last Generate made again, its
+    // totals line into heading.
+    void MakeReportAgain(QLabel &heading);
+    // A Custom Range summary's one period column is headed by its dates.
+    void ShowCustomRangeHeading();
+    // Shows the period heading whole, or cut with a mark where its column is
+    // narrower.
+    void FitPeriodHeading();
     void Guarded(void (ReportsPage::*command)());
     void Guarded2(const std::function<void()> &command);
 
@@ -82,4 +99,8 @@ private:
     bool m_allAccounts = false;
     bool m_allCategories = false;
     bool m_allPayees = false;
+    std::function<void()> m_fillDetails;
+    // A Custom Range summary's whole period heading; empty for other reports.
+    QString m_periodHeading;
+    QPointer<QWidget> m_summaryHeaderViewport;
 };

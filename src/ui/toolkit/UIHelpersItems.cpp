@@ -4,6 +4,7 @@
 #include "core/Interaction.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
+#include "store/RecordMaintenance.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/InlineEditors.h"
 #include "ui/toolkit/ThemedListBox.h"
@@ -29,6 +30,12 @@ QHash<ItemEditor, ItemEditorFactory> &factories()
 TransactionRecorder &recorder()
 {
     static TransactionRecorder registered;
+    return registered;
+}
+
+TransactionsChangedRefresh &changedRefresh()
+{
+    static TransactionsChangedRefresh registered;
     return registered;
 }
 
@@ -89,7 +96,7 @@ void setAmountHeadings(ThemedListBox &list, const QString &debit, const QString 
     list.SetHeading(Preferences::BalanceColumnIndex() - 1, balance);
 }
 
-int openTransaction(const QString &itemId, const OpenItemArgs &args)
+int openTransactionEditor(const QString &itemId, const OpenItemArgs &args)
 {
     // One inline editor at a time, and no other transaction editor beside it.
     if (InlineEditorWindow::AnyOpen()) {
@@ -165,7 +172,54 @@ int openTransaction(const QString &itemId, const OpenItemArgs &args)
     return OpenWindow(window.get(), true, true, nullptr);
 }
 
+QList<int> accountsOf(const QList<int> &transactionIds)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    return db ? DataHelpers::AccountsOfTransactions(*db, transactionIds) : QList<int>();
+}
+
+// Every transaction form, from whichever window, closes through here: a form
+// that recorded hands what it wrote to the one refresh of the figures on
+// screen, with the accounts it touched before the edit (a transfer moved to
+// another account changes the old one too) and after it.
+int openTransaction(const QString &itemId, const OpenItemArgs &args)
+{
+    const bool isNew = itemId == NewItemId;
+    const int id = ItemIdNumber(itemId);
+    QList<int> accounts;
+    if (isNew)
+        App::LastAddedTransactionID = -1;
+    else if (changedRefresh() && !InlineEditorWindow::AnyOpen())
+        accounts = accountsOf({id});
+
+    const int result = openTransactionEditor(itemId, args);
+    if (result != ButtonResultOk && result != ButtonResultAddMore)
+        return result;
+    const int written = isNew ? App::LastAddedTransactionID : id;
+    if (written < 0 || !changedRefresh())
+        return result;
+    for (int account : accountsOf({written})) {
+        if (!accounts.contains(account))
+            accounts.append(account);
+    }
+    TransactionsChanged({written}, accounts);
+    return result;
+}
+
 } // namespace
+
+void RegisterTransactionsChangedRefresh(TransactionsChangedRefresh refresh)
+{
+    changedRefresh() = std::move(refresh);
+}
+
+void TransactionsChanged(const QList<int> &transactionIds, const QList<int> &accountIds)
+{
+    // A copy: the refresh may install another while it runs (a file closed).
+    const TransactionsChangedRefresh refresh = changedRefresh();
+    if (refresh)
+        refresh(transactionIds, accountIds);
+}
 
 int ItemIdNumber(const QString &itemId)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -94,6 +95,19 @@ bool HasItemEditor(ItemEditor editor);
 // button pushed in code); used for reminders recorded automatically.
 using TransactionRecorder = std::function<void(QWidget *transactionWindow)>;
 void RegisterTransactionRecorder(TransactionRecorder recorder);
+
+// The one refresh after transactions were written, whichever window wrote
+// them: the main window installs it and brings every figure on screen up to
+// date from it (balances, the register, reports, search results).
+// transactionIds are the transactions written (one deleted since stands for
+// its rows to go), accountIds every account whose balance they moved, before
+// the change and after it. The transaction editors' dispatch runs it after
+// every form that recorded, so no window that opens one can leave it out.
+using TransactionsChangedRefresh =
+    std::function<void(const QList<int> &transactionIds, const QList<int> &accountIds)>;
+void RegisterTransactionsChangedRefresh(TransactionsChangedRefresh refresh);
+// Runs the installed refresh; nothing when none is installed.
+void TransactionsChanged(const QList<int> &transactionIds, const QList<int> &accountIds);
 
 // The leading decimal number of an item id ("-1" gives -1, "12;3" gives 12,
 // a text without one 0).

@@ -14,7 +14,10 @@
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/ReportsPage.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/CustomDateControl.h"
+#include "ui/toolkit/DateRangeWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
+#include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersItems.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +26,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,8 +36,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <optional>
@@ -494,4 +502,54 @@ TEST_F(ReportsPageInMainWindow, BudgetDrillDownShowsDetailsAndGoesBackToTheOverv
     window->ReportBackButton()->click();
     EXPECT_EQ(App::CurrentPage, MainWindow::PageOverview);
     EXPECT_FALSE(window->mBackToOverview);
+}
+
+// A Custom Range summary is headed by its dates: shown whole, and where the
+// user narrows the column, cut at the end with a mark, the start date still
+// readable and the whole heading the tool tip.
+TEST_F(ReportsPageInMainWindow, CustomRangeHeadingShowsWholeOrCutWithAMark)
+{
+    tickAll(window->ReportAcctList());
+    tickAll(window->ReportPayeeList());
+    tickAll(window->ReportCatList());
+    user->onModal = [](QWidget *w) {
+        auto *dialog = qobject_cast<DateRangeWindow *>(w);
+        ASSERT_TRUE(dialog);
+        dialog->StartDate()->SetDateValue(QDate(2023, 11, 30));
+        dialog->EndDate()->SetDateValue(QDate(2024, 2, 29));
+        dialog->OkCancelButtonsContainer1()->OkButton()->click();
+    };
+    choose(window->ReportPeriodPopup(), 6);
+    generate();
+    ASSERT_TRUE(user->messages.isEmpty());
+    ThemedListBox *list = window->ReportList();
+    QHeaderView *header = list->horizontalHeader();
+    const QString whole =
+        UIHelpers::SafeShortDate(QDate(2023, 11, 30)) + QStringLiteral(" - ") + UIHelpers::SafeShortDate(QDate(2024, 2, 29));
+    EXPECT_EQ(list->Model()->Heading(1), whole);
+    const int textWidth = QFontMetrics(header->font()).horizontalAdvance(whole);
+    EXPECT_GE(header->sectionSize(1) - 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin), textWidth)
+        << "the dates fit their column";
+
+    const auto toolTipAt = [&](int column) {
+        QToolTip::hideText();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(header->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(toolTipAt(1), QString()) << "nothing hidden, nothing to tell";
+
+    list->setColumnWidth(1, textWidth / 2);
+    const QString shown = list->Model()->Heading(1);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(header->font()).horizontalAdvance(shown), textWidth / 2);
+    EXPECT_EQ(toolTipAt(1), whole);
+
+    // Another period heads its column by month again, whatever width it gets.
+    choose(window->ReportPeriodPopup(), 2);
+    generate();
+    list->setColumnWidth(1, 20);
+    EXPECT_EQ(list->Model()->Heading(1), QStringLiteral("2/2024"));
 }

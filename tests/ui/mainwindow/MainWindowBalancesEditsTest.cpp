@@ -1,0 +1,288 @@
+// An amount changed in the transaction form, opened from any window that can
+// open one, reaches every figure on screen as soon as the form closes.
+#include "app/MenuBinding.h"
+#include "app/Startup.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "entry/AmountField.h"
+#include "entry/EntryEditors.h"
+#include "entry/TransactionContainer.h"
+#include "prefs/Preferences.h"
+#include "search/FindWindow.h"
+#include "store/AppDatabase.h"
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/ReportsPage.h"
+#include "ui/mainwindow/UIHelpersRegister.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/CustomDateControl.h"
+#include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/RegisterListBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+enum class From { Find, ReportDetails, Register };
+
+class EditsReachEveryFigure : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        Clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
+        QFile::remove(Preferences::PreferencesFilePath());
+        _Startup();
+        App::ResetState();
+        TransactionEntry::RegisterEditors();
+    }
+    void TearDown() override
+    {
+        delete find.data();
+        if (App::MainWindowPointer) {
+            QApplication::setActiveWindow(App::MainWindowPointer);
+            QTest::keyClick(App::MainWindowPointer, Qt::Key_Q, Qt::ControlModifier);
+            EXPECT_TRUE(QTest::qWaitFor([] { return App::MainWindowPointer == nullptr; }));
+        }
+        MenuBinding::Clear();
+        Clock::reset();
+        App::ResetState();
+    }
+
+    // Checking opens with 1,000.00 and pays 10.00, then 100.00 for food.
+    MainWindow *openFile()
+    {
+        const QString path = QDir(newTestFolder()).filePath(QStringLiteral("Edits.cqd"));
+        {
+            auto db = AppDatabase::CreateNewDatabase(path);
+            EXPECT_TRUE(db);
+            auto exec = [&db](const QString &sql) { db->SqlExecuteFailsafe(sql, {}, true); };
+            exec(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID) VALUES "
+                                "('Checking', 0, 1000, 1)"));
+            const int food = [&db] {
+                db->AddCategoryToDB(QStringLiteral("Food"), -1, true, false);
+                return static_cast<int>(db->LastRowId());
+            }();
+            const int grocer = db->AddPayeeToDb(QStringLiteral("Grocer"), true);
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Withdrawal, "
+                                                  "CategoryID, PayeeID) VALUES (1, '2024-03-05', 100, ?, ?)"),
+                                   {food, grocer}, true);
+            exec(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Withdrawal) VALUES "
+                                "(1, '2024-03-01', 10)"));
+            edited = db->select(QStringLiteral("SELECT ID FROM Transactions WHERE Withdrawal = 100"))->fieldAt(0).integerValue();
+            db->close();
+        }
+        App::ResetState();
+        RunLaunchEvents({path});
+        auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+        if (window)
+            QApplication::setActiveWindow(window);
+        return window;
+    }
+
+    // A find window that lists every transaction of March.
+    void openFind()
+    {
+        find = new FindWindow(nullptr);
+        find->setAttribute(Qt::WA_DeleteOnClose);
+        find->show();
+        find->DateCheck()->setChecked(true);
+        find->StartDate()->SetDateValue(QDate(2024, 3, 1));
+        find->EndDate()->SetDateValue(QDate(2024, 3, 31));
+        find->OkCancelButtonsContainer1()->OkButton()->click();
+    }
+
+    // The cash-flow report with its transactions, this month, everything ticked.
+    static void showReportDetails(MainWindow &window)
+    {
+        window.SwitchPage(MainWindow::PageToolsAndReports, -1);
+        window.ReportTypePopup()->setCurrentIndex(1);
+        for (ThemedListBox *list : {window.ReportAcctList(), window.ReportCatList(), window.ReportPayeeList()}) {
+            list->SetCellCheck(0, 0, Qt::Checked);
+            ReportsPage::ListCellAction(*list, 0);
+        }
+        window.OkCancelButtonsContainer1()->OkButton()->click();
+    }
+
+    // The user's part in the form: the amount typed anew, then Return.
+    void typeNewAmountInTheForm(const QString &amount)
+    {
+        user->onModal = [this, amount](QWidget *opened) {
+            auto *form = opened->findChild<TransactionContainer *>();
+            if (!form)
+                return;
+            formsSeen++;
+            opened->show();
+            QApplication::setActiveWindow(opened);
+            AmountField *debit = form->DebitField();
+            debit->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(debit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(debit, amount);
+            QTest::keyClick(debit, Qt::Key_Return);
+            QApplication::processEvents();
+        };
+    }
+
+    // As the platform delivers a double-click: press, release, a second press
+    // with the double-click event, and a release.
+    static void doubleClick(QWidget *target, QPoint at)
+    {
+        static ulong time = 100000;
+        const auto send = [&](QEvent::Type type, ulong when) {
+            QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            event.setTimestamp(when);
+            QApplication::sendEvent(target, &event);
+        };
+        send(QEvent::MouseButtonPress, time);
+        send(QEvent::MouseButtonRelease, time + 60);
+        send(QEvent::MouseButtonPress, time + 150);
+        send(QEvent::MouseButtonDblClick, time + 150);
+        send(QEvent::MouseButtonRelease, time + 210);
+        time += 5000;
+    }
+
+    static int rowOf(const ThemedListBox &list, int transactionId)
+    {
+        for (int row = 0; row < list.RowCount(); ++row) {
+            if (list.RowTag(row).toInt() == transactionId && list.RowTag(row).toString().indexOf(';') < 0)
+                return row;
+        }
+        return -1;
+    }
+    static QString sidebarBalance(const ThemedListBox &sidebar, const QString &account)
+    {
+        for (int row = 0; row < sidebar.RowCount(); ++row) {
+            if (sidebar.Cell(row, 0) == account)
+                return sidebar.Cell(row, 1);
+        }
+        return QStringLiteral("(no row)");
+    }
+
+    ScopedScriptedInteraction user;
+    QPointer<FindWindow> find;
+    int edited = -1;
+    int formsSeen = 0;
+};
+
+} // namespace
+
+TEST_F(EditsReachEveryFigure, AnAmountChangedInAnyWindowShowsEverywhereAtOnce)
+{
+    struct Case
+    {
+        const char *name;
+        From from;
+        int page; // what the main window shows while the form is open
+    };
+    const Case cases[] = {
+        {"find, overview on show", From::Find, MainWindow::PageOverview},
+        {"find, register on show", From::Find, MainWindow::PageRegister},
+        {"find, report details on show", From::Find, MainWindow::PageToolsAndReports},
+        {"report details, find open", From::ReportDetails, MainWindow::PageToolsAndReports},
+        {"register, find open", From::Register, MainWindow::PageRegister},
+    };
+    MainWindow *window = openFile();
+    ASSERT_NE(window, nullptr);
+    const int checking = 1;
+    int amount = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.page == MainWindow::PageRegister)
+            window->SwitchPage(MainWindow::PageRegister, checking);
+        else if (c.page == MainWindow::PageToolsAndReports)
+            showReportDetails(*window);
+        else
+            window->SwitchPage(MainWindow::PageOverview, -1);
+        delete find.data();
+        openFind();
+        const auto money = [](int whole) { return QStringLiteral("%L1.00").arg(whole); };
+        ASSERT_EQ(sidebarBalance(*window->ContentsList(), QStringLiteral("Checking")).toStdString(),
+                  "$ " + money(990 - amount).toStdString());
+
+        amount += 25;
+        formsSeen = 0;
+        typeNewAmountInTheForm(money(amount));
+        switch (c.from) {
+        case From::Find: {
+            FindResultsList *list = find->TxList();
+            const int row = rowOf(*list, edited);
+            ASSERT_GE(row, 0);
+            list->SetListIndex(row);
+            list->setFocus();
+            doubleClick(list->viewport(), list->visualRect(list->model()->index(row, 2)).center());
+            ASSERT_TRUE(QTest::qWaitFor([this] { return formsSeen > 0; }, 5000));
+            break;
+        }
+        case From::ReportDetails: {
+            ThemedListBox *list = window->ReportListDetails();
+            const int row = rowOf(*list, edited);
+            ASSERT_GE(row, 0);
+            list->SetListIndex(row);
+            QTest::keyClick(list, Qt::Key_Return);
+            break;
+        }
+        case From::Register: {
+            RegisterListBox *list = window->RegisterList();
+            const int row = rowOf(*list, edited);
+            ASSERT_GE(row, 0);
+            list->SetListIndex(row);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Return);
+            break;
+        }
+        }
+        ASSERT_EQ(formsSeen, 1);
+        ASSERT_EQ(App::MainDatabase->select(QStringLiteral("SELECT Withdrawal FROM Transactions WHERE ID = ?"), {edited})
+                      ->fieldAt(0)
+                      .doubleValue(),
+                  double(amount))
+            << "the form recorded";
+
+        const QString balance = money(990 - amount);
+        EXPECT_EQ(sidebarBalance(*window->ContentsList(), QStringLiteral("Checking")).toStdString(),
+                  "$ " + balance.toStdString());
+        if (c.page == MainWindow::PageOverview) {
+            EXPECT_EQ(window->NetWorth()->text().toStdString(), "$ " + balance.toStdString());
+        }
+        if (c.page == MainWindow::PageRegister) {
+            RegisterListBox *list = window->RegisterList();
+            const RegisterColumns columns = RegisterColumns::FromPreferences();
+            const int row = rowOf(*list, edited);
+            ASSERT_GE(row, 0);
+            EXPECT_TRUE(list->Cell(row, columns.debit).contains(money(amount)))
+                << list->Cell(row, columns.debit).toStdString();
+            EXPECT_TRUE(list->Cell(row, columns.balance).contains(balance))
+                << list->Cell(row, columns.balance).toStdString();
+        }
+        if (c.page == MainWindow::PageToolsAndReports) {
+            ThemedListBox *list = window->ReportListDetails();
+            const int row = rowOf(*list, edited);
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(list->Cell(row, 2).toStdString(), "$ -" + money(amount).toStdString());
+            if (c.from == From::ReportDetails) {
+                EXPECT_EQ(list->ListIndex(), row) << "the edited row stays selected";
+            }
+        }
+        FindResultsList *list = find->TxList();
+        const int row = rowOf(*list, edited);
+        ASSERT_GE(row, 0);
+        EXPECT_TRUE(list->Cell(row, 4).contains(money(amount))) << list->Cell(row, 4).toStdString();
+        if (c.from == From::Find) {
+            EXPECT_EQ(list->ListIndex(), row) << "the edited row stays selected";
+        }
+    }
+}
