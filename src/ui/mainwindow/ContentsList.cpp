@@ -126,8 +126,6 @@ void ContentsList::SetRelativeColumnWidths(const QString &widths)
 void ContentsList::resizeEvent(QResizeEvent *event)
 {
     ThemedListBox::resizeEvent(event);
-    if (!m_relativeWidths.isEmpty())
-        SetColumnWidths(m_relativeWidths);
     FitBalanceColumn();
 }
 
@@ -155,6 +153,10 @@ void ContentsList::FitBalanceColumn()
         m_balanceWidth = widest;
         m_balanceFont = small;
     }
+    // The shares come first: a smaller text gives the names back the room a
+    // larger one took, as the figures at the new size allow.
+    if (!m_relativeWidths.isEmpty())
+        SetColumnWidths(m_relativeWidths);
     // The figure ends a margin from the edge.
     const int needed = m_balanceWidth + 2 * kTextMargin;
     if (m_balanceWidth == 0 || columnWidth(1) >= needed)

@@ -63,6 +63,9 @@ void OptionsWindow::ApplyToMainWindow(MainWindow &window)
     // The sidebar keeps its own colours.
     if (ThemedListBox *contents = window.ContentsList()) {
         setSize(contents, int(grid * 2.4));
+        // Its balance column is fitted to the figures at the new size, wider
+        // or narrower.
+        window.PopulateContentsListBalances();
         contents->viewport()->update();
     }
     for (ThemedListBox *list : {window.ReportAcctList(), window.ReportCatList(), window.ReportPayeeList()}) {

@@ -10,11 +10,14 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/options/OptionsWindow.h"
+#include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ThemedListBox.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -162,4 +165,67 @@ TEST_F(SidebarInMainWindow, DemoButtonOpensTheDemoOnTheOverview)
     EXPECT_EQ(rs->field(QStringLiteral("first")).stringValue(), QStringLiteral("2024-02-01"));
     EXPECT_EQ(rs->field(QStringLiteral("last")).stringValue(), QStringLiteral("2024-03-31"));
     EXPECT_TRUE(user->errors.isEmpty());
+}
+
+// Tools > Preferences, grid font 12, then 16, then 12 again: the balance
+// column widens for the larger figures and gives the names their room back
+// at the smaller size, on any page, without the window being resized.
+TEST_F(SidebarInMainWindow, TheBalanceColumnFollowsTheGridFontBothWays)
+{
+    const QString path = QDir(newTestFolder()).filePath(QStringLiteral("Wide.cqd"));
+    {
+        auto db = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(db);
+        db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID, Closed) "
+                                              "VALUES ('Joint', 0, 12345678.9, 1, 0), ('Wallet', 2, 40, 1, 0)"),
+                               {}, true);
+        db->close();
+    }
+    MainWindow *window = start({path});
+    ASSERT_NE(window, nullptr);
+    window->show();
+    auto *list = window->ContentsList();
+    const auto setGridFont = [this](int size) {
+        user->onModal = [size](QWidget *w) {
+            auto *dialog = qobject_cast<OptionsWindow *>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->controls().GridFontSizeCombo->setCurrentText(QString::number(size));
+            dialog->controls().OkCancelButtonsContainer1->OkButton()->click();
+        };
+        EXPECT_TRUE(App::_ToolsOptions_Action());
+        QApplication::processEvents();
+    };
+    const auto namesCut = [list] {
+        QStringList cut;
+        for (const QString &name : {QStringLiteral("Joint"), QStringLiteral("Wallet")}) {
+            if (!list->CellToolTip(rowOf(list, name), 0).isEmpty())
+                cut << name;
+        }
+        return cut;
+    };
+    const auto balanceShowsWhole = [list] {
+        QFont font = list->font();
+        font.setPixelSize(list->CustomTextSize - 2);
+        font.setBold(true);
+        return list->columnWidth(1) >= QFontMetrics(font).horizontalAdvance(list->Cell(rowOf(list, QStringLiteral("Joint")), 1));
+    };
+
+    // The register's own refresh draws the sidebar too; the overview's does not.
+    for (const int page : {int(MainWindow::PageOverview), int(MainWindow::PageRegister)}) {
+        SCOPED_TRACE(page);
+        window->SwitchPage(page, page == MainWindow::PageRegister ? 1 : -1);
+        setGridFont(12);
+        const int balanceAt12 = list->columnWidth(1);
+        ASSERT_TRUE(balanceShowsWhole());
+        ASSERT_EQ(namesCut(), QStringList());
+
+        setGridFont(16);
+        EXPECT_TRUE(balanceShowsWhole());
+        EXPECT_GT(list->columnWidth(1), balanceAt12);
+
+        setGridFont(12);
+        EXPECT_EQ(list->columnWidth(1), balanceAt12);
+        EXPECT_EQ(namesCut(), QStringList());
+        EXPECT_TRUE(balanceShowsWhole());
+    }
 }
