@@ -50,7 +50,7 @@ public:
             cell.check = m_checks[static_cast<size_t>(record)];
             break;
         case 1:
-            cell.text = pair.number;
+            cell.text = m_listings.Number(pair);
             break;
         case 2:
             cell.text = UIHelpers::SafeShortDate(pair.date);
@@ -62,7 +62,7 @@ public:
             cell.text = pair.originalDate.isValid() ? UIHelpers::SafeShortDate(pair.originalDate) : QString();
             break;
         case 5:
-            cell.text = pair.payee >= 0 ? m_listings.payeeNames.value(pair.payee) : QString();
+            cell.text = m_listings.Payee(pair);
             break;
         default:
             break;

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace OfxImport {
@@ -153,6 +154,8 @@ int dateWindowMatch(const Side &side, const NewRow &row)
 // How many rows go by between two reports of progress: often enough for the
 // bar to move smoothly, seldom enough to cost nothing.
 constexpr int kProgressStep = 256;
+// How many rows of a quick walk go by between two chances to yield.
+constexpr int kPauseStep = 64;
 
 // The lists change only at the end, so a cancelled search leaves them as they were.
 void search(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatabase &db,
@@ -282,34 +285,53 @@ Money listedAmount(const sqldb::Field &withdrawal, const sqldb::Field &deposit)
 
 const QString kPairTable = QStringLiteral("DuplicateReviewPairs");
 
-// The pairs' ids into a table of their own: a list this long cannot be bound
+// How many pairs one insert into the pair table writes: as many as the
+// engine's limit of bound values allows.
+constexpr int kPairsPerInsert = 499;
+
+QString pairInsert(int rows)
+{
+    QString sql = QStringLiteral("INSERT INTO temp.%1 (ImportedID, OriginalID) VALUES ").arg(kPairTable);
+    for (int i = 0; i < rows; ++i)
+        sql += i == 0 ? QStringLiteral("(?, ?)") : QStringLiteral(", (?, ?)");
+    return sql;
+}
+
+// The pairs' ids into a table of their own, in the pairs' order (their row
+// ids count up from 1 in a new table): a list this long cannot be bound
 // as the parameters of one statement. The rows are written in one
 // transaction (inside the caller's when one is open), without a yield: no
 // other work runs while it is open.
 void fillPairTable(const QList<int> &newIds, const QList<int> &originalIds, AppDatabase &db)
 {
-    db.SqlExecuteFailsafe(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 "
-                                         "(Position INTEGER PRIMARY KEY, ImportedID INTEGER, OriginalID INTEGER)")
-                              .arg(kPairTable),
-                          false);
     const bool own = !db.inTransaction();
     try {
         if (own)
             db.BeginTransactionFailsafe();
-        db.SqlExecuteFailsafe(QStringLiteral("DELETE FROM temp.%1").arg(kPairTable), false);
-        sqldb::Statement insert(
-            db, QStringLiteral("INSERT INTO temp.%1 (Position, ImportedID, OriginalID) VALUES (?, ?, ?)").arg(kPairTable));
-        if (!insert.isPrepared())
-            FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"),
-                                     QStringLiteral("InsertRecordFailsafe"), insert.sql(), true);
-        const qsizetype pairs = std::min(newIds.size(), originalIds.size());
-        for (qsizetype k = 0; k < pairs; ++k) {
-            insert.bind(1, static_cast<qint64>(k));
-            insert.bind(2, newIds.at(k));
-            insert.bind(3, originalIds.at(k));
-            if (!insert.run())
+        // A table made new each time costs no journal of the rows it held
+        // before, as emptying one would.
+        db.SqlExecuteFailsafe(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(kPairTable), false);
+        db.SqlExecuteFailsafe(QStringLiteral("CREATE TEMP TABLE %1 "
+                                             "(Position INTEGER PRIMARY KEY, ImportedID INTEGER, OriginalID INTEGER)")
+                                  .arg(kPairTable),
+                              false);
+        const int pairs = static_cast<int>(std::min(newIds.size(), originalIds.size()));
+        std::optional<sqldb::Statement> insert;
+        for (int first = 0; first < pairs; first += kPairsPerInsert) {
+            const int rows = std::min(kPairsPerInsert, pairs - first);
+            if (!insert || rows != kPairsPerInsert) {
+                insert.emplace(db, pairInsert(rows));
+                if (!insert->isPrepared())
+                    FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"),
+                                             QStringLiteral("InsertRecordFailsafe"), insert->sql(), true);
+            }
+            for (int i = 0; i < rows; ++i) {
+                insert->bind(2 * i + 1, newIds.at(first + i));
+                insert->bind(2 * i + 2, originalIds.at(first + i));
+            }
+            if (!insert->run())
                 FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"),
-                                         QStringLiteral("InsertRecordFailsafe"), insert.sql(), true);
+                                         QStringLiteral("InsertRecordFailsafe"), insert->sql(), true);
         }
         if (own)
             db.CommitTransactionFailsafe();
@@ -320,14 +342,17 @@ void fillPairTable(const QList<int> &newIds, const QList<int> &originalIds, AppD
     }
 }
 
-void readListings(AppDatabase &db, int pairs, DuplicateListings &listings, Pause &pause,
-                  const std::function<void(int, int)> &progress)
+void readListings(const QList<int> &newIds, const QList<int> &originalIds, AppDatabase &db,
+                  DuplicateListings &listings, Pause &pause, const std::function<void(int, int)> &progress)
 {
-    // The payee's name as bytes, to be read as GetPayeeName reads it.
+    const int pairs = static_cast<int>(std::min(newIds.size(), originalIds.size()));
+    // The pairs' table drives the join (CROSS JOIN keeps it outermost), so
+    // the rows come in its order without a sort; the payee's name comes as
+    // bytes, to be read as GetPayeeName reads it.
     RecordSetPtr rs = db.SqlSelectFailsafe(
-        QStringLiteral("SELECT p.ImportedID, p.OriginalID, t.Number, t.TransactionDate, t.Withdrawal, t.Deposit, "
+        QStringLiteral("SELECT p.Position, t.Number, t.TransactionDate, t.Withdrawal, t.Deposit, "
                        "o.TransactionDate, y.ID, CAST(y.Name AS BLOB) "
-                       "FROM temp.%1 p JOIN Transactions t ON t.ID = p.ImportedID "
+                       "FROM temp.%1 p CROSS JOIN Transactions t ON t.ID = p.ImportedID "
                        "LEFT JOIN Transactions o ON o.ID = p.OriginalID "
                        "LEFT JOIN Payees y ON y.ID = o.PayeeID "
                        "ORDER BY p.Position")
@@ -337,26 +362,36 @@ void readListings(AppDatabase &db, int pairs, DuplicateListings &listings, Pause
     int done = 0;
     for (; !rs->eof(); rs->moveNext()) {
         DuplicateListing row;
-        row.importedId = rs->fieldAt(0).integerValue();
-        row.originalId = rs->fieldAt(1).integerValue();
-        if (const QByteArrayView number = rs->textAt(2); !number.isEmpty())
-            row.number = QString::fromUtf8(number);
-        row.date = dateFromBytes(rs->textAt(3));
-        row.amount = listedAmount(rs->fieldAt(4), rs->fieldAt(5));
-        row.originalDate = dateFromBytes(rs->textAt(6));
-        if (const sqldb::Field payee = rs->fieldAt(7); !payee.isNull()) {
+        // Positions count from 1.
+        const qsizetype position = rs->fieldAt(0).int64Value() - 1;
+        if (position < 0 || position >= pairs)
+            continue;
+        row.importedId = newIds.at(position);
+        row.originalId = originalIds.at(position);
+        if (const QByteArrayView number = rs->textAt(1); !number.isEmpty()) {
+            row.number = static_cast<int>(listings.numbers.size());
+            listings.numbers << QString::fromUtf8(number);
+        }
+        row.date = dateFromBytes(rs->textAt(2));
+        row.amount = listedAmount(rs->fieldAt(3), rs->fieldAt(4));
+        row.originalDate = dateFromBytes(rs->textAt(5));
+        if (const sqldb::Field payee = rs->fieldAt(6); !payee.isNull()) {
             auto known = payeeIndex.constFind(payee.int64Value());
             if (known == payeeIndex.cend()) {
                 known = payeeIndex.insert(payee.int64Value(), static_cast<int>(listings.payeeNames.size()));
-                listings.payeeNames << StringUtils::TextFromUnknownBytes(rs->textAt(8).toByteArray());
+                listings.payeeNames << StringUtils::TextFromUnknownBytes(rs->textAt(7).toByteArray());
             }
             row.payee = known.value();
         }
         listings.rows.push_back(std::move(row));
-        if (progress && done % kProgressStep == 0)
-            progress(done, pairs);
+        // A row costs less than asking the clock whether it is time to
+        // yield, so that is asked every few rows.
+        if (done % kPauseStep == 0) {
+            if (progress && done % kProgressStep == 0)
+                progress(done, pairs);
+            pause();
+        }
         ++done;
-        pause();
     }
     if (progress)
         progress(pairs, pairs);
@@ -372,10 +407,10 @@ bool ReadDuplicateListings(const QList<int> &newIds, const QList<int> &originalI
     Pause pause(cancelled);
     fillPairTable(newIds, originalIds, db);
     const auto emptyPairTable = [&db] {
-        db.SqlExecuteFailsafe(QStringLiteral("DELETE FROM temp.%1").arg(kPairTable), false);
+        db.SqlExecuteFailsafe(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(kPairTable), false);
     };
     try {
-        readListings(db, static_cast<int>(std::min(newIds.size(), originalIds.size())), listings, pause, progress);
+        readListings(newIds, originalIds, db, listings, pause, progress);
     } catch (const SearchCancelled &) {
         listings = DuplicateListings();
         emptyPairTable();

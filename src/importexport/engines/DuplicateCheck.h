@@ -37,18 +37,22 @@ struct DuplicateListing
 {
     int importedId = 0;
     int originalId = 0;
-    QString number; // the imported row's, as stored; empty for NULL
-    QDate date;     // the imported row's
-    Money amount;   // the imported row's, a withdrawal negative
+    QDate date;         // the imported row's
     QDate originalDate; // invalid when the existing row is gone
+    Money amount;       // the imported row's, a withdrawal negative
+    int number = -1;    // the imported row's Number in numbers, as stored; -1 for NULL
     int payee = -1;     // the existing row's payee in payeeNames; -1 for none
 };
 
 struct DuplicateListings
 {
     std::vector<DuplicateListing> rows;
+    QStringList numbers;
     // Each payee once, its name read as GetPayeeName reads it.
     QStringList payeeNames;
+
+    QString Number(const DuplicateListing &row) const { return row.number < 0 ? QString() : numbers.value(row.number); }
+    QString Payee(const DuplicateListing &row) const { return row.payee < 0 ? QString() : payeeNames.value(row.payee); }
 };
 
 // The pairs (element k of each list) as the review lists them, in their

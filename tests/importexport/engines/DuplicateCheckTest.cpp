@@ -187,11 +187,11 @@ TEST_F(DuplicateCheckTest, TheReviewsRowsAreReadInThePairsOrder)
         SCOPED_TRACE(i);
         EXPECT_EQ(row.importedId, expected[i].imported);
         EXPECT_EQ(row.originalId, expected[i].original);
-        EXPECT_EQ(row.number, QString::fromLatin1(expected[i].number));
+        EXPECT_EQ(listings.Number(row), QString::fromLatin1(expected[i].number));
         EXPECT_EQ(row.date, expected[i].date);
         EXPECT_EQ(row.amount, Money::fromString(QString::fromLatin1(expected[i].amount)));
         EXPECT_EQ(row.originalDate, expected[i].originalDate);
-        EXPECT_EQ(row.payee < 0 ? QString() : listings.payeeNames.value(row.payee), expected[i].payee);
+        EXPECT_EQ(listings.Payee(row), expected[i].payee);
     }
     EXPECT_EQ(listings.payeeNames.size(), 2); // each payee read once
     EXPECT_FALSE(db->inTransaction());
@@ -226,10 +226,12 @@ TEST_F(DuplicateCheckTest, ManyPairsAreReadWholeAndACancelledReadingListsNothing
     EXPECT_EQ(listings.rows.back().amount, -Money::fromString(QStringLiteral("6000")));
 
     int asked = 0;
-    EXPECT_FALSE(OfxImport::ReadDuplicateListings(copies, originals, *db, listings, [&] { return ++asked >= 100; }));
+    EXPECT_FALSE(OfxImport::ReadDuplicateListings(copies, originals, *db, listings, [&] { return ++asked >= 10; }));
     EXPECT_TRUE(listings.rows.empty());
     EXPECT_FALSE(db->inTransaction());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM temp.DuplicateReviewPairs")).toInt(), 0);
+    EXPECT_EQ(asked, 10);
+    // The table of ids the reading made is gone.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table'")).toInt(), 0);
 }
 
 } // namespace
