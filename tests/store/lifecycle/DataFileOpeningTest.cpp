@@ -5,7 +5,11 @@
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
 #include "store/lifecycle/Backup.h"
+#include "store/lifecycle/LifecycleServices.h"
+#include "platform/sql/FileLock.h"
+#include "ui/toolkit/UIHelpersOpeners.h"
 
+#include "support/EscapeOnProgressWindow.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
@@ -14,6 +18,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +42,7 @@ protected:
     void TearDown() override
     {
         OpeningHooks::Reset();
+        UIHelpers::ResetFileOpenerServices();
         Preferences::DataFolderPath.clear();
     }
 
@@ -293,6 +305,133 @@ TEST_F(OpeningTest, AFileInsideTheWorkingFolderIsNotItsOwnWorkingCopy)
     EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, inside, true));
     EXPECT_EQ(user->errors.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(inside));
+}
+
+// The first opening of a large file without indexes builds them under the
+// progress window. The window shows on its own timer while the engine gives
+// no sign of life (the build is held here before its fourth index, as a sort
+// holds it on a large file), and its Escape ends the opening: nothing is
+// opened, the file is byte for byte as it was, the program no longer holds
+// it, and the next opening asks again.
+TEST_F(OpeningTest, CancelWhileTheIndexesAreBuiltLeavesTheFileAsItWasAndOpensNothing)
+{
+    const QString path = QDir(dataFolder).filePath(QStringLiteral("Large.cqd"));
+    {
+        auto db = AppDatabase::CreateNewDatabase(path);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->execute(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+            "INSERT INTO Transactions (AccountID, TransactionDate, PayeeID, CategoryID) "
+            "SELECT i % 7, date('2020-01-01', '+' || (i % 2000) || ' days'), i % 101, i % 37 FROM n")));
+        for (const QString &statement : AppDatabase::IndexCreateStatements())
+            ASSERT_TRUE(db->execute(QStringLiteral("DROP INDEX %1").arg(statement.section(u' ', 5, 5))));
+        db->close();
+    }
+    const auto indexes = [&path] {
+        sqldb::Database plain;
+        plain.setDatabaseFile(path);
+        EXPECT_TRUE(plain.connect());
+        auto rs = plain.select(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                              "AND name NOT LIKE 'sqlite_autoindex%'"));
+        return rs ? rs->fieldAt(0).integerValue() : -1;
+    };
+    const QByteArray before = fileBytes(path);
+    DataHelpers::InstallFileOpeners();
+
+    std::atomic<bool> release{false};
+    std::atomic<bool> held{false};
+    OpeningHooks::SetBusyWorkStep([&](int step) {
+        if (step != 3)
+            return;
+        held = true;
+        // Bounded, so a window that never shows fails the test instead of
+        // hanging it.
+        QElapsedTimer waited;
+        waited.start();
+        while (!release.load() && waited.elapsed() < 60000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    EscapeOnProgressWindow escape;
+    QTimer releaser;
+    QObject::connect(&releaser, &QTimer::timeout, [&] {
+        if (escape.Pressed())
+            release = true;
+    });
+    releaser.start(5);
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, path, false));
+    releaser.stop();
+    OpeningHooks::SetBusyWorkStep({});
+
+    EXPECT_TRUE(held.load());
+    ASSERT_TRUE(escape.Pressed()) << "the window did not show while the engine was held";
+    EXPECT_EQ(escape.Label(), QStringLiteral("Preparing \u201CLarge.cqd\u201D for use\u2026"));
+    EXPECT_EQ(ProgressWindow::Current(), nullptr);
+    EXPECT_TRUE(user->messages.isEmpty());
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_TRUE(fileBytes(path) == before) << "the cancelled opening changed the file";
+    EXPECT_EQ(sqldb::holdOf(path), sqldb::TargetHold::Free);
+    EXPECT_EQ(indexes(), 0);
+
+    // Asked again, and not cancelled this time, the opening builds them.
+    auto opened = DataHelpers::OpenDatabaseFile(nullptr, path, false);
+    ASSERT_TRUE(opened);
+    opened->close();
+    EXPECT_EQ(indexes(), AppDatabase::IndexCreateStatements().size());
+}
+
+// An undo copy of the earlier format (the old content alone, with no record
+// of the file it was made for) goes back only over a file cut short: over
+// one that opens whole it would undo everything written since.
+TEST_F(OpeningTest, AnUndoCopyWithoutARecordIsPutBackOnlyOverAFileCutShort)
+{
+    const QString path = QDir(dataFolder).filePath(QStringLiteral("Household.cqd"));
+    const QString undo = QDir(dataFolder).filePath(QStringLiteral(".Household.cqd.cqundo"));
+    const auto payees = [](AppDatabase &db) {
+        RecordSetPtr rows = db.SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Payees WHERE Name LIKE 'Later%'"));
+        return rows->fieldAt(0).integerValue();
+    };
+    const struct
+    {
+        const char *name;
+        bool cutShort;
+        int payeesAfter;
+    } cases[] = {
+        {"whole file with later transactions", false, 2},
+        {"file cut short", true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        givenDataFile(path, QStringLiteral("Earlier"));
+        const QByteArray earlier = fileBytes(path);
+        {
+            auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+            ASSERT_TRUE(db);
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Later 1')"), true);
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Later 2')"), true);
+            db->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(100000, u'f')},
+                                   true);
+            db->close();
+        }
+        // As the earlier version left it beside the file.
+        QFile copy(undo);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        ASSERT_EQ(copy.write(earlier), earlier.size());
+        copy.close();
+        if (c.cutShort) {
+            ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 8192), 0);
+        }
+
+        auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+        ASSERT_TRUE(db);
+        EXPECT_EQ(payees(*db), c.payeesAfter);
+        EXPECT_EQ(accountIn(*db), QStringLiteral("Earlier"));
+        EXPECT_FALSE(QFileInfo::exists(undo));
+        db->close();
+        EXPECT_TRUE(user->messages.isEmpty());
+        EXPECT_TRUE(user->errors.isEmpty());
+    }
 }
 
 class BackupRestoreTest : public OpeningTest
