@@ -163,7 +163,17 @@ void RegisterPage::RefreshPage()
         list.SetListIndex(newest);
         // In view also when the newest row is the last one.
         UIHelpers::ScrollRowIntoView(list, newest);
+        m_newestPending = !list.isVisible();
     }
+}
+
+void RegisterPage::ScrollSelectionIntoViewWhenShown()
+{
+    RegisterListBox &list = *m_host.RegisterList();
+    if (!m_newestPending || !list.isVisible())
+        return;
+    m_newestPending = false;
+    UIHelpers::ScrollRowIntoView(list, list.ListIndex());
 }
 
 void RegisterPage::RefreshBalances(bool sidebar, bool registerList)
@@ -505,6 +515,9 @@ bool RegisterPage::eventFilter(QObject *watched, QEvent *event)
 {
     // Compared with the viewport kept at the start, not through the host:
     // while the main window is being destroyed the host is no longer whole.
+    // Shown and laid out in its page's place: after the events of the show.
+    if (watched == m_listKeys && m_newestPending && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        QTimer::singleShot(0, this, [this] { ScrollSelectionIntoViewWhenShown(); });
     if (watched == m_listKeys && event->type() == QEvent::KeyPress && onRegisterWithAccount()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {

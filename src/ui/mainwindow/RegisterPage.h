@@ -151,6 +151,8 @@ private:
     class CommandsHost;
     bool AskYesNo(const QString &text, const QString &title = QString());
     void StoreSortPreferences();
+    // The selected row scrolled into view once the list is on screen.
+    void ScrollSelectionIntoViewWhenShown();
 
     std::unique_ptr<RegisterPageHost> m_ownedHost;
     RegisterPageHost &m_host;
@@ -159,6 +161,9 @@ private:
     // The list itself, for its keys: Return opens the selected row, Delete
     // deletes the selection.
     QPointer<QWidget> m_listKeys;
+    // A register built while its page was hidden lays its rows out only when
+    // it shows: the newest row is scrolled into view again then.
+    bool m_newestPending = false;
     std::function<QAction *(QMenu &menu, const QPoint &at)> m_popupRunner;
     // The commands reach the page through m_commandsHost: it goes after them.
     std::unique_ptr<CommandsHost> m_commandsHost;

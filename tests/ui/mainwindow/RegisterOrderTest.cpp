@@ -292,7 +292,13 @@ TEST_F(RegisterOrder, OldestFirstOpensWithTheNewestRowInViewAndAddShowsItsFormTh
 {
     const RegisterColumns c = RegisterColumns::FromPreferences();
     sortByHeading(c.date, Qt::AscendingOrder);
-    // The order is kept: the next opening of the register sorts it so.
+    // The order is kept: the next opening of the register, from another
+    // page, sorts it so.
+    window->SwitchPage(MainWindow::PageOverview, -1);
+    QApplication::processEvents();
+    // Meanwhile the window got smaller: the hidden register learns it when it shows.
+    window->resize(1100, 460);
+    QApplication::processEvents();
     window->SwitchPage(MainWindow::PageRegister, kChecking);
     QApplication::processEvents();
     ASSERT_EQ(list->ColumnSortDirection(), Qt::AscendingOrder);
