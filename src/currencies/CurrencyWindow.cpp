@@ -264,7 +264,10 @@ void CurrencyWindow::DownloadRatesButton_Action()
         return;
     }
     UIHelpers::ShowWaitCursor(true);
-    QStringList refused;
+    // "Name (CODE)" of each currency no usable rate came for: no answer, or
+    // one that is no rate (zero, negative, not a number).
+    QStringList withoutRate;
+    int asked = 0;
     try {
         RecordSetPtr base = m_db.SqlSelectFailsafe(kSelectBase);
         const QString baseCode = base->eof() ? QString() : base->field(QStringLiteral("Code")).stringValue();
@@ -293,10 +296,11 @@ void CurrencyWindow::DownloadRatesButton_Action()
                     cancelled = true;
                     break;
                 }
-                if (rate != 0 && IsValidCurrencyRate(rate))
+                ++asked;
+                if (IsValidCurrencyRate(rate))
                     rates.append({id, rate});
-                else if (rate != 0)
-                    refused << code;
+                else
+                    withoutRate << m_currencyList->Cell(row, 0) + QStringLiteral(" (") + code + u')';
             }
         }
         if (cancelled) {
@@ -319,11 +323,14 @@ void CurrencyWindow::DownloadRatesButton_Action()
     } catch (const DatabaseException &) {
     }
     UIHelpers::ShowWaitCursor(false);
-    if (!refused.isEmpty()) {
-        Interaction::current().message(
-            this, QStringLiteral("The quote service gave an invalid rate for %1.").arg(refused.join(QStringLiteral(", "))),
-            QStringLiteral("Their stored rates were kept."));
-    }
+    if (withoutRate.isEmpty())
+        return;
+    Interaction::current().message(
+        this,
+        withoutRate.size() == asked ? QStringLiteral("No rate could be downloaded.")
+                                    : QStringLiteral("Some rates could not be downloaded."),
+        QStringLiteral("The quote service gave no usable rate for:\n") + withoutRate.join(u'\n')
+            + QStringLiteral("\n\nTheir rates were left as they were."));
 }
 
 void CurrencyWindow::SetRateButton_Action()

@@ -7,6 +7,7 @@
 #include "ui/toolkit/ThemedListBox.h"
 
 #include "support/EscapeOnProgressWindow.h"
+#include "investments/LoopbackQuoteServer.h"
 #include "support/ScriptedInteraction.h"
 #include "support/SilentServer.h"
 #include "support/TestFolders.h"
@@ -238,8 +239,61 @@ TEST_F(CurrencyWindowTest, DownloadStoresDeliveredRatesAndRefusesInvalidOnes)
     EXPECT_DOUBLE_EQ(rate(QStringLiteral("JPY")), 150.0);
     EXPECT_DOUBLE_EQ(rate(QStringLiteral("CAD")), canadian);
     ASSERT_EQ(user->messages.size(), 1);
-    EXPECT_TRUE(user->messages.first().text.contains(QStringLiteral("GBP")));
-    EXPECT_TRUE(user->messages.first().text.contains(QStringLiteral("JPY")));
+    EXPECT_EQ(user->messages.first().text, QStringLiteral("Some rates could not be downloaded."));
+    EXPECT_TRUE(user->messages.first().explanation.contains(QStringLiteral("(GBP)")));
+    EXPECT_TRUE(user->messages.first().explanation.contains(QStringLiteral("(JPY)")));
+    EXPECT_TRUE(user->messages.first().explanation.contains(QStringLiteral("(CAD)")));
+    EXPECT_FALSE(user->messages.first().explanation.contains(QStringLiteral("(EUR)")));
+    EXPECT_FALSE(user->waitCursor);
+}
+
+// The real client against a quote service that gives no usable answer: each
+// currency without a rate is named, the rates stay as they were, and a run
+// where nothing came says so.
+TEST_F(CurrencyWindowTest, DownloadNamesTheCurrenciesThatGotNoRate)
+{
+    LoopbackQuoteServer service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    QuoteService::SetHost(service.host());
+    QuoteService::SetExtraCaCertificates(service.authority());
+    struct ServiceGuard
+    {
+        ~ServiceGuard()
+        {
+            QuoteService::SetExtraCaCertificates({});
+            QuoteService::SetHost(QString());
+        }
+    } guard;
+    // Three currencies beside the base keep the run short.
+    db().SqlExecuteFailsafe(QStringLiteral("DELETE FROM Currencies WHERE Code NOT IN ('USD', 'EUR', 'JPY', 'GBP')"), {},
+                            true);
+    CurrencyWindow window(db());
+    window.EnsureOpen();
+    ASSERT_EQ(window.CurrencyList()->RowCount(), 3);
+
+    service.reply = "\"USDEUR=X\",0.9,\"4/10/2024\"\r\n";
+    service.unanswered = {"USDJPY%3DX"};
+    window.DownloadRatesButton()->click();
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.9);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("GBP")), 0.9);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("JPY")), 150.0);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("Some rates could not be downloaded."));
+    EXPECT_TRUE(user->messages[0].explanation.contains(QStringLiteral("(JPY)")));
+    EXPECT_FALSE(user->messages[0].explanation.contains(QStringLiteral("(EUR)")));
+    EXPECT_TRUE(user->messages[0].explanation.endsWith(QStringLiteral("Their rates were left as they were.")));
+
+    // An answer that holds no rate at all, for every currency.
+    service.unanswered.clear();
+    service.reply = "Not found\r\n";
+    window.DownloadRatesButton()->click();
+    ASSERT_EQ(user->messages.size(), 2);
+    EXPECT_EQ(user->messages[1].text, QStringLiteral("No rate could be downloaded."));
+    for (const char *code : {"(EUR)", "(JPY)", "(GBP)"})
+        EXPECT_TRUE(user->messages[1].explanation.contains(QLatin1String(code))) << code;
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.9);
+    EXPECT_DOUBLE_EQ(rate(QStringLiteral("JPY")), 150.0);
     EXPECT_FALSE(user->waitCursor);
 }
 
