@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -55,6 +56,37 @@ int keyAndProbe(sqlite3 *db, const QByteArray &key)
             return rc;
     }
     return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+}
+
+// The engine's code for a system error met while a file was written, so the
+// disk's faults read the same whichever step met them; 0 for any other.
+int codeOfSystemError(int systemError)
+{
+    switch (systemError) {
+    case ENOSPC:
+    case EDQUOT:
+        return SQLITE_FULL;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return SQLITE_READONLY;
+    case EIO:
+        return SQLITE_IOERR;
+    default:
+        return 0;
+    }
+}
+
+// A failure inside an engine function (the export of a re-keying) reaches
+// the statement as a generic error that carries only the inner failure's
+// text: the disk's faults are read back from it.
+int codeOfEngineText(const QString &message)
+{
+    for (const int code : {SQLITE_FULL, SQLITE_READONLY, SQLITE_IOERR, SQLITE_CANTOPEN}) {
+        if (message == QString::fromUtf8(sqlite3_errstr(code)))
+            return code;
+    }
+    return 0;
 }
 
 } // namespace
@@ -417,7 +449,13 @@ bool Database::encrypt(const QByteArray &newKey)
     FileLock copyLock;
     const QString copyPath = createTemporaryBeside(m_path, &reserveError, &copyLock);
     if (copyPath.isEmpty()) {
-        setError(SQLITE_CANTOPEN, reserveError);
+        int cause = errno;
+        // The folder asked directly when the error was lost on the way.
+        if (codeOfSystemError(cause) == 0
+            && ::access(QFile::encodeName(QFileInfo(realFilePath(m_path)).absolutePath()).constData(), W_OK) != 0)
+            cause = errno;
+        const int code = codeOfSystemError(cause);
+        setError(code != 0 ? code : SQLITE_CANTOPEN, reserveError);
         return false;
     }
 
@@ -450,7 +488,8 @@ bool Database::encrypt(const QByteArray &newKey)
     runStatement(QStringLiteral("DETACH DATABASE cq_export"), {});
     if (!exported) {
         QFile::remove(copyPath);
-        setError(exportCode, exportMessage);
+        const int inner = (exportCode & 0xFF) == SQLITE_ERROR ? codeOfEngineText(exportMessage) : 0;
+        setError(inner != 0 ? inner : exportCode, exportMessage);
         return false;
     }
 
@@ -480,9 +519,10 @@ bool Database::encrypt(const QByteArray &newKey)
     closeHandle();
     QString replaceError;
     if (!replaceWithTemporary(copyPath, m_path, &replaceError)) {
+        const int code = codeOfSystemError(errno);
         openHandle(SQLITE_OPEN_READWRITE);
-        setError(SQLITE_IOERR, QStringLiteral("The re-encrypted database could not replace the original file: ")
-                                   + replaceError);
+        setError(code != 0 ? code : SQLITE_IOERR,
+                 QStringLiteral("The re-encrypted database could not replace the original file: ") + replaceError);
         return false;
     }
     // Written over in place, the file kept its identity and its lock.

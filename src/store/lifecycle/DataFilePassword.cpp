@@ -4,6 +4,8 @@
 #include "core/ErrorReport.h"
 #include "store/AppDatabase.h"
 
+#include <QFileInfo>
+
 namespace DataHelpers {
 
 bool SetDataFilePassword(AppDatabase &db, const QString &password, const QString &location)
@@ -13,8 +15,13 @@ bool SetDataFilePassword(AppDatabase &db, const QString &password, const QString
         return true; // already a plain file
     if (db.encrypt(key))
         return true;
-    App::ShowError(QStringLiteral("Error changing the password of the data file:") + ErrorReport::endOfLine()
-                       + db.errorMessage(),
+    // The disk's faults in the words the recording uses; any other failure
+    // names the file too, with the engine's account of it.
+    QString plain = sqldb::describeEngineError(db.errorCode(), db.databaseFile());
+    if (plain.isEmpty())
+        plain = QStringLiteral("The password of the data file \u201C%1\u201D could not be changed: %2")
+                    .arg(QFileInfo(db.databaseFile()).fileName(), db.errorMessage());
+    App::ShowError(QStringLiteral("Error changing the password of the data file:") + ErrorReport::endOfLine() + plain,
                    db.errorCode(), location);
     return false;
 }

@@ -9,6 +9,7 @@
 #include "store/DatabaseException.h"
 #include "store/OpeningHooks.h"
 #include "store/lifecycle/Backup.h"
+#include "store/lifecycle/DataFilePassword.h"
 
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
@@ -158,6 +159,61 @@ TEST_F(DiskFaults, AFullDiskUnderTheDataFileIsSaidInPlainWords)
                                               "written.")))
         << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("database or disk is full"))) << shown.toStdString();
+}
+
+// A password change that the disk refuses (full while the re-encrypted copy
+// is written, read-only before it can begin) says so in the words the
+// recording uses, naming the data file, never in the engine's or the
+// system's own text; the file keeps its old password and no copy is left.
+TEST_F(DiskFaults, AFailedPasswordChangeIsSaidInPlainWordsNamingTheFile)
+{
+    const struct
+    {
+        const char *name;
+        bool readOnly;
+        const char *words;
+        const char *raw;
+    } cases[] = {
+        {"full disk", false, "The disk is full: the data file \u201CFamily.cqd\u201D could not be written.",
+         "database or disk is full"},
+        {"read-only disk", true, "The data file \u201CFamily.cqd\u201D is read-only", "Read-only file system"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no right to mount a file system";
+        const QString path = disk.filePath(QStringLiteral("Family.cqd"));
+        {
+            auto made = AppDatabase::CreateNewDatabase(path);
+            ASSERT_TRUE(made);
+            made->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+            // More than half the disk: the re-encrypted copy cannot fit beside it.
+            for (int i = 0; i < 6; ++i)
+                made->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"),
+                                         {QString(100000, u'f')}, true);
+            made->close();
+        }
+        if (c.readOnly) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        }
+        const QStringList namesBefore = disk.names();
+        auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+        ASSERT_TRUE(db);
+        user->errors.clear();
+
+        EXPECT_FALSE(DataHelpers::SetDataFilePassword(*db, QStringLiteral("secret"), QStringLiteral("PasswordWindow")));
+        ASSERT_EQ(user->errors.size(), 1);
+        const QString shown = user->errors[0].message;
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.words))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QLatin1String(c.raw), Qt::CaseInsensitive)) << shown.toStdString();
+        EXPECT_EQ(user->errors[0].location, QStringLiteral("PasswordWindow"));
+        EXPECT_EQ(disk.names(), namesBefore);
+        EXPECT_FALSE(DataHelpers::HasDataFilePassword(*db));
+        auto rows = db->SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Filler"));
+        EXPECT_EQ(rows->fieldAt(0).integerValue(), 6);
+        db->close();
+    }
 }
 
 TEST_F(DiskFaults, AFileOnAReadOnlyDiskSaysSoWhenOpened)
