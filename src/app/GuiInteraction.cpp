@@ -44,10 +44,21 @@ void GuiInteraction::setWaitCursor(bool on)
     }
 }
 
-void GuiInteraction::openUrl(const QUrl &url)
+namespace {
+
+GuiInteraction::BrowserStarter &browserStarter()
 {
-    QDesktopServices::openUrl(url);
+    static GuiInteraction::BrowserStarter starter;
+    return starter;
 }
+
+} // namespace
+
+void GuiInteraction::SetBrowserStarter(BrowserStarter starter)
+{
+    browserStarter() = std::move(starter);
+}
+
 
 namespace {
 
@@ -150,6 +161,28 @@ int execHandingTheKeyboardBack(QDialog &dialog)
 }
 
 } // namespace
+
+void GuiInteraction::openUrl(const QUrl &url)
+{
+    const bool started = browserStarter() ? browserStarter()(url) : QDesktopServices::openUrl(url);
+    if (started)
+        return;
+    // Nothing visible would happen otherwise. The address is part of the
+    // text, where it can be selected and copied with the mouse or the keys.
+    QMessageBox box(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : App::MainWindowPointer);
+    box.setObjectName(QString::fromLatin1(kNoBrowserBoxName));
+    box.setIcon(QMessageBox::Information);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(QStringLiteral("No web browser could be started. To see the page, open this address in your web "
+                               "browser:\n\n")
+                + url.toDisplayString());
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    if (box.parentWidget())
+        box.setWindowModality(Qt::WindowModal);
+    execHandingTheKeyboardBack(box);
+}
 
 void GuiInteraction::message(QWidget *parent, const QString &text, const QString &explanation,
                              const QString &title)

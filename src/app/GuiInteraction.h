@@ -2,6 +2,8 @@
 
 #include "core/Interaction.h"
 
+#include <functional>
+
 // The on-screen implementation of the interaction seam: real windows,
 // message boxes and file dialogs.
 class GuiInteraction final : public Interaction
@@ -10,6 +12,8 @@ public:
     void showError(const ErrorInfo &info) override;
     void beep() override;
     void setWaitCursor(bool on) override;
+    // Hands the address to the desktop's browser; where none starts, says so
+    // and shows the address as text to copy.
     void openUrl(const QUrl &url) override;
     void message(QWidget *parent, const QString &text, const QString &explanation, const QString &title) override;
     int ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,
@@ -29,6 +33,13 @@ public:
     void runModal(QWidget *window, QWidget *parent) override;
     bool choosePrinter(QPrinter *printer, QWidget *parent) override;
     bool choosePageSetup(QPrinter *printer, QWidget *parent) override;
+
+    // What starts the browser: the desktop's own by default; true when one
+    // took the address. Tests stand in for a desktop without one.
+    using BrowserStarter = std::function<bool(const QUrl &)>;
+    static void SetBrowserStarter(BrowserStarter starter);
+    // The message box that says no browser started (object name of the box).
+    static constexpr const char *kNoBrowserBoxName = "NoBrowserMessage";
 
 private:
     int m_waitDepth = 0;

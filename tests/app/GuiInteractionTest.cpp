@@ -171,3 +171,67 @@ TEST(GuiInteractionModal, WithNoWindowActiveBeforeTheMainWindowGetsTheKeyboardAf
     EXPECT_EQ(QApplication::activeWindow(), &main);
     App::MainWindowPointer = nullptr;
 }
+
+// Help > Get Support and Report Bug/Suggestion hand their page to the
+// browser; where none starts the user is told so, with the address as text
+// that can be selected, and Return closes the message.
+TEST(GuiInteractionBrowser, WithoutABrowserTheHelpPagesAreShownAsAnAddressToCopy)
+{
+    const QString host = App::WebHost();
+    App::SetWebHost(QStringLiteral("https://www.example.com"));
+    GuiInteraction ui;
+    Interaction::install(&ui);
+    QList<QUrl> handed;
+    for (const bool browserStarts : {true, false}) {
+        GuiInteraction::SetBrowserStarter([&](const QUrl &url) {
+            handed << url;
+            return browserStarts;
+        });
+        const struct
+        {
+            bool (*command)();
+            const char *address;
+        } commands[] = {
+            {&App::_HelpSupport_Action, "https://www.example.com/support/"},
+            {&App::_HelpFeedback_Action, "https://www.example.com/feedback/"},
+        };
+        for (const auto &c : commands) {
+            SCOPED_TRACE(std::string(c.address) + (browserStarts ? " browser" : " no browser"));
+            handed.clear();
+            QString shown;
+            bool selectable = false;
+            bool closedByReturn = false;
+            QTimer::singleShot(0, [&] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                if (!box)
+                    return;
+                if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+                    shown = label->text();
+                    selectable = label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse)
+                                 && label->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard)
+                                 && label->textFormat() == Qt::PlainText;
+                }
+                static_cast<void>(QTest::qWaitFor([box] { return box->isActiveWindow(); }, 2000));
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+                closedByReturn = !box->isVisible();
+                if (!closedByReturn)
+                    box->reject();
+            });
+            EXPECT_TRUE(c.command());
+            QApplication::processEvents();
+            ASSERT_EQ(handed.size(), 1);
+            EXPECT_EQ(handed[0], QUrl(QString::fromLatin1(c.address)));
+            if (browserStarts) {
+                EXPECT_TRUE(shown.isEmpty());
+                continue;
+            }
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("No web browser could be started."))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("\n\n") + QString::fromLatin1(c.address))) << shown.toStdString();
+            EXPECT_TRUE(selectable);
+            EXPECT_TRUE(closedByReturn);
+        }
+    }
+    GuiInteraction::SetBrowserStarter({});
+    Interaction::install(nullptr);
+    App::SetWebHost(host);
+}
