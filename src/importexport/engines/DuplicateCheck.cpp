@@ -276,13 +276,6 @@ QDate dateFromBytes(QByteArrayView bytes)
     return QDate(year, month, day);
 }
 
-Money listedAmount(const sqldb::Field &withdrawal, const sqldb::Field &deposit)
-{
-    if (!withdrawal.isNull())
-        return -Money::fromDouble(withdrawal.doubleValue());
-    return Money::fromDouble(deposit.doubleValue());
-}
-
 const QString kPairTable = QStringLiteral("DuplicateReviewPairs");
 
 // How many pairs one insert into the pair table writes: as many as the
@@ -347,10 +340,12 @@ void readListings(const QList<int> &newIds, const QList<int> &originalIds, AppDa
 {
     const int pairs = static_cast<int>(std::min(newIds.size(), originalIds.size()));
     // The pairs' table drives the join (CROSS JOIN keeps it outermost), so
-    // the rows come in its order without a sort; the payee's name comes as
+    // the rows come in its order without a sort; the amount comes signed, a
+    // withdrawal negative (a NULL deposit is 0), and the payee's name as
     // bytes, to be read as GetPayeeName reads it.
     RecordSetPtr rs = db.SqlSelectFailsafe(
-        QStringLiteral("SELECT p.Position, t.Number, t.TransactionDate, t.Withdrawal, t.Deposit, "
+        QStringLiteral("SELECT p.Position, t.Number, t.TransactionDate, "
+                       "CASE WHEN t.Withdrawal IS NOT NULL THEN -t.Withdrawal ELSE IFNULL(t.Deposit, 0) END, "
                        "o.TransactionDate, y.ID, CAST(y.Name AS BLOB) "
                        "FROM temp.%1 p CROSS JOIN Transactions t ON t.ID = p.ImportedID "
                        "LEFT JOIN Transactions o ON o.ID = p.OriginalID "
@@ -373,13 +368,13 @@ void readListings(const QList<int> &newIds, const QList<int> &originalIds, AppDa
             listings.numbers << QString::fromUtf8(number);
         }
         row.date = dateFromBytes(rs->textAt(2));
-        row.amount = listedAmount(rs->fieldAt(3), rs->fieldAt(4));
-        row.originalDate = dateFromBytes(rs->textAt(5));
-        if (const sqldb::Field payee = rs->fieldAt(6); !payee.isNull()) {
+        row.amount = Money::fromDouble(rs->fieldAt(3).doubleValue());
+        row.originalDate = dateFromBytes(rs->textAt(4));
+        if (const sqldb::Field payee = rs->fieldAt(5); !payee.isNull()) {
             auto known = payeeIndex.constFind(payee.int64Value());
             if (known == payeeIndex.cend()) {
                 known = payeeIndex.insert(payee.int64Value(), static_cast<int>(listings.payeeNames.size()));
-                listings.payeeNames << StringUtils::TextFromUnknownBytes(rs->textAt(7).toByteArray());
+                listings.payeeNames << StringUtils::TextFromUnknownBytes(rs->textAt(6).toByteArray());
             }
             row.payee = known.value();
         }
