@@ -12,6 +12,7 @@
 #include "ui/toolkit/RegisterListBox.h"
 
 #include <QApplication>
+#include <QPointer>
 
 void MainWindow::StoreAccountBalances(AppDatabase &db, const QList<int> &accountIds)
 {
@@ -58,8 +59,14 @@ void MainWindow::TransactionsChanged(const QList<int> &transactionIds, const QLi
         // find windows below still search again.
     }
 
+    // Each search may yield to the event loop: a window closed meanwhile is skipped.
+    QList<QPointer<FindWindow>> finds;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (auto *find = qobject_cast<FindWindow *>(window))
+            finds.append(find);
+    }
+    for (const QPointer<FindWindow> &find : std::as_const(finds)) {
+        if (find)
             find->RefreshResults();
     }
 }

@@ -105,11 +105,12 @@ protected:
         find->OkCancelButtonsContainer1()->OkButton()->click();
     }
 
-    // The cash-flow report with its transactions, this month, everything ticked.
-    static void showReportDetails(MainWindow &window)
+    // A cash-flow report of this month, everything ticked: the summary
+    // (type 0) or the one with its transactions (type 1).
+    static void showReport(MainWindow &window, int type)
     {
         window.SwitchPage(MainWindow::PageToolsAndReports, -1);
-        window.ReportTypePopup()->setCurrentIndex(1);
+        window.ReportTypePopup()->setCurrentIndex(type);
         for (ThemedListBox *list : {window.ReportAcctList(), window.ReportCatList(), window.ReportPayeeList()}) {
             list->SetCellCheck(0, 0, Qt::Checked);
             ReportsPage::ListCellAction(*list, 0);
@@ -187,11 +188,13 @@ TEST_F(EditsReachEveryFigure, AnAmountChangedInAnyWindowShowsEverywhereAtOnce)
         const char *name;
         From from;
         int page; // what the main window shows while the form is open
+        int report = 1; // on the reports page: the details (1) or the summary (0)
     };
     const Case cases[] = {
         {"find, overview on show", From::Find, MainWindow::PageOverview},
         {"find, register on show", From::Find, MainWindow::PageRegister},
         {"find, report details on show", From::Find, MainWindow::PageToolsAndReports},
+        {"find, report summary on show", From::Find, MainWindow::PageToolsAndReports, 0},
         {"report details, find open", From::ReportDetails, MainWindow::PageToolsAndReports},
         {"register, find open", From::Register, MainWindow::PageRegister},
     };
@@ -204,7 +207,7 @@ TEST_F(EditsReachEveryFigure, AnAmountChangedInAnyWindowShowsEverywhereAtOnce)
         if (c.page == MainWindow::PageRegister)
             window->SwitchPage(MainWindow::PageRegister, checking);
         else if (c.page == MainWindow::PageToolsAndReports)
-            showReportDetails(*window);
+            showReport(*window, c.report);
         else
             window->SwitchPage(MainWindow::PageOverview, -1);
         delete find.data();
@@ -268,7 +271,13 @@ TEST_F(EditsReachEveryFigure, AnAmountChangedInAnyWindowShowsEverywhereAtOnce)
             EXPECT_TRUE(list->Cell(row, columns.balance).contains(balance))
                 << list->Cell(row, columns.balance).toStdString();
         }
-        if (c.page == MainWindow::PageToolsAndReports) {
+        if (c.page == MainWindow::PageToolsAndReports && c.report == 0) {
+            ThemedListBox *list = window->ReportList();
+            ASSERT_EQ(list->RowCount(), 1);
+            EXPECT_EQ(list->Cell(0, 0).toStdString(), "Food");
+            EXPECT_EQ(list->Cell(0, 1).toStdString(), "$ -" + money(amount).toStdString());
+        }
+        if (c.page == MainWindow::PageToolsAndReports && c.report == 1) {
             ThemedListBox *list = window->ReportListDetails();
             const int row = rowOf(*list, edited);
             ASSERT_GE(row, 0);
