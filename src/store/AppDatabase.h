@@ -183,6 +183,9 @@ public:
     // Tells the user that file is held by another Coinquill process (or
     // another window of this one), so nothing was opened or changed.
     static void TellOpenElsewhere(const QString &file, QWidget *parent);
+    // Notes the folder of a backup about to be written to target, so the
+    // openings after it sweep the copies a killed backup left there.
+    static void NoteBackupFolder(const QString &target);
 
 protected:
     // Shows the failure of the step named by head and throws DatabaseException.

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -126,10 +128,35 @@ void tellCannotOpen(const AppDatabase &db, const QString &file, QWidget *parent,
                                    explanation);
 }
 
+// The folders that backups made by hand went to, newest first: a backup can
+// be killed anywhere, so the note is written before its copy begins.
+constexpr int kBackupFoldersNoted = 8;
+
+QString backupFoldersNote()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("Backup folders"));
+}
+
+QStringList notedBackupFolders()
+{
+    QFile note(backupFoldersNote());
+    if (note.fileName().isEmpty() || !note.open(QIODevice::ReadOnly))
+        return {};
+    QStringList folders;
+    for (const QByteArray &line : note.readAll().split('\n')) {
+        const QString folder = QFile::decodeName(line);
+        if (QDir::isAbsolutePath(folder) && !folders.contains(folder))
+            folders << folder;
+    }
+    return folders.mid(0, kBackupFoldersNoted);
+}
+
 // Copies that a killed archive, backup or Save As left beside their targets
-// (the file's own folder, the backup folder) go when a data file is opened
-// there; those of work still running in another process are locked by it
-// and stay.
+// (the file's own folder, the backup folder, the folders backups were made
+// to by hand) go when a data file is opened; those of work still running in
+// another process are locked by it and stay. Elsewhere than in the program's
+// own folders only the backups' temporary names are looked at.
 void removeFolderLeftovers(const QString &file)
 {
     const QString anyName = QStringLiteral(".+");
@@ -137,6 +164,11 @@ void removeFolderLeftovers(const QString &file)
     const QString backups = App::GetBackupFolder();
     if (!backups.isEmpty() && QFileInfo(backups).isDir())
         sqldb::removeTemporaryLeftoversIn(backups, anyName);
+    const QString backupNames = QStringLiteral(".+\\.cqb");
+    for (const QString &folder : notedBackupFolders()) {
+        if (QFileInfo(folder).isDir())
+            sqldb::removeTemporaryLeftoversIn(folder, backupNames);
+    }
 }
 
 // A file the program may read but not write opens all the same, to be
@@ -258,6 +290,32 @@ bool connectWithPassword(AppDatabase &db, const QString &file, QWidget *parent)
 }
 
 } // namespace
+
+void AppDatabase::NoteBackupFolder(const QString &target)
+{
+    const QString note = backupFoldersNote();
+    if (note.isEmpty())
+        return;
+    const QString folder = QFileInfo(sqldb::realFilePath(target)).absolutePath();
+    QStringList folders = notedBackupFolders();
+    if (!folders.isEmpty() && folders.first() == folder)
+        return;
+    folders.removeAll(folder);
+    folders.prepend(folder);
+    if (!QDir().mkpath(QFileInfo(note).absolutePath()))
+        return;
+    // Only the names of folders; a note that cannot be written only leaves
+    // that folder unswept.
+    QSaveFile out(note);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QByteArray text;
+    for (const QString &noted : folders.mid(0, kBackupFoldersNoted))
+        text += QFile::encodeName(noted) + '\n';
+    out.write(text);
+    out.commit();
+}
 
 void AppDatabase::TellOpenElsewhere(const QString &file, QWidget *parent)
 {

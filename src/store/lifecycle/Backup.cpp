@@ -61,6 +61,7 @@ bool MakeBackup(AppDatabase *db, const QString &target)
     // name may hold clear text; none outlives the next backup.
     sqldb::removeTemporaryLeftovers(dataFile);
     sqldb::removeTemporaryLeftovers(target);
+    AppDatabase::NoteBackupFolder(target);
     QString reason;
     const int code = CopyFileWhole(dataFile, target, &reason);
     if (code == kTargetHeldElsewhere) {

@@ -434,6 +434,52 @@ TEST_F(OpeningTest, AnUndoCopyWithoutARecordIsPutBackOnlyOverAFileCutShort)
     }
 }
 
+// A backup killed half-way leaves its owner-only copy (clear text for a plain
+// file) beside its target, in whatever folder the user chose: the next
+// opening of a data file sweeps the folders of the backups made by hand as it
+// sweeps the data and backup folders, but only this program's own temporary
+// names, and not when another instance holds the file it was asked to open.
+TEST_F(OpeningTest, LeftoversOfAKilledBackupInAFolderOfItsOwnGoAtTheNextOpening)
+{
+    const QString path = QDir(dataFolder).filePath(QStringLiteral("Family.cqd"));
+    givenDataFile(path, QStringLiteral("Live"));
+    const QString chosen = newTestFolder(QStringLiteral("usb stick"));
+    {
+        auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(DataHelpers::MakeBackup(db.get(), QDir(chosen).filePath(QStringLiteral("Family 2026-12-18.cqb"))));
+        db->close();
+    }
+    const auto plant = [&chosen](const QString &name) {
+        QFile file(QDir(chosen).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("SQLite format 3");
+    };
+    const QString leftover = QStringLiteral(".Family 2026-12-18.cqb.cqtmp-Ab3xYz");
+    const QStringList others = {QStringLiteral("Family 2026-12-18.cqb"), QStringLiteral(".notes.txt.cqtmp-Ab3xYz"),
+                                QStringLiteral("Family.cqb.cqtmp-Ab3xYz"), QStringLiteral(".Family.cqb.tmp")};
+    plant(leftover);
+    for (const QString &name : others.mid(1))
+        plant(name);
+
+    auto open = AppDatabase::LoadDatabase(path, nullptr, false);
+    ASSERT_TRUE(open);
+    // A second opening of the same file is refused by its lock and sweeps nothing.
+    plant(leftover + QStringLiteral("-journal"));
+    EXPECT_FALSE(AppDatabase::LoadDatabase(path, nullptr, false));
+    EXPECT_TRUE(QFileInfo::exists(QDir(chosen).filePath(leftover + QStringLiteral("-journal"))));
+    open->close();
+    open = AppDatabase::LoadDatabase(path, nullptr, false);
+    ASSERT_TRUE(open);
+    open->close();
+
+    const QStringList left = QDir(chosen).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_FALSE(left.contains(leftover));
+    EXPECT_FALSE(left.contains(leftover + QStringLiteral("-journal")));
+    for (const QString &name : others)
+        EXPECT_TRUE(left.contains(name)) << name.toStdString();
+}
+
 class BackupRestoreTest : public OpeningTest
 {
 protected:
