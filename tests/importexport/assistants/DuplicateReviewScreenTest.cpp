@@ -176,7 +176,7 @@ TEST_F(DuplicateReviewScreenTest, CancelWhileRemovingIsToldInAMessageThatReturnA
     // Every deletion takes a while, so the removal outlasts the progress
     // window's delay on any machine; Escape ends it early.
     db->SqlExecuteFailsafe(QStringLiteral("CREATE TEMP TABLE slowRows (i INTEGER)"), false);
-    db->SqlExecuteFailsafe(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) "
+    db->SqlExecuteFailsafe(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
                                           "INSERT INTO temp.slowRows SELECT i FROM n"),
                            false);
     db->SqlExecuteFailsafe(QStringLiteral("CREATE TEMP TRIGGER slowDelete AFTER DELETE ON main.Transactions BEGIN "
