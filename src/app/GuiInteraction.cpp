@@ -62,11 +62,18 @@ void GuiInteraction::SetBrowserStarter(BrowserStarter starter)
 
 namespace {
 
-// Whether window is ancestor itself or one of the windows and widgets it holds.
+// Whether window is ancestor itself or one of the windows and widgets it
+// holds, a window the window system stacks over it (its transient parent)
+// included.
 bool heldBy(const QWidget *ancestor, const QWidget *window)
 {
     for (const QWidget *w = window; w; w = w->parentWidget()) {
         if (w == ancestor)
+            return true;
+    }
+    const QWindow *above = ancestor->windowHandle();
+    for (const QWindow *w = window->windowHandle(); above && w; w = w->transientParent()) {
+        if (w == above)
             return true;
     }
     return false;

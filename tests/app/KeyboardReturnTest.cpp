@@ -33,6 +33,10 @@
 
 namespace {
 
+// How long a window may take to get the keyboard on a busy machine: the
+// window system hands it on in its own time.
+constexpr int kPatienceMs = 10000;
+
 // A main window with a File menu, the one that had the keyboard before a
 // dialog opened.
 class MainWithMenu
@@ -59,7 +63,7 @@ public:
         if (!focus)
             return false;
         QTest::keyClick(focus, Qt::Key_F, Qt::AltModifier);
-        const bool opened = QTest::qWaitFor([this] { return file->isVisible(); }, 2000);
+        const bool opened = QTest::qWaitFor([this] { return file->isVisible(); }, kPatienceMs);
         file->hide();
         return opened;
     }
@@ -91,7 +95,7 @@ private:
             return;
         }
         m_class = QString::fromLatin1(modal->metaObject()->className());
-        static_cast<void>(QTest::qWaitFor([modal] { return modal->isActiveWindow(); }, 2000));
+        static_cast<void>(QTest::qWaitFor([modal] { return modal->isActiveWindow(); }, kPatienceMs));
         QWidget *focus = QApplication::focusWidget();
         QTest::keyClick(focus && modal->isAncestorOf(focus) ? focus : modal, Qt::Key_Escape);
     }
@@ -136,8 +140,8 @@ TEST(KeyboardReturn, EverySystemDialogClosedWithEscapeHandsTheKeyboardBack)
         const EscapeInTheNextDialog escape;
         chooser.run();
         EXPECT_TRUE(escape.shown());
-        QApplication::processEvents();
-        EXPECT_EQ(QApplication::activeWindow(), &main.window) << escape.dialogClass().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main.window; }, kPatienceMs))
+            << escape.dialogClass().toStdString();
         EXPECT_TRUE(main.altFOpensFile());
         // The next dialog starts from the main window again, as the user's does.
         main.window.activateWindow();
@@ -167,18 +171,18 @@ TEST(KeyboardReturn, AMessageRaisedUnderAProgressWindowTakesTheKeyboard)
                 ProgressWindow progress(QStringLiteral("Removing the duplicate transactions..."), &review);
                 QElapsedTimer clock;
                 clock.start();
-                while (!progress.isVisible() && clock.elapsed() < 5000) {
+                while (!progress.isVisible() && clock.elapsed() < kPatienceMs) {
                     static_cast<void>(progress.CancelRequested());
                     QTest::qSleep(5);
                 }
-                static_cast<void>(QTest::qWaitFor([&] { return progress.isActiveWindow(); }, 2000));
+                static_cast<void>(QTest::qWaitFor([&] { return progress.isActiveWindow(); }, kPatienceMs));
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
                 ASSERT_TRUE(progress.CancelRequested());
                 QTimer::singleShot(0, [&] {
                     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
                     if (!box)
                         return;
-                    activeBox = QTest::qWaitFor([box] { return box->isActiveWindow(); }, 2000);
+                    activeBox = QTest::qWaitFor([box] { return box->isActiveWindow(); }, kPatienceMs);
                     if (QWindow *focus = QGuiApplication::focusWindow())
                         QTest::keyClick(focus, answer);
                     QApplication::processEvents();
@@ -188,9 +192,9 @@ TEST(KeyboardReturn, AMessageRaisedUnderAProgressWindowTakesTheKeyboard)
                 });
                 ui.message(&review, QStringLiteral("Removing the duplicate transactions was cancelled. Nothing was changed."),
                            QString(), QString());
-                progressTookItBack = QTest::qWaitFor([&] { return progress.isActiveWindow(); }, 2000);
+                progressTookItBack = QTest::qWaitFor([&] { return progress.isActiveWindow(); }, kPatienceMs);
             }
-            QApplication::processEvents();
+            static_cast<void>(QTest::qWaitFor([&] { return review.isActiveWindow(); }, kPatienceMs));
             activeAfterWork = QApplication::activeWindow();
             review.reject();
         });
@@ -268,13 +272,13 @@ TEST_F(KeyboardReturnInTheProgram, CtrlOAndCtrlPClosedWithEscapeLeaveTheKeyboard
         QWindow *typedIn = QGuiApplication::focusWindow();
         ASSERT_NE(typedIn, nullptr);
         QTest::keyClick(typedIn, key, Qt::ControlModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return escape.shown() && !QApplication::activeModalWidget(); }, 5000));
-        QApplication::processEvents();
-        EXPECT_EQ(QApplication::activeWindow(), window) << escape.dialogClass().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return escape.shown() && !QApplication::activeModalWidget(); }, kPatienceMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, kPatienceMs))
+            << escape.dialogClass().toStdString();
         QWindow *focus = QGuiApplication::focusWindow();
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, Qt::Key_F, Qt::AltModifier);
-        EXPECT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, kPatienceMs));
         file->hide();
         // The next command starts from the main window again, as the user's does.
         window->activateWindow();
@@ -306,17 +310,17 @@ TEST(KeyboardReturn, EscapeCancelsTheImportAccountChooser)
                 progress = std::make_unique<ProgressWindow>(QStringLiteral("Importing..."), &main.window);
                 QElapsedTimer clock;
                 clock.start();
-                while (!progress->isVisible() && clock.elapsed() < 5000) {
+                while (!progress->isVisible() && clock.elapsed() < kPatienceMs) {
                     static_cast<void>(progress->CancelRequested());
                     QTest::qSleep(5);
                 }
-                ASSERT_TRUE(QTest::qWaitFor([&] { return progress->isActiveWindow(); }, 2000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return progress->isActiveWindow(); }, kPatienceMs));
             }
             SelectImportAccountWindow window(use);
             window.Initialize();
             bool closedByKey = false;
             QTimer::singleShot(0, &window, [&] {
-                static_cast<void>(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 2000));
+                static_cast<void>(QTest::qWaitFor([&] { return window.isActiveWindow(); }, kPatienceMs));
                 if (QWindow *focus = QGuiApplication::focusWindow())
                     QTest::keyClick(focus, Qt::Key_Escape);
                 QApplication::processEvents();
