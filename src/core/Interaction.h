@@ -32,6 +32,8 @@ public:
     virtual void showError(const ErrorInfo &info) = 0;
     virtual void beep() = 0;
     virtual void setWaitCursor(bool on) = 0;
+    // Opens the address in the browser; where none starts, the user is told
+    // so and shown the address to copy.
     virtual void openUrl(const QUrl &url) = 0;
 
     // A message box with one OK button; title, when given, is the box's title.
