@@ -183,6 +183,10 @@ public:
     // Tells the user that file is held by another Coinquill process (or
     // another window of this one), so nothing was opened or changed.
     static void TellOpenElsewhere(const QString &file, QWidget *parent);
+    // Whether the last LoadDatabase gave nothing because the user cancelled
+    // the file's preparation (its index build): the caller then goes back to
+    // where the opening began. Answers once: the mark is cleared.
+    static bool TakeOpenCancelled();
     // Notes the folder of a backup about to be written to target, so the
     // openings after it sweep the copies a killed backup left there.
     static void NoteBackupFolder(const QString &target);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <unistd.h>
 
 namespace OpeningHooks {
@@ -291,6 +292,15 @@ bool connectWithPassword(AppDatabase &db, const QString &file, QWidget *parent)
 
 } // namespace
 
+namespace {
+bool lastOpenCancelled = false;
+} // namespace
+
+bool AppDatabase::TakeOpenCancelled()
+{
+    return std::exchange(lastOpenCancelled, false);
+}
+
 void AppDatabase::NoteBackupFolder(const QString &target)
 {
     const QString note = backupFoldersNote();
@@ -335,6 +345,7 @@ bool AppDatabase::RefuseNonDataFile(const QString &file, QWidget *parent)
 std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWidget *parent, bool noUpgrade,
                                                        const QByteArray &knownKey)
 {
+    lastOpenCancelled = false;
     auto db = std::make_shared<AppDatabase>();
     db->setDatabaseFile(file);
     // One program at a time per file: another one may be in the middle of
@@ -412,6 +423,7 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
     // was and is not opened; the next opening asks again.
     if (!noUpgrade && !db->CreateMissingIndexes(parent)) {
         db->close();
+        lastOpenCancelled = true;
         return nullptr;
     }
 

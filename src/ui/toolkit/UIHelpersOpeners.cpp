@@ -63,15 +63,36 @@ bool replaceOpenFile(QWidget *mainWindow, const QString &path, bool remote)
         AppDatabase::TellOpenElsewhere(path, mainWindow);
         return false;
     }
+    // A local file open now comes back, with its key, when the user cancels
+    // the new file's preparation.
+    QString previous;
+    QByteArray previousKey;
+    if (App::MainDatabase && App::RemoteFile.isEmpty()) {
+        previous = App::MainDatabase->databaseFile();
+        previousKey = App::MainDatabase->encryptionKey();
+    }
     if (!readyToReplaceFile())
         return false;
     const FileOpenerServices &use = services();
     const QString absolute = QFileInfo(path).absoluteFilePath();
+    AppDatabase::TakeOpenCancelled(); // a mark of an earlier opening is not this one's
     try {
         App::MainDatabase = use.OpenDatabaseFile ? use.OpenDatabaseFile(mainWindow, absolute, remote) : nullptr;
     } catch (const DatabaseException &) {
         // Shown by the wrapper; the file counts as not opened.
         App::MainDatabase.reset();
+    }
+    if (!App::MainDatabase && AppDatabase::TakeOpenCancelled() && !previous.isEmpty()) {
+        try {
+            App::MainDatabase = AppDatabase::LoadDatabase(previous, mainWindow, false, previousKey);
+        } catch (const DatabaseException &) {
+            App::MainDatabase.reset();
+        }
+        if (App::MainDatabase) {
+            if (use.InitiateLoadedFile)
+                use.InitiateLoadedFile();
+            return false;
+        }
     }
     if (!App::MainDatabase) {
         showWelcomePage();

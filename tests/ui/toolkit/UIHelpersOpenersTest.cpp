@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
+#include "store/OpeningHooks.h"
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
 
 #include "support/ScriptedInteraction.h"
@@ -36,6 +37,8 @@ protected:
         UIHelpers::FileOpenerServices services;
         services.OpenDatabaseFile = [this](QWidget *, const QString &path, bool remote) {
             log << QStringLiteral("open %1%2").arg(QDir(folder).relativeFilePath(path), remote ? " remote" : "");
+            if (opensAs == QLatin1String("cancelled"))
+                return openCancelled(path);
             if (opensAs == QLatin1String("throws"))
                 throw DatabaseException(AppDatabase(), QStringLiteral("SELECT OriginalFilename FROM VantrelCoinquill"));
             return opensAs.isEmpty() ? nullptr : AppDatabase::CreateNewDatabase(QDir(folder).filePath(opensAs));
@@ -63,6 +66,22 @@ protected:
         UIHelpers::ResetFileOpenerServices();
     }
 
+    // Opens path with its index build cancelled by the user, as the progress
+    // window's Cancel does.
+    static std::shared_ptr<AppDatabase> openCancelled(const QString &path)
+    {
+        struct Cancelled final : OpeningHooks::BusyWatch
+        {
+            bool Poll() override { return true; }
+        };
+        OpeningHooks::SetBusyWindow([](const QString &, QWidget *) -> std::unique_ptr<OpeningHooks::BusyWatch> {
+            return std::make_unique<Cancelled>();
+        });
+        auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+        OpeningHooks::SetBusyWindow({});
+        return db;
+    }
+
     void givenOpenFile()
     {
         App::MainDatabase = AppDatabase::CreateNewDatabase(QDir(folder).filePath(QStringLiteral("Current.cqd")));
@@ -86,6 +105,48 @@ TEST_F(OpenersTest, OpeningAFileClosesTheOpenOneAndHandsTheNewOneToTheMainWindow
     ASSERT_TRUE(App::MainDatabase);
     EXPECT_TRUE(App::MainDatabase->databaseFile().endsWith(QStringLiteral("Chosen.cqd")));
     EXPECT_TRUE(App::RemoteFile.isEmpty());
+}
+
+// Cancel while a file is prepared for its first use brings back the file that
+// was open before (with its password, asked no more), or the welcome page
+// when none was.
+TEST_F(OpenersTest, ACancelledOpeningReturnsToTheFileOpenBeforeOrTheWelcomePage)
+{
+    const QString large = QDir(folder).filePath(QStringLiteral("Large.cqd"));
+    {
+        auto db = AppDatabase::CreateNewDatabase(large);
+        ASSERT_TRUE(db);
+        for (const QString &statement : AppDatabase::IndexCreateStatements())
+            ASSERT_TRUE(db->execute(QStringLiteral("DROP INDEX %1").arg(statement.section(u' ', 5, 5))));
+        db->close();
+    }
+    const QString current = QDir(folder).filePath(QStringLiteral("Current.cqd"));
+    {
+        auto db = AppDatabase::CreateNewDatabase(current);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->encrypt("secret"));
+        db->close();
+    }
+    App::MainDatabase = AppDatabase::LoadDatabase(current, nullptr, false, "secret");
+    ASSERT_TRUE(App::MainDatabase);
+    opensAs = QStringLiteral("cancelled");
+
+    user->files.enqueue(large);
+    UIHelpers::OpenOpenFileWindow(nullptr, false);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("reset"), QStringLiteral("open Large.cqd"), QStringLiteral("initiate")}));
+    ASSERT_TRUE(App::MainDatabase);
+    EXPECT_EQ(App::MainDatabase->databaseFile(), current);
+    EXPECT_TRUE(App::MainDatabase->encryptionKey() == "secret");
+    EXPECT_TRUE(user->messages.isEmpty());
+
+    // With nothing open before, the welcome page.
+    App::MainDatabase->close();
+    App::MainDatabase.reset();
+    log.clear();
+    user->files.enqueue(large);
+    UIHelpers::OpenOpenFileWindow(nullptr, false);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("reset"), QStringLiteral("open Large.cqd"), QStringLiteral("page 0 -1")}));
+    EXPECT_FALSE(App::MainDatabase);
 }
 
 TEST_F(OpenersTest, OpenAndRestoreDialogsCarryTheirTitlesPromptsAndFolders)
