@@ -59,7 +59,6 @@ void GuiInteraction::SetBrowserStarter(BrowserStarter starter)
     browserStarter() = std::move(starter);
 }
 
-
 namespace {
 
 // Whether window is ancestor itself or one of the windows and widgets it
