@@ -254,6 +254,17 @@ bool RegisterRowCommands::ConfirmWholeTransactions(const QString &verb)
     return AskYesNo(text);
 }
 
+void RegisterRowCommands::TransactionsChanged(const QList<int> &transactionIds, const QList<int> &accounts,
+                                              bool sidebar)
+{
+    if (UIHelpers::HasTransactionsChangedRefresh()) {
+        UIHelpers::TransactionsChanged(transactionIds, accounts);
+        return;
+    }
+    StoreBalancesOf(accounts);
+    m_host.RefreshTransactions(transactionIds, sidebar);
+}
+
 void RegisterRowCommands::DeleteTxBtn_Action()
 {
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
@@ -320,6 +331,21 @@ bool RegisterRowCommands::DeleteSelectedTransactions()
     // Without a selection to carry along, rows go without the list's
     // bookkeeping for each selected range.
     list.SetListIndex(-1);
+    const auto selectKept = [&] {
+        for (int row = 0; keep >= 0 && row < list.RowCount(); ++row) {
+            if (list.RowTag(row) == keepTag) {
+                list.SetListIndex(row);
+                break;
+            }
+        }
+    };
+    if (UIHelpers::HasTransactionsChangedRefresh()) {
+        // The one refresh takes every row of the deleted transactions out,
+        // hidden ones too, and brings the other windows along.
+        TransactionsChanged(ids, touched, true);
+        selectKept();
+        return true;
+    }
     StoreBalancesOf(touched);
     const auto removedCount = std::count(removed.cbegin(), removed.cend(), true);
     if (removedCount > kRowRefreshLimit) {
@@ -327,12 +353,7 @@ bool RegisterRowCommands::DeleteSelectedTransactions()
         // the register once.
         m_host.RefreshPage();
         list.SetListIndex(-1);
-        for (int row = 0; keep >= 0 && row < list.RowCount(); ++row) {
-            if (list.RowTag(row) == keepTag) {
-                list.SetListIndex(row);
-                break;
-            }
-        }
+        selectKept();
         return true;
     }
     int removedAbove = 0;
@@ -451,11 +472,10 @@ void RegisterRowCommands::OpenSetBulkWindow(BulkKind kind)
             if (!touched.contains(account))
                 touched << account;
         }
-        StoreBalancesOf(touched);
     }
 
     const int scroll = list.ScrollPosition();
-    m_host.RefreshTransactions(ids, kind == BulkKind::Category);
+    TransactionsChanged(ids, touched, kind == BulkKind::Category);
     QList<int> again;
     for (int row = 0; row < list.RowCount(); ++row) {
         if (selectedTags.contains(list.RowTag(row).toString()))
@@ -659,8 +679,12 @@ bool RegisterRowCommands::PasteTransactions()
         db->RollbackTransactionFailsafe();
         return false;
     }
-    StoreBalancesOf(DataHelpers::AccountsOfTransactions(*db, added));
-    m_host.RefreshPage();
+    if (UIHelpers::HasTransactionsChangedRefresh()) {
+        UIHelpers::TransactionsChanged(added, DataHelpers::AccountsOfTransactions(*db, added));
+    } else {
+        StoreBalancesOf(DataHelpers::AccountsOfTransactions(*db, added));
+        m_host.RefreshPage();
+    }
     if (skippedTransfers + skippedInvestments > 0) {
         const QString account = db->GenerateAccountName(target, false);
         QStringList why;

@@ -112,6 +112,11 @@ private:
     // balances of every account they touched. False after a rollback.
     bool DeleteSelectedTransactions();
     QList<int> SelectedTransactionIds() const;
+    // Brings every figure on screen up to date after the register changed
+    // the given transactions (the rows of one deleted since go), through the
+    // main window's one refresh, so the sidebar, reports and find windows
+    // follow; without a main window the register refreshes itself.
+    void TransactionsChanged(const QList<int> &transactionIds, const QList<int> &accounts, bool sidebar);
     // Asks before a split line of another account's transaction takes that
     // whole transaction with it; true to go on.
     bool ConfirmWholeTransactions(const QString &verb);

@@ -213,6 +213,11 @@ void RegisterTransactionsChangedRefresh(TransactionsChangedRefresh refresh)
     changedRefresh() = std::move(refresh);
 }
 
+bool HasTransactionsChangedRefresh()
+{
+    return static_cast<bool>(changedRefresh());
+}
+
 void TransactionsChanged(const QList<int> &transactionIds, const QList<int> &accountIds)
 {
     // A copy: the refresh may install another while it runs (a file closed).

@@ -108,6 +108,9 @@ using TransactionsChangedRefresh =
 void RegisterTransactionsChangedRefresh(TransactionsChangedRefresh refresh);
 // Runs the installed refresh; nothing when none is installed.
 void TransactionsChanged(const QList<int> &transactionIds, const QList<int> &accountIds);
+// True once a refresh is installed; a register shown without the main window
+// (in a test) then refreshes itself.
+bool HasTransactionsChangedRefresh();
 
 // The leading decimal number of an item id ("-1" gives -1, "12;3" gives 12,
 // a text without one 0).

@@ -295,3 +295,54 @@ TEST_F(EditsReachEveryFigure, AnAmountChangedInAnyWindowShowsEverywhereAtOnce)
         }
     }
 }
+
+// The register's own commands that change several rows at once (a bulk change,
+// a deletion) reach the other windows through the same refresh.
+TEST_F(EditsReachEveryFigure, TheRegistersBulkChangeAndDeletionReachAnOpenFindWindow)
+{
+    MainWindow *window = openFile();
+    ASSERT_NE(window, nullptr);
+    window->SwitchPage(MainWindow::PageRegister, 1);
+    openFind();
+    RegisterListBox *list = window->RegisterList();
+    FindResultsList *found = find->TxList();
+    ASSERT_EQ(found->RowCount(), 2);
+
+    // Edit > Set Memo on the selected row, typed into its dialog.
+    int row = rowOf(*list, edited);
+    ASSERT_GE(row, 0);
+    list->SetListIndex(row);
+    user->onModal = [](QWidget *dialog) {
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("weekly shop"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    MenuBinding::UpdateMenus();
+    ASSERT_TRUE(MenuBinding::Run(QStringLiteral("EditSetMemo")));
+    user->onModal = nullptr;
+    ASSERT_EQ(App::MainDatabase->select(QStringLiteral("SELECT Memo FROM Transactions WHERE ID = ?"), {edited})
+                  ->fieldAt(0)
+                  .stringValue()
+                  .toStdString(),
+              "weekly shop");
+    const int foundRow = rowOf(*found, edited);
+    ASSERT_GE(foundRow, 0);
+    EXPECT_EQ(found->Cell(foundRow, 5).toStdString(), "weekly shop");
+
+    // Edit > Delete on it, agreed to.
+    row = rowOf(*list, edited);
+    ASSERT_GE(row, 0);
+    list->SetListIndex(row);
+    user->answers.enqueue(0);
+    QApplication::setActiveWindow(window);
+    list->setFocus();
+    MenuBinding::UpdateMenus();
+    ASSERT_TRUE(MenuBinding::Run(QStringLiteral("EditDelete")));
+    ASSERT_TRUE(App::MainDatabase->select(QStringLiteral("SELECT ID FROM Transactions WHERE ID = ?"), {edited})->eof());
+    EXPECT_EQ(found->RowCount(), 1);
+    EXPECT_EQ(rowOf(*found, edited), -1);
+    EXPECT_EQ(rowOf(*list, edited), -1);
+    EXPECT_EQ(sidebarBalance(*window->ContentsList(), QStringLiteral("Checking")).toStdString(), "$ 990.00");
+}
