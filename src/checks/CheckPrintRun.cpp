@@ -8,13 +8,13 @@
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/EventYield.h"
+#include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QPrinter>
-#include <QProgressDialog>
 
 #include <algorithm>
 #include <optional>
@@ -128,16 +128,16 @@ PrintResult Print(const PrintRequest &request, QWidget *window)
             }
         } else {
             // Long runs can be stopped; what is drawn stays drawn and numbered.
-            QProgressDialog progress(QStringLiteral("Printing checks..."), QStringLiteral("Cancel"), 0,
-                                     static_cast<int>(request.ids.size()), window);
-            progress.setWindowModality(Qt::ApplicationModal);
-            progress.setMinimumDuration(500);
+            // The program's own progress window, so that its Cancel is heard
+            // while the run goes on and the keyboard comes back after it.
+            ProgressWindow progress(QStringLiteral("Printing checks..."), window);
+            progress.SetTotal(static_cast<int>(request.ids.size()));
             int number = request.firstNumber;
             int done = 0;
             for (const int id : request.ids) {
-                if (progress.wasCanceled())
+                if (progress.CancelRequested())
                     break;
-                progress.setValue(done++);
+                progress.SetValue(done++);
                 std::optional<CheckText> check = readCheck(*db, id, request.printAddress);
                 if (!check)
                     continue;
@@ -146,9 +146,8 @@ PrintResult Print(const PrintRequest &request, QWidget *window)
                 PrintCheck(painter, printer, spot.newSheet, *check, request.layout, spot.position, factor);
                 drawn << id;
                 ++number;
-                yield();
             }
-            canceled = progress.wasCanceled() && drawn.size() < request.ids.size();
+            canceled = progress.WasCancelled() && drawn.size() < request.ids.size();
         }
     }
     if (request.test)
