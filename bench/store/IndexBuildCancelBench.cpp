@@ -14,7 +14,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -25,17 +27,31 @@ namespace {
 constexpr int kAccounts = 30;
 constexpr int kTransactions = 1000000;
 
+// The generated file is kept as it was made and never opened by the
+// program; every run works on a copy of it.
 struct Fixture
 {
     QTemporaryDir folder;
     QString path;
 };
 
+Fixture &fixture();
+
+QString freshCopy(const QString &name)
+{
+    const QString copy = QFileInfo(fixture().path).dir().filePath(name);
+    QFile::remove(copy);
+    if (!QFile::copy(fixture().path, copy))
+        return {};
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return copy;
+}
+
 Fixture &fixture()
 {
     static Fixture *f = [] {
         auto *made = BenchData::DeleteAtEnd(new Fixture);
-        made->path = made->folder.filePath(QStringLiteral("Large.cqd"));
+        made->path = made->folder.filePath(QStringLiteral("Made.cqd"));
         std::shared_ptr<AppDatabase> db = BenchData::CreateFile(made->path);
         db->BeginTransactionFailsafe();
         db->AddDefaultCategories();
@@ -75,7 +91,8 @@ private:
 
 void IndexBuild_CancelAt(benchmark::State &state)
 {
-    const QString path = fixture().path;
+    // A cancelled opening leaves the file as it was: one copy serves all.
+    const QString path = freshCopy(QStringLiteral("Large.cqd"));
     double worstMs = 0;
     double sumMs = 0;
     int cancelled = 0;
@@ -105,8 +122,7 @@ void IndexBuild_CancelAt(benchmark::State &state)
 // watched (on the engine's own thread, never pressed) and unwatched.
 void IndexBuild_Whole(benchmark::State &state)
 {
-    const QString path = fixture().path;
-    const QString copy = path + QStringLiteral(".copy.cqd");
+    QString copy;
     QElapsedTimer never;
     if (state.range(0) != 0) {
         OpeningHooks::SetBusyWindow([&](const QString &, QWidget *) -> std::unique_ptr<OpeningHooks::BusyWatch> {
@@ -115,8 +131,7 @@ void IndexBuild_Whole(benchmark::State &state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(copy);
-        QFile::copy(path, copy);
+        copy = freshCopy(QStringLiteral("Whole.cqd"));
         state.ResumeTiming();
         std::shared_ptr<AppDatabase> db = AppDatabase::LoadDatabase(copy, nullptr, false);
         if (!db) {
@@ -131,7 +146,7 @@ void IndexBuild_Whole(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(IndexBuild_CancelAt)->DenseRange(200, 2000, 200)->Iterations(2)
+BENCHMARK(IndexBuild_CancelAt)->DenseRange(100, 1500, 100)->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(IndexBuild_Whole)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
