@@ -4,6 +4,7 @@
 #include "core/ErrorReport.h"
 #include "core/Interaction.h"
 #include "store/OpeningHooks.h"
+#include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
 
 #include <QCoreApplication>
@@ -329,8 +330,7 @@ void AppDatabase::NoteBackupFolder(const QString &target)
 
 void AppDatabase::TellOpenElsewhere(const QString &file, QWidget *parent)
 {
-    Interaction::current().message(
-        parent, QStringLiteral("%1 is open in another Coinquill window.").arg(QFileInfo(file).fileName()));
+    Interaction::current().message(parent, sqldb::openElsewhereMessage(file));
 }
 
 bool AppDatabase::RefuseNonDataFile(const QString &file, QWidget *parent)
