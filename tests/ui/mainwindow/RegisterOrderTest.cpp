@@ -132,7 +132,12 @@ protected:
     void search(const QString &text)
     {
         QLineEdit *field = window->SearchField()->WinSearchField();
+        // The register searches only for a field that has the keyboard: after
+        // a dialog, a busy machine may not have handed it back to the main
+        // window yet.
+        QApplication::setActiveWindow(window);
         field->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 3000));
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, text);
