@@ -12,7 +12,12 @@
 #include <QSet>
 #include <QStringList>
 
+#include <sqlite3.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -250,44 +255,63 @@ bool CheckForDuplicates(QList<int> &newIds, QList<int> &originalIds, int account
 
 namespace {
 
-// A stored date ("yyyy-MM-dd", a time after it or not) read from its bytes:
-// no text object and no time zone for each of many rows. Anything else reads
-// as no date, as Field::dateValue reads it.
-QDate dateFromBytes(QByteArrayView bytes)
+// A stored date ("yyyy-MM-dd", a time after it or not) read from the
+// engine's text of it: no text object and no time zone for each of many rows.
+// Anything else, and NULL, reads as no date, as Field::dateValue reads it.
+QDate dateFromText(const unsigned char *text)
 {
-    bytes = bytes.trimmed();
-    if (bytes.size() < 10 || bytes[4] != '-' || bytes[7] != '-')
+    if (!text)
         return {};
-    const auto number = [&bytes](qsizetype from, qsizetype length) {
-        int value = 0;
-        for (qsizetype i = from; i < from + length; ++i) {
-            const char c = bytes[i];
-            if (c < '0' || c > '9')
-                return -1;
-            value = value * 10 + (c - '0');
-        }
-        return value;
-    };
-    const int year = number(0, 4);
-    const int month = number(5, 2);
-    const int day = number(8, 2);
-    if (year < 0 || month < 0 || day < 0)
+    // Blanks in front are skipped, as a trim would.
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    // Read in order, so the terminating NUL (no digit, no dash) stops the
+    // test before anything past it is read.
+    const auto at = [text](int i) { return unsigned(text[i]) - unsigned('0'); };
+    const auto digit = [&at](int i) { return at(i) <= 9; };
+    if (!(digit(0) && digit(1) && digit(2) && digit(3) && text[4] == '-' && digit(5) && digit(6) && text[7] == '-' &&
+          digit(8) && digit(9)))
         return {};
-    return QDate(year, month, day);
+    const int year = int(at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3));
+    const int month = int(at(5) * 10 + at(6));
+    const int day = int(at(8) * 10 + at(9));
+    // The day counted directly: the calendar's own conversion costs more
+    // than the rest of a row. The same dates are valid as for QDate(y, m, d):
+    // the Gregorian calendar from year 1 (there is no year 0).
+    static constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1)
+        return {};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return {};
+    // Months counted from March, so the leap day ends a year.
+    const int shift = month <= 2 ? 1 : 0;
+    const int y = year + 4800 - shift;
+    const int m = month + 12 * shift - 3;
+    return QDate::fromJulianDay(day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045);
 }
 
 const QString kPairTable = QStringLiteral("DuplicateReviewPairs");
 
 // How many pairs one insert into the pair table writes: as many as the
 // engine's limit of bound values allows.
-constexpr int kPairsPerInsert = 499;
+constexpr int kPairsPerInsert = 999;
 
 QString pairInsert(int rows)
 {
-    QString sql = QStringLiteral("INSERT INTO temp.%1 (ImportedID, OriginalID) VALUES ").arg(kPairTable);
+    QString sql = QStringLiteral("INSERT INTO temp.%1 (Pair) VALUES ").arg(kPairTable);
     for (int i = 0; i < rows; ++i)
-        sql += i == 0 ? QStringLiteral("(?, ?)") : QStringLiteral(", (?, ?)");
+        sql += i == 0 ? QStringLiteral("(?)") : QStringLiteral(", (?)");
     return sql;
+}
+
+// A pair's two ids in one value: the imported one in the high half, the
+// original in the low half. One value a pair takes half the binding and
+// half the statements of two; the select splits it again (the shifts keep
+// the signs).
+qint64 packedPair(int importedId, int originalId)
+{
+    return qint64((quint64(quint32(importedId)) << 32) | quint32(originalId));
 }
 
 // The pairs' ids into a table of their own, in the pairs' order (their row
@@ -304,10 +328,8 @@ void fillPairTable(const QList<int> &newIds, const QList<int> &originalIds, AppD
         // A table made new each time costs no journal of the rows it held
         // before, as emptying one would.
         db.SqlExecuteFailsafe(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(kPairTable), false);
-        db.SqlExecuteFailsafe(QStringLiteral("CREATE TEMP TABLE %1 "
-                                             "(Position INTEGER PRIMARY KEY, ImportedID INTEGER, OriginalID INTEGER)")
-                                  .arg(kPairTable),
-                              false);
+        db.SqlExecuteFailsafe(
+            QStringLiteral("CREATE TEMP TABLE %1 (Position INTEGER PRIMARY KEY, Pair INTEGER)").arg(kPairTable), false);
         const int pairs = static_cast<int>(std::min(newIds.size(), originalIds.size()));
         std::optional<sqldb::Statement> insert;
         for (int first = 0; first < pairs; first += kPairsPerInsert) {
@@ -318,10 +340,8 @@ void fillPairTable(const QList<int> &newIds, const QList<int> &originalIds, AppD
                     FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"),
                                              QStringLiteral("InsertRecordFailsafe"), insert->sql(), true);
             }
-            for (int i = 0; i < rows; ++i) {
-                insert->bind(2 * i + 1, newIds.at(first + i));
-                insert->bind(2 * i + 2, originalIds.at(first + i));
-            }
+            for (int i = 0; i < rows; ++i)
+                insert->bind(i + 1, packedPair(newIds.at(first + i), originalIds.at(first + i)));
             if (!insert->run())
                 FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"),
                                          QStringLiteral("InsertRecordFailsafe"), insert->sql(), true);
@@ -335,56 +355,174 @@ void fillPairTable(const QList<int> &newIds, const QList<int> &originalIds, AppD
     }
 }
 
+// Drops the pair table. The engine as built here overwrites every page a
+// table frees, keeping a copy of each for a rollback as it does so, which
+// costs more than writing the table did; this table holds only row ids the
+// program has anyway, so its pages are let go plainly. The setting is the
+// temporary tables' alone and is put back as it was; where it cannot be read
+// or changed, the drop runs as always.
+void dropPairTable(AppDatabase &db)
+{
+    qint64 overwrite = 0;
+    if (const RecordSetPtr rs = db.select(QStringLiteral("PRAGMA temp.secure_delete")); rs && !rs->eof())
+        overwrite = rs->fieldAt(0).int64Value();
+    // A pragma takes no bound values; the setting is the number just read.
+    const auto setOverwrite = [&db](qint64 value) {
+        db.execute(QStringLiteral("PRAGMA temp.secure_delete = %1").arg(value));
+        db.clearError();
+    };
+    if (overwrite != 0)
+        setOverwrite(0);
+    try {
+        db.SqlExecuteFailsafe(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(kPairTable), false);
+    } catch (const DatabaseException &) {
+        if (overwrite != 0)
+            setOverwrite(overwrite);
+        throw;
+    }
+    if (overwrite != 0)
+        setOverwrite(overwrite);
+}
+
+// Maps the pages of a block about to be filled at once in one call, where
+// the system can, instead of taking one fault per page as each is first
+// written (the list box prepares its rows the same way).
+void prepareMemory(void *start, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    // Whole pages inside the block only; a system without the call maps them
+    // as they are written, as always.
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (std::uintptr_t(start) + page - 1) / page * page;
+    const std::uintptr_t to = (std::uintptr_t(start) + bytes) / page * page;
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(start);
+    Q_UNUSED(bytes);
+#endif
+}
+
+// From how many pairs on the rows' memory is mapped in one call.
+constexpr int kPreparedRows = 4096;
+
+// One select stepped through the engine's own calls. The review reads every
+// value of many thousand rows once, by its place in the row, so the record
+// set's conversion of each value into a variant would cost more than the
+// reading itself. A failure is shown as a failed select is.
+class ListingSelect final
+{
+public:
+    ListingSelect(AppDatabase &db, const QString &sql)
+        : m_db(db)
+        , m_sql(sql)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
+        if (rc != SQLITE_OK || !m_stmt)
+            fail(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
+    }
+    ~ListingSelect() { sqlite3_finalize(m_stmt); }
+    ListingSelect(const ListingSelect &) = delete;
+    ListingSelect &operator=(const ListingSelect &) = delete;
+
+    sqlite3_stmt *stmt() const { return m_stmt; }
+
+    // True with a row to read, false after the last one.
+    bool next()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        return false;
+    }
+
+private:
+    [[noreturn]] void fail(int rc)
+    {
+        m_db.setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db.handle())));
+        FailSafe::ReportAndThrow(m_db, QStringLiteral("Error selecting record(s):"),
+                                 QStringLiteral("SqlSelectFailsafe"), m_sql, true);
+    }
+
+    AppDatabase &m_db;
+    QString m_sql;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
 void readListings(const QList<int> &newIds, const QList<int> &originalIds, AppDatabase &db,
                   DuplicateListings &listings, Pause &pause, const std::function<void(int, int)> &progress)
 {
     const int pairs = static_cast<int>(std::min(newIds.size(), originalIds.size()));
     // The pairs' table drives the join (CROSS JOIN keeps it outermost), so
-    // the rows come in its order without a sort; the amount comes signed, a
-    // withdrawal negative (a NULL deposit is 0), and the payee's name as
-    // bytes, to be read as GetPayeeName reads it.
-    RecordSetPtr rs = db.SqlSelectFailsafe(
-        QStringLiteral("SELECT p.Position, t.Number, t.TransactionDate, "
-                       "CASE WHEN t.Withdrawal IS NOT NULL THEN -t.Withdrawal ELSE IFNULL(t.Deposit, 0) END, "
-                       "o.TransactionDate, y.ID, CAST(y.Name AS BLOB) "
-                       "FROM temp.%1 p CROSS JOIN Transactions t ON t.ID = p.ImportedID "
-                       "LEFT JOIN Transactions o ON o.ID = p.OriginalID "
-                       "LEFT JOIN Payees y ON y.ID = o.PayeeID "
-                       "ORDER BY p.Position")
-            .arg(kPairTable));
+    // the pairs come in its order without a sort; the amount comes signed, a
+    // withdrawal negative (a NULL deposit is 0). The payees come in the same
+    // select, ahead of the pairs (their position, NULL, sorts first), each
+    // once with its name as the bytes stored: looking the payee up for every
+    // pair would cost about as much as the pair's own two rows, while the
+    // whole payee list, even one of many thousands, reads in milliseconds.
+    ListingSelect select(
+        db, QStringLiteral("SELECT p.Position, t.Number, t.TransactionDate, "
+                           "CASE WHEN t.Withdrawal IS NOT NULL THEN -t.Withdrawal ELSE IFNULL(t.Deposit, 0) END, "
+                           "o.TransactionDate, o.PayeeID, NULL "
+                           "FROM temp.%1 p CROSS JOIN Transactions t ON t.ID = p.Pair >> 32 "
+                           "LEFT JOIN Transactions o ON o.ID = (p.Pair << 32) >> 32 "
+                           "UNION ALL SELECT NULL, NULL, NULL, NULL, NULL, ID, Name FROM Payees "
+                           "ORDER BY 1")
+                .arg(kPairTable));
+    sqlite3_stmt *const stmt = select.stmt();
     listings.rows.reserve(static_cast<size_t>(pairs));
+    if (pairs >= kPreparedRows)
+        prepareMemory(listings.rows.data(), static_cast<size_t>(pairs) * sizeof(DuplicateListing));
+    // Every payee's stored name, and the place in payeeNames of each payee
+    // a pair shows (-1 for an id without a payee): only the names shown are
+    // read as GetPayeeName reads them.
+    QHash<qint64, QByteArray> storedNames;
     QHash<qint64, int> payeeIndex;
     int done = 0;
-    for (; !rs->eof(); rs->moveNext()) {
-        DuplicateListing row;
-        // Positions count from 1.
-        const qsizetype position = rs->fieldAt(0).int64Value() - 1;
-        if (position < 0 || position >= pairs)
-            continue;
-        row.importedId = newIds.at(position);
-        row.originalId = originalIds.at(position);
-        if (const QByteArrayView number = rs->textAt(1); !number.isEmpty()) {
-            row.number = static_cast<int>(listings.numbers.size());
-            listings.numbers << QString::fromUtf8(number);
-        }
-        row.date = dateFromBytes(rs->textAt(2));
-        row.amount = Money::fromDouble(rs->fieldAt(3).doubleValue());
-        row.originalDate = dateFromBytes(rs->textAt(4));
-        if (const sqldb::Field payee = rs->fieldAt(5); !payee.isNull()) {
-            auto known = payeeIndex.constFind(payee.int64Value());
-            if (known == payeeIndex.cend()) {
-                known = payeeIndex.insert(payee.int64Value(), static_cast<int>(listings.payeeNames.size()));
-                listings.payeeNames << StringUtils::TextFromUnknownBytes(rs->textAt(6).toByteArray());
-            }
-            row.payee = known.value();
-        }
-        listings.rows.push_back(std::move(row));
+    for (int read = 0; select.next(); ++read) {
         // A row costs less than asking the clock whether it is time to
         // yield, so that is asked every few rows.
-        if (done % kPauseStep == 0) {
-            if (progress && done % kProgressStep == 0)
+        if (read % kPauseStep == 0) {
+            if (progress && read % kProgressStep == 0)
                 progress(done, pairs);
             pause();
+        }
+        // Positions count from 1; NULL, a payee's, reads as 0.
+        const qint64 position = sqlite3_column_int64(stmt, 0) - 1;
+        if (position == -1) {
+            const auto *name = static_cast<const char *>(sqlite3_column_blob(stmt, 6));
+            storedNames.insert(sqlite3_column_int64(stmt, 5),
+                               QByteArray(name, name ? sqlite3_column_bytes(stmt, 6) : 0));
+            continue;
+        }
+        if (position < 0 || position >= pairs)
+            continue;
+        DuplicateListing &row = listings.rows.emplace_back();
+        row.importedId = newIds.at(position);
+        row.originalId = originalIds.at(position);
+        if (const auto *number = sqlite3_column_text(stmt, 1)) {
+            if (const int length = sqlite3_column_bytes(stmt, 1); length > 0)
+                row.number = listings.AddNumber(QByteArrayView(number, length));
+        }
+        row.date = dateFromText(sqlite3_column_text(stmt, 2));
+        row.amount = Money::fromDouble(sqlite3_column_double(stmt, 3));
+        row.originalDate = dateFromText(sqlite3_column_text(stmt, 4));
+        // NULL reads as 0 too; only then is the type asked.
+        if (const qint64 payee = sqlite3_column_int64(stmt, 5);
+            payee != 0 || sqlite3_column_type(stmt, 5) != SQLITE_NULL) {
+            auto known = payeeIndex.constFind(payee);
+            if (known == payeeIndex.cend()) {
+                int index = -1;
+                if (const auto stored = storedNames.constFind(payee); stored != storedNames.cend()) {
+                    index = static_cast<int>(listings.payeeNames.size());
+                    listings.payeeNames << StringUtils::TextFromUnknownBytes(stored.value());
+                }
+                known = payeeIndex.insert(payee, index);
+            }
+            row.payee = known.value();
         }
         ++done;
     }
@@ -401,9 +539,7 @@ bool ReadDuplicateListings(const QList<int> &newIds, const QList<int> &originalI
     listings = DuplicateListings();
     Pause pause(cancelled);
     fillPairTable(newIds, originalIds, db);
-    const auto emptyPairTable = [&db] {
-        db.SqlExecuteFailsafe(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(kPairTable), false);
-    };
+    const auto emptyPairTable = [&db] { dropPairTable(db); };
     try {
         readListings(newIds, originalIds, db, listings, pause, progress);
     } catch (const SearchCancelled &) {

@@ -2,6 +2,8 @@
 
 #include "core/Money.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -40,19 +42,42 @@ struct DuplicateListing
     QDate date;         // the imported row's
     QDate originalDate; // invalid when the existing row is gone
     Money amount;       // the imported row's, a withdrawal negative
-    int number = -1;    // the imported row's Number in numbers, as stored; -1 for NULL
+    int number = -1;    // the imported row's Number, as stored (see Number); -1 for none
     int payee = -1;     // the existing row's payee in payeeNames; -1 for none
 };
 
 struct DuplicateListings
 {
     std::vector<DuplicateListing> rows;
-    QStringList numbers;
     // Each payee once, its name read as GetPayeeName reads it.
     QStringList payeeNames;
 
-    QString Number(const DuplicateListing &row) const { return row.number < 0 ? QString() : numbers.value(row.number); }
+    // The numbers as stored, made text when a row is shown: most rows of a
+    // long review are never shown.
+    QString Number(const DuplicateListing &row) const
+    {
+        if (row.number < 0 || row.number + 1 >= static_cast<int>(numberEnds.size()))
+            return QString();
+        const auto at = static_cast<size_t>(row.number);
+        return QString::fromUtf8(numberBytes.constData() + numberEnds[at], numberEnds[at + 1] - numberEnds[at]);
+    }
     QString Payee(const DuplicateListing &row) const { return row.payee < 0 ? QString() : payeeNames.value(row.payee); }
+
+    // Keeps a stored number; answers its place for DuplicateListing::number.
+    int AddNumber(QByteArrayView bytes)
+    {
+        if (numberEnds.empty())
+            numberEnds.push_back(0);
+        numberBytes.append(bytes);
+        numberEnds.push_back(numberBytes.size());
+        return static_cast<int>(numberEnds.size()) - 2;
+    }
+
+private:
+    // Every number's bytes one after another; number k runs from
+    // numberEnds[k] to numberEnds[k + 1].
+    QByteArray numberBytes;
+    std::vector<qsizetype> numberEnds;
 };
 
 // The pairs (element k of each list) as the review lists them, in their
