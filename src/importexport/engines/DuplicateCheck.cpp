@@ -12,7 +12,6 @@
 #include <QSet>
 #include <QStringList>
 
-#include <sqlite3.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -258,7 +257,7 @@ namespace {
 // A stored date ("yyyy-MM-dd", a time after it or not) read from the
 // engine's text of it: no text object and no time zone for each of many rows.
 // Anything else, and NULL, reads as no date, as Field::dateValue reads it.
-QDate dateFromText(const unsigned char *text)
+QDate dateFromText(const char *text)
 {
     if (!text)
         return {};
@@ -406,50 +405,42 @@ void prepareMemory(void *start, std::size_t bytes)
 // From how many pairs on the rows' memory is mapped in one call.
 constexpr int kPreparedRows = 4096;
 
-// One select stepped through the engine's own calls. The review reads every
-// value of many thousand rows once, by its place in the row, so the record
-// set's conversion of each value into a variant would cost more than the
-// reading itself. A failure is shown as a failed select is.
+// The listing's select, read through the row cursor; a failure is shown and
+// thrown as a failed select is.
 class ListingSelect final
 {
 public:
     ListingSelect(AppDatabase &db, const QString &sql)
         : m_db(db)
         , m_sql(sql)
+        , m_cursor(db, sql)
     {
-        const QByteArray utf8 = sql.toUtf8();
-        const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
-        if (rc != SQLITE_OK || !m_stmt)
-            fail(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
+        if (!m_cursor.isPrepared())
+            fail();
     }
-    ~ListingSelect() { sqlite3_finalize(m_stmt); }
-    ListingSelect(const ListingSelect &) = delete;
-    ListingSelect &operator=(const ListingSelect &) = delete;
 
-    sqlite3_stmt *stmt() const { return m_stmt; }
+    const sqldb::RowCursor &row() const { return m_cursor; }
 
     // True with a row to read, false after the last one.
     bool next()
     {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
+        if (m_cursor.next())
             return true;
-        if (rc != SQLITE_DONE)
-            fail(rc);
+        if (m_cursor.failed())
+            fail();
         return false;
     }
 
 private:
-    [[noreturn]] void fail(int rc)
+    [[noreturn]] void fail()
     {
-        m_db.setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db.handle())));
         FailSafe::ReportAndThrow(m_db, QStringLiteral("Error selecting record(s):"),
                                  QStringLiteral("SqlSelectFailsafe"), m_sql, true);
     }
 
     AppDatabase &m_db;
     QString m_sql;
-    sqlite3_stmt *m_stmt = nullptr;
+    sqldb::RowCursor m_cursor;
 };
 
 void readListings(const QList<int> &newIds, const QList<int> &originalIds, AppDatabase &db,
@@ -472,7 +463,7 @@ void readListings(const QList<int> &newIds, const QList<int> &originalIds, AppDa
                            "UNION ALL SELECT NULL, NULL, NULL, NULL, NULL, ID, Name FROM Payees "
                            "ORDER BY 1")
                 .arg(kPairTable));
-    sqlite3_stmt *const stmt = select.stmt();
+    const sqldb::RowCursor &cursor = select.row();
     listings.rows.reserve(static_cast<size_t>(pairs));
     if (pairs >= kPreparedRows)
         prepareMemory(listings.rows.data(), static_cast<size_t>(pairs) * sizeof(DuplicateListing));
@@ -491,11 +482,9 @@ void readListings(const QList<int> &newIds, const QList<int> &originalIds, AppDa
             pause();
         }
         // Positions count from 1; NULL, a payee's, reads as 0.
-        const qint64 position = sqlite3_column_int64(stmt, 0) - 1;
+        const qint64 position = cursor.integer(0) - 1;
         if (position == -1) {
-            const auto *name = static_cast<const char *>(sqlite3_column_blob(stmt, 6));
-            storedNames.insert(sqlite3_column_int64(stmt, 5),
-                               QByteArray(name, name ? sqlite3_column_bytes(stmt, 6) : 0));
+            storedNames.insert(cursor.integer(5), cursor.bytes(6).toByteArray());
             continue;
         }
         if (position < 0 || position >= pairs)
@@ -503,16 +492,13 @@ void readListings(const QList<int> &newIds, const QList<int> &originalIds, AppDa
         DuplicateListing &row = listings.rows.emplace_back();
         row.importedId = newIds.at(position);
         row.originalId = originalIds.at(position);
-        if (const auto *number = sqlite3_column_text(stmt, 1)) {
-            if (const int length = sqlite3_column_bytes(stmt, 1); length > 0)
-                row.number = listings.AddNumber(QByteArrayView(number, length));
-        }
-        row.date = dateFromText(sqlite3_column_text(stmt, 2));
-        row.amount = Money::fromDouble(sqlite3_column_double(stmt, 3));
-        row.originalDate = dateFromText(sqlite3_column_text(stmt, 4));
+        if (const QByteArrayView number = cursor.bytes(1); !number.isEmpty())
+            row.number = listings.AddNumber(number);
+        row.date = dateFromText(cursor.text(2));
+        row.amount = Money::fromDouble(cursor.real(3));
+        row.originalDate = dateFromText(cursor.text(4));
         // NULL reads as 0 too; only then is the type asked.
-        if (const qint64 payee = sqlite3_column_int64(stmt, 5);
-            payee != 0 || sqlite3_column_type(stmt, 5) != SQLITE_NULL) {
+        if (const qint64 payee = cursor.integer(5); payee != 0 || !cursor.isNull(5)) {
             auto known = payeeIndex.constFind(payee);
             if (known == payeeIndex.cend()) {
                 int index = -1;

@@ -150,4 +150,73 @@ bool Statement::run()
     return step();
 }
 
+RowCursor::RowCursor(Database &db, const QString &sql)
+    : m_db(db)
+{
+    if (!db.handle()) {
+        db.setError(SQLITE_MISUSE, QStringLiteral("The database is not connected."));
+        m_failed = true;
+        return;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), -1, &m_stmt, nullptr);
+    if (rc != SQLITE_OK || !m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        fail(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
+    }
+}
+
+RowCursor::~RowCursor()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void RowCursor::fail(int code)
+{
+    const char *message = m_db.handle() ? sqlite3_errmsg(m_db.handle()) : nullptr;
+    m_db.setError(code, message ? QString::fromUtf8(message) : QString());
+    m_failed = true;
+}
+
+bool RowCursor::next()
+{
+    if (!m_stmt || m_failed)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        m_db.clearError();
+    else
+        fail(rc);
+    return false;
+}
+
+qint64 RowCursor::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double RowCursor::real(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+bool RowCursor::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+const char *RowCursor::text(int column) const
+{
+    return reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+}
+
+QByteArrayView RowCursor::bytes(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, column)) : QByteArrayView();
+}
+
 } // namespace sqldb

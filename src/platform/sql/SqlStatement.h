@@ -3,6 +3,7 @@
 #include "platform/sql/SqlBinding.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <vector>
@@ -57,6 +58,41 @@ private:
     // The bytes of the texts bound by type, one per placeholder: the engine
     // reads them in place instead of copying each row's values.
     std::vector<QByteArray> m_texts;
+};
+
+// One select stepped row by row, its columns read by their place, for a
+// reader of many thousand rows that reads each value once: a record set would
+// turn every value into a variant first, which costs more than the reading.
+// A failure is left in the database's error state and ends the rows; the
+// values read from a row hold until the next step.
+class RowCursor final
+{
+public:
+    RowCursor(Database &db, const QString &sql);
+    ~RowCursor();
+    RowCursor(const RowCursor &) = delete;
+    RowCursor &operator=(const RowCursor &) = delete;
+
+    bool isPrepared() const { return m_stmt != nullptr; }
+    // True with a row to read; false after the last row or on a failure.
+    bool next();
+    bool failed() const { return m_failed; }
+
+    // NULL reads as 0, as no text and as no bytes.
+    qint64 integer(int column) const;
+    double real(int column) const;
+    bool isNull(int column) const;
+    // The engine's text, ended by a NUL; null for NULL.
+    const char *text(int column) const;
+    // The stored bytes as they stand (text or blob), without a conversion.
+    QByteArrayView bytes(int column) const;
+
+private:
+    void fail(int code);
+
+    Database &m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_failed = false;
 };
 
 } // namespace sqldb
