@@ -1,5 +1,6 @@
 #include "importexport/engines/DuplicateCheck.h"
 
+#include "core/FreshMemory.h"
 #include "core/Money.h"
 #include "core/StringUtils.h"
 #include "platform/sql/SqlStatement.h"
@@ -12,8 +13,6 @@
 #include <QSet>
 #include <QStringList>
 
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -383,25 +382,6 @@ void dropPairTable(AppDatabase &db)
         setOverwrite(overwrite);
 }
 
-// Maps the pages of a block about to be filled at once in one call, where
-// the system can, instead of taking one fault per page as each is first
-// written (the list box prepares its rows the same way).
-void prepareMemory(void *start, std::size_t bytes)
-{
-#ifdef MADV_POPULATE_WRITE
-    // Whole pages inside the block only; a system without the call maps them
-    // as they are written, as always.
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t from = (std::uintptr_t(start) + page - 1) / page * page;
-    const std::uintptr_t to = (std::uintptr_t(start) + bytes) / page * page;
-    if (to > from)
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    Q_UNUSED(start);
-    Q_UNUSED(bytes);
-#endif
-}
-
 // From how many pairs on the rows' memory is mapped in one call.
 constexpr int kPreparedRows = 4096;
 
@@ -466,7 +446,7 @@ void readListings(const QList<int> &newIds, const QList<int> &originalIds, AppDa
     const sqldb::RowCursor &cursor = select.row();
     listings.rows.reserve(static_cast<size_t>(pairs));
     if (pairs >= kPreparedRows)
-        prepareMemory(listings.rows.data(), static_cast<size_t>(pairs) * sizeof(DuplicateListing));
+        FreshMemory::Prepare(listings.rows.data(), static_cast<size_t>(pairs) * sizeof(DuplicateListing));
     // Every payee's stored name, and the place in payeeNames of each payee
     // a pair shows (-1 for an id without a payee): only the names shown are
     // read as GetPayeeName reads them.

@@ -299,15 +299,21 @@ void RegisterPage::OpenTransaction(const QString &itemId, int row, bool cleared,
         return;
 
     const int refreshed = isNew ? App::LastAddedTransactionID : transactionId;
-    // Every account the transaction touched before or touches now: a transfer
-    // moved to another account changes both the old and the new one.
-    QList<int> touched = touchedBefore;
-    for (int account : TouchedAccounts(refreshed)) {
-        if (!touched.contains(account))
-            touched << account;
+    // A form that recorded has already brought every figure up to date through
+    // the one refresh of the forms' dispatch; anything else the form did (and
+    // a register shown without the main window) is refreshed here.
+    const bool recorded = result == ButtonResultOk || result == ButtonResultAddMore;
+    if (!recorded || !UIHelpers::HasTransactionsChangedRefresh()) {
+        // Every account the transaction touched before or touches now: a
+        // transfer moved to another account changes both the old and the new one.
+        QList<int> touched = touchedBefore;
+        for (int account : TouchedAccounts(refreshed)) {
+            if (!touched.contains(account))
+                touched << account;
+        }
+        m_commands->StoreBalancesOf(touched);
+        RefreshTransactions({refreshed});
     }
-    m_commands->StoreBalancesOf(touched);
-    RefreshTransactions({refreshed});
     RegisterListBox &list = *m_host.RegisterList();
     for (int shown = 0; shown < list.RowCount(); ++shown) {
         if (RegisterRowTag::TransactionId(list.RowTag(shown)) == refreshed) {

@@ -1,7 +1,6 @@
 #include "ui/toolkit/ListBoxModel.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "core/FreshMemory.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,29 +19,13 @@ std::function<bool(int record)> ListRowStore::ContainsTest(int columns, const QS
     };
 }
 
-void ListBoxModel::PrepareMemory(void *start, std::size_t bytes)
-{
-#ifdef MADV_POPULATE_WRITE
-    // Whole pages inside the block only; a system without the call maps them
-    // as they are written, as always.
-    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t from = (std::uintptr_t(start) + page - 1) / page * page;
-    const std::uintptr_t to = (std::uintptr_t(start) + bytes) / page * page;
-    if (to > from)
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    Q_UNUSED(start);
-    Q_UNUSED(bytes);
-#endif
-}
-
 void ListBoxModel::ReserveRows(int count)
 {
     const qsizetype before = m_rows.capacity();
     m_rows.reserve(count);
     // Room for many rows at once is filled at once.
     if (m_rows.capacity() > before && count - m_rows.size() >= 4096)
-        PrepareMemory(m_rows.data() + m_rows.size(), std::size_t(count - m_rows.size()) * sizeof(ListRow));
+        FreshMemory::Prepare(m_rows.data() + m_rows.size(), std::size_t(count - m_rows.size()) * sizeof(ListRow));
 }
 
 ListBoxModel::ListBoxModel(QObject *parent)

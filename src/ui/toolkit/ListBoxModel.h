@@ -83,10 +83,6 @@ public:
     int AddRow(ListRow row);
     // Room for this many rows in all, so that a large list is filled without moving.
     void ReserveRows(int count);
-    // Maps the pages of memory about to be written in one call, where the
-    // system can, instead of taking one fault per page as they are first
-    // written: for large blocks that will be filled at once.
-    static void PrepareMemory(void *start, std::size_t bytes);
     void InsertRow(int at, ListRow row);
     // The same at a place in the full list, hidden rows counted (see AllRow):
     // a row put back in its sorted place while a filter hides others.

@@ -1,5 +1,7 @@
 #include "ui/toolkit/RegisterRowStore.h"
 
+#include "core/FreshMemory.h"
+
 #include <algorithm>
 #include <array>
 
@@ -26,7 +28,7 @@ int RegisterRowStore::Add(RegisterRecord record)
         // A register that filled a block fills the next ones too: their
         // pages are mapped in one call rather than one fault at a time.
         if (m_count > 0)
-            ListBoxModel::PrepareMemory(m_chunks.back().data(), kChunk * sizeof(RegisterRecord));
+            FreshMemory::Prepare(m_chunks.back().data(), kChunk * sizeof(RegisterRecord));
     }
     m_chunks.back().push_back(std::move(record));
     return m_count++;
