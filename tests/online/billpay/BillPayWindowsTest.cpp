@@ -79,6 +79,24 @@ protected:
         return -1;
     }
 
+    // The account keeps no password (it was set up without a keyring): each
+    // request that needs one asks, answered "secret-pass", and asked counts
+    // the questions.
+    void givenNoStoredPassword(int account)
+    {
+        exec(QStringLiteral("UPDATE Accounts SET OfxPassword = '' WHERE ID = ?"), {account});
+        OfxImport::SetOfxPasswordPrompt([this](const QString &) {
+            ++asked;
+            return std::optional<QString>(QStringLiteral("secret-pass"));
+        });
+    }
+    void TearDown() override
+    {
+        OfxImport::SetOfxPasswordPrompt(nullptr);
+        BillPayTest::TearDown();
+    }
+    int asked = 0;
+
     // The status line shows the whole text, or as much as fits ending in
     // "…" with the whole text in its tool tip: never a text cut without a mark.
     static void expectStatus(const QLabel *label, const QString &whole)
@@ -633,16 +651,7 @@ TEST_F(BillPayWindows, WithoutAStoredPasswordTheWindowAsksOnceAndForgetsItWhenCl
     ASSERT_TRUE(m_bank.Start());
     const int account = givenBillPayAccount(m_bank.Url(), QStringLiteral("Bills"));
     // Nothing kept: the account was set up without a keyring.
-    exec(QStringLiteral("UPDATE Accounts SET OfxPassword = '' WHERE ID = ?"), {account});
-    struct PromptGuard
-    {
-        ~PromptGuard() { OfxImport::SetOfxPasswordPrompt(nullptr); }
-    } promptGuard;
-    int asked = 0;
-    OfxImport::SetOfxPasswordPrompt([&asked](const QString &) {
-        ++asked;
-        return std::optional<QString>(QStringLiteral("secret-pass"));
-    });
+    givenNoStoredPassword(account);
 
     // The load, the payment form's payee list and the payment: one question.
     auto w = openWindow();
@@ -690,16 +699,7 @@ TEST_F(BillPayWindows, EscapeWhileTheListsLoadIsNoErrorAndTheTypedPasswordIsKept
     between.misbehaveOn = {"<PAYEESYNCRQ>"};
     ASSERT_TRUE(between.Start());
     const int account = givenBillPayAccount(between.Url(), QStringLiteral("Bills"));
-    exec(QStringLiteral("UPDATE Accounts SET OfxPassword = '' WHERE ID = ?"), {account});
-    struct PromptGuard
-    {
-        ~PromptGuard() { OfxImport::SetOfxPasswordPrompt(nullptr); }
-    } promptGuard;
-    int asked = 0;
-    OfxImport::SetOfxPasswordPrompt([&asked](const QString &) {
-        ++asked;
-        return std::optional<QString>(QStringLiteral("secret-pass"));
-    });
+    givenNoStoredPassword(account);
 
     auto w = std::make_unique<OnlineBillPayWindow>();
     w->EnsureOpen();
@@ -764,16 +764,7 @@ TEST_F(BillPayWindows, APasswordIsAskedAgainOnlyAfterTheBankAnswered)
     between.misbehaveOn = {"<PAYEESYNCRQ>"};
     ASSERT_TRUE(between.Start());
     const int account = givenBillPayAccount(between.Url());
-    exec(QStringLiteral("UPDATE Accounts SET OfxPassword = '' WHERE ID = ?"), {account});
-    struct PromptGuard
-    {
-        ~PromptGuard() { OfxImport::SetOfxPasswordPrompt(nullptr); }
-    } promptGuard;
-    int asked = 0;
-    OfxImport::SetOfxPasswordPrompt([&asked](const QString &) {
-        ++asked;
-        return std::optional<QString>(QStringLiteral("secret-pass"));
-    });
+    givenNoStoredPassword(account);
     auto w = openWindow();
     EXPECT_EQ(user->errors.size(), 1);
     between.misbehaveOn.clear();
@@ -789,16 +780,7 @@ TEST_F(BillPayWindows, TheRemindersPaymentDialogAsksForThePasswordOnce)
 {
     ASSERT_TRUE(m_bank.Start());
     const int account = givenBillPayAccount(m_bank.Url());
-    exec(QStringLiteral("UPDATE Accounts SET OfxPassword = '' WHERE ID = ?"), {account});
-    struct PromptGuard
-    {
-        ~PromptGuard() { OfxImport::SetOfxPasswordPrompt(nullptr); }
-    } promptGuard;
-    int asked = 0;
-    OfxImport::SetOfxPasswordPrompt([&asked](const QString &) {
-        ++asked;
-        return std::optional<QString>(QStringLiteral("secret-pass"));
-    });
+    givenNoStoredPassword(account);
     user->onModal = [](QWidget *window) {
         if (auto *payee = qobject_cast<OnlineBillPayPayeeWindow *>(window)) {
             payee->EnsureOpen();
