@@ -187,6 +187,9 @@ public:
     // the file's preparation (its index build): the caller then goes back to
     // where the opening began. Answers once: the mark is cleared.
     static bool TakeOpenCancelled();
+    // Marks an opening that was refused before it changed anything, so the
+    // caller goes back to the file that was open before it.
+    static void MarkOpenCancelled();
     // Notes the folder of a backup about to be written to target, so the
     // openings after it sweep the copies a killed backup left there.
     static void NoteBackupFolder(const QString &target);

@@ -302,6 +302,11 @@ bool AppDatabase::TakeOpenCancelled()
     return std::exchange(lastOpenCancelled, false);
 }
 
+void AppDatabase::MarkOpenCancelled()
+{
+    lastOpenCancelled = true;
+}
+
 void AppDatabase::NoteBackupFolder(const QString &target)
 {
     const QString note = backupFoldersNote();

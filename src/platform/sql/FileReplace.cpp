@@ -1,5 +1,7 @@
 #include "platform/sql/FileReplace.h"
 
+#include "platform/sql/FileSetAside.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -550,6 +552,13 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
     const bool exists = ::stat(to.constData(), &old) == 0;
     if (!syncFile(from))
         return fail(systemError());
+    // The old file's journals never meet the new file: they go aside with it.
+    JournalSetAside journals;
+    {
+        QString message;
+        if (!journals.take(realPath, exists && old.st_nlink > 1, &message))
+            return fail(message);
+    }
     if (exists && old.st_nlink > 1) {
         // A rename would leave the other names with the old content.
         QString message;
@@ -562,6 +571,7 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
     }
     if (std::rename(from.constData(), to.constData()) != 0)
         return fail(systemError());
+    journals.drop();
     // The temporary file stayed owner-only while it had its own name (it may
     // hold clear text the target's readers were never given); the target's
     // mode comes only now.
@@ -610,6 +620,9 @@ int removeTemporaryLeftovers(const QString &target)
     // for content that is complete, or has changed since, only goes.
     for (const QString &undo : undoCandidates(realPath))
         settleUndo(undo, realPath);
+    // A replacement killed between setting the old file aside and putting
+    // the new one in its place: the old file or its journals go back first.
+    settleSetAside(target);
     return removeTemporaryLeftoversIn(real.absolutePath(), QRegularExpression::escape(real.fileName()));
 }
 
@@ -705,6 +718,11 @@ bool cannotBeDatabase(const QString &path)
             return false;
     }
     return true;
+}
+
+bool isWholePlainDatabase(const QString &path)
+{
+    return opensWhole(path);
 }
 
 } // namespace sqldb

@@ -78,4 +78,8 @@ QString describeFileError(int systemError, const QString &file);
 // opening reports those itself).
 bool cannotBeDatabase(const QString &path);
 
+// True when the file at path is a plain database file as long as its header
+// says that passes the engine's quick check (opened read only).
+bool isWholePlainDatabase(const QString &path);
+
 } // namespace sqldb

@@ -5,6 +5,9 @@
 #include "core/MainFileTypes.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/FileSetAside.h"
+#include "platform/sql/SqlDatabase.h"
+#include "platform/sql/SqlRecordSet.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/FileCopy.h"
 #include "store/lifecycle/RemoteFile.h"
@@ -56,6 +59,8 @@ bool refuseHeldTarget(sqldb::TargetHold hold, const QString &target, QWidget *pa
         return false;
     case sqldb::TargetHold::HeldElsewhere:
         AppDatabase::TellOpenElsewhere(target, parent);
+        // Nothing was changed: the file open before comes back.
+        AppDatabase::MarkOpenCancelled();
         return true;
     case sqldb::TargetHold::HeldHere:
         Interaction::current().message(parent,
@@ -67,14 +72,20 @@ bool refuseHeldTarget(sqldb::TargetHold hold, const QString &target, QWidget *pa
     return true;
 }
 
-// Gives the set-aside old file its name back after a failed copy.
-void putBack(const QString &setAside, const QString &target)
+// Whether the copy of the backup at path opens with key and passes the
+// engine's check: the old file is not given up for one that does not.
+bool copyOpensWhole(const QString &path, const QByteArray &key)
 {
-    if (setAside.isEmpty())
-        return;
-    QFile old(setAside);
-    if (!old.rename(target))
-        App::ShowError(QStringLiteral("Error renaming old file"), old.error(), kRestoreLocation);
+    sqldb::Database copy;
+    copy.setDatabaseFile(path);
+    copy.setEncryptionKey(key);
+    if (!copy.connect())
+        return false;
+    RecordSetPtr check = copy.select(QStringLiteral("PRAGMA quick_check"));
+    const bool whole = check && !check->eof() && check->fieldAt(0).stringValue() == QLatin1String("ok");
+    check.reset();
+    copy.close();
+    return whole;
 }
 
 std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backupPath)
@@ -105,13 +116,17 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
 
     // A backup that already lies where it restores to needs no copy.
     const bool inPlace = IsSameFile(backupPath, target);
-    QString setAside;
     // The data file of that name open in another window is not replaced
     // under it: said before the question, and made sure of once it is
     // answered, since the file may have been opened meanwhile.
     if (!inPlace && refuseHeldTarget(sqldb::holdOf(target), target, parent))
         return nullptr;
-    // Kept from the answer until the old file is gone.
+    // What an earlier restore killed half-way left beside the target is
+    // settled first: an old file set aside gets its name back (and is then
+    // asked about), one beside a whole file goes.
+    if (!inPlace)
+        sqldb::settleSetAside(target);
+    // Kept from the answer until the new file has the name.
     sqldb::TargetGuard keepingTarget;
     if (!inPlace && QFileInfo::exists(target)) {
         const int answer = ui.ask(parent,
@@ -125,15 +140,6 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
         keepingTarget.check(target, nullptr);
         if (refuseHeldTarget(keepingTarget.hold(), target, parent))
             return nullptr;
-        setAside = target + QStringLiteral(".tmp");
-        // A name left by an earlier restore is not overwritten: it may be
-        // the only copy of that earlier file.
-        QFile old(target);
-        if (QFileInfo::exists(setAside) || !old.rename(setAside)) {
-            const int code = old.error() ? old.error() : QFileDevice::RenameError;
-            App::ShowError(QStringLiteral("Error renaming old file"), code, kRestoreLocation);
-            return nullptr;
-        }
     }
     // The restored file is the backup under another name: the password the
     // user has just given opens it without a second question.
@@ -141,28 +147,50 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
     backup.db->close();
 
     if (!inPlace) {
+        // The copy is made whole beside the target and checked there; one
+        // rename then puts it in the old file's place (the old file's
+        // journals going aside with it), so the name holds the old file or
+        // the restored one at every moment.
         QString reason;
-        const int code = CopyFileWhole(backupPath, target, &reason, kDataFileMode);
-        if (code == kTargetHeldElsewhere) {
-            // Made by another program at the free name meanwhile.
-            AppDatabase::TellOpenElsewhere(target, parent);
-            putBack(setAside, target);
-            return nullptr;
-        }
-        if (code != 0) {
+        int code = 0;
+        sqldb::FileLock working;
+        const QString copy = CopyToTemporaryBeside(backupPath, target, &code, &reason, &working);
+        if (copy.isEmpty()) {
             App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"), reason), code,
                            kRestoreLocation);
-            putBack(setAside, target);
             return nullptr;
         }
-        makeWritable(target);
-        if (!setAside.isEmpty())
-            sqldb::removeDataFile(setAside, nullptr);
+        if (!copyOpensWhole(copy, key)) {
+            QFile::remove(copy);
+            Interaction::current().message(
+                parent, QStringLiteral("The backup file could not be restored: its copy in the data folder does not open."),
+                QStringLiteral("The data file \u201C%1\u201D was left as it was.").arg(targetName));
+            return nullptr;
+        }
+        const int backupMode = FileMode(backupPath);
+        QString error;
+        if (!sqldb::replaceWithTemporary(copy, target, &error,
+                                         (backupMode < 0 ? kDataFileMode : backupMode & kDataFileMode)
+                                             | 0200)) {
+            if (errno == EBUSY) {
+                // Made by another program at the free name meanwhile.
+                AppDatabase::TellOpenElsewhere(target, parent);
+                AppDatabase::MarkOpenCancelled();
+                return nullptr;
+            }
+            App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"),
+                                              error.isEmpty() ? sqldb::describeFileError(errno, target) : error),
+                           QFileDevice::RenameError, kRestoreLocation);
+            return nullptr;
+        }
     }
     if (const FileType *kind = MainFileTypes::VantrelCoinquillData())
         kind->writeTypeAndCreator(target);
 
     std::shared_ptr<AppDatabase> restored = AppDatabase::LoadDatabase(target, parent, false, key);
+    // The opening has said why a file did not open; success is not claimed.
+    if (!restored)
+        return nullptr;
     ui.message(parent, QStringLiteral("You have successfully restored your backup file. Now your restored backup file "
                                       "is located at '%1', please launch this file from now on (not the original "
                                       "backup file).")
@@ -218,6 +246,37 @@ std::shared_ptr<AppDatabase> openRemote(QWidget *parent, const QString &remotePa
 
 } // namespace
 
+bool RefuseRestoreBeforeClosing(QWidget *mainWindow, const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.isFile() || file.fileName().contains(kDataExtension, Qt::CaseInsensitive))
+        return false;
+    QString stored;
+    {
+        // Read only and without a key: a protected backup is refused, if at
+        // all, once its password has been given.
+        sqldb::Database backup;
+        backup.setDatabaseFile(file.absoluteFilePath());
+        if (!backup.connectReadOnly())
+            return false;
+        RecordSetPtr rows = backup.select(QStringLiteral("SELECT OriginalFilename FROM VantrelCoinquill"));
+        if (!rows || rows->eof())
+            return false;
+        stored = rows->fieldAt(0).stringValue();
+        rows.reset();
+        backup.close();
+    }
+    const QString folder = App::GetDataFolder();
+    const QString name = RestoreTargetName(stored);
+    if (folder.isEmpty() || name.isEmpty())
+        return false;
+    const QString target = QDir(folder).absoluteFilePath(name);
+    if (IsSameFile(file.absoluteFilePath(), target) || sqldb::holdOf(target) != sqldb::TargetHold::HeldElsewhere)
+        return false;
+    AppDatabase::TellOpenElsewhere(target, mainWindow);
+    return true;
+}
+
 QString RestoreTargetName(const QString &storedName)
 {
     QString name = storedName;
@@ -243,6 +302,10 @@ std::shared_ptr<AppDatabase> OpenDatabaseFile(QWidget *mainWindow, const QString
         return nullptr;
     if (remote)
         return openRemote(mainWindow, path);
+    // A data file whose replacement was killed after its old file was set
+    // aside is found under its name again.
+    if (QFileInfo(path).fileName().contains(kDataExtension, Qt::CaseInsensitive) && !QFileInfo::exists(path))
+        sqldb::settleSetAside(path);
     const QFileInfo file(path);
     if (!file.isFile())
         return nullptr;

@@ -21,6 +21,12 @@ namespace DataHelpers {
 // A DatabaseException from reading the file's metadata reaches the caller.
 std::shared_ptr<AppDatabase> OpenDatabaseFile(QWidget *mainWindow, const QString &path, bool remote);
 
+// For a backup (a name without ".cqd") whose name can be read without a
+// password: true, after telling the user, when the data file it restores to
+// is held by another program, so the file open now need not be closed for a
+// restore that cannot happen.
+bool RefuseRestoreBeforeClosing(QWidget *mainWindow, const QString &path);
+
 // The restore target's file name for the name a backup recorded: only its
 // last path component, with ".cqd" appended unless it already ends in "cqd".
 // Empty when nothing usable is left ("", ".", ".."), which refuses the restore.

@@ -29,6 +29,7 @@ void InstallFileOpeners()
 {
     UIHelpers::FileOpenerServices services;
     services.OpenDatabaseFile = &OpenDatabaseFile;
+    services.RefuseBeforeClosing = &RefuseRestoreBeforeClosing;
     services.CreateWizardWindow = [] { return new WizardWindow(); };
     UIHelpers::RegisterFileOpenerServices(services);
     OpeningHooks::SetBusyWindow([](const QString &label, QWidget *parent) -> std::unique_ptr<OpeningHooks::BusyWatch> {

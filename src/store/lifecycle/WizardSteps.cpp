@@ -3,6 +3,7 @@
 #include "store/lifecycle/WizardWindow.h"
 
 #include "core/App.h"
+#include "core/ErrorReport.h"
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
 #include "platform/sql/FileLock.h"
@@ -123,22 +124,40 @@ bool WizardWindow::CreateDataFile()
         if (answer != 0)
             return false;
         // A file this program or another one has open is not pulled away
-        // from under it; the check goes with the removal itself.
+        // from under it; the check goes with the rename itself.
         if (sqldb::holdOf(path) == sqldb::TargetHold::HeldHere) {
             ui.message(this, QStringLiteral("\u201C%1\u201D is the file this window has open. Choose another name.")
                                  .arg(fileName));
             return false;
         }
-        QString error;
-        if (!sqldb::removeDataFile(path, &error)) {
-            if (errno == EBUSY)
-                AppDatabase::TellOpenElsewhere(path, this);
-            else
-                App::ShowError(QStringLiteral("Error deleting old file"), QFileDevice::RemoveError, kNextLocation);
-            return false;
-        }
     }
-    App::MainDatabase = AppDatabase::CreateNewDatabase(path);
+    // The new file is made complete under a name of its own beside the old
+    // one and takes the name with one rename: a kill leaves the old file or
+    // the whole new one under it, never a file half made.
+    QString error;
+    const QString aside = sqldb::createTemporaryBeside(path, &error);
+    if (aside.isEmpty()) {
+        App::ShowError(QStringLiteral("Error creating database file:") + ErrorReport::endOfLine() + error,
+                       QFileDevice::OpenError, kNextLocation);
+        return false;
+    }
+    QFile::remove(aside); // made by the engine itself, owner-only
+    std::shared_ptr<AppDatabase> made = AppDatabase::CreateNewDatabase(aside);
+    if (!made)
+        return false;
+    // The rename is checked against the lock of whatever holds the name now.
+    const bool placed = sqldb::replaceWithTemporary(aside, path, &error);
+    const int cause = errno;
+    made->close();
+    if (!placed) {
+        QFile::remove(aside);
+        if (cause == EBUSY)
+            AppDatabase::TellOpenElsewhere(path, this);
+        else
+            App::ShowError(QStringLiteral("Error deleting old file"), QFileDevice::RemoveError, kNextLocation);
+        return false;
+    }
+    App::MainDatabase = AppDatabase::LoadDatabase(path, this, false);
     if (!App::MainDatabase)
         return false;
     m_createdFile = App::MainDatabase->databaseFile();

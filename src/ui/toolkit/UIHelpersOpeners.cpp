@@ -63,6 +63,9 @@ bool replaceOpenFile(QWidget *mainWindow, const QString &path, bool remote)
         AppDatabase::TellOpenElsewhere(path, mainWindow);
         return false;
     }
+    const FileOpenerServices &use = services();
+    if (!remote && use.RefuseBeforeClosing && use.RefuseBeforeClosing(mainWindow, path))
+        return false;
     // A local file open now comes back, with its key, when the user cancels
     // the new file's preparation.
     QString previous;
@@ -73,7 +76,6 @@ bool replaceOpenFile(QWidget *mainWindow, const QString &path, bool remote)
     }
     if (!readyToReplaceFile())
         return false;
-    const FileOpenerServices &use = services();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     AppDatabase::TakeOpenCancelled(); // a mark of an earlier opening is not this one's
     try {
@@ -111,6 +113,7 @@ void RegisterFileOpenerServices(const FileOpenerServices &registered)
 {
     FileOpenerServices &into = services();
     keepUnlessEmpty(into.OpenDatabaseFile, registered.OpenDatabaseFile);
+    keepUnlessEmpty(into.RefuseBeforeClosing, registered.RefuseBeforeClosing);
     keepUnlessEmpty(into.CreateWizardWindow, registered.CreateWizardWindow);
     keepUnlessEmpty(into.ResetApp, registered.ResetApp);
     keepUnlessEmpty(into.InitiateLoadedFile, registered.InitiateLoadedFile);

@@ -36,6 +36,10 @@ struct FileOpenerServices
     // null when nothing was opened.
     std::function<std::shared_ptr<AppDatabase>(QWidget *mainWindow, const QString &path, bool remote)>
         OpenDatabaseFile;
+    // True, after telling the user, when the opening of path is known to be
+    // refused before the open file is closed for it (a backup whose data
+    // file another program holds).
+    std::function<bool(QWidget *mainWindow, const QString &path)> RefuseBeforeClosing;
     // Makes the set-up assistant, hidden.
     std::function<QWidget *()> CreateWizardWindow;
     // Closes the open data file and every other window; false, with the file

@@ -10,8 +10,10 @@
 #include "store/lifecycle/Archive.h"
 #include "store/lifecycle/Backup.h"
 #include "store/lifecycle/DataFileOpening.h"
+#include "store/lifecycle/LifecycleServices.h"
 #include "store/lifecycle/SaveAs.h"
 #include "store/lifecycle/WizardWindow.h"
+#include "ui/toolkit/UIHelpersOpeners.h"
 
 #include "OtherProgram.h"
 #include "support/ScriptedInteraction.h"
@@ -309,6 +311,56 @@ TEST_F(NoSideDoorTest, NewDataFilesAreTheirOwnersAlone)
     ASSERT_TRUE(App::MainDatabase);
     EXPECT_EQ(modeOf(in(QStringLiteral("Fresh.cqd"))), 0600);
     EXPECT_TRUE(user->errors.isEmpty());
+}
+
+// A restore that another program's hold on its data file refuses changes
+// nothing: the file open before stays open, the window is not reset, and
+// with a protected backup (whose name is read only after its password) the
+// file open before comes back.
+TEST_F(NoSideDoorTest, ARefusedRestoreKeepsTheFileThatWasOpen)
+{
+    const QString target = in(QStringLiteral("Theirs.cqd"));
+    givenDataFile(target, QStringLiteral("Theirs"));
+    OtherProgram other(target);
+    ASSERT_TRUE(other.holds()) << other.errors().toStdString();
+    DataHelpers::InstallFileOpeners();
+    int resets = 0;
+    int initiated = 0;
+    UIHelpers::FileOpenerServices services;
+    services.ResetApp = [&resets] {
+        ++resets;
+        closeOwnFile();
+        return true;
+    };
+    services.InitiateLoadedFile = [&initiated] { ++initiated; };
+    services.SwitchPage = [](int, int) {};
+    UIHelpers::RegisterFileOpenerServices(services);
+    const std::shared_ptr<AppDatabase> before = App::MainDatabase;
+
+    UIHelpers::OpenRestoreFileWindow(nullptr, backupNaming(QStringLiteral("Theirs.cqd")));
+    EXPECT_EQ(resets, 0) << "the open file was closed for a restore that could not happen";
+    EXPECT_EQ(App::MainDatabase, before);
+    EXPECT_EQ(told(), QStringLiteral("Theirs.cqd") + kOpenElsewhere);
+
+    // Protected: the open file is closed for the password, then comes back.
+    const QString locked = QDir(elsewhere).filePath(QStringLiteral("Locked 2024-05-01.cqb"));
+    QFile::rename(backupNaming(QStringLiteral("Theirs.cqd")), locked);
+    {
+        AppDatabase db;
+        db.setDatabaseFile(locked);
+        ASSERT_TRUE(db.connect());
+        ASSERT_TRUE(db.encrypt("pw"));
+        db.close();
+    }
+    OpeningHooks::SetPasswordPrompt([](const QString &, QWidget *) { return std::optional<QString>(QStringLiteral("pw")); });
+    user->messages.clear();
+    UIHelpers::OpenRestoreFileWindow(nullptr, locked);
+    EXPECT_EQ(resets, 1);
+    ASSERT_TRUE(App::MainDatabase) << "the file open before the refused restore did not come back";
+    EXPECT_EQ(App::MainDatabase->databaseFile(), own);
+    EXPECT_EQ(initiated, 1);
+    EXPECT_EQ(other.finish(), 0);
+    UIHelpers::ResetFileOpenerServices();
 }
 
 } // namespace

@@ -1,0 +1,262 @@
+#include "platform/sql/FileSetAside.h"
+
+#include "platform/sql/FileLock.h"
+#include "platform/sql/FileReplace.h"
+#include "platform/sql/SqlDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sqldb {
+
+namespace {
+
+const QString kAsideMark = QStringLiteral(".cqold");
+// The set-aside name an older restore used: the target's name and ".tmp".
+const QString kOlderAsideSuffix = QStringLiteral(".tmp");
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool existsAt(const QString &path, struct stat *status = nullptr)
+{
+    struct stat own {};
+    return ::lstat(encoded(path).constData(), status ? status : &own) == 0;
+}
+
+bool renamePath(const QString &from, const QString &to)
+{
+    return std::rename(encoded(from).constData(), encoded(to).constData()) == 0;
+}
+
+void removePath(const QString &path)
+{
+    ::unlink(encoded(path).constData());
+}
+
+void syncFolder(const QString &path)
+{
+    const int fd = ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QString asidePathOf(const QString &realPath)
+{
+    const QFileInfo real(realPath);
+    return real.absoluteDir().filePath(QStringLiteral(".%1%2").arg(real.fileName(), kAsideMark));
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Moves the journals beside from to the same suffixes beside to; a journal
+// whose place is taken already stays where it is.
+void moveJournals(const QString &from, const QString &to)
+{
+    for (const QString &suffix : journalSuffixes()) {
+        if (existsAt(from + suffix) && !existsAt(to + suffix))
+            renamePath(from + suffix, to + suffix);
+    }
+}
+
+void removeWithJournals(const QString &path)
+{
+    for (const QString &suffix : journalSuffixes())
+        removePath(path + suffix);
+    removePath(path);
+}
+
+// The name is missing: the set-aside at aside takes it back, with its
+// journals, while locked so that no other program works on it meanwhile.
+void putBack(const QString &aside, const QString &name)
+{
+    FileLock lock;
+    if (lock.take(aside) == FileLock::Result::HeldElsewhere)
+        return;
+    if (renamePath(aside, name))
+        moveJournals(aside, name);
+    syncFolder(name);
+}
+
+void settleOwnSetAside(const QString &realPath)
+{
+    const QString aside = asidePathOf(realPath);
+    struct stat asideStatus {};
+    if (!existsAt(aside, &asideStatus))
+        return;
+    struct stat nameStatus {};
+    if (!existsAt(realPath, &nameStatus)) {
+        putBack(aside, realPath);
+        return;
+    }
+    if (::stat(encoded(realPath).constData(), &nameStatus) == 0 && sameFile(nameStatus, asideStatus)) {
+        // Killed before the new file took the name: the old file is there
+        // still and gets its journals back (the opening then plays them).
+        moveJournals(aside, realPath);
+    }
+    removeWithJournals(aside);
+    syncFolder(realPath);
+}
+
+// Whether the file at path holds a whole database as far as can be told
+// without its key: a plain one passes the engine's check, an encrypted one
+// is at least no other kind of file.
+bool looksWhole(const QString &path)
+{
+    if (QFileInfo(path).size() == 0 || cannotBeDatabase(path))
+        return false;
+    return !hasPlainSqliteHeader(path) || isWholePlainDatabase(path);
+}
+
+void settleOlderSetAside(const QString &target)
+{
+    const QString name = QFileInfo(target).absoluteFilePath();
+    const QString aside = name + kOlderAsideSuffix;
+    struct stat asideStatus {};
+    // Only a file of the engine's kind is taken for a set-aside data file.
+    if (!existsAt(aside, &asideStatus) || !S_ISREG(asideStatus.st_mode) || QFileInfo(aside).size() == 0
+        || cannotBeDatabase(aside))
+        return;
+    if (!existsAt(name)) {
+        putBack(aside, name);
+        return;
+    }
+    if (!looksWhole(name) || holdOf(aside) == TargetHold::HeldElsewhere)
+        return;
+    removeWithJournals(aside);
+    syncFolder(name);
+}
+
+} // namespace
+
+const QStringList &journalSuffixes()
+{
+    static const QStringList suffixes = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    return suffixes;
+}
+
+JournalSetAside::~JournalSetAside()
+{
+    undo();
+}
+
+bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString *error)
+{
+    settleSetAside(realPath);
+    QStringList present;
+    for (const QString &suffix : journalSuffixes()) {
+        if (existsAt(realPath + suffix))
+            present << suffix;
+    }
+    if (present.isEmpty())
+        return true;
+    struct stat old {};
+    if (!existsAt(realPath, &old)) {
+        // Journals of no file: nothing is theirs to mend.
+        for (const QString &suffix : present)
+            removePath(realPath + suffix);
+        syncFolder(realPath);
+        return true;
+    }
+    if (writtenInPlace) {
+        // The old content is written over where it lies, so no journal of it
+        // can be kept beside it; an empty one holds nothing.
+        for (const QString &suffix : present) {
+            if (QFileInfo(realPath + suffix).size() > 0) {
+                if (error)
+                    *error = QStringLiteral("\u201C%1\u201D holds changes that a program stopped in the middle of "
+                                            "writing. Open it in Coinquill once, so they are settled, then try "
+                                            "again.")
+                                 .arg(QFileInfo(realPath).fileName());
+                errno = EAGAIN;
+                return false;
+            }
+        }
+        for (const QString &suffix : present)
+            removePath(realPath + suffix);
+        return true;
+    }
+    const QString aside = asidePathOf(realPath);
+    bool moved = false;
+    if (::link(encoded(realPath).constData(), encoded(aside).constData()) != 0) {
+        // A folder without second links: the old file itself goes aside, and
+        // the name stays free until the new file takes it (an opening puts
+        // the old one back should that never happen).
+        if (!renamePath(realPath, aside)) {
+            const int cause = errno;
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(cause));
+            errno = cause;
+            return false;
+        }
+        moved = true;
+    }
+    m_realPath = realPath;
+    m_aside = aside;
+    m_moved = moved;
+    for (const QString &suffix : present) {
+        if (!renamePath(realPath + suffix, aside + suffix)) {
+            const int cause = errno;
+            undo();
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(cause));
+            errno = cause;
+            return false;
+        }
+        m_journalSuffixes << suffix;
+    }
+    syncFolder(realPath);
+    return true;
+}
+
+void JournalSetAside::drop()
+{
+    if (m_aside.isEmpty())
+        return;
+    removeWithJournals(m_aside);
+    syncFolder(m_aside);
+    m_aside.clear();
+}
+
+void JournalSetAside::undo()
+{
+    if (m_aside.isEmpty())
+        return;
+    const int cause = errno;
+    if (m_moved)
+        renamePath(m_aside, m_realPath);
+    for (const QString &suffix : std::as_const(m_journalSuffixes))
+        renamePath(m_aside + suffix, m_realPath + suffix);
+    if (!m_moved)
+        removePath(m_aside);
+    syncFolder(m_realPath);
+    m_aside.clear();
+    errno = cause;
+}
+
+void settleSetAside(const QString &target)
+{
+    const QString realPath = realFilePath(target);
+    if (holdOf(realPath) == TargetHold::HeldElsewhere)
+        return;
+    settleOwnSetAside(realPath);
+    settleOlderSetAside(target);
+}
+
+} // namespace sqldb

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The engine pairs a database file with the journals beside its name
+// ("-journal", "-wal", "-shm"), not with the file itself: a new file that
+// takes a name whose old file left a hot journal behind has that journal
+// played into it and is damaged. So before a new file takes the name, the old
+// file and its journals go aside together, under the program's own name
+// ".<name>.cqold" (the old file through a second link, so the name holds the
+// old file until the new one is renamed over it). A kill in between is
+// settled at the next opening of the name.
+namespace sqldb {
+
+class JournalSetAside final
+{
+public:
+    JournalSetAside() = default;
+    ~JournalSetAside();
+    JournalSetAside(const JournalSetAside &) = delete;
+    JournalSetAside &operator=(const JournalSetAside &) = delete;
+
+    // Before a new file is renamed over realPath (whose lock the caller
+    // holds): a set-aside a kill left is settled first, then the old file and
+    // its journals go aside when it has any (stray journals of a missing file
+    // simply go). With writtenInPlace (the old file keeps its identity, its
+    // other links seeing the new content) journals cannot follow the old
+    // content: a file with a journal of some length is refused then. False
+    // with *error set when nothing could be set aside; realPath is as it was.
+    bool take(const QString &realPath, bool writtenInPlace, QString *error);
+    // The new file has the name: the old file and its journals go.
+    void drop();
+    // The new file did not take the name: the journals go back beside the
+    // old file (also done by the destructor unless drop() was called).
+    void undo();
+
+private:
+    QString m_realPath;
+    QString m_aside;
+    // The old file was renamed aside (its folder keeps no second links), so
+    // the name is free until the new file takes it.
+    bool m_moved = false;
+    QStringList m_journalSuffixes;
+};
+
+// The journal suffixes the engine uses beside a database file.
+const QStringList &journalSuffixes();
+
+// Settles what a replacement killed half-way left beside target: the
+// program's own set-aside (".<name>.cqold", with its journals) and the older
+// set-aside "<name>.tmp" of a restore. A set-aside whose name is missing is
+// put back under it (its journals with it); one beside the very old file
+// gives the old file its journals back and goes; one beside a whole new file
+// goes. A "<name>.tmp" stays beside a file that is not whole, and anything
+// that cannot be a database file stays. Call it holding target's lock when
+// target exists; beside a file another program holds it does nothing.
+void settleSetAside(const QString &target);
+
+} // namespace sqldb

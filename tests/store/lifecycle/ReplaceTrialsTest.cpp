@@ -1,0 +1,423 @@
+// A new file put under a data file's name (a restore, the set-up assistant's
+// overwrite, a remote file's write-back) and killed at any of its steps
+// leaves the old file or the new one whole under the name; the next opening
+// leaves nothing of the other beside it, and the next restore works. A file
+// that a killed writer left with a hot journal never has that journal played
+// into the file that takes its name.
+#include "core/App.h"
+#include "platform/sql/FileReplace.h"
+#include "prefs/Preferences.h"
+#include "store/AppDatabase.h"
+#include "store/OpeningHooks.h"
+#include "store/lifecycle/DataFileOpening.h"
+
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+#include <sqlite3.h>
+
+namespace {
+
+int trialCount(int shortForm)
+{
+    bool ok = false;
+    const int wanted = qEnvironmentVariableIntValue("CQ_TRIAL_COUNT", &ok);
+    return ok && wanted > 0 ? wanted : shortForm;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.sort();
+    return names;
+}
+
+// A data file holding count payees.
+void givenDataFile(const QString &path, int count, const QString &storedName = QString())
+{
+    auto db = AppDatabase::CreateNewDatabase(path);
+    ASSERT_TRUE(db);
+    db->BeginTransactionFailsafe();
+    for (int i = 0; i < count; ++i)
+        db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES (?)"),
+                               {QStringLiteral("Payee %1 with a name long enough to fill pages").arg(i)}, false);
+    if (!storedName.isEmpty())
+        db->SqlExecuteFailsafe(QStringLiteral("UPDATE VantrelCoinquill SET OriginalFilename = ?"), {storedName}, false);
+    db->CommitTransactionFailsafe();
+    db->close();
+}
+
+// The file at path as a writer killed in the middle of a large change leaves
+// it: pages of the change already in the file, the old ones in its hot
+// journal. Opened, the journal is played back and count payees are there.
+void givenHotJournal(const QString &path, int count)
+{
+    givenDataFile(path, count);
+    const QString snapshot = path + QStringLiteral(".snapshot");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    // A small cache spills the change into the file before its commit.
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA cache_size = 4; BEGIN; "
+                               "UPDATE Payees SET Name = Name || ' changed by the killed writer'; "
+                               "INSERT INTO Payees (Name) SELECT Name || ' again' FROM Payees;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    ASSERT_TRUE(QFile::copy(path, snapshot));
+    ASSERT_TRUE(QFile::copy(path + QStringLiteral("-journal"), snapshot + QStringLiteral("-journal")));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(snapshot, path));
+    ASSERT_TRUE(QFile::rename(snapshot + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
+}
+
+int payeesIn(AppDatabase &db)
+{
+    return db.SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Payees"))->fieldAt(0).integerValue();
+}
+
+class ReplaceTrials : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App::ResetState();
+        OpeningHooks::Reset();
+        dataFolder = QFileInfo(newTestFolder(QStringLiteral("data"))).canonicalFilePath();
+        elsewhere = QFileInfo(newTestFolder(QStringLiteral("elsewhere"))).canonicalFilePath();
+        Preferences::DataFolderPath = dataFolder;
+        target = QDir(dataFolder).filePath(QStringLiteral("Test.cqd"));
+    }
+    void TearDown() override
+    {
+        Preferences::DataFolderPath.clear();
+        App::ResetState();
+    }
+
+    // The file at target opens as the program opens it; its payees, or -1
+    // when it does not open.
+    int openedPayees()
+    {
+        user->messages.clear();
+        user->errors.clear();
+        auto db = AppDatabase::LoadDatabase(target, nullptr, false);
+        if (!db)
+            return -1;
+        const int count = payeesIn(*db);
+        db->close();
+        return count;
+    }
+
+    // Restores backup here, answering Yes; the restored file's payees, or -1.
+    int restoreHere(const QString &backup)
+    {
+        user->answers.clear();
+        user->answers.enqueue(0);
+        user->messages.clear();
+        auto db = DataHelpers::OpenDatabaseFile(nullptr, backup, false);
+        if (!db)
+            return -1;
+        const int count = payeesIn(*db);
+        db->close();
+        return count;
+    }
+
+    ScopedScriptedInteraction user;
+    QString dataFolder;
+    QString elsewhere;
+    QString target;
+};
+
+// The brief's own case: a backup restored over a file whose writer was killed
+// in the middle of a change. The restored file opens whole with the backup's
+// payees, and success is said only then.
+TEST_F(ReplaceTrials, ARestoreOverAFileWithAHotJournalGivesTheBackupWhole)
+{
+    givenHotJournal(target, 300);
+    const QString backup = QDir(elsewhere).filePath(QStringLiteral("Test 2026-12-01.cqb"));
+    givenDataFile(backup, 120, QStringLiteral("Test.cqd"));
+
+    EXPECT_EQ(restoreHere(backup), 120);
+    for (const auto &message : std::as_const(user->messages))
+        EXPECT_FALSE(message.text.contains(QStringLiteral("damaged"))) << message.text.toStdString();
+    ASSERT_FALSE(user->messages.isEmpty());
+    EXPECT_TRUE(user->messages.last().text.startsWith(QStringLiteral("You have successfully restored")));
+    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+    EXPECT_EQ(openedPayees(), 120);
+}
+
+// Every caller of the one replacement (Save As, Archive, a remote file's
+// write-back, copies) keeps a name's old journal away from the new file; the
+// old file's own journal, set aside with it, would still have mended it.
+TEST_F(ReplaceTrials, NoReplacementLetsTheOldFilesJournalMeetTheNewFile)
+{
+    givenHotJournal(target, 300);
+    const QString replacement = QDir(elsewhere).filePath(QStringLiteral("New.cqd"));
+    givenDataFile(replacement, 50);
+    QString error;
+    const QString temporary = sqldb::createTemporaryBeside(target, &error);
+    ASSERT_FALSE(temporary.isEmpty());
+    QFile::remove(temporary);
+    ASSERT_TRUE(QFile::copy(replacement, temporary));
+
+    ASSERT_TRUE(sqldb::replaceWithTemporary(temporary, target, &error)) << error.toStdString();
+
+    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+    EXPECT_EQ(openedPayees(), 50);
+    EXPECT_TRUE(user->messages.isEmpty());
+}
+
+// What a restore of an older version left when it was killed: the old file
+// under "<name>.tmp", and the name missing or holding the restored file. The
+// next opening finds the file under its name and leaves no ".tmp"; the next
+// restore is not stopped by it.
+TEST_F(ReplaceTrials, ASetAsideLeftByAKilledRestoreIsSettledAtTheNextOpening)
+{
+    const QString setAside = target + QStringLiteral(".tmp");
+    const QString backup = QDir(elsewhere).filePath(QStringLiteral("Test 2026-12-01.cqb"));
+    givenDataFile(backup, 120, QStringLiteral("Test.cqd"));
+
+    // The name missing: the old file gets it back, through the opening the
+    // program starts with.
+    givenDataFile(setAside, 300);
+    auto reopened = DataHelpers::OpenDatabaseFile(nullptr, target, false);
+    ASSERT_TRUE(reopened) << "the data file's name was left empty";
+    EXPECT_EQ(payeesIn(*reopened), 300);
+    reopened->close();
+    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+
+    // The name holding the restored file: the old one goes.
+    QFile::copy(target, setAside);
+    QFile::remove(target);
+    QFile::copy(backup, target);
+    EXPECT_EQ(openedPayees(), 120);
+    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+
+    // Left again, it does not stop the next restore.
+    QFile::copy(target, setAside);
+    EXPECT_EQ(restoreHere(backup), 120);
+    EXPECT_TRUE(user->errors.isEmpty());
+    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+}
+
+// A text file that merely has the set-aside's name is no data file: it stays.
+TEST_F(ReplaceTrials, AFileThatCannotBeADatabaseIsNeverTakenForASetAside)
+{
+    givenDataFile(target, 10);
+    QFile note(target + QStringLiteral(".tmp"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("my notes about this file\n");
+    note.close();
+    EXPECT_EQ(openedPayees(), 10);
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral(".tmp")));
+}
+
+// The kill table. Each step is a system call on a named file, where strace
+// kills the child as the call is entered.
+struct KillStep
+{
+    const char *name;
+    const char *calls;
+    // Which file the call must touch (a rename: its first path): "name",
+    // "name-journal", "aside",
+    // "aside-journal", "source" (what is copied), or "" for any.
+    const char *file;
+    int when;
+};
+
+enum class Operation { Restore, Wizard, WriteBack };
+
+struct TrialCase
+{
+    const char *name;
+    Operation operation;
+    bool hotJournal;
+    std::vector<KillStep> steps;
+};
+
+class ReplaceKillTrials : public ReplaceTrials
+{
+protected:
+    QString pathOf(const char *file, Operation operation) const
+    {
+        const QString name = operation == Operation::WriteBack ? remote : target;
+        const QString aside = QFileInfo(name).absoluteDir().filePath(
+            QStringLiteral(".%1.cqold").arg(QFileInfo(name).fileName()));
+        const QString which = QString::fromLatin1(file);
+        if (which == QLatin1String("name"))
+            return name;
+        if (which == QLatin1String("name-journal"))
+            return name + QStringLiteral("-journal");
+        if (which == QLatin1String("aside"))
+            return aside;
+        if (which == QLatin1String("aside-journal"))
+            return aside + QStringLiteral("-journal");
+        if (which == QLatin1String("source"))
+            return operation == Operation::Restore ? backup : local;
+        return {};
+    }
+
+    // Runs the child for the operation under strace, killed at step. True
+    // when the kill came (the step was reached).
+    bool runKilled(Operation operation, const KillStep &step)
+    {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        QStringList arguments = {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                                 QStringLiteral("/dev/null")};
+        const QString file = pathOf(step.file, operation);
+        if (!file.isEmpty())
+            arguments << QStringLiteral("-P") << file;
+        const QString calls = QString::fromLatin1(step.calls);
+        arguments << QStringLiteral("-e") << QStringLiteral("trace=") + calls << QStringLiteral("-e")
+                  << QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(calls).arg(step.when)
+                  << QStringLiteral(CQ_REPLACE_CHILD);
+        switch (operation) {
+        case Operation::Restore:
+            arguments << QStringLiteral("restore") << dataFolder << backup;
+            break;
+        case Operation::Wizard:
+            arguments << QStringLiteral("wizard") << dataFolder << QStringLiteral("Test");
+            break;
+        case Operation::WriteBack:
+            arguments << QStringLiteral("writeback") << remote << working;
+            break;
+        }
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.start(strace, arguments);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        return process.exitStatus() == QProcess::CrashExit || !process.readAllStandardOutput().contains("done");
+    }
+
+    void givenOldFile(Operation operation, bool hotJournal)
+    {
+        const QString name = operation == Operation::WriteBack ? remote : target;
+        for (const QString &file : filesIn(QFileInfo(name).absolutePath()))
+            QFile::remove(QFileInfo(name).absoluteDir().filePath(file));
+        if (hotJournal)
+            givenHotJournal(name, kOld);
+        else
+            givenDataFile(name, kOld);
+    }
+
+    // The name opens whole with the old or the new content, and nothing else
+    // is left beside it once it has been opened.
+    void checkTheName(Operation operation)
+    {
+        const QString name = operation == Operation::WriteBack ? remote : target;
+        user->messages.clear();
+        user->errors.clear();
+        auto db = AppDatabase::LoadDatabase(name, nullptr, false);
+        ASSERT_TRUE(db) << "the name does not open: "
+                        << (user->messages.isEmpty() ? std::string() : user->messages.first().text.toStdString());
+        const int payees = payeesIn(*db);
+        db->close();
+        // A new file of the set-up assistant holds none of the old payees.
+        const bool fresh = operation == Operation::Wizard    ? payees < kOld
+                           : operation == Operation::WriteBack ? payees == kOld + 1
+                                                               : payees == kNew;
+        EXPECT_TRUE(payees == kOld || fresh) << "payees: " << payees;
+        EXPECT_EQ(filesIn(QFileInfo(name).absolutePath()), QStringList{QFileInfo(name).fileName()});
+    }
+
+    void runTable(const std::vector<TrialCase> &cases)
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            GTEST_SKIP() << "strace is not installed";
+        backup = QDir(elsewhere).filePath(QStringLiteral("Test 2026-12-01.cqb"));
+        givenDataFile(backup, kNew, QStringLiteral("Test.cqd"));
+        remote = QDir(QFileInfo(newTestFolder(QStringLiteral("remote"))).canonicalFilePath())
+                     .filePath(QStringLiteral("Shared.cqd"));
+        working = QFileInfo(newTestFolder(QStringLiteral("working"))).canonicalFilePath();
+        local = QDir(working).filePath(QStringLiteral("Shared.cqd"));
+        int killed = 0;
+        for (const TrialCase &c : cases) {
+            for (const KillStep &step : c.steps) {
+                SCOPED_TRACE(std::string(c.name) + ", killed at " + step.name + " #" + std::to_string(step.when));
+                givenOldFile(c.operation, c.hotJournal);
+                const bool wasKilled = runKilled(c.operation, step);
+                killed += wasKilled ? 1 : 0;
+                if (qEnvironmentVariableIsSet("CQ_TRIAL_VERBOSE"))
+                    std::printf("%s, %s #%d: %s\n", c.name, step.name, step.when, wasKilled ? "killed" : "not reached");
+                checkTheName(c.operation);
+                if (c.operation == Operation::Restore) {
+                    EXPECT_EQ(restoreHere(backup), kNew) << "the next restore did not work";
+                    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+                }
+            }
+        }
+        EXPECT_GT(killed, 0);
+    }
+
+    static constexpr int kOld = 300;
+    // Enough that the copy of the backup takes several reads.
+    static constexpr int kNew = 3000;
+    QString backup;
+    QString remote;
+    QString working;
+    QString local;
+};
+
+// Kill points: the copy's reads (the short form a few, the full form each of
+// the first count), the old file and its journal set aside, the rename that
+// puts the new file in place, and the removal of what was set aside.
+std::vector<KillStep> restoreSteps(bool journal)
+{
+    std::vector<KillStep> steps;
+    const int reads = trialCount(3);
+    for (int i = 1; i <= reads; ++i)
+        steps.push_back({"a read of the backup", "read", "source", reads > 3 ? i : 2 * i});
+    // strace tells a rename by its first path only: the renames are counted,
+    // the journal's move aside coming first.
+    steps.push_back({"the rename over the name", "rename,renameat,renameat2", "", journal ? 2 : 1});
+    if (journal) {
+        steps.push_back({"the set-aside of the old file", "link,linkat", "name", 1});
+        steps.push_back({"the journal's move aside", "rename,renameat,renameat2", "name-journal", 1});
+        steps.push_back({"the removal of the set-aside", "unlink,unlinkat", "aside", 1});
+        steps.push_back({"the removal of the set-aside's journal", "unlink,unlinkat", "aside-journal", 1});
+    }
+    return steps;
+}
+
+TEST_F(ReplaceKillTrials, ARestoreKilledAtAnyStepLeavesTheOldOrTheRestoredFileWhole)
+{
+    runTable({{"restore", Operation::Restore, false, restoreSteps(false)},
+              {"restore over a hot journal", Operation::Restore, true, restoreSteps(true)}});
+}
+
+TEST_F(ReplaceKillTrials, TheSetUpAssistantsOverwriteKilledAtAnyStepLeavesNoHalfMadeFile)
+{
+    std::vector<KillStep> steps;
+    // The engine's writes while the new file's tables are made.
+    const int writes = trialCount(3);
+    for (int i = 1; i <= writes; ++i)
+        steps.push_back({"a write of the new file", "pwrite64", "", writes > 3 ? i : 1 + (i - 1) * 5});
+    steps.push_back({"the rename over the name", "rename,renameat,renameat2", "", 1});
+    runTable({{"set-up assistant", Operation::Wizard, false, steps}});
+}
+
+TEST_F(ReplaceKillTrials, ARemoteWriteBackKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)
+{
+    // The copy in (its rename first), the work, then the copy back.
+    std::vector<KillStep> steps = {
+        {"a read of the working copy", "read", "source", 3},
+        {"the rename over the name", "rename,renameat,renameat2", "", 2},
+    };
+    runTable({{"remote write-back", Operation::WriteBack, false, steps}});
+}
+
+} // namespace
