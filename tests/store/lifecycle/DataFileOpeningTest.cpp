@@ -226,7 +226,9 @@ TEST_F(OpeningTest, AnExistingFileIsReplacedOnlyAfterYesAndNoSetAsideFileRemains
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".tmp")));
 }
 
-TEST_F(OpeningTest, ASetAsideNameLeftFromAnEarlierRestoreStopsTheRestore)
+// A file under the name an older restore set its old file aside with does not
+// stop the restore; one that is no data file is the user's own and stays.
+TEST_F(OpeningTest, AFileUnderTheSetAsideNameDoesNotStopTheRestore)
 {
     const QString target = QDir(dataFolder).filePath(QStringLiteral("Finances.cqd"));
     givenDataFile(target, QStringLiteral("Current"));
@@ -234,15 +236,13 @@ TEST_F(OpeningTest, ASetAsideNameLeftFromAnEarlierRestoreStopsTheRestore)
     ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
     leftOver.write("earlier");
     leftOver.close();
-    const QByteArray current = fileBytes(target);
     const QString backup = givenBackup(QStringLiteral("Finances.cqb"), QStringLiteral("Finances.cqd"));
 
     user->answers.enqueue(0);
-    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, backup, false));
-    ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error renaming old file"));
-    EXPECT_EQ(user->errors[0].location, QStringLiteral("RestoreFile"));
-    EXPECT_EQ(fileBytes(target), current);
+    auto db = DataHelpers::OpenDatabaseFile(nullptr, backup, false);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(accountIn(*db), QStringLiteral("From backup"));
+    EXPECT_TRUE(user->errors.isEmpty());
     EXPECT_EQ(fileBytes(target + QStringLiteral(".tmp")), QByteArray("earlier"));
 }
 

@@ -344,7 +344,8 @@ TEST_F(NoSideDoorTest, ARefusedRestoreKeepsTheFileThatWasOpen)
 
     // Protected: the open file is closed for the password, then comes back.
     const QString locked = QDir(elsewhere).filePath(QStringLiteral("Locked 2024-05-01.cqb"));
-    QFile::rename(backupNaming(QStringLiteral("Theirs.cqd")), locked);
+    QFile::remove(QDir(elsewhere).filePath(QStringLiteral("Theirs 2024-05-01.cqb")));
+    ASSERT_TRUE(QFile::rename(backupNaming(QStringLiteral("Theirs.cqd")), locked));
     {
         AppDatabase db;
         db.setDatabaseFile(locked);
