@@ -181,18 +181,6 @@ TEST_F(SaveAsTest, AFailedCopyIsReportedAndChangesNothing)
     EXPECT_EQ(App::MainDatabase.get(), before);
 }
 
-// The state letter of a process ("t" or "T" while it is stopped), from
-// /proc; empty once it is gone.
-QByteArray processState(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end < 0 ? QByteArray() : line.mid(end + 2, 1);
-}
-
 // The process that the tracer with the given id runs.
 qint64 traceeOf(qint64 tracer)
 {
@@ -231,28 +219,31 @@ TEST_F(SaveAsTest, ANameTakenWhileACopyWasWrittenIsNeverReplaced)
                         QStringLiteral("inject=fsync:signal=SIGSTOP:when=1"), QStringLiteral(CQ_WORK_CHILD),
                         QStringLiteral("save-as"), theirs, shared});
     ASSERT_TRUE(slow.waitForStarted(60000));
-    qint64 program = 0;
-    // However slow the machine: until it stops or ends.
-    for (int waited = 0; waited < 12000 && slow.state() == QProcess::Running; ++waited) {
-        program = program ? program : traceeOf(slow.processId());
-        const QByteArray state = program ? processState(program) : QByteArray();
-        if (state == "t" || state == "T")
-            break;
+    // Once its copy lies beside the name, the next thing it does is the
+    // flush that stops it: it cannot give the copy the name before it is
+    // let go on. Waited for however slow the machine.
+    const QDir sharedFolder = QFileInfo(shared).absoluteDir();
+    const auto copyBeside = [&sharedFolder] {
+        return sharedFolder.entryList({QStringLiteral(".Z.cqd.cqtmp-*")}, QDir::Files | QDir::Hidden);
+    };
+    for (int waited = 0; waited < 12000 && copyBeside().isEmpty() && slow.state() == QProcess::Running; ++waited)
         QThread::msleep(10);
-    }
+    ASSERT_EQ(copyBeside().size(), 1) << "the slow program never made its copy";
+    const qint64 program = traceeOf(slow.processId());
     ASSERT_NE(program, 0);
-    ASSERT_TRUE(processState(program) == "t" || processState(program) == "T") << "the slow program never stopped";
-    const QStringList beside = QFileInfo(shared).absoluteDir().entryList(QDir::Files | QDir::Hidden);
-    ASSERT_EQ(beside.size(), 1) << beside.join(u' ').toStdString();
-    ASSERT_TRUE(beside[0].startsWith(QStringLiteral(".Z.cqd.cqtmp-"))) << "stopped elsewhere than at its copy";
+    ASSERT_FALSE(QFileInfo::exists(shared));
 
     user->files << shared;
     ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
     ASSERT_EQ(App::MainDatabase->databaseFile(), shared);
     const quint64 mine = inodeOf(shared);
 
-    ::kill(pid_t(program), SIGCONT);
-    ASSERT_TRUE(slow.waitForFinished(120000));
+    // Let go on, whether or not it has stopped yet.
+    for (int waited = 0; waited < 1200 && slow.state() != QProcess::NotRunning; ++waited) {
+        ::kill(pid_t(program), SIGCONT);
+        slow.waitForFinished(100);
+    }
+    ASSERT_EQ(slow.state(), QProcess::NotRunning);
     const QString told = QString::fromUtf8(slow.readAllStandardOutput());
     EXPECT_EQ(slow.exitCode(), 1) << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("\u201CZ.cqd\u201D was just created by another program")))
