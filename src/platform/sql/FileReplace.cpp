@@ -489,6 +489,31 @@ QStringList undoCandidates(const QString &realPath)
     return found;
 }
 
+// Gives from the name to, but never in place of a file that has that name
+// by now: false with errno EEXIST when one has. A file system that knows no
+// such rename gets a hard link made and the old name removed, which refuses
+// an existing name alike.
+bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
+        return false;
+    // Neither (a file system without links): the name is looked at once
+    // more, as close to the rename as can be.
+    if (::access(to.constData(), F_OK) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.constData(), to.constData()) == 0;
+}
+
 } // namespace
 
 QString realFilePath(const QString &path)
@@ -543,13 +568,16 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
     // Asked as the file is written, not when the user was: another program
     // may have opened the target since. The guard keeps it off the target
     // until the new content has its place, in place over a hard link too.
+    // A name that is free as it is checked is only ever taken, never
+    // replaced: a file another program puts there meanwhile is its own.
+    const bool namedAtCheck = ::access(to.constData(), F_OK) == 0;
     TargetGuard guard;
     if (!guard.check(realPath, nullptr)) {
         errno = EBUSY;
         return fail(openElsewhereMessage(target));
     }
     struct stat old {};
-    const bool exists = ::stat(to.constData(), &old) == 0;
+    const bool exists = namedAtCheck && ::stat(to.constData(), &old) == 0;
     if (!syncFile(from))
         return fail(systemError());
     // The old file's journals never meet the new file: they go aside with it.
@@ -569,8 +597,12 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
             ::chmod(to.constData(), old.st_mode & 07777 & mode_t(sourceMode));
         return true;
     }
-    if (std::rename(from.constData(), to.constData()) != 0)
-        return fail(systemError());
+    if (exists ? std::rename(from.constData(), to.constData()) != 0 : !renameWithoutReplacing(from, to)) {
+        const int cause = errno;
+        const QString message = cause == EEXIST ? describeFileError(cause, target) : systemError();
+        errno = cause;
+        return fail(message);
+    }
     journals.drop();
     // The temporary file stayed owner-only while it had its own name (it may
     // hold clear text the target's readers were never given); the target's
@@ -677,6 +709,10 @@ QString describeFileError(int systemError, const QString &file)
         return QStringLiteral("The folder of \u201C%1\u201D does not exist.").arg(name);
     case EISDIR:
         return QStringLiteral("\u201C%1\u201D is a folder.").arg(name);
+    case EEXIST:
+        return QStringLiteral("\u201C%1\u201D was just created by another program, so it was not written over. "
+                              "Choose another name.")
+            .arg(name);
     default:
         return QStringLiteral("\u201C%1\u201D could not be written: %2.")
             .arg(name, QString::fromLocal8Bit(std::strerror(systemError)));

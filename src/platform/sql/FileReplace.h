@@ -36,6 +36,9 @@ QString createTemporaryBeside(const QString &target, QString *error, FileLock *h
 // written, the target then kept locked until it is) is refused: errno is
 // EBUSY and *error the opening's message for a file open elsewhere. A target
 // this process holds is written: the caller decides whether it may be.
+// A target that does not exist as it is checked is only ever created: a
+// file that another program puts under that name meanwhile is left as it is,
+// with errno EEXIST and *error saying that the name was just taken.
 bool replaceWithTemporary(const QString &temporary, const QString &target, QString *error, int sourceMode = -1);
 
 // Removes the data file at path (a link itself, not what it points to),

@@ -117,6 +117,7 @@ bool CopyRemoteFileBack(AppDatabase *db)
         return true;
     const QFileInfo remote(App::RemoteFile);
     if (!db || !remote.absoluteDir().exists()) {
+        NoteRemoteWriteBackFailed();
         App::ShowError(QStringLiteral("Error getting remote folder item"), 0, QStringLiteral("CopyRemoteFileBack"));
         return false;
     }

@@ -229,6 +229,8 @@ std::shared_ptr<AppDatabase> openRemote(QWidget *parent, const QString &remotePa
             code, kRemoteLocation);
         return nullptr;
     }
+    // Work that an earlier program left unwritten is never lost from sight.
+    TellLeftWorkingCopies(remotePath, parent);
     // A working copy that does not open is closed: the remote file goes free.
     struct ReleaseUnlessOpened
     {
@@ -290,10 +292,25 @@ QString RestoreTargetName(const QString &storedName)
     return name;
 }
 
-QString RemoteWorkingFolder()
+namespace {
+
+QTemporaryDir &workingFolder()
 {
     static QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("coinquill-XXXXXX")));
+    return folder;
+}
+
+} // namespace
+
+QString RemoteWorkingFolder()
+{
+    QTemporaryDir &folder = workingFolder();
     return folder.isValid() ? folder.path() : QString();
+}
+
+void KeepRemoteWorkingFolder()
+{
+    workingFolder().setAutoRemove(false);
 }
 
 std::shared_ptr<AppDatabase> OpenDatabaseFile(QWidget *mainWindow, const QString &path, bool remote)

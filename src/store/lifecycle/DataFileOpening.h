@@ -33,8 +33,12 @@ bool RefuseRestoreBeforeClosing(QWidget *mainWindow, const QString &path);
 QString RestoreTargetName(const QString &storedName);
 
 // The folder that holds the local working copies of remote files: private to
-// this run (mode 0700), removed when the program ends. Empty when it cannot
-// be made.
+// this run (mode 0700), removed when the program ends unless
+// KeepRemoteWorkingFolder was called. Empty when it cannot be made.
 QString RemoteWorkingFolder();
+
+// The working folder outlives the program: a working copy the user chose to
+// leave there stays.
+void KeepRemoteWorkingFolder();
 
 } // namespace DataHelpers

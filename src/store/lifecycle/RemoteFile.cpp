@@ -3,16 +3,21 @@
 #include "core/Interaction.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
+#include "store/lifecycle/DataFileOpening.h"
 #include "store/lifecycle/FileCopy.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <cerrno>
+#include <csignal>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace DataHelpers {
 
@@ -44,6 +49,11 @@ struct KeptRemote
     sqldb::FileLock lock;
     RemoteContent copied;
     bool changedElsewhere = false;
+    bool writeBackFailed = false;
+    // The working copy's note (see notesFolder), locked for as long as this
+    // program keeps the copy.
+    QString notePath;
+    sqldb::FileLock noteLock;
 };
 
 // Never destroyed: the lock's own bookkeeping may be gone before the
@@ -57,6 +67,67 @@ std::optional<KeptRemote> &kept()
 QString absolutePath(const QString &path)
 {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Where each working copy is noted while its program has it: in the user's
+// own data folder (owner-only), not in the shared temporary folder, under a
+// name nobody can foresee. A note holds its program's id, the remote path
+// and the working copy's path, each ended by a NUL (no path holds one), and
+// its program keeps it locked: a note whose lock is free belongs to a
+// program that has ended without writing its work back.
+QString notesFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("Vantrel/Coinquill/Working copies"));
+}
+
+// Without a note the copy works all the same; only a crash goes unnoticed.
+void writeNote(KeptRemote &state)
+{
+    const QString folder = notesFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("XXXXXXXXXXXX.note")));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return;
+    if (state.noteLock.takeOpen(int(file.handle())) != sqldb::FileLock::Result::Taken) {
+        file.remove();
+        return;
+    }
+    QByteArray text = QByteArray::number(qint64(::getpid()));
+    text += '\0';
+    text += QFile::encodeName(state.remote);
+    text += '\0';
+    text += QFile::encodeName(state.local);
+    text += '\0';
+    if (file.write(text) != text.size() || !file.flush()) {
+        state.noteLock.release();
+        file.remove();
+        return;
+    }
+    state.notePath = file.fileName();
+}
+
+// The copy is closed: its note goes.
+void forgetKept()
+{
+    std::optional<KeptRemote> &state = kept();
+    if (state && !state->notePath.isEmpty())
+        QFile::remove(state->notePath);
+    state.reset();
+}
+
+bool ownPlainFile(const QString &path, struct stat *status)
+{
+    return ::lstat(QFile::encodeName(path).constData(), status) == 0 && S_ISREG(status->st_mode)
+           && status->st_uid == ::getuid();
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 // False with errno set when the file cannot be looked at.
@@ -113,7 +184,7 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
         if (probe.take(state->local) == sqldb::FileLock::Result::HeldElsewhere)
             return RemoteCopyIn::HeldElsewhere;
         probe.release();
-        state.reset();
+        forgetKept();
     }
     sqldb::FileLock lock;
     if (lock.take(remote) == sqldb::FileLock::Result::HeldElsewhere)
@@ -128,7 +199,8 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
         return failure(RemoteCopyIn::Failed, code, reason, QFileDevice::OpenError,
                        sqldb::describeFileError(cause, remote));
     }
-    const int copyCode = CopyFileWhole(remote, local, reason);
+    // Owner-only, as every data file the program makes.
+    const int copyCode = CopyFileWhole(remote, local, reason, kDataFileMode);
     if (copyCode != 0)
         return failure(RemoteCopyIn::Failed, code, nullptr, copyCode, QString());
     // Checked after the copy: a file the lock could not keep (a file system
@@ -148,6 +220,7 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
     state->local = absolutePath(local);
     state->lock = std::move(lock);
     state->copied = before;
+    writeNote(*state);
     return RemoteCopyIn::Copied;
 }
 
@@ -164,16 +237,19 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
             now.hash = contentHash(remote);
             if (now.hash.isEmpty()) {
                 const int cause = errno;
+                state->writeBackFailed = true;
                 return failure(RemoteWriteBack::Failed, code, reason, QFileDevice::ReadError,
                                sqldb::describeFileError(cause, remote));
             }
         }
         if (now.hash != state->copied.hash) {
             state->changedElsewhere = true;
+            state->writeBackFailed = true;
             return RemoteWriteBack::Changed;
         }
     } else if (errno != ENOENT) {
         const int cause = errno;
+        state->writeBackFailed = true;
         return failure(RemoteWriteBack::Failed, code, reason, QFileDevice::ReadError,
                        sqldb::describeFileError(cause, remote));
     }
@@ -184,6 +260,8 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
     // lock is already on the remote file when the rename gives it that name:
     // no moment in which another program could take it.
     sqldb::FileLock written;
+    // Set back once the new content has the remote file's name.
+    state->writeBackFailed = true;
     int copyCode = 0;
     const QString temporary = CopyToTemporaryBeside(local, remote, &copyCode, reason, &written);
     if (temporary.isEmpty())
@@ -223,6 +301,7 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
     }
     state->copied = after;
     state->changedElsewhere = false;
+    state->writeBackFailed = false;
     return RemoteWriteBack::Written;
 }
 
@@ -243,9 +322,109 @@ void TellRemoteFileChanged(const QString &remote, QWidget *parent)
                        "then compare it with the remote file."));
 }
 
+bool RemoteWriteBackFailed()
+{
+    const std::optional<KeptRemote> &state = kept();
+    return state && state->writeBackFailed;
+}
+
+void NoteRemoteWriteBackFailed()
+{
+    if (std::optional<KeptRemote> &state = kept())
+        state->writeBackFailed = true;
+}
+
+bool AskToLeaveWorkingCopy(const QString &remote, const QString &local, QWidget *parent)
+{
+    const int answer = Interaction::current().ask(
+        parent,
+        QStringLiteral("Your work could not be written back to the remote file \u201C%1\u201D.")
+            .arg(QDir::toNativeSeparators(remote)),
+        QStringLiteral("It is kept in the working copy \u201C%1\u201D, which only you can read. You can quit now and "
+                       "leave your work there (the next opening of the remote file reminds you of it), or stay and "
+                       "save it under another name with File > Save As...")
+            .arg(QDir::toNativeSeparators(local)),
+        {QStringLiteral("&Quit and Keep the Working Copy"), QStringLiteral("&Don't Quit")}, 1, 1,
+        QStringLiteral("Quit?"));
+    return answer == 0;
+}
+
+void LeaveWorkingCopy()
+{
+    std::optional<KeptRemote> &state = kept();
+    if (state) {
+        // The note stays, free: the copy is left behind from now on.
+        state->noteLock.release();
+        state->notePath.clear();
+        KeepRemoteWorkingFolder();
+    }
+    forgetKept();
+}
+
+QStringList LeftWorkingCopies(const QString &remote)
+{
+    QStringList found;
+    const QString folder = notesFolder();
+    if (folder.isEmpty())
+        return found;
+    const QString wanted = absolutePath(remote);
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.note")}, QDir::Files | QDir::Hidden)) {
+        const QString notePath = dir.filePath(name);
+        struct stat status {};
+        if (!ownPlainFile(notePath, &status))
+            continue;
+        // Its program still has the copy (this one included).
+        sqldb::FileLock probe;
+        const sqldb::FileLock::Result owner = probe.take(notePath);
+        if (owner == sqldb::FileLock::Result::HeldElsewhere)
+            continue;
+        QFile note(notePath);
+        if (!note.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = note.read(65536).split('\0');
+        note.close();
+        if (fields.size() != 4 || !fields.at(3).isEmpty())
+            continue;
+        // A file system that keeps no locks: the program's id says it.
+        if (owner != sqldb::FileLock::Result::Taken && processAlive(fields.at(0).toLongLong()))
+            continue;
+        if (QFile::decodeName(fields.at(1)) != wanted)
+            continue;
+        const QString local = QFile::decodeName(fields.at(2));
+        struct stat copy {};
+        if (::lstat(QFile::encodeName(local).constData(), &copy) != 0) {
+            // Nothing left to tell of.
+            if (errno == ENOENT)
+                QFile::remove(notePath);
+            continue;
+        }
+        if (ownPlainFile(local, &copy))
+            found << local;
+    }
+    found.sort();
+    return found;
+}
+
+void TellLeftWorkingCopies(const QString &remote, QWidget *parent)
+{
+    for (const QString &local : LeftWorkingCopies(remote)) {
+        // Work of the user's alone, whatever mode the remote file had.
+        ::chmod(QFile::encodeName(local).constData(), 0600);
+        Interaction::current().message(
+            parent,
+            QStringLiteral("Work on \u201C%1\u201D that was never written back is kept at:\n\n%2")
+                .arg(QFileInfo(remote).fileName(), QDir::toNativeSeparators(local)),
+            QStringLiteral("A Coinquill program that had this remote file open ended before it wrote its work back. "
+                           "That working copy has been left where it is, readable only by you, and nothing has been "
+                           "deleted. To keep its work, open it with File > Open and save it under another name with "
+                           "File > Save As..."));
+    }
+}
+
 void ReleaseRemoteFile()
 {
-    kept().reset();
+    forgetKept();
 }
 
 } // namespace DataHelpers

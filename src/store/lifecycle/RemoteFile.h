@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -42,17 +43,46 @@ enum class RemoteWriteBack {
 // compares against it.
 RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote, int *code, QString *reason);
 
-// True after a write-back was refused because the remote file changed: the
-// working copy may then be saved under another name.
+// True after a write-back was refused because the remote file changed.
 bool RemoteFileChangedElsewhere();
+
+// True after a write-back that did not reach the remote file (changed there,
+// or failed: a full or read-only disk, a folder gone), until one does: the
+// working copy may then be saved under another name, and the program may end
+// leaving it where it is.
+bool RemoteWriteBackFailed();
+
+// For a write-back that failed before WriteRemoteFileBack was reached.
+void NoteRemoteWriteBackFailed();
+
+// After a failed write-back, at quit: asks whether the program may end
+// without writing back, the work kept in the working copy at local (named in
+// the question). True when the user chose so.
+bool AskToLeaveWorkingCopy(const QString &remote, const QString &local, QWidget *parent);
+
+// The working copy stays when the program ends: its folder is kept and its
+// note, which the next opening of the remote file finds, stays. Then lets go
+// of the remote file as ReleaseRemoteFile does.
+void LeaveWorkingCopy();
+
+// Working copies of remote (compared as absolute paths) that a program left
+// when it ended without writing them back (killed, or ended by the user's
+// choice): their paths. Only copies of this user's, whose program is gone,
+// are given; nothing is removed but notes whose copy is gone.
+QStringList LeftWorkingCopies(const QString &remote);
+
+// Tells the user where each working copy of remote left by an earlier
+// program lies; nothing is deleted.
+void TellLeftWorkingCopies(const QString &remote, QWidget *parent);
 
 // Tells the user that the remote file changed since its working copy was
 // made, so nothing was written over it.
 void TellRemoteFileChanged(const QString &remote, QWidget *parent);
 
-// Lets go of the remote file: the lock is released and what was copied
-// forgotten. For the closing of the working copy, a failed opening, and the
-// working copy saved under another name.
+// Lets go of the remote file: the lock is released, what was copied
+// forgotten and the working copy's note removed. For the closing of the
+// working copy, a failed opening, and the working copy saved under another
+// name.
 void ReleaseRemoteFile();
 
 } // namespace DataHelpers

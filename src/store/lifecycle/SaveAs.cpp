@@ -67,9 +67,10 @@ std::shared_ptr<AppDatabase> OpenFileContinuing(const std::weak_ptr<AppDatabase>
 bool SaveDataFileAs(QWidget *parent)
 {
     Interaction &ui = Interaction::current();
-    // A working copy whose remote file changed under it cannot go back there;
-    // saving it under another name is the way to keep its work.
-    if (!App::RemoteFile.isEmpty() && !RemoteFileChangedElsewhere()) {
+    // A working copy that could not go back to its remote file (changed there,
+    // or the write failed): saving it under another name is the way to keep
+    // its work.
+    if (!App::RemoteFile.isEmpty() && !RemoteWriteBackFailed()) {
         ui.message(parent, QStringLiteral("This option is disabled for remote files."));
         return false;
     }
@@ -88,7 +89,10 @@ bool SaveDataFileAs(QWidget *parent)
     if (sqldb::realFilePath(dataFile) == sqldb::realFilePath(named))
         return false;
     if (!App::RemoteFile.isEmpty() && IsSameFile(App::RemoteFile, named)) {
-        TellRemoteFileChanged(App::RemoteFile, parent);
+        if (RemoteFileChangedElsewhere())
+            TellRemoteFileChanged(App::RemoteFile, parent);
+        else
+            tellOwnFile(named, parent);
         return false;
     }
     // The open file under another name (a hard link) would be copied over

@@ -368,7 +368,9 @@ bool MainWindow::Event_CancelClose(bool appQuitting)
     });
     closingStep([db] { DataHelpers::MakeAutomatedBackup(db, 1); });
     bool reset = false;
-    closingStep([&reset] { reset = App::ResetApp(); });
+    // A remote file that cannot take the work back does not keep the user
+    // from quitting: asked, the program ends and leaves the working copy.
+    closingStep([this, &reset] { reset = App::ResetApp() || MainWindowReset::CloseLeavingWorkingCopy(this); });
     return !reset;
 }
 

@@ -10,15 +10,36 @@
 #include <QApplication>
 #include <QWidget>
 
-bool MainWindowReset::CloseDataFile()
+namespace {
+
+void closeOtherWindows()
 {
-    if (App::MainDatabase && !DataHelpers::CopyRemoteFileBack(App::MainDatabase.get()))
-        return false;
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
         if (window != App::MainWindowPointer && window->isVisible())
             window->close();
     }
+}
+
+} // namespace
+
+bool MainWindowReset::CloseDataFile()
+{
+    if (App::MainDatabase && !DataHelpers::CopyRemoteFileBack(App::MainDatabase.get()))
+        return false;
+    closeOtherWindows();
+    ForgetDataFile();
+    return true;
+}
+
+bool MainWindowReset::CloseLeavingWorkingCopy(QWidget *parent)
+{
+    if (!App::MainDatabase || App::RemoteFile.isEmpty() || !DataHelpers::RemoteWriteBackFailed())
+        return false;
+    if (!DataHelpers::AskToLeaveWorkingCopy(App::RemoteFile, App::MainDatabase->databaseFile(), parent))
+        return false;
+    closeOtherWindows();
+    DataHelpers::LeaveWorkingCopy();
     ForgetDataFile();
     return true;
 }

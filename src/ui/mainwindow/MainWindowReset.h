@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace MainWindowReset {
 
 // Closes the data file: copies a remote file's working copy back (false,
@@ -8,6 +10,12 @@ namespace MainWindowReset {
 // account, budget and remote path. The main window's own no-file state is the
 // caller's (App::ResetApp).
 bool CloseDataFile();
+
+// At quit, after CloseDataFile failed to write a remote file's working copy
+// back: asks whether to end without writing back, and on Yes closes the file
+// and every other window, leaving the working copy (and its work) where the
+// question said. False, with nothing closed, otherwise.
+bool CloseLeavingWorkingCopy(QWidget *parent);
 
 // Closes the open file as it stands (nothing copied back, no other window
 // closed) and forgets the current account, budget and remote path.

@@ -5,11 +5,14 @@
 #include "core/App.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/DataFileOpening.h"
+#include "store/lifecycle/RemoteFile.h"
 #include "store/lifecycle/SaveAs.h"
+#include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowReset.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
 
 #include "OtherProgram.h"
+#include "SmallDisk.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
@@ -18,6 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -317,6 +323,150 @@ TEST_F(RemoteFileTest, ARemoteFileChangedMeanwhileIsNeverWrittenOver)
         TearDown();
         user->messages.clear();
     }
+}
+
+// The main window, whose close is the quit.
+std::unique_ptr<MainWindow> givenMainWindow()
+{
+    auto window = std::make_unique<MainWindow>();
+    App::MainWindowPointer = window.get();
+    window->show();
+    return window;
+}
+
+// A remote file on a disk that is full: its write-back fails, and the user
+// still has a way out with the work. Save says what failed, Save As under
+// another name keeps the work, and the program then quits.
+TEST_F(RemoteFileTest, OnAFullDiskSaveFailsThenSaveAsKeepsTheWorkAndQuitEnds)
+{
+    SmallDisk disk(1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system";
+    remote = disk.filePath(QStringLiteral("F \u00FC.cqd"));
+    {
+        auto made = AppDatabase::CreateNewDatabase(remote);
+        ASSERT_TRUE(made);
+        made->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+        // More than half the disk: no second copy fits beside it.
+        for (int i = 0; i < 6; ++i)
+            made->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(100000, u'f')},
+                                     true);
+        made->close();
+    }
+    workingCopy = QDir(DataHelpers::RemoteWorkingFolder()).filePath(QFileInfo(remote).fileName());
+    QFile::remove(workingCopy);
+    const QStringList namesBefore = disk.names();
+    const OnDisk before = onDisk(remote);
+    auto window = givenMainWindow();
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    recordTransaction(*App::MainDatabase, QStringLiteral("my work"));
+
+    App::_FileSave_Action();
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].message,
+              QStringLiteral("Error copying file.\nThe disk is full: \u201CF \u00FC.cqd\u201D could not be written."));
+    EXPECT_EQ(user->errors[0].location, QStringLiteral("CopyRemoteFileBack"));
+    expectUnchanged(before, remote);
+    EXPECT_EQ(disk.names(), namesBefore);
+
+    const QString kept = QDir(newTestFolder(QStringLiteral("saved"))).filePath(QStringLiteral("Mine.cqd"));
+    user->files.enqueue(kept);
+    ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr)) << "Save As was refused";
+    EXPECT_TRUE(App::RemoteFile.isEmpty());
+    EXPECT_TRUE(user->messages.isEmpty());
+
+    EXPECT_TRUE(window->close()) << "the quit was cancelled";
+    EXPECT_FALSE(App::MainDatabase);
+    EXPECT_TRUE(user->questions.isEmpty());
+    EXPECT_EQ(memosIn(kept), QStringList{QStringLiteral("my work")});
+    expectUnchanged(before, remote);
+    EXPECT_TRUE(anotherProgramCanOpen(remote));
+    EXPECT_EQ(user->errors.size(), 1);
+}
+
+// A write-back that fails (the remote folder gone, as when its volume goes
+// away) keeps the quit from going on unasked, but not for ever: the user is
+// asked, Don't Quit keeps everything open, and Quit ends the program with
+// the working copy and its work left where the question said. Nothing else
+// reads that copy, and the next opening of the remote file finds it.
+TEST_F(RemoteFileTest, AfterAFailedWriteBackQuitAsksAndMayEndLeavingTheWorkingCopy)
+{
+    auto window = givenMainWindow();
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    recordTransaction(*App::MainDatabase, QStringLiteral("my work"));
+    const QString folder = QFileInfo(remote).absolutePath();
+    const QString away = folder + QStringLiteral(" away");
+    ASSERT_TRUE(QDir().rename(folder, away));
+
+    App::_FileSave_Action();
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error getting remote folder item"));
+
+    EXPECT_FALSE(window->close()) << "the program ended without the user's word";
+    ASSERT_EQ(user->questions.size(), 1);
+    const ScriptedInteraction::Question &asked = user->questions[0];
+    EXPECT_TRUE(asked.text.contains(QDir::toNativeSeparators(remote))) << asked.text.toStdString();
+    EXPECT_TRUE(asked.explanation.contains(QDir::toNativeSeparators(workingCopy))) << asked.explanation.toStdString();
+    EXPECT_EQ(asked.buttons, (QStringList{QStringLiteral("&Quit and Keep the Working Copy"),
+                                          QStringLiteral("&Don't Quit")}));
+    ASSERT_TRUE(App::MainDatabase) << "Don't Quit closed the working copy";
+    EXPECT_EQ(App::RemoteFile, remote);
+
+    user->answers.enqueue(0);
+    EXPECT_TRUE(window->close()) << "the quit was cancelled after the user chose it";
+    EXPECT_FALSE(App::MainDatabase);
+    EXPECT_EQ(memosIn(workingCopy), QStringList{QStringLiteral("my work")});
+    EXPECT_EQ(DataHelpers::LeftWorkingCopies(remote), QStringList{workingCopy});
+    EXPECT_EQ(QFileInfo(workingCopy).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::Permissions())
+        << "the working copy is readable by others";
+    ASSERT_TRUE(QDir().rename(away, folder));
+    EXPECT_TRUE(anotherProgramCanOpen(remote)) << "the remote file stayed held";
+}
+
+// A program killed while its working copy holds work not yet written back:
+// the next opening of that remote file says where the work is, and deletes
+// nothing.
+TEST_F(RemoteFileTest, WorkLeftByAKilledProgramIsShownAtTheNextOpening)
+{
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(QStringLiteral(CQ_WORK_CHILD), {QStringLiteral("open-remote"), remote});
+    ASSERT_TRUE(other.waitForStarted(60000));
+    QByteArray said;
+    while (!said.contains("ready\n") && other.state() == QProcess::Running) {
+        other.waitForReadyRead(30000);
+        said += other.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.contains("ready\n")) << "the other program did not open the file";
+    const QString left = QFile::decodeName(said.left(said.indexOf('\n')));
+    ASSERT_NE(left, workingCopy);
+    other.kill();
+    ASSERT_TRUE(other.waitForFinished(60000));
+    ASSERT_EQ(memosIn(left), QStringList{QStringLiteral("unsaved work")});
+
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    ASSERT_EQ(user->messages.size(), 1);
+    const ScriptedInteraction::Message &told = user->messages[0];
+    EXPECT_TRUE(told.text.contains(QDir::toNativeSeparators(left))) << told.text.toStdString();
+    EXPECT_TRUE(told.explanation.contains(QStringLiteral("nothing has been deleted"))) << told.explanation.toStdString();
+    EXPECT_EQ(memosIn(left), QStringList{QStringLiteral("unsaved work")});
+    EXPECT_TRUE(memosIn(remote).isEmpty()) << "the left work went somewhere unasked";
+
+    // Told again at each opening, as long as the copy is there; an open
+    // program's own copy is never taken for a left one.
+    ASSERT_TRUE(App::ResetApp());
+    openRemote();
+    EXPECT_EQ(user->messages.size(), 2);
+    EXPECT_EQ(DataHelpers::LeftWorkingCopies(remote), QStringList{left});
+    ASSERT_TRUE(App::ResetApp());
+    QFile::remove(left);
+    EXPECT_TRUE(DataHelpers::LeftWorkingCopies(remote).isEmpty());
+    EXPECT_TRUE(user->errors.isEmpty());
 }
 
 } // namespace

@@ -13,7 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -175,6 +179,81 @@ TEST_F(SaveAsTest, AFailedCopyIsReportedAndChangesNothing)
     EXPECT_EQ(user->errors[0].message.section(u'\n', 0, 0), QStringLiteral("Error copying database file"));
     EXPECT_EQ(user->errors[0].location, QStringLiteral("FileSaveAs"));
     EXPECT_EQ(App::MainDatabase.get(), before);
+}
+
+// The process that the tracer with the given id runs.
+qint64 traceeOf(qint64 tracer)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(tracer));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    return children.readAll().trimmed().split(' ').value(0).toLongLong();
+}
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+}
+
+// Two programs save under one new name, the first one slow: it is stopped
+// once its copy is complete and on disk, just before the copy takes the name.
+// Meanwhile this program saves under that name and works on. The slow one
+// then finds the name taken and says so; the file this program works in is
+// never replaced under it.
+TEST_F(SaveAsTest, ANameTakenWhileACopyWasWrittenIsNeverReplaced)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString theirs = QDir(newTestFolder(QStringLiteral("theirs"))).filePath(QStringLiteral("Theirs.cqd"));
+    ASSERT_TRUE(AppDatabase::CreateNewDatabase(theirs));
+    const QString shared = QDir(newTestFolder(QStringLiteral("shared"))).filePath(QStringLiteral("Z.cqd"));
+
+    QProcess slow;
+    slow.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its first flush to disk is that of the finished copy (it opens its own
+    // file without writing to it).
+    slow.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                        QStringLiteral("-e"), QStringLiteral("trace=fsync"), QStringLiteral("-e"),
+                        QStringLiteral("inject=fsync:signal=SIGSTOP:when=1"), QStringLiteral(CQ_WORK_CHILD),
+                        QStringLiteral("save-as"), theirs, shared});
+    ASSERT_TRUE(slow.waitForStarted(60000));
+    // Once its copy lies beside the name, the next thing it does is the
+    // flush that stops it: it cannot give the copy the name before it is
+    // let go on. Waited for however slow the machine.
+    const QDir sharedFolder = QFileInfo(shared).absoluteDir();
+    const auto copyBeside = [&sharedFolder] {
+        return sharedFolder.entryList({QStringLiteral(".Z.cqd.cqtmp-*")}, QDir::Files | QDir::Hidden);
+    };
+    for (int waited = 0; waited < 12000 && copyBeside().isEmpty() && slow.state() == QProcess::Running; ++waited)
+        QThread::msleep(10);
+    ASSERT_EQ(copyBeside().size(), 1) << "the slow program never made its copy";
+    const qint64 program = traceeOf(slow.processId());
+    ASSERT_NE(program, 0);
+    ASSERT_FALSE(QFileInfo::exists(shared));
+
+    user->files << shared;
+    ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
+    ASSERT_EQ(App::MainDatabase->databaseFile(), shared);
+    const quint64 mine = inodeOf(shared);
+
+    // Let go on, whether or not it has stopped yet.
+    for (int waited = 0; waited < 1200 && slow.state() != QProcess::NotRunning; ++waited) {
+        ::kill(pid_t(program), SIGCONT);
+        slow.waitForFinished(100);
+    }
+    ASSERT_EQ(slow.state(), QProcess::NotRunning);
+    const QString told = QString::fromUtf8(slow.readAllStandardOutput());
+    EXPECT_EQ(slow.exitCode(), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("\u201CZ.cqd\u201D was just created by another program")))
+        << told.toStdString();
+
+    EXPECT_EQ(inodeOf(shared), mine) << "the file this program works in was replaced under it";
+    addTransaction(QStringLiteral("after"));
+    EXPECT_EQ(memosIn(shared), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+    EXPECT_EQ(QFileInfo(shared).absoluteDir().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Z.cqd")});
+    EXPECT_TRUE(user->errors.isEmpty());
 }
 
 } // namespace

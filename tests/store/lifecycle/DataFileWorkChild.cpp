@@ -1,0 +1,93 @@
+// Another Coinquill program at work, for the trials that stop or kill one at a
+// named step:
+//   data_file_work_child open-remote <remote file>
+//     opens the remote file as a working copy, records work in the copy that
+//     is not written back, prints the copy's path and "ready", and waits for
+//     its input to close (the trials kill it first). Exits 3 when the file
+//     does not open.
+//   data_file_work_child save-as <data file> <new name>
+//     opens the data file and saves it under the new name as File > Save As
+//     does, printing every message and error the user would read, one a
+//     line. Exits 0 when it works in the copy afterwards, 1 when not.
+#include "core/App.h"
+#include "store/AppDatabase.h"
+#include "store/lifecycle/DataFileOpening.h"
+#include "store/lifecycle/SaveAs.h"
+
+#include "support/ScriptedInteraction.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void say(const QString &line)
+{
+    std::puts(line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+int openRemote(const QString &remote)
+{
+    App::MainDatabase = DataHelpers::OpenDatabaseFile(nullptr, remote, true);
+    if (!App::MainDatabase)
+        return 3;
+    App::RemoteFile = remote;
+    App::MainDatabase->SqlExecuteFailsafe(
+        QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Memo, Withdrawal) "
+                       "VALUES (1, '2024-05-01 00:00:00', ?, 12.5)"),
+        {QStringLiteral("unsaved work")}, true);
+    say(App::MainDatabase->databaseFile());
+    say(QStringLiteral("ready"));
+    char buffer[256];
+    while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+    }
+    return 0;
+}
+
+int saveAs(const QString &source, const QString &target, ScriptedInteraction &user)
+{
+    // Opened as a plain connection: nothing is written to the disk before
+    // the Save As itself, so a trial can count its steps from the start.
+    auto db = std::make_shared<AppDatabase>();
+    db->setDatabaseFile(source);
+    if (!db->connect())
+        return 3;
+    App::MainDatabase = db;
+    user.files.enqueue(target);
+    const bool saved = DataHelpers::SaveDataFileAs(nullptr);
+    for (const auto &message : user.messages)
+        say(message.text + QLatin1Char(' ') + message.explanation);
+    for (const auto &error : user.errors)
+        say(error.message);
+    return saved && App::MainDatabase && App::MainDatabase->databaseFile() == target ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 3)
+        return 2;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Vantrel"));
+    QApplication::setApplicationName(QStringLiteral("Coinquill"));
+    ScriptedInteraction user;
+    Interaction::install(&user);
+    int code = 2;
+    if (std::strcmp(argv[1], "open-remote") == 0)
+        code = openRemote(QFile::decodeName(argv[2]));
+    else if (std::strcmp(argv[1], "save-as") == 0 && argc == 4)
+        code = saveAs(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
+    if (App::MainDatabase)
+        App::MainDatabase->close();
+    App::MainDatabase.reset();
+    Interaction::install(nullptr);
+    return code;
+}
