@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 using RecordSetPtr = std::unique_ptr<sqldb::RecordSet>;
 
@@ -164,6 +165,21 @@ public:
     // same figure as GetAccountBalance(id, false); an id of no account is
     // left out.
     QHash<int, Money> GetAccountBalances(const QList<int> &accountIds);
+    // What the given transactions and their split lines add to the balance of
+    // each account they touch, by account id, under the rules of
+    // GetAccountBalance: read through the transactions' ids, whatever the
+    // number of the accounts' other rows.
+    QHash<int, Money> GetTransactionShares(const QList<int> &transactionIds);
+    // Keeps the shares of transactions about to be written (or none, for
+    // transactions just added), replacing any kept before, so that the refresh
+    // after the write can move the accounts' balances by what it changed.
+    void NoteSharesBefore(const QList<int> &transactionIds);
+    void NoteNewTransactions(const QList<int> &transactionIds);
+    void ForgetNotedShares() { m_notedShares.reset(); }
+    // By account, what the writes of the noted transactions changed: their
+    // shares now less those kept. Nothing when one of transactionIds was not
+    // noted. Forgets the notes either way.
+    std::optional<QHash<int, Money>> TakeShareChanges(const QList<int> &transactionIds);
     // The movement before beforeDate (required), without the initial balance.
     virtual Money GetPreviousBalance(int accountId, const QDate &beforeDate, bool clearedOnly);
 
@@ -209,6 +225,12 @@ private:
     double CurrencyRateByCode(const QString &code);
 
     int m_LastAddedParentCategoryID = 0;
+    struct NotedShares
+    {
+        QList<int> transactions;
+        QHash<int, Money> shares;
+    };
+    std::optional<NotedShares> m_notedShares;
     bool m_batchOpen = false;
     int m_batchSteps = 0;
 

@@ -3,6 +3,8 @@
 #include "platform/sql/SqlBinding.h"
 #include "store/BalanceSql.h"
 
+#include <QSet>
+
 #include <utility>
 
 // Balances are summed by the engine in one statement per call: the sidebar,
@@ -301,4 +303,77 @@ QHash<int, Money> AppDatabase::GetAccountBalances(const QList<int> &accountIds)
         readGroupedBalances(*this, listedBalanceStatement(params.size()), params, balances);
     }
     return balances;
+}
+
+namespace {
+
+// The shares of the transactions bound as ?1 to ?count, by account: each row
+// of the three sources read through the transaction's id (its own row, the
+// other side of a transfer, its split lines), as the balance statements
+// count it.
+QString sharesStatement(qsizetype count)
+{
+    const BalanceRules rules;
+    QStringList ids;
+    for (qsizetype i = 1; i <= count; ++i)
+        ids << QStringLiteral("?") + QString::number(i);
+    const QString listed = ids.join(u", ");
+    return QStringLiteral("SELECT ID, SUM(Amount) AS Movement FROM ("
+                          "SELECT t.AccountID AS ID, %2 AS Amount FROM Transactions t "
+                          "LEFT JOIN Accounts a ON a.ID = t.AccountID "
+                          "WHERE t.ID IN (%5) AND (IFNULL(a.Type, 0) <> %1 OR %3) "
+                          "UNION ALL SELECT t.CategoryID, %4 FROM Transactions t "
+                          "WHERE t.ID IN (%5) AND t.CategoryID IS NOT NULL "
+                          "UNION ALL SELECT s.CategoryID, %6 FROM Splits s "
+                          "WHERE s.TransactionID IN (%5) AND s.CategoryID IS NOT NULL) GROUP BY ID")
+        .arg(QString::number(kInvestmentAccountType), ownAmount(rules, QStringLiteral("t.")),
+             investmentCashRow(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("t.")), listed,
+             transferAmount(rules, QStringLiteral("s.")));
+}
+
+} // namespace
+
+QHash<int, Money> AppDatabase::GetTransactionShares(const QList<int> &transactionIds)
+{
+    constexpr qsizetype kIdsPerStatement = 500;
+    QHash<int, Money> shares;
+    for (qsizetype first = 0; first < transactionIds.size(); first += kIdsPerStatement) {
+        sqldb::Params params;
+        for (const int id : transactionIds.mid(first, kIdsPerStatement))
+            params << id;
+        RecordSetPtr rs = SqlSelectFailsafe(sharesStatement(params.size()), params);
+        for (; !rs->eof(); rs->moveNext()) {
+            if (!rs->fieldAt(0).isNull())
+                shares[rs->fieldAt(0).integerValue()] += Money::fromRaw(rs->fieldAt(1).int64Value());
+        }
+    }
+    return shares;
+}
+
+void AppDatabase::NoteSharesBefore(const QList<int> &transactionIds)
+{
+    m_notedShares.reset();
+    NotedShares noted{transactionIds, GetTransactionShares(transactionIds)};
+    m_notedShares = std::move(noted);
+}
+
+void AppDatabase::NoteNewTransactions(const QList<int> &transactionIds)
+{
+    m_notedShares = NotedShares{transactionIds, {}};
+}
+
+std::optional<QHash<int, Money>> AppDatabase::TakeShareChanges(const QList<int> &transactionIds)
+{
+    std::optional<NotedShares> noted = std::move(m_notedShares);
+    m_notedShares.reset();
+    if (!noted || transactionIds.isEmpty())
+        return std::nullopt;
+    // The notes must name exactly the transactions written.
+    const QSet<int> written(transactionIds.cbegin(), transactionIds.cend());
+    if (written != QSet<int>(noted->transactions.cbegin(), noted->transactions.cend()))
+        return std::nullopt;
+    QHash<int, Money> changes = GetTransactionShares(transactionIds);
+    for (auto it = noted->shares.cbegin(); it != noted->shares.cend(); ++it)
+        changes[it.key()] -= it.value();
+    return changes;
 }

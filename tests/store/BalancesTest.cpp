@@ -1,5 +1,8 @@
 #include "StoreFixture.h"
 
+#include <functional>
+#include <optional>
+
 namespace {
 Money dollars(double value)
 {
@@ -328,4 +331,110 @@ TEST_F(Balances, ListedBalancesEqualEachAccountsOwn)
     }
     EXPECT_NE(balances.value(broker), dollars(250)); // its rows did count
     EXPECT_TRUE(db->GetAccountBalances(QList<int>{}).isEmpty());
+}
+
+// After an edit the main window moves the balances of the accounts touched by
+// what the write changed: the balance before plus that change must be the
+// balance the file gives after it, for every kind of write.
+TEST_F(Balances, ShareChangesMoveBalancesToWhatTheFileGives)
+{
+    const int broker = givenAccount(QStringLiteral("Broker"), 6, 250.0);
+    const int euro = givenCurrency(QStringLiteral("EUR"), 0.8);
+    const int card = givenAccount(QStringLiteral("Card"), 1, -20.0, euro);
+    const QList<int> accounts{a, b, broker, card};
+    auto balances = [&] {
+        QHash<int, Money> now;
+        for (int id : accounts)
+            now.insert(id, db->GetAccountBalance(id, false));
+        return now;
+    };
+    auto transfer = [&](int from, int to, double amount, QVariant rate = {}) {
+        Tx tx = own(amount, {});
+        tx.account = from;
+        tx.category = to;
+        tx.rate = rate;
+        return givenTransaction(tx);
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<QList<int>()> before; // the transactions about to change; empty: new ones
+        std::function<QList<int>()> write;  // answers the transactions written
+    };
+    int edited = 0;
+    const Case cases[] = {
+        {"an amount changed", [&] { return QList<int>{edited = givenTransaction(own(10.0, {}))}; },
+         [&] { exec(QStringLiteral("UPDATE Transactions SET Withdrawal = 12.34567 WHERE ID = ?"), {edited}); return QList<int>{edited}; }},
+        {"a new transfer at a rate", [] { return QList<int>{}; },
+         [&] { return QList<int>{transfer(a, card, 33.33333, 0.8)}; }},
+        {"a transfer turned round and moved to another account",
+         [&] { return QList<int>{edited = transfer(a, b, 40.0, 1.1)}; },
+         [&] {
+             exec(QStringLiteral("UPDATE Transactions SET AccountID = ?, CategoryID = ?, Withdrawal = NULL, "
+                                 "Deposit = 7.5 WHERE ID = ?"), {card, a, edited});
+             return QList<int>{edited};
+         }},
+        {"split lines to accounts changed and one removed",
+         [&] {
+             edited = givenTransaction(own(90.0, {}));
+             exec(QStringLiteral("UPDATE Transactions SET CategoryID = NULL WHERE ID = ?"), {edited});
+             givenSplit(edited, b, 30.0, {}, 1.25, 1);
+             givenSplit(edited, card, 60.0, {}, {}, 0);
+             return QList<int>{edited};
+         },
+         [&] {
+             exec(QStringLiteral("DELETE FROM Splits WHERE TransactionID = ? AND CategoryID = ?"), {edited, card});
+             exec(QStringLiteral("UPDATE Splits SET Withdrawal = 45.5 WHERE TransactionID = ?"), {edited});
+             return QList<int>{edited};
+         }},
+        {"an investment row turned from a category to cash",
+         [&] {
+             exec(QStringLiteral("INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, "
+                                 "InvestmentTransaction, InvestmentAction) VALUES (?, ?, 12, '2024-03-15', 1, 0)"),
+                  {broker, food});
+             return QList<int>{edited = int(db->LastRowId())};
+         },
+         [&] {
+             exec(QStringLiteral("UPDATE Transactions SET CategoryID = NULL WHERE ID = ?"), {edited});
+             return QList<int>{edited};
+         }},
+        {"two transactions deleted",
+         [&] { return QList<int>{transfer(b, a, 5.0), transfer(card, broker, 6.0, 2.0)}; },
+         [&] {
+             exec(QStringLiteral("DELETE FROM Splits WHERE TransactionID IN (SELECT ID FROM Transactions "
+                                 "WHERE Withdrawal IN (5, 6))"));
+             exec(QStringLiteral("DELETE FROM Transactions WHERE Withdrawal IN (5, 6)"));
+             return QList<int>{};
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<int> changing = c.before();
+        const QHash<int, Money> was = balances();
+        // New transactions are noted once their ids are known.
+        if (!changing.isEmpty())
+            db->NoteSharesBefore(changing);
+        QList<int> written = c.write();
+        if (changing.isEmpty())
+            db->NoteNewTransactions(written);
+        else
+            written = changing;
+        const std::optional<QHash<int, Money>> changes = db->TakeShareChanges(written);
+        ASSERT_TRUE(changes.has_value());
+        const QHash<int, Money> now = balances();
+        for (int id : accounts)
+            EXPECT_EQ(was.value(id) + changes->value(id), now.value(id)) << id;
+        EXPECT_FALSE(db->TakeShareChanges(written).has_value()) << "taken once";
+    }
+
+    // Without notes for exactly the transactions written, nothing is told.
+    const int one = givenTransaction(own(1.0, {}));
+    const int two = givenTransaction(own(2.0, {}));
+    db->NoteSharesBefore({one});
+    EXPECT_FALSE(db->TakeShareChanges({one, two}).has_value());
+    db->NoteSharesBefore({one, two});
+    EXPECT_FALSE(db->TakeShareChanges({one}).has_value());
+    db->NoteSharesBefore({one});
+    db->ForgetNotedShares();
+    EXPECT_FALSE(db->TakeShareChanges({one}).has_value());
 }

@@ -112,8 +112,9 @@ public:
     static void StoreAccountBalances(AppDatabase &db, const QList<int> &accountIds);
     // The one refresh after transactions were written, from this window or
     // any other (the transaction editors' dispatch runs it for every form
-    // that recorded): the listed accounts' cached balances are read anew,
-    // and the sidebar, the register, the overview and the report on show and
+    // that recorded): the listed accounts' cached balances move by what the
+    // write changed where the transactions' shares were noted before it
+    // (AppDatabase::NoteSharesBefore), else they are read anew; the sidebar, the register, the overview and the report on show and
     // every find window's results are brought up to date.
     void TransactionsChanged(const QList<int> &transactionIds, const QList<int> &accountIds);
     // The report on show was opened from the overview's budget list.

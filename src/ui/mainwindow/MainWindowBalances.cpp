@@ -28,8 +28,21 @@ void MainWindow::TransactionsChanged(const QList<int> &transactionIds, const QLi
     if (!db || !m_opened)
         return;
     try {
-        if (mAccountBalanceDict && !accountIds.isEmpty())
-            mAccountBalanceDict->insert(db->GetAccountBalances(accountIds));
+        // Balances move by what the write changed where the transactions'
+        // shares were noted before it; others are summed again.
+        const std::optional<QHash<int, Money>> changes = db->TakeShareChanges(transactionIds);
+        if (mAccountBalanceDict && !accountIds.isEmpty()) {
+            QList<int> unknown;
+            for (int account : accountIds) {
+                const auto cached = mAccountBalanceDict->find(account);
+                if (changes && cached != mAccountBalanceDict->end())
+                    *cached += changes->value(account);
+                else
+                    unknown << account;
+            }
+            if (!unknown.isEmpty())
+                mAccountBalanceDict->insert(db->GetAccountBalances(unknown));
+        }
 
         if (App::CurrentPage == PageRegister && App::CurrentAccountID != -1 && !transactionIds.isEmpty()) {
             // The register's own refresh after an edit, which draws the

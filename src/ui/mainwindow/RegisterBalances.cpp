@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace UIHelpers {
@@ -80,11 +81,15 @@ RegisterListLayout registerLayout(const RegisterColumns &c)
     return RegisterListLayout(static_cast<const RegisterRowStore::Columns &>(c));
 }
 
-// Writes the Balance and Cleared Bal columns of every row, hidden rows too,
-// from the account's balances by day, in the register's one order by date
-// whatever order the list is sorted in. Rows of the row store get
-// their balances as values, written out when shown; other rows get texts.
-void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, const std::function<QString(qint64)> &format)
+// Writes the Balance and Cleared Bal columns of the rows on fromDay or later
+// (every row for 0), hidden rows too, from the account's balances by day, in
+// the register's one order by date whatever order the list is sorted in.
+// Rows of the row store get their balances as values, written out when
+// shown; other rows get texts. The balance after a row depends only on its
+// day's end and the rows after it on that day, so the rows before fromDay
+// keep theirs.
+void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, const std::function<QString(qint64)> &format,
+                  int fromDay = 0)
 {
     ListBoxModel &model = *list.Model();
     RegisterRowStore *store = RegisterRowStore::Find(model);
@@ -114,6 +119,11 @@ void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, cons
         const int record = model.AllRow(i).record;
         return record >= 0 && storeColumns ? &store->Record(record) : nullptr;
     };
+    auto dayOf = [&](int i) {
+        if (const RegisterRecord *r = recordOf(i))
+            return store->HasDay(r->day) ? r->day : 0;
+        return rowDayKey(model.AllCell(i, c.date).tag);
+    };
     // A balance often stands unchanged over several rows (the cleared one over
     // every uncleared row): its text is written once and shared.
     class BalanceText
@@ -142,32 +152,13 @@ void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, cons
     BalanceText balanceText(format);
     BalanceText clearedText(format);
 
-    // Date order of the rows, oldest first, whatever the list is sorted by
-    // and however its rows stand: the register's one order by date (by day,
-    // deposits before withdrawals, then by transaction), which a list sorted
-    // by date shows top down or bottom up. So each balance is the one beside
-    // it plus or minus the row's amount.
-    std::vector<int> dayOf(static_cast<std::size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
-        if (const RegisterRecord *r = recordOf(i))
-            dayOf[std::size_t(i)] = store->HasDay(r->day) ? r->day : 0;
-        else
-            dayOf[std::size_t(i)] = rowDayKey(model.AllCell(i, c.date).tag);
-    }
-    QVector<int> byDate(rows);
-    std::iota(byDate.begin(), byDate.end(), 0);
-    RegisterRowOrder(model, c.date, registerLayout(c)).Sort(byDate, Qt::AscendingOrder);
-    const std::vector<int> order(byDate.cbegin(), byDate.cend());
-
     // Newest first: each row gets the balance after it; within a day the rows
     // after it are taken off again.
     int currentDay = 0;
     bool started = false;
     Money balance;
     Money cleared;
-    for (std::size_t k = order.size(); k-- > 0;) {
-        const int i = order[k];
-        const int day = dayOf[std::size_t(i)];
+    auto walkRow = [&](int i, int day) {
         if (!started || day != currentDay) {
             started = true;
             currentDay = day;
@@ -196,9 +187,92 @@ void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, cons
         balance -= amount;
         if (isCleared)
             cleared -= amount;
+    };
+
+    // The register's one order by date (by day, deposits before withdrawals,
+    // then by transaction), which a register sorted by date shows top down or
+    // bottom up: then the rows are walked as they stand, from the newest end
+    // to the first row before fromDay, with no order made for them. So each
+    // balance is the one beside it plus or minus the row's amount.
+    const RegisterRowOrder byDate(model, c.date, registerLayout(c));
+    if (qobject_cast<RegisterListBox *>(&list) && list.SortedColumn() == c.date) {
+        const bool ascending = list.ColumnSortDirection() == Qt::AscendingOrder;
+        bool inOrder = true;
+        std::optional<RegisterRowKey> newer;
+        for (int k = 0; k < rows && inOrder; ++k) {
+            const int i = ascending ? rows - 1 - k : k;
+            const int day = dayOf(i);
+            if (day < fromDay)
+                break;
+            RegisterRowKey key = byDate.KeyOfRow(i);
+            inOrder = !newer || RegisterRowOrder::Compare(key, *newer) < 0;
+            newer = std::move(key);
+            if (inOrder)
+                walkRow(i, day);
+        }
+        if (inOrder) {
+            list.viewport()->update();
+            return;
+        }
+        started = false; // not in the order after all: the rows are put in it below
     }
+    QVector<int> order;
+    for (int i = 0; i < rows; ++i) {
+        if (dayOf(i) >= fromDay)
+            order.push_back(i);
+    }
+    byDate.Sort(order, Qt::AscendingOrder);
+    for (qsizetype k = order.size(); k-- > 0;)
+        walkRow(order[k], dayOf(order[k]));
     // The cells were written without a signal per cell; one repaint shows them.
     list.viewport()->update();
+}
+
+// The balances by day moved by what rows written again changed: each day's
+// end moves by the changes of that day and every day before it; a day that
+// had no entries before gets one.
+void moveDayBalances(RegisterRowStore::Balances &b, const std::map<int, RegisterRowStore::DayChange> &changes)
+{
+    qint64 shift = 0;
+    qint64 clearedShift = 0;
+    for (const auto &entry : changes) {
+        b.total += entry.second.amount;
+        b.totalCleared += entry.second.cleared;
+    }
+    std::vector<RegisterRowStore::DayBalance> days;
+    days.reserve(b.days.size() + changes.size());
+    auto change = changes.cbegin();
+    // Rows of no day count before every day.
+    if (change != changes.cend() && change->first <= 0) {
+        for (; change != changes.cend() && change->first <= 0; ++change) {
+            shift += change->second.amount;
+            clearedShift += change->second.cleared;
+        }
+        b.opening += shift;
+        b.openingCleared += clearedShift;
+    }
+    qint64 before = b.opening - shift; // the day's end as it stood, for a day that had no entries
+    qint64 clearedBefore = b.openingCleared - clearedShift;
+    auto day = b.days.cbegin();
+    while (day != b.days.cend() || change != changes.cend()) {
+        const bool takeDay = day != b.days.cend() && (change == changes.cend() || day->day <= change->first);
+        const bool takeChange = change != changes.cend() && (day == b.days.cend() || change->first <= day->day);
+        int at = 0;
+        if (takeChange) {
+            at = change->first;
+            shift += change->second.amount;
+            clearedShift += change->second.cleared;
+            ++change;
+        }
+        if (takeDay) {
+            at = day->day;
+            before = day->balance;
+            clearedBefore = day->cleared;
+            ++day;
+        }
+        days.push_back({at, before + shift, clearedBefore + clearedShift});
+    }
+    b.days = std::move(days);
 }
 
 } // namespace
@@ -291,6 +365,21 @@ std::optional<Money> WriteBuiltRegisterBalances(int accountId, ThemedListBox &li
         return std::nullopt;
     walkBalances(list, *store->DayBalances(), [store](qint64 raw) { return store->BalanceText(raw); });
     return Money::fromRaw(store->DayBalances()->total);
+}
+
+std::optional<Money> WalkChangedRegisterBalances(int accountId, ThemedListBox &list)
+{
+    RegisterRowStore *store = RegisterRowStore::Find(*list.Model());
+    if (!store || !store->DayBalances() || store->DayBalances()->account != accountId || !store->Complete())
+        return std::nullopt;
+    RegisterRowStore::Balances &balances = *store->DayBalances();
+    const std::map<int, RegisterRowStore::DayChange> changes = store->DayChanges();
+    store->ForgetDayChanges();
+    if (!changes.empty()) {
+        moveDayBalances(balances, changes);
+        walkBalances(list, balances, [store](qint64 raw) { return store->BalanceText(raw); }, changes.cbegin()->first);
+    }
+    return Money::fromRaw(balances.total);
 }
 
 bool RewalkRegisterListBalances(ThemedListBox &list)

@@ -238,6 +238,9 @@ public:
     }
 
     const BuildContext &Context() const { return m_context; }
+    // Whether an entry the balance counts on a day of its own got no row
+    // (another range, a hidden reconciled entry, a test that left it out).
+    bool LeftOut() const { return m_leftOut; }
     // The day balances of a whole build; none after a refresh of one transaction.
     std::optional<RegisterRowStore::Balances> Balances()
     {
@@ -367,8 +370,10 @@ private:
             const sqldb::Field dayField = rs->fieldAt(cDay);
             const QString day = dayField.isNull() ? QString() : dayField.stringValue();
             const bool inRange = InRange(day);
-            if (!inRange && !m_countBalances)
+            if (!inRange && !m_countBalances) {
+                m_leftOut = true;
                 continue;
+            }
             const QVariant category = rs->fieldAt(cCategory).value();
             const QVariant withdrawal = rs->fieldAt(cWithdrawal).value();
             const QVariant deposit = rs->fieldAt(cDeposit).value();
@@ -386,12 +391,11 @@ private:
                                                : engineAmount(deposit) - engineAmount(withdrawal);
             Count(day, counts ? movement : Money(), status);
 
-            if (!inRange || (m_hideReconciled && statusOf(status) == kReconciled))
+            if (!inRange || (m_hideReconciled && statusOf(status) == kReconciled) || !Listed(category, withdrawal) ||
+                (skipTransfers && !isNull(category) && m_context.isAccount(category.toInt()))) {
+                m_leftOut = true;
                 continue;
-            if (!Listed(category, withdrawal))
-                continue;
-            if (skipTransfers && !isNull(category) && m_context.isAccount(category.toInt()))
-                continue;
+            }
 
             RegisterRecord row;
             row.movement = counts ? movement.raw() : 0;
@@ -467,8 +471,10 @@ private:
             const sqldb::Field dayField = rs->fieldAt(cDay);
             const QString day = dayField.isNull() ? QString() : dayField.stringValue();
             const bool inRange = InRange(day);
-            if (!inRange && !m_countBalances)
+            if (!inRange && !m_countBalances) {
+                m_leftOut = true;
                 continue;
+            }
             const QVariant withdrawal = rs->fieldAt(cWithdrawal).value();
             const QVariant deposit = rs->fieldAt(cDeposit).value();
             const QVariant status = rs->fieldAt(cStatus).value();
@@ -477,11 +483,12 @@ private:
             const Money movement = engineAmount(withdrawal, rate) - engineAmount(deposit, rate);
             Count(day, movement, status);
 
-            if (skipTransfers || !inRange || (m_hideReconciled && statusOf(status) == kReconciled))
-                continue;
             // The category of the other side is the account it was written in.
-            if (!Listed(QVariant(m_accountId), withdrawal))
+            if (skipTransfers || !inRange || (m_hideReconciled && statusOf(status) == kReconciled) ||
+                !Listed(QVariant(m_accountId), withdrawal)) {
+                m_leftOut = true;
                 continue;
+            }
             RegisterRecord row;
             row.movement = movement.raw();
             Common(row, day, rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
@@ -519,8 +526,12 @@ private:
             const sqldb::Field dayField = rs->fieldAt(cDay);
             const QString day = dayField.isNull() ? QString() : dayField.stringValue();
             const bool inRange = !orphan && InRange(day);
-            if (!inRange && !m_countBalances)
+            // A split line without its transaction counts on no day: no
+            // change of a transaction reaches it.
+            if (!inRange && !m_countBalances) {
+                m_leftOut = m_leftOut || !orphan;
                 continue;
+            }
             const QVariant withdrawal = rs->fieldAt(cWithdrawal).value();
             const QVariant deposit = rs->fieldAt(cDeposit).value();
             const QVariant status = rs->fieldAt(cStatus).value();
@@ -529,10 +540,11 @@ private:
             const Money movement = engineAmount(withdrawal, rate) - engineAmount(deposit, rate);
             Count(orphan ? QString() : day, movement, status);
 
-            if (skipTransfers || !inRange || (m_hideReconciled && statusOf(status) == kReconciled))
+            if (skipTransfers || !inRange || (m_hideReconciled && statusOf(status) == kReconciled) ||
+                !Listed(rs->fieldAt(cCategory).value(), withdrawal)) {
+                m_leftOut = m_leftOut || !orphan;
                 continue;
-            if (!Listed(rs->fieldAt(cCategory).value(), withdrawal))
-                continue;
+            }
             RegisterRecord row;
             row.movement = movement.raw();
             Common(row, day, rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
@@ -553,6 +565,7 @@ private:
     bool m_includeIncome = true;
     bool m_hideReconciled = false;
     bool m_countBalances = false;
+    bool m_leftOut = false;
     QString m_start;
     QString m_end;
     // Summed in a hash, a look-up per entry, and put in day order once.
@@ -594,6 +607,27 @@ void layOutColumns(ThemedListBox &list, const RegisterColumns &c, bool investmen
         // its cell is drawn with "…" and shown whole as its tool tip.
         list.setColumnWidth(column.at, RegisterListLayout::ShownWidth(column.width));
     }
+}
+
+// Notes what a row that goes (sign -1) or comes (sign 1) moved its account's
+// balance by on its day, as the balances by day count it. False for a row
+// whose amount cannot be read.
+bool noteRowChange(RegisterRowStore &store, const ListRow &row, const RegisterColumns &c, int sign)
+{
+    if (row.record >= 0) {
+        const RegisterRecord &r = store.Record(row.record);
+        store.NoteDayChange(store.HasDay(r.day) ? r.day : 0, sign * r.movement, r.status != 0 ? sign * r.movement : 0);
+        return true;
+    }
+    auto cell = [&row](int column) { return column >= 0 && column < row.cells.size() ? row.cells[column] : ListCell(); };
+    const QVariant movement = cell(c.balance).tag;
+    if (movement.typeId() != QMetaType::LongLong)
+        return false;
+    const ListCell mark = cell(c.cleared);
+    const bool cleared = mark.check == Qt::Checked || mark.text == QStringLiteral("R");
+    const qint64 amount = sign * movement.toLongLong();
+    store.NoteDayChange(RegisterDayKey(cell(c.date).tag.toString()), amount, cleared ? amount : 0);
+    return true;
 }
 
 bool namesTransaction(const QVariant &tag, int transactionId)
@@ -650,6 +684,7 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
     if (wholeBuild && !append) {
         if (std::optional<RegisterRowStore::Balances> balances = builder.Balances())
             store.SetBalances(std::move(*balances));
+        store.SetComplete(!builder.LeftOut());
     }
 
     if (wholeBuild) {
@@ -669,14 +704,23 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         // not; its rows as they are now go where the list's one order puts
         // them in the whole list, hidden rows counted, or else (unsorted)
         // take the place of the first one.
-        model.DropHiddenRowsWhere([&](const ListRow &hidden) { return namesTransaction(hidden.tag, transactionId); });
+        // What the rows that go and come change is noted for the balances.
+        bool complete = store.Complete() && !builder.LeftOut();
+        model.DropHiddenRowsWhere([&](const ListRow &hidden) {
+            if (!namesTransaction(hidden.tag, transactionId))
+                return false;
+            complete = noteRowChange(store, hidden, columns, -1) && complete;
+            return true;
+        });
         int at = -1;
         for (int i = model.rowCount() - 1; i >= 0; --i) {
             if (namesTransaction(model.Row(i).tag, transactionId)) {
+                complete = noteRowChange(store, model.Row(i), columns, -1) && complete;
                 at = model.FullIndex(i);
                 model.RemoveRow(i);
             }
         }
+        store.SetComplete(complete);
         // A row named by the caller that no longer shows the transaction is
         // left alone: the new rows are placed as for a new transaction.
         (void)row;
@@ -689,6 +733,8 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         std::optional<RegisterRowOrder> order;
         if (sorted)
             order.emplace(model, list.SortedColumn(), layout);
+        for (const ListRow &added : rows)
+            noteRowChange(store, added, columns, 1);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             int place = 0;
             if (order)

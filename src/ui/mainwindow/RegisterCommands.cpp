@@ -297,6 +297,7 @@ bool RegisterRowCommands::DeleteSelectedTransactions()
     QList<int> touched;
     try {
         touched = DataHelpers::AccountsOfTransactions(*db, ids);
+        db->NoteSharesBefore(ids);
         db->BeginTransactionFailsafe();
         for (int id : ids)
             DataHelpers::DeleteTransactionFromDB(*db, id);
@@ -447,8 +448,10 @@ void RegisterRowCommands::OpenSetBulkWindow(BulkKind kind)
 
     const QList<int> ids = SelectedTransactionIds();
     QList<int> touched;
-    if (kind == BulkKind::Category)
+    if (kind == BulkKind::Category) {
         touched = DataHelpers::AccountsOfTransactions(*db, ids);
+        db->NoteSharesBefore(ids);
+    }
     switch (kind) {
     case BulkKind::Category:
         DataHelpers::SetBulkTransactionCategory(*db, window.ID, tags, App::CurrentAccountID,
@@ -680,6 +683,7 @@ bool RegisterRowCommands::PasteTransactions()
         return false;
     }
     if (UIHelpers::HasTransactionsChangedRefresh()) {
+        db->NoteNewTransactions(added);
         UIHelpers::TransactionsChanged(added, DataHelpers::AccountsOfTransactions(*db, added));
     } else {
         StoreBalancesOf(DataHelpers::AccountsOfTransactions(*db, added));

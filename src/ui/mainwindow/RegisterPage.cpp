@@ -203,7 +203,14 @@ void RegisterPage::RefreshTransactions(const QList<int> &transactionIds, bool si
     for (int id : transactionIds)
         UIHelpers::PopulateRegisterList(App::CurrentAccountID, id, -1, list, start, end, false, false, true, true,
                                         false, false, true, false);
-    // Rewritten rows have no balances until the walk writes them.
+    // Rewritten rows have no balances until the walk writes them: where the
+    // list can tell, from their first day on, by what they changed.
+    if (const std::optional<Money> balance = UIHelpers::WalkChangedRegisterBalances(App::CurrentAccountID, list)) {
+        m_host.StoreAccountBalance(App::CurrentAccountID, *balance);
+        if (sidebar)
+            m_host.PopulateContentsListBalances();
+        return;
+    }
     RefreshBalances(sidebar, true);
 }
 

@@ -72,6 +72,15 @@ Money PopulateRegisterListBalances(int accountId, ThemedListBox &list);
 // such build (then PopulateRegisterListBalances is the way).
 std::optional<Money> WriteBuiltRegisterBalances(int accountId, ThemedListBox &list);
 
+// The balance columns brought up to date after the rows of changed
+// transactions were written again (PopulateRegisterList with a transaction):
+// the balances by day move by what the rows that went and came changed, and
+// only the rows from the first changed day on are walked again, with no
+// query. Answers the account's balance, or nothing when the list cannot tell
+// (rows of the account left out of it, balances of another account): then
+// PopulateRegisterListBalances is the way.
+std::optional<Money> WalkChangedRegisterBalances(int accountId, ThemedListBox &list);
+
 // The balance columns written again for the rows as they stand now, from the
 // balances by day that the last build or walk read: no query.
 // False when the list holds none.

@@ -375,7 +375,8 @@ void ListBoxModel::DropHiddenRows()
     if (!m_filtered)
         return;
     beginResetModel();
-    m_rows.removeIf([](const ListRow &row) { return row.hidden; });
+    if (m_rows.removeIf([](const ListRow &row) { return row.hidden; }) > 0 && m_store)
+        m_store->RowsDropped();
     m_shown.clear();
     m_filtered = false;
     endResetModel();
@@ -388,7 +389,7 @@ void ListBoxModel::DropHiddenRowsWhere(const std::function<bool(const ListRow &r
     // Hidden rows are not in the view, so it hears nothing of them. A row of
     // the row store is tested with its cells written out, as in FilterRows.
     ListRow scratch;
-    m_rows.removeIf([&](const ListRow &row) {
+    const qsizetype dropped = m_rows.removeIf([&](const ListRow &row) {
         if (!row.hidden)
             return false;
         if (row.record < 0)
@@ -398,6 +399,8 @@ void ListBoxModel::DropHiddenRowsWhere(const std::function<bool(const ListRow &r
         ExpandRow(scratch);
         return drop(scratch);
     });
+    if (dropped > 0 && m_store)
+        m_store->RowsDropped();
     RebuildShown();
 }
 

@@ -46,6 +46,8 @@ public:
     virtual std::function<bool(int record)> ContainsTest(int columns, const QString &text) const;
     // The list dropped all its rows.
     virtual void Clear() = 0;
+    // The list took rows hidden by its filter out for good.
+    virtual void RowsDropped() {}
 };
 
 // The rows behind a ThemedListBox. Rows are kept flat in display order, as the

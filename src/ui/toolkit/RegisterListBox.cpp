@@ -301,8 +301,162 @@ int RegisterRowOrder::Compare(const RegisterRowKey &a, const RegisterRowKey &b)
     return signOf(a.split - b.split);
 }
 
+int RegisterRowOrder::CompareFolded(QStringView x, QStringView y)
+{
+    // Unit by unit as the folded texts compare, without writing them out.
+    qsizetype i = 0;
+    qsizetype j = 0;
+    char16_t pendingX = 0;
+    char16_t pendingY = 0;
+    auto next = [](QStringView text, qsizetype &at, char16_t &pending) -> char16_t {
+        if (pending != 0) {
+            const char16_t unit = pending;
+            pending = 0;
+            return unit;
+        }
+        const char16_t unit = text[at].unicode();
+        if (QChar::isHighSurrogate(unit) && at + 1 < text.size() && QChar::isLowSurrogate(text[at + 1].unicode())) {
+            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, text[at + 1].unicode()));
+            pending = QChar::lowSurrogate(point);
+            at += 2;
+            return unit;
+        }
+        ++at;
+        return char16_t(QChar::toCaseFolded(char32_t(unit)));
+    };
+    while ((i < x.size() || pendingX != 0) && (j < y.size() || pendingY != 0)) {
+        const char16_t a = next(x, i, pendingX);
+        const char16_t b = next(y, j, pendingY);
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    const bool xLeft = i < x.size() || pendingX != 0;
+    const bool yLeft = j < y.size() || pendingY != 0;
+    return xLeft == yLeft ? 0 : (xLeft ? 1 : -1);
+}
+
+void RegisterRowOrder::PrepareTextRanks() const
+{
+    // Each text the store keeps once gets its place among them, folded:
+    // rows compare those places instead of their texts.
+    const qsizetype count = m_store->TextCount();
+    std::vector<QString> folded(static_cast<std::size_t>(count));
+    std::vector<quint32> byText(static_cast<std::size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        folded[std::size_t(i)] = foldedText(m_store->TextAt(quint32(i)));
+        byText[std::size_t(i)] = quint32(i);
+    }
+    std::sort(byText.begin(), byText.end(),
+              [&](quint32 a, quint32 b) { return compareText(folded[a], folded[b]) < 0; });
+    m_textRank.assign(static_cast<std::size_t>(count), 0);
+    int rank = 0;
+    for (std::size_t k = 0; k < byText.size(); ++k) {
+        if (k > 0 && compareText(folded[byText[k - 1]], folded[byText[k]]) != 0)
+            ++rank;
+        m_textRank[byText[k]] = rank;
+    }
+}
+
+bool RegisterRowOrder::TextReadsAsNumber(quint32 text, double &value) const
+{
+    if (m_textNumber.empty()) {
+        m_textNumber.assign(std::size_t(m_store->TextCount()), -1);
+        m_textValue.assign(std::size_t(m_store->TextCount()), 0.0);
+    }
+    if (text >= m_textNumber.size())
+        return RegisterListBox::ReadsAsNumber(m_store->TextAt(text), &value);
+    if (m_textNumber[text] < 0)
+        m_textNumber[text] = RegisterListBox::ReadsAsNumber(m_store->TextAt(text), &m_textValue[text]) ? 1 : 0;
+    value = m_textValue[text];
+    return m_textNumber[text] == 1;
+}
+
+int RegisterRowOrder::CompareRows(int a, int b) const
+{
+    const ListRow &rowA = m_model.AllRow(a);
+    const ListRow &rowB = m_model.AllRow(b);
+    if (!m_records || rowA.record < 0 || rowB.record < 0)
+        return Compare(KeyOfRow(a), KeyOfRow(b));
+    const RegisterRecord &x = m_store->Record(rowA.record);
+    const RegisterRecord &y = m_store->Record(rowB.record);
+    const RegisterRowStore::Columns &stored = m_store->ColumnsOf();
+    const int column = m_column;
+    int result = 0;
+    if (column == m_date) {
+        // The store names only days it keeps the texts of.
+        result = signOf(qint64(x.day) - y.day);
+    } else if (column == m_cleared) {
+        auto status = [](const RegisterRecord &r) { return r.status == 2 ? 2 : (r.status == 1 ? 1 : 0); };
+        result = signOf(status(x) - status(y));
+    } else if (column == m_debit || column == m_credit) {
+        auto value = [&](const RegisterRecord &r) {
+            const qint8 tag = column == m_debit ? r.debitTag : r.creditTag;
+            return tag == RegisterRecord::ValueTag ? r.value : 0.0;
+        };
+        result = compareReal(value(x), value(y));
+    } else if (column == stored.payee || column == stored.category) {
+        if (m_textRank.empty())
+            PrepareTextRanks();
+        const quint32 tx = column == stored.payee ? x.payee : x.category;
+        const quint32 ty = column == stored.payee ? y.payee : y.category;
+        result = signOf(qint64(m_textRank[tx]) - m_textRank[ty]);
+    } else if (column == m_number && column == stored.number) {
+        // A check number kept as its value reads as that number; a text as
+        // the list reads it.
+        double valueX = x.checkNumber;
+        double valueY = y.checkNumber;
+        const bool numberX = x.checkNumber >= 0 || TextReadsAsNumber(x.number, valueX);
+        const bool numberY = y.checkNumber >= 0 || TextReadsAsNumber(y.number, valueY);
+        if (numberX && numberY) {
+            result = compareReal(valueX, valueY);
+        } else {
+            char16_t digitsX[12];
+            char16_t digitsY[12];
+            auto text = [&](const RegisterRecord &r, char16_t *digits) -> QStringView {
+                if (r.checkNumber < 0)
+                    return m_store->TextAt(r.number);
+                int size = 0;
+                for (qint32 n = r.checkNumber; size == 0 || n > 0; n /= 10)
+                    digits[size++] = char16_t(u'0' + n % 10);
+                std::reverse(digits, digits + size);
+                return QStringView(digits, size);
+            };
+            result = CompareFolded(text(x, digitsX), text(y, digitsY));
+        }
+    } else if (column == stored.memo) {
+        result = CompareFolded(m_store->Memo(x), m_store->Memo(y));
+    } else {
+        return Compare(KeyOfRow(a), KeyOfRow(b));
+    }
+    if (result != 0)
+        return result;
+    // Then as the balances are walked: by day, deposits first, then by the
+    // transaction and its split line.
+    if (x.day != y.day)
+        return signOf(qint64(x.day) - y.day);
+    const bool withdrawalX = x.creditText == 0;
+    const bool withdrawalY = y.creditText == 0;
+    if (withdrawalX != withdrawalY)
+        return withdrawalX ? 1 : -1;
+    if (x.id != y.id)
+        return x.id < y.id ? -1 : 1;
+    return signOf(x.splitId - y.splitId);
+}
+
 void RegisterRowOrder::Sort(QVector<int> &rows, Qt::SortOrder order) const
 {
+    if (m_records) {
+        // Compared where they stand, from the row store's records: no key is
+        // made per row. Rows the order cannot tell apart (rows that name no
+        // transaction) keep the order they came in, which is that of their
+        // places in the list.
+        const bool ascending = order == Qt::AscendingOrder;
+        std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+            const int result = ascending ? CompareRows(a, b) : CompareRows(b, a);
+            return result != 0 ? result < 0 : a < b;
+        });
+        return;
+    }
     std::vector<std::pair<RegisterRowKey, int>> keyed;
     keyed.reserve(std::size_t(rows.size()));
     for (int row : std::as_const(rows))

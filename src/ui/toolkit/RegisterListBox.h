@@ -53,7 +53,15 @@ public:
     // Where in the full list a row of this key goes, the list standing in this order.
     int PlaceOf(const RegisterRowKey &key, Qt::SortOrder order) const;
 
+    // Two texts compared without regard to case, as their folded forms compare.
+    static int CompareFolded(QStringView x, QStringView y);
+
 private:
+    // Two rows of the full list compared in this order, from their records
+    // where both have one.
+    int CompareRows(int a, int b) const;
+    void PrepareTextRanks() const;
+    bool TextReadsAsNumber(quint32 text, double &value) const;
     // From the record when given, else from the cells of the list's row
     // fullIndex, or of the store's record when fullIndex is -1.
     RegisterRowKey KeyOf(const RegisterRecord *record, int fullIndex, int storeRecord) const;
@@ -71,6 +79,11 @@ private:
     bool m_records = false;
     mutable std::vector<QString> m_folded;
     mutable std::vector<bool> m_foldedDone;
+    // Per text of the store: its place among them all, folded; and whether
+    // it reads as a number, and which (-1 not asked yet).
+    mutable std::vector<int> m_textRank;
+    mutable std::vector<qint8> m_textNumber;
+    mutable std::vector<double> m_textValue;
 };
 
 // The list of an account register. Amounts and balances are drawn in the

@@ -243,6 +243,8 @@ void RegisterRowStore::Clear()
     m_textIndex.clear();
     m_days.clear();
     m_balances.reset();
+    m_dayChanges.clear();
+    m_complete = false;
     m_written[0].written = m_written[1].written = false;
 }
 

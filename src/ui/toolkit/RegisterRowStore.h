@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -132,6 +133,7 @@ public:
         return record.checkNumber >= 0 ? QString::number(record.checkNumber) : m_texts[record.number];
     }
     const QString &TextAt(quint32 index) const { return m_texts[index]; }
+    qsizetype TextCount() const { return m_texts.size(); }
     // A record's memo is kept with the other memos, one after the other in
     // blocks that never move, instead of in a text of its own.
     void SetMemo(RegisterRecord &record, QStringView memo);
@@ -145,8 +147,36 @@ public:
     bool HasDay(int day) const { return m_days.contains(day); }
     void SetDayTexts(int day, const QString &shown, const QString &sql) { m_days.insert(day, {shown, sql}); }
 
-    void SetBalances(Balances balances) { m_balances = std::move(balances); }
+    void SetBalances(Balances balances)
+    {
+        m_balances = std::move(balances);
+        m_dayChanges.clear();
+    }
     const std::optional<Balances> &DayBalances() const { return m_balances; }
+    std::optional<Balances> &DayBalances() { return m_balances; }
+
+    // What rows written again since the balances by day were read changed
+    // the account's movement by, day by day (amount and cleared amount, raw
+    // Money; day 0 for rows of no day): the balances by day are moved by it
+    // rather than read again.
+    struct DayChange
+    {
+        qint64 amount = 0;
+        qint64 cleared = 0;
+    };
+    void NoteDayChange(int day, qint64 amount, qint64 cleared)
+    {
+        DayChange &change = m_dayChanges[day];
+        change.amount += amount;
+        change.cleared += cleared;
+    }
+    const std::map<int, DayChange> &DayChanges() const { return m_dayChanges; }
+    void ForgetDayChanges() { m_dayChanges.clear(); }
+    // Whether every entry the balances count that has a day has its row in
+    // the list, so that the rows of a transaction are all it ever added.
+    bool Complete() const { return m_complete; }
+    void SetComplete(bool complete) { m_complete = complete; }
+    void RowsDropped() override { m_complete = false; }
 
     ListCell MakeCell(int record, int column) const override;
     // Tests the record's values: the texts rows share are tested once here,
@@ -168,6 +198,8 @@ private:
     QHash<QString, quint32> m_textIndex;
     QHash<int, std::pair<QString, QString>> m_days;
     std::optional<Balances> m_balances;
+    std::map<int, DayChange> m_dayChanges;
+    bool m_complete = false;
     std::function<QString(qint64)> m_balanceFormat;
     std::function<QString(double)> m_amountFormat;
     struct WrittenBalance

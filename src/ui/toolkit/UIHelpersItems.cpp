@@ -187,17 +187,28 @@ int openTransaction(const QString &itemId, const OpenItemArgs &args)
     const bool isNew = itemId == NewItemId;
     const int id = ItemIdNumber(itemId);
     QList<int> accounts;
-    if (isNew)
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+    if (isNew) {
         App::LastAddedTransactionID = -1;
-    else if (changedRefresh() && !InlineEditorWindow::AnyOpen())
+    } else if (changedRefresh() && !InlineEditorWindow::AnyOpen()) {
         accounts = accountsOf({id});
+        // What it adds to each account now: the refresh moves the balances
+        // by the difference instead of summing the accounts again.
+        if (db)
+            db->NoteSharesBefore({id});
+    }
 
     const int result = openTransactionEditor(itemId, args);
-    if (result != ButtonResultOk && result != ButtonResultAddMore)
+    if (result != ButtonResultOk && result != ButtonResultAddMore) {
+        if (db)
+            db->ForgetNotedShares();
         return result;
+    }
     const int written = isNew ? App::LastAddedTransactionID : id;
     if (written < 0 || !changedRefresh())
         return result;
+    if (isNew && db)
+        db->NoteNewTransactions({written});
     for (int account : accountsOf({written})) {
         if (!accounts.contains(account))
             accounts.append(account);

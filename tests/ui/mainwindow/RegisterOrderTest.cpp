@@ -13,6 +13,7 @@
 #include "entry/TransactionHosts.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
+#include "store/RecordMaintenance.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -20,6 +21,7 @@
 #include "ui/toolkit/InlineEditors.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/SearchFieldContainer.h"
+#include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/LabelledControls.h"
 
@@ -450,4 +452,128 @@ TEST_F(RegisterOrder, EveryStepLeavesTheRegisterAsAFreshBuildShowsIt)
             expectRunningBalances();
     }
     EXPECT_TRUE(user->errors.isEmpty());
+}
+
+// A write from any window reaches the register and the sidebar through the
+// one refresh, which moves the balances by what the write changed: after each
+// kind of write, in each order the register can stand in (rows hidden by the
+// search too), the register equals a fresh build of it and every account's
+// cached balance equals the file's.
+TEST_F(RegisterOrder, EditsMoveEveryBalanceToWhatTheFileGives)
+{
+    const int savings = 2;
+    AppDatabase &db = *App::MainDatabase;
+    auto exec = [&db](const QString &sql, const sqldb::Params &values = {}) {
+        db.SqlExecuteFailsafe(sql, values, true);
+    };
+    auto insert = [&](const QString &sql, const sqldb::Params &values) {
+        exec(sql, values);
+        return int(db.LastRowId());
+    };
+    // As a form's dispatch does: the shares noted before the write (new
+    // transactions after it), then the one refresh with every account
+    // touched before or after.
+    auto edit = [&](const QList<int> &ids, const std::function<void()> &write) {
+        QList<int> accounts = DataHelpers::AccountsOfTransactions(db, ids);
+        db.NoteSharesBefore(ids);
+        write();
+        for (int account : DataHelpers::AccountsOfTransactions(db, ids)) {
+            if (!accounts.contains(account))
+                accounts << account;
+        }
+        UIHelpers::TransactionsChanged(ids, accounts);
+    };
+    auto add = [&](const std::function<int()> &write) {
+        const int id = write();
+        db.NoteNewTransactions({id});
+        UIHelpers::TransactionsChanged({id}, DataHelpers::AccountsOfTransactions(db, {id}));
+    };
+    auto withdrawalOf = [&](int payee) {
+        return db.select(QStringLiteral("SELECT ID FROM Transactions WHERE PayeeID = ? AND AccountID = 1 "
+                                        "ORDER BY ID LIMIT 1"),
+                         {payee})
+            ->fieldAt(0)
+            .integerValue();
+    };
+    struct Step
+    {
+        const char *name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"an amount changed", [&] {
+             const int id = withdrawalOf(1);
+             edit({id}, [&] { exec(QStringLiteral("UPDATE Transactions SET Withdrawal = Withdrawal + 10 WHERE ID = ?"), {id}); });
+         }},
+        {"an amount change that moves the row to an earlier date", [&] {
+             const int id = withdrawalOf(2);
+             edit({id}, [&] {
+                 exec(QStringLiteral("UPDATE Transactions SET Withdrawal = 123.45, TransactionDate = '2023-11-04' "
+                                     "WHERE ID = ?"), {id});
+             });
+         }},
+        {"a new transfer to another account", [&] {
+             add([&] {
+                 return insert(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, PayeeID, "
+                                              "CategoryID, Withdrawal, Status) VALUES (1, '2023-12-10', 4, ?, 77, 1)"),
+                               {savings});
+             });
+         }},
+        {"a transfer in at a rate, from an account of another currency", [&] {
+             exec(QStringLiteral("UPDATE Accounts SET CurrencyID = (SELECT ID FROM Currencies WHERE Code = 'EUR') "
+                                 "WHERE ID = ?"), {savings});
+             add([&] {
+                 return insert(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, PayeeID, "
+                                              "CategoryID, Withdrawal, Rate, Status2) "
+                                              "VALUES (?, '2023-12-21', 5, 1, 50.5, 1.2345, 1)"),
+                               {savings});
+             });
+         }},
+        {"a split line into the register changed", [&] {
+             edit({10}, [&] { exec(QStringLiteral("UPDATE Splits SET Withdrawal = 61.11, Status = 1 WHERE TransactionID = 10 AND CategoryID = 1")); });
+         }},
+        {"a transaction moved to another account", [&] {
+             const int id = withdrawalOf(3);
+             edit({id}, [&] { exec(QStringLiteral("UPDATE Transactions SET AccountID = ? WHERE ID = ?"), {savings, id}); });
+         }},
+        {"a cleared mark set in another window", [&] {
+             const int id = withdrawalOf(4);
+             edit({id}, [&] { exec(QStringLiteral("UPDATE Transactions SET Status = 1 WHERE ID = ?"), {id}); });
+         }},
+        {"a transaction deleted", [&] {
+             const int id = withdrawalOf(4);
+             edit({id}, [&] { DataHelpers::DeleteTransactionFromDB(db, id); });
+         }},
+    };
+    const RegisterColumns c = RegisterColumns::FromPreferences();
+    struct Order
+    {
+        int column;
+        Qt::SortOrder order;
+        const char *search;
+    };
+    const Order orders[] = {{c.date, Qt::DescendingOrder, ""},
+                            {c.date, Qt::AscendingOrder, ""},
+                            {c.payee, Qt::AscendingOrder, ""},
+                            {c.date, Qt::DescendingOrder, "deli"}};
+    for (const Order &order : orders) {
+        sortByHeading(order.column, order.order);
+        search(QString::fromLatin1(order.search));
+        for (const Step &step : steps) {
+            step.run();
+            QApplication::processEvents();
+            expectFreshRegister(std::string(step.name) + ", sorted by column " + std::to_string(order.column) +
+                                ", search \"" + order.search + "\"");
+            for (int account : {kChecking, savings}) {
+                ASSERT_TRUE(window->mAccountBalanceDict->contains(account)) << account;
+                EXPECT_EQ(window->mAccountBalanceDict->value(account), db.GetAccountBalance(account, false))
+                    << step.name << ", account " << account;
+            }
+        }
+        search(QString());
+    }
+    // The walk from the changed rows left the balances running.
+    sortByHeading(c.date, Qt::DescendingOrder);
+    expectRunningBalances();
+    expectFreshRegister("at the end");
 }

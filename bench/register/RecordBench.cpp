@@ -1,0 +1,250 @@
+// Recording one transaction while the main window shows the register of the
+// first account (about half the rows of the file), the sidebar with every
+// account's balance and a find window with the transactions of one payee: in
+// a file of 100,000 transactions and in one of 1,000,000. What is timed is
+// what follows Record in the transaction form: the write, then the one
+// refresh of every figure on screen. Beside it, its floor: the same insert
+// and commit on the bare engine and the changed row read back.
+//
+// Each recorded transaction is deleted again, untimed, through the same
+// refresh, so that every run meets the same file and windows.
+#include "core/App.h"
+#include "entry/TransactionStore.h"
+#include "search/FindWindow.h"
+#include "store/AppDatabase.h"
+#include "store/RecordMaintenance.h"
+#include "support/BenchCleanup.h"
+#include "support/BenchData.h"
+#include "support/WidgetBenchMain.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/UIHelpersItems.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kAccounts = 2;
+constexpr int kPayeeRows = 20;
+
+QString &home()
+{
+    static QString path;
+    return path;
+}
+
+// A file of count transactions over two accounts (transfers, split lines,
+// rates as BenchData generates them), its indexes made as a new file has
+// them, and a payee with kPayeeRows transactions of the first account.
+QString makeFile(int count)
+{
+    const QString path = QDir(home()).filePath(QStringLiteral("Record%1.cqd").arg(count));
+    auto db = BenchData::CreateFile(path);
+    db->BeginTransactionFailsafe();
+    db->AddDefaultCategories();
+    const std::vector<int> accounts = BenchData::AddAccountsOfEveryKind(*db, kAccounts);
+    BenchData::AddTransactions(*db, count, accounts.front(), kAccounts, BenchData::FirstCategoryId(*db));
+    db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Bench Payee')"), false);
+    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET PayeeID = ?1 WHERE ID IN (SELECT ID FROM "
+                                          "Transactions WHERE AccountID = ?2 ORDER BY ID DESC LIMIT ?3)"),
+                           {int(db->LastRowId()), accounts.front(), kPayeeRows}, false);
+    db->CommitTransactionFailsafe();
+    db->SqlExecuteFailsafe(QStringLiteral("ANALYZE"), false);
+    db->close();
+    return path;
+}
+
+struct Screen
+{
+    MainWindow *window = nullptr;
+    FindWindow *find = nullptr;
+    int account = 0;
+    int payee = 0;
+    int category = 0;
+    ~Screen()
+    {
+        delete find;
+        App::MainDatabase.reset();
+        delete window;
+    }
+};
+
+// The main window on the file of count transactions, showing the first
+// account's register, and a find window listing the bench payee's
+// transactions. One file and window at a time.
+Screen &screen(int count)
+{
+    static std::map<int, QString> files;
+    static std::unique_ptr<Screen> shown;
+    static int shownCount = 0;
+    if (shown && shownCount == count)
+        return *shown;
+    shown.reset();
+    if (!files.count(count))
+        files[count] = makeFile(count);
+    App::ResetState();
+    App::LastFile = files[count];
+    shown = std::make_unique<Screen>();
+    shownCount = count;
+    Screen &s = *shown;
+    s.window = new MainWindow();
+    s.window->resize(1200, 800);
+    s.window->show();
+    s.window->InitiateWindow();
+    AppDatabase &db = *App::MainDatabase;
+    s.account = db.select(QStringLiteral("SELECT MIN(ID) FROM Accounts WHERE Type = 0"))->fieldAt(0).integerValue();
+    s.payee = db.select(QStringLiteral("SELECT ID FROM Payees WHERE Name = 'Bench Payee'"))->fieldAt(0).integerValue();
+    s.category = BenchData::FirstCategoryId(db);
+    s.window->SwitchPage(MainWindow::PageRegister, s.account);
+    s.find = new FindWindow(nullptr);
+    s.find->show();
+    s.find->PayeeCheck()->setChecked(true);
+    s.find->PayeeCombo()->setCurrentIndex(s.find->PayeeCombo()->findText(QStringLiteral("Bench Payee")));
+    s.find->OkCancelButtonsContainer1()->OkButton()->click();
+    QApplication::processEvents();
+    return s;
+}
+
+// What the transaction form does after Record: the entry written, then the
+// one refresh of the figures on screen with the accounts it touches.
+int recordThroughTheRefresh(AppDatabase &db, const Screen &s, int iteration)
+{
+    TransactionStore::Entry entry;
+    entry.accountId = s.account;
+    entry.date = QDate::currentDate();
+    entry.payeeId = s.payee;
+    entry.categoryId = s.category;
+    entry.withdrawal = 10.0 + iteration % 100;
+    const int id = TransactionStore::Store(db, entry);
+    db.NoteNewTransactions({id});
+    UIHelpers::TransactionsChanged({id}, DataHelpers::AccountsOfTransactions(db, {id}));
+    return id;
+}
+
+void deleteThroughTheRefresh(AppDatabase &db, int id)
+{
+    const QList<int> accounts = DataHelpers::AccountsOfTransactions(db, {id});
+    db.NoteSharesBefore({id});
+    db.BeginTransactionFailsafe();
+    DataHelpers::DeleteTransactionFromDB(db, id);
+    db.CommitTransactionFailsafe();
+    UIHelpers::TransactionsChanged({id}, accounts);
+}
+
+void BM_RecordWithRegisterSidebarAndFind(benchmark::State &state)
+{
+    Screen &s = screen(int(state.range(0)));
+    AppDatabase &db = *App::MainDatabase;
+    int iteration = 0;
+    for (auto _ : state) {
+        const int id = recordThroughTheRefresh(db, s, iteration++);
+        QApplication::processEvents();
+        state.PauseTiming();
+        deleteThroughTheRefresh(db, id);
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["register_rows"] = s.window->RegisterList()->RowCount();
+    state.counters["found"] = s.find->TxList()->RowCount();
+}
+
+// The floor: the same row inserted and committed on the bare engine, and read back.
+void BM_FloorInsertCommitReadBack(benchmark::State &state)
+{
+    Screen &s = screen(int(state.range(0)));
+    AppDatabase &db = *App::MainDatabase;
+    int iteration = 0;
+    for (auto _ : state) {
+        db.execute(QStringLiteral("BEGIN"));
+        db.execute(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, PayeeID, CategoryID, "
+                                  "Withdrawal, Status, Status2) VALUES (?, ?, ?, ?, ?, 0, 0)"),
+                   {s.account, QDate::currentDate().toString(Qt::ISODate), s.payee, s.category,
+                    10.0 + iteration++ % 100});
+        db.execute(QStringLiteral("COMMIT"));
+        const qint64 id = db.LastRowId();
+        auto rs = db.select(QStringLiteral("SELECT * FROM Transactions WHERE ID = ?"), {id});
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            benchmark::DoNotOptimize(rs->fieldAt(i).value());
+        rs.reset();
+        state.PauseTiming();
+        db.execute(QStringLiteral("DELETE FROM Transactions WHERE ID = ?"), {id});
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_RecordWithRegisterSidebarAndFind)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorInsertCommitReadBack)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The peak of the process's resident memory so far, in MB.
+double peakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Besides the benchmarks, the memory a user meets, each in a process of its own:
+//   --make-file=<count>:<path>  writes the bench file of count transactions to path;
+//   --open-register=<path>      opens it in the main window, shows the first
+//                               account's register and prints the peak memory.
+int main(int argc, char **argv)
+{
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode.startsWith(QLatin1String("--make-file=")) || mode.startsWith(QLatin1String("--open-register="))) {
+        QTemporaryDir folder;
+        qputenv("HOME", folder.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (folder.path() + QStringLiteral("/.config")).toUtf8());
+        qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/.local/share")).toUtf8());
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication application(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        const QString value = mode.section(QLatin1Char('='), 1);
+        if (mode.startsWith(QLatin1String("--make-file="))) {
+            home() = folder.path();
+            const QString made = makeFile(value.section(QLatin1Char(':'), 0, 0).toInt());
+            const QString target = value.section(QLatin1Char(':'), 1);
+            QFile::remove(target);
+            return QFile::copy(made, target) ? 0 : 1;
+        }
+        App::ResetState();
+        App::LastFile = value;
+        auto *window = new MainWindow();
+        window->resize(1200, 800);
+        window->show();
+        window->InitiateWindow();
+        const int account =
+            App::MainDatabase->select(QStringLiteral("SELECT MIN(ID) FROM Accounts WHERE Type = 0"))->fieldAt(0).integerValue();
+        window->SwitchPage(MainWindow::PageRegister, account);
+        QApplication::processEvents();
+        std::printf("register rows: %d, peak: %.1f MB\n", window->RegisterList()->RowCount(), peakMegabytes());
+        App::MainDatabase.reset();
+        delete window;
+        return 0;
+    }
+    return BenchData::RunWidgetBenchmarks(argc, argv, [](const QString &folder) { home() = folder; });
+}
