@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
 
@@ -28,19 +27,9 @@ protected:
     void SetUp() override
     {
         EntryTest::SetUp();
-        mainWindow = std::make_unique<QWidget>();
-        mainWindow->resize(1000, 340);
-        list = new ThemedListBox(mainWindow.get());
-        list->setGeometry(0, 0, 1000, 300);
-        list->SetColumnCount(10);
-        list->SetHasHeading(true);
-        list->SetDefaultRowHeight(20);
-        list->horizontalHeader()->setMinimumSectionSize(0);
-        for (int c = 0; c < 10; ++c)
-            list->setColumnWidth(c, 95);
+        mainWindow = givenRegisterWindow(QList<int>(10, 95), list);
         for (int i = 0; i < 3; ++i)
             list->AddRow({QString::number(i)});
-        mainWindow->show();
         QApplication::processEvents();
     }
 
