@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTimer>
 #include <QWindow>
 
 void GuiInteraction::showError(const ErrorInfo &info)
@@ -96,18 +97,78 @@ bool blocks(const QWidget &modal, const QWidget &window)
     return false;
 }
 
+// The windows run modally through the guard below, each of which hands the
+// keyboard on by itself when it closes.
+QList<const QWidget *> &guardedWindows()
+{
+    static QList<const QWidget *> windows;
+    return windows;
+}
+
+// Gives the keyboard to the modal window on top, the one every key belongs to
+// now, wherever the keyboard is (also nowhere), unless it has it already.
+void keyboardToTopModal()
+{
+    QWidget *top = QApplication::activeModalWidget();
+    if (!top || !top->isVisible() || top->testAttribute(Qt::WA_DontShowOnScreen))
+        return;
+    if (!top->isActiveWindow())
+        top->activateWindow();
+    if (QWidget *field = top->focusWidget(); field && !field->hasFocus())
+        field->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+// Sees the questions and windows that a running dialog opens by itself, out
+// of reach of any guard (the file dialog's "… already exists" and "File not
+// found", the print dialog's printer properties), close: the dialog under
+// the one that closed takes the keyboard back. Nothing else would hand it
+// on without a window manager, and the dialog left open ignores every key
+// until it is clicked.
+class OwnQuestionWatch final : public QObject
+{
+    Q_DISABLE_COPY_MOVE(OwnQuestionWatch)
+
+public:
+    explicit OwnQuestionWatch(QWidget &dialog)
+        : m_dialog(&dialog)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Hide || !m_dialog || watched == m_dialog.data())
+            return false;
+        const auto *window = qobject_cast<QWidget *>(watched);
+        if (!window || !window->isWindow() || !window->isModal() || guardedWindows().contains(window)
+            || !heldBy(m_dialog, window))
+            return false;
+        // Once the closed window's own modal run has ended, in the run of
+        // the window under it.
+        QTimer::singleShot(0, m_dialog, [] { keyboardToTopModal(); });
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_dialog;
+};
+
 // Keeps the keyboard with a modal window while it runs and gives it back once
 // the window closes: to the window that had it before, or to the modal window
 // still open below when that one blocks it. A window manager does this by
 // itself; without one (a kiosk session, a bare X server) no window is active
 // afterwards, so menu keys do nothing and the field the caller focuses next
-// takes typed keys without its completion.
+// takes typed keys without its completion. The same holds for the questions
+// the window asks by itself while it runs.
 class KeyboardReturn
 {
 public:
     explicit KeyboardReturn(QWidget &modal)
         : m_window(QApplication::activeWindow())
+        , m_modal(&modal)
+        , m_ownQuestions(modal)
     {
+        guardedWindows().append(m_modal);
         // Without a window manager the keyboard can land on a window the
         // modal one blocks, where every key is dropped: the X platform, when
         // a window below (a progress window of the work that asks) loses the
@@ -119,6 +180,7 @@ public:
     }
     ~KeyboardReturn()
     {
+        guardedWindows().removeOne(m_modal);
         QObject::disconnect(m_watch);
         // The window just closed may still count as active here: it gives
         // the keyboard up only once its hiding has gone through. A modal
@@ -153,7 +215,9 @@ private:
     }
 
     QPointer<QWidget> m_window;
+    const QWidget *m_modal;
     QMetaObject::Connection m_watch;
+    OwnQuestionWatch m_ownQuestions;
 };
 
 // Every modal run of a dialog (the program's own windows and questions, and

@@ -310,6 +310,15 @@ void TransactionContainer::PopulateTransactionFields()
         }
     }
 
+    // A stored entry names its own category, shown as it is: no suggestion
+    // from its payee on the way, which would leave a transfer's rate behind,
+    // and none that a later payee could take back as the suggestion's own.
+    const auto showStoredPayee = [this](const QVariant &payeeId) {
+        m_inPayeeChange = true;
+        const auto done = qScopeGuard([this] { m_inPayeeChange = false; });
+        selectRowByTag(m_payeeCombo, payeeId);
+    };
+
     if (m_reminderID == -1 && m_itemId == UIHelpers::NewItemId) {
         FillNewEntryDefaults(*db);
         // Shown only when the account is not the register's: then it names
@@ -332,13 +341,7 @@ void TransactionContainer::PopulateTransactionFields()
         m_accountID = reminder->accountId;
         selectRowByTag(m_accountPopup, m_accountID);
         m_transactionDate->SetDateValue(reminder->date);
-        {
-            // The reminder names its own category: no suggestion from the
-            // payee on the way, which would leave its transfer's rate behind.
-            m_inPayeeChange = true;
-            const auto done = qScopeGuard([this] { m_inPayeeChange = false; });
-            selectRowByTag(m_payeeCombo, reminder->payeeId);
-        }
+        showStoredPayee(reminder->payeeId);
         selectRowByTag(m_categoryCombo, reminder->categoryId);
         m_numberField->setEditText(reminder->number);
         if (reminder->withdrawal.isValid())
@@ -356,7 +359,7 @@ void TransactionContainer::PopulateTransactionFields()
     selectRowByTag(m_accountPopup, m_accountID);
     m_transactionDate->SetDateValue(rs->field(QStringLiteral("TransactionDate")).dateValue());
     m_numberField->setEditText(rs->field(QStringLiteral("Number")).stringValue());
-    selectRowByTag(m_payeeCombo, rs->field(QStringLiteral("PayeeID")).value());
+    showStoredPayee(rs->field(QStringLiteral("PayeeID")).value());
     selectRowByTag(m_categoryCombo, rs->field(QStringLiteral("CategoryID")).value());
     const sqldb::Field withdrawal = rs->field(QStringLiteral("Withdrawal"));
     const sqldb::Field deposit = rs->field(QStringLiteral("Deposit"));
@@ -501,6 +504,10 @@ void TransactionContainer::DebitField_LostFocus()
 
 void TransactionContainer::CategoryCombo_Change()
 {
+    // A category that the suggestion did not put there (the user's choice,
+    // the split editor's "Split") is no longer the suggestion's to take back.
+    if (!m_inPayeeChange)
+        m_suggestedForPayee = -1;
     CheckShowRate();
 }
 
@@ -537,16 +544,12 @@ void TransactionContainer::SuggestCategoryFromPayee()
     const int payeeId = payee.isEmpty() ? -1 : db->GetPayeeID(payee);
 
     // Typing passes through the names of other payees ("Shell" on the way
-    // to "Shelter Fund", or a completion of them): a category filled in for
-    // a payee that the text no longer names goes again, unless the user has
-    // changed it since.
-    if (m_suggestedForPayee != -1) {
-        if (m_categoryCombo->currentText() != m_suggestedCategory) {
-            m_suggestedForPayee = -1;
-        } else if (payeeId != m_suggestedForPayee) {
-            m_suggestedForPayee = -1;
-            selectRowByTag(m_categoryCombo, QVariant());
-        }
+    // to "Shelter Fund", or a completion of them): a category filled in here
+    // for a payee that the text no longer names goes again. Nothing else
+    // does: not a category the form loaded, nor one the user chose.
+    if (m_suggestedForPayee != -1 && payeeId != m_suggestedForPayee) {
+        m_suggestedForPayee = -1;
+        selectRowByTag(m_categoryCombo, QVariant());
     }
 
     if (payeeId == -1 || !m_categoryCombo->currentText().trimmed().isEmpty())
@@ -555,10 +558,8 @@ void TransactionContainer::SuggestCategoryFromPayee()
     if (categoryId == -1)
         return;
     selectRowByTag(m_categoryCombo, categoryId);
-    if (!m_categoryCombo->currentText().isEmpty()) {
+    if (!m_categoryCombo->currentText().isEmpty())
         m_suggestedForPayee = payeeId;
-        m_suggestedCategory = m_categoryCombo->currentText();
-    }
 }
 
 void TransactionContainer::NumberField_Open()

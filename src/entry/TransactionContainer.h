@@ -159,8 +159,8 @@ private:
     // Guards the payee and number handlers against their own changes.
     bool m_inPayeeChange = false;
     bool m_inNumberChange = false;
-    // The stored payee whose last category the form filled in, and that
-    // category's text as filled in; -1 when the category is the user's own.
+    // The stored payee whose last category the suggestion filled in while
+    // the payee was typed; -1 when the category shown came otherwise (loaded
+    // with the form, chosen by the user) and stays whatever the payee.
     int m_suggestedForPayee = -1;
-    QString m_suggestedCategory;
 };

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,82 @@ private:
     int m_tries = 0;
 };
 
+// Plays the user's keys in the windows that come up one after the other:
+// each step waits for a modal window of its class, then for the keyboard to
+// be with that window, and types there. A window that does not get the
+// keyboard is noted and closed, and the steps after it are not played.
+class KeysInEachWindow
+{
+public:
+    struct Step
+    {
+        const char *windowClass;
+        std::function<void(QWindow *keyboard)> keys;
+    };
+
+    explicit KeysInEachWindow(QList<Step> steps)
+        : m_steps(std::move(steps))
+    {
+        QTimer::singleShot(0, [this] { next(); });
+    }
+    // Every step played; otherwise what went wrong first.
+    bool allPlayed() const { return m_failure.isEmpty() && m_played == m_steps.size(); }
+    std::string failure() const
+    {
+        if (!m_failure.isEmpty())
+            return m_failure.toStdString();
+        return QStringLiteral("%1 of %2 windows came up").arg(m_played).arg(m_steps.size()).toStdString();
+    }
+
+private:
+    void next()
+    {
+        if (m_played == m_steps.size() || !m_failure.isEmpty())
+            return;
+        const Step &step = m_steps.at(m_played);
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->inherits(step.windowClass)) {
+            // Not up yet: look again once it has shown.
+            if (++m_tries < 1000)
+                QTimer::singleShot(10, [this] { next(); });
+            return;
+        }
+        m_tries = 0;
+        const bool keyboardThere = QTest::qWaitFor(
+            [modal] { return modal->isActiveWindow() && QGuiApplication::focusWindow() == modal->windowHandle(); },
+            kPatienceMs);
+        if (!keyboardThere) {
+            m_failure = QStringLiteral("%1 (step %2) did not get the keyboard").arg(QLatin1String(step.windowClass)).arg(m_played + 1);
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject(); // the run goes on
+            return;
+        }
+        ++m_played;
+        // The keys may open the next window and wait in it.
+        QTimer::singleShot(0, [this] { next(); });
+        step.keys(QGuiApplication::focusWindow());
+    }
+
+    QList<Step> m_steps;
+    int m_played = 0;
+    int m_tries = 0;
+    QString m_failure;
+};
+
+void press(QWindow *keyboard, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(keyboard, key, modifiers);
+}
+
+// Types text into the field that has the keyboard, over what it held.
+void typeOver(QWindow *keyboard, const QString &text)
+{
+    press(keyboard, Qt::Key_A, Qt::ControlModifier);
+    QWidget *field = QApplication::focusWidget();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, text);
+}
+
 } // namespace
 
 // The system's file, print, page set-up and colour dialogs, closed with
@@ -148,6 +225,67 @@ TEST(KeyboardReturn, EverySystemDialogClosedWithEscapeHandsTheKeyboardBack)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window));
     }
     EXPECT_EQ(colour, 0x336699);
+}
+
+// A question that a system dialog asks by itself (a save over an existing
+// file answered No, an open of a file that is not there, the printer's
+// properties) hands the keyboard back to that dialog when it closes, so
+// Escape closes the dialog at once; then the main window has the keyboard,
+// with no window manager to hand it on.
+TEST(KeyboardReturn, AQuestionASystemDialogAsksItselfHandsTheKeyboardBackToThatDialog)
+{
+    MainWithMenu main;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window));
+    QTemporaryDir folder;
+    const QString existing = folder.filePath(QStringLiteral("Existing.cqd"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    GuiInteraction screen;
+    Interaction &ui = screen;
+    QPrinter printer;
+    using Step = KeysInEachWindow::Step;
+    const auto escapeIn = [](const char *windowClass) {
+        return Step{windowClass, [](QWindow *keyboard) { press(keyboard, Qt::Key_Escape); }};
+    };
+    struct Case
+    {
+        const char *name;
+        QList<Step> steps;
+        std::function<void()> run;
+    };
+    const QList<Case> cases = {
+        {"save over an existing file, answered No",
+         {{"QFileDialog", [&](QWindow *keyboard) { typeOver(keyboard, existing); press(keyboard, Qt::Key_Return); }},
+          {"QMessageBox", [](QWindow *keyboard) { press(keyboard, Qt::Key_N); }},
+          escapeIn("QFileDialog")},
+         [&] { EXPECT_TRUE(ui.chooseSaveFile(&main.window, QStringLiteral("Save As"), folder.filePath(QStringLiteral("New.cqd")), QStringLiteral("Data (*.cqd)")).isEmpty()); }},
+        {"open of a file that is not there",
+         {{"QFileDialog", [&](QWindow *keyboard) { typeOver(keyboard, QStringLiteral("Missing.cqd")); press(keyboard, Qt::Key_Return); }},
+          {"QMessageBox", [](QWindow *keyboard) { press(keyboard, Qt::Key_Return); }},
+          escapeIn("QFileDialog")},
+         [&] { EXPECT_TRUE(ui.chooseOpenFile(&main.window, QStringLiteral("Open"), folder.path(), QStringLiteral("Data (*.cqd)")).isEmpty()); }},
+        {"the printer's properties",
+         {{"QPrintDialog", [](QWindow *keyboard) { press(keyboard, Qt::Key_R, Qt::AltModifier); }},
+          escapeIn("QPrintPropertiesDialog"),
+          escapeIn("QPrintDialog")},
+         [&] { EXPECT_FALSE(ui.choosePrinter(&printer, &main.window)); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const KeysInEachWindow keys(c.steps);
+        c.run();
+        EXPECT_TRUE(keys.allPlayed()) << keys.failure();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main.window; }, kPatienceMs));
+        EXPECT_TRUE(main.altFOpensFile());
+        main.window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window));
+    }
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept"));
 }
 
 // A message the work raises after the user cancelled it, while its progress
@@ -284,6 +422,47 @@ TEST_F(KeyboardReturnInTheProgram, CtrlOAndCtrlPClosedWithEscapeLeaveTheKeyboard
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
+}
+
+// With no window manager: File > Backup..., the name of an existing file and
+// Return, and the question whether to replace it answered No. The chooser has
+// the keyboard again (Escape closes it), then the main window has it; the
+// file is as it was.
+TEST_F(KeyboardReturnInTheProgram, ABackupNotMadeOverAnExistingFileLeavesTheKeyboardWithTheChooser)
+{
+    MainWindow *window = openRegister();
+    ASSERT_NE(window, nullptr);
+    GuiInteraction screen;
+    Interaction::install(&screen);
+    const QString existing = QDir(newTestFolder()).filePath(QStringLiteral("Kept.cqb"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    QAction *backup = MainMenuBar::Instance()->FindItem(QStringLiteral("FileBackup"));
+    ASSERT_NE(backup, nullptr);
+    MenuBinding::UpdateMenus();
+    ASSERT_TRUE(backup->isEnabled());
+    using Step = KeysInEachWindow::Step;
+    const KeysInEachWindow keys({
+        {"QFileDialog", [&](QWindow *keyboard) { typeOver(keyboard, existing); press(keyboard, Qt::Key_Return); }},
+        {"QMessageBox", [](QWindow *keyboard) { press(keyboard, Qt::Key_N); }},
+        Step{"QFileDialog", [](QWindow *keyboard) { press(keyboard, Qt::Key_Escape); }},
+    });
+    backup->trigger();
+    EXPECT_TRUE(keys.allPlayed()) << keys.failure();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, kPatienceMs));
+    QWindow *focus = QGuiApplication::focusWindow();
+    ASSERT_NE(focus, nullptr);
+    QMenu *file = MainMenuBar::Instance()->FindMenu(QStringLiteral("FileMenu"));
+    ASSERT_NE(file, nullptr);
+    QTest::keyClick(focus, Qt::Key_F, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([file] { return file->isVisible(); }, kPatienceMs));
+    file->hide();
+    QFile kept(existing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 #include "prefs/Preferences.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
 #include "support/TestFolders.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QDir>
 #include <QLocale>
 #include <QPushButton>
@@ -109,6 +112,24 @@ int EntryTest::givenSplit(int transactionId, int category, QVariant withdrawal, 
                         "VALUES (?, ?, ?, ?, '', ?)"),
          {transactionId, category, withdrawal, deposit, rate});
     return static_cast<int>(db->LastRowId());
+}
+
+std::unique_ptr<QWidget> EntryTest::givenRegisterWindow(const QList<int> &widths, ThemedListBox *&list)
+{
+    auto registerWindow = std::make_unique<QWidget>();
+    registerWindow->resize(1000, 340);
+    list = new ThemedListBox(registerWindow.get());
+    list->setGeometry(0, 0, 1000, 300);
+    list->SetColumnCount(10);
+    list->SetHasHeading(true);
+    list->SetDefaultRowHeight(20);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    list->horizontalHeader()->setMinimumSectionSize(0);
+    for (int c = 0; c < widths.size(); ++c)
+        list->setColumnWidth(c, widths.at(c));
+    registerWindow->show();
+    QApplication::processEvents();
+    return registerWindow;
 }
 
 std::unique_ptr<TransactionWindow> EntryTest::window(const QString &itemId, int accountId, int reminderId,

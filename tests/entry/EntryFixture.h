@@ -9,11 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QList>
 #include <QVariant>
 
 #include <memory>
 
+class ThemedListBox;
 class TransactionContainer;
+class QWidget;
 
 // A fresh data file opened as the program's data file, with a checking
 // account in the base currency shown in the register, and the transaction
@@ -43,6 +46,11 @@ protected:
                          QVariant payee = {}, QVariant rate = {}, QVariant number = {},
                          const QString &date = QStringLiteral("2024-03-15"));
     int givenSplit(int transactionId, int category, QVariant withdrawal, QVariant deposit, QVariant rate = {});
+
+    // A register window, 1000 by 340, with a list of ten columns of the given
+    // widths and 20-pixel rows over its top 300 pixels, shown; the list goes
+    // into list.
+    static std::unique_ptr<QWidget> givenRegisterWindow(const QList<int> &widths, ThemedListBox *&list);
 
     // The window host as the dispatch makes it (list row -1, not inline).
     std::unique_ptr<TransactionWindow> window(const QString &itemId, int accountId, int reminderId = -1,

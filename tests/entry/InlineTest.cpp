@@ -50,20 +50,7 @@ protected:
         Preferences::mBalanceColumnIndex = 8;
         Preferences::mClearedBalanceColumnIndex = 9;
 
-        mainWindow = std::make_unique<QWidget>();
-        mainWindow->resize(1000, 340);
-        list = new ThemedListBox(mainWindow.get());
-        list->setGeometry(0, 0, 1000, 300);
-        list->SetColumnCount(10);
-        list->SetHasHeading(true);
-        list->SetDefaultRowHeight(20);
-        list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-        list->horizontalHeader()->setMinimumSectionSize(0);
-        const int widths[] = {90, 60, 150, 150, 120, 80, 80, 20, 90, 90};
-        for (int c = 0; c < 10; ++c)
-            list->setColumnWidth(c, widths[c]);
-        mainWindow->show();
-        QApplication::processEvents();
+        mainWindow = givenRegisterWindow({90, 60, 150, 150, 120, 80, 80, 20, 90, 90}, list);
     }
 
     void TearDown() override
