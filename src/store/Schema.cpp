@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/ErrorReport.h"
 #include "core/MainFileTypes.h"
+#include "platform/sql/LargeWriteCache.h"
 #include "store/DatabaseException.h"
 #include "store/OpeningHooks.h"
 
@@ -161,6 +162,9 @@ bool AppDatabase::CreateMissingIndexes(QWidget *parent)
     const QFileInfo file(databaseFile());
     if (!file.isWritable() || !QFileInfo(file.absolutePath()).isWritable())
         return true;
+    // Keys sorted in runs, so that a Cancel is heard during a sort too; set
+    // before the transaction begins, and put back after it has ended.
+    const sqldb::IndexSortRuns runs(*this);
     // All or none, and quietly: an index only speeds reading up, and a file
     // that cannot take one (a table missing) is left for the opening to judge.
     if (inTransaction() || !execute(QStringLiteral("BEGIN")))

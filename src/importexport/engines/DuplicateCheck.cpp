@@ -291,9 +291,12 @@ QDate dateFromText(const char *text)
 
 const QString kPairTable = QStringLiteral("DuplicateReviewPairs");
 
-// How many pairs one insert into the pair table writes: as many as the
-// engine's limit of bound values allows.
-constexpr int kPairsPerInsert = 999;
+// How many pairs one insert into the pair table writes. Beyond a hundred the
+// rows cost no less each, while the statement costs more to prepare than its
+// rows do to write: the 999 the engine's limit of bound values would allow
+// take a few milliseconds to prepare, more than a review of 10,000 pairs
+// spends writing them.
+constexpr int kPairsPerInsert = 100;
 
 QString pairInsert(int rows)
 {

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -302,43 +303,54 @@ void OnlineBillPayWindow::PaymentsRecordButtons_RecordAction()
     AfterPaymentRequest(account, paid);
 }
 
+std::optional<OnlineBillPayWindow::RowRequests>
+OnlineBillPayWindow::SendForSelectedRows(ThemedListBox *list, QProgressBar *wheel, const RowQuestion &question,
+                                         const std::function<bool(const QString &tag)> &request)
+{
+    const QList<int> selected = list->SelectedRows();
+    if (selected.isEmpty()) {
+        Interaction::current().message(this, question.noSelection);
+        return std::nullopt;
+    }
+    const int answer = Interaction::current().askWithIcon(this, question.text, QString(), {tr("&Yes"), tr("&No")}, 1,
+                                                          1, question.title, question.icon);
+    if (answer != 0)
+        return std::nullopt;
+    RowRequests sent;
+    BusyFlag flag(m_busy);
+    try {
+        BillPayUi::BusyGuard busy(this, wheel);
+        for (const int row : selected) {
+            if (!request(list->RowTag(row).toString())) {
+                sent.cancelled = OfxImport::LastRequestCanceled();
+                sent.mayHaveArrived = OfxImport::LastRequestMayHaveArrived();
+                break;
+            }
+        }
+    } catch (const DatabaseException &) {
+        sent.databaseFailed = true;
+    }
+    return sent;
+}
+
 void OnlineBillPayWindow::PaymentsRecordButtons_CancelAction()
 {
     const int account = SelectedAccountId();
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (account == -1 || !db || m_busy || !PaymentsKnown(account))
         return;
-    const QList<int> selected = PaymentList->SelectedRows();
-    if (selected.isEmpty()) {
-        Interaction::current().message(this, tr("Please select the payment that you want to cancel."));
+    const std::optional<RowRequests> sent = SendForSelectedRows(
+        PaymentList, ProgressWheel2,
+        {tr("Please select the payment that you want to cancel."),
+         tr("Are you sure you want to cancel the selected online payments?"), tr("Cancel Online Payment?"),
+         Interaction::QuestionIcon::Note},
+        [&](const QString &paymentId) { return OfxImport::CancelOnlinePayment(*db, account, paymentId); });
+    if (!sent || sent->databaseFailed)
         return;
-    }
-    const int answer = Interaction::current().askWithIcon(
-        this, tr("Are you sure you want to cancel the selected online payments?"), QString(), {tr("&Yes"), tr("&No")},
-        1, 1, tr("Cancel Online Payment?"), Interaction::QuestionIcon::Note);
-    if (answer != 0)
-        return;
-    bool cancelled = false;
-    bool mayHaveArrived = false;
-    {
-        BusyFlag flag(m_busy);
-        try {
-            BillPayUi::BusyGuard busy(this, ProgressWheel2);
-            for (const int row : selected) {
-                if (!OfxImport::CancelOnlinePayment(*db, account, PaymentList->RowTag(row).toString())) {
-                    cancelled = OfxImport::LastRequestCanceled();
-                    mayHaveArrived = OfxImport::LastRequestMayHaveArrived();
-                    if (mayHaveArrived)
-                        m_uncertainAccount = account;
-                    break;
-                }
-            }
-        } catch (const DatabaseException &) {
-            return;
-        }
-    }
+    if (sent->mayHaveArrived)
+        m_uncertainAccount = account;
     Reload();
-    SayCancelled(cancelled, mayHaveArrived);
+    SayCancelled(sent->cancelled, sent->mayHaveArrived);
 }
 
 void OnlineBillPayWindow::PaymentsRecordButtons_AddMoreAction()
@@ -395,35 +407,17 @@ void OnlineBillPayWindow::PayeesRecordButtons_CancelAction()
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (account == -1 || !db || m_busy)
         return;
-    const QList<int> selected = PayeeList->SelectedRows();
-    if (selected.isEmpty()) {
-        Interaction::current().message(this, tr("Please select the items you want to delete from the list."));
+    const std::optional<RowRequests> sent = SendForSelectedRows(
+        PayeeList, ProgressWheel3,
+        {tr("Please select the items you want to delete from the list."),
+         tr("Are you sure you want to delete the selected item(s)?"), tr("Delete Item(s)?"),
+         Interaction::QuestionIcon::None},
+        [&](const QString &listId) { return OfxImport::DeleteOfxPayee(*db, account, listId); });
+    if (!sent)
         return;
-    }
-    const int answer = Interaction::current().askWithIcon(
-        this, tr("Are you sure you want to delete the selected item(s)?"), QString(), {tr("&Yes"), tr("&No")}, 1, 1,
-        tr("Delete Item(s)?"), Interaction::QuestionIcon::None);
-    if (answer != 0)
-        return;
-    bool cancelled = false;
-    bool mayHaveArrived = false;
-    {
-        BusyFlag flag(m_busy);
-        try {
-            BillPayUi::BusyGuard busy(this, ProgressWheel3);
-            for (const int row : selected) {
-                if (!OfxImport::DeleteOfxPayee(*db, account, PayeeList->RowTag(row).toString())) {
-                    cancelled = OfxImport::LastRequestCanceled();
-                    mayHaveArrived = OfxImport::LastRequestMayHaveArrived();
-                    break;
-                }
-            }
-        } catch (const DatabaseException &) {
-            // Already shown; the reload shows what was done.
-        }
-    }
+    // A database failure has been shown; the reload shows what was done.
     Reload();
-    SayCancelled(cancelled, mayHaveArrived);
+    SayCancelled(sent->cancelled, sent->mayHaveArrived);
 }
 
 void OnlineBillPayWindow::PayeesRecordButtons_AddMoreAction()

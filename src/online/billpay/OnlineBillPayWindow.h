@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/Interaction.h"
 #include "online/OfxPassword.h"
 #include "online/billpay/BillPay.h"
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -72,6 +75,28 @@ private:
     void AfterPaymentRequest(int account, bool succeeded);
     // After a command's reload: a Cancel of the user's is said in the status.
     void SayCancelled(bool cancelled, bool mayHaveArrived);
+
+    // A command on the selected rows of a list: what it asks before it sends.
+    struct RowQuestion
+    {
+        QString noSelection; // said when no row is selected
+        QString text;
+        QString title;
+        Interaction::QuestionIcon icon;
+    };
+    // How the requests went: they stop at the first that fails.
+    struct RowRequests
+    {
+        bool databaseFailed = false; // shown already
+        bool cancelled = false;
+        bool mayHaveArrived = false;
+    };
+    // After the user said Yes, request with the tag of every selected row of
+    // list, one after another, with wheel turning; nothing when no row was
+    // selected or the user said No.
+    std::optional<RowRequests> SendForSelectedRows(ThemedListBox *list, QProgressBar *wheel,
+                                                   const RowQuestion &question,
+                                                   const std::function<bool(const QString &tag)> &request);
 
     OfxImport::BillPayPayments m_payments;
     OfxImport::BillPayPayees m_payees;

@@ -59,4 +59,35 @@ LargeWriteCache::~LargeWriteCache()
     m_db.execute(cacheSizeStatement(m_before));
 }
 
+IndexSortRuns::IndexSortRuns(Database &db)
+    : m_db(db)
+{
+    if (!db.isConnected() || db.inTransaction() || !db.encryptionKey().isEmpty())
+        return;
+    KeptError kept(db);
+    if (!readNumber(db, QStringLiteral("PRAGMA cache_size"), m_cacheBefore) ||
+        !readNumber(db, QStringLiteral("PRAGMA temp_store"), m_tempBefore))
+        return;
+    // temp_store 1 is FILE.
+    if (!db.execute(QStringLiteral("PRAGMA temp_store = 1")))
+        return;
+    m_inRuns = true;
+    // A negative setting is a size in KiB, a positive one a number of pages.
+    long long pageSize = 0;
+    if (m_cacheBefore >= 0 && !readNumber(db, QStringLiteral("PRAGMA page_size"), pageSize))
+        return;
+    const long long cacheKiB = m_cacheBefore < 0 ? -m_cacheBefore : m_cacheBefore * pageSize / 1024;
+    if (cacheKiB > kRunKiB)
+        db.execute(cacheSizeStatement(-kRunKiB));
+}
+
+IndexSortRuns::~IndexSortRuns()
+{
+    if (!m_inRuns || !m_db.isConnected())
+        return;
+    KeptError kept(m_db);
+    m_db.execute(cacheSizeStatement(m_cacheBefore));
+    m_db.execute(QStringLiteral("PRAGMA temp_store = %1").arg(m_tempBefore));
+}
+
 } // namespace sqldb

@@ -35,4 +35,35 @@ private:
     long long m_before = 0; // the cache_size setting as it was
 };
 
+// Has the index builds that run while it lives sort their keys in runs of a
+// few MiB instead of all at once. The engine sorts an index's keys in memory
+// in one go, looking at no interruption until the sort is done: on a table of
+// a million rows that is a second and more in which a Cancel goes unheard.
+// Sorted in runs written to the engine's own temporary files (owner-only and
+// removed as they are opened), each run takes some tens of milliseconds, and
+// the merge of the runs goes key by key, where an interruption is seen at
+// once. The runs hold the keys in the clear, so an encrypted file keeps its
+// sort in memory; so does a connection inside a transaction, which cannot
+// change where its temporary data goes. Both settings are put back when it
+// ends (a page cache larger than a run is lowered while it lives); failures are quietly ignored, and
+// the error state is left as it was.
+class IndexSortRuns final
+{
+public:
+    explicit IndexSortRuns(Database &db);
+    ~IndexSortRuns();
+    IndexSortRuns(const IndexSortRuns &) = delete;
+    IndexSortRuns &operator=(const IndexSortRuns &) = delete;
+
+    // The size of a run: the engine writes one when its sort memory, as large
+    // as the page cache, is full.
+    static constexpr long long kRunKiB = 4 * 1024;
+
+private:
+    Database &m_db;
+    bool m_inRuns = false;
+    long long m_cacheBefore = 0;
+    long long m_tempBefore = 0;
+};
+
 } // namespace sqldb

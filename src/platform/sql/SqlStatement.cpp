@@ -10,23 +10,43 @@
 
 namespace sqldb {
 
-Statement::Statement(Database &db, const QString &sql)
-    : m_db(db)
-    , m_sql(sql)
+namespace {
+
+// The engine's last message, left in db's error state with code.
+void keepFailure(Database &db, int code)
+{
+    const char *message = db.handle() ? sqlite3_errmsg(db.handle()) : nullptr;
+    db.setError(code, message ? QString::fromUtf8(message) : QString());
+}
+
+// sql prepared on db; null when that failed, the failure left in db's error
+// state.
+sqlite3_stmt *prepared(Database &db, const QString &sql)
 {
     if (!db.handle()) {
         db.setError(SQLITE_MISUSE, QStringLiteral("The database is not connected."));
-        return;
+        return nullptr;
     }
+    sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), -1, &m_stmt, nullptr);
-    if (rc != SQLITE_OK || !m_stmt) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        fail(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
-        return;
+    const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), -1, &stmt, nullptr);
+    if (rc != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        keepFailure(db, rc == SQLITE_OK ? SQLITE_MISUSE : rc);
+        return nullptr;
     }
-    m_texts.resize(static_cast<size_t>(sqlite3_bind_parameter_count(m_stmt)));
+    return stmt;
+}
+
+} // namespace
+
+Statement::Statement(Database &db, const QString &sql)
+    : m_db(db)
+    , m_sql(sql)
+    , m_stmt(prepared(db, sql))
+{
+    if (m_stmt)
+        m_texts.resize(static_cast<size_t>(sqlite3_bind_parameter_count(m_stmt)));
 }
 
 Statement::~Statement()
@@ -36,8 +56,7 @@ Statement::~Statement()
 
 bool Statement::fail(int code)
 {
-    const char *message = m_db.handle() ? sqlite3_errmsg(m_db.handle()) : nullptr;
-    m_db.setError(code, message ? QString::fromUtf8(message) : QString());
+    keepFailure(m_db, code);
     return false;
 }
 
@@ -152,19 +171,9 @@ bool Statement::run()
 
 RowCursor::RowCursor(Database &db, const QString &sql)
     : m_db(db)
+    , m_stmt(prepared(db, sql))
+    , m_failed(m_stmt == nullptr)
 {
-    if (!db.handle()) {
-        db.setError(SQLITE_MISUSE, QStringLiteral("The database is not connected."));
-        m_failed = true;
-        return;
-    }
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db.handle(), utf8.constData(), -1, &m_stmt, nullptr);
-    if (rc != SQLITE_OK || !m_stmt) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-        fail(rc == SQLITE_OK ? SQLITE_MISUSE : rc);
-    }
 }
 
 RowCursor::~RowCursor()
@@ -174,8 +183,7 @@ RowCursor::~RowCursor()
 
 void RowCursor::fail(int code)
 {
-    const char *message = m_db.handle() ? sqlite3_errmsg(m_db.handle()) : nullptr;
-    m_db.setError(code, message ? QString::fromUtf8(message) : QString());
+    keepFailure(m_db, code);
     m_failed = true;
 }
 
