@@ -193,6 +193,13 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
         return true;
     }
     const QString aside = asidePathOf(realPath);
+    if (existsAt(aside)) {
+        // Left by a replacement that could not be settled: never written over.
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(EEXIST));
+        errno = EEXIST;
+        return false;
+    }
     bool moved = false;
     if (::link(encoded(realPath).constData(), encoded(aside).constData()) != 0) {
         // A folder without second links: the old file itself goes aside, and

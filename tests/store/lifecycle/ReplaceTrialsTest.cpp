@@ -346,11 +346,18 @@ protected:
         local = QDir(working).filePath(QStringLiteral("Shared.cqd"));
         int killed = 0;
         for (const TrialCase &c : cases) {
+            // A series of one call (the copy's reads) ends where the call is
+            // no longer reached.
+            QList<QByteArray> unreached;
             for (const KillStep &step : c.steps) {
+                if (unreached.contains(QByteArray(step.name)))
+                    continue;
                 SCOPED_TRACE(std::string(c.name) + ", killed at " + step.name + " #" + std::to_string(step.when));
                 givenOldFile(c.operation, c.hotJournal);
                 const bool wasKilled = runKilled(c.operation, step);
                 killed += wasKilled ? 1 : 0;
+                if (!wasKilled)
+                    unreached << QByteArray(step.name);
                 if (qEnvironmentVariableIsSet("CQ_TRIAL_VERBOSE"))
                     std::printf("%s, %s #%d: %s\n", c.name, step.name, step.when, wasKilled ? "killed" : "not reached");
                 checkTheName(c.operation);
@@ -413,10 +420,11 @@ TEST_F(ReplaceKillTrials, TheSetUpAssistantsOverwriteKilledAtAnyStepLeavesNoHalf
 TEST_F(ReplaceKillTrials, ARemoteWriteBackKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)
 {
     // The copy in (its rename first), the work, then the copy back.
-    std::vector<KillStep> steps = {
-        {"a read of the working copy", "read", "source", 3},
-        {"the rename over the name", "rename,renameat,renameat2", "", 2},
-    };
+    std::vector<KillStep> steps;
+    const int reads = trialCount(1);
+    for (int i = 1; i <= reads; ++i)
+        steps.push_back({"a read of the working copy", "read", "source", reads > 1 ? i : 3});
+    steps.push_back({"the rename over the name", "rename,renameat,renameat2", "", 2});
     runTable({{"remote write-back", Operation::WriteBack, false, steps}});
 }
 
