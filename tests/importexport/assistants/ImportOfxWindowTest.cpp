@@ -277,6 +277,52 @@ TEST_F(ImportOfxWindowTest, TwoCardsEndingAlikeGetQuestionsThatDiffer)
     EXPECT_TRUE(shown[1].contains(QStringLiteral("ending in 01111"))) << shown[1].toStdString();
 }
 
+// Two cards whose last eight digits match, with as many transactions and the
+// same total: each question names its card's first transaction, in the
+// user's formats, as the user finds it on that card's own statement.
+TEST_F(ImportOfxWindowTest, TwoCardsAlikeInTheirTotalsAreToldApartByTheirFirstTransaction)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct LocaleGuard
+    {
+        QLocale locale;
+        ~LocaleGuard() { QLocale::setDefault(locale); }
+    } guard{before};
+    const auto card = [](const char *number, const QByteArray &rows) {
+        return "<CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><CCSTMTRS><CURDEF>USD<CCACCTFROM>"
+               "<ACCTID>" + QByteArray(number) + "</CCACCTFROM><BANKTRANLIST><DTSTART>20240301<DTEND>20240331"
+               + rows + "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS>";
+    };
+    const QByteArray file =
+        "<OFX><CREDITCARDMSGSRSV1>"
+        + card("4111000022223333", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240305<TRNAMT>-1234.50<FITID>A1"
+                                   "<NAME>Hardware Store</STMTTRN>")
+        + card("5500000022223333", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240309<TRNAMT>-1234.50<FITID>B1"
+                                   "<NAME>Airline</STMTTRN>")
+        + "</CREDITCARDMSGSRSV1></OFX>";
+    window.FilenameField()->setText(givenFile(file, QStringLiteral("cards.ofx")));
+    cont();
+    QStringList shown;
+    playModal({{QStringLiteral("SelectImportAccountWindow"), [&](QWidget *w) {
+                    auto *chooser = static_cast<SelectImportAccountWindow *>(w);
+                    shown << chooser->StatementText();
+                    chooser->AccountPopup()->setCurrentIndex(
+                        UIHelpers::GetPopupRowFromTag(*chooser->AccountPopup(), account));
+                    chooser->OKButton()->click();
+                }}});
+    cont();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral(
+        "1 transaction totalling -1.234,50, the first on 05.03.2024, Hardware Store, -1.234,50")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].endsWith(
+        QStringLiteral("1 transaction totalling -1.234,50, the first on 09.03.2024, Airline, -1.234,50")))
+        << shown[1].toStdString();
+    for (const QString &text : shown)
+        EXPECT_FALSE(text.contains(QStringLiteral("alike in the file"))) << text.toStdString();
+}
+
 // A statement told apart at length takes the lines it needs: nothing of it
 // is cut, and the accounts and buttons move down below it.
 TEST_F(ImportOfxWindowTest, TheChooserShowsALongStatementWhole)
