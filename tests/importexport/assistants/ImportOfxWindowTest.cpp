@@ -1,5 +1,6 @@
 #include "AssistantFixture.h"
 #include "support/EscapeOnProgressWindow.h"
+#include "support/ScopedLocale.h"
 
 #include "importexport/assistants/ImportOfxWindow.h"
 #include "importexport/assistants/SelectImportAccountWindow.h"
@@ -224,27 +225,24 @@ TEST_F(ImportOfxWindowTest, EscapeOnTheProgressWindowCancelsALargeImportAndStore
     EXPECT_TRUE(window.Buttons()->CancelButton()->isEnabled());
 }
 
+// A card statement in USD for March 2024 of the card with that number.
+QByteArray cardStatement(const char *number, const QByteArray &rows)
+{
+    return "<CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><CCSTMTRS><CURDEF>USD<CCACCTFROM>"
+           "<ACCTID>" + QByteArray(number) + "</CCACCTFROM><BANKTRANLIST><DTSTART>20240301<DTEND>20240331"
+           + rows + "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS>";
+}
+
 // Two cards ending in the same four digits, in one currency and one period:
 // the two questions on screen differ, and under a German locale they write
 // dates and amounts as the rest of the program does.
 TEST_F(ImportOfxWindowTest, TwoCardsEndingAlikeGetQuestionsThatDiffer)
 {
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    struct LocaleGuard
-    {
-        QLocale locale;
-        ~LocaleGuard() { QLocale::setDefault(locale); }
-    } guard{before};
-    const auto card = [](const char *number, const QByteArray &rows) {
-        return "<CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><CCSTMTRS><CURDEF>USD<CCACCTFROM>"
-               "<ACCTID>" + QByteArray(number) + "</CCACCTFROM><BANKTRANLIST><DTSTART>20240301<DTEND>20240331"
-               + rows + "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS>";
-    };
+    const ScopedLocale german(ScopedLocale::German());
     const QByteArray file =
         "<OFX><CREDITCARDMSGSRSV1>"
-        + card("4111222233331111", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240305<TRNAMT>-1234.50<FITID>A1</STMTTRN>")
-        + card("5500000000001111", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240306<TRNAMT>-7.00<FITID>B1</STMTTRN>"
+        + cardStatement("4111222233331111", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240305<TRNAMT>-1234.50<FITID>A1</STMTTRN>")
+        + cardStatement("5500000000001111", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240306<TRNAMT>-7.00<FITID>B1</STMTTRN>"
                                    "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240307<TRNAMT>-3.00<FITID>B2</STMTTRN>")
         + "</CREDITCARDMSGSRSV1></OFX>";
     window.FilenameField()->setText(givenFile(file, QStringLiteral("cards.ofx")));
@@ -282,23 +280,12 @@ TEST_F(ImportOfxWindowTest, TwoCardsEndingAlikeGetQuestionsThatDiffer)
 // user's formats, as the user finds it on that card's own statement.
 TEST_F(ImportOfxWindowTest, TwoCardsAlikeInTheirTotalsAreToldApartByTheirFirstTransaction)
 {
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    struct LocaleGuard
-    {
-        QLocale locale;
-        ~LocaleGuard() { QLocale::setDefault(locale); }
-    } guard{before};
-    const auto card = [](const char *number, const QByteArray &rows) {
-        return "<CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><CCSTMTRS><CURDEF>USD<CCACCTFROM>"
-               "<ACCTID>" + QByteArray(number) + "</CCACCTFROM><BANKTRANLIST><DTSTART>20240301<DTEND>20240331"
-               + rows + "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS>";
-    };
+    const ScopedLocale german(ScopedLocale::German());
     const QByteArray file =
         "<OFX><CREDITCARDMSGSRSV1>"
-        + card("4111000022223333", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240305<TRNAMT>-1234.50<FITID>A1"
+        + cardStatement("4111000022223333", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240305<TRNAMT>-1234.50<FITID>A1"
                                    "<NAME>Hardware Store</STMTTRN>")
-        + card("5500000022223333", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240309<TRNAMT>-1234.50<FITID>B1"
+        + cardStatement("5500000022223333", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240309<TRNAMT>-1234.50<FITID>B1"
                                    "<NAME>Airline</STMTTRN>")
         + "</CREDITCARDMSGSRSV1></OFX>";
     window.FilenameField()->setText(givenFile(file, QStringLiteral("cards.ofx")));

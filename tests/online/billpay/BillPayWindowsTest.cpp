@@ -4,6 +4,7 @@
 #include "BillPayFixture.h"
 #include "MisbehavingOfxServer.h"
 #include "support/EscapeOnProgressWindow.h"
+#include "support/ScopedLocale.h"
 
 #include "entry/AmountField.h"
 #include "entry/TransactionContainer.h"
@@ -851,13 +852,7 @@ TEST_F(BillPayWindows, ACancelledPayeeAdditionReloadsThePayees)
 // so OK on the untouched field sends the amount the bank holds.
 TEST_F(BillPayWindows, ThePaymentListWritesDatesAndAmountsInTheUsersFormat)
 {
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    struct LocaleGuard
-    {
-        QLocale locale;
-        ~LocaleGuard() { QLocale::setDefault(locale); }
-    } guard{before};
+    const ScopedLocale german(ScopedLocale::German());
     ASSERT_TRUE(m_bank.Start());
     givenBillPayAccount(m_bank.Url());
     auto w = openWindow();

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/MainWindow.h"
 
+#include "support/ScopedLocale.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "core/App.h"
@@ -23,7 +24,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
@@ -436,13 +436,7 @@ TEST_F(MainWindowTest, TitleIsTheFileNameAndThePreReleaseVersion)
 // is drawn in the chart's first pixel columns, where a cut label would show).
 TEST_F(MainWindowTest, EightDigitNegativeFiguresOfTheOverviewShowWhole)
 {
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    struct LocaleGuard
-    {
-        QLocale locale;
-        ~LocaleGuard() { QLocale::setDefault(locale); }
-    } guard{before};
+    const ScopedLocale german(ScopedLocale::German());
     ScopedScriptedInteraction user;
     App::LastFile = givenDataFile(QStringLiteral("Large.cqd"));
     givenChanged(App::LastFile,

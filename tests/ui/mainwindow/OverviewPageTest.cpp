@@ -1,6 +1,7 @@
 #include "ui/mainwindow/OverviewPage.h"
 
 #include "StoreFixture.h"
+#include "support/ScopedLocale.h"
 
 #include "core/App.h"
 #include "core/Clock.h"
@@ -12,7 +13,6 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QLocale>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -420,14 +420,6 @@ private:
     mutable Engine m_engine;
 };
 
-struct GermanLocale
-{
-    QLocale before;
-    GermanLocale() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-    ~GermanLocale() { QLocale::setDefault(before); }
-    Q_DISABLE_COPY_MOVE(GermanLocale)
-};
-
 // A figure is shown whole, or as much as fits ending in "…" with the whole
 // figure as the label's tool tip; either way the text fits the label.
 void expectWholeOrMarked(const QLabel *label, const QString &whole)
@@ -449,7 +441,7 @@ void expectWholeOrMarked(const QLabel *label, const QString &whole)
 // every text inside its picture, the axis labels whole with their signs.
 TEST_F(OverviewPageTest, TheChartDrawsEightDigitNegativeAxisLabelsWhole)
 {
-    const GermanLocale german;
+    const ScopedLocale german(ScopedLocale::German());
     const int bank = givenAccount(QStringLiteral("Bank"), 0, 12345678.90);
     const int card = givenAccount(QStringLiteral("Card"), 1, -22907487.70);
     host.balances = {{bank, Money::fromDouble(12345678.90)}, {card, Money::fromDouble(-22907487.70)}};
@@ -478,7 +470,7 @@ TEST_F(OverviewPageTest, TheChartDrawsEightDigitNegativeAxisLabelsWhole)
 // panel is too narrow they are cut with a mark.
 TEST_F(OverviewPageTest, TheNetWorthFiguresTakeTheRoomThePanelHasOrAreMarked)
 {
-    const GermanLocale german;
+    const ScopedLocale german(ScopedLocale::German());
     const int bank = givenAccount(QStringLiteral("Bank"), 0, 12345678.90);
     const int card = givenAccount(QStringLiteral("Card"), 1, -22907487.70);
     host.balances = {{bank, Money::fromDouble(12345678.90)}, {card, Money::fromDouble(-22907487.70)}};
