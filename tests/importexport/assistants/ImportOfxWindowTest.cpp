@@ -16,6 +16,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 const QByteArray kStatement = "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\n"
@@ -53,6 +55,27 @@ protected:
                             UIHelpers::GetPopupRowFromTag(*chooser->AccountPopup(), account));
                         chooser->OKButton()->click();
                     }}});
+    }
+
+    // Imports the file, answering each account question with the account;
+    // the questions' texts, in order. look sees each question first.
+    QStringList questionsImporting(const QByteArray &file,
+                                   const std::function<void(SelectImportAccountWindow &)> &look = {})
+    {
+        window.FilenameField()->setText(givenFile(file, QStringLiteral("cards.ofx")));
+        cont();
+        QStringList shown;
+        playModal({{QStringLiteral("SelectImportAccountWindow"), [&](QWidget *w) {
+                        auto *chooser = static_cast<SelectImportAccountWindow *>(w);
+                        shown << chooser->StatementText();
+                        if (look)
+                            look(*chooser);
+                        chooser->AccountPopup()->setCurrentIndex(
+                            UIHelpers::GetPopupRowFromTag(*chooser->AccountPopup(), account));
+                        chooser->OKButton()->click();
+                    }}});
+        cont();
+        return shown;
     }
 
     int account = 0;
@@ -245,22 +268,13 @@ TEST_F(ImportOfxWindowTest, TwoCardsEndingAlikeGetQuestionsThatDiffer)
         + cardStatement("5500000000001111", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240306<TRNAMT>-7.00<FITID>B1</STMTTRN>"
                                    "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240307<TRNAMT>-3.00<FITID>B2</STMTTRN>")
         + "</CREDITCARDMSGSRSV1></OFX>";
-    window.FilenameField()->setText(givenFile(file, QStringLiteral("cards.ofx")));
-    cont();
-    QStringList shown;
-    playModal({{QStringLiteral("SelectImportAccountWindow"), [&](QWidget *w) {
-                    auto *chooser = static_cast<SelectImportAccountWindow *>(w);
-                    shown << chooser->StatementText();
-                    // The longer question is shown whole, above the accounts.
-                    const auto *label = chooser->findChild<QLabel *>(QStringLiteral("StatementText"));
-                    EXPECT_LE(label->heightForWidth(label->width()), label->height());
-                    EXPECT_LT(label->geometry().bottom(), chooser->AccountPopup()->geometry().top());
-                    EXPECT_LE(chooser->OKButton()->geometry().bottom(), chooser->height());
-                    chooser->AccountPopup()->setCurrentIndex(
-                        UIHelpers::GetPopupRowFromTag(*chooser->AccountPopup(), account));
-                    chooser->OKButton()->click();
-                }}});
-    cont();
+    const QStringList shown = questionsImporting(file, [](SelectImportAccountWindow &chooser) {
+        // The longer question is shown whole, above the accounts.
+        const auto *label = chooser.findChild<QLabel *>(QStringLiteral("StatementText"));
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+        EXPECT_LT(label->geometry().bottom(), chooser.AccountPopup()->geometry().top());
+        EXPECT_LE(chooser.OKButton()->geometry().bottom(), chooser.height());
+    });
     ASSERT_EQ(shown.size(), 2);
     EXPECT_NE(shown[0], shown[1]);
     for (const QString &text : shown) {
@@ -288,17 +302,7 @@ TEST_F(ImportOfxWindowTest, TwoCardsAlikeInTheirTotalsAreToldApartByTheirFirstTr
         + cardStatement("5500000022223333", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240309<TRNAMT>-1234.50<FITID>B1"
                                    "<NAME>Airline</STMTTRN>")
         + "</CREDITCARDMSGSRSV1></OFX>";
-    window.FilenameField()->setText(givenFile(file, QStringLiteral("cards.ofx")));
-    cont();
-    QStringList shown;
-    playModal({{QStringLiteral("SelectImportAccountWindow"), [&](QWidget *w) {
-                    auto *chooser = static_cast<SelectImportAccountWindow *>(w);
-                    shown << chooser->StatementText();
-                    chooser->AccountPopup()->setCurrentIndex(
-                        UIHelpers::GetPopupRowFromTag(*chooser->AccountPopup(), account));
-                    chooser->OKButton()->click();
-                }}});
-    cont();
+    const QStringList shown = questionsImporting(file);
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral(
         "1 transaction totalling -1.234,50, the first on 05.03.2024, Hardware Store, -1.234,50")))
