@@ -230,6 +230,16 @@ int execHandingTheKeyboardBack(QDialog &dialog)
     return dialog.exec();
 }
 
+// The box's explanation quotes names from the data file and from files, as
+// its text does: never markup. Qt reads the explanation as rich text where
+// it looks like some, whatever the box's text format.
+void setExplanation(QMessageBox &box, const QString &explanation)
+{
+    box.setInformativeText(explanation);
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
+}
+
 } // namespace
 
 void GuiInteraction::openUrl(const QUrl &url)
@@ -257,6 +267,12 @@ void GuiInteraction::openUrl(const QUrl &url)
 void GuiInteraction::message(QWidget *parent, const QString &text, const QString &explanation,
                              const QString &title)
 {
+    messageWithDetail(parent, text, explanation, QString(), title);
+}
+
+void GuiInteraction::messageWithDetail(QWidget *parent, const QString &text, const QString &explanation,
+                                       const QString &detail, const QString &title)
+{
     QMessageBox box(parent);
     if (!title.isEmpty())
         box.setWindowTitle(title);
@@ -264,8 +280,11 @@ void GuiInteraction::message(QWidget *parent, const QString &text, const QString
     // Messages quote names from the data file, which must never be read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
-    box.setInformativeText(explanation);
+    setExplanation(box, explanation);
+    // Shown as plain text, in a read-only area of a few lines that scrolls.
+    box.setDetailedText(detail);
     box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
     if (parent)
         box.setWindowModality(Qt::WindowModal);
     execHandingTheKeyboardBack(box);
@@ -289,7 +308,7 @@ int GuiInteraction::askWithIcon(QWidget *parent, const QString &text, const QStr
                                                  : QMessageBox::NoIcon);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
-    box.setInformativeText(explanation);
+    setExplanation(box, explanation);
     QList<QPushButton *> made;
     for (const QString &caption : buttons)
         made << box.addButton(caption, QMessageBox::ActionRole);

@@ -16,6 +16,10 @@ public:
     // and shows the address as text to copy.
     void openUrl(const QUrl &url) override;
     void message(QWidget *parent, const QString &text, const QString &explanation, const QString &title) override;
+    // The detail goes into the box's own scrolling area, which Show Details
+    // opens; the list it holds is never what sizes the box.
+    void messageWithDetail(QWidget *parent, const QString &text, const QString &explanation, const QString &detail,
+                           const QString &title) override;
     int ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,
             int defaultIndex, int cancelIndex, const QString &title) override;
     int askWithIcon(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,

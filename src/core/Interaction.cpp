@@ -43,6 +43,26 @@ int Interaction::askWithIcon(QWidget *parent, const QString &text, const QString
     return ask(parent, text, explanation, buttons, defaultIndex, cancelIndex, title);
 }
 
+void Interaction::messageWithDetail(QWidget *parent, const QString &text, const QString &explanation,
+                                    const QString &detail, const QString &title)
+{
+    if (detail.isEmpty())
+        message(parent, text, explanation, title);
+    else
+        message(parent, text, explanation.isEmpty() ? detail : explanation + QStringLiteral("\n\n") + detail, title);
+}
+
+Interaction::ListInBrief Interaction::Brief(const QStringList &items, int shown)
+{
+    // One item more than shown would take the line that says it is there.
+    if (items.size() <= shown + 1)
+        return {items.join(u'\n'), QString()};
+    const qsizetype more = items.size() - shown;
+    return {items.first(shown).join(u'\n') + u'\n'
+                + QStringLiteral("and %1 more (see the details)").arg(QString::number(more)),
+            items.join(u'\n')};
+}
+
 bool Interaction::chooseColour(QWidget *, const QString &, int &)
 {
     return false;

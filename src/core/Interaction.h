@@ -39,6 +39,23 @@ public:
     // A message box with one OK button; title, when given, is the box's title.
     virtual void message(QWidget *parent, const QString &text, const QString &explanation = QString(),
                          const QString &title = QString()) = 0;
+    // message() with a part that can run long (a list of names, one a line)
+    // kept apart as its detail: the box shows the detail in a scrolling area
+    // of its own, so the box and its button stay on the screen however long
+    // it is. Where no such area can be shown, the detail follows the
+    // explanation after a blank line.
+    virtual void messageWithDetail(QWidget *parent, const QString &text, const QString &explanation,
+                                   const QString &detail, const QString &title = QString());
+    // A list for a message: the first few items one a line, ending in a line
+    // that says how many more the detail holds; the detail holds them all,
+    // one a line, and is empty when the few are all there is.
+    struct ListInBrief
+    {
+        QString brief;
+        QString detail;
+    };
+    static ListInBrief Brief(const QStringList &items, int shown = 5);
+
     // A question with the given buttons (captions with "&" access letters);
     // returns the index of the button pressed, or cancelIndex when dismissed.
     virtual int ask(QWidget *parent, const QString &text, const QString &explanation,

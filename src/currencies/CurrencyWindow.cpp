@@ -325,12 +325,16 @@ void CurrencyWindow::DownloadRatesButton_Action()
     UIHelpers::ShowWaitCursor(false);
     if (withoutRate.isEmpty())
         return;
-    Interaction::current().message(
+    // With most of the list failing there are dozens of names: a few stand
+    // in the message, all of them in its scrolling detail.
+    const Interaction::ListInBrief names = Interaction::Brief(withoutRate);
+    Interaction::current().messageWithDetail(
         this,
         withoutRate.size() == asked ? QStringLiteral("No rate could be downloaded.")
                                     : QStringLiteral("Some rates could not be downloaded."),
-        QStringLiteral("The quote service gave no usable rate for:\n") + withoutRate.join(u'\n')
-            + QStringLiteral("\n\nTheir rates were left as they were."));
+        QStringLiteral("The quote service gave no usable rate for:\n") + names.brief
+            + QStringLiteral("\n\nTheir rates were left as they were."),
+        names.detail);
 }
 
 void CurrencyWindow::SetRateButton_Action()

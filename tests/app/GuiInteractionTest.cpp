@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -118,6 +119,35 @@ TEST(GuiInteractionMessages, AMessageBoxCarriesTheTitleGiven)
                      QStringLiteral("Delete Item(s)?")),
               0);
     EXPECT_EQ(seen, QStringLiteral("Delete Item(s)?"));
+}
+
+// Names from the data file in a box's explanation and detail read as they
+// are written, never as markup.
+TEST(GuiInteractionMessages, TheExplanationAndTheDetailAreShownAsPlainText)
+{
+    GuiInteraction ui;
+    const QString named = QStringLiteral("<b>Gold</b> (XAU)");
+    QStringList explanations;
+    QString detail;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            explanations << (label->textFormat() == Qt::PlainText ? label->text() : QStringLiteral("markup"));
+        if (auto *text = box->findChild<QTextEdit *>())
+            detail = text->toPlainText();
+        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->buttons().constFirst()->click();
+    });
+    watch.start();
+    ui.message(nullptr, QStringLiteral("No rate could be downloaded."), named, QString());
+    ui.messageWithDetail(nullptr, QStringLiteral("No rate could be downloaded."), named, named, QString());
+    ui.ask(nullptr, QStringLiteral("Delete?"), named, {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1, QString());
+    watch.stop();
+    EXPECT_EQ(explanations, QStringList({named, named, named}));
+    EXPECT_EQ(detail, named);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "currencies/CurrencyWindow.h"
 
+#include "app/GuiInteraction.h"
 #include "core/App.h"
 #include "investments/QuoteClient.h"
 #include "store/AppDatabase.h"
@@ -14,13 +15,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <cmath>
@@ -80,6 +85,14 @@ protected:
             QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance, CurrencyID, Closed) VALUES (?, 0, ?, ?, ?)"),
             {name, initial, currencyId(code), false}, true);
         return int(db().LastRowId());
+    }
+    // Keeps the base and the first `others` other currencies of the table.
+    void keepCurrencies(int others)
+    {
+        db().SqlExecuteFailsafe(QStringLiteral("DELETE FROM Currencies WHERE BaseCurrency <> '1' AND ID NOT IN "
+                                               "(SELECT ID FROM Currencies WHERE BaseCurrency <> '1' ORDER BY ID "
+                                               "LIMIT ?)"),
+                                {others}, true);
     }
     static int rowOf(const ThemedListBox *list, const QString &code)
     {
@@ -240,9 +253,11 @@ TEST_F(CurrencyWindowTest, DownloadStoresDeliveredRatesAndRefusesInvalidOnes)
     EXPECT_DOUBLE_EQ(rate(QStringLiteral("CAD")), canadian);
     ASSERT_EQ(user->messages.size(), 1);
     EXPECT_EQ(user->messages.first().text, QStringLiteral("Some rates could not be downloaded."));
-    EXPECT_TRUE(user->messages.first().explanation.contains(QStringLiteral("(GBP)")));
-    EXPECT_TRUE(user->messages.first().explanation.contains(QStringLiteral("(JPY)")));
-    EXPECT_TRUE(user->messages.first().explanation.contains(QStringLiteral("(CAD)")));
+    // Most of the default table got no rate: all are named in the detail.
+    EXPECT_TRUE(user->messages.first().detail.contains(QStringLiteral("(GBP)")));
+    EXPECT_TRUE(user->messages.first().detail.contains(QStringLiteral("(JPY)")));
+    EXPECT_TRUE(user->messages.first().detail.contains(QStringLiteral("(CAD)")));
+    EXPECT_FALSE(user->messages.first().detail.contains(QStringLiteral("(EUR)")));
     EXPECT_FALSE(user->messages.first().explanation.contains(QStringLiteral("(EUR)")));
     EXPECT_FALSE(user->waitCursor);
 }
@@ -295,6 +310,103 @@ TEST_F(CurrencyWindowTest, DownloadNamesTheCurrenciesThatGotNoRate)
     EXPECT_DOUBLE_EQ(rate(QStringLiteral("EUR")), 0.9);
     EXPECT_DOUBLE_EQ(rate(QStringLiteral("JPY")), 150.0);
     EXPECT_FALSE(user->waitCursor);
+}
+
+// 68 currencies without a rate: the message names a few and says how many
+// more there are; its detail names them all, one a line. A short list
+// stands whole in the message, with no detail.
+TEST_F(CurrencyWindowTest, AMessageNamingManyCurrenciesNamesAFewAndKeepsTheRestInItsDetail)
+{
+    CurrencyWindow::SetRateSource([](const QString &, const QString &) -> double { return 0; });
+    keepCurrencies(68);
+    CurrencyWindow window(db());
+    window.EnsureOpen();
+    ASSERT_EQ(window.CurrencyList()->RowCount(), 68);
+    window.DownloadRatesButton()->click();
+    ASSERT_EQ(user->messages.size(), 1);
+    const ScriptedInteraction::Message &many = user->messages[0];
+    EXPECT_EQ(many.text, QStringLiteral("No rate could be downloaded."));
+    EXPECT_LE(many.explanation.count(u'\n'), 10) << many.explanation.toStdString();
+    EXPECT_TRUE(many.explanation.contains(QStringLiteral("and 63 more"))) << many.explanation.toStdString();
+    EXPECT_TRUE(many.explanation.endsWith(QStringLiteral("Their rates were left as they were.")));
+    const QStringList lines = many.detail.split(u'\n');
+    ASSERT_EQ(lines.size(), 68);
+    for (int row = 0; row < 68; ++row)
+        EXPECT_EQ(lines[row], window.CurrencyList()->Cell(row, 0) + QStringLiteral(" (")
+                                  + window.CurrencyList()->Cell(row, 1) + u')');
+
+    keepCurrencies(3);
+    CurrencyWindow few(db());
+    few.EnsureOpen();
+    few.DownloadRatesButton()->click();
+    ASSERT_EQ(user->messages.size(), 2);
+    EXPECT_TRUE(user->messages[1].detail.isEmpty());
+    EXPECT_EQ(user->messages[1].explanation.count(u'('), 3) << user->messages[1].explanation.toStdString();
+}
+
+// The same message on screen: the box stays on the screen with its OK
+// button, before and after Show Details opens the whole list, which scrolls.
+TEST_F(CurrencyWindowTest, TheMessageNamingManyCurrenciesFitsTheScreen)
+{
+    CurrencyWindow::SetRateSource([](const QString &, const QString &) -> double { return 0; });
+    keepCurrencies(68);
+    GuiInteraction screen;
+    Interaction::install(&screen);
+    struct Back
+    {
+        ScriptedInteraction *scripted;
+        ~Back() { Interaction::install(scripted); }
+    } back{&user.ui};
+    CurrencyWindow window(db());
+    window.EnsureOpen();
+    window.show();
+
+    QStringList offScreen;
+    QString detail;
+    bool seen = false;
+    const auto onScreen = [&](const QMessageBox &box, const char *when) {
+        const QRect room = box.screen()->availableGeometry();
+        const QRect whole(box.mapToGlobal(QPoint(0, 0)), box.size());
+        if (!room.contains(whole))
+            offScreen << QStringLiteral("%1: the box at %2,%3 %4x%5")
+                             .arg(QLatin1String(when))
+                             .arg(whole.x())
+                             .arg(whole.y())
+                             .arg(whole.width())
+                             .arg(whole.height());
+        for (const QAbstractButton *button : box.buttons()) {
+            const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+            if (button->isVisible() && !room.contains(place))
+                offScreen << QLatin1String(when) + QStringLiteral(": ") + button->text();
+        }
+    };
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || seen)
+            return;
+        seen = true;
+        onScreen(*box, "closed");
+        for (QAbstractButton *button : box->buttons()) {
+            if (box->buttonRole(button) == QMessageBox::ActionRole)
+                button->click(); // Show Details...
+        }
+        QApplication::processEvents();
+        if (auto *text = box->findChild<QTextEdit *>()) {
+            detail = text->toPlainText();
+            EXPECT_TRUE(text->isVisible());
+        }
+        onScreen(*box, "open");
+        box->button(QMessageBox::Ok)->click();
+    });
+    watch.start();
+    window.DownloadRatesButton()->click();
+    watch.stop();
+
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(offScreen.isEmpty()) << offScreen.join(u'\n').toStdString();
+    EXPECT_EQ(detail.split(u'\n').size(), 68);
 }
 
 TEST_F(CurrencyWindowTest, RatesWaitOnTheServiceOutsideAnyTransactionAndEscapeWritesNone)

@@ -10,7 +10,13 @@ void ScriptedInteraction::showError(const ErrorInfo &info)
 
 void ScriptedInteraction::message(QWidget *, const QString &text, const QString &explanation, const QString &title)
 {
-    messages << Message{text, explanation, title};
+    messages << Message{text, explanation, title, QString()};
+}
+
+void ScriptedInteraction::messageWithDetail(QWidget *, const QString &text, const QString &explanation,
+                                            const QString &detail, const QString &title)
+{
+    messages << Message{text, explanation, title, detail};
 }
 
 int ScriptedInteraction::ask(QWidget *, const QString &text, const QString &explanation,

@@ -21,6 +21,7 @@ public:
         QString text;
         QString explanation;
         QString title;
+        QString detail; // what a box shows in its scrolling detail area
     };
     struct Question
     {
@@ -87,6 +88,8 @@ public:
     }
     void openUrl(const QUrl &url) override { openedUrls << url; }
     void message(QWidget *parent, const QString &text, const QString &explanation, const QString &title) override;
+    void messageWithDetail(QWidget *parent, const QString &text, const QString &explanation, const QString &detail,
+                           const QString &title) override;
     int ask(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,
             int defaultIndex, int cancelIndex, const QString &title) override;
     int askWithIcon(QWidget *parent, const QString &text, const QString &explanation, const QStringList &buttons,

@@ -227,22 +227,23 @@ struct StatementList
     const char *(*endDate)(int);
     const char *(*txDate)(int); // the date of a transaction of the component's list
     const char *(*txAmount)(int); // its amount (an investment record's total)
+    const char *(*txPayee)(int);  // its payee (an investment record's memo)
 };
 const StatementList kBankStatements{BankStatement_StatementCount,     BankStatement_StatementAccountId,
                                     BankStatement_StatementCurrency,  BankStatement_StatementFirstTx,
                                     BankStatement_StatementTxCount,   BankStatement_StatementStartDate,
                                     BankStatement_StatementEndDate,   BankStatement_AllTxDatePosted,
-                                    BankStatement_AllTxAmount};
+                                    BankStatement_AllTxAmount,        BankStatement_AllTxPayeeName};
 const StatementList kCardStatements{CCStatement_StatementCount,     CCStatement_StatementAccountId,
                                     CCStatement_StatementCurrency,  CCStatement_StatementFirstTx,
                                     CCStatement_StatementTxCount,   CCStatement_StatementStartDate,
                                     CCStatement_StatementEndDate,   CCStatement_AllTxDatePosted,
-                                    CCStatement_AllTxAmount};
+                                    CCStatement_AllTxAmount,        CCStatement_AllTxPayeeName};
 const StatementList kInvestmentStatements{InvStatement_StatementCount,    InvStatement_StatementAccountId,
                                           InvStatement_StatementCurrency, InvStatement_StatementFirstTx,
                                           InvStatement_StatementTxCount,  InvStatement_StatementStartDate,
                                           InvStatement_StatementEndDate,  InvStatement_AllTxDate,
-                                          InvStatement_AllTxTotal};
+                                          InvStatement_AllTxTotal,        InvStatement_AllTxMemo};
 
 const StatementList &listOf(Kind kind)
 {
@@ -293,6 +294,16 @@ StatementSummary summaryOf(const StatementRef &statement)
         const Money amount = Money::fromString(copy(list.txAmount(i)).trimmed(), &ok);
         if (ok)
             summary.total += amount;
+    }
+    // Its first transaction, as the user will find it on the card's own
+    // statement, should the count and total not tell it apart either.
+    if (statement.range.count > 0) {
+        const int first = statement.range.first;
+        summary.first.date = GetDateFromString(copy(list.txDate(first)).trimmed());
+        summary.first.payee = StripHtml(copy(list.txPayee(first)).simplified());
+        bool ok = false;
+        summary.first.amount = Money::fromString(copy(list.txAmount(first)).trimmed(), &ok);
+        summary.first.known = ok || summary.first.date.isValid() || !summary.first.payee.isEmpty();
     }
     if (summary.start.isValid() && summary.end.isValid())
         return summary;
@@ -434,11 +445,25 @@ QString DescribeStatement(const StatementSummary &statement, const StatementForm
         text += QStringLiteral(", from ") + date(statement.start);
     else if (statement.end.isValid())
         text += QStringLiteral(", up to ") + date(statement.end);
+    const auto amount = [&formats](Money value) {
+        return formats.amount ? formats.amount(value) : value.toString(2);
+    };
     if (statement.showTransactions) {
-        const QString total = formats.amount ? formats.amount(statement.total) : statement.total.toString(2);
+        const QString total = amount(statement.total);
         text += statement.transactions == 1 ? QStringLiteral(", 1 transaction totalling %1").arg(total)
                                             : QStringLiteral(", %1 transactions totalling %2")
                                                   .arg(QString::number(statement.transactions), total);
+    }
+    if (statement.showFirst && statement.first.known) {
+        QStringList parts;
+        if (statement.first.date.isValid())
+            parts << QStringLiteral("the first on ") + date(statement.first.date);
+        else
+            parts << QStringLiteral("the first");
+        if (!statement.first.payee.isEmpty())
+            parts << statement.first.payee;
+        parts << amount(statement.first.amount);
+        text += QStringLiteral(", ") + parts.join(QStringLiteral(", "));
     }
     if (statement.alike > 1)
         text += QStringLiteral(", %1 of %2 alike in the file")
@@ -487,9 +512,21 @@ void TellStatementsApart(QList<StatementSummary> &statements)
             statements[member].showTransactions = true;
         }
 
-        // Alike even so: each says which of them it is, in file order.
-        const auto fullKey = [&](const StatementSummary &s) {
+        // Alike even so: each names its first transaction, which the user
+        // can find on the card's own statement.
+        const auto countedKey = [&](const StatementSummary &s) {
             return std::make_tuple(s.number.trimmed().right(digits), s.transactions, s.total.raw());
+        };
+        for (qsizetype a = 0; a < group.size(); ++a) {
+            for (qsizetype b = 0; b < group.size(); ++b) {
+                if (a != b && countedKey(statements[group[a]]) == countedKey(statements[group[b]]))
+                    statements[group[a]].showFirst = true;
+            }
+        }
+        // Alike in that too: each says which of them it is, in file order.
+        const auto fullKey = [&](const StatementSummary &s) {
+            return std::make_tuple(s.number.trimmed().right(digits), s.transactions, s.total.raw(), s.first.known,
+                                   s.first.date, s.first.payee, s.first.amount.raw());
         };
         std::vector<bool> counted(static_cast<size_t>(group.size()), false);
         for (qsizetype a = 0; a < group.size(); ++a) {

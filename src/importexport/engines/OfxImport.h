@@ -37,15 +37,28 @@ struct StatementSummary
     QString currency; // upper case; empty when not given
     QDate start, end; // the period it covers; invalid when unknown
 
+    // The statement's first transaction in the file: what the user can find
+    // on the card's or account's own statement.
+    struct FirstTransaction
+    {
+        bool known = false; // the statement has one
+        QDate date;         // invalid when it does not read
+        QString payee;      // an investment record's memo; may be empty
+        Money amount;
+    };
+    FirstTransaction first;
+
     // Set only where another statement of the same file would read alike,
     // to tell the two apart: how many of the number's last digits to show
     // (more than four only where a few more differ), the statement's
-    // transactions and their total, and, for statements alike in all of
-    // that, which of them this is.
+    // transactions and their total, for statements alike in all of that
+    // their first transaction, and, for statements alike even in that,
+    // which of them this is.
     int shownDigits = 4;
     bool showTransactions = false;
     int transactions = 0;
     Money total;
+    bool showFirst = false;
     int alike = 0;      // how many read alike even so; 0 when none
     int alikeIndex = 0; // 1-based place among them
 };
@@ -62,11 +75,14 @@ struct StatementFormats
 // account number, its currency and its period, such as "Bank statement of
 // the account ending in 1234, in USD, from 01/01/2024 to 01/31/2024"; and,
 // where the summary asks for them, what tells it from a statement alike
-// (", 2 transactions totalling -30.00").
+// (", 2 transactions totalling -30.00", ", the first on 03/05/2024, Coffee
+// House, -20.00").
 QString DescribeStatement(const StatementSummary &statement, const StatementFormats &formats = StatementFormats());
 
 // Fills in what tells apart the statements that would otherwise be described
-// alike (kind, last four digits, currency and period).
+// alike (kind, last four digits, currency and period): more digits, the
+// transactions and their total, the first transaction, and as a last resort
+// the place in the file.
 void TellStatementsApart(QList<StatementSummary> &statements);
 
 // What an OFX import asks the user.

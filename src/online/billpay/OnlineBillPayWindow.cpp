@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 
@@ -49,6 +50,23 @@ void captionBar(RecordButtonsContainer *bar)
     bar->CancelButton()->setText(QStringLiteral("&Delete"));
     bar->AddMoreButton()->setText(QStringLiteral("&Edit"));
     bar->setEnabled(false);
+}
+
+// The institution's amount ("85.20", the OFX notation) as the user reads
+// amounts: the locale's decimal mark, and its grouping where asked (the
+// payment dialog's field takes none). Never fewer decimals than the bank
+// gave, so nothing it sent is rounded away. A text that is no amount is
+// shown as it came.
+QString userAmount(const QString &bankText, int accountDecimals, bool grouped)
+{
+    const QString text = bankText.trimmed();
+    bool ok = false;
+    const Money amount = Money::fromString(text, &ok);
+    if (!ok || text.isEmpty())
+        return bankText;
+    const qsizetype point = text.indexOf(u'.');
+    const int given = point < 0 ? 0 : int(text.size() - point - 1);
+    return UIHelpers::FormatAmount(amount, !grouped, std::clamp(std::max(accountDecimals, given), 0, 4));
 }
 
 ThemedListBox *newList(QWidget *parent)
@@ -221,12 +239,13 @@ void OnlineBillPayWindow::AccountPopup_Change()
         m_uncertainAccount = -1;
 
     const QList<OfxImport::OnlinePaymentRow> rows = OfxImport::MergePaymentRecords(m_payments, m_payees);
+    const int decimals = db->GetAccountDecimalPlaces(account);
     PaymentList->BeginUpdate();
     for (const OfxImport::OnlinePaymentRow &row : rows) {
-        // The institution's day, written as the program writes dates.
+        // The institution's day and amount, written as the program writes them.
         const QDate due = QDate::fromString(row.date, QStringLiteral("MM/dd/yyyy"));
         const QString date = due.isValid() ? UIHelpers::SafeShortDate(due) : row.date;
-        const int at = PaymentList->AddRow({row.payeeName, row.amount, date, row.status});
+        const int at = PaymentList->AddRow({row.payeeName, userAmount(row.amount, decimals, true), date, row.status});
         PaymentList->SetRowTag(at, row.paymentId);
     }
     PaymentList->EndUpdate();
@@ -372,7 +391,9 @@ void OnlineBillPayWindow::PaymentsRecordButtons_AddMoreAction()
     const QDate dueDate = due.isValid() ? due.date() : Clock::today();
     OnlineBillPayPaymentWindow dialog(account, m_payments.payeeListIds.value(record),
                                       m_payments.accountNumbers.value(record), m_payments.memos.value(record), dueDate,
-                                      m_payments.amounts.value(record), false, true);
+                                      userAmount(m_payments.amounts.value(record), db->GetAccountDecimalPlaces(account),
+                                                 false),
+                                      false, true);
     if (UIHelpers::OpenWindow(&dialog, true, false, nullptr) != ButtonResultOk)
         return;
     bool changed = false;

@@ -4,6 +4,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QLegend>
@@ -19,6 +20,10 @@
 namespace ChartKit {
 
 namespace {
+
+// Pixels left of the plot beside the widest y label: the axis's own gap
+// between a label and its line, and a margin at the picture's edge.
+constexpr int kLabelRoom = 10;
 
 // A step of 1, 2 or 5 times a power of ten that splits the span into about
 // four parts, so the axis reads in round numbers.
@@ -83,6 +88,23 @@ std::unique_ptr<QPicture> RenderLineChart(const LineChartSpec &spec)
     QFont axisFont = spec.font;
     axisFont.setPointSize(spec.axisFontSize);
 
+    // The y labels stand left of the plot. A plot placed for short labels
+    // would cut the sign and first digits off long ones ("-10,000,000"), so
+    // it gives way to the widest label; it never narrows below a pixel.
+    QStringList yLabels;
+    QList<double> yTicks;
+    for (double tick = low; tick <= high + step / 2; tick += step) {
+        yLabels << AxisNumber(tick);
+        yTicks << tick;
+    }
+    QRect plotArea = spec.plotArea;
+    const QFontMetrics axisMetrics(axisFont);
+    int widest = 0;
+    for (const QString &label : std::as_const(yLabels))
+        widest = std::max(widest, axisMetrics.horizontalAdvance(label));
+    if (const int needed = widest + kLabelRoom; plotArea.left() < needed)
+        plotArea.setLeft(std::min(needed, plotArea.right()));
+
     auto *xAxis = new QBarCategoryAxis;
     xAxis->append(spec.labels);
     xAxis->setLabelsFont(axisFont);
@@ -97,8 +119,8 @@ std::unique_ptr<QPicture> RenderLineChart(const LineChartSpec &spec)
     auto *yAxis = new QCategoryAxis;
     yAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     yAxis->setRange(low, high);
-    for (double tick = low; tick <= high + step / 2; tick += step)
-        yAxis->append(AxisNumber(tick), tick);
+    for (qsizetype i = 0; i < yLabels.size(); ++i)
+        yAxis->append(yLabels[i], yTicks[i]);
     yAxis->setLabelsFont(axisFont);
     yAxis->setLabelsColor(spec.textColor);
     yAxis->setLinePenColor(spec.gridColor);
@@ -127,10 +149,12 @@ std::unique_ptr<QPicture> RenderLineChart(const LineChartSpec &spec)
     legend->setBackgroundVisible(false);
     legend->detachFromChart();
     legend->setAlignment(Qt::AlignTop);
-    legend->setGeometry(QRectF(spec.legendTopLeft, QSizeF(std::max(60, spec.plotArea.width() - 10), 22)));
+    // The legend keeps its place over the plot, clear of the top y label.
+    const QPoint legendTopLeft = spec.legendTopLeft + QPoint(plotArea.left() - spec.plotArea.left(), 0);
+    legend->setGeometry(QRectF(legendTopLeft, QSizeF(std::max(60, plotArea.width() - 10), 22)));
     legend->update();
 
-    chart->setPlotArea(spec.plotArea);
+    chart->setPlotArea(plotArea);
     // The chart lays its axes out on layout requests of the event loop; the
     // picture is taken now, so the layout is run first.
     if (chart->layout())

@@ -259,6 +259,11 @@ void MainWindow::_CreateControls0()
     m_SeparatorRect = rectangle(make<RectangleControl>(c, m_NetWorthRect, "SeparatorRect", {217, 286, 462, 1},
                                                        L | R | B),
                                 1, kSeparator);
+    ov.AssetsLabel = m_AssetsLabel;
+    ov.PlusLabel = m_PlusLabel;
+    ov.DebtLabel = m_DebtLabel;
+    ov.EqualLabel = m_EqualLabel;
+    ov.NetWorthLabel = m_NetWorthLabel;
     ov.NetWorthChart = make<Canvas>(c, m_NetWorthRect, "NetWorthChart", {229, 99, 440, 180}, L | T | R);
     ov.NetWorthChart->PaintHandler = [this](QPainter &g) {
         if (mNetWorthChartPic)

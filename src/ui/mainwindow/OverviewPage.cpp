@@ -156,6 +156,12 @@ OverviewPage::OverviewPage(const OverviewControls &controls, OverviewHost &host,
     if (m_controls.RemindersRect) {
         connect(m_controls.RemindersRect, &RectangleControl::MouseExit, this, &OverviewPage::HideCalendarTooltip);
     }
+    m_netWorthColumns.Take({{{m_controls.AssetsLabel}, {m_controls.Assets}},
+                            {{m_controls.PlusLabel, m_controls.DebtLabel}, {m_controls.Debt}},
+                            {{m_controls.EqualLabel, m_controls.NetWorthLabel}, {m_controls.NetWorth}}});
+    // The panel grows with the window, and the figures take the room it gives.
+    if (m_controls.Assets && m_controls.Assets->parentWidget())
+        m_controls.Assets->parentWidget()->installEventFilter(this);
 }
 
 OverviewPage::~OverviewPage() = default;
@@ -249,6 +255,10 @@ void OverviewPage::SetUpLists()
 
 bool OverviewPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && m_controls.Assets && watched == m_controls.Assets->parentWidget()) {
+        FitNetWorthFigures();
+        return false;
+    }
     // Return on a row opens it, as a double-click does.
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -284,9 +294,10 @@ void OverviewPage::UpdateOverviewPage()
     const OverviewFigures::Totals totals =
         OverviewFigures::ComputeTotals(OverviewFigures::ReadAccountFacts(*db), m_host.AccountBalances());
     const BaseFormat format = baseFormat(*db);
-    m_controls.Assets->setText(amountText(totals.assets, format));
-    m_controls.Debt->setText(amountText(totals.debt, format));
-    m_controls.NetWorth->setText(amountText(totals.netWorth, format));
+    OverviewFit::ShowFigure(m_controls.Assets, amountText(totals.assets, format));
+    OverviewFit::ShowFigure(m_controls.Debt, amountText(totals.debt, format));
+    OverviewFit::ShowFigure(m_controls.NetWorth, amountText(totals.netWorth, format));
+    FitNetWorthFigures();
     ColourLabels();
     DrawNetWorthChart();
     if (m_controls.NetWorthChart)
@@ -300,13 +311,23 @@ void OverviewPage::ColourLabels()
                           m_controls.BudgetedDifference, m_controls.ActualDifference, m_controls.IncomeDifference,
                           m_controls.ExpensesDifference}) {
         if (label)
-            setTextColour(label, signColour(label->text()));
+            setTextColour(label, signColour(OverviewFit::WholeFigure(label)));
     }
     setTextColour(m_controls.PastDue, colourOf(Preferences::WithdrawalColor));
     setTextColour(m_controls.DueToday, colourOf(Preferences::WithdrawalColor));
     setTextColour(m_controls.Pending, colourOf(Preferences::DepositColor));
     setTextColour(m_controls.BudgetedLabel, kGreyCaption);
     setTextColour(m_controls.ActualLabel, kGreyCaption);
+}
+
+void OverviewPage::FitNetWorthFigures()
+{
+    if (m_netWorthColumns.IsEmpty() || !m_controls.Assets->parentWidget())
+        return;
+    // The panel keeps the margin at its right that it keeps at its left
+    // (the first column never moves).
+    const QWidget *panel = m_controls.Assets->parentWidget();
+    m_netWorthColumns.Fit(panel->width() - std::max(0, m_controls.Assets->x()));
 }
 
 // ---- net worth chart --------------------------------------------------------
@@ -559,10 +580,8 @@ void OverviewPage::PopulateBudgetList(const QDate &startDate, const QDate &endDa
     const auto clearSummary = [this] {
         for (QLabel *label : {m_controls.ActualExpenses, m_controls.ActualIncome, m_controls.BudgetedExpenses,
                               m_controls.BudgetedIncome, m_controls.IncomeDifference, m_controls.ExpensesDifference,
-                              m_controls.ActualDifference, m_controls.BudgetedDifference}) {
-            if (label)
-                label->clear();
-        }
+                              m_controls.ActualDifference, m_controls.BudgetedDifference})
+            OverviewFit::ShowFigure(label, QString());
     };
     if (App::CurrentBudgetId == -1) {
         clearSummary();
@@ -592,14 +611,16 @@ void OverviewPage::PopulateBudgetList(const QDate &startDate, const QDate &endDa
     }
     list->EndUpdate();
 
-    m_controls.ActualExpenses->setText(amountText(status.actualExpenses, format));
-    m_controls.ActualIncome->setText(amountText(status.actualIncome, format));
-    m_controls.BudgetedExpenses->setText(amountText(status.budgetedExpenses, format));
-    m_controls.BudgetedIncome->setText(amountText(status.budgetedIncome, format));
-    m_controls.IncomeDifference->setText(amountText(status.actualIncome - status.budgetedIncome, format));
-    m_controls.ExpensesDifference->setText(amountText(status.actualExpenses - status.budgetedExpenses, format));
-    m_controls.ActualDifference->setText(amountText(status.actualIncome + status.actualExpenses, format));
-    m_controls.BudgetedDifference->setText(amountText(status.budgetedIncome + status.budgetedExpenses, format));
+    OverviewFit::ShowFigure(m_controls.ActualExpenses, amountText(status.actualExpenses, format));
+    OverviewFit::ShowFigure(m_controls.ActualIncome, amountText(status.actualIncome, format));
+    OverviewFit::ShowFigure(m_controls.BudgetedExpenses, amountText(status.budgetedExpenses, format));
+    OverviewFit::ShowFigure(m_controls.BudgetedIncome, amountText(status.budgetedIncome, format));
+    OverviewFit::ShowFigure(m_controls.IncomeDifference, amountText(status.actualIncome - status.budgetedIncome, format));
+    OverviewFit::ShowFigure(m_controls.ExpensesDifference,
+                            amountText(status.actualExpenses - status.budgetedExpenses, format));
+    OverviewFit::ShowFigure(m_controls.ActualDifference, amountText(status.actualIncome + status.actualExpenses, format));
+    OverviewFit::ShowFigure(m_controls.BudgetedDifference,
+                            amountText(status.budgetedIncome + status.budgetedExpenses, format));
 }
 
 bool OverviewPage::PaintBudgetCell(CellPaint &cell)

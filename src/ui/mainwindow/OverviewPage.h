@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "ui/mainwindow/OverviewFit.h"
 
 #include <QDate>
 #include <QHash>
@@ -31,6 +32,13 @@ struct OverviewControls
     QLabel *Assets = nullptr;
     QLabel *Debt = nullptr;
     QLabel *NetWorth = nullptr;
+    // The headings and signs over the three figures, which move along when
+    // a figure needs more room (none: the figures keep their places).
+    QLabel *AssetsLabel = nullptr;
+    QLabel *PlusLabel = nullptr;
+    QLabel *DebtLabel = nullptr;
+    QLabel *EqualLabel = nullptr;
+    QLabel *NetWorthLabel = nullptr;
     Canvas *NetWorthChart = nullptr;
     RectangleControl *RemindersRect = nullptr;
     QWidget *ReminderCalendarFrame = nullptr;
@@ -144,10 +152,13 @@ private:
     bool PaintReminderCell(CellPaint &cell);
     bool PaintBudgetCell(CellPaint &cell);
     void ColourLabels();
+    // Shows assets, debt and net worth whole where the panel has room.
+    void FitNetWorthFigures();
 
     OverviewControls m_controls;
     OverviewHost &m_host;
     CalendarView *m_calendar = nullptr;
+    OverviewFit::FigureColumns m_netWorthColumns;
     std::unique_ptr<QPicture> m_chartPicture;
     QStringList m_chartLabels;
     // The trend as last computed: labels, then debt, assets and net worth.

@@ -1,5 +1,6 @@
 #include "AssistantFixture.h"
 #include "support/EscapeOnProgressWindow.h"
+#include "support/ScopedLocale.h"
 
 #include "importexport/assistants/ImportOfxWindow.h"
 #include "importexport/assistants/SelectImportAccountWindow.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -52,6 +55,27 @@ protected:
                             UIHelpers::GetPopupRowFromTag(*chooser->AccountPopup(), account));
                         chooser->OKButton()->click();
                     }}});
+    }
+
+    // Imports the file, answering each account question with the account;
+    // the questions' texts, in order. look sees each question first.
+    QStringList questionsImporting(const QByteArray &file,
+                                   const std::function<void(SelectImportAccountWindow &)> &look = {})
+    {
+        window.FilenameField()->setText(givenFile(file, QStringLiteral("cards.ofx")));
+        cont();
+        QStringList shown;
+        playModal({{QStringLiteral("SelectImportAccountWindow"), [&](QWidget *w) {
+                        auto *chooser = static_cast<SelectImportAccountWindow *>(w);
+                        shown << chooser->StatementText();
+                        if (look)
+                            look(*chooser);
+                        chooser->AccountPopup()->setCurrentIndex(
+                            UIHelpers::GetPopupRowFromTag(*chooser->AccountPopup(), account));
+                        chooser->OKButton()->click();
+                    }}});
+        cont();
+        return shown;
     }
 
     int account = 0;
@@ -224,45 +248,33 @@ TEST_F(ImportOfxWindowTest, EscapeOnTheProgressWindowCancelsALargeImportAndStore
     EXPECT_TRUE(window.Buttons()->CancelButton()->isEnabled());
 }
 
+// A card statement in USD for March 2024 of the card with that number.
+QByteArray cardStatement(const char *number, const QByteArray &rows)
+{
+    return "<CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><CCSTMTRS><CURDEF>USD<CCACCTFROM>"
+           "<ACCTID>" + QByteArray(number) + "</CCACCTFROM><BANKTRANLIST><DTSTART>20240301<DTEND>20240331"
+           + rows + "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS>";
+}
+
 // Two cards ending in the same four digits, in one currency and one period:
 // the two questions on screen differ, and under a German locale they write
 // dates and amounts as the rest of the program does.
 TEST_F(ImportOfxWindowTest, TwoCardsEndingAlikeGetQuestionsThatDiffer)
 {
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    struct LocaleGuard
-    {
-        QLocale locale;
-        ~LocaleGuard() { QLocale::setDefault(locale); }
-    } guard{before};
-    const auto card = [](const char *number, const QByteArray &rows) {
-        return "<CCSTMTTRNRS><TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><CCSTMTRS><CURDEF>USD<CCACCTFROM>"
-               "<ACCTID>" + QByteArray(number) + "</CCACCTFROM><BANKTRANLIST><DTSTART>20240301<DTEND>20240331"
-               + rows + "</BANKTRANLIST></CCSTMTRS></CCSTMTTRNRS>";
-    };
+    const ScopedLocale german(ScopedLocale::German());
     const QByteArray file =
         "<OFX><CREDITCARDMSGSRSV1>"
-        + card("4111222233331111", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240305<TRNAMT>-1234.50<FITID>A1</STMTTRN>")
-        + card("5500000000001111", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240306<TRNAMT>-7.00<FITID>B1</STMTTRN>"
+        + cardStatement("4111222233331111", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240305<TRNAMT>-1234.50<FITID>A1</STMTTRN>")
+        + cardStatement("5500000000001111", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240306<TRNAMT>-7.00<FITID>B1</STMTTRN>"
                                    "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240307<TRNAMT>-3.00<FITID>B2</STMTTRN>")
         + "</CREDITCARDMSGSRSV1></OFX>";
-    window.FilenameField()->setText(givenFile(file, QStringLiteral("cards.ofx")));
-    cont();
-    QStringList shown;
-    playModal({{QStringLiteral("SelectImportAccountWindow"), [&](QWidget *w) {
-                    auto *chooser = static_cast<SelectImportAccountWindow *>(w);
-                    shown << chooser->StatementText();
-                    // The longer question is shown whole, above the accounts.
-                    const auto *label = chooser->findChild<QLabel *>(QStringLiteral("StatementText"));
-                    EXPECT_LE(label->heightForWidth(label->width()), label->height());
-                    EXPECT_LT(label->geometry().bottom(), chooser->AccountPopup()->geometry().top());
-                    EXPECT_LE(chooser->OKButton()->geometry().bottom(), chooser->height());
-                    chooser->AccountPopup()->setCurrentIndex(
-                        UIHelpers::GetPopupRowFromTag(*chooser->AccountPopup(), account));
-                    chooser->OKButton()->click();
-                }}});
-    cont();
+    const QStringList shown = questionsImporting(file, [](SelectImportAccountWindow &chooser) {
+        // The longer question is shown whole, above the accounts.
+        const auto *label = chooser.findChild<QLabel *>(QStringLiteral("StatementText"));
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+        EXPECT_LT(label->geometry().bottom(), chooser.AccountPopup()->geometry().top());
+        EXPECT_LE(chooser.OKButton()->geometry().bottom(), chooser.height());
+    });
     ASSERT_EQ(shown.size(), 2);
     EXPECT_NE(shown[0], shown[1]);
     for (const QString &text : shown) {
@@ -275,6 +287,31 @@ TEST_F(ImportOfxWindowTest, TwoCardsEndingAlikeGetQuestionsThatDiffer)
     // A few more digits only where they tell the cards apart.
     EXPECT_TRUE(shown[0].contains(QStringLiteral("ending in 31111"))) << shown[0].toStdString();
     EXPECT_TRUE(shown[1].contains(QStringLiteral("ending in 01111"))) << shown[1].toStdString();
+}
+
+// Two cards whose last eight digits match, with as many transactions and the
+// same total: each question names its card's first transaction, in the
+// user's formats, as the user finds it on that card's own statement.
+TEST_F(ImportOfxWindowTest, TwoCardsAlikeInTheirTotalsAreToldApartByTheirFirstTransaction)
+{
+    const ScopedLocale german(ScopedLocale::German());
+    const QByteArray file =
+        "<OFX><CREDITCARDMSGSRSV1>"
+        + cardStatement("4111000022223333", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240305<TRNAMT>-1234.50<FITID>A1"
+                                   "<NAME>Hardware Store</STMTTRN>")
+        + cardStatement("5500000022223333", "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240309<TRNAMT>-1234.50<FITID>B1"
+                                   "<NAME>Airline</STMTTRN>")
+        + "</CREDITCARDMSGSRSV1></OFX>";
+    const QStringList shown = questionsImporting(file);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral(
+        "1 transaction totalling -1.234,50, the first on 05.03.2024, Hardware Store, -1.234,50")))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].endsWith(
+        QStringLiteral("1 transaction totalling -1.234,50, the first on 09.03.2024, Airline, -1.234,50")))
+        << shown[1].toStdString();
+    for (const QString &text : shown)
+        EXPECT_FALSE(text.contains(QStringLiteral("alike in the file"))) << text.toStdString();
 }
 
 // A statement told apart at length takes the lines it needs: nothing of it

@@ -583,13 +583,26 @@ TEST_F(OfxImportTest, StatementsThatWouldReadAlikeAreToldApart)
                          "03/31/2024, 2 transactions totalling -30.00"),
           QStringLiteral("Credit card statement of the account ending in 1111, in USD, from 03/01/2024 to "
                          "03/31/2024, 1 transaction totalling -12.50")}},
-        {"two statements alike in all", "4111222233331111", "4111222233331111",
-         "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240307<TRNAMT>-20.00<FITID>B1</STMTTRN>"
+        // Alike in count and total: each names its first transaction, which
+        // the user can find on the card's own statement.
+        {"two statements alike but for their transactions", "4111222233331111", "4111222233331111",
+         "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240307<TRNAMT>-20.00<FITID>B1<NAME>Corner Bakery</STMTTRN>"
          "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240308<TRNAMT>-10.00<FITID>B2</STMTTRN>",
          {QStringLiteral("Credit card statement of the account ending in 1111, in USD, from 03/01/2024 to "
-                         "03/31/2024, 2 transactions totalling -30.00, 1 of 2 alike in the file"),
+                         "03/31/2024, 2 transactions totalling -30.00, the first on 03/05/2024, -20.00"),
           QStringLiteral("Credit card statement of the account ending in 1111, in USD, from 03/01/2024 to "
-                         "03/31/2024, 2 transactions totalling -30.00, 2 of 2 alike in the file")}},
+                         "03/31/2024, 2 transactions totalling -30.00, the first on 03/07/2024, Corner Bakery, "
+                         "-20.00")}},
+        // Nothing the user can see tells them apart: their place in the file.
+        {"two statements alike in all", "4111222233331111", "4111222233331111",
+         "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240305<TRNAMT>-20.00<FITID>B1</STMTTRN>"
+         "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20240308<TRNAMT>-10.00<FITID>B2</STMTTRN>",
+         {QStringLiteral("Credit card statement of the account ending in 1111, in USD, from 03/01/2024 to "
+                         "03/31/2024, 2 transactions totalling -30.00, the first on 03/05/2024, -20.00, 1 of 2 "
+                         "alike in the file"),
+          QStringLiteral("Credit card statement of the account ending in 1111, in USD, from 03/01/2024 to "
+                         "03/31/2024, 2 transactions totalling -30.00, the first on 03/05/2024, -20.00, 2 of 2 "
+                         "alike in the file")}},
     };
     const int card = givenAccount(QStringLiteral("Card"), 1);
     for (const auto &c : cases) {

@@ -4,6 +4,7 @@
 #include "BillPayFixture.h"
 #include "MisbehavingOfxServer.h"
 #include "support/EscapeOnProgressWindow.h"
+#include "support/ScopedLocale.h"
 
 #include "entry/AmountField.h"
 #include "entry/TransactionContainer.h"
@@ -846,21 +847,35 @@ TEST_F(BillPayWindows, ACancelledPayeeAdditionReloadsThePayees)
     EXPECT_EQ(requestsHolding(between, "<PAYEESYNCRQ>"), syncsBefore + 1);
 }
 
-// The payment list writes its dates as the rest of the program does.
-TEST_F(BillPayWindows, ThePaymentListWritesDatesInTheUsersFormat)
+// The payment list writes its dates and amounts as the rest of the program
+// does; the payment dialog shows the bank's amount in the notation it reads,
+// so OK on the untouched field sends the amount the bank holds.
+TEST_F(BillPayWindows, ThePaymentListWritesDatesAndAmountsInTheUsersFormat)
 {
-    const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    struct LocaleGuard
-    {
-        QLocale locale;
-        ~LocaleGuard() { QLocale::setDefault(locale); }
-    } guard{before};
+    const ScopedLocale german(ScopedLocale::German());
     ASSERT_TRUE(m_bank.Start());
     givenBillPayAccount(m_bank.Url());
     auto w = openWindow();
     ASSERT_EQ(w->PaymentList->RowCount(), 1);
     EXPECT_EQ(w->PaymentList->Cell(0, 2), QStringLiteral("25.01.2024"));
+    EXPECT_EQ(w->PaymentList->Cell(0, 1), QStringLiteral("85,20"));
+
+    QString shown;
+    user->onModal = [&](QWidget *window) {
+        auto *dialog = qobject_cast<OnlineBillPayPaymentWindow *>(window);
+        ASSERT_TRUE(dialog);
+        dialog->Timer1_Action();
+        shown = dialog->AmountField->text();
+        dialog->DateField->SetDateValue(QDate(2024, 3, 9)); // the bank's day has passed
+        dialog->OkCancelButtonsContainer1->OkButton()->click();
+    };
+    w->PaymentList->SetListIndex(0);
+    w->PaymentsRecordButtons->AddMoreButton()->click();
+    EXPECT_EQ(shown, QStringLiteral("85,20"));
+    const QByteArray sent = m_bank.Received();
+    const qsizetype change = sent.indexOf("<PMTMODRQ>");
+    ASSERT_GE(change, 0);
+    EXPECT_NE(sent.indexOf("<TRNAMT>85.20", change), -1) << sent.mid(change, 600).toStdString();
 }
 
 class PayOnlineFromTheForm : public BillPayWindows

@@ -1,5 +1,6 @@
 #include "ui/mainwindow/MainWindow.h"
 
+#include "support/ScopedLocale.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "core/App.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -426,6 +428,41 @@ TEST_F(MainWindowTest, TitleIsTheFileNameAndThePreReleaseVersion)
     for (const Case &c : cases)
         EXPECT_EQ(MainWindow::WindowTitleFor(QString::fromUtf8(c.file), QString::fromUtf8(c.version)),
                   QString::fromUtf8(c.title));
+}
+
+// A file with eight-digit amounts and a large negative net worth, under a
+// German locale, in the window's first size: assets, debt and net worth show
+// whole, side by side, and the chart's axis labels keep their signs (nothing
+// is drawn in the chart's first pixel columns, where a cut label would show).
+TEST_F(MainWindowTest, EightDigitNegativeFiguresOfTheOverviewShowWhole)
+{
+    const ScopedLocale german(ScopedLocale::German());
+    ScopedScriptedInteraction user;
+    App::LastFile = givenDataFile(QStringLiteral("Large.cqd"));
+    givenChanged(App::LastFile,
+                 {QStringLiteral("UPDATE Accounts SET InitialBalance = 12345678.9 WHERE Name = 'Checking'"),
+                  QStringLiteral("INSERT INTO Accounts (Name, Type, CurrencyID, InitialBalance) "
+                                 "VALUES ('Card', 1, 1, -22907487.7)")});
+    openWindow();
+    ASSERT_EQ(window->MainPanel()->Value(), 1);
+    const QList<std::pair<QLabel *, const char *>> figures = {{window->Assets(), "12.345.678,90"},
+                                                              {window->Debt(), "-22.907.487,70"},
+                                                              {window->NetWorth(), "-10.561.808,80"}};
+    for (const auto &[label, amount] : figures) {
+        EXPECT_TRUE(label->text().endsWith(QString::fromLatin1(amount))) << label->text().toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->text().toStdString();
+    }
+    EXPECT_LE(window->Assets()->geometry().right(), window->Debt()->x());
+    EXPECT_LE(window->Debt()->geometry().right(), window->NetWorth()->x());
+    EXPECT_LE(window->NetWorth()->geometry().right(), window->NetWorthRect()->width());
+    EXPECT_LT(window->DebtLabel()->geometry().right(), window->EqualLabel()->x());
+
+    const QImage chart = window->OverviewPageControls().NetWorthChart->grab().toImage();
+    for (int x = 0; x < 3; ++x) {
+        for (int y = 0; y < chart.height(); ++y)
+            ASSERT_GT(qGray(chart.pixel(x, y)), 160) << "ink at " << x << "," << y;
+    }
 }
 
 TEST_F(MainWindowTest, PagesAreReachedThroughTheSidebar)

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/OverviewPage.h"
 
 #include "StoreFixture.h"
+#include "support/ScopedLocale.h"
 
 #include "core/App.h"
 #include "core/Clock.h"
@@ -12,11 +13,15 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPicture>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <climits>
 #include <memory>
 
 namespace {
@@ -58,7 +63,12 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(1142, 620);
         host.window = window.get();
-        auto label = [this] { return new QLabel(QStringLiteral("000"), window.get()); };
+        // Each label has its place's size, as the main window gives it.
+        auto label = [this] {
+            auto *made = new QLabel(QStringLiteral("000"), window.get());
+            made->resize(130, 20);
+            return made;
+        };
         OverviewControls &c = controls;
         c.Assets = label();
         c.Debt = label();
@@ -315,6 +325,231 @@ TEST_F(OverviewPageTest, BudgetMenuWithoutBudgetsTellsTheUser)
                                                      "the 'Configuration' section on the left."));
     EXPECT_TRUE(offered.isEmpty());
     EXPECT_EQ(App::CurrentBudgetId, -1);
+}
+
+namespace {
+
+// Records the texts a picture draws, each with its place and width on the
+// picture, by playing the picture onto a device that keeps them.
+class TextRecorder final : public QPaintDevice
+{
+public:
+    struct Text
+    {
+        QString text;
+        QRectF place;
+    };
+    explicit TextRecorder(QSize size) : m_size(size) {}
+    QList<Text> Record(const QPicture &picture)
+    {
+        QPicture played = picture;
+        QPainter painter(this);
+        played.play(&painter);
+        painter.end();
+        return m_engine.texts;
+    }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return QImage(1, 1, QImage::Format_ARGB32).logicalDpiX();
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine final : public QPaintEngine
+    {
+    public:
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &state) override
+        {
+            if (state.state() & DirtyTransform)
+                m_transform = state.transform();
+        }
+        // Only texts are kept.
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawLines(const QLine *, int) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawRects(const QRect *, int) override {}
+        void drawEllipse(const QRectF &) override {}
+        void drawPoints(const QPointF *, int) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawTextItem(const QPointF &point, const QTextItem &item) override
+        {
+            const QFontMetricsF metrics(item.font());
+            const QRectF box(point.x(), point.y() - metrics.ascent(), metrics.horizontalAdvance(item.text()),
+                             metrics.height());
+            texts << Text{item.text(), m_transform.mapRect(box)};
+        }
+        Type type() const override { return User; }
+        QList<Text> texts;
+
+    private:
+        QTransform m_transform;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// A figure is shown whole, or as much as fits ending in "…" with the whole
+// figure as the label's tool tip; either way the text fits the label.
+void expectWholeOrMarked(const QLabel *label, const QString &whole)
+{
+    const QString shown = label->text();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width()) << shown.toStdString();
+    if (shown == whole) {
+        EXPECT_TRUE(label->toolTip().isEmpty());
+        return;
+    }
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_EQ(label->toolTip(), whole);
+}
+
+} // namespace
+
+// A net worth of minus ten million under a German locale: the chart draws
+// every text inside its picture, the axis labels whole with their signs.
+TEST_F(OverviewPageTest, TheChartDrawsEightDigitNegativeAxisLabelsWhole)
+{
+    const ScopedLocale german(ScopedLocale::German());
+    const int bank = givenAccount(QStringLiteral("Bank"), 0, 12345678.90);
+    const int card = givenAccount(QStringLiteral("Card"), 1, -22907487.70);
+    host.balances = {{bank, Money::fromDouble(12345678.90)}, {card, Money::fromDouble(-22907487.70)}};
+    page->UpdateOverviewPage();
+    ASSERT_NE(page->ChartPicture(), nullptr);
+    const QSize size = controls.NetWorthChart->size();
+    const QList<TextRecorder::Text> texts = TextRecorder(size).Record(*page->ChartPicture());
+    QStringList drawn;
+    for (const TextRecorder::Text &text : texts) {
+        drawn << text.text;
+        EXPECT_GE(text.place.left(), 0.0) << text.text.toStdString();
+        EXPECT_LE(text.place.right(), size.width()) << text.text.toStdString();
+    }
+    for (const char *label : {"-30.000.000", "-20.000.000", "-10.000.000", "0", "10.000.000", "20.000.000"})
+        EXPECT_TRUE(drawn.contains(QString::fromLatin1(label))) << label << " in " << drawn.join(u'|').toStdString();
+    // No text runs into another (the legend over the top axis label).
+    for (qsizetype a = 0; a < texts.size(); ++a) {
+        for (qsizetype b = a + 1; b < texts.size(); ++b)
+            EXPECT_FALSE(texts[a].place.adjusted(1, 1, -1, -1).intersects(texts[b].place.adjusted(1, 1, -1, -1)))
+                << texts[a].text.toStdString() << " and " << texts[b].text.toStdString();
+    }
+}
+
+// Assets, debt and net worth in the panel's places: the figures take the
+// room the panel has, their headings and signs moving along, and where the
+// panel is too narrow they are cut with a mark.
+TEST_F(OverviewPageTest, TheNetWorthFiguresTakeTheRoomThePanelHasOrAreMarked)
+{
+    const ScopedLocale german(ScopedLocale::German());
+    const int bank = givenAccount(QStringLiteral("Bank"), 0, 12345678.90);
+    const int card = givenAccount(QStringLiteral("Card"), 1, -22907487.70);
+    host.balances = {{bank, Money::fromDouble(12345678.90)}, {card, Money::fromDouble(-22907487.70)}};
+    QWidget panel(window.get());
+    panel.setGeometry(0, 0, 462, 100);
+    QFont figureFont = panel.font();
+    figureFont.setPixelSize(16);
+    QFont headingFont = figureFont;
+    headingFont.setPixelSize(21);
+    const auto label = [&](const QString &text, const QRect &place, const QFont &font) {
+        auto *made = new QLabel(text, &panel);
+        made->setGeometry(place);
+        made->setFont(font);
+        return made;
+    };
+    OverviewControls c = controls;
+    c.AssetsLabel = label(QStringLiteral("Assets"), {12, 37, 65, 27}, headingFont);
+    c.PlusLabel = label(QStringLiteral("+"), {87, 41, 12, 20}, headingFont);
+    c.DebtLabel = label(QStringLiteral("Debt"), {114, 37, 51, 27}, headingFont);
+    c.EqualLabel = label(QStringLiteral("="), {181, 41, 8, 20}, headingFont);
+    c.NetWorthLabel = label(QStringLiteral("Net Worth"), {212, 37, 119, 27}, headingFont);
+    c.Assets = label(QStringLiteral("000"), {12, 66, 96, 20}, figureFont);
+    c.Debt = label(QStringLiteral("000"), {114, 66, 96, 20}, figureFont);
+    c.NetWorth = label(QStringLiteral("000"), {212, 66, 130, 20}, figureFont);
+    panel.show();
+    OverviewPage overview(c, host);
+    overview.UpdateOverviewPage();
+
+    QList<std::pair<QLabel *, QString>> figures = {{c.Assets, QStringLiteral("$ 12.345.678,90")},
+                                                   {c.Debt, QStringLiteral("$ -22.907.487,70")},
+                                                   {c.NetWorth, QStringLiteral("$ -10.561.808,80")}};
+    const auto expectInOrder = [&] {
+        EXPECT_LE(c.Assets->geometry().right(), c.Debt->x()) << "assets over debt";
+        EXPECT_LE(c.Debt->geometry().right(), c.NetWorth->x()) << "debt over net worth";
+        EXPECT_LE(c.NetWorth->geometry().right(), panel.width() - 12);
+        // Each heading keeps its place over its figure.
+        EXPECT_EQ(c.AssetsLabel->x(), c.Assets->x());
+        EXPECT_EQ(c.DebtLabel->x(), c.Debt->x());
+        EXPECT_EQ(c.NetWorthLabel->x(), c.NetWorth->x());
+        EXPECT_LT(c.PlusLabel->x(), c.DebtLabel->x());
+        EXPECT_LT(c.EqualLabel->x(), c.NetWorthLabel->x());
+        for (const auto &[figure, whole] : figures)
+            expectWholeOrMarked(figure, whole);
+    };
+    const auto expectWhole = [&] {
+        for (const auto &[figure, whole] : figures)
+            EXPECT_EQ(figure->text(), whole);
+    };
+    {
+        SCOPED_TRACE("eight digits, as built");
+        expectInOrder();
+        expectWhole();
+    }
+    {
+        SCOPED_TRACE("eleven digits, as built");
+        host.balances = {{bank, Money::fromDouble(12345678901.23)}, {card, Money::fromDouble(-98765432109.87)}};
+        overview.UpdateOverviewPage();
+        figures = {{c.Assets, QStringLiteral("$ 12.345.678.901,23")},
+                   {c.Debt, QStringLiteral("$ -98.765.432.109,87")},
+                   {c.NetWorth, QStringLiteral("$ -86.419.753.208,64")}};
+        expectInOrder();
+        EXPECT_TRUE(c.Debt->text().endsWith(QChar(0x2026)) || c.NetWorth->text().endsWith(QChar(0x2026)));
+        // A cut figure keeps the colour of its sign.
+        EXPECT_EQ(c.NetWorth->palette().color(QPalette::WindowText),
+                  QColor(Preferences::Red(Preferences::WithdrawalColor), Preferences::Green(Preferences::WithdrawalColor),
+                         Preferences::Blue(Preferences::WithdrawalColor)));
+    }
+    {
+        SCOPED_TRACE("eleven digits, in a wider window");
+        panel.resize(900, 100);
+        expectInOrder();
+        expectWhole();
+    }
+    {
+        SCOPED_TRACE("eleven digits, narrow again");
+        panel.resize(462, 100);
+        expectInOrder();
+        EXPECT_TRUE(c.Debt->text().endsWith(QChar(0x2026)) || c.NetWorth->text().endsWith(QChar(0x2026)));
+    }
 }
 
 TEST(OverviewProgressBar, BarWidthsAndColours)
