@@ -47,8 +47,9 @@ QString &home()
 }
 
 // A file of count transactions over two accounts (transfers, split lines,
-// rates as BenchData generates them), its indexes made as a new file has
-// them, and a payee with kPayeeRows transactions of the first account.
+// rates as BenchData generates them) with 500 payees, its indexes made as a
+// new file has them, and a payee of its own for kPayeeRows transactions of
+// the first account.
 QString makeFile(int count)
 {
     const QString path = QDir(home()).filePath(QStringLiteral("Record%1.cqd").arg(count));
@@ -57,6 +58,12 @@ QString makeFile(int count)
     db->AddDefaultCategories();
     const std::vector<int> accounts = BenchData::AddAccountsOfEveryKind(*db, kAccounts);
     BenchData::AddTransactions(*db, count, accounts.front(), kAccounts, BenchData::FirstCategoryId(*db));
+    // 500 payees over all transactions, as a file that is used has them.
+    db->SqlExecuteFailsafe(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                                          "INSERT INTO Payees (Name) SELECT 'Payee ' || i FROM n"),
+                           false);
+    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET PayeeID = (SELECT MIN(ID) FROM Payees) + ID % 500"),
+                           false);
     db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Bench Payee')"), false);
     db->SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET PayeeID = ?1 WHERE ID IN (SELECT ID FROM "
                                           "Transactions WHERE AccountID = ?2 ORDER BY ID DESC LIMIT ?3)"),
@@ -78,6 +85,7 @@ struct Screen
     {
         delete find;
         App::MainDatabase.reset();
+        App::MainWindowPointer = nullptr;
         delete window;
     }
 };
@@ -101,6 +109,7 @@ Screen &screen(int count)
     shownCount = count;
     Screen &s = *shown;
     s.window = new MainWindow();
+    App::MainWindowPointer = s.window;
     s.window->resize(1200, 800);
     s.window->show();
     s.window->InitiateWindow();
@@ -153,6 +162,15 @@ void BM_RecordWithRegisterSidebarAndFind(benchmark::State &state)
         const int id = recordThroughTheRefresh(db, s, iteration++);
         QApplication::processEvents();
         state.PauseTiming();
+        // The newest row, at the top of the register sorted newest first,
+        // and among the found ones.
+        RegisterListBox &list = *s.window->RegisterList();
+        if (list.RowTag(0).toInt() != id || s.find->TxList()->RowCount() != kPayeeRows + 1) {
+            std::fprintf(stderr, "top row %d, recorded %d, found %d\n", list.RowTag(0).toInt(), id,
+                         s.find->TxList()->RowCount());
+            state.SkipWithError("the recorded transaction did not reach the register and the find window");
+            break;
+        }
         deleteThroughTheRefresh(db, id);
         QApplication::processEvents();
         state.ResumeTiming();
@@ -234,6 +252,7 @@ int main(int argc, char **argv)
         App::ResetState();
         App::LastFile = value;
         auto *window = new MainWindow();
+        App::MainWindowPointer = window;
         window->resize(1200, 800);
         window->show();
         window->InitiateWindow();
@@ -243,6 +262,7 @@ int main(int argc, char **argv)
         QApplication::processEvents();
         std::printf("register rows: %d, peak: %.1f MB\n", window->RegisterList()->RowCount(), peakMegabytes());
         App::MainDatabase.reset();
+        App::MainWindowPointer = nullptr;
         delete window;
         return 0;
     }

@@ -160,6 +160,15 @@ Money AppDatabase::GetPreviousBalance(int accountId, const QDate &beforeDate, bo
 
 namespace {
 
+// "?1, ?2, …" up to count: values bound once and named by their number.
+QString numberedPlaceholders(qsizetype count)
+{
+    QStringList ids;
+    for (qsizetype i = 1; i <= count; ++i)
+        ids << QStringLiteral("?") + QString::number(i);
+    return ids.join(u", ");
+}
+
 // The grouped statement of GetAccountBalances for listed accounts: the
 // listedCount ids bound as ?1 on, whatever their type, their rows fetched
 // through the account indexes. The rows of the three sources, each as its
@@ -173,10 +182,7 @@ namespace {
 QString listedBalanceStatement(qsizetype listedCount)
 {
     const BalanceRules rules;
-    QStringList ids;
-    for (qsizetype i = 1; i <= listedCount; ++i)
-        ids << QStringLiteral("?") + QString::number(i);
-    const QString listed = ids.join(u", ");
+    const QString listed = numberedPlaceholders(listedCount);
     return QStringLiteral(
                "SELECT a.ID AS ID, a.InitialBalance AS InitialBalance, "
                "IFNULL(CASE WHEN IFNULL(a.Type, 0) = %1 THEN m.CashRows ELSE m.AllRows END, 0) AS Movement "
@@ -314,10 +320,7 @@ namespace {
 QString sharesStatement(qsizetype count)
 {
     const BalanceRules rules;
-    QStringList ids;
-    for (qsizetype i = 1; i <= count; ++i)
-        ids << QStringLiteral("?") + QString::number(i);
-    const QString listed = ids.join(u", ");
+    const QString listed = numberedPlaceholders(count);
     return QStringLiteral("SELECT ID, SUM(Amount) AS Movement FROM ("
                           "SELECT t.AccountID AS ID, %2 AS Amount FROM Transactions t "
                           "LEFT JOIN Accounts a ON a.ID = t.AccountID "

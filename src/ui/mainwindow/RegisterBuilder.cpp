@@ -630,10 +630,28 @@ bool noteRowChange(RegisterRowStore &store, const ListRow &row, const RegisterCo
     return true;
 }
 
+// Asked of every row of the register after an edit: read in place, without
+// a copy of the tag's text.
 bool namesTransaction(const QVariant &tag, int transactionId)
 {
     if (tag.typeId() == QMetaType::Int)
-        return tag.toInt() == transactionId;
+        return *static_cast<const int *>(tag.constData()) == transactionId;
+    if (tag.typeId() == QMetaType::QString && transactionId >= 0) {
+        // A split line's "transaction;split line": the digits before ";".
+        const QString &text = *static_cast<const QString *>(tag.constData());
+        qint64 id = 0;
+        qsizetype at = 0;
+        for (; at < text.size() && text[at] != u';' && id <= transactionId; ++at) {
+            const char16_t digit = text[at].unicode();
+            if (digit < u'0' || digit > u'9')
+                return RegisterRowTag::TransactionId(tag) == transactionId;
+            id = id * 10 + (digit - u'0');
+        }
+        if (at > 0 && (at == text.size() || text[at] == u';'))
+            return id == transactionId;
+        if (id > transactionId)
+            return false;
+    }
     return RegisterRowTag::TransactionId(tag) == transactionId;
 }
 

@@ -447,13 +447,12 @@ void RegisterRowOrder::Sort(QVector<int> &rows, Qt::SortOrder order) const
 {
     if (m_records) {
         // Compared where they stand, from the row store's records: no key is
-        // made per row. Rows the order cannot tell apart (rows that name no
-        // transaction) keep the order they came in, which is that of their
-        // places in the list.
+        // made per row. Stable, as numbers and texts in the Number column
+        // compare each by their own rule: rows the order cannot tell apart
+        // keep the order they came in.
         const bool ascending = order == Qt::AscendingOrder;
-        std::sort(rows.begin(), rows.end(), [&](int a, int b) {
-            const int result = ascending ? CompareRows(a, b) : CompareRows(b, a);
-            return result != 0 ? result < 0 : a < b;
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+            return (ascending ? CompareRows(a, b) : CompareRows(b, a)) < 0;
         });
         return;
     }

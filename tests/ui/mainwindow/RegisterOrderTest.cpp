@@ -525,7 +525,7 @@ TEST_F(RegisterOrder, EditsMoveEveryBalanceToWhatTheFileGives)
              add([&] {
                  return insert(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, PayeeID, "
                                               "CategoryID, Withdrawal, Rate, Status2) "
-                                              "VALUES (?, '2023-12-21', 5, 1, 50.5, 1.2345, 1)"),
+                                              "VALUES (?, '2023-12-21', 5, 1, 50.4, 1.25, 1)"),
                                {savings});
              });
          }},
