@@ -54,6 +54,9 @@ public:
     virtual bool AskYesNo(const QString &text, const QString &title) = 0;
     // Shows a built popup and answers the chosen item (none: null).
     virtual QAction *RunPopup(QMenu &menu, const QPoint &at) = 0;
+    // Carries out a register search still waiting for its delay: a command
+    // then acts on the rows the user sees.
+    virtual void ApplyPendingSearch() {}
 };
 
 // The register page's commands on its selected rows: marking cleared,
