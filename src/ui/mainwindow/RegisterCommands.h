@@ -41,8 +41,6 @@ public:
     virtual QWidget *PageWindow() = 0;
     virtual RegisterListBox *RegisterList() = 0;
     virtual void StoreAccountBalance(int accountId, Money balance) = 0;
-    // Builds the register of the current account again.
-    virtual void RefreshPage() = 0;
     virtual void RefreshBalances(bool sidebar, bool registerList) = 0;
     // Puts the rows of changed transactions back in their places and walks the balances.
     virtual void RefreshTransactions(const QList<int> &transactionIds, bool sidebar) = 0;

@@ -61,7 +61,6 @@ public:
     {
         m_page.m_host.StoreAccountBalance(accountId, balance);
     }
-    void RefreshPage() override { m_page.RefreshPage(); }
     void RefreshBalances(bool sidebar, bool registerList) override { m_page.RefreshBalances(sidebar, registerList); }
     void RefreshTransactions(const QList<int> &transactionIds, bool sidebar) override
     {
