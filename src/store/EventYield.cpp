@@ -1,9 +1,11 @@
 #include "store/EventYield.h"
 
+#include "store/EventYieldInterval.h"
+
 #include <QCoreApplication>
 
 namespace {
-constexpr qint64 kIntervalMs = 50;
+qint64 intervalMs = EventYieldInterval::kDefaultMs;
 int openGates = 0;
 } // namespace
 
@@ -14,11 +16,16 @@ EventYield::EventYield()
 
 void EventYield::operator()()
 {
-    if (m_sinceLast.elapsed() < kIntervalMs)
+    if (m_sinceLast.elapsed() < intervalMs)
         return;
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(Flags());
     m_sinceLast.restart();
+}
+
+void EventYieldInterval::Set(qint64 ms)
+{
+    intervalMs = ms;
 }
 
 QEventLoop::ProcessEventsFlags EventYield::Flags()

@@ -173,9 +173,13 @@ CashFlowTotals DetermineCashFlow(AppDatabase &db, const QString &period, int sub
 ReportIdTable::ReportIdTable(AppDatabase &db, QString table, const QList<int> &ids)
     : m_db(db), m_table(std::move(table))
 {
-    m_db.SqlExecuteFailsafe(QStringLiteral("DROP TABLE IF EXISTS temp.") + m_table, false);
-    m_db.SqlExecuteFailsafe(QStringLiteral("CREATE TEMP TABLE ") + m_table + QStringLiteral(" (ID INTEGER PRIMARY KEY)"),
+    // A table left behind (its drop refused while a statement of the
+    // connection was open) is emptied and used again: creating and emptying
+    // are never refused for an open statement, dropping is.
+    m_db.SqlExecuteFailsafe(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + m_table +
+                                QStringLiteral(" (ID INTEGER PRIMARY KEY)"),
                             false);
+    m_db.SqlExecuteFailsafe(QStringLiteral("DELETE FROM temp.") + m_table, false);
     m_created = true;
     if (ids.isEmpty())
         return;

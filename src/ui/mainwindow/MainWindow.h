@@ -116,6 +116,7 @@ public:
     // write changed where the transactions' shares were noted before it
     // (AppDatabase::NoteSharesBefore), else they are read anew; the sidebar, the register, the overview and the report on show and
     // every find window's results are brought up to date.
+    // Asked for while it runs, it runs once more after, with what was asked.
     void TransactionsChanged(const QList<int> &transactionIds, const QList<int> &accountIds);
     // The report on show was opened from the overview's budget list.
     bool mBackToOverview = false;
@@ -304,6 +305,18 @@ private:
     void MainWindowSplitter_SplitterMoved();
     // Wires the register page's list, buttons and timer.
     void ConnectRegisterPage();
+    // TransactionsChanged's work for one request.
+    void RefreshChangedFigures(const QList<int> &transactionIds, const QList<int> &accountIds);
+    // TransactionsChanged is running; what was asked for meanwhile.
+    struct ChangedRefresh
+    {
+        bool running = false;
+        bool again = false;
+        QList<int> transactions;
+        QList<int> accounts;
+    } mChangedRefresh;
+    // The register search in force, as last applied to the list.
+    QString mRegisterSearch;
 
     QWidget *m_content = nullptr;
 
@@ -353,6 +366,8 @@ public:
     void SearchField_BeginSearch(const QString &text);
     void PerformSearch(const QString &text);
     void ResetSearchField();
+    // The search the register list shows (trimmed; empty: none).
+    const QString &RegisterSearch() const { return mRegisterSearch; }
     void CustomizeBtn_Action();
     void ImportBtn_Action();
     void PortfolioBtn_Action();

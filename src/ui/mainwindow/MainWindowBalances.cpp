@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <utility>
+
 void MainWindow::StoreAccountBalances(AppDatabase &db, const QList<int> &accountIds)
 {
     auto *main = qobject_cast<MainWindow *>(App::MainWindowPointer);
@@ -23,6 +25,47 @@ void MainWindow::StoreAccountBalances(AppDatabase &db, const QList<int> &account
 }
 
 void MainWindow::TransactionsChanged(const QList<int> &transactionIds, const QList<int> &accountIds)
+{
+    // Asked for while the refresh runs (its reads let timers and other
+    // windows in), it is taken up once the running one has ended, never
+    // inside it: a report's statements and temporary tables, a register's
+    // rows, a find window's list would change under the run that reads them.
+    auto merge = [](QList<int> &into, const QList<int> &ids) {
+        for (int id : ids) {
+            if (!into.contains(id))
+                into << id;
+        }
+    };
+    if (mChangedRefresh.running) {
+        merge(mChangedRefresh.transactions, transactionIds);
+        merge(mChangedRefresh.accounts, accountIds);
+        mChangedRefresh.again = true;
+        return;
+    }
+    struct Running
+    {
+        ChangedRefresh &state;
+        explicit Running(ChangedRefresh &s) : state(s) { state.running = true; }
+        ~Running() { state.running = false; }
+        Running(const Running &) = delete;
+        Running &operator=(const Running &) = delete;
+    };
+    QList<int> transactions = transactionIds;
+    QList<int> accounts = accountIds;
+    for (;;) {
+        {
+            Running running(mChangedRefresh);
+            RefreshChangedFigures(transactions, accounts);
+        }
+        if (!mChangedRefresh.again)
+            break;
+        transactions = std::exchange(mChangedRefresh.transactions, {});
+        accounts = std::exchange(mChangedRefresh.accounts, {});
+        mChangedRefresh.again = false;
+    }
+}
+
+void MainWindow::RefreshChangedFigures(const QList<int> &transactionIds, const QList<int> &accountIds)
 {
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db || !m_opened)
@@ -46,19 +89,8 @@ void MainWindow::TransactionsChanged(const QList<int> &transactionIds, const QLi
 
         if (App::CurrentPage == PageRegister && App::CurrentAccountID != -1 && !transactionIds.isEmpty()) {
             // The register's own refresh after an edit, which draws the
-            // sidebar too; the selected row stays selected.
-            RegisterListBox &list = *m_RegisterList;
-            const int selected = list.ListIndex();
-            const QVariant selectedTag = selected >= 0 ? list.RowTag(selected) : QVariant();
+            // sidebar too and keeps the selection.
             mRegisterPage->RefreshTransactions(transactionIds, true);
-            if (selectedTag.isValid()) {
-                for (int row = 0; row < list.RowCount(); ++row) {
-                    if (list.RowTag(row) == selectedTag) {
-                        list.SetListIndex(row);
-                        break;
-                    }
-                }
-            }
         } else {
             PopulateContentsListBalances();
         }

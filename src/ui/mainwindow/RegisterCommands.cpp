@@ -30,10 +30,6 @@ namespace {
 constexpr int kRegisterPage = 4;
 constexpr int kInvestmentAccountType = 6;
 constexpr int kReconciled = 2;
-// Up to this many changed transactions (or removed rows) are dealt with row by
-// row; more rebuild the register once, which is cheaper than walking the list
-// for each of them.
-constexpr int kRowRefreshLimit = 100;
 
 bool onRegisterWithAccount()
 {
@@ -201,6 +197,7 @@ void RegisterRowCommands::StoreBalancesOf(const QList<int> &accounts)
 
 void RegisterRowCommands::MarkCleared(bool cleared)
 {
+    m_host.ApplyPendingSearch();
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     RegisterListBox &list = *m_host.RegisterList();
     if (list.ListIndex() < 0) {
@@ -221,7 +218,7 @@ void RegisterRowCommands::MarkCleared(bool cleared)
     } catch (const DatabaseException &) {
         db->RollbackTransactionFailsafe();
         // Cells already changed show marks the file does not hold.
-        m_host.RefreshPage();
+        m_host.RefreshTransactions(SelectedTransactionIds(), false);
         return;
     }
     m_host.RefreshBalances(false, true);
@@ -267,6 +264,7 @@ void RegisterRowCommands::TransactionsChanged(const QList<int> &transactionIds, 
 
 void RegisterRowCommands::DeleteTxBtn_Action()
 {
+    m_host.ApplyPendingSearch();
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     RegisterListBox &list = *m_host.RegisterList();
     if (list.ListIndex() < 0) {
@@ -307,70 +305,39 @@ bool RegisterRowCommands::DeleteSelectedTransactions()
         return false;
     }
 
-    // Every row of a deleted transaction goes, also one that was not selected
-    // (a second split line of it into this account).
-    const QSet<int> gone(ids.cbegin(), ids.cend());
-    // Rows hidden by the register search go too, or they would come back.
-    list.Model()->DropHiddenRowsWhere(
-        [&](const ListRow &hidden) { return gone.contains(RegisterRowTag::TransactionId(hidden.tag)); });
-    std::vector<bool> removed(std::size_t(list.RowCount()), false);
-    for (int row = 0; row < list.RowCount(); ++row)
-        removed[std::size_t(row)] = gone.contains(RegisterRowTag::TransactionId(list.RowTag(row)));
     // The selection moves to the nearest row left above the first removed
-    // one, or else to the first row left below it.
+    // one, or else to the first row left below it. Every row of a deleted
+    // transaction goes, also one that was not selected (a second split line
+    // of it into this account).
+    const QSet<int> gone(ids.cbegin(), ids.cend());
+    const auto removed = [&](int row) { return gone.contains(RegisterRowTag::TransactionId(list.RowTag(row))); };
     const int first = selectedRows(list).value(0, 0);
     int keep = -1;
     for (int row = first - 1; row >= 0 && keep < 0; --row) {
-        if (!removed[std::size_t(row)])
+        if (!removed(row))
             keep = row;
     }
     for (int row = first + 1; row < list.RowCount() && keep < 0; ++row) {
-        if (!removed[std::size_t(row)])
+        if (!removed(row))
             keep = row;
     }
     const QVariant keepTag = keep < 0 ? QVariant() : list.RowTag(keep);
-    // Without a selection to carry along, rows go without the list's
-    // bookkeeping for each selected range.
+    // The one refresh takes every row of the deleted transactions out, the
+    // rows the search hides too, and brings the other windows along.
     list.SetListIndex(-1);
-    const auto selectKept = [&] {
-        for (int row = 0; keep >= 0 && row < list.RowCount(); ++row) {
-            if (list.RowTag(row) == keepTag) {
-                list.SetListIndex(row);
-                break;
-            }
+    TransactionsChanged(ids, touched, true);
+    for (int row = 0; keepTag.isValid() && row < list.RowCount(); ++row) {
+        if (list.RowTag(row) == keepTag) {
+            list.SetListIndex(row);
+            break;
         }
-    };
-    if (UIHelpers::HasTransactionsChangedRefresh()) {
-        // The one refresh takes every row of the deleted transactions out,
-        // hidden ones too, and brings the other windows along.
-        TransactionsChanged(ids, touched, true);
-        selectKept();
-        return true;
     }
-    StoreBalancesOf(touched);
-    const auto removedCount = std::count(removed.cbegin(), removed.cend(), true);
-    if (removedCount > kRowRefreshLimit) {
-        // Taking thousands of rows out one by one costs more than building
-        // the register once.
-        m_host.RefreshPage();
-        list.SetListIndex(-1);
-        selectKept();
-        return true;
-    }
-    int removedAbove = 0;
-    for (int row = 0; row < keep; ++row)
-        removedAbove += removed[std::size_t(row)] ? 1 : 0;
-    for (int row = list.RowCount() - 1; row >= 0; --row) {
-        if (removed[std::size_t(row)])
-            list.RemoveRow(row);
-    }
-    list.SetListIndex(keep < 0 ? -1 : keep - removedAbove);
-    m_host.RefreshBalances(true, true);
     return true;
 }
 
 void RegisterRowCommands::EditTxBtn_Action(bool suppressed)
 {
+    m_host.ApplyPendingSearch();
     if (suppressed || !onRegisterWithAccount()) {
         m_host.EditSelectedRow();
         return;
@@ -420,6 +387,7 @@ void RegisterRowCommands::EditTxBtn_Action(bool suppressed)
 
 void RegisterRowCommands::OpenSetBulkWindow(BulkKind kind)
 {
+    m_host.ApplyPendingSearch();
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     RegisterListBox &list = *m_host.RegisterList();
     if (list.ListIndex() < 0) {
@@ -430,11 +398,8 @@ void RegisterRowCommands::OpenSetBulkWindow(BulkKind kind)
     if (!db)
         return;
     QVariantList tags;
-    QSet<QString> selectedTags;
-    for (int row : selectedRows(list)) {
+    for (int row : selectedRows(list))
         tags << list.RowTag(row);
-        selectedTags.insert(list.RowTag(row).toString());
-    }
 
     BulkWindow window;
     window.Type = kind == BulkKind::Category ? BulkWindow::ModeCategory
@@ -477,15 +442,9 @@ void RegisterRowCommands::OpenSetBulkWindow(BulkKind kind)
         }
     }
 
-    const int scroll = list.ScrollPosition();
+    // The refresh keeps the selection and the scroll position on the rows
+    // still shown.
     TransactionsChanged(ids, touched, kind == BulkKind::Category);
-    QList<int> again;
-    for (int row = 0; row < list.RowCount(); ++row) {
-        if (selectedTags.contains(list.RowTag(row).toString()))
-            again << row;
-    }
-    list.SetSelectedRows(again);
-    list.SetScrollPosition(scroll);
 }
 
 void RegisterRowCommands::ViewPayeeInfo()
@@ -533,6 +492,7 @@ bool RegisterRowCommands::CreateReminderFromTransaction()
 
 void RegisterRowCommands::CopyTransactions()
 {
+    m_host.ApplyPendingSearch();
     if (!m_clipboard)
         m_clipboard = std::make_unique<Clipboard>();
     m_clipboard->Clear();
@@ -560,6 +520,7 @@ void RegisterRowCommands::CopyTransactions()
 
 void RegisterRowCommands::CutTransactions()
 {
+    m_host.ApplyPendingSearch();
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     RegisterListBox &list = *m_host.RegisterList();
     if (!db || list.ListIndex() < 0)
@@ -593,6 +554,7 @@ bool RegisterRowCommands::CanPaste() const
 
 bool RegisterRowCommands::PasteTransactions()
 {
+    m_host.ApplyPendingSearch();
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db || App::CurrentAccountID == -1 || !CanPaste())
         return false;
@@ -682,13 +644,9 @@ bool RegisterRowCommands::PasteTransactions()
         db->RollbackTransactionFailsafe();
         return false;
     }
-    if (UIHelpers::HasTransactionsChangedRefresh()) {
+    if (UIHelpers::HasTransactionsChangedRefresh())
         db->NoteNewTransactions(added);
-        UIHelpers::TransactionsChanged(added, DataHelpers::AccountsOfTransactions(*db, added));
-    } else {
-        StoreBalancesOf(DataHelpers::AccountsOfTransactions(*db, added));
-        m_host.RefreshPage();
-    }
+    TransactionsChanged(added, DataHelpers::AccountsOfTransactions(*db, added), true);
     if (skippedTransfers + skippedInvestments > 0) {
         const QString account = db->GenerateAccountName(target, false);
         QStringList why;

@@ -41,8 +41,6 @@ public:
     virtual QWidget *PageWindow() = 0;
     virtual RegisterListBox *RegisterList() = 0;
     virtual void StoreAccountBalance(int accountId, Money balance) = 0;
-    // Builds the register of the current account again.
-    virtual void RefreshPage() = 0;
     virtual void RefreshBalances(bool sidebar, bool registerList) = 0;
     // Puts the rows of changed transactions back in their places and walks the balances.
     virtual void RefreshTransactions(const QList<int> &transactionIds, bool sidebar) = 0;
@@ -54,6 +52,9 @@ public:
     virtual bool AskYesNo(const QString &text, const QString &title) = 0;
     // Shows a built popup and answers the chosen item (none: null).
     virtual QAction *RunPopup(QMenu &menu, const QPoint &at) = 0;
+    // Carries out a register search still waiting for its delay: a command
+    // then acts on the rows the user sees.
+    virtual void ApplyPendingSearch() {}
 };
 
 // The register page's commands on its selected rows: marking cleared,

@@ -5,6 +5,7 @@
 #include "ui/mainwindow/RegisterPage.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/SearchFieldContainer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,6 +62,8 @@ public:
     }
     void OpenPortfolio() override { m_window.PortfolioBtn()->Push(); }
     QTimer *DoubleClickTimerControl() override { return m_window.DoubleClickTimer(); }
+    QString RegisterSearch() override { return m_window.RegisterSearch(); }
+    void ApplyPendingSearch() override { m_window.SearchField()->ApplyPendingSearch(); }
 
 private:
     MainWindow &m_window;

@@ -11,6 +11,7 @@
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/InlineEditors.h"
+#include "ui/toolkit/ListBoxExtensions.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/UIHelpersItems.h"
 
@@ -22,6 +23,9 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -57,7 +61,6 @@ public:
     {
         m_page.m_host.StoreAccountBalance(accountId, balance);
     }
-    void RefreshPage() override { m_page.RefreshPage(); }
     void RefreshBalances(bool sidebar, bool registerList) override { m_page.RefreshBalances(sidebar, registerList); }
     void RefreshTransactions(const QList<int> &transactionIds, bool sidebar) override
     {
@@ -71,6 +74,7 @@ public:
     void EditSelectedRow() override { m_page.EditSelectedRow(); }
     bool AskYesNo(const QString &text, const QString &title) override { return m_page.AskYesNo(text, title); }
     QAction *RunPopup(QMenu &menu, const QPoint &at) override { return m_page.m_popupRunner(menu, at); }
+    void ApplyPendingSearch() override { m_page.m_host.ApplyPendingSearch(); }
 
 private:
     RegisterPage &m_page;
@@ -135,6 +139,62 @@ void RegisterPage::RefreshPage()
 {
     if (!onRegisterWithAccount())
         return;
+    RunRefresh({}, true, true);
+}
+
+void RegisterPage::RunRefresh(const QList<int> &transactionIds, bool sidebar, bool newPage)
+{
+    if (m_refreshing) {
+        m_pending.newPage = m_pending.newPage || newPage;
+        m_pending.sidebar = m_pending.sidebar || sidebar;
+        for (int id : transactionIds) {
+            if (!m_pending.transactions.contains(id))
+                m_pending.transactions << id;
+        }
+        return;
+    }
+    struct Running
+    {
+        RegisterPage &page;
+        explicit Running(RegisterPage &p) : page(p) { page.m_refreshing = true; }
+        ~Running()
+        {
+            page.m_refreshing = false;
+            // A refresh that failed leaves nothing to take up after it.
+            if (std::uncaught_exceptions() > 0)
+                page.m_pending = {};
+        }
+        Running(const Running &) = delete;
+        Running &operator=(const Running &) = delete;
+    };
+    PendingRefresh next{newPage, sidebar, transactionIds};
+    while (next.Any() && onRegisterWithAccount()) {
+        {
+            Running running(*this);
+            RegisterListBox &list = *m_host.RegisterList();
+            if (next.newPage) {
+                BuildList(true);
+                if (list.RowCount() > 0) {
+                    const int newest = Preferences::SortBackwards ? 0 : list.RowCount() - 1;
+                    list.SetListIndex(newest);
+                    // In view also when the newest row is the last one.
+                    UIHelpers::ScrollRowIntoView(list, newest);
+                    m_newestPending = !list.isVisible();
+                }
+            } else {
+                UpdateView(next.transactions, next.sidebar);
+            }
+        }
+        next = std::exchange(m_pending, {});
+        // A new page asked for meanwhile stands for the rows changed meanwhile too.
+        if (next.newPage)
+            next.transactions.clear();
+    }
+    m_pending = {};
+}
+
+void RegisterPage::BuildList(bool sidebar)
+{
     RegisterListBox &list = *m_host.RegisterList();
     QDate start;
     QDate end;
@@ -154,17 +214,53 @@ void RegisterPage::RefreshPage()
     // from that, not read again.
     if (const std::optional<Money> balance = UIHelpers::WriteBuiltRegisterBalances(App::CurrentAccountID, list)) {
         m_host.StoreAccountBalance(App::CurrentAccountID, *balance);
-        m_host.PopulateContentsListBalances();
+        if (sidebar)
+            m_host.PopulateContentsListBalances();
     } else {
-        RefreshBalances(true, true);
+        RefreshBalances(sidebar, true);
     }
-    if (list.RowCount() > 0) {
-        const int newest = Preferences::SortBackwards ? 0 : list.RowCount() - 1;
-        list.SetListIndex(newest);
-        // In view also when the newest row is the last one.
-        UIHelpers::ScrollRowIntoView(list, newest);
-        m_newestPending = !list.isVisible();
+    // After the balances: the search reads their texts too.
+    const QString search = m_host.RegisterSearch();
+    if (!search.isEmpty())
+        ListBoxExtensions::ShowRowsContaining(list, search);
+}
+
+RegisterPage::ViewState RegisterPage::CaptureView() const
+{
+    const RegisterListBox &list = *m_host.RegisterList();
+    ViewState view;
+    for (int row : list.SelectedRows())
+        view.selected.insert(list.RowTag(row).toString());
+    const int current = list.ListIndex();
+    view.current = current >= 0 ? list.RowTag(current).toString() : QString();
+    view.topRow = list.ScrollPosition();
+    view.top = list.RowCount() > 0 ? list.RowTag(view.topRow).toString() : QString();
+    return view;
+}
+
+void RegisterPage::RestoreView(const ViewState &view)
+{
+    RegisterListBox &list = *m_host.RegisterList();
+    QList<int> selected;
+    int current = -1;
+    int top = -1;
+    // Done once every row looked for is found.
+    for (int row = 0; row < list.RowCount(); ++row) {
+        if (selected.size() == view.selected.size() && (current >= 0 || view.current.isEmpty())
+            && (top >= 0 || view.top.isEmpty()))
+            break;
+        const QString tag = list.RowTag(row).toString();
+        if (view.selected.contains(tag))
+            selected << row;
+        if (current < 0 && tag == view.current)
+            current = row;
+        if (top < 0 && tag == view.top)
+            top = row;
     }
+    if (current >= 0)
+        list.SetListIndex(current);
+    list.SetSelectedRows(selected);
+    list.SetScrollPosition(top >= 0 ? top : view.topRow);
 }
 
 void RegisterPage::ScrollSelectionIntoViewWhenShown()
@@ -190,28 +286,44 @@ void RegisterPage::RefreshTransactions(const QList<int> &transactionIds, bool si
 {
     if (!onRegisterWithAccount() || transactionIds.isEmpty())
         return;
+    RunRefresh(transactionIds, sidebar, false);
+}
+
+void RegisterPage::UpdateView(const QList<int> &transactionIds, bool sidebar)
+{
+    const ViewState view = CaptureView();
     // Beyond this many, one build costs less than finding each one's rows.
     constexpr int kRowByRowLimit = 100;
     if (transactionIds.size() > kRowByRowLimit) {
-        RefreshPage();
+        BuildList(sidebar);
+        RestoreView(view);
         return;
     }
     RegisterListBox &list = *m_host.RegisterList();
     QDate start;
     QDate end;
-    UIHelpers::ProcessTxRangeSettings(start, end, TxRangeAllDates, TxRangeContextRegister);
+    // The rows as a build would have them: a changed row that left the date
+    // range or became reconciled under Hide Reconciled goes.
+    UIHelpers::ProcessTxRangeSettings(start, end, Preferences::TxRange, TxRangeContextRegister);
     for (int id : transactionIds)
-        UIHelpers::PopulateRegisterList(App::CurrentAccountID, id, -1, list, start, end, false, false, true, true,
-                                        false, false, true, false);
+        UIHelpers::PopulateRegisterList(App::CurrentAccountID, id, -1, list, start, end, false,
+                                        Preferences::HideReconciled, true, true, false, false, true, false);
     // Rewritten rows have no balances until the walk writes them: where the
     // list can tell, from their first day on, by what they changed.
     if (const std::optional<Money> balance = UIHelpers::WalkChangedRegisterBalances(App::CurrentAccountID, list)) {
         m_host.StoreAccountBalance(App::CurrentAccountID, *balance);
         if (sidebar)
             m_host.PopulateContentsListBalances();
-        return;
+    } else {
+        RefreshBalances(sidebar, true);
     }
-    RefreshBalances(sidebar, true);
+    // The search tests every row again: a changed row that no longer matches
+    // goes, a new one that does not match never shows, and a row whose
+    // balance text moved is tested on the text it shows now.
+    const QString search = m_host.RegisterSearch();
+    if (!search.isEmpty() || list.HiddenRowCount() > 0)
+        ListBoxExtensions::ShowRowsContaining(list, search);
+    RestoreView(view);
 }
 
 QList<int> RegisterPage::TouchedAccounts(int transactionId)

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,12 @@ public:
     virtual void OpenPortfolio() = 0;
     // The window's timer that carries out a double-click; none: the page keeps its own.
     virtual QTimer *DoubleClickTimerControl() { return nullptr; }
+    // The register search in force (trimmed; empty: none): every build and
+    // refresh of the list shows the rows it keeps and no others.
+    virtual QString RegisterSearch() { return QString(); }
+    // Carries out a search the user typed that still waits for its delay, so
+    // that a command acts on the rows the user sees.
+    virtual void ApplyPendingSearch() {}
 };
 
 // The register page of the main window: building the register of the current
@@ -67,8 +74,9 @@ public:
     ~RegisterPage() override;
 
     // Builds the register of App::CurrentAccountID for its date range, sorted
-    // by the preferred column, with balances, and selects the newest row.
-    // Does nothing unless page 4 shows an account.
+    // by the preferred column, with balances and the register search applied,
+    // and selects the newest row. Does nothing unless page 4 shows an account.
+    // Asked for while a refresh of the list runs, it runs once after that one.
     void RefreshPage();
     // register: recompute the list's balance columns and store the current
     // account's balance in the cache; sidebar: redraw the sidebar's balances.
@@ -79,7 +87,12 @@ public:
     // hides counted), then the balance columns are walked again and the
     // current account's balance cached; with sidebar the sidebar's balances
     // are drawn again. Past a hundred transactions the register is rebuilt
-    // instead. Does nothing unless page 4 shows an account.
+    // instead. Either way the list ends as a new build of the same view would
+    // show it: the register's date range, Hide Reconciled and search applied,
+    // its sort, and the selection and scroll position kept on the rows that
+    // are still there. Asked for while a refresh runs (its reads let timers
+    // and other windows in), it runs once after that one, never inside it.
+    // Does nothing unless page 4 shows an account.
     void RefreshTransactions(const QList<int> &transactionIds, bool sidebar = true);
 
     // Opens a transaction ("-1" new, a row tag as text) in the transaction
@@ -153,6 +166,24 @@ private:
     void StoreSortPreferences();
     // The selected row scrolled into view once the list is on screen.
     void ScrollSelectionIntoViewWhenShown();
+    // The register built for its date range and Hide Reconciled, sorted,
+    // with balances and the search applied.
+    void BuildList(bool sidebar);
+    // The changed transactions' rows, row by row or by a rebuild, with the
+    // selection, the current row and the top row kept by their row tags.
+    void UpdateView(const QList<int> &transactionIds, bool sidebar);
+    struct ViewState
+    {
+        QSet<QString> selected;
+        QString current;
+        QString top;
+        int topRow = 0;
+    };
+    ViewState CaptureView() const;
+    void RestoreView(const ViewState &view);
+    // Runs a refresh, or records it for after the one running; then runs
+    // whatever was asked for meanwhile, once.
+    void RunRefresh(const QList<int> &transactionIds, bool sidebar, bool newPage);
 
     std::unique_ptr<RegisterPageHost> m_ownedHost;
     RegisterPageHost &m_host;
@@ -164,6 +195,15 @@ private:
     // A register built while its page was hidden lays its rows out only when
     // it shows: the newest row is scrolled into view again then.
     bool m_newestPending = false;
+    // A refresh of the list is running; what was asked for meanwhile.
+    bool m_refreshing = false;
+    struct PendingRefresh
+    {
+        bool newPage = false;
+        bool sidebar = false;
+        QList<int> transactions;
+        bool Any() const { return newPage || !transactions.isEmpty(); }
+    } m_pending;
     std::function<QAction *(QMenu &menu, const QPoint &at)> m_popupRunner;
     // The commands reach the page through m_commandsHost: it goes after them.
     std::unique_ptr<CommandsHost> m_commandsHost;

@@ -73,12 +73,15 @@ void MainWindow::SearchField_BeginSearch(const QString &text)
 
 void MainWindow::PerformSearch(const QString &text)
 {
+    // Kept, so that every later build and refresh of the list applies it too.
+    mRegisterSearch = text;
     ListBoxExtensions::ShowRowsContaining(*m_RegisterList, text);
 }
 
 void MainWindow::ResetSearchField()
 {
     m_SearchField->SetText(QString());
+    mRegisterSearch.clear();
     ListBoxExtensions::ResetHiddenRows(*m_RegisterList);
 }
 

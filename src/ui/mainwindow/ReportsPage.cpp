@@ -207,6 +207,10 @@ void ReportsPage::Guarded2(const std::function<void()> &command)
 
 void ReportsPage::PopulateReportLists()
 {
+    // The choices start afresh: no report of earlier choices stays beside them.
+    ClearShownReport();
+    m_window.ReportPanel()->SetValue(PanelEmpty);
+    m_window.SaveDeleteContainer()->hide();
     m_window.SaveDeleteContainer()->CancelButton()->setEnabled(false);
     UIHelpers::NameToIdMap accounts;
     UIHelpers::PopulateAccountPopup(nullptr, &accounts);
@@ -533,6 +537,30 @@ void ReportsPage::MakeReportAgain(QLabel &heading)
 
 void ReportsPage::RefreshShownReport()
 {
+    // The report's reads let timers and other windows in: one asking for the
+    // report again meanwhile would drop the temporary tables under the
+    // statements still reading them. It is made again once, after.
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    struct Running
+    {
+        ReportsPage &page;
+        explicit Running(ReportsPage &p) : page(p) { page.m_refreshing = true; }
+        ~Running() { page.m_refreshing = false; }
+        Running(const Running &) = delete;
+        Running &operator=(const Running &) = delete;
+    };
+    do {
+        m_refreshAgain = false;
+        Running running(*this);
+        RefreshShownReportOnce();
+    } while (m_refreshAgain);
+}
+
+void ReportsPage::RefreshShownReportOnce()
+{
     MainWindow &w = m_window;
     if (!App::MainDatabase)
         return;
@@ -680,12 +708,19 @@ void ReportsPage::OpenDetailTransaction()
     if (row < 0 || !w.ReportListDetails()->RowTag(row).isValid())
         return;
     const int id = w.ReportListDetails()->RowTag(row).toInt();
-    RecordSetPtr rs = App::MainDatabase->SqlSelectFailsafe(
-        QStringLiteral("SELECT AccountID FROM Transactions WHERE ID = ?"), {id});
-    if (rs->eof())
-        return; // deleted since the report was made
+    int account = -1;
+    {
+        // Read and closed before the form opens: the refresh after it makes
+        // the report again, whose temporary tables cannot be dropped while a
+        // statement of the connection is still open.
+        RecordSetPtr rs = App::MainDatabase->SqlSelectFailsafe(
+            QStringLiteral("SELECT AccountID FROM Transactions WHERE ID = ?"), {id});
+        if (rs->eof())
+            return; // deleted since the report was made
+        account = rs->fieldAt(0).integerValue();
+    }
     UIHelpers::OpenItemArgs args;
-    args.accountId = rs->fieldAt(0).integerValue();
+    args.accountId = account;
     args.parentWindow = &w;
     args.forceWindow = true;
     // An existing transaction looked at from a report: no new one from here.
@@ -715,6 +750,8 @@ void ReportsPage::ShowBudgetDetails(const QList<int> &categories, const QDate &s
     for (RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Accounts WHERE Type <> ?"), {10});
          !rs->eof(); rs->moveNext())
         accounts.append(rs->fieldAt(0).integerValue());
+    // The page is shown first: showing it starts its choices afresh.
+    w.SwitchPage(MainWindow::PageToolsAndReports, -1);
     UIHelpers::ShowWaitCursor(true);
     // Every payee, and transactions without one, through the "<All>" id.
     FillDetails([this, accounts, categories, range = DateRangeText(start, end)] {
@@ -728,7 +765,6 @@ void ReportsPage::ShowBudgetDetails(const QList<int> &categories, const QDate &s
     w.ReportHeadingLabel()->show();
     w.mBackToOverview = true;
     w.SaveDeleteContainer()->hide();
-    w.SwitchPage(MainWindow::PageToolsAndReports, -1);
     UIHelpers::ShowWaitCursor(false);
 }
 

@@ -56,7 +56,8 @@ public:
 
     // After transactions were written: the report on show, and the report
     // behind a details list, are made again from what they were made of,
-    // keeping the selected row and the scroll position.
+    // keeping the selected row and the scroll position. Asked for while it
+    // runs, it runs once more after, never inside itself.
     void RefreshShownReport();
 
     // The "<All>" row and the other rows of a choice list stay consistent.
@@ -90,6 +91,7 @@ private:
     // Shows the period heading whole, or cut with a mark where its column is
     // narrower.
     void FitPeriodHeading();
+    void RefreshShownReportOnce();
     void Guarded(void (ReportsPage::*command)());
     void Guarded2(const std::function<void()> &command);
 
@@ -103,4 +105,6 @@ private:
     // A Custom Range summary's whole period heading; empty for other reports.
     QString m_periodHeading;
     QPointer<QWidget> m_summaryHeaderViewport;
+    bool m_refreshing = false;
+    bool m_refreshAgain = false;
 };

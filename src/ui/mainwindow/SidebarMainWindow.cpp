@@ -55,6 +55,9 @@ void MainWindowSidebarHost::LoadSavedReport(int reportId)
 }
 void MainWindowSidebarHost::RefreshPage()
 {
+    // The sidebar opens the register afresh and clears its search right
+    // after: the new build shows every row rather than the old search's.
+    m_window.ResetSearchField();
     m_window.RefreshPage();
 }
 

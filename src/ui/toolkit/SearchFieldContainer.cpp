@@ -91,6 +91,14 @@ void SearchFieldContainer::CancelSearch()
     m_timer->start();
 }
 
+void SearchFieldContainer::ApplyPendingSearch()
+{
+    if (!m_timer->isActive())
+        return;
+    m_timer->stop();
+    Q_EMIT BeginSearch(m_field->text());
+}
+
 void SearchFieldContainer::UpdateCancelIcon()
 {
     const bool show = !m_field->text().isEmpty();
@@ -125,10 +133,7 @@ bool SearchFieldContainer::eventFilter(QObject *watched, QEvent *event)
             // A search still waiting for its delay runs now, while the field
             // still counts as focused: leaving the field with Tab right after
             // typing must not lose what was typed.
-            if (m_timer->isActive()) {
-                m_timer->stop();
-                Q_EMIT BeginSearch(m_field->text());
-            }
+            ApplyPendingSearch();
             Q_EMIT SearchLostFocus();
             m_inFocus = false;
             break;

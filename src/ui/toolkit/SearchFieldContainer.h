@@ -46,6 +46,8 @@ public:
     // What a click on the cancel picture does: the focus into the field, the
     // text emptied, and an empty search after the delay.
     void CancelSearch();
+    // A search still waiting for its delay starts now; none waits: nothing.
+    void ApplyPendingSearch();
 
 Q_SIGNALS:
     void BeginSearch(const QString &text);

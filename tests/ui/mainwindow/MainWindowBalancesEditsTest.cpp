@@ -8,17 +8,21 @@
 #include "entry/EntryEditors.h"
 #include "entry/TransactionContainer.h"
 #include "prefs/Preferences.h"
+#include "reports/PieChart.h"
 #include "search/FindWindow.h"
 #include "store/AppDatabase.h"
+#include "store/EventYieldInterval.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/ReportsPage.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/UIHelpersItems.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -345,4 +350,63 @@ TEST_F(EditsReachEveryFigure, TheRegistersBulkChangeAndDeletionReachAnOpenFindWi
     EXPECT_EQ(rowOf(*found, edited), -1);
     EXPECT_EQ(rowOf(*list, edited), -1);
     EXPECT_EQ(sidebarBalance(*window->ContentsList(), QStringLiteral("Checking")).toStdString(), "$ 990.00");
+}
+
+// Recording from the details of a pie slice, while a second refresh of the
+// figures is asked for from inside the first (a timer let in by the event
+// yield of the report's reads, as another window's request may be): it runs
+// once after the first, so no temporary table of the report is dropped under
+// a statement still reading it, and the details and their total are the file's.
+TEST_F(EditsReachEveryFigure, ARefreshAskedForWhileTheReportIsMadeAgainRunsAfterIt)
+{
+    MainWindow *window = openFile();
+    ASSERT_NE(window, nullptr);
+    window->SwitchPage(MainWindow::PageRegister, 1);
+    openFind();
+    showReport(*window, 4); // Spending by Category, this month
+    ASSERT_EQ(window->ReportPanel()->Value(), 2);
+    ASSERT_FALSE(Reporting::mPieChartRects.isEmpty());
+    const Reporting::rect2 label = Reporting::mPieChartRects.first();
+    QTest::mouseClick(window->ReportChartCanvas(), Qt::LeftButton, {},
+                      QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
+    ASSERT_EQ(window->ReportPanel()->Value(), 3);
+    ThemedListBox *details = window->ReportListDetails();
+    const int row = rowOf(*details, edited);
+    ASSERT_GE(row, 0);
+
+    // The second request comes as the details are made again.
+    int resets = 0;
+    const QMetaObject::Connection second =
+        QObject::connect(details->model(), &QAbstractItemModel::modelReset, window, [this, window, &resets] {
+            if (resets++ == 0)
+                QTimer::singleShot(0, window, [this] { UIHelpers::TransactionsChanged({edited}, {1}); });
+        });
+    EventYieldInterval::Set(0);
+    typeNewAmountInTheForm(QStringLiteral("125.00"));
+    details->SetListIndex(row);
+    details->setFocus();
+    QTest::keyClick(details, Qt::Key_Return);
+    EventYieldInterval::Set(EventYieldInterval::kDefaultMs);
+    QObject::disconnect(second);
+    QApplication::processEvents();
+    ASSERT_EQ(formsSeen, 1);
+    ASSERT_GE(resets, 2) << "the second request was made again after the first";
+
+    EXPECT_TRUE(user->errors.isEmpty()) << (user->errors.isEmpty() ? std::string()
+                                                                    : user->errors.first().report.toStdString());
+    const double spent = App::MainDatabase
+                             ->select(QStringLiteral("SELECT TOTAL(Withdrawal) FROM Transactions WHERE CategoryID = "
+                                                     "(SELECT ID FROM Accounts WHERE Name = 'Food') AND "
+                                                     "TransactionDate >= '2024-03-01' AND TransactionDate < '2024-04-01'"))
+                             ->fieldAt(0)
+                             .doubleValue();
+    ASSERT_EQ(spent, 125.0);
+    const int shown = rowOf(*details, edited);
+    ASSERT_GE(shown, 0);
+    EXPECT_EQ(details->Cell(shown, 2).toStdString(), "$ -125.00");
+    // The slice's one transaction, its total, and the blank row after it.
+    ASSERT_EQ(details->RowCount(), 3);
+    EXPECT_EQ(details->Cell(1, 2).toStdString(), "$ -125.00");
+    EXPECT_TRUE(window->ReportHeadingLabel()->text().contains(QStringLiteral("-125.00")))
+        << window->ReportHeadingLabel()->text().toStdString();
 }

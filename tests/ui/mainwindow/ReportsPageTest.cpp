@@ -263,6 +263,31 @@ TEST_F(ReportsPageInMainWindow, LastThreeMonthsDrillDownAndGoBack)
     EXPECT_EQ(details->Cell(1, 2), QStringLiteral("-25.00"));
 }
 
+// Choosing Reports in the sidebar starts the page afresh: the choices and the
+// report area both, so no details list of an earlier report stays on show.
+TEST_F(ReportsPageInMainWindow, TheReportsRowShowsNoEarlierReport)
+{
+    tickAll(window->ReportAcctList());
+    tickAll(window->ReportPayeeList());
+    tickAll(window->ReportCatList());
+    choose(window->ReportPeriodPopup(), 2);
+    generate();
+    window->Reports().DrillDownFromRow(1, 1);
+    ASSERT_EQ(window->ReportPanel()->Value(), 3);
+    ASSERT_GT(window->ReportListDetails()->RowCount(), 0);
+
+    window->SwitchPage(MainWindow::PageOverview, -1);
+    window->ContentsList()->SetListIndex(sidebarRowOf(QStringLiteral("folder;2")));
+    ASSERT_EQ(App::CurrentPage, MainWindow::PageToolsAndReports);
+    EXPECT_EQ(window->ReportPanel()->Value(), 0);
+    EXPECT_EQ(window->ReportListDetails()->RowCount(), 0);
+    EXPECT_EQ(window->ReportList()->RowCount(), 0);
+    EXPECT_FALSE(window->ReportHeadingLabel()->isVisible());
+    EXPECT_FALSE(window->ReportBackButton()->isVisible());
+    EXPECT_FALSE(window->SaveDeleteContainer()->isVisible());
+    EXPECT_EQ(window->ReportAcctList()->CellCheck(0, 0), Qt::Unchecked);
+}
+
 TEST_F(ReportsPageInMainWindow, NoDataShowsTheMessageAndTheEmptyPanel)
 {
     tickAll(window->ReportAcctList());

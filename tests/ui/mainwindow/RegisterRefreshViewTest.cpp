@@ -1,0 +1,275 @@
+// After a bulk change or a deletion under the register's search, the list
+// shows what a new build of the same view shows, whatever the number of rows
+// the command touched: the search, the date range and Hide Reconciled apply
+// on the road row by row and on the road of a whole rebuild alike.
+#include "app/MenuBinding.h"
+#include "app/Startup.h"
+#include "core/App.h"
+#include "core/Clock.h"
+#include "editors/BulkWindow.h"
+#include "prefs/Preferences.h"
+#include "store/AppDatabase.h"
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+#include "ui/mainwindow/MainWindow.h"
+#include "ui/toolkit/ButtonBars.h"
+#include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/SearchFieldContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr int kAccount = 1;
+
+// What a user asks for, and under which view.
+struct Case
+{
+    const char *name;
+    const char *command;  // the Edit menu item
+    const char *search;   // typed into the search field
+    const char *value;    // typed into the bulk dialog (unused for Delete)
+    bool narrowView;      // Hide Reconciled and a custom date range
+};
+
+std::ostream &operator<<(std::ostream &out, const Case &c)
+{
+    return out << c.name;
+}
+
+// "Category 1" holds about 350 of the account's rows (Category 1 and 10 to
+// 19 of sixty), so a change of them all passes the row-by-row limit; "Payee 07"
+// about 65, so it stays under it.
+const Case kCases[] = {
+    {"memo_wide", "EditSetMemo", "Category 1", "checked", false},
+    {"memo_narrow", "EditSetMemo", "Payee 07", "checked", false},
+    {"memo_wide_view", "EditSetMemo", "Category 1", "checked", true},
+    {"number_wide", "EditSetNumber", "Category 1", "5150", false},
+    {"number_narrow_view", "EditSetNumber", "Payee 07", "5150", true},
+    {"payee_wide", "EditSetPayee", "Category 1", "Payee 08", false},
+    {"payee_narrow", "EditSetPayee", "Payee 07", "Payee 08", false},
+    {"payee_narrow_view", "EditSetPayee", "Payee 07", "Payee 08", true},
+    {"category_wide", "EditSetCategory", "Category 1", "Category 2", false},
+    {"category_wide_view", "EditSetCategory", "Category 1", "Category 2", true},
+    {"category_narrow", "EditSetCategory", "Payee 07", "Category 2", false},
+    {"delete_wide", "EditDelete", "Category 1", "", false},
+    {"delete_wide_view", "EditDelete", "Category 1", "", true},
+    {"delete_narrow", "EditDelete", "Payee 07", "", false},
+};
+
+class RegisterRefreshFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        Clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
+        QFile::remove(Preferences::PreferencesFilePath());
+        _Startup();
+        App::ResetState();
+        const QString path = QDir(newTestFolder()).filePath(QStringLiteral("Refresh.cqd"));
+        {
+            auto db = AppDatabase::CreateNewDatabase(path);
+            ASSERT_TRUE(db);
+            givenTwoThousandTransactions(*db);
+            db->close();
+        }
+        RunLaunchEvents({path});
+        window = qobject_cast<MainWindow *>(App::MainWindowPointer);
+        ASSERT_NE(window, nullptr);
+        QApplication::setActiveWindow(window);
+        list = window->RegisterList();
+        field = window->SearchField();
+    }
+    void TearDown() override
+    {
+        if (App::MainWindowPointer) {
+            QApplication::setActiveWindow(App::MainWindowPointer);
+            QTest::keyClick(App::MainWindowPointer, Qt::Key_Q, Qt::ControlModifier);
+            EXPECT_TRUE(QTest::qWaitFor([] { return App::MainWindowPointer == nullptr; }));
+        }
+        MenuBinding::Clear();
+        Clock::reset();
+        App::ResetState();
+    }
+
+    // Account 01 with 2,000 entries over sixty categories and thirty payees
+    // from 2023 into March 2024, every seventh reconciled, every twenty-fifth
+    // a transfer in from Account 02.
+    static void givenTwoThousandTransactions(AppDatabase &db)
+    {
+        auto exec = [&db](const QString &sql) { db.SqlExecuteFailsafe(sql, {}, true); };
+        exec(QStringLiteral("DELETE FROM Accounts"));
+        exec(QStringLiteral("INSERT INTO Accounts (ID, Name, Type, InitialBalance, CurrencyID) VALUES "
+                            "(1, 'Account 01', 0, 500, 1), (2, 'Account 02', 0, 0, 1)"));
+        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 59) "
+                            "INSERT INTO Accounts (ID, Name, Type, Expense) SELECT 100 + i, 'Category ' || i, 10, 1 "
+                            "FROM n"));
+        exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 29) "
+                            "INSERT INTO Payees (ID, Name) SELECT 1 + i, printf('Payee %02d', i) FROM n"));
+        exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+            "INSERT INTO Transactions (AccountID, CategoryID, PayeeID, TransactionDate, Withdrawal, Deposit, Status, "
+            "Status2) SELECT CASE WHEN i % 25 = 0 THEN 2 ELSE 1 END, "
+            "CASE WHEN i % 25 = 0 THEN 1 ELSE 100 + (i * 7) % 60 END, 1 + i % 30, "
+            "DATE('2023-01-01', '+' || (i % 430) || ' days'), "
+            "CASE WHEN i % 3 <> 0 THEN (i % 97) + 0.5 END, CASE WHEN i % 3 = 0 THEN (i % 89) + 0.25 END, "
+            "CASE WHEN i % 7 = 0 THEN 2 WHEN i % 5 = 0 THEN 1 ELSE 0 END, "
+            "CASE WHEN i % 7 = 0 THEN 2 ELSE 0 END FROM n"));
+    }
+
+    void typeSearch(const QString &text)
+    {
+        field->WinSearchField()->setFocus();
+        QTest::keyClicks(field->WinSearchField(), text);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !field->SearchTimer()->isActive(); }, 5000));
+        QApplication::processEvents();
+        list->setFocus();
+    }
+
+    // The user's part in the bulk dialog: the value typed, then OK.
+    void userTypes(const QString &value)
+    {
+        user->onModal = [value](QWidget *opened) {
+            auto *bulk = qobject_cast<BulkWindow *>(opened);
+            ASSERT_NE(bulk, nullptr);
+            if (bulk->Type == BulkWindow::ModeCategory || bulk->Type == BulkWindow::ModePayee) {
+                bulk->Combo()->setEditText(value);
+                bulk->Combo_LostFocus();
+            } else {
+                bulk->Field()->setText(value);
+            }
+            bulk->OkCancelButtonsContainer1()->OkButton()->click();
+        };
+    }
+
+    // Every shown row: its tag and the texts of its cells.
+    QStringList shownRows() const
+    {
+        QStringList rows;
+        for (int row = 0; row < list->RowCount(); ++row) {
+            QStringList cells{list->RowTag(row).toString()};
+            for (int column = 0; column < list->ColumnCount(); ++column)
+                cells << list->Cell(row, column);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    QStringList shownTags() const
+    {
+        QStringList tags;
+        for (int row = 0; row < list->RowCount(); ++row)
+            tags << list->RowTag(row).toString();
+        return tags;
+    }
+
+    ScopedScriptedInteraction user;
+    MainWindow *window = nullptr;
+    RegisterListBox *list = nullptr;
+    SearchFieldContainer *field = nullptr;
+};
+
+class RegisterRefreshView : public RegisterRefreshFile, public ::testing::WithParamInterface<Case>
+{
+};
+
+} // namespace
+
+TEST_P(RegisterRefreshView, TheListAfterTheCommandIsANewBuildOfTheSameView)
+{
+    const Case &c = GetParam();
+    const QString search = QString::fromLatin1(c.search);
+    Preferences::HideReconciled = c.narrowView;
+    Preferences::TxRange = c.narrowView ? 3 : 0;
+    Preferences::TxRangeStartDate = QDate(2023, 4, 1);
+    Preferences::TxRangeEndDate = QDate(2024, 2, 29);
+    window->SwitchPage(MainWindow::PageRegister, kAccount);
+    typeSearch(search);
+    const QStringList before = shownTags();
+    ASSERT_GT(before.size(), 20);
+    ASSERT_LT(before.size(), list->Model()->AllRowCount());
+
+    const bool deleting = QString::fromLatin1(c.command) == QLatin1String("EditDelete");
+    if (deleting) {
+        // Every other row shown: some rows stay for the comparison.
+        QList<int> rows;
+        for (int row = 0; row < list->RowCount(); row += 2)
+            rows << row;
+        list->SetSelectedRows(rows);
+        user->answers.enqueue(0);
+    } else {
+        window->_EditSelectAll_Action();
+        userTypes(QString::fromLatin1(c.value));
+    }
+    const int selected = int(list->SelectedRows().size());
+    MenuBinding::UpdateMenus();
+    ASSERT_TRUE(MenuBinding::Run(QString::fromLatin1(c.command)));
+    user->onModal = nullptr;
+    ASSERT_TRUE(user->errors.isEmpty());
+    if (deleting) {
+        EXPECT_EQ(App::MainDatabase->select(QStringLiteral("SELECT COUNT(*) FROM Transactions"))->fieldAt(0).integerValue(),
+                  2000 - selected);
+    }
+
+    // The search box still says what the list shows.
+    EXPECT_EQ(field->Text(), search);
+    EXPECT_TRUE(field->CancelIcon()->isVisibleTo(field));
+    const QStringList after = shownRows();
+    const QStringList afterTags = shownTags();
+    const bool stays = !deleting && !(QString::fromLatin1(c.value).startsWith(QLatin1String("Payee")) &&
+                                      search.startsWith(QLatin1String("Payee"))) &&
+                       !(QString::fromLatin1(c.value).startsWith(QLatin1String("Category")) &&
+                         search.startsWith(QLatin1String("Category")));
+    if (stays) {
+        // The rows the user changed still match: the same rows, still selected.
+        EXPECT_EQ(afterTags, before);
+        EXPECT_EQ(int(list->SelectedRows().size()), list->RowCount());
+    }
+
+    // A new build of the register, the same search typed again.
+    window->SwitchPage(MainWindow::PageRegister, kAccount);
+    ASSERT_TRUE(field->Text().isEmpty());
+    typeSearch(search);
+    const QStringList fresh = shownRows();
+    EXPECT_EQ(after.size(), fresh.size());
+    EXPECT_EQ(after, fresh);
+}
+
+INSTANTIATE_TEST_SUITE_P(BulkChangesAndDeletion, RegisterRefreshView, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+// A bulk change given by its shortcut before the search typed just now has
+// run acts on the rows that search shows, not on the rows selected before.
+TEST_F(RegisterRefreshFile, ABulkChangeRightAfterTypingActsOnTheRowsTheSearchShows)
+{
+    window->SwitchPage(MainWindow::PageRegister, kAccount);
+    window->_EditSelectAll_Action();
+    ASSERT_EQ(list->ListIndex(), 0);
+    field->SearchTimer()->setInterval(60000);
+    field->WinSearchField()->setFocus();
+    QTest::keyClicks(field->WinSearchField(), QStringLiteral("Payee 07"));
+    ASSERT_TRUE(field->SearchTimer()->isActive());
+
+    userTypes(QStringLiteral("checked"));
+    MenuBinding::UpdateMenus();
+    ASSERT_TRUE(MenuBinding::Run(QStringLiteral("EditSetMemo")));
+    const int changed = App::MainDatabase->select(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE Memo = 'checked'"))
+                            ->fieldAt(0)
+                            .integerValue();
+    const int payee07 = App::MainDatabase->select(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE PayeeID = 8"))
+                            ->fieldAt(0)
+                            .integerValue();
+    EXPECT_EQ(changed, payee07);
+    EXPECT_EQ(list->RowCount(), payee07);
+    EXPECT_EQ(int(list->SelectedRows().size()), payee07);
+}
