@@ -3,6 +3,7 @@
 #include "ui/mainwindow/MainWindow.h"
 
 #include "core/App.h"
+#include "core/RunningFlag.h"
 #include "search/FindWindow.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
@@ -42,19 +43,11 @@ void MainWindow::TransactionsChanged(const QList<int> &transactionIds, const QLi
         mChangedRefresh.again = true;
         return;
     }
-    struct Running
-    {
-        ChangedRefresh &state;
-        explicit Running(ChangedRefresh &s) : state(s) { state.running = true; }
-        ~Running() { state.running = false; }
-        Running(const Running &) = delete;
-        Running &operator=(const Running &) = delete;
-    };
     QList<int> transactions = transactionIds;
     QList<int> accounts = accountIds;
     for (;;) {
         {
-            Running running(mChangedRefresh);
+            RunningFlag running(mChangedRefresh.running);
             RefreshChangedFigures(transactions, accounts);
         }
         if (!mChangedRefresh.again)

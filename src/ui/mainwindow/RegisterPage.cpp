@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/Interaction.h"
+#include "core/RunningFlag.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
@@ -153,42 +154,34 @@ void RegisterPage::RunRefresh(const QList<int> &transactionIds, bool sidebar, bo
         }
         return;
     }
-    struct Running
-    {
-        RegisterPage &page;
-        explicit Running(RegisterPage &p) : page(p) { page.m_refreshing = true; }
-        ~Running()
-        {
-            page.m_refreshing = false;
-            // A refresh that failed leaves nothing to take up after it.
-            if (std::uncaught_exceptions() > 0)
-                page.m_pending = {};
-        }
-        Running(const Running &) = delete;
-        Running &operator=(const Running &) = delete;
-    };
     PendingRefresh next{newPage, sidebar, transactionIds};
-    while (next.Any() && onRegisterWithAccount()) {
-        {
-            Running running(*this);
-            RegisterListBox &list = *m_host.RegisterList();
-            if (next.newPage) {
-                BuildList(true);
-                if (list.RowCount() > 0) {
-                    const int newest = Preferences::SortBackwards ? 0 : list.RowCount() - 1;
-                    list.SetListIndex(newest);
-                    // In view also when the newest row is the last one.
-                    UIHelpers::ScrollRowIntoView(list, newest);
-                    m_newestPending = !list.isVisible();
+    try {
+        while (next.Any() && onRegisterWithAccount()) {
+            {
+                RunningFlag running(m_refreshing);
+                RegisterListBox &list = *m_host.RegisterList();
+                if (next.newPage) {
+                    BuildList(true);
+                    if (list.RowCount() > 0) {
+                        const int newest = Preferences::SortBackwards ? 0 : list.RowCount() - 1;
+                        list.SetListIndex(newest);
+                        // In view also when the newest row is the last one.
+                        UIHelpers::ScrollRowIntoView(list, newest);
+                        m_newestPending = !list.isVisible();
+                    }
+                } else {
+                    UpdateView(next.transactions, next.sidebar);
                 }
-            } else {
-                UpdateView(next.transactions, next.sidebar);
             }
+            next = std::exchange(m_pending, {});
+            // A new page asked for meanwhile stands for the rows changed meanwhile too.
+            if (next.newPage)
+                next.transactions.clear();
         }
-        next = std::exchange(m_pending, {});
-        // A new page asked for meanwhile stands for the rows changed meanwhile too.
-        if (next.newPage)
-            next.transactions.clear();
+    } catch (...) {
+        // A refresh that failed leaves nothing to take up after it.
+        m_pending = {};
+        throw;
     }
     m_pending = {};
 }

@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Clock.h"
 #include "core/Interaction.h"
+#include "core/RunningFlag.h"
 #include "platform/sql/SqlRecordSet.h"
 #include "prefs/Preferences.h"
 #include "reports/PieChart.h"
@@ -544,17 +545,9 @@ void ReportsPage::RefreshShownReport()
         m_refreshAgain = true;
         return;
     }
-    struct Running
-    {
-        ReportsPage &page;
-        explicit Running(ReportsPage &p) : page(p) { page.m_refreshing = true; }
-        ~Running() { page.m_refreshing = false; }
-        Running(const Running &) = delete;
-        Running &operator=(const Running &) = delete;
-    };
     do {
         m_refreshAgain = false;
-        Running running(*this);
+        RunningFlag running(m_refreshing);
         RefreshShownReportOnce();
     } while (m_refreshAgain);
 }
