@@ -15,6 +15,8 @@
 
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -343,68 +345,103 @@ private:
     sqldb::RowCursor m_cursor;
 };
 
-// One transaction a pair names, as the review shows it.
-struct ListedRow
+// One id a pair names: the pair's place, and whether it is the pair's
+// imported row or its original.
+struct NamedRow
 {
-    bool found = false;
-    QDate date;
-    Money amount;    // a withdrawal negative
-    int number = -1; // in the listings' numbers; only an imported row's
-    qint64 payee = 0;
-    bool hasPayee = false;
+    int id = 0;
+    int pair = 0;
+    bool imported = false;
+
+    bool operator<(const NamedRow &other) const { return id < other.id; }
 };
+
+// Every id the pairs name, in id order: the imported ids and the originals
+// are each in order already after an import, so the two lists are merged;
+// only lists out of order are sorted.
+std::vector<NamedRow> namedRows(const QList<int> &newIds, const QList<int> &originalIds, int pairs)
+{
+    std::vector<NamedRow> copies;
+    std::vector<NamedRow> originals;
+    copies.reserve(static_cast<size_t>(pairs));
+    originals.reserve(static_cast<size_t>(pairs));
+    for (int k = 0; k < pairs; ++k) {
+        copies.push_back({newIds.at(k), k, true});
+        originals.push_back({originalIds.at(k), k, false});
+    }
+    for (std::vector<NamedRow> *side : {&copies, &originals}) {
+        if (!std::is_sorted(side->cbegin(), side->cend()))
+            std::stable_sort(side->begin(), side->end());
+    }
+    std::vector<NamedRow> named;
+    named.reserve(static_cast<size_t>(pairs) * 2);
+    std::merge(copies.cbegin(), copies.cend(), originals.cbegin(), originals.cend(), std::back_inserter(named));
+    return named;
+}
 
 // The rows the pairs name, read in runs of ids through one select over an id
 // range, in the order they are stored: the pairs of an import name two runs
 // (the import's rows and the originals among the older ones), each read in
 // one pass as a plain read of those rows would read it, instead of seeking
-// every row of every pair by itself. ids is sorted and unique; imported says
-// which of them are an imported row (their numbers are kept).
-void readRows(const std::vector<int> &ids, const std::vector<bool> &imported, AppDatabase &db,
-              DuplicateListings &listings, std::vector<ListedRow> &rows, Pause &pause,
-              const std::function<void(int, int)> &progress, int pairs)
+// every row of every pair by itself. Each row read goes straight into the
+// pairs that name it; found tells the pairs whose imported row was read.
+// A payee is left as its id for now (-1 for none).
+void readRows(const std::vector<NamedRow> &named, AppDatabase &db, DuplicateListings &listings,
+              std::vector<char> &found, Pause &pause, const std::function<void(int, int)> &progress)
 {
     ListingSelect select(db, QStringLiteral("SELECT ID, Number, TransactionDate, "
                                             "CASE WHEN Withdrawal IS NOT NULL THEN -Withdrawal "
                                             "ELSE IFNULL(Deposit, 0) END, PayeeID "
                                             "FROM Transactions WHERE ID BETWEEN ? AND ?"));
     const sqldb::RowCursor &cursor = select.row();
-    rows.resize(ids.size());
-    const size_t count = ids.size();
+    const size_t count = named.size();
+    const int pairs = static_cast<int>(listings.rows.size());
     int read = 0;
     for (size_t first = 0; first < count;) {
         size_t last = first;
-        while (last + 1 < count && qint64(ids[last + 1]) - ids[last] <= kRowsPassedOver)
+        while (last + 1 < count && qint64(named[last + 1].id) - named[last].id <= kRowsPassedOver)
             ++last;
-        select.over(ids[first], ids[last]);
-        // The rows come in id order, as the wanted ids stand.
+        select.over(named[first].id, named[last].id);
+        // The rows come in id order, as the named ids stand.
         size_t wanted = first;
-        while (select.next()) {
+        while (wanted <= last && select.next()) {
             // A row costs less than asking the clock whether it is time to
             // yield, so that is asked every few rows.
             if (read++ % kPauseStep == 0) {
                 if (progress && read % kProgressStep == 1)
-                    progress(int(qint64(pairs) * qint64(wanted) / qint64(count)), pairs);
+                    progress(static_cast<int>(qint64(pairs) * qint64(wanted) / qint64(count)), pairs);
                 pause();
             }
             const qint64 id = cursor.integer(0);
-            while (wanted <= last && ids[wanted] < id)
+            while (wanted <= last && named[wanted].id < id)
                 ++wanted;
-            if (wanted > last)
-                break;
-            if (ids[wanted] != id)
-                continue;
-            ListedRow &row = rows[wanted];
-            row.found = true;
-            if (imported[wanted]) {
-                if (const QByteArrayView number = cursor.bytes(1); !number.isEmpty())
-                    row.number = listings.AddNumber(number);
+            // Each part of the row is read once, however many pairs name it.
+            int number = -2;
+            std::optional<QDate> date;
+            std::optional<int> payee;
+            for (; wanted <= last && named[wanted].id == id; ++wanted) {
+                DuplicateListing &row = listings.rows[static_cast<size_t>(named[wanted].pair)];
+                if (!date)
+                    date = dateFromText(cursor.text(2));
+                if (named[wanted].imported) {
+                    found[static_cast<size_t>(named[wanted].pair)] = 1;
+                    if (number == -2) {
+                        const QByteArrayView bytes = cursor.bytes(1);
+                        number = bytes.isEmpty() ? -1 : listings.AddNumber(bytes);
+                    }
+                    row.number = number;
+                    row.date = *date;
+                    row.amount = Money::fromDouble(cursor.real(3));
+                } else {
+                    row.originalDate = *date;
+                    // NULL reads as 0 too; only then is the type asked.
+                    if (!payee) {
+                        const qint64 stored = cursor.integer(4);
+                        payee = stored == 0 && cursor.isNull(4) ? -1 : static_cast<int>(stored);
+                    }
+                    row.payee = *payee;
+                }
             }
-            row.date = dateFromText(cursor.text(2));
-            row.amount = Money::fromDouble(cursor.real(3));
-            // NULL reads as 0 too; only then is the type asked.
-            row.payee = cursor.integer(4);
-            row.hasPayee = row.payee != 0 || !cursor.isNull(4);
         }
         first = last + 1;
     }
@@ -414,77 +451,60 @@ void readListings(const QList<int> &newIds, const QList<int> &originalIds, AppDa
                   DuplicateListings &listings, Pause &pause, const std::function<void(int, int)> &progress)
 {
     const int pairs = static_cast<int>(std::min(newIds.size(), originalIds.size()));
-    // Every id the pairs name once, in order, and which of them an import stored.
-    std::vector<int> ids;
-    ids.reserve(static_cast<size_t>(pairs) * 2);
-    ids.insert(ids.end(), newIds.cbegin(), newIds.cbegin() + pairs);
-    ids.insert(ids.end(), originalIds.cbegin(), originalIds.cbegin() + pairs);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    const auto place = [&ids](int id) {
-        return static_cast<size_t>(std::lower_bound(ids.cbegin(), ids.cend(), id) - ids.cbegin());
-    };
-    std::vector<bool> imported(ids.size(), false);
-    for (int k = 0; k < pairs; ++k)
-        imported[place(newIds.at(k))] = true;
+    const std::vector<NamedRow> named = namedRows(newIds, originalIds, pairs);
 
-    std::vector<ListedRow> rows;
-    readRows(ids, imported, db, listings, rows, pause, progress, pairs);
-
-    // The payees the originals show, each once in the order the pairs first
-    // show them (-1 for an id without a payee), their names read as
-    // GetPayeeName reads them. The whole payee list, even one of many
-    // thousands, reads in milliseconds; a look-up for every pair would cost
-    // about as much as the pair's own two rows.
-    QHash<qint64, int> payeeIndex;
-    QList<QByteArray> storedNames;
     listings.rows.reserve(static_cast<size_t>(pairs));
     if (pairs >= kPreparedRows)
         FreshMemory::Prepare(listings.rows.data(), static_cast<size_t>(pairs) * sizeof(DuplicateListing));
     for (int k = 0; k < pairs; ++k) {
-        const ListedRow &copy = rows[place(newIds.at(k))];
-        // A pair whose imported row is gone is left out.
-        if (!copy.found)
-            continue;
         DuplicateListing &row = listings.rows.emplace_back();
         row.importedId = newIds.at(k);
         row.originalId = originalIds.at(k);
-        row.number = copy.number;
-        row.date = copy.date;
-        row.amount = copy.amount;
-        const ListedRow &original = rows[place(row.originalId)];
-        if (!original.found)
+    }
+    std::vector<char> found(static_cast<size_t>(pairs), 0);
+    readRows(named, db, listings, found, pause, progress);
+    // A pair whose imported row is gone is left out.
+    size_t kept = 0;
+    for (size_t k = 0; k < listings.rows.size(); ++k) {
+        if (!found[k])
             continue;
-        row.originalDate = original.date;
-        if (original.hasPayee) {
-            auto known = payeeIndex.constFind(original.payee);
-            if (known == payeeIndex.cend())
-                known = payeeIndex.insert(original.payee, static_cast<int>(payeeIndex.size()));
-            row.payee = known.value();
-        }
+        if (kept != k)
+            listings.rows[kept] = listings.rows[k];
+        ++kept;
+    }
+    listings.rows.resize(kept);
+
+    // The payees the originals show, each once in the order the pairs first
+    // show them, their names read as GetPayeeName reads them. The whole payee
+    // list, even one of many thousands, reads in milliseconds; a look-up for
+    // every pair would cost about as much as the pair's own two rows.
+    QHash<int, int> payeeIndex;
+    for (const DuplicateListing &row : listings.rows) {
+        if (row.payee != -1 && !payeeIndex.contains(row.payee))
+            payeeIndex.insert(row.payee, static_cast<int>(payeeIndex.size()));
     }
     if (!payeeIndex.isEmpty()) {
         ListingSelect payees(db, QStringLiteral("SELECT ID, Name FROM Payees"));
         const sqldb::RowCursor &cursor = payees.row();
-        std::vector<QByteArray> names(static_cast<size_t>(payeeIndex.size()));
-        std::vector<bool> stored(names.size(), false);
+        std::vector<std::optional<QByteArray>> names(static_cast<size_t>(payeeIndex.size()));
         while (payees.next()) {
-            if (const auto known = payeeIndex.constFind(cursor.integer(0)); known != payeeIndex.cend()) {
+            const qint64 id = cursor.integer(0);
+            if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max())
+                continue;
+            if (const auto known = payeeIndex.constFind(static_cast<int>(id)); known != payeeIndex.cend())
                 names[static_cast<size_t>(known.value())] = cursor.bytes(1).toByteArray();
-                stored[static_cast<size_t>(known.value())] = true;
-            }
         }
-        // A payee id no payee has any more shows no payee, as before.
+        // A payee id no payee has any more shows no payee.
         std::vector<int> shownAs(names.size(), -1);
         for (size_t i = 0; i < names.size(); ++i) {
-            if (!stored[i])
+            if (!names[i])
                 continue;
             shownAs[i] = static_cast<int>(listings.payeeNames.size());
-            listings.payeeNames << StringUtils::TextFromUnknownBytes(names[i]);
+            listings.payeeNames << StringUtils::TextFromUnknownBytes(*names[i]);
         }
         for (DuplicateListing &row : listings.rows) {
-            if (row.payee >= 0)
-                row.payee = shownAs[static_cast<size_t>(row.payee)];
+            if (row.payee != -1)
+                row.payee = shownAs[static_cast<size_t>(payeeIndex.value(row.payee))];
         }
     }
     if (progress)
