@@ -346,35 +346,58 @@ private:
 };
 
 // One id a pair names: the pair's place, and whether it is the pair's
-// imported row or its original.
+// imported row or its original (eight bytes, as many thousand are walked).
 struct NamedRow
 {
     int id = 0;
-    int pair = 0;
-    bool imported = false;
+    quint32 pairAndSide = 0; // the pair's place times two, plus one for the imported row
 
+    int pair() const { return static_cast<int>(pairAndSide >> 1); }
+    bool imported() const { return (pairAndSide & 1) != 0; }
     bool operator<(const NamedRow &other) const { return id < other.id; }
 };
 
 // Every id the pairs name, in id order: the imported ids and the originals
-// are each in order already after an import, so the two lists are merged;
-// only lists out of order are sorted.
+// are each in order already after an import, so the two lists are merged as
+// they stand; only lists out of order are sorted first.
 std::vector<NamedRow> namedRows(const QList<int> &newIds, const QList<int> &originalIds, int pairs)
 {
-    std::vector<NamedRow> copies;
-    std::vector<NamedRow> originals;
-    copies.reserve(static_cast<size_t>(pairs));
-    originals.reserve(static_cast<size_t>(pairs));
-    for (int k = 0; k < pairs; ++k) {
-        copies.push_back({newIds.at(k), k, true});
-        originals.push_back({originalIds.at(k), k, false});
-    }
-    for (std::vector<NamedRow> *side : {&copies, &originals}) {
-        if (!std::is_sorted(side->cbegin(), side->cend()))
-            std::stable_sort(side->begin(), side->end());
-    }
+    const auto side = [pairs](const QList<int> &ids, quint32 imported) {
+        std::vector<NamedRow> rows;
+        rows.reserve(static_cast<size_t>(pairs));
+        for (int k = 0; k < pairs; ++k)
+            rows.push_back({ids.at(k), (quint32(k) << 1) | imported});
+        return rows;
+    };
+    const auto sortedSide = [&](const QList<int> &ids, quint32 imported) {
+        std::vector<NamedRow> rows = side(ids, imported);
+        std::stable_sort(rows.begin(), rows.end());
+        return rows;
+    };
     std::vector<NamedRow> named;
     named.reserve(static_cast<size_t>(pairs) * 2);
+    if (pairs >= kPreparedRows)
+        FreshMemory::Prepare(named.data(), named.capacity() * sizeof(NamedRow));
+    const bool copiesInOrder = std::is_sorted(newIds.cbegin(), newIds.cbegin() + pairs);
+    const bool originalsInOrder = std::is_sorted(originalIds.cbegin(), originalIds.cbegin() + pairs);
+    if (copiesInOrder && originalsInOrder) {
+        // The merge of the two lists in place, the imported row first of two
+        // with the same id.
+        int c = 0;
+        int o = 0;
+        while (c < pairs || o < pairs) {
+            if (o >= pairs || (c < pairs && newIds.at(c) <= originalIds.at(o))) {
+                named.push_back({newIds.at(c), (quint32(c) << 1) | 1u});
+                ++c;
+            } else {
+                named.push_back({originalIds.at(o), quint32(o) << 1});
+                ++o;
+            }
+        }
+        return named;
+    }
+    const std::vector<NamedRow> copies = copiesInOrder ? side(newIds, 1) : sortedSide(newIds, 1);
+    const std::vector<NamedRow> originals = originalsInOrder ? side(originalIds, 0) : sortedSide(originalIds, 0);
     std::merge(copies.cbegin(), copies.cend(), originals.cbegin(), originals.cend(), std::back_inserter(named));
     return named;
 }
@@ -420,11 +443,11 @@ void readRows(const std::vector<NamedRow> &named, AppDatabase &db, DuplicateList
             std::optional<QDate> date;
             std::optional<int> payee;
             for (; wanted <= last && named[wanted].id == id; ++wanted) {
-                DuplicateListing &row = listings.rows[static_cast<size_t>(named[wanted].pair)];
+                DuplicateListing &row = listings.rows[static_cast<size_t>(named[wanted].pair())];
                 if (!date)
                     date = dateFromText(cursor.text(2));
-                if (named[wanted].imported) {
-                    found[static_cast<size_t>(named[wanted].pair)] = 1;
+                if (named[wanted].imported()) {
+                    found[static_cast<size_t>(named[wanted].pair())] = 1;
                     if (number == -2) {
                         const QByteArrayView bytes = cursor.bytes(1);
                         number = bytes.isEmpty() ? -1 : listings.AddNumber(bytes);
