@@ -15,6 +15,8 @@
 
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -289,104 +291,13 @@ QDate dateFromText(const char *text)
     return QDate::fromJulianDay(day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045);
 }
 
-const QString kPairTable = QStringLiteral("DuplicateReviewPairs");
-
-// How many pairs one insert into the pair table writes. Beyond a hundred the
-// rows cost no less each, while the statement costs more to prepare than its
-// rows do to write: the 999 the engine's limit of bound values would allow
-// take a few milliseconds to prepare, more than a review of 10,000 pairs
-// spends writing them.
-constexpr int kPairsPerInsert = 100;
-
-QString pairInsert(int rows)
-{
-    QString sql = QStringLiteral("INSERT INTO temp.%1 (Pair) VALUES ").arg(kPairTable);
-    for (int i = 0; i < rows; ++i)
-        sql += i == 0 ? QStringLiteral("(?)") : QStringLiteral(", (?)");
-    return sql;
-}
-
-// A pair's two ids in one value: the imported one in the high half, the
-// original in the low half. One value a pair takes half the binding and
-// half the statements of two; the select splits it again (the shifts keep
-// the signs).
-qint64 packedPair(int importedId, int originalId)
-{
-    return qint64((quint64(quint32(importedId)) << 32) | quint32(originalId));
-}
-
-// The pairs' ids into a table of their own, in the pairs' order (their row
-// ids count up from 1 in a new table): a list this long cannot be bound
-// as the parameters of one statement. The rows are written in one
-// transaction (inside the caller's when one is open), without a yield: no
-// other work runs while it is open.
-void fillPairTable(const QList<int> &newIds, const QList<int> &originalIds, AppDatabase &db)
-{
-    const bool own = !db.inTransaction();
-    try {
-        if (own)
-            db.BeginTransactionFailsafe();
-        // A table made new each time costs no journal of the rows it held
-        // before, as emptying one would.
-        db.SqlExecuteFailsafe(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(kPairTable), false);
-        db.SqlExecuteFailsafe(
-            QStringLiteral("CREATE TEMP TABLE %1 (Position INTEGER PRIMARY KEY, Pair INTEGER)").arg(kPairTable), false);
-        const int pairs = static_cast<int>(std::min(newIds.size(), originalIds.size()));
-        std::optional<sqldb::Statement> insert;
-        for (int first = 0; first < pairs; first += kPairsPerInsert) {
-            const int rows = std::min(kPairsPerInsert, pairs - first);
-            if (!insert || rows != kPairsPerInsert) {
-                insert.emplace(db, pairInsert(rows));
-                if (!insert->isPrepared())
-                    FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"),
-                                             QStringLiteral("InsertRecordFailsafe"), insert->sql(), true);
-            }
-            for (int i = 0; i < rows; ++i)
-                insert->bind(i + 1, packedPair(newIds.at(first + i), originalIds.at(first + i)));
-            if (!insert->run())
-                FailSafe::ReportAndThrow(db, QStringLiteral("Error inserting record:"),
-                                         QStringLiteral("InsertRecordFailsafe"), insert->sql(), true);
-        }
-        if (own)
-            db.CommitTransactionFailsafe();
-    } catch (const DatabaseException &) {
-        if (own)
-            db.RollbackAfterFailure();
-        throw;
-    }
-}
-
-// Drops the pair table. The engine as built here overwrites every page a
-// table frees, keeping a copy of each for a rollback as it does so, which
-// costs more than writing the table did; this table holds only row ids the
-// program has anyway, so its pages are let go plainly. The setting is the
-// temporary tables' alone and is put back as it was; where it cannot be read
-// or changed, the drop runs as always.
-void dropPairTable(AppDatabase &db)
-{
-    qint64 overwrite = 0;
-    if (const RecordSetPtr rs = db.select(QStringLiteral("PRAGMA temp.secure_delete")); rs && !rs->eof())
-        overwrite = rs->fieldAt(0).int64Value();
-    // A pragma takes no bound values; the setting is the number just read.
-    const auto setOverwrite = [&db](qint64 value) {
-        db.execute(QStringLiteral("PRAGMA temp.secure_delete = %1").arg(value));
-        db.clearError();
-    };
-    if (overwrite != 0)
-        setOverwrite(0);
-    try {
-        db.SqlExecuteFailsafe(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(kPairTable), false);
-    } catch (const DatabaseException &) {
-        if (overwrite != 0)
-            setOverwrite(overwrite);
-        throw;
-    }
-    if (overwrite != 0)
-        setOverwrite(overwrite);
-}
-
 // From how many pairs on the rows' memory is mapped in one call.
 constexpr int kPreparedRows = 4096;
+
+// How far apart two wanted rows may lie and still be read in one pass over
+// the ids between them: stepping over a few unwanted rows costs less than
+// seeking the next wanted one afresh.
+constexpr int kRowsPassedOver = 32;
 
 // The listing's select, read through the row cursor; a failure is shown and
 // thrown as a failed select is.
@@ -403,6 +314,14 @@ public:
     }
 
     const sqldb::RowCursor &row() const { return m_cursor; }
+
+    // Runs the select again over the ids from first to last.
+    void over(qint64 first, qint64 last)
+    {
+        m_cursor.rewind();
+        m_cursor.bind(1, first);
+        m_cursor.bind(2, last);
+    }
 
     // True with a row to read, false after the last one.
     bool next()
@@ -426,74 +345,190 @@ private:
     sqldb::RowCursor m_cursor;
 };
 
+// One id a pair names: the pair's place, and whether it is the pair's
+// imported row or its original (eight bytes, as many thousand are walked).
+struct NamedRow
+{
+    int id = 0;
+    quint32 pairAndSide = 0; // the pair's place times two, plus one for the imported row
+
+    int pair() const { return static_cast<int>(pairAndSide >> 1); }
+    bool imported() const { return (pairAndSide & 1) != 0; }
+    bool operator<(const NamedRow &other) const { return id < other.id; }
+};
+
+// Every id the pairs name, in id order: the imported ids and the originals
+// are each in order already after an import, so the two lists are merged as
+// they stand; only lists out of order are sorted first.
+std::vector<NamedRow> namedRows(const QList<int> &newIds, const QList<int> &originalIds, int pairs)
+{
+    const auto side = [pairs](const QList<int> &ids, quint32 imported) {
+        std::vector<NamedRow> rows;
+        rows.reserve(static_cast<size_t>(pairs));
+        for (int k = 0; k < pairs; ++k)
+            rows.push_back({ids.at(k), (quint32(k) << 1) | imported});
+        return rows;
+    };
+    const auto sortedSide = [&](const QList<int> &ids, quint32 imported) {
+        std::vector<NamedRow> rows = side(ids, imported);
+        std::stable_sort(rows.begin(), rows.end());
+        return rows;
+    };
+    std::vector<NamedRow> named;
+    named.reserve(static_cast<size_t>(pairs) * 2);
+    if (pairs >= kPreparedRows)
+        FreshMemory::Prepare(named.data(), named.capacity() * sizeof(NamedRow));
+    const bool copiesInOrder = std::is_sorted(newIds.cbegin(), newIds.cbegin() + pairs);
+    const bool originalsInOrder = std::is_sorted(originalIds.cbegin(), originalIds.cbegin() + pairs);
+    if (copiesInOrder && originalsInOrder) {
+        // The merge of the two lists in place, the imported row first of two
+        // with the same id.
+        int c = 0;
+        int o = 0;
+        while (c < pairs || o < pairs) {
+            if (o >= pairs || (c < pairs && newIds.at(c) <= originalIds.at(o))) {
+                named.push_back({newIds.at(c), (quint32(c) << 1) | 1u});
+                ++c;
+            } else {
+                named.push_back({originalIds.at(o), quint32(o) << 1});
+                ++o;
+            }
+        }
+        return named;
+    }
+    const std::vector<NamedRow> copies = copiesInOrder ? side(newIds, 1) : sortedSide(newIds, 1);
+    const std::vector<NamedRow> originals = originalsInOrder ? side(originalIds, 0) : sortedSide(originalIds, 0);
+    std::merge(copies.cbegin(), copies.cend(), originals.cbegin(), originals.cend(), std::back_inserter(named));
+    return named;
+}
+
+// The rows the pairs name, read in runs of ids through one select over an id
+// range, in the order they are stored: the pairs of an import name two runs
+// (the import's rows and the originals among the older ones), each read in
+// one pass as a plain read of those rows would read it, instead of seeking
+// every row of every pair by itself. Each row read goes straight into the
+// pairs that name it; found tells the pairs whose imported row was read.
+// A payee is left as its id for now (-1 for none).
+void readRows(const std::vector<NamedRow> &named, AppDatabase &db, DuplicateListings &listings,
+              std::vector<char> &found, Pause &pause, const std::function<void(int, int)> &progress)
+{
+    ListingSelect select(db, QStringLiteral("SELECT ID, Number, TransactionDate, "
+                                            "CASE WHEN Withdrawal IS NOT NULL THEN -Withdrawal "
+                                            "ELSE IFNULL(Deposit, 0) END, PayeeID "
+                                            "FROM Transactions WHERE ID BETWEEN ? AND ?"));
+    const sqldb::RowCursor &cursor = select.row();
+    const size_t count = named.size();
+    const int pairs = static_cast<int>(listings.rows.size());
+    int read = 0;
+    for (size_t first = 0; first < count;) {
+        size_t last = first;
+        while (last + 1 < count && qint64(named[last + 1].id) - named[last].id <= kRowsPassedOver)
+            ++last;
+        select.over(named[first].id, named[last].id);
+        // The rows come in id order, as the named ids stand.
+        size_t wanted = first;
+        while (wanted <= last && select.next()) {
+            // A row costs less than asking the clock whether it is time to
+            // yield, so that is asked every few rows.
+            if (read++ % kPauseStep == 0) {
+                if (progress && read % kProgressStep == 1)
+                    progress(static_cast<int>(qint64(pairs) * qint64(wanted) / qint64(count)), pairs);
+                pause();
+            }
+            const qint64 id = cursor.integer(0);
+            while (wanted <= last && named[wanted].id < id)
+                ++wanted;
+            // Each part of the row is read once, however many pairs name it.
+            int number = -2;
+            std::optional<QDate> date;
+            std::optional<int> payee;
+            for (; wanted <= last && named[wanted].id == id; ++wanted) {
+                DuplicateListing &row = listings.rows[static_cast<size_t>(named[wanted].pair())];
+                if (!date)
+                    date = dateFromText(cursor.text(2));
+                if (named[wanted].imported()) {
+                    found[static_cast<size_t>(named[wanted].pair())] = 1;
+                    if (number == -2) {
+                        const QByteArrayView bytes = cursor.bytes(1);
+                        number = bytes.isEmpty() ? -1 : listings.AddNumber(bytes);
+                    }
+                    row.number = number;
+                    row.date = *date;
+                    row.amount = Money::fromDouble(cursor.real(3));
+                } else {
+                    row.originalDate = *date;
+                    // NULL reads as 0 too; only then is the type asked.
+                    if (!payee) {
+                        const qint64 stored = cursor.integer(4);
+                        payee = stored == 0 && cursor.isNull(4) ? -1 : static_cast<int>(stored);
+                    }
+                    row.payee = *payee;
+                }
+            }
+        }
+        first = last + 1;
+    }
+}
+
 void readListings(const QList<int> &newIds, const QList<int> &originalIds, AppDatabase &db,
                   DuplicateListings &listings, Pause &pause, const std::function<void(int, int)> &progress)
 {
     const int pairs = static_cast<int>(std::min(newIds.size(), originalIds.size()));
-    // The pairs' table drives the join (CROSS JOIN keeps it outermost), so
-    // the pairs come in its order without a sort; the amount comes signed, a
-    // withdrawal negative (a NULL deposit is 0). The payees come in the same
-    // select, ahead of the pairs (their position, NULL, sorts first), each
-    // once with its name as the bytes stored: looking the payee up for every
-    // pair would cost about as much as the pair's own two rows, while the
-    // whole payee list, even one of many thousands, reads in milliseconds.
-    ListingSelect select(
-        db, QStringLiteral("SELECT p.Position, t.Number, t.TransactionDate, "
-                           "CASE WHEN t.Withdrawal IS NOT NULL THEN -t.Withdrawal ELSE IFNULL(t.Deposit, 0) END, "
-                           "o.TransactionDate, o.PayeeID, NULL "
-                           "FROM temp.%1 p CROSS JOIN Transactions t ON t.ID = p.Pair >> 32 "
-                           "LEFT JOIN Transactions o ON o.ID = (p.Pair << 32) >> 32 "
-                           "UNION ALL SELECT NULL, NULL, NULL, NULL, NULL, ID, Name FROM Payees "
-                           "ORDER BY 1")
-                .arg(kPairTable));
-    const sqldb::RowCursor &cursor = select.row();
+    const std::vector<NamedRow> named = namedRows(newIds, originalIds, pairs);
+
     listings.rows.reserve(static_cast<size_t>(pairs));
     if (pairs >= kPreparedRows)
         FreshMemory::Prepare(listings.rows.data(), static_cast<size_t>(pairs) * sizeof(DuplicateListing));
-    // Every payee's stored name, and the place in payeeNames of each payee
-    // a pair shows (-1 for an id without a payee): only the names shown are
-    // read as GetPayeeName reads them.
-    QHash<qint64, QByteArray> storedNames;
-    QHash<qint64, int> payeeIndex;
-    int done = 0;
-    for (int read = 0; select.next(); ++read) {
-        // A row costs less than asking the clock whether it is time to
-        // yield, so that is asked every few rows.
-        if (read % kPauseStep == 0) {
-            if (progress && read % kProgressStep == 0)
-                progress(done, pairs);
-            pause();
-        }
-        // Positions count from 1; NULL, a payee's, reads as 0.
-        const qint64 position = cursor.integer(0) - 1;
-        if (position == -1) {
-            storedNames.insert(cursor.integer(5), cursor.bytes(6).toByteArray());
-            continue;
-        }
-        if (position < 0 || position >= pairs)
-            continue;
+    for (int k = 0; k < pairs; ++k) {
         DuplicateListing &row = listings.rows.emplace_back();
-        row.importedId = newIds.at(position);
-        row.originalId = originalIds.at(position);
-        if (const QByteArrayView number = cursor.bytes(1); !number.isEmpty())
-            row.number = listings.AddNumber(number);
-        row.date = dateFromText(cursor.text(2));
-        row.amount = Money::fromDouble(cursor.real(3));
-        row.originalDate = dateFromText(cursor.text(4));
-        // NULL reads as 0 too; only then is the type asked.
-        if (const qint64 payee = cursor.integer(5); payee != 0 || !cursor.isNull(5)) {
-            auto known = payeeIndex.constFind(payee);
-            if (known == payeeIndex.cend()) {
-                int index = -1;
-                if (const auto stored = storedNames.constFind(payee); stored != storedNames.cend()) {
-                    index = static_cast<int>(listings.payeeNames.size());
-                    listings.payeeNames << StringUtils::TextFromUnknownBytes(stored.value());
-                }
-                known = payeeIndex.insert(payee, index);
-            }
-            row.payee = known.value();
+        row.importedId = newIds.at(k);
+        row.originalId = originalIds.at(k);
+    }
+    std::vector<char> found(static_cast<size_t>(pairs), 0);
+    readRows(named, db, listings, found, pause, progress);
+    // A pair whose imported row is gone is left out.
+    size_t kept = 0;
+    for (size_t k = 0; k < listings.rows.size(); ++k) {
+        if (!found[k])
+            continue;
+        if (kept != k)
+            listings.rows[kept] = listings.rows[k];
+        ++kept;
+    }
+    listings.rows.resize(kept);
+
+    // The payees the originals show, each once in the order the pairs first
+    // show them, their names read as GetPayeeName reads them. The whole payee
+    // list, even one of many thousands, reads in milliseconds; a look-up for
+    // every pair would cost about as much as the pair's own two rows.
+    QHash<int, int> payeeIndex;
+    for (const DuplicateListing &row : listings.rows) {
+        if (row.payee != -1 && !payeeIndex.contains(row.payee))
+            payeeIndex.insert(row.payee, static_cast<int>(payeeIndex.size()));
+    }
+    if (!payeeIndex.isEmpty()) {
+        ListingSelect payees(db, QStringLiteral("SELECT ID, Name FROM Payees"));
+        const sqldb::RowCursor &cursor = payees.row();
+        std::vector<std::optional<QByteArray>> names(static_cast<size_t>(payeeIndex.size()));
+        while (payees.next()) {
+            const qint64 id = cursor.integer(0);
+            if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max())
+                continue;
+            if (const auto known = payeeIndex.constFind(static_cast<int>(id)); known != payeeIndex.cend())
+                names[static_cast<size_t>(known.value())] = cursor.bytes(1).toByteArray();
         }
-        ++done;
+        // A payee id no payee has any more shows no payee.
+        std::vector<int> shownAs(names.size(), -1);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (!names[i])
+                continue;
+            shownAs[i] = static_cast<int>(listings.payeeNames.size());
+            listings.payeeNames << StringUtils::TextFromUnknownBytes(*names[i]);
+        }
+        for (DuplicateListing &row : listings.rows) {
+            if (row.payee != -1)
+                row.payee = shownAs[static_cast<size_t>(payeeIndex.value(row.payee))];
+        }
     }
     if (progress)
         progress(pairs, pairs);
@@ -507,16 +542,12 @@ bool ReadDuplicateListings(const QList<int> &newIds, const QList<int> &originalI
 {
     listings = DuplicateListings();
     Pause pause(cancelled);
-    fillPairTable(newIds, originalIds, db);
-    const auto emptyPairTable = [&db] { dropPairTable(db); };
     try {
         readListings(newIds, originalIds, db, listings, pause, progress);
     } catch (const SearchCancelled &) {
         listings = DuplicateListings();
-        emptyPairTable();
         return false;
     }
-    emptyPairTable();
     return true;
 }
 

@@ -81,8 +81,9 @@ private:
 };
 
 // The pairs (element k of each list) as the review lists them, in their
-// order, from one select over a temporary table of their ids; a pair whose
-// imported row is gone is left out. cancelled and progress as above: once
+// order, their rows read in runs of ids through one select over an id range
+// and the payees' names in one more; a pair whose imported row is gone is
+// left out. cancelled and progress as above: once
 // cancelled answers true the reading stops and answers false. A database error
 // has been shown and throws DatabaseException.
 bool ReadDuplicateListings(const QList<int> &newIds, const QList<int> &originalIds, AppDatabase &db,

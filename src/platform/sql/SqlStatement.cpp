@@ -187,6 +187,21 @@ void RowCursor::fail(int code)
     m_failed = true;
 }
 
+void RowCursor::bind(int index, qint64 value)
+{
+    if (!m_stmt || m_failed)
+        return;
+    if (const int rc = sqlite3_bind_int64(m_stmt, index, value); rc != SQLITE_OK)
+        fail(rc);
+}
+
+void RowCursor::rewind()
+{
+    // A failure of the last step was kept when it happened; the reset repeats it.
+    if (m_stmt && !m_failed)
+        sqlite3_reset(m_stmt);
+}
+
 bool RowCursor::next()
 {
     if (!m_stmt || m_failed)

@@ -74,6 +74,11 @@ public:
     RowCursor &operator=(const RowCursor &) = delete;
 
     bool isPrepared() const { return m_stmt != nullptr; }
+    // A value for the select's parameter (from 1), bound before the first
+    // step or after a rewind.
+    void bind(int index, qint64 value);
+    // Back before the first row, the bound values kept, to step again.
+    void rewind();
     // True with a row to read; false after the last row or on a failure.
     bool next();
     bool failed() const { return m_failed; }

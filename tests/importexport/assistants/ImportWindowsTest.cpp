@@ -438,10 +438,10 @@ int countSelectRuns(unsigned type, void *context, void *statement, void *)
     return 0;
 }
 
-// A review of many pairs is read with one select, not a few per pair, and
-// lists every pair with what it shows of it; All and Clear mark and unmark
-// every row.
-TEST_F(DuplicateReviewTest, ManyPairsAreListedFromOneSelect)
+// A review of many pairs is read in one pass over their rows and one over the
+// payees' names, not a few selects per pair, and lists every pair with what
+// it shows of it; All and Clear mark and unmark every row.
+TEST_F(DuplicateReviewTest, ManyPairsAreListedFromOnePassOverTheirRows)
 {
     constexpr int kPairs = 2000;
     const QString insert = QStringLiteral(
@@ -462,7 +462,7 @@ TEST_F(DuplicateReviewTest, ManyPairsAreListedFromOneSelect)
     sqlite3_trace_v2(db->handle(), SQLITE_TRACE_STMT, countSelectRuns, &selects);
     DuplicateTransactionsWindow window(account, copies, originals);
     sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
-    EXPECT_LE(selects, 1);
+    EXPECT_LE(selects, 2);
 
     ThemedListBox *list = window.TxList();
     ASSERT_EQ(list->RowCount(), kPairs);

@@ -234,4 +234,36 @@ TEST_F(DuplicateCheckTest, ManyPairsAreReadWholeAndACancelledReadingListsNothing
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table'")).toInt(), 0);
 }
 
+// Pairs named in no order, their originals spread over the account with
+// rows between them that no pair names, near and far apart, are each listed
+// with their own two rows.
+TEST_F(DuplicateCheckTest, PairsOutOfOrderAndFarApartAreListedWithTheirOwnRows)
+{
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                        "INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate) "
+                        "SELECT ?, -1, i, DATE('2020-01-01', '+' || i || ' days') FROM n"),
+         {account});
+    const int first = scalar(QStringLiteral("SELECT MIN(ID) FROM Transactions")).toInt();
+    QList<int> copies;
+    QList<int> originals;
+    for (int k = 0; k < 40; ++k) {
+        copies << first + 1999 - 3 * k;        // from the last rows down
+        originals << first + (k * k * 7) % 1900; // every seventh row and further apart, out of order
+    }
+    OfxImport::DuplicateListings listings;
+    ASSERT_TRUE(OfxImport::ReadDuplicateListings(copies, originals, *db, listings));
+    ASSERT_EQ(listings.rows.size(), size_t(copies.size()));
+    for (qsizetype k = 0; k < copies.size(); ++k) {
+        SCOPED_TRACE(k);
+        const OfxImport::DuplicateListing &row = listings.rows[size_t(k)];
+        EXPECT_EQ(row.importedId, copies.at(k));
+        EXPECT_EQ(row.originalId, originals.at(k));
+        const int copyNumber = copies.at(k) - first + 1;
+        const int originalNumber = originals.at(k) - first + 1;
+        EXPECT_EQ(row.amount, -Money::fromString(QString::number(copyNumber)));
+        EXPECT_EQ(row.date, QDate(2020, 1, 1).addDays(copyNumber));
+        EXPECT_EQ(row.originalDate, QDate(2020, 1, 1).addDays(originalNumber));
+    }
+}
+
 } // namespace

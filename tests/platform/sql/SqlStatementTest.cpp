@@ -111,3 +111,29 @@ TEST(SqlStatement, ValuesBoundByTypeAreStoredAsAListOfValuesStoresThem)
     auto rs = db.select(QStringLiteral("SELECT V FROM T WHERE ID = ?"), {db.lastRowId()});
     EXPECT_EQ(rs->fieldAt(0).stringValue(), QStringLiteral("after"));
 }
+
+TEST(SqlStatement, ARowCursorRunsAgainOverNewBoundValues)
+{
+    sqldb::Database db;
+    db.setDatabaseFile(QDir(newTestFolder()).filePath(QStringLiteral("data.cqd")));
+    ASSERT_TRUE(db.createDatabaseFile());
+    ASSERT_TRUE(db.execute(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, Name TEXT)")));
+    ASSERT_TRUE(db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+                                          "INSERT INTO T (ID, Name) SELECT i, 'row ' || i FROM n")));
+    sqldb::RowCursor cursor(db, QStringLiteral("SELECT ID, Name FROM T WHERE ID BETWEEN ? AND ?"));
+    ASSERT_TRUE(cursor.isPrepared());
+    const auto ids = [&cursor](qint64 from, qint64 to, int stopAfter) {
+        cursor.rewind();
+        cursor.bind(1, from);
+        cursor.bind(2, to);
+        QList<qint64> read;
+        while (read.size() < stopAfter && cursor.next())
+            read << cursor.integer(0);
+        return read;
+    };
+    // A run left part way starts again from its first row under new values.
+    EXPECT_EQ(ids(3, 9, 2), (QList<qint64>{3, 4}));
+    EXPECT_EQ(ids(15, 17, 10), (QList<qint64>{15, 16, 17}));
+    EXPECT_EQ(ids(18, 40, 10), (QList<qint64>{18, 19, 20}));
+    EXPECT_FALSE(cursor.failed());
+}
