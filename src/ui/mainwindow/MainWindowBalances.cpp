@@ -80,6 +80,6 @@ void MainWindow::TransactionsChanged(const QList<int> &transactionIds, const QLi
     }
     for (const QPointer<FindWindow> &find : std::as_const(finds)) {
         if (find)
-            find->RefreshResults();
+            find->RefreshResults(transactionIds);
     }
 }
