@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QValidator>
 #include <QTimer>
 
@@ -348,15 +349,21 @@ void FindWindow::OkCancelButtonsContainer1_OkAction()
     runSearch(criteria);
 }
 
-void FindWindow::RefreshResults()
+void FindWindow::RefreshResults(const QList<int> &transactionIds)
 {
     if (!m_shownCriteria || !App::MainDatabase)
         return;
+    // Beyond this many, one search of the file costs less than each one's rows.
+    constexpr int kRowByRowLimit = 100;
     const int row = m_list->ListIndex();
     const int selected = row >= 0 ? m_list->RowTag(row).toInt() : -1;
     const int scroll = m_list->ScrollPosition();
-    runSearch(*m_shownCriteria);
-    m_list->SetScrollPosition(scroll);
+    if (transactionIds.isEmpty() || transactionIds.size() > kRowByRowLimit) {
+        runSearch(*m_shownCriteria);
+        m_list->SetScrollPosition(scroll);
+    } else {
+        researchTransactions(*m_shownCriteria, transactionIds);
+    }
     if (selected != -1)
         selectTransaction(selected);
 }
@@ -373,43 +380,89 @@ void FindWindow::selectTransaction(int transactionId)
     }
 }
 
+void FindWindow::addRows(const QList<TransactionSearch::Row> &rows)
+{
+    m_list->BeginUpdate();
+    for (const TransactionSearch::Row &row : rows) {
+        const int at = m_list->AddRow({row.shortDate, row.number, row.payee, row.category, row.amountText, row.memo,
+                                       row.account});
+        m_list->SetCellTag(at, 0, row.sqlDate);
+        if (row.hasAmount)
+            m_list->SetCellTag(at, 4, row.amount.toDouble());
+        m_list->SetRowTag(at, row.transactionId);
+        m_shares[row.transactionId] += row.share;
+        m_total += row.share;
+    }
+    m_list->EndUpdate();
+    // The amounts show whole at any text size: the column widens to the
+    // widest one added.
+    int widestWidth = m_list->TextFitWidth(m_widestAmount);
+    bool wider = false;
+    for (const TransactionSearch::Row &row : rows) {
+        if (const int width = m_list->TextFitWidth(row.amountText); width > widestWidth) {
+            m_widestAmount = row.amountText;
+            widestWidth = width;
+            wider = true;
+        }
+    }
+    if (wider || m_list->RowCount() == int(rows.size()))
+        m_list->FitColumnsToText({4}, m_widestAmount);
+}
+
+void FindWindow::showTotal()
+{
+    m_totalText->setText(QStringLiteral("Total: ") +
+                         UIHelpers::FormatAmount(m_total, false, App::BaseDecimalPlaces,
+                                                 App::MainDatabase->GetBaseCurrencyPrefix(),
+                                                 App::MainDatabase->GetBaseCurrencySuffix()));
+}
+
 void FindWindow::runSearch(const TransactionSearch::Criteria &criteria)
 {
     m_list->SetScrollPosition(0);
     m_list->DeleteAllRows();
+    m_shares.clear();
+    m_total = Money();
+    m_widestAmount.clear();
     UIHelpers::ShowWaitCursor(true);
     try {
-        const TransactionSearch::Result result = TransactionSearch::Run(*App::MainDatabase, criteria);
-        m_list->BeginUpdate();
-        for (const TransactionSearch::Row &row : result.rows) {
-            const int at = m_list->AddRow({row.shortDate, row.number, row.payee, row.category, row.amountText,
-                                           row.memo, row.account});
-            m_list->SetCellTag(at, 0, row.sqlDate);
-            if (row.hasAmount)
-                m_list->SetCellTag(at, 4, row.amount.toDouble());
-            m_list->SetRowTag(at, row.transactionId);
-        }
-        m_list->EndUpdate();
-        // The amounts show whole at any text size.
-        QString widest;
-        int widestWidth = m_list->TextFitWidth(widest);
-        for (const TransactionSearch::Row &row : result.rows) {
-            if (const int width = m_list->TextFitWidth(row.amountText); width > widestWidth) {
-                widest = row.amountText;
-                widestWidth = width;
-            }
-        }
-        m_list->FitColumnsToText({4}, widest);
-        m_totalText->setText(QStringLiteral("Total: ") +
-                             UIHelpers::FormatAmount(result.total, false, App::BaseDecimalPlaces,
-                                                     App::MainDatabase->GetBaseCurrencyPrefix(),
-                                                     App::MainDatabase->GetBaseCurrencySuffix()));
+        addRows(TransactionSearch::Run(*App::MainDatabase, criteria).rows);
+        showTotal();
         m_totalText->repaint();
     } catch (const DatabaseException &) {
         // Already shown; what was found so far stays.
     }
     UIHelpers::ShowWaitCursor(false);
     m_list->SortByColumn(0, Qt::DescendingOrder);
+}
+
+// The changed transactions' rows leave the list and those that still match
+// come back as they now are; the other rows, the total's other shares and
+// the scroll position stay.
+void FindWindow::researchTransactions(const TransactionSearch::Criteria &criteria, const QList<int> &transactionIds)
+{
+    try {
+        const TransactionSearch::Result result = TransactionSearch::Run(*App::MainDatabase, criteria, transactionIds);
+        QSet<int> changed;
+        for (int id : transactionIds) {
+            if (const auto share = m_shares.find(id); share != m_shares.end()) {
+                changed.insert(id);
+                m_total -= *share;
+                m_shares.erase(share);
+            }
+        }
+        for (int row = m_list->RowCount() - 1; row >= 0 && !changed.isEmpty(); --row) {
+            if (changed.contains(m_list->RowTag(row).toInt()))
+                m_list->RemoveRow(row);
+        }
+        if (!result.rows.isEmpty()) {
+            addRows(result.rows);
+            m_list->SortByColumn(0, Qt::DescendingOrder);
+        }
+        showTotal();
+    } catch (const DatabaseException &) {
+        // Already shown; the rows on show stay.
+    }
 }
 
 void FindWindow::OkCancelButtonsContainer1_CancelAction()

@@ -4,6 +4,8 @@
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 
+#include <QHash>
+
 #include <optional>
 
 class ColonCheckBox;
@@ -68,8 +70,9 @@ public:
 
     // Searches again with the criteria of the results on show (none yet:
     // nothing), keeping the selected transaction selected: the refresh after
-    // an edit in any window runs it.
-    void RefreshResults();
+    // an edit in any window runs it. Given the transactions an edit changed
+    // (a few), only they are tested again and only their rows replaced.
+    void RefreshResults(const QList<int> &transactionIds = {});
 
     void OkCancelButtonsContainer1_OkAction();
     void OkCancelButtonsContainer1_CancelAction();
@@ -83,6 +86,9 @@ private:
     void fillNumberPresets();
     void rewriteAmount(QLineEdit *field);
     void runSearch(const TransactionSearch::Criteria &criteria);
+    void researchTransactions(const TransactionSearch::Criteria &criteria, const QList<int> &transactionIds);
+    void addRows(const QList<TransactionSearch::Row> &rows);
+    void showTotal();
     void selectTransaction(int transactionId);
 
     CustomDateControl *m_startDate;
@@ -108,4 +114,9 @@ private:
     FindResultsList *m_list;
     // What the results on show were found with.
     std::optional<TransactionSearch::Criteria> m_shownCriteria;
+    // What each listed transaction's rows add to the total, and the total.
+    QHash<int, Money> m_shares;
+    Money m_total;
+    // The widest amount text the amount column was fitted to.
+    QString m_widestAmount;
 };

@@ -36,9 +36,18 @@ QString likeLiteral(const QString &text)
     return literal;
 }
 
-Conditions buildConditions(AppDatabase &db, const Criteria &c, const QString &parentAlias, const QString &ownAlias)
+Conditions buildConditions(AppDatabase &db, const Criteria &c, const QString &parentAlias, const QString &ownAlias,
+                           const QList<int> &onlyIds)
 {
     Conditions out;
+    if (!onlyIds.isEmpty()) {
+        QStringList marks;
+        for (int id : onlyIds) {
+            marks << QStringLiteral("?");
+            out.parentValues << id;
+        }
+        out.parent << QStringLiteral("%1ID IN (%2)").arg(parentAlias, marks.join(QLatin1Char(',')));
+    }
     if (c.useDate) {
         out.parent << QStringLiteral("DATE(%1TransactionDate) >= ? AND DATE(%1TransactionDate) <= ?").arg(parentAlias);
         out.parentValues << sqldb::toSqlDate(c.startDate) << sqldb::toSqlDate(c.endDate);
@@ -130,7 +139,7 @@ struct Names
 // The row's amount on the side of its own account, in that account's
 // currency: the stored Withdrawal or Deposit. Rate converts to the other side
 // of a transfer or split line, so it does not apply here.
-void fillAmount(Row &row, const sqldb::Field &withdrawal, const sqldb::Field &deposit, Names &names, Money &total)
+void fillAmount(Row &row, const sqldb::Field &withdrawal, const sqldb::Field &deposit, Names &names)
 {
     const Money w = Money::fromDouble(withdrawal.doubleValue());
     const Money d = Money::fromDouble(deposit.doubleValue());
@@ -144,8 +153,8 @@ void fillAmount(Row &row, const sqldb::Field &withdrawal, const sqldb::Field &de
     if (row.hasAmount)
         row.amountText = names.amountText(row.accountId, row.amount);
     const double rate = names.rate(row.accountId);
-    total -= w / rate;
-    total += d / rate;
+    row.share -= w / rate;
+    row.share += d / rate;
 }
 
 void fillParent(Row &row, const sqldb::RecordSet &rs, Names &names)
@@ -188,7 +197,7 @@ Problem Check(const Criteria &c)
     return Problem::None;
 }
 
-Result Run(AppDatabase &db, const Criteria &criteria)
+Result Run(AppDatabase &db, const Criteria &criteria, const QList<int> &onlyIds)
 {
     Result result;
     Names names{db, {}, {}, {}, {}, {}, {}, {}};
@@ -196,7 +205,7 @@ Result Run(AppDatabase &db, const Criteria &criteria)
     EventYield yieldToEventLoop;
 
     {
-        const Conditions c = buildConditions(db, criteria, QString(), QString());
+        const Conditions c = buildConditions(db, criteria, QString(), QString(), onlyIds);
         const QString sql =
             QStringLiteral("SELECT ID, AccountID, TransactionDate, Number, PayeeID, CategoryID, Withdrawal, Deposit, "
                            "Memo, (CategoryID IS NULL AND EXISTS (SELECT 1 FROM Splits s WHERE s.TransactionID = "
@@ -213,8 +222,8 @@ Result Run(AppDatabase &db, const Criteria &criteria)
             else if (rs->field(QStringLiteral("HasSplits")).booleanValue())
                 row.category = QStringLiteral("Split");
             row.memo = rs->field(QStringLiteral("Memo")).stringValue();
-            fillAmount(row, rs->field(QStringLiteral("Withdrawal")), rs->field(QStringLiteral("Deposit")), names,
-                       result.total);
+            fillAmount(row, rs->field(QStringLiteral("Withdrawal")), rs->field(QStringLiteral("Deposit")), names);
+            result.total += row.share;
             listed.insert(row.transactionId);
             result.rows << row;
             yieldToEventLoop();
@@ -223,7 +232,7 @@ Result Run(AppDatabase &db, const Criteria &criteria)
 
     {
         // The join leaves out a reminder's split lines: they have no parent.
-        const Conditions c = buildConditions(db, criteria, QStringLiteral("t."), QStringLiteral("s."));
+        const Conditions c = buildConditions(db, criteria, QStringLiteral("t."), QStringLiteral("s."), onlyIds);
         const QString sql =
             QStringLiteral("SELECT s.TransactionID, s.CategoryID AS LineCategory, s.Withdrawal AS LineWithdrawal, "
                            "s.Deposit AS LineDeposit, s.Memo AS LineMemo, t.AccountID, t.TransactionDate, t.Number, "
@@ -241,7 +250,8 @@ Result Run(AppDatabase &db, const Criteria &criteria)
             row.category = names.category(rs->field(QStringLiteral("LineCategory")).integerValue());
             row.memo = rs->field(QStringLiteral("LineMemo")).stringValue();
             fillAmount(row, rs->field(QStringLiteral("LineWithdrawal")), rs->field(QStringLiteral("LineDeposit")),
-                       names, result.total);
+                       names);
+            result.total += row.share;
             result.rows << row;
             yieldToEventLoop();
         }

@@ -68,6 +68,7 @@ struct Row
     QString memo;
     QString account;
     int accountId = 0;
+    Money share; // what the row adds to the total, in the base currency
 };
 
 struct Result
@@ -78,6 +79,8 @@ struct Result
 
 // Runs a search that passed Check. Rows come in the database's order;
 // transaction rows first, then split lines of transactions not listed already.
-Result Run(AppDatabase &db, const Criteria &criteria);
+// With ids, only those transactions are tested: their rows are the ones a
+// search of the whole file would list for them.
+Result Run(AppDatabase &db, const Criteria &criteria, const QList<int> &onlyIds = {});
 
 } // namespace TransactionSearch

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 class FindWindowTest : public NewDataFile
@@ -87,6 +89,76 @@ TEST_F(FindWindowTest, CriteriaSwitchTheirControlsAndFindFillsListAndTotalNewest
     // Sorting by amount goes by the value, not the text.
     w.TxList()->SortByColumn(4, Qt::AscendingOrder);
     EXPECT_EQ(w.TxList()->Cell(0, 5), QStringLiteral("new fuel"));
+}
+
+// After an edit only the changed transactions are tested again: rows that
+// stop matching leave, rows that come to match (a split line too) arrive, the
+// total moves, and the list is what a fresh search of the file shows.
+TEST_F(FindWindowTest, RefreshAfterAnEditListsWhatAFreshSearchFinds)
+{
+    const auto searchMemo = [](FindWindow &w) {
+        w.MemoCheck()->setChecked(true);
+        w.MemoField()->setText(QStringLiteral("fuel"));
+        w.OkCancelButtonsContainer1()->OkButton()->click();
+    };
+    const auto rows = [](FindWindow &w) {
+        QStringList out;
+        for (int row = 0; row < w.TxList()->RowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < 7; ++column)
+                cells << w.TxList()->Cell(row, column);
+            out << cells.join(QLatin1Char('|')) + QLatin1Char('#') + w.TxList()->RowTag(row).toString();
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    FindWindow shown;
+    shown.show();
+    searchMemo(shown);
+    ASSERT_EQ(shown.TxList()->RowCount(), 2);
+    const int oldFuel = shown.TxList()->RowTag(1).toInt();
+    const int newFuel = shown.TxList()->RowTag(0).toInt();
+    shown.TxList()->SetListIndex(0);
+
+    // One stops matching, one keeps matching with a new amount, one comes to
+    // match through a split line, and one unrelated edit changes nothing.
+    exec(QStringLiteral("UPDATE Transactions SET Memo = 'groceries' WHERE ID = ?"), {oldFuel});
+    exec(QStringLiteral("UPDATE Transactions SET Withdrawal = 75 WHERE ID = ?"), {newFuel});
+    exec(QStringLiteral("INSERT INTO Transactions (AccountID, Withdrawal, TransactionDate, Memo) "
+                        "VALUES (?, 30, '2024-03-09', 'split')"),
+         {acct});
+    const int split = int(db->LastRowId());
+    exec(QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal, Memo) VALUES (?, ?, 20, 'fuel "
+                        "line'), (?, ?, 10, 'snacks')"),
+         {split, fuel, split, fuel});
+    exec(QStringLiteral("INSERT INTO Transactions (AccountID, Withdrawal, TransactionDate, Memo) "
+                        "VALUES (?, 5, '2024-03-10', 'coffee')"),
+         {acct});
+    const int coffee = int(db->LastRowId());
+    shown.RefreshResults({oldFuel, newFuel, split, coffee});
+
+    FindWindow fresh;
+    fresh.show();
+    searchMemo(fresh);
+    ASSERT_EQ(fresh.TxList()->RowCount(), 2);
+    EXPECT_EQ(rows(shown), rows(fresh));
+    EXPECT_EQ(shown.TotalText()->text(), fresh.TotalText()->text());
+    EXPECT_TRUE(shown.TotalText()->text().contains(QStringLiteral("95.00")));
+    // Newest first, and the selected transaction stays selected.
+    EXPECT_EQ(shown.TxList()->RowTag(0).toInt(), split);
+    ASSERT_GE(shown.TxList()->ListIndex(), 0);
+    EXPECT_EQ(shown.TxList()->RowTag(shown.TxList()->ListIndex()).toInt(), newFuel);
+
+    // A deleted transaction leaves; a refresh of the whole file agrees.
+    exec(QStringLiteral("DELETE FROM Splits WHERE TransactionID = ?"), {split});
+    exec(QStringLiteral("DELETE FROM Transactions WHERE ID = ?"), {split});
+    shown.RefreshResults({split});
+    ASSERT_EQ(shown.TxList()->RowCount(), 1);
+    const QStringList afterDelete = rows(shown);
+    const QString totalAfterDelete = shown.TotalText()->text();
+    shown.RefreshResults();
+    EXPECT_EQ(rows(shown), afterDelete);
+    EXPECT_EQ(shown.TotalText()->text(), totalAfterDelete);
 }
 
 TEST_F(FindWindowTest, DateChecksAndAmountRewrite)

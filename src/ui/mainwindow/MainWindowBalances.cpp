@@ -105,6 +105,6 @@ void MainWindow::RefreshChangedFigures(const QList<int> &transactionIds, const Q
     }
     for (const QPointer<FindWindow> &find : std::as_const(finds)) {
         if (find)
-            find->RefreshResults();
+            find->RefreshResults(transactionIds);
     }
 }

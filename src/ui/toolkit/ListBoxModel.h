@@ -30,6 +30,11 @@ struct ListRow
     int record = -1;      // a row kept in the list's row store: its record there, and no cells here
 };
 
+// Both move as plain bytes: a row put in at the top of a long list takes the
+// room left free there instead of moving every row after it.
+Q_DECLARE_TYPEINFO(ListCell, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(ListRow, Q_RELOCATABLE_TYPE);
+
 // Rows an owner keeps in a compact form of its own, for lists of many
 // thousand rows: such a row holds only its tag and the number of its record
 // here, and the list makes a cell from the record when it shows or reads it.

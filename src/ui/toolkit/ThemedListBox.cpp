@@ -659,17 +659,23 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
             return std::max(shownLeft + indent, shownLeft + (shownRight - shownLeft - textWidth) / 2);
         return shownLeft > 0 ? std::max(leftX, shownLeft + kTextMargin) : leftX;
     };
+    // The text is measured once for each font it is placed in: shaping a
+    // text is most of what painting a cell costs.
+    const QFont placedFont = CellFont(cell);
+    const int placedWidth = QFontMetrics(placedFont).horizontalAdvance(data.text);
     {
-        const QFontMetrics metrics(CellFont(cell));
-        cell.x = place(metrics.horizontalAdvance(data.text), indent);
+        const QFontMetrics metrics(placedFont);
+        cell.x = place(placedWidth, indent);
         cell.y = (h + metrics.ascent() - metrics.descent()) / 2;
     }
+    auto widthIn = [&](const QFont &font) {
+        return font == placedFont ? placedWidth : QFontMetrics(font).horizontalAdvance(data.text);
+    };
 
     if (!CellTextPaint(cell)) {
         if (selected) {
             if (!fullRow && column == 0) {
-                const QFontMetrics metrics(CellFont(cell));
-                const int textWidth = metrics.horizontalAdvance(data.text);
+                const int textWidth = widthIn(CellFont(cell));
                 if (ShadeSelection)
                     DrawGradientHighlight(painter, cell.x, textWidth, h);
                 else
@@ -690,12 +696,14 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
             const QFont font = CellFont(cell);
             painter->setFont(font);
             painter->setPen(cell.textColor);
-            const QFontMetrics metrics(font);
             // Bold selection text is wider: right or centred text is placed again with the font it is drawn in.
-            const int x = place(metrics.horizontalAdvance(data.text), cell.x);
+            const int textWidth = widthIn(font);
+            const int x = place(textWidth, cell.x);
             const int room = std::max(0, shownRight - x - kTextMargin / 2);
-            // Text that does not fit ends in "…" (and shows whole as the cell's tool tip).
-            const QString shown = metrics.elidedText(data.text, Qt::ElideRight, room);
+            // Text that does not fit ends in "…" (and shows whole as the cell's tool tip). The width is
+            // rounded to whole pixels: only a text narrower by one whole pixel surely fits as it is.
+            const QString shown =
+                textWidth < room ? data.text : QFontMetrics(font).elidedText(data.text, Qt::ElideRight, room);
             cell.elided = shown != data.text;
             painter->drawText(x, cell.y, shown);
         }
