@@ -2,7 +2,9 @@
 # so the headers and the inline code they share are parsed, generated and
 # (in the sanitized tree) instrumented once per batch instead of once per file.
 # A file that keeps helpers of its own under a name another file of the same
-# target uses as well is listed below and compiled alone.
+# target uses as well is listed below and compiled alone; so is the tests'
+# main, which a child program of the tests (with a main of its own) must not
+# pull in with the rest of its batch.
 option(CQ_UNITY_BUILD "Compile each target's files in batches" OFF)
 if(CQ_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
@@ -38,6 +40,7 @@ set(cq_unity_alone
   src/ui/mainwindow/RegisterCommands.cpp
   tests/investments/InvestmentStoreTest.cpp
   tests/online/billpay/BillPayListsTest.cpp
+  tests/support/test_main.cpp
   tests/store/lifecycle/WizardWindowTest.cpp
   tests/ui/toolkit/DialogBasesTest.cpp
   tests/ui/toolkit/InlineEditorsTest.cpp
