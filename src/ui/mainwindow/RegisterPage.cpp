@@ -205,16 +205,24 @@ void RegisterPage::BuildList(bool sidebar)
                                     true, true, false, false, true, false);
     // The build summed the balances as it read the rows: they are walked
     // from that, not read again.
-    if (const std::optional<Money> balance = UIHelpers::WriteBuiltRegisterBalances(App::CurrentAccountID, list)) {
+    FinishBalancesAndSearch(UIHelpers::WriteBuiltRegisterBalances(App::CurrentAccountID, list), sidebar);
+}
+
+void RegisterPage::FinishBalancesAndSearch(const std::optional<Money> &balance, bool sidebar)
+{
+    if (balance) {
         m_host.StoreAccountBalance(App::CurrentAccountID, *balance);
         if (sidebar)
             m_host.PopulateContentsListBalances();
     } else {
         RefreshBalances(sidebar, true);
     }
-    // After the balances: the search reads their texts too.
+    // A changed row that no longer matches goes, a new one that does not
+    // match never shows, and a row whose balance text moved is tested on the
+    // text it shows now.
+    RegisterListBox &list = *m_host.RegisterList();
     const QString search = m_host.RegisterSearch();
-    if (!search.isEmpty())
+    if (!search.isEmpty() || list.HiddenRowCount() > 0)
         ListBoxExtensions::ShowRowsContaining(list, search);
 }
 
@@ -303,19 +311,7 @@ void RegisterPage::UpdateView(const QList<int> &transactionIds, bool sidebar)
                                         Preferences::HideReconciled, true, true, false, false, true, false);
     // Rewritten rows have no balances until the walk writes them: where the
     // list can tell, from their first day on, by what they changed.
-    if (const std::optional<Money> balance = UIHelpers::WalkChangedRegisterBalances(App::CurrentAccountID, list)) {
-        m_host.StoreAccountBalance(App::CurrentAccountID, *balance);
-        if (sidebar)
-            m_host.PopulateContentsListBalances();
-    } else {
-        RefreshBalances(sidebar, true);
-    }
-    // The search tests every row again: a changed row that no longer matches
-    // goes, a new one that does not match never shows, and a row whose
-    // balance text moved is tested on the text it shows now.
-    const QString search = m_host.RegisterSearch();
-    if (!search.isEmpty() || list.HiddenRowCount() > 0)
-        ListBoxExtensions::ShowRowsContaining(list, search);
+    FinishBalancesAndSearch(UIHelpers::WalkChangedRegisterBalances(App::CurrentAccountID, list), sidebar);
     RestoreView(view);
 }
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -172,6 +173,9 @@ private:
     // The changed transactions' rows, row by row or by a rebuild, with the
     // selection, the current row and the top row kept by their row tags.
     void UpdateView(const QList<int> &transactionIds, bool sidebar);
+    // The balances a walk of the list gave (or, without one, read again),
+    // then the search over every row, which reads the balance texts too.
+    void FinishBalancesAndSearch(const std::optional<Money> &balance, bool sidebar);
     struct ViewState
     {
         QSet<QString> selected;
