@@ -10,6 +10,7 @@
 #include "store/DatabaseException.h"
 #include "store/RecordMaintenance.h"
 #include "ui/mainwindow/DateRanges.h"
+#include "ui/mainwindow/RegisterState.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/RegisterListBox.h"
@@ -27,14 +28,9 @@
 
 namespace {
 
-constexpr int kRegisterPage = 4;
-constexpr int kInvestmentAccountType = 6;
-constexpr int kReconciled = 2;
-
-bool onRegisterWithAccount()
-{
-    return App::CurrentPage == kRegisterPage && App::CurrentAccountID != -1;
-}
+using RegisterState::kInvestmentAccountType;
+using RegisterState::kReconciled;
+constexpr auto &onRegisterWithAccount = RegisterState::OnRegisterWithAccount;
 
 QList<int> selectedRows(const ThemedListBox &list)
 {

@@ -9,6 +9,7 @@
 #include "store/EventYield.h"
 #include "ui/mainwindow/DateRanges.h"
 #include "ui/mainwindow/RegisterCommands.h"
+#include "ui/mainwindow/RegisterState.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/InlineEditors.h"
@@ -30,14 +31,9 @@
 
 namespace {
 
-constexpr int kRegisterPage = 4;
-constexpr int kInvestmentAccountType = 6;
-constexpr int kReconciled = 2;
-
-bool onRegisterWithAccount()
-{
-    return App::CurrentPage == kRegisterPage && App::CurrentAccountID != -1;
-}
+using RegisterState::kInvestmentAccountType;
+using RegisterState::kReconciled;
+constexpr auto &onRegisterWithAccount = RegisterState::OnRegisterWithAccount;
 
 std::shared_ptr<AppDatabase> database()
 {
