@@ -1,13 +1,13 @@
 // An amount changed in the transaction form, opened from any window that can
 // open one, reaches every figure on screen as soon as the form closes.
+#include "ProgramSession.h"
+
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "core/App.h"
-#include "core/Clock.h"
 #include "entry/AmountField.h"
 #include "entry/EntryEditors.h"
 #include "entry/TransactionContainer.h"
-#include "prefs/Preferences.h"
 #include "reports/PieChart.h"
 #include "search/FindWindow.h"
 #include "store/AppDatabase.h"
@@ -29,7 +29,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -47,24 +46,13 @@ class EditsReachEveryFigure : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QApplication::setQuitOnLastWindowClosed(false);
-        Clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
-        QFile::remove(Preferences::PreferencesFilePath());
-        _Startup();
-        App::ResetState();
+        givenProgramStarted(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
         TransactionEntry::RegisterEditors();
     }
     void TearDown() override
     {
         delete find.data();
-        if (App::MainWindowPointer) {
-            QApplication::setActiveWindow(App::MainWindowPointer);
-            QTest::keyClick(App::MainWindowPointer, Qt::Key_Q, Qt::ControlModifier);
-            EXPECT_TRUE(QTest::qWaitFor([] { return App::MainWindowPointer == nullptr; }));
-        }
-        MenuBinding::Clear();
-        Clock::reset();
-        App::ResetState();
+        quitProgram();
     }
 
     // Checking opens with 1,000.00 and pays 10.00, then 100.00 for food.

@@ -1,18 +1,18 @@
 // The main window's own menu commands: which it offers on each page, and
 // that they act on what the window shows.
+#include "ProgramSession.h"
+
 #include "app/GuiInteraction.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "core/App.h"
-#include "core/Clock.h"
 #include "entry/EntryEditors.h"
 #include "entry/InlineFormHost.h"
 #include "entry/TransactionContainer.h"
 #include "entry/TransactionHosts.h"
 #include "investments/InvestmentRegistration.h"
 #include "platform/calculator/Calculator.h"
-#include "prefs/Preferences.h"
 #include "search/FindWindow.h"
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
@@ -132,22 +132,11 @@ class MainWindowMenusTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QApplication::setQuitOnLastWindowClosed(false);
-        Clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
-        QFile::remove(Preferences::PreferencesFilePath());
-        _Startup();
-        App::ResetState();
+        givenProgramStarted(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
     }
     void TearDown() override
     {
-        if (App::MainWindowPointer) {
-            QApplication::setActiveWindow(App::MainWindowPointer);
-            QTest::keyClick(App::MainWindowPointer, Qt::Key_Q, Qt::ControlModifier);
-            EXPECT_TRUE(QTest::qWaitFor([] { return App::MainWindowPointer == nullptr; }));
-        }
-        MenuBinding::Clear();
-        Clock::reset();
-        App::ResetState();
+        quitProgram();
     }
 
     QString givenFile()

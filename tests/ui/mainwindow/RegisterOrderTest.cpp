@@ -3,15 +3,15 @@
 // inline form and Add. After every step the register must show what a fresh
 // build of it in the same order shows, and the inline form must lie on screen
 // over its row.
+#include "ProgramSession.h"
+
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "core/App.h"
-#include "core/Clock.h"
 #include "entry/AmountField.h"
 #include "entry/EntryEditors.h"
 #include "entry/TransactionContainer.h"
 #include "entry/TransactionHosts.h"
-#include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "store/RecordMaintenance.h"
 #include "support/ScriptedInteraction.h"
@@ -30,7 +30,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
@@ -50,11 +49,7 @@ class RegisterOrder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QApplication::setQuitOnLastWindowClosed(false);
-        Clock::setFixed(QDateTime(QDate(2024, 1, 10), QTime(9, 30)));
-        QFile::remove(Preferences::PreferencesFilePath());
-        _Startup();
-        App::ResetState();
+        givenProgramStarted(QDateTime(QDate(2024, 1, 10), QTime(9, 30)));
         TransactionEntry::RegisterEditors();
         const QString path = QDir(newTestFolder()).filePath(QStringLiteral("Order.cqd"));
         {
@@ -106,14 +101,7 @@ protected:
     }
     void TearDown() override
     {
-        if (App::MainWindowPointer) {
-            QApplication::setActiveWindow(App::MainWindowPointer);
-            QTest::keyClick(App::MainWindowPointer, Qt::Key_Q, Qt::ControlModifier);
-            EXPECT_TRUE(QTest::qWaitFor([] { return App::MainWindowPointer == nullptr; }));
-        }
-        MenuBinding::Clear();
-        Clock::reset();
-        App::ResetState();
+        quitProgram();
     }
 
     // A click on a column's heading, as often as it takes to sort that way.

@@ -2,10 +2,11 @@
 // shows what a new build of the same view shows, whatever the number of rows
 // the command touched: the search, the date range and Hide Reconciled apply
 // on the road row by row and on the road of a whole rebuild alike.
+#include "ProgramSession.h"
+
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "core/App.h"
-#include "core/Clock.h"
 #include "editors/BulkWindow.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,11 +72,7 @@ class RegisterRefreshFile : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QApplication::setQuitOnLastWindowClosed(false);
-        Clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
-        QFile::remove(Preferences::PreferencesFilePath());
-        _Startup();
-        App::ResetState();
+        givenProgramStarted(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
         const QString path = QDir(newTestFolder()).filePath(QStringLiteral("Refresh.cqd"));
         {
             auto db = AppDatabase::CreateNewDatabase(path);
@@ -93,14 +89,7 @@ protected:
     }
     void TearDown() override
     {
-        if (App::MainWindowPointer) {
-            QApplication::setActiveWindow(App::MainWindowPointer);
-            QTest::keyClick(App::MainWindowPointer, Qt::Key_Q, Qt::ControlModifier);
-            EXPECT_TRUE(QTest::qWaitFor([] { return App::MainWindowPointer == nullptr; }));
-        }
-        MenuBinding::Clear();
-        Clock::reset();
-        App::ResetState();
+        quitProgram();
     }
 
     // Account 01 with 2,000 entries over sixty categories and thirty payees

@@ -1,10 +1,11 @@
 // The register page's controls in the main window: the search field, the
 // Customize popup, the Import popup, the Portfolio button and Edit > Copy to
 // Spreadsheet.
+#include "ProgramSession.h"
+
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "core/App.h"
-#include "core/Clock.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
@@ -22,7 +23,6 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -36,11 +36,7 @@ class RegisterViewControls : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QApplication::setQuitOnLastWindowClosed(false);
-        Clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
-        QFile::remove(Preferences::PreferencesFilePath());
-        _Startup();
-        App::ResetState();
+        givenProgramStarted(QDateTime(QDate(2024, 3, 15), QTime(9, 30)));
         MainWindow::SetMenuCommandRunner([this](const QString &item) {
             commandsRun << item;
             return true;
@@ -80,14 +76,7 @@ protected:
     void TearDown() override
     {
         MainWindow::SetMenuCommandRunner({});
-        if (App::MainWindowPointer) {
-            QApplication::setActiveWindow(App::MainWindowPointer);
-            QTest::keyClick(App::MainWindowPointer, Qt::Key_Q, Qt::ControlModifier);
-            EXPECT_TRUE(QTest::qWaitFor([] { return App::MainWindowPointer == nullptr; }));
-        }
-        MenuBinding::Clear();
-        Clock::reset();
-        App::ResetState();
+        quitProgram();
     }
     QStringList payees() const
     {
