@@ -576,3 +576,53 @@ TEST(OverviewProgressBar, BarWidthsAndColours)
     EXPECT_LT(notice.pixelColor(2, 10).blue(), 60);
     EXPECT_GT(notice.pixelColor(2, 10).red(), 200);
 }
+
+// The budget's eight summary figures with eight-digit amounts under a German
+// locale: where a label is too narrow the figure is cut with "…" and shown
+// whole as its tool tip, and where it fits it is shown whole.
+TEST_F(OverviewPageTest, TheBudgetFiguresAreWholeOrMarked)
+{
+    const ScopedLocale german(ScopedLocale::German());
+    const int bank = givenAccount(QStringLiteral("Bank"));
+    const int rent = givenCategory(QStringLiteral("Rent"));
+    exec(QStringLiteral("INSERT INTO Budgets (Name, UnbudgetedExpenses) VALUES ('Large', 0)"));
+    const int budget = scalar(QStringLiteral("SELECT ID FROM Budgets WHERE Name = 'Large'")).toInt();
+    exec(QStringLiteral("INSERT INTO BudgetItems (BudgetID, CategoryID, Amount) VALUES (?, ?, 12345678.90)"),
+         {budget, rent});
+    Tx tx;
+    tx.account = bank;
+    tx.category = rent;
+    tx.withdrawal = 22907487.70;
+    tx.date = QStringLiteral("2024-07-05");
+    givenTransaction(tx);
+
+    const struct
+    {
+        QLabel *label;
+        const char *whole;
+        int width;
+    } figures[] = {
+        {controls.BudgetedExpenses, "$ -12.345.678,90", 60},
+        {controls.ActualExpenses, "$ -22.907.487,70", 60},
+        {controls.ExpensesDifference, "$ -10.561.808,80", 60},
+        {controls.BudgetedDifference, "$ -12.345.678,90", 60},
+        {controls.ActualDifference, "$ -22.907.487,70", 200},
+        {controls.BudgetedIncome, "$ 0,00", 60},
+        {controls.ActualIncome, "$ 0,00", 200},
+        {controls.IncomeDifference, "$ 0,00", 60},
+    };
+    for (const auto &f : figures)
+        f.label->resize(f.width, 20);
+    pick(QStringLiteral("Large"));
+    controls.BudgetBtn->Push();
+    ASSERT_EQ(App::CurrentBudgetId, budget);
+    for (const auto &f : figures) {
+        const QString whole = QString::fromUtf8(f.whole);
+        SCOPED_TRACE(whole.toStdString() + " in " + std::to_string(f.width) + " px");
+        expectWholeOrMarked(f.label, whole);
+        if (f.label->fontMetrics().horizontalAdvance(whole) > f.width)
+            EXPECT_EQ(f.label->toolTip(), whole);
+        else
+            EXPECT_EQ(f.label->text(), whole);
+    }
+}
