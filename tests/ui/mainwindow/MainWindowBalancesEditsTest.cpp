@@ -112,6 +112,17 @@ protected:
         find->OkCancelButtonsContainer1()->OkButton()->click();
     }
 
+    // The file open on Checking's register, with the find window beside it.
+    MainWindow *openRegisterAndFind()
+    {
+        MainWindow *window = openFile();
+        if (window) {
+            window->SwitchPage(MainWindow::PageRegister, 1);
+            openFind();
+        }
+        return window;
+    }
+
     // A cash-flow report of this month, everything ticked: the summary
     // (type 0) or the one with its transactions (type 1).
     static void showReport(MainWindow &window, int type)
@@ -307,10 +318,8 @@ TEST_F(EditsReachEveryFigure, AnAmountChangedInAnyWindowShowsEverywhereAtOnce)
 // a deletion) reach the other windows through the same refresh.
 TEST_F(EditsReachEveryFigure, TheRegistersBulkChangeAndDeletionReachAnOpenFindWindow)
 {
-    MainWindow *window = openFile();
+    MainWindow *window = openRegisterAndFind();
     ASSERT_NE(window, nullptr);
-    window->SwitchPage(MainWindow::PageRegister, 1);
-    openFind();
     RegisterListBox *list = window->RegisterList();
     FindResultsList *found = find->TxList();
     ASSERT_EQ(found->RowCount(), 2);
@@ -361,10 +370,8 @@ TEST_F(EditsReachEveryFigure, TheRegistersBulkChangeAndDeletionReachAnOpenFindWi
 // a statement still reading it, and the details and their total are the file's.
 TEST_F(EditsReachEveryFigure, ARefreshAskedForWhileTheReportIsMadeAgainRunsAfterIt)
 {
-    MainWindow *window = openFile();
+    MainWindow *window = openRegisterAndFind();
     ASSERT_NE(window, nullptr);
-    window->SwitchPage(MainWindow::PageRegister, 1);
-    openFind();
     showReport(*window, 4); // Spending by Category, this month
     ASSERT_EQ(window->ReportPanel()->Value(), 2);
     ASSERT_FALSE(Reporting::mPieChartRects.isEmpty());
@@ -430,10 +437,8 @@ TEST_F(EditsReachEveryFigure, ARecordWhileAReportIsMadeIsShownAfterIt)
         {"Generate, the pie chart", Build::PieChart},
         {"a pie slice's details", Build::SliceDetails},
     };
-    MainWindow *window = openFile();
+    MainWindow *window = openRegisterAndFind();
     ASSERT_NE(window, nullptr);
-    window->SwitchPage(MainWindow::PageRegister, 1);
-    openFind();
     int amount = 100;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -507,10 +512,8 @@ TEST_F(EditsReachEveryFigure, ARecordWhileAReportIsMadeIsShownAfterIt)
 // its balances are the file's.
 TEST_F(EditsReachEveryFigure, ARegisterRefreshAskedForWhileOneRunsRunsAfterIt)
 {
-    MainWindow *window = openFile();
+    MainWindow *window = openRegisterAndFind();
     ASSERT_NE(window, nullptr);
-    window->SwitchPage(MainWindow::PageRegister, 1);
-    openFind();
     RegisterListBox *list = window->RegisterList();
     const int rowsBefore = list->RowCount();
     ASSERT_GE(rowOf(*list, edited), 0);
