@@ -2,6 +2,7 @@
 #include "reports/engine/CashFlowEngine.h"
 
 #include "StoreFixture.h"
+#include "store/DatabaseException.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,49 @@ TEST_F(CashFlowEngine, ManyIdsGoThroughTheTemporaryTable)
     EXPECT_EQ(r.totals.value(home), Money::fromWhole(-12));
     // The temporary tables are gone afterwards.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master")).toInt(), 0);
+}
+
+// The id tables' life: a second list of a name while the first is alive is
+// refused and leaves the first's rows alone; a table whose drop a statement
+// still open refused holds no rows and goes with the next list made.
+TEST_F(CashFlowEngine, AnIdTableLivesAsLongAsItsOwnerAndIsNeverShared)
+{
+    const auto ids = [this](const QString &in) {
+        QList<int> found;
+        for (RecordSetPtr rs = db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Accounts WHERE ID") + in +
+                                                     QStringLiteral(" ORDER BY ID"));
+             !rs->eof(); rs->moveNext())
+            found << rs->fieldAt(0).integerValue();
+        return found;
+    };
+    const auto tables = [this] { return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master")).toInt(); };
+    {
+        ReportIdTable first(*db, QStringLiteral("Ids"), {checking, travel});
+        EXPECT_THROW(ReportIdTable(*db, QStringLiteral("Ids"), {savings}), DatabaseException);
+        ASSERT_EQ(user->errors.size(), 1);
+        EXPECT_TRUE(user->errors.first().message.contains(QStringLiteral("in use")))
+            << user->errors.first().message.toStdString();
+        EXPECT_EQ(ids(first.in()), (QList<int>{checking, travel}));
+        EXPECT_EQ(tables(), 1);
+    }
+    EXPECT_EQ(tables(), 0);
+    user->errors.clear();
+
+    RecordSetPtr open;
+    {
+        ReportIdTable refused(*db, QStringLiteral("Ids"), {checking});
+        open = db->SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Accounts"));
+        ASSERT_FALSE(open->eof());
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master")).toInt(), 1);
+    open.reset();
+    {
+        ReportIdTable next(*db, QStringLiteral("Ids"), {savings});
+        EXPECT_EQ(ids(next.in()), QList<int>{savings});
+        EXPECT_EQ(tables(), 1) << "the table left behind went";
+    }
+    EXPECT_EQ(tables(), 0);
+    EXPECT_TRUE(user->errors.isEmpty());
 }
 
 TEST_F(CashFlowEngine, CallsAccumulateEntriesAndTotals)

@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Clock.h"
 #include "core/Interaction.h"
+#include "core/RunningFlag.h"
 #include "online/billpay/BillPayBusy.h"
 #include "online/billpay/BillPayLists.h"
 #include "online/billpay/OnlineBillPayPayeeWindow.h"
@@ -29,20 +30,6 @@ namespace {
 
 constexpr int kWidth = 642;
 constexpr int kHeight = 516;
-
-// The load of the window's lists, and every command, may run only while no
-// other bill-pay request is under way: the bridge's component is shared.
-class BusyFlag final
-{
-public:
-    explicit BusyFlag(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~BusyFlag() { m_flag = false; }
-    BusyFlag(const BusyFlag &) = delete;
-    BusyFlag &operator=(const BusyFlag &) = delete;
-
-private:
-    bool &m_flag;
-};
 
 void captionBar(RecordButtonsContainer *bar)
 {
@@ -219,7 +206,7 @@ void OnlineBillPayWindow::AccountPopup_Change()
 
     bool loaded = false;
     {
-        BusyFlag flag(m_busy);
+        RunningFlag busy(m_busy);
         try {
             BillPayUi::BusyGuard busy(this, ProgressWheel1);
             loaded = OfxImport::GetPayeesAndPayments(*db, account, m_payees, m_payments);
@@ -311,7 +298,7 @@ void OnlineBillPayWindow::PaymentsRecordButtons_RecordAction()
         return;
     bool paid = false;
     {
-        BusyFlag flag(m_busy);
+        RunningFlag busy(m_busy);
         try {
             BillPayUi::BusyGuard busy(this, ProgressWheel2);
             paid = OfxImport::PayBillOnline(*db, account, dialog.Payment());
@@ -336,7 +323,7 @@ OnlineBillPayWindow::SendForSelectedRows(ThemedListBox *list, QProgressBar *whee
     if (answer != 0)
         return std::nullopt;
     RowRequests sent;
-    BusyFlag flag(m_busy);
+    RunningFlag busy(m_busy);
     try {
         BillPayUi::BusyGuard busy(this, wheel);
         for (const int row : selected) {
@@ -398,7 +385,7 @@ void OnlineBillPayWindow::PaymentsRecordButtons_AddMoreAction()
         return;
     bool changed = false;
     {
-        BusyFlag flag(m_busy);
+        RunningFlag busy(m_busy);
         try {
             BillPayUi::BusyGuard busy(this, ProgressWheel2);
             changed = OfxImport::ModifyOnlineBill(*db, account, paymentId, dialog.Payment());

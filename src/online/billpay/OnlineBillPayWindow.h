@@ -100,6 +100,8 @@ private:
 
     OfxImport::BillPayPayments m_payments;
     OfxImport::BillPayPayees m_payees;
+    // Up while the lists load or a command runs: no other bill-pay request may
+    // start meanwhile, the bridge's component being shared.
     bool m_busy = false;
     int m_uncertainAccount = -1; // an account whose payments may have changed unseen
     // A password typed for an account without a stored one is asked once while

@@ -6,6 +6,9 @@
 #include "store/EventYield.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
 
 namespace Reporting {
 
@@ -170,39 +173,95 @@ CashFlowTotals DetermineCashFlow(AppDatabase &db, const QString &period, int sub
     return result;
 }
 
-ReportIdTable::ReportIdTable(AppDatabase &db, QString table, const QList<int> &ids)
-    : m_db(db), m_table(std::move(table))
+namespace {
+
+// Per connection: the names of the id tables alive now, and the tables whose
+// drop was refused (another statement of the connection was still open),
+// emptied and dropped at the next chance.
+struct IdTables
 {
-    // A table left behind (its drop refused while a statement of the
-    // connection was open) is emptied and used again: creating and emptying
-    // are never refused for an open statement, dropping is.
-    m_db.SqlExecuteFailsafe(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + m_table +
-                                QStringLiteral(" (ID INTEGER PRIMARY KEY)"),
-                            false);
-    m_db.SqlExecuteFailsafe(QStringLiteral("DELETE FROM temp.") + m_table, false);
-    m_created = true;
+    QSet<QString> alive;
+    QStringList leftOver;
+};
+
+IdTables &idTablesOf(const AppDatabase &db)
+{
+    static QHash<const AppDatabase *, IdTables> tables;
+    return tables[&db];
+}
+
+// Each table gets a name of its own, so one whose drop was refused is never
+// met again by a later list.
+quint64 lastTableNumber = 0;
+
+void dropLeftOvers(AppDatabase &db, IdTables &tables)
+{
+    for (auto it = tables.leftOver.begin(); it != tables.leftOver.end();) {
+        if (db.execute(QStringLiteral("DROP TABLE IF EXISTS temp.") + *it))
+            it = tables.leftOver.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace
+
+ReportIdTable::ReportIdTable(AppDatabase &db, const QString &name, const QList<int> &ids)
+    : m_db(db), m_name(name)
+{
+    IdTables &tables = idTablesOf(db);
+    // A second list of a name while the first is alive means a report was
+    // made inside itself: it is refused, never given the first one's rows.
+    if (tables.alive.contains(name)) {
+        constexpr int kMisuse = 21; // the engine's SQLITE_MISUSE
+        db.setError(kMisuse, QStringLiteral("The report's list ") + name +
+                            QStringLiteral(" is in use by the report being made."));
+        FailSafe::ReportAndThrow(db, QStringLiteral("Error making the report:"), QStringLiteral("ReportIdTable"),
+                                 QString(), false);
+    }
+    dropLeftOvers(db, tables);
+    m_table = name + QLatin1Char('_') + QString::number(++lastTableNumber);
+    m_db.SqlExecuteFailsafe(
+        QStringLiteral("CREATE TEMP TABLE ") + m_table + QStringLiteral(" (ID INTEGER PRIMARY KEY)"), false);
+    tables.alive.insert(name);
     if (ids.isEmpty())
         return;
     // One savepoint around the rows: works inside and outside a caller's
     // transaction and keeps a long list from committing row by row.
-    m_db.SqlExecuteFailsafe(QStringLiteral("SAVEPOINT ReportIds"), false);
     try {
-        const QString insert =
-            QStringLiteral("INSERT OR IGNORE INTO temp.") + m_table + QStringLiteral(" (ID) VALUES (?)");
-        for (int id : ids)
-            m_db.SqlExecuteFailsafe(insert, {id}, false);
-        m_db.SqlExecuteFailsafe(QStringLiteral("RELEASE ReportIds"), false);
+        m_db.SqlExecuteFailsafe(QStringLiteral("SAVEPOINT ReportIds"), false);
+        try {
+            const QString insert =
+                QStringLiteral("INSERT OR IGNORE INTO temp.") + m_table + QStringLiteral(" (ID) VALUES (?)");
+            for (int id : ids)
+                m_db.SqlExecuteFailsafe(insert, {id}, false);
+            m_db.SqlExecuteFailsafe(QStringLiteral("RELEASE ReportIds"), false);
+        } catch (...) {
+            m_db.execute(QStringLiteral("ROLLBACK TO ReportIds"));
+            m_db.execute(QStringLiteral("RELEASE ReportIds"));
+            throw;
+        }
     } catch (...) {
-        m_db.execute(QStringLiteral("ROLLBACK TO ReportIds"));
-        m_db.execute(QStringLiteral("RELEASE ReportIds"));
+        Drop();
         throw;
     }
 }
 
 ReportIdTable::~ReportIdTable()
 {
-    if (m_created)
-        m_db.execute(QStringLiteral("DROP TABLE IF EXISTS temp.") + m_table);
+    Drop();
+}
+
+void ReportIdTable::Drop()
+{
+    IdTables &tables = idTablesOf(m_db);
+    tables.alive.remove(m_name);
+    // Refused while any statement of the connection is open: emptied now
+    // (that is never refused) and dropped by the next list made.
+    if (!m_db.execute(QStringLiteral("DROP TABLE temp.") + m_table)) {
+        m_db.execute(QStringLiteral("DELETE FROM temp.") + m_table);
+        tables.leftOver.append(m_table);
+    }
 }
 
 QString ReportIdTable::in() const

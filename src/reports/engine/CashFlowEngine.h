@@ -73,12 +73,16 @@ CashFlowTotals DetermineCashFlow(AppDatabase &db, const QString &period, int sub
 // A list of ids handed to queries through a temporary table, so a list of any
 // length binds one value per statement and never meets the engine's limit on
 // bound values. The table lives in the connection's temporary schema (nothing
-// is written to the data file) and is dropped when the object goes, also after
-// a failure. table is a name written in the program, never data.
+// is written to the data file), under a name of its own, exactly as long as
+// this object: the statements over it are closed before it goes, and it is
+// dropped then, also after a failure. One list of a name at a time: a second
+// while the first is alive (a report made inside itself) is refused with the
+// error shown and DatabaseException. name is a name written in the program,
+// never data.
 class ReportIdTable final
 {
 public:
-    ReportIdTable(AppDatabase &db, QString table, const QList<int> &ids);
+    ReportIdTable(AppDatabase &db, const QString &name, const QList<int> &ids);
     ~ReportIdTable();
     ReportIdTable(const ReportIdTable &) = delete;
     ReportIdTable &operator=(const ReportIdTable &) = delete;
@@ -87,9 +91,11 @@ public:
     QString in() const;
 
 private:
+    void Drop();
+
     AppDatabase &m_db;
+    QString m_name;
     QString m_table;
-    bool m_created = false;
 };
 
 // ---- report periods --------------------------------------------------------

@@ -37,6 +37,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Reporting;
 
@@ -315,68 +316,78 @@ void ReportsPage::ReportPeriodPopup_Change()
 
 void ReportsPage::LoadSavedReport(int reportId)
 {
-    MainWindow &w = m_window;
-    AppDatabase &db = *App::MainDatabase;
-    // The row is read whole and its record set closed before the report is
-    // generated: the report's temporary tables cannot be dropped while any
-    // statement of the connection is still open.
-    int type = 0;
-    int subtotal = 0;
-    int period = 0;
-    QString customRange;
-    QString choices[3];
-    {
-        RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT * FROM SavedReports WHERE ID = ?"), {reportId});
-        if (rs->eof())
-            return;
-        type = rs->field(QStringLiteral("Type")).integerValue();
-        subtotal = rs->field(QStringLiteral("Subtotal")).integerValue();
-        period = rs->field(QStringLiteral("Period")).integerValue();
-        customRange = rs->field(QStringLiteral("CustomDateRange")).stringValue();
-        choices[0] = rs->field(QStringLiteral("Accounts")).stringValue();
-        choices[1] = rs->field(QStringLiteral("Categories")).stringValue();
-        choices[2] = rs->field(QStringLiteral("Payees")).stringValue();
-    }
-    auto select = [](QComboBox *popup, int tag) { popup->setCurrentIndex(UIHelpers::GetPopupRowFromTag(*popup, tag)); };
-    select(w.ReportTypePopup(), type);
-    select(w.ReportSubtotalPopup(), subtotal);
-    w.mNoCustomDateRangePopup = true;
-    select(w.ReportPeriodPopup(), period);
-    w.mNoCustomDateRangePopup = false;
-    if (period == PeriodCustomRange) {
-        if (RangeStart(customRange).isValid() && RangeEnd(customRange).isValid()) {
-            w.mReportStartDate = RangeStart(customRange);
-            w.mReportEndDate = RangeEnd(customRange);
+    RunBuild([this, reportId] {
+        MainWindow &w = m_window;
+        AppDatabase &db = *App::MainDatabase;
+        // The row is read whole and its record set closed before the report is
+        // generated: the report's temporary tables cannot be dropped while any
+        // statement of the connection is still open.
+        int type = 0;
+        int subtotal = 0;
+        int period = 0;
+        QString customRange;
+        QString choices[3];
+        {
+            RecordSetPtr rs =
+                db.SqlSelectFailsafe(QStringLiteral("SELECT * FROM SavedReports WHERE ID = ?"), {reportId});
+            if (rs->eof())
+                return;
+            type = rs->field(QStringLiteral("Type")).integerValue();
+            subtotal = rs->field(QStringLiteral("Subtotal")).integerValue();
+            period = rs->field(QStringLiteral("Period")).integerValue();
+            customRange = rs->field(QStringLiteral("CustomDateRange")).stringValue();
+            choices[0] = rs->field(QStringLiteral("Accounts")).stringValue();
+            choices[1] = rs->field(QStringLiteral("Categories")).stringValue();
+            choices[2] = rs->field(QStringLiteral("Payees")).stringValue();
         }
-    }
-    ThemedListBox *const lists[] = {w.ReportAcctList(), w.ReportCatList(), w.ReportPayeeList()};
-    for (int i = 0; i < 3; ++i) {
-        ThemedListBox *list = lists[i];
-        const QString &text = choices[i];
-        list->BeginUpdate();
-        if (text == kAll) {
-            for (int row = 0; row < list->RowCount(); ++row)
-                list->SetCellCheck(row, 0, Qt::Checked);
-        } else {
-            QHash<int, int> rowOfId;
-            for (int row = list->RowCount() - 1; row >= 1; --row)
-                rowOfId.insert(list->RowTag(row).toInt(), row);
-            for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                bool ok = false;
-                const int id = piece.toInt(&ok);
-                if (ok && rowOfId.contains(id))
-                    list->SetCellCheck(rowOfId.value(id), 0, Qt::Checked);
+        auto select = [](QComboBox *popup, int tag) {
+            popup->setCurrentIndex(UIHelpers::GetPopupRowFromTag(*popup, tag));
+        };
+        select(w.ReportTypePopup(), type);
+        select(w.ReportSubtotalPopup(), subtotal);
+        w.mNoCustomDateRangePopup = true;
+        select(w.ReportPeriodPopup(), period);
+        w.mNoCustomDateRangePopup = false;
+        if (period == PeriodCustomRange) {
+            if (RangeStart(customRange).isValid() && RangeEnd(customRange).isValid()) {
+                w.mReportStartDate = RangeStart(customRange);
+                w.mReportEndDate = RangeEnd(customRange);
             }
         }
-        list->EndUpdate();
-    }
-    w.SaveDeleteContainer()->CancelButton()->setEnabled(true);
-    Generate();
+        ThemedListBox *const lists[] = {w.ReportAcctList(), w.ReportCatList(), w.ReportPayeeList()};
+        for (int i = 0; i < 3; ++i) {
+            ThemedListBox *list = lists[i];
+            const QString &text = choices[i];
+            list->BeginUpdate();
+            if (text == kAll) {
+                for (int row = 0; row < list->RowCount(); ++row)
+                    list->SetCellCheck(row, 0, Qt::Checked);
+            } else {
+                QHash<int, int> rowOfId;
+                for (int row = list->RowCount() - 1; row >= 1; --row)
+                    rowOfId.insert(list->RowTag(row).toInt(), row);
+                for (const QString &piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                    bool ok = false;
+                    const int id = piece.toInt(&ok);
+                    if (ok && rowOfId.contains(id))
+                        list->SetCellCheck(rowOfId.value(id), 0, Qt::Checked);
+                }
+            }
+            list->EndUpdate();
+        }
+        w.SaveDeleteContainer()->CancelButton()->setEnabled(true);
+        GenerateReport();
+    });
 }
 
 // ---- Generate and Clear ----------------------------------------------------------
 
 void ReportsPage::Generate()
+{
+    RunBuild([this] { GenerateReport(); });
+}
+
+void ReportsPage::GenerateReport()
 {
     MainWindow &w = m_window;
     if (!App::MainDatabase)
@@ -536,20 +547,43 @@ void ReportsPage::MakeReportAgain(QLabel &heading)
     }
 }
 
-void ReportsPage::RefreshShownReport()
+void ReportsPage::RunBuild(const std::function<void()> &build)
 {
-    // The report's reads let timers and other windows in: one asking for the
-    // report again meanwhile would drop the temporary tables under the
-    // statements still reading them. It is made again once, after.
-    if (m_refreshing) {
-        m_refreshAgain = true;
+    // The report's reads let timers and other windows in: a build started
+    // meanwhile would change the lists, the chart and the temporary tables
+    // under the one still making them. It waits and runs after.
+    if (m_building) {
+        m_waitingBuilds.append(build);
         return;
     }
-    do {
-        m_refreshAgain = false;
-        RunningFlag running(m_refreshing);
-        RefreshShownReportOnce();
-    } while (m_refreshAgain);
+    RunningFlag running(m_building);
+    try {
+        build();
+        for (;;) {
+            if (!m_waitingBuilds.isEmpty())
+                m_waitingBuilds.takeFirst()();
+            else if (std::exchange(m_refreshWaiting, false))
+                RefreshShownReportOnce();
+            else
+                break;
+        }
+    } catch (...) {
+        // A build that failed leaves nothing to take up after it.
+        m_waitingBuilds.clear();
+        m_refreshWaiting = false;
+        throw;
+    }
+}
+
+void ReportsPage::RefreshShownReport()
+{
+    // Asked for any number of times while a build runs, it runs once, after
+    // the builds asked for meanwhile.
+    if (m_building) {
+        m_refreshWaiting = true;
+        return;
+    }
+    RunBuild([this] { RefreshShownReportOnce(); });
 }
 
 void ReportsPage::RefreshShownReportOnce()
@@ -590,22 +624,24 @@ void ReportsPage::RefreshShownReportOnce()
 
 void ReportsPage::Clear()
 {
-    MainWindow &w = m_window;
-    ClearShownReport();
-    w.ReportPanel()->SetValue(PanelEmpty);
-    for (ThemedListBox *list : {w.ReportAcctList(), w.ReportCatList(), w.ReportPayeeList()}) {
-        list->BeginUpdate();
-        for (int row = 0; row < list->RowCount(); ++row) {
-            if (list->CellCheck(row, 0) == Qt::Checked)
-                list->SetCellCheck(row, 0, Qt::Unchecked);
+    RunBuild([this] {
+        MainWindow &w = m_window;
+        ClearShownReport();
+        w.ReportPanel()->SetValue(PanelEmpty);
+        for (ThemedListBox *list : {w.ReportAcctList(), w.ReportCatList(), w.ReportPayeeList()}) {
+            list->BeginUpdate();
+            for (int row = 0; row < list->RowCount(); ++row) {
+                if (list->CellCheck(row, 0) == Qt::Checked)
+                    list->SetCellCheck(row, 0, Qt::Unchecked);
+            }
+            list->EndUpdate();
+            list->SetListIndex(-1);
         }
-        list->EndUpdate();
-        list->SetListIndex(-1);
-    }
-    w.ReportSubtotalPopup()->setCurrentIndex(0);
-    w.ReportPeriodPopup()->setCurrentIndex(0);
-    w.ReportTypePopup()->setCurrentIndex(0);
-    w.SaveDeleteContainer()->hide();
+        w.ReportSubtotalPopup()->setCurrentIndex(0);
+        w.ReportPeriodPopup()->setCurrentIndex(0);
+        w.ReportTypePopup()->setCurrentIndex(0);
+        w.SaveDeleteContainer()->hide();
+    });
 }
 
 // ---- drill-down and Go Back ----------------------------------------------------------
@@ -645,53 +681,57 @@ void ReportsPage::ShowDetails(const QStringList &ranges, const QList<int> &payee
 
 void ReportsPage::DrillDownFromRow(int row, int column)
 {
-    MainWindow &w = m_window;
-    if (row < 0 || row >= w.ReportList()->RowCount())
-        return;
-    const QString tag = w.ReportList()->RowTag(row).toString();
-    if (tag.isEmpty())
-        return;
-    QList<int> payees = w.mReportPayees;
-    QList<int> categories = w.mReportCategories;
-    bool payeeless = false;
-    if (tag.startsWith(QStringLiteral("category:"))) {
-        categories = {leadingId(tag.mid(9))};
-    } else if (tag.startsWith(QStringLiteral("parent:"))) {
-        categories = CategoriesUnder(leadingId(tag.mid(7)));
-    } else if (tag.startsWith(QStringLiteral("payee:"))) {
-        payees = {leadingId(tag.mid(6))};
-        payeeless = payees.first() == 0;
-    } else {
-        return;
-    }
-    // A month cell stands for that month alone; the name column for the whole report.
-    QStringList ranges = w.mReportDateRanges;
-    if (column >= 1 && column <= ranges.size() && !w.ReportList()->Cell(row, column).isEmpty())
-        ranges = {ranges[column - 1]};
-    ShowDetails(ranges, payees, categories, false, payeeless);
+    RunBuild([this, row, column] {
+        MainWindow &w = m_window;
+        if (row < 0 || row >= w.ReportList()->RowCount())
+            return;
+        const QString tag = w.ReportList()->RowTag(row).toString();
+        if (tag.isEmpty())
+            return;
+        QList<int> payees = w.mReportPayees;
+        QList<int> categories = w.mReportCategories;
+        bool payeeless = false;
+        if (tag.startsWith(QStringLiteral("category:"))) {
+            categories = {leadingId(tag.mid(9))};
+        } else if (tag.startsWith(QStringLiteral("parent:"))) {
+            categories = CategoriesUnder(leadingId(tag.mid(7)));
+        } else if (tag.startsWith(QStringLiteral("payee:"))) {
+            payees = {leadingId(tag.mid(6))};
+            payeeless = payees.first() == 0;
+        } else {
+            return;
+        }
+        // A month cell stands for that month alone; the name column for the whole report.
+        QStringList ranges = w.mReportDateRanges;
+        if (column >= 1 && column <= ranges.size() && !w.ReportList()->Cell(row, column).isEmpty())
+            ranges = {ranges[column - 1]};
+        ShowDetails(ranges, payees, categories, false, payeeless);
+    });
 }
 
 void ReportsPage::DrillDownFromChart(int x, int y)
 {
-    MainWindow &w = m_window;
-    if (!w.mReportChartPic)
-        return;
-    const int sector = FindPieChartSector(x, y);
-    if (sector < 0 || sector >= PieChartSectorIds.size())
-        return;
-    const int key = PieChartSectorIds[sector];
-    QList<int> payees = w.mReportPayees;
-    QList<int> categories = w.mReportCategories;
-    bool payeeless = false;
-    if (w.mReportSubtotal == SubtotalCategory) {
-        categories = {key};
-    } else if (w.mReportSubtotal == SubtotalParentCategory) {
-        categories = CategoriesUnder(key);
-    } else {
-        payees = {key};
-        payeeless = key == 0;
-    }
-    ShowDetails(w.mReportDateRanges, payees, categories, true, payeeless);
+    RunBuild([this, x, y] {
+        MainWindow &w = m_window;
+        if (!w.mReportChartPic)
+            return;
+        const int sector = FindPieChartSector(x, y);
+        if (sector < 0 || sector >= PieChartSectorIds.size())
+            return;
+        const int key = PieChartSectorIds[sector];
+        QList<int> payees = w.mReportPayees;
+        QList<int> categories = w.mReportCategories;
+        bool payeeless = false;
+        if (w.mReportSubtotal == SubtotalCategory) {
+            categories = {key};
+        } else if (w.mReportSubtotal == SubtotalParentCategory) {
+            categories = CategoriesUnder(key);
+        } else {
+            payees = {key};
+            payeeless = key == 0;
+        }
+        ShowDetails(w.mReportDateRanges, payees, categories, true, payeeless);
+    });
 }
 
 void ReportsPage::OpenDetailTransaction()
@@ -723,42 +763,46 @@ void ReportsPage::OpenDetailTransaction()
 
 void ReportsPage::GoBack()
 {
-    MainWindow &w = m_window;
-    if (w.mBackToOverview) {
-        w.mBackToOverview = false;
-        w.SwitchPage(MainWindow::PageOverview, -1);
-    } else {
-        w.ReportPanel()->SetValue(w.mReportChartPic ? PanelChart : PanelSummary);
-        w.ReportHeadingLabel()->setText(w.mOldReportHeadingText);
-        w.SaveDeleteContainer()->show();
-    }
-    w.ReportBackButton()->hide();
+    RunBuild([this] {
+        MainWindow &w = m_window;
+        if (w.mBackToOverview) {
+            w.mBackToOverview = false;
+            w.SwitchPage(MainWindow::PageOverview, -1);
+        } else {
+            w.ReportPanel()->SetValue(w.mReportChartPic ? PanelChart : PanelSummary);
+            w.ReportHeadingLabel()->setText(w.mOldReportHeadingText);
+            w.SaveDeleteContainer()->show();
+        }
+        w.ReportBackButton()->hide();
+    });
 }
 
 void ReportsPage::ShowBudgetDetails(const QList<int> &categories, const QDate &start, const QDate &end)
 {
-    MainWindow &w = m_window;
-    AppDatabase &db = *App::MainDatabase;
-    QList<int> accounts;
-    for (RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Accounts WHERE Type <> ?"), {10});
-         !rs->eof(); rs->moveNext())
-        accounts.append(rs->fieldAt(0).integerValue());
-    // The page is shown first: showing it starts its choices afresh.
-    w.SwitchPage(MainWindow::PageToolsAndReports, -1);
-    UIHelpers::ShowWaitCursor(true);
-    // Every payee, and transactions without one, through the "<All>" id.
-    FillDetails([this, accounts, categories, range = DateRangeText(start, end)] {
-        CashFlowDetailReport(*App::MainDatabase, *m_window.ReportListDetails(), *m_window.ReportHeadingLabel(),
-                             {range}, SubtotalCategory, accounts, {kAllRowId}, categories, {});
+    RunBuild([this, categories, start, end] {
+        MainWindow &w = m_window;
+        AppDatabase &db = *App::MainDatabase;
+        QList<int> accounts;
+        for (RecordSetPtr rs = db.SqlSelectFailsafe(QStringLiteral("SELECT ID FROM Accounts WHERE Type <> ?"), {10});
+             !rs->eof(); rs->moveNext())
+            accounts.append(rs->fieldAt(0).integerValue());
+        // The page is shown first: showing it starts its choices afresh.
+        w.SwitchPage(MainWindow::PageToolsAndReports, -1);
+        UIHelpers::ShowWaitCursor(true);
+        // Every payee, and transactions without one, through the "<All>" id.
+        FillDetails([this, accounts, categories, range = DateRangeText(start, end)] {
+            CashFlowDetailReport(*App::MainDatabase, *m_window.ReportListDetails(), *m_window.ReportHeadingLabel(),
+                                 {range}, SubtotalCategory, accounts, {kAllRowId}, categories, {});
+        });
+        if (w.ReportListDetails()->RowCount() > 0)
+            w.ReportListDetails()->SetListIndex(0);
+        w.ReportPanel()->SetValue(PanelDetails);
+        w.ReportBackButton()->show();
+        w.ReportHeadingLabel()->show();
+        w.mBackToOverview = true;
+        w.SaveDeleteContainer()->hide();
+        UIHelpers::ShowWaitCursor(false);
     });
-    if (w.ReportListDetails()->RowCount() > 0)
-        w.ReportListDetails()->SetListIndex(0);
-    w.ReportPanel()->SetValue(PanelDetails);
-    w.ReportBackButton()->show();
-    w.ReportHeadingLabel()->show();
-    w.mBackToOverview = true;
-    w.SaveDeleteContainer()->hide();
-    UIHelpers::ShowWaitCursor(false);
 }
 
 // ---- saved reports -------------------------------------------------------------------

@@ -17,8 +17,10 @@ class ThemedListBox;
 // The tools-and-reports page over the main window's controls: the report
 // choices, Generate and Clear, the report area with its drill-downs and Go
 // Back, saved reports (Save, Delete, loading one from the sidebar) and File >
-// Print of the report on show. Database errors have been shown by the
-// fail-safe wrappers; the commands end quietly on them.
+// Print of the report on show. Every command that makes or changes the report
+// on show runs one at a time: asked for while another runs, it runs after it,
+// never inside it. Database errors have been shown by the fail-safe wrappers;
+// the commands end quietly on them.
 class ReportsPage final : public QObject
 {
     Q_OBJECT
@@ -56,8 +58,8 @@ public:
 
     // After transactions were written: the report on show, and the report
     // behind a details list, are made again from what they were made of,
-    // keeping the selected row and the scroll position. Asked for while it
-    // runs, it runs once more after, never inside itself.
+    // keeping the selected row and the scroll position. Asked for while a
+    // build of the page runs, it runs once after it, never inside it.
     void RefreshShownReport();
 
     // The "<All>" row and the other rows of a choice list stay consistent.
@@ -92,6 +94,11 @@ private:
     // narrower.
     void FitPeriodHeading();
     void RefreshShownReportOnce();
+    // Runs build, then the builds asked for while it ran in their order, then
+    // a refresh asked for meanwhile, once; asked for while a build runs, it
+    // only waits for its turn.
+    void RunBuild(const std::function<void()> &build);
+    void GenerateReport();
     void Guarded(void (ReportsPage::*command)());
     void Guarded2(const std::function<void()> &command);
 
@@ -105,6 +112,7 @@ private:
     // A Custom Range summary's whole period heading; empty for other reports.
     QString m_periodHeading;
     QPointer<QWidget> m_summaryHeaderViewport;
-    bool m_refreshing = false;
-    bool m_refreshAgain = false;
+    bool m_building = false;
+    QList<std::function<void()>> m_waitingBuilds;
+    bool m_refreshWaiting = false;
 };

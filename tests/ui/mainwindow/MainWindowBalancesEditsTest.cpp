@@ -37,6 +37,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 enum class From { Find, ReportDetails, Register };
@@ -96,6 +98,17 @@ protected:
         find->StartDate()->SetDateValue(QDate(2024, 3, 1));
         find->EndDate()->SetDateValue(QDate(2024, 3, 31));
         find->OkCancelButtonsContainer1()->OkButton()->click();
+    }
+
+    // The file open on Checking's register, with the find window beside it.
+    MainWindow *openRegisterAndFind()
+    {
+        MainWindow *window = openFile();
+        if (window) {
+            window->SwitchPage(MainWindow::PageRegister, 1);
+            openFind();
+        }
+        return window;
     }
 
     // A cash-flow report of this month, everything ticked: the summary
@@ -293,10 +306,8 @@ TEST_F(EditsReachEveryFigure, AnAmountChangedInAnyWindowShowsEverywhereAtOnce)
 // a deletion) reach the other windows through the same refresh.
 TEST_F(EditsReachEveryFigure, TheRegistersBulkChangeAndDeletionReachAnOpenFindWindow)
 {
-    MainWindow *window = openFile();
+    MainWindow *window = openRegisterAndFind();
     ASSERT_NE(window, nullptr);
-    window->SwitchPage(MainWindow::PageRegister, 1);
-    openFind();
     RegisterListBox *list = window->RegisterList();
     FindResultsList *found = find->TxList();
     ASSERT_EQ(found->RowCount(), 2);
@@ -347,10 +358,8 @@ TEST_F(EditsReachEveryFigure, TheRegistersBulkChangeAndDeletionReachAnOpenFindWi
 // a statement still reading it, and the details and their total are the file's.
 TEST_F(EditsReachEveryFigure, ARefreshAskedForWhileTheReportIsMadeAgainRunsAfterIt)
 {
-    MainWindow *window = openFile();
+    MainWindow *window = openRegisterAndFind();
     ASSERT_NE(window, nullptr);
-    window->SwitchPage(MainWindow::PageRegister, 1);
-    openFind();
     showReport(*window, 4); // Spending by Category, this month
     ASSERT_EQ(window->ReportPanel()->Value(), 2);
     ASSERT_FALSE(Reporting::mPieChartRects.isEmpty());
@@ -397,4 +406,159 @@ TEST_F(EditsReachEveryFigure, ARefreshAskedForWhileTheReportIsMadeAgainRunsAfter
     EXPECT_EQ(details->Cell(1, 2).toStdString(), "$ -125.00");
     EXPECT_TRUE(window->ReportHeadingLabel()->text().contains(QStringLiteral("-125.00")))
         << window->ReportHeadingLabel()->text().toStdString();
+}
+
+// A second window records while the page makes a report (its request let in
+// by the event yield of the report's reads): the page's refresh it asks for
+// waits for the running build and makes the report again after it, so no
+// report is made inside another, no error window shows, and what is on show
+// is the file's.
+TEST_F(EditsReachEveryFigure, ARecordWhileAReportIsMadeIsShownAfterIt)
+{
+    enum class Build { DetailsReport, PieChart, SliceDetails };
+    const struct
+    {
+        const char *name;
+        Build build;
+    } cases[] = {
+        {"Generate, with the transactions", Build::DetailsReport},
+        {"Generate, the pie chart", Build::PieChart},
+        {"a pie slice's details", Build::SliceDetails},
+    };
+    MainWindow *window = openRegisterAndFind();
+    ASSERT_NE(window, nullptr);
+    int amount = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.build == Build::SliceDetails) {
+            showReport(*window, 4);
+            ASSERT_EQ(window->ReportPanel()->Value(), 2);
+        } else {
+            window->SwitchPage(MainWindow::PageToolsAndReports, -1);
+            window->ReportTypePopup()->setCurrentIndex(c.build == Build::PieChart ? 4 : 1);
+            for (ThemedListBox *list : {window->ReportAcctList(), window->ReportCatList(), window->ReportPayeeList()}) {
+                list->SetCellCheck(0, 0, Qt::Checked);
+                ReportsPage::ListCellAction(*list, 0);
+            }
+        }
+        amount += 25;
+        bool building = true;
+        bool askedDuring = false;
+        QTimer::singleShot(0, window, [this, amount, &building, &askedDuring] {
+            askedDuring = building;
+            App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET Withdrawal = ? WHERE ID = ?"),
+                                                  {amount, edited}, true);
+            UIHelpers::TransactionsChanged({edited}, {1});
+        });
+        EventYieldInterval::Set(0);
+        if (c.build == Build::SliceDetails) {
+            ASSERT_FALSE(Reporting::mPieChartRects.isEmpty());
+            const Reporting::rect2 label = Reporting::mPieChartRects.first();
+            QTest::mouseClick(window->ReportChartCanvas(), Qt::LeftButton, {},
+                              QPoint((label.left + label.right) / 2, (label.top + label.bottom) / 2));
+        } else {
+            window->OkCancelButtonsContainer1()->OkButton()->click();
+        }
+        building = false;
+        EventYieldInterval::Set(EventYieldInterval::kDefaultMs);
+        QApplication::processEvents();
+        ASSERT_TRUE(askedDuring) << "the request came while the report was made";
+
+        EXPECT_TRUE(user->errors.isEmpty()) << (user->errors.isEmpty() ? std::string()
+                                                                        : user->errors.first().report.toStdString());
+        user->errors.clear();
+        const QString spent = QStringLiteral("-%1.00").arg(amount);
+        EXPECT_TRUE(window->ReportHeadingLabel()->text().contains(spent))
+            << window->ReportHeadingLabel()->text().toStdString();
+        if (c.build == Build::PieChart) {
+            EXPECT_EQ(window->ReportPanel()->Value(), 2);
+            continue;
+        }
+        ASSERT_EQ(window->ReportPanel()->Value(), 3);
+        ThemedListBox *details = window->ReportListDetails();
+        const int row = rowOf(*details, edited);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(details->Cell(row, 2).toStdString(), "$ " + spent.toStdString());
+        // The list holds the file's rows once each: a report made inside
+        // another would have filled it twice.
+        const int inMarch = App::MainDatabase
+                                ->select(QStringLiteral("SELECT COUNT(*) FROM Transactions WHERE TransactionDate >= "
+                                                        "'2024-03-01' AND TransactionDate < '2024-04-01' AND "
+                                                        "CategoryID = (SELECT ID FROM Accounts WHERE Name = 'Food')"))
+                                ->fieldAt(0)
+                                .integerValue();
+        int transactionRows = 0;
+        for (int r = 0; r < details->RowCount(); ++r)
+            transactionRows += details->RowTag(r).isValid() && details->RowTag(r).toString().indexOf(';') < 0 ? 1 : 0;
+        EXPECT_EQ(transactionRows, inMarch);
+    }
+}
+
+// A refresh of the register asked for from inside one under way (here by the
+// list's own reset, as another window's request let in by an event yield
+// would): it is not run inside the first, but once after it, and the list and
+// its balances are the file's.
+TEST_F(EditsReachEveryFigure, ARegisterRefreshAskedForWhileOneRunsRunsAfterIt)
+{
+    MainWindow *window = openRegisterAndFind();
+    ASSERT_NE(window, nullptr);
+    RegisterListBox *list = window->RegisterList();
+    const int rowsBefore = list->RowCount();
+    ASSERT_GE(rowOf(*list, edited), 0);
+
+    for (const bool wholePage : {true, false}) {
+        SCOPED_TRACE(wholePage ? "the page made again" : "the edited row refreshed");
+        const double amount = wholePage ? 140 : 160;
+        int resets = 0;
+        bool asked = false;
+        bool nested = false;
+        const auto changed = [&] {
+            ++resets;
+            if (std::exchange(asked, true))
+                return;
+            const int before = resets;
+            window->RefreshPage();
+            nested = resets != before;
+        };
+        // Whichever way the list is changed: made anew, rows rewritten, added or taken out.
+        QAbstractItemModel *model = list->model();
+        const QList<QMetaObject::Connection> hooks{
+            QObject::connect(model, &QAbstractItemModel::modelReset, window, changed),
+            QObject::connect(model, &QAbstractItemModel::dataChanged, window, changed),
+            QObject::connect(model, &QAbstractItemModel::rowsInserted, window, changed),
+            QObject::connect(model, &QAbstractItemModel::rowsRemoved, window, changed),
+            QObject::connect(model, &QAbstractItemModel::layoutChanged, window, changed)};
+        App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET Withdrawal = ? WHERE ID = ?"),
+                                              {amount, edited}, true);
+        if (wholePage)
+            window->RefreshPage();
+        else
+            UIHelpers::TransactionsChanged({edited}, {1});
+        for (const QMetaObject::Connection &hook : hooks)
+            QObject::disconnect(hook);
+        ASSERT_TRUE(asked);
+        EXPECT_FALSE(nested) << "the second refresh ran inside the first";
+        EXPECT_GE(resets, 2) << "the second refresh ran after the first";
+
+        EXPECT_TRUE(user->errors.isEmpty()) << (user->errors.isEmpty() ? std::string()
+                                                                        : user->errors.first().report.toStdString());
+        EXPECT_EQ(list->RowCount(), rowsBefore);
+        const RegisterColumns columns = RegisterColumns::FromPreferences();
+        const int row = rowOf(*list, edited);
+        ASSERT_GE(row, 0);
+        const QString money = QStringLiteral("%L1").arg(amount, 0, 'f', 2);
+        EXPECT_TRUE(list->Cell(row, columns.debit).contains(money)) << list->Cell(row, columns.debit).toStdString();
+        const double balance = App::MainDatabase
+                                   ->select(QStringLiteral("SELECT 1000 - TOTAL(Withdrawal) FROM Transactions WHERE "
+                                                           "AccountID = 1"))
+                                   ->fieldAt(0)
+                                   .doubleValue();
+        const QString shown = QStringLiteral("%L1").arg(balance, 0, 'f', 2);
+        EXPECT_EQ(sidebarBalance(*window->ContentsList(), QStringLiteral("Checking")).toStdString(),
+                  "$ " + shown.toStdString());
+        bool balanceShown = false;
+        for (int r = 0; r < list->RowCount(); ++r)
+            balanceShown = balanceShown || list->Cell(r, columns.balance).contains(shown);
+        EXPECT_TRUE(balanceShown) << "the register's last balance is the file's";
+    }
 }
