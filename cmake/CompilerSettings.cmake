@@ -36,6 +36,16 @@ if(CQ_SANITIZE OR CQ_FUZZ)
   target_compile_definitions(cq_settings INTERFACE CQ_SANITIZED)
 endif()
 
+# The tests' own code (CQ_TEST_CODE) may be compiled at an optimisation level
+# of its own: the CI trees compile it without optimisation, which halves the
+# compile of the test programs, while the program's code they exercise keeps
+# the tree's level (and, in the sanitized tree, its instrumentation).
+set(CQ_TEST_CODE_OPTIMIZATION "" CACHE STRING "Optimisation flag for the tests' own code (empty: the tree's own)")
+if(CQ_TEST_CODE_OPTIMIZATION)
+  target_compile_options(cq_settings INTERFACE
+    "$<$<BOOL:$<TARGET_PROPERTY:CQ_TEST_CODE>>:${CQ_TEST_CODE_OPTIMIZATION}>")
+endif()
+
 # Adds a static library for one folder under src/ with the shared settings.
 #   add_cq_library(NAME SOURCES ... [LIBS ...])
 function(add_cq_library name)
