@@ -252,37 +252,45 @@ quint64 inodeOf(const QString &path)
 }
 
 // Another program saving this program's file under a new name, slow: it is
-// stopped once its copy is complete and on disk, just before the copy takes
-// the name. Its calls on files are written to log.
+// stopped once its copy is complete and on disk, after it has looked at the
+// name and just before the copy takes it. Its calls on files are logged.
 class SlowSaveAs final
 {
 public:
     // False (with a failure recorded) when the program could not be started
-    // or never made its copy.
-    bool start(const QString &strace, const QString &theirs, const QString &shared, const QString &log)
+    // or never stopped there.
+    bool start(const QString &strace, const QString &theirs, const QString &shared)
     {
+        m_log = QDir(newTestFolder(QStringLiteral("log"))).filePath(QStringLiteral("calls"));
         // Its first flush to disk is that of the finished copy (it opens its
         // own file without writing to it).
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), log,
+        m_process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), m_log,
                                  QStringLiteral("-e"),
                                  QStringLiteral("trace=fsync,link,linkat,rename,renameat,renameat2,unlink,unlinkat"),
                                  QStringLiteral("-e"), QStringLiteral("inject=fsync:signal=SIGSTOP:when=1"),
                                  QStringLiteral(CQ_WORK_CHILD), QStringLiteral("save-as"), theirs, shared});
         EXPECT_TRUE(m_process.waitForStarted(60000));
-        // Once its copy lies beside the name, the next thing it does is the
-        // flush that stops it: it cannot give the copy the name before it is
-        // let go on. Waited for however slow the machine.
+        // Stopped (as the tracer logs) with its copy beside the name: it
+        // cannot give the copy the name before it is let go on. Waited for
+        // however slow the machine.
         const QDir sharedFolder = QFileInfo(shared).absoluteDir();
         const QString copies = QStringLiteral(".%1.cqtmp-*").arg(QFileInfo(shared).fileName());
         const auto copyBeside = [&] { return sharedFolder.entryList({copies}, QDir::Files | QDir::Hidden); };
-        for (int waited = 0; waited < 12000 && copyBeside().isEmpty() && m_process.state() == QProcess::Running;
-             ++waited)
+        const auto stopped = [this] { return calls().contains("--- stopped by SIGSTOP ---"); };
+        for (int waited = 0; waited < 12000 && !stopped() && m_process.state() == QProcess::Running; ++waited)
             QThread::msleep(10);
+        EXPECT_TRUE(stopped()) << "the slow program never stopped";
         EXPECT_EQ(copyBeside().size(), 1) << "the slow program never made its copy";
         m_program = traceeOf(m_process.processId());
         EXPECT_NE(m_program, 0);
-        return copyBeside().size() == 1 && m_program != 0;
+        return stopped() && copyBeside().size() == 1 && m_program != 0;
+    }
+    // Its calls on files so far, one a line.
+    QByteArray calls() const
+    {
+        QFile log(m_log);
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
     // Lets it go on, whether or not it has stopped yet, until it ends; what
     // it told its user.
@@ -300,6 +308,7 @@ public:
 
 private:
     QProcess m_process;
+    QString m_log;
     qint64 m_program = 0;
 };
 
@@ -317,7 +326,7 @@ TEST_F(SaveAsTest, ANameTakenWhileACopyWasWrittenIsNeverReplaced)
     const QString shared = QDir(newTestFolder(QStringLiteral("shared"))).filePath(QStringLiteral("Z.cqd"));
 
     SlowSaveAs slow;
-    ASSERT_TRUE(slow.start(strace, theirs, shared, QStringLiteral("/dev/null")));
+    ASSERT_TRUE(slow.start(strace, theirs, shared));
     ASSERT_FALSE(QFileInfo::exists(shared));
 
     user->files << shared;
@@ -347,10 +356,9 @@ TEST_F(SaveAsTest, AWriterWhoTookTheNameMeanwhileKeepsItsJournalWhereItIs)
     const QString theirs = QDir(newTestFolder(QStringLiteral("theirs"))).filePath(QStringLiteral("Theirs.cqd"));
     ASSERT_TRUE(AppDatabase::CreateNewDatabase(theirs));
     const QString shared = QDir(newTestFolder(QStringLiteral("shared"))).filePath(QStringLiteral("Z.cqd"));
-    const QString log = QDir(newTestFolder(QStringLiteral("log"))).filePath(QStringLiteral("calls"));
 
     SlowSaveAs slow;
-    ASSERT_TRUE(slow.start(strace, theirs, shared, log));
+    ASSERT_TRUE(slow.start(strace, theirs, shared));
 
     sqlite3 *writer = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(shared).constData(), &writer), SQLITE_OK);
@@ -362,9 +370,7 @@ TEST_F(SaveAsTest, AWriterWhoTookTheNameMeanwhileKeepsItsJournalWhereItIs)
     const QString told = slow.finish();
     EXPECT_TRUE(told.contains(QStringLiteral("\u201CZ.cqd\u201D was just created by another program")))
         << told.toStdString();
-    QFile calls(log);
-    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
-    for (const QByteArray &line : calls.readAll().split('\n')) {
+    for (const QByteArray &line : slow.calls().split('\n')) {
         EXPECT_FALSE(line.contains("Z.cqd-journal") || line.contains(".Z.cqd.cqold"))
             << "the slow program acted on the writer's files: " << line.toStdString();
     }
