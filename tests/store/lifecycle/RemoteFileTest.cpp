@@ -12,6 +12,7 @@
 #include "ui/mainwindow/MainWindowReset.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
 
+#include "InTheWay.h"
 #include "OtherProgram.h"
 #include "SmallDisk.h"
 #include "support/ScriptedInteraction.h"
@@ -346,6 +347,9 @@ protected:
     // to be let go.
     void saveFailsThenSaveAsKeepsTheWorkAndQuitEnds(SmallDisk &disk, const QString &told, bool readOnly = false)
     {
+        if (readOnly) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        }
         workingCopy = QDir(DataHelpers::RemoteWorkingFolder()).filePath(QFileInfo(remote).fileName());
         QFile::remove(workingCopy);
         const QStringList namesBefore = disk.names();
@@ -380,6 +384,20 @@ protected:
         }
         EXPECT_EQ(user->errors.size(), 1);
     }
+
+    // The remote file, named name on disk, with fillers of 100,000
+    // characters.
+    void givenRemoteOn(SmallDisk &disk, const QString &name, int fillers)
+    {
+        remote = disk.filePath(name);
+        auto made = AppDatabase::CreateNewDatabase(remote);
+        ASSERT_TRUE(made);
+        made->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+        for (int i = 0; i < fillers; ++i)
+            made->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(100000, u'f')},
+                                     true);
+        made->close();
+    }
 };
 
 TEST_F(RemoteOnADiskTest, OnAFullDiskSaveFailsThenSaveAsKeepsTheWorkAndQuitEnds)
@@ -387,17 +405,8 @@ TEST_F(RemoteOnADiskTest, OnAFullDiskSaveFailsThenSaveAsKeepsTheWorkAndQuitEnds)
     SmallDisk disk(1024);
     if (!disk.mounted())
         GTEST_SKIP() << "no right to mount a file system";
-    remote = disk.filePath(QStringLiteral("F \u00FC.cqd"));
-    {
-        auto made = AppDatabase::CreateNewDatabase(remote);
-        ASSERT_TRUE(made);
-        made->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
-        // More than half the disk: no second copy fits beside it.
-        for (int i = 0; i < 6; ++i)
-            made->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(100000, u'f')},
-                                     true);
-        made->close();
-    }
+    // More than half the disk: no second copy fits beside it.
+    givenRemoteOn(disk, QStringLiteral("F \u00FC.cqd"), 6);
     saveFailsThenSaveAsKeepsTheWorkAndQuitEnds(
         disk, QStringLiteral("The disk is full: \u201CF \u00FC.cqd\u201D could not be written."));
 }
@@ -407,13 +416,7 @@ TEST_F(RemoteOnADiskTest, OnAReadOnlyMountSaveFailsThenSaveAsKeepsTheWorkAndQuit
     SmallDisk disk(1024);
     if (!disk.mounted())
         GTEST_SKIP() << "no right to mount a file system";
-    remote = disk.filePath(QStringLiteral("R.cqd"));
-    {
-        auto made = AppDatabase::CreateNewDatabase(remote);
-        ASSERT_TRUE(made);
-        made->close();
-    }
-    ASSERT_TRUE(disk.makeReadOnly());
+    givenRemoteOn(disk, QStringLiteral("R.cqd"), 0);
     saveFailsThenSaveAsKeepsTheWorkAndQuitEnds(
         disk, QStringLiteral("\u201CR.cqd\u201D lies on a read-only disk: it cannot be written."), true);
 }
@@ -427,13 +430,8 @@ TEST_F(RemoteFileTest, AWriteBackRefusedForAJournalBesideTheRemoteFileSaysWhy)
     openRemote();
     ASSERT_TRUE(App::MainDatabase);
     recordTransaction(*App::MainDatabase, QStringLiteral("my work"));
-    const QString linked = QFileInfo(remote).absoluteDir().filePath(QStringLiteral("Linked.cqd"));
-    ASSERT_EQ(::link(QFile::encodeName(remote).constData(), QFile::encodeName(linked).constData()), 0);
-    {
-        QFile journal(remote + QStringLiteral("-journal"));
-        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-        journal.write(QByteArray(512, 'j'));
-    }
+    ASSERT_TRUE(givenInTheWay(remote, true, false));
+    const QString linked = QFileInfo(remote).absoluteDir().filePath(QStringLiteral("Linked Shared.cqd"));
     const OnDisk before = onDisk(remote);
 
     App::_FileSave_Action();

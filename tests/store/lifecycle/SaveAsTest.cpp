@@ -5,6 +5,7 @@
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
 
+#include "InTheWay.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
@@ -21,7 +22,6 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -205,21 +205,9 @@ TEST_F(SaveAsTest, AReplacementRefusedForWhatLiesBesideTheFileSaysWhy)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString other = in(QStringLiteral("other.cqd"));
+        const QString other = QDir(newTestFolder(QStringLiteral("other"))).filePath(QStringLiteral("other.cqd"));
         ASSERT_TRUE(AppDatabase::CreateNewDatabase(other));
-        if (c.linked) {
-            ASSERT_EQ(::link(QFile::encodeName(other).constData(),
-                             QFile::encodeName(in(QStringLiteral("other link.cqd"))).constData()),
-                      0);
-        }
-        {
-            QFile journal(other + QStringLiteral("-journal"));
-            ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-            journal.write(QByteArray(512, 'j'));
-        }
-        if (c.stuckSetAside) {
-            ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral(".other.cqd.cqold")));
-        }
+        ASSERT_TRUE(givenInTheWay(other, c.linked, c.stuckSetAside));
         const QByteArray hash = fileHash(other);
         user->errors.clear();
         user->files << other;
@@ -229,10 +217,7 @@ TEST_F(SaveAsTest, AReplacementRefusedForWhatLiesBesideTheFileSaysWhy)
         EXPECT_TRUE(user->errors[0].message.contains(QString::fromUtf8(c.told))) << user->errors[0].message.toStdString();
         EXPECT_EQ(fileHash(other), hash);
         EXPECT_EQ(QFileInfo(App::MainDatabase->databaseFile()).absoluteFilePath(), original);
-        QFile::remove(other);
-        QFile::remove(other + QStringLiteral("-journal"));
-        QFile::remove(in(QStringLiteral("other link.cqd")));
-        QDir(folder).rmdir(QStringLiteral(".other.cqd.cqold"));
+        clearTheWay(other);
     }
 }
 
@@ -312,23 +297,34 @@ private:
     qint64 m_program = 0;
 };
 
+// The slow program stopped in its Save As of its own file to the free name
+// shared.
+class SlowSaveAsTest : public SaveAsTest
+{
+protected:
+    void SetUp() override
+    {
+        SaveAsTest::SetUp();
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            GTEST_SKIP() << "strace is not installed";
+        const QString theirs = QDir(newTestFolder(QStringLiteral("theirs"))).filePath(QStringLiteral("Theirs.cqd"));
+        ASSERT_TRUE(AppDatabase::CreateNewDatabase(theirs));
+        shared = QDir(newTestFolder(QStringLiteral("shared"))).filePath(QStringLiteral("Z.cqd"));
+        ASSERT_TRUE(slow.start(strace, theirs, shared));
+        ASSERT_FALSE(QFileInfo::exists(shared));
+    }
+
+    QString shared;
+    SlowSaveAs slow;
+};
+
 // Two programs save under one new name, the first one slow. Meanwhile this
 // program saves under that name and works on. The slow one then finds the
 // name taken and says so; the file this program works in is never replaced
 // under it.
-TEST_F(SaveAsTest, ANameTakenWhileACopyWasWrittenIsNeverReplaced)
+TEST_F(SlowSaveAsTest, ANameTakenWhileACopyWasWrittenIsNeverReplaced)
 {
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty())
-        GTEST_SKIP() << "strace is not installed";
-    const QString theirs = QDir(newTestFolder(QStringLiteral("theirs"))).filePath(QStringLiteral("Theirs.cqd"));
-    ASSERT_TRUE(AppDatabase::CreateNewDatabase(theirs));
-    const QString shared = QDir(newTestFolder(QStringLiteral("shared"))).filePath(QStringLiteral("Z.cqd"));
-
-    SlowSaveAs slow;
-    ASSERT_TRUE(slow.start(strace, theirs, shared));
-    ASSERT_FALSE(QFileInfo::exists(shared));
-
     user->files << shared;
     ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
     ASSERT_EQ(App::MainDatabase->databaseFile(), shared);
@@ -348,18 +344,8 @@ TEST_F(SaveAsTest, ANameTakenWhileACopyWasWrittenIsNeverReplaced)
 // The name is taken meanwhile by a writer in the middle of a change: its
 // file and its live journal are never touched (no second link, no move
 // aside and back), only the slow program's own copy is refused the name.
-TEST_F(SaveAsTest, AWriterWhoTookTheNameMeanwhileKeepsItsJournalWhereItIs)
+TEST_F(SlowSaveAsTest, AWriterWhoTookTheNameMeanwhileKeepsItsJournalWhereItIs)
 {
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty())
-        GTEST_SKIP() << "strace is not installed";
-    const QString theirs = QDir(newTestFolder(QStringLiteral("theirs"))).filePath(QStringLiteral("Theirs.cqd"));
-    ASSERT_TRUE(AppDatabase::CreateNewDatabase(theirs));
-    const QString shared = QDir(newTestFolder(QStringLiteral("shared"))).filePath(QStringLiteral("Z.cqd"));
-
-    SlowSaveAs slow;
-    ASSERT_TRUE(slow.start(strace, theirs, shared));
-
     sqlite3 *writer = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(shared).constData(), &writer), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(writer, "CREATE TABLE Work (Note TEXT); BEGIN; INSERT INTO Work VALUES ('mine');", nullptr,

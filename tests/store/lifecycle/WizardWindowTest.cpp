@@ -7,6 +7,7 @@
 #include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
+#include "InTheWay.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
@@ -23,8 +24,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-
-#include <unistd.h>
 
 // Stands in for the QIF import assistant, found by its class name.
 class ImportQifWindow final : public QWidget
@@ -293,19 +292,7 @@ TEST_F(WizardTest, AnOverwriteThatCannotBeDoneSaysWhy)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(AppDatabase::CreateNewDatabase(existing));
-        if (c.linked) {
-            ASSERT_EQ(::link(QFile::encodeName(existing).constData(),
-                             QFile::encodeName(filePath(QStringLiteral("Linked.cqd"))).constData()),
-                      0);
-        }
-        {
-            QFile journal(existing + QStringLiteral("-journal"));
-            ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
-            journal.write(QByteArray(512, 'j'));
-        }
-        if (c.stuckSetAside) {
-            ASSERT_TRUE(QDir(dataFolder).mkdir(QStringLiteral(".My Finances.cqd.cqold")));
-        }
+        ASSERT_TRUE(givenInTheWay(existing, c.linked, c.stuckSetAside));
         const QByteArray hash = fileHash(existing);
         user->messages.clear();
         user->errors.clear();
@@ -321,9 +308,7 @@ TEST_F(WizardTest, AnOverwriteThatCannotBeDoneSaysWhy)
         }
         EXPECT_EQ(c.asError ? user->messages.size() : user->errors.size(), 0);
         EXPECT_EQ(fileHash(existing), hash);
-        for (const QString &name : QDir(dataFolder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-            QFile::remove(filePath(name));
-        QDir(dataFolder).rmdir(QStringLiteral(".My Finances.cqd.cqold"));
+        clearTheWay(existing);
     }
 }
 
