@@ -565,6 +565,13 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
         errno = cause;
         return false;
     };
+    // The plain words for the system error just met, naming the target.
+    const auto failDescribed = [&] {
+        const int cause = errno;
+        const QString message = describeFileError(cause, target);
+        errno = cause;
+        return fail(message);
+    };
     // Asked as the file is written, not when the user was: another program
     // may have opened the target since. The guard keeps it off the target
     // until the new content has its place, in place over a hard link too.
@@ -579,31 +586,35 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
     struct stat old {};
     const bool exists = namedAtCheck && ::stat(to.constData(), &old) == 0;
     if (!syncFile(from))
-        return fail(systemError());
+        return failDescribed();
     // The old file's journals never meet the new file: they go aside with it.
+    // Only an old file that the guard keeps is set aside: under a name that
+    // was free at the check, a file and journals that appeared since are
+    // another program's live work, and only the rename that refuses to
+    // replace them acts there.
     JournalSetAside journals;
-    {
+    if (exists) {
         QString message;
-        if (!journals.take(realPath, exists && old.st_nlink > 1, &message))
+        if (!journals.take(realPath, old.st_nlink > 1, &message))
             return fail(message);
     }
     if (exists && old.st_nlink > 1) {
         // A rename would leave the other names with the old content.
-        QString message;
-        if (!writeOverInPlace(from, realPath, &message))
-            return fail(message);
+        if (!writeOverInPlace(from, realPath, nullptr))
+            return failDescribed();
         ::unlink(from.constData());
         if (sourceMode >= 0)
             ::chmod(to.constData(), old.st_mode & 07777 & mode_t(sourceMode));
         return true;
     }
-    if (exists ? std::rename(from.constData(), to.constData()) != 0 : !renameWithoutReplacing(from, to)) {
-        const int cause = errno;
-        const QString message = cause == EEXIST ? describeFileError(cause, target) : systemError();
-        errno = cause;
-        return fail(message);
-    }
+    if (exists ? std::rename(from.constData(), to.constData()) != 0 : !renameWithoutReplacing(from, to))
+        return failDescribed();
     journals.drop();
+    // The name was free and is now the new file's, which this process holds:
+    // journals beside it are nobody's live work (a writer's file there would
+    // have refused the rename), and would be played into the new file.
+    if (!exists && holdOf(realPath) == TargetHold::HeldHere)
+        removeStrayJournals(realPath);
     // The temporary file stayed owner-only while it had its own name (it may
     // hold clear text the target's readers were never given); the target's
     // mode comes only now.

@@ -31,14 +31,18 @@ QString createTemporaryBeside(const QString &target, QString *error, FileLock *h
 // mode is narrowed to it, so a copy is never readable by more people than
 // its source. The temporary file stays owner-only until it has the target's
 // name, and is gone afterwards. On failure the target is as it was, the
-// temporary file removed, *error set and false returned.
+// temporary file removed, false returned and *error set to the words for the
+// user, naming the target: describeFileError's for a system error, or the
+// refusal's own (a hot journal that must be settled first, EAGAIN; a
+// set-aside left by a stopped replacement, EEXIST).
 // A target that another program holds (holdOf, checked as the file is
 // written, the target then kept locked until it is) is refused: errno is
 // EBUSY and *error the opening's message for a file open elsewhere. A target
 // this process holds is written: the caller decides whether it may be.
 // A target that does not exist as it is checked is only ever created: a
 // file that another program puts under that name meanwhile is left as it is,
-// with errno EEXIST and *error saying that the name was just taken.
+// its journals too, with errno EEXIST and *error saying that the name was
+// just taken.
 bool replaceWithTemporary(const QString &temporary, const QString &target, QString *error, int sourceMode = -1);
 
 // Removes the data file at path (a link itself, not what it points to),

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -169,9 +168,7 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
     struct stat old {};
     if (!existsAt(realPath, &old)) {
         // Journals of no file: nothing is theirs to mend.
-        for (const QString &suffix : present)
-            removePath(realPath + suffix);
-        syncFolder(realPath);
+        removeStrayJournals(realPath);
         return true;
     }
     if (writtenInPlace) {
@@ -196,7 +193,10 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
     if (existsAt(aside)) {
         // Left by a replacement that could not be settled: never written over.
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(EEXIST));
+            *error = QStringLiteral("\u201C%1\u201D, left beside \u201C%2\u201D by a replacement that was stopped, "
+                                    "could not be put back or removed, so \u201C%2\u201D was not replaced. Move "
+                                    "it away, then try again.")
+                         .arg(QFileInfo(aside).fileName(), QFileInfo(realPath).fileName());
         errno = EEXIST;
         return false;
     }
@@ -208,7 +208,7 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
         if (!renamePath(realPath, aside)) {
             const int cause = errno;
             if (error)
-                *error = QString::fromLocal8Bit(std::strerror(cause));
+                *error = describeFileError(cause, realPath);
             errno = cause;
             return false;
         }
@@ -222,7 +222,7 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
             const int cause = errno;
             undo();
             if (error)
-                *error = QString::fromLocal8Bit(std::strerror(cause));
+                *error = describeFileError(cause, realPath);
             errno = cause;
             return false;
         }
@@ -255,6 +255,19 @@ void JournalSetAside::undo()
     syncFolder(m_realPath);
     m_aside.clear();
     errno = cause;
+}
+
+void removeStrayJournals(const QString &realPath)
+{
+    bool removed = false;
+    for (const QString &suffix : journalSuffixes()) {
+        if (existsAt(realPath + suffix)) {
+            removePath(realPath + suffix);
+            removed = true;
+        }
+    }
+    if (removed)
+        syncFolder(realPath);
 }
 
 void settleSetAside(const QString &target)

@@ -47,6 +47,11 @@ private:
 // The journal suffixes the engine uses beside a database file.
 const QStringList &journalSuffixes();
 
+// Removes the journals beside realPath's name; for a name whose file is
+// missing, or that holds a new file of this process's which no one else has
+// opened yet.
+void removeStrayJournals(const QString &realPath);
+
 // Settles what a replacement killed half-way left beside target: the
 // program's own set-aside (".<name>.cqold", with its journals) and the older
 // set-aside "<name>.tmp" of a restore. A set-aside whose name is missing is

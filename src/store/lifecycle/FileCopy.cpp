@@ -82,10 +82,12 @@ int CopyFileWhole(const QString &source, const QString &target, QString *reason,
     QString error;
     if (!sqldb::replaceWithTemporary(temporary, target, &error,
                                      sourceMode < 0 ? sourceMode : sourceMode & modeLimit)) {
-        const bool held = errno == EBUSY;
+        // The writer's own words: a held file, a name just taken, a journal
+        // to settle first, or the plain words for the system's error.
+        const int cause = errno;
         if (reason)
-            *reason = held ? error : sqldb::describeFileError(errno, target);
-        return held ? kTargetHeldElsewhere : int(QFileDevice::RenameError);
+            *reason = error.isEmpty() ? sqldb::describeFileError(cause, target) : error;
+        return cause == EBUSY ? kTargetHeldElsewhere : int(QFileDevice::RenameError);
     }
     return 0;
 }

@@ -275,11 +275,12 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
     }
     QString error;
     if (!sqldb::replaceWithTemporary(temporary, remote, &error, FileMode(local))) {
-        // EBUSY: another program took the file, which a lock the file system
-        // does not keep could not stop; the writer's message says so.
+        // The writer's own words: another program took the file (EBUSY),
+        // which a lock the file system does not keep could not stop; a
+        // journal to settle first; or the plain words for the system's error.
         const int cause = errno;
         return failure(RemoteWriteBack::Failed, code, reason, QFileDevice::RenameError,
-                       cause == EBUSY && !error.isEmpty() ? error : sqldb::describeFileError(cause, remote));
+                       error.isEmpty() ? sqldb::describeFileError(cause, remote) : error);
     }
     RemoteContent after;
     if (!statusOf(remote, &after)) {

@@ -117,7 +117,8 @@ bool WizardWindow::CreateDataFile()
         return false;
     }
     const QString path = QDir(folder).filePath(fileName);
-    if (QFileInfo::exists(path)) {
+    const bool replacing = QFileInfo::exists(path);
+    if (replacing) {
         const int answer =
             ui.ask(this, QStringLiteral("A file named '%1' already exists, do you want to overwrite it?").arg(fileName),
                    QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
@@ -151,10 +152,19 @@ bool WizardWindow::CreateDataFile()
     made->close();
     if (!placed) {
         QFile::remove(aside);
-        if (cause == EBUSY)
+        if (cause == EBUSY) {
             AppDatabase::TellOpenElsewhere(path, this);
-        else
-            App::ShowError(QStringLiteral("Error deleting old file"), QFileDevice::RemoveError, kNextLocation);
+        } else if (cause == EEXIST) {
+            // The name was taken by another program since it was looked at
+            // (or a stopped replacement's leftover stands in the way): the
+            // user is told so and chooses another name.
+            ui.message(this, error);
+            m_filenameField->setFocus();
+        } else {
+            App::ShowError((replacing ? QStringLiteral("Error deleting old file") : QStringLiteral("Error creating database file:"))
+                               + ErrorReport::endOfLine() + error,
+                           replacing ? QFileDevice::RemoveError : QFileDevice::OpenError, kNextLocation);
+        }
         return false;
     }
     App::MainDatabase = AppDatabase::LoadDatabase(path, this, false);

@@ -3,6 +3,7 @@
 // other programs while its copy is open, and goes back only over what was
 // copied.
 #include "core/App.h"
+#include "platform/sql/FileLock.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/DataFileOpening.h"
 #include "store/lifecycle/RemoteFile.h"
@@ -11,6 +12,7 @@
 #include "ui/mainwindow/MainWindowReset.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
 
+#include "InTheWay.h"
 #include "OtherProgram.h"
 #include "SmallDisk.h"
 #include "support/ScriptedInteraction.h"
@@ -334,55 +336,116 @@ std::unique_ptr<MainWindow> givenMainWindow()
     return window;
 }
 
-// A remote file on a disk that is full: its write-back fails, and the user
-// still has a way out with the work. Save says what failed, Save As under
-// another name keeps the work, and the program then quits.
-TEST_F(RemoteFileTest, OnAFullDiskSaveFailsThenSaveAsKeepsTheWorkAndQuitEnds)
+// A remote file on a disk in trouble: its write-back fails, and the user
+// still has a way out with the work. Save says what failed (told), Save As
+// under another name keeps the work, and the program then quits; the remote
+// file is as it was.
+class RemoteOnADiskTest : public RemoteFileTest
 {
-    SmallDisk disk(1024);
-    if (!disk.mounted())
-        GTEST_SKIP() << "no right to mount a file system";
-    remote = disk.filePath(QStringLiteral("F \u00FC.cqd"));
+protected:
+    // On a read-only disk nobody can write the remote file: it is only seen
+    // to be let go.
+    void saveFailsThenSaveAsKeepsTheWorkAndQuitEnds(SmallDisk &disk, const QString &told, bool readOnly = false)
     {
+        if (readOnly) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        }
+        workingCopy = QDir(DataHelpers::RemoteWorkingFolder()).filePath(QFileInfo(remote).fileName());
+        QFile::remove(workingCopy);
+        const QStringList namesBefore = disk.names();
+        const OnDisk before = onDisk(remote);
+        auto window = givenMainWindow();
+        openRemote();
+        ASSERT_TRUE(App::MainDatabase);
+        recordTransaction(*App::MainDatabase, QStringLiteral("my work"));
+
+        App::_FileSave_Action();
+        ASSERT_EQ(user->errors.size(), 1);
+        EXPECT_EQ(user->errors[0].message, QStringLiteral("Error copying file.\n") + told);
+        EXPECT_EQ(user->errors[0].location, QStringLiteral("CopyRemoteFileBack"));
+        expectUnchanged(before, remote);
+        EXPECT_EQ(disk.names(), namesBefore);
+
+        const QString kept = QDir(newTestFolder(QStringLiteral("saved"))).filePath(QStringLiteral("Mine.cqd"));
+        user->files.enqueue(kept);
+        ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr)) << "Save As was refused";
+        EXPECT_TRUE(App::RemoteFile.isEmpty());
+        EXPECT_TRUE(user->messages.isEmpty());
+
+        EXPECT_TRUE(window->close()) << "the quit was cancelled";
+        EXPECT_FALSE(App::MainDatabase);
+        EXPECT_TRUE(user->questions.isEmpty());
+        EXPECT_EQ(memosIn(kept), QStringList{QStringLiteral("my work")});
+        expectUnchanged(before, remote);
+        if (readOnly) {
+            EXPECT_EQ(sqldb::holdOf(remote), sqldb::TargetHold::Free);
+        } else {
+            EXPECT_TRUE(anotherProgramCanOpen(remote));
+        }
+        EXPECT_EQ(user->errors.size(), 1);
+    }
+
+    // The remote file, named name on disk, with fillers of 100,000
+    // characters.
+    void givenRemoteOn(SmallDisk &disk, const QString &name, int fillers)
+    {
+        remote = disk.filePath(name);
         auto made = AppDatabase::CreateNewDatabase(remote);
         ASSERT_TRUE(made);
         made->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
-        // More than half the disk: no second copy fits beside it.
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < fillers; ++i)
             made->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(100000, u'f')},
                                      true);
         made->close();
     }
-    workingCopy = QDir(DataHelpers::RemoteWorkingFolder()).filePath(QFileInfo(remote).fileName());
-    QFile::remove(workingCopy);
-    const QStringList namesBefore = disk.names();
-    const OnDisk before = onDisk(remote);
+};
+
+TEST_F(RemoteOnADiskTest, OnAFullDiskSaveFailsThenSaveAsKeepsTheWorkAndQuitEnds)
+{
+    SmallDisk disk(1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system";
+    // More than half the disk: no second copy fits beside it.
+    givenRemoteOn(disk, QStringLiteral("F \u00FC.cqd"), 6);
+    saveFailsThenSaveAsKeepsTheWorkAndQuitEnds(
+        disk, QStringLiteral("The disk is full: \u201CF \u00FC.cqd\u201D could not be written."));
+}
+
+TEST_F(RemoteOnADiskTest, OnAReadOnlyMountSaveFailsThenSaveAsKeepsTheWorkAndQuitEnds)
+{
+    SmallDisk disk(1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system";
+    givenRemoteOn(disk, QStringLiteral("R.cqd"), 0);
+    saveFailsThenSaveAsKeepsTheWorkAndQuitEnds(
+        disk, QStringLiteral("\u201CR.cqd\u201D lies on a read-only disk: it cannot be written."), true);
+}
+
+// A write-back refused for what lies beside the remote file (a journal of a
+// stopped writer beside a file with other hard links, written over in place)
+// says so in its own words, and the remote file stays as it was.
+TEST_F(RemoteFileTest, AWriteBackRefusedForAJournalBesideTheRemoteFileSaysWhy)
+{
     auto window = givenMainWindow();
     openRemote();
     ASSERT_TRUE(App::MainDatabase);
     recordTransaction(*App::MainDatabase, QStringLiteral("my work"));
+    ASSERT_TRUE(givenInTheWay(remote, true, false));
+    const QString linked = QFileInfo(remote).absoluteDir().filePath(QStringLiteral("Linked Shared.cqd"));
+    const OnDisk before = onDisk(remote);
 
     App::_FileSave_Action();
     ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->errors[0].message,
-              QStringLiteral("Error copying file.\nThe disk is full: \u201CF \u00FC.cqd\u201D could not be written."));
-    EXPECT_EQ(user->errors[0].location, QStringLiteral("CopyRemoteFileBack"));
+    EXPECT_TRUE(user->errors[0].message.contains(QStringLiteral("Open it in Coinquill once")))
+        << user->errors[0].message.toStdString();
     expectUnchanged(before, remote);
-    EXPECT_EQ(disk.names(), namesBefore);
+    EXPECT_TRUE(QFileInfo::exists(remote + QStringLiteral("-journal")));
 
-    const QString kept = QDir(newTestFolder(QStringLiteral("saved"))).filePath(QStringLiteral("Mine.cqd"));
-    user->files.enqueue(kept);
-    ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr)) << "Save As was refused";
-    EXPECT_TRUE(App::RemoteFile.isEmpty());
-    EXPECT_TRUE(user->messages.isEmpty());
-
-    EXPECT_TRUE(window->close()) << "the quit was cancelled";
-    EXPECT_FALSE(App::MainDatabase);
-    EXPECT_TRUE(user->questions.isEmpty());
-    EXPECT_EQ(memosIn(kept), QStringList{QStringLiteral("my work")});
-    expectUnchanged(before, remote);
-    EXPECT_TRUE(anotherProgramCanOpen(remote));
+    // Settled, the next Save writes the work back.
+    ASSERT_TRUE(QFile::remove(remote + QStringLiteral("-journal")));
+    App::_FileSave_Action();
     EXPECT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(memosIn(linked), QStringList{QStringLiteral("my work")});
 }
 
 // A write-back that fails (the remote folder gone, as when its volume goes

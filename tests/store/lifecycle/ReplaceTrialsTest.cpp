@@ -19,10 +19,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <cstdio>
+#include <numeric>
 
 #include <sqlite3.h>
 
@@ -234,6 +237,10 @@ struct KillStep
     // "aside-journal", "source" (what is copied), or "" for any.
     const char *file;
     int when;
+    // Part of a series over every call of its kind (the full form): the
+    // call may no longer be reached, which ends the series. Every other
+    // step must be reached and killed.
+    bool mayEnd = false;
 };
 
 enum class Operation { Restore, Wizard, WriteBack };
@@ -268,9 +275,18 @@ protected:
         return {};
     }
 
-    // Runs the child for the operation under strace, killed at step. True
-    // when the kill came (the step was reached).
-    bool runKilled(Operation operation, const KillStep &step)
+    enum class Outcome {
+        // Killed at the step.
+        Killed,
+        // Done without meeting the step.
+        NotReached,
+        // Ended without its replacement, on its own: a fault of the child.
+        Failed,
+    };
+
+    // Runs the child for the operation under strace, killed at step. strace
+    // ends the way its child ends, by the same signal when it was killed.
+    Outcome runKilled(Operation operation, const KillStep &step)
     {
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
         QStringList arguments = {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
@@ -300,7 +316,15 @@ protected:
         process.setProcessEnvironment(environment);
         process.start(strace, arguments);
         EXPECT_TRUE(process.waitForFinished(120000));
-        return process.exitStatus() == QProcess::CrashExit || !process.readAllStandardOutput().contains("done");
+        if (process.exitStatus() == QProcess::CrashExit && process.exitCode() == SIGKILL)
+            return Outcome::Killed;
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+            && process.readAllStandardOutput().contains("done"))
+            return Outcome::NotReached;
+        ADD_FAILURE() << "the child failed on its own: "
+                      << (process.exitStatus() == QProcess::CrashExit ? "signal " : "exit code ")
+                      << process.exitCode();
+        return Outcome::Failed;
     }
 
     void givenOldFile(Operation operation, bool hotJournal)
@@ -344,31 +368,49 @@ protected:
                      .filePath(QStringLiteral("Shared.cqd"));
         working = QFileInfo(newTestFolder(QStringLiteral("working"))).canonicalFilePath();
         local = QDir(working).filePath(QStringLiteral("Shared.cqd"));
-        int killed = 0;
         for (const TrialCase &c : cases) {
-            // A series of one call (the copy's reads) ends where the call is
-            // no longer reached.
-            QList<QByteArray> unreached;
+            // The kills of each named step; a series of one call (the
+            // copy's reads) ends where the call is no longer reached.
+            QMap<QByteArray, int> kills;
+            QList<QByteArray> ended;
             for (const KillStep &step : c.steps) {
-                if (unreached.contains(QByteArray(step.name)))
+                const QByteArray name(step.name);
+                kills[name] += 0;
+                if (ended.contains(name))
                     continue;
                 SCOPED_TRACE(std::string(c.name) + ", killed at " + step.name + " #" + std::to_string(step.when));
                 givenOldFile(c.operation, c.hotJournal);
-                const bool wasKilled = runKilled(c.operation, step);
-                killed += wasKilled ? 1 : 0;
-                if (!wasKilled)
-                    unreached << QByteArray(step.name);
+                const Outcome outcome = runKilled(c.operation, step);
+                if (outcome == Outcome::Killed)
+                    ++kills[name];
+                if (outcome == Outcome::NotReached) {
+                    EXPECT_TRUE(step.mayEnd) << "the step was never reached";
+                    ended << name;
+                }
+                ++m_runs;
                 if (qEnvironmentVariableIsSet("CQ_TRIAL_VERBOSE"))
-                    std::printf("%s, %s #%d: %s\n", c.name, step.name, step.when, wasKilled ? "killed" : "not reached");
+                    std::printf("%s, %s #%d: %s\n", c.name, step.name, step.when,
+                                outcome == Outcome::Killed       ? "killed"
+                                : outcome == Outcome::NotReached ? "not reached"
+                                                                 : "failed");
+                if (outcome == Outcome::Failed)
+                    continue;
                 checkTheName(c.operation);
                 if (c.operation == Operation::Restore) {
                     EXPECT_EQ(restoreHere(backup), kNew) << "the next restore did not work";
                     EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
                 }
             }
+            for (auto it = kills.cbegin(); it != kills.cend(); ++it)
+                EXPECT_GT(it.value(), 0) << c.name << ": never killed at " << it.key().constData();
+            m_kills += std::accumulate(kills.cbegin(), kills.cend(), 0);
         }
-        EXPECT_GT(killed, 0);
+        if (qEnvironmentVariableIsSet("CQ_TRIAL_VERBOSE"))
+            std::printf("%d runs, %d kills\n", m_runs, m_kills);
     }
+
+    int m_runs = 0;
+    int m_kills = 0;
 
     static constexpr int kOld = 300;
     // Enough that the copy of the backup takes several reads.
@@ -387,7 +429,7 @@ std::vector<KillStep> restoreSteps(bool journal)
     std::vector<KillStep> steps;
     const int reads = trialCount(3);
     for (int i = 1; i <= reads; ++i)
-        steps.push_back({"a read of the backup", "read", "source", reads > 3 ? i : 2 * i});
+        steps.push_back({"a read of the backup", "read", "source", reads > 3 ? i : 2 * i, reads > 3 && i > 1});
     // strace tells a rename by its first path only: the renames are counted,
     // the journal's move aside coming first.
     steps.push_back({"the rename over the name", "rename,renameat,renameat2", "", journal ? 2 : 1});
@@ -412,18 +454,23 @@ TEST_F(ReplaceKillTrials, TheSetUpAssistantsOverwriteKilledAtAnyStepLeavesNoHalf
     // The engine's writes while the new file's tables are made.
     const int writes = trialCount(3);
     for (int i = 1; i <= writes; ++i)
-        steps.push_back({"a write of the new file", "pwrite64", "", writes > 3 ? i : 1 + (i - 1) * 5});
+        steps.push_back({"a write of the new file", "pwrite64", "", writes > 3 ? i : 1 + (i - 1) * 5, writes > 3 && i > 1});
     steps.push_back({"the rename over the name", "rename,renameat,renameat2", "", 1});
     runTable({{"set-up assistant", Operation::Wizard, false, steps}});
 }
 
 TEST_F(ReplaceKillTrials, ARemoteWriteBackKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)
 {
-    // The copy in (its rename first), the work, then the copy back.
+    // The copy in (its rename first), the work, then the copy back. The
+    // working copy's reads: its hash once it is copied in (#1 to #11), then
+    // those of the copy back (#12 to #15); the short form kills at one of
+    // the first and two of the others.
     std::vector<KillStep> steps;
-    const int reads = trialCount(1);
+    const int reads = trialCount(3);
+    const int shortForm[] = {3, 12, 14};
     for (int i = 1; i <= reads; ++i)
-        steps.push_back({"a read of the working copy", "read", "source", reads > 1 ? i : 3});
+        steps.push_back({"a read of the working copy", "read", "source", reads > 3 ? i : shortForm[i - 1],
+                         reads > 3 && i > 1});
     steps.push_back({"the rename over the name", "rename,renameat,renameat2", "", 2});
     runTable({{"remote write-back", Operation::WriteBack, false, steps}});
 }

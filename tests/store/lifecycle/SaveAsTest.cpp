@@ -5,6 +5,7 @@
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
 
+#include "InTheWay.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
@@ -18,6 +19,8 @@
 #include <QThread>
 
 #include <csignal>
+
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -181,6 +184,43 @@ TEST_F(SaveAsTest, AFailedCopyIsReportedAndChangesNothing)
     EXPECT_EQ(App::MainDatabase.get(), before);
 }
 
+// What stands in the way of replacing a data file is said in its own words,
+// not as a plain failure to write nor as a name just taken, and the file
+// stays as it was.
+TEST_F(SaveAsTest, AReplacementRefusedForWhatLiesBesideTheFileSaysWhy)
+{
+    struct Case
+    {
+        const char *name;
+        // A second hard link of the file: it is written over in place.
+        bool linked;
+        // A leftover of a stopped replacement that cannot be removed.
+        bool stuckSetAside;
+        const char *told;
+    };
+    const Case cases[] = {
+        {"a journal beside a linked file", true, false, "Open it in Coinquill once"},
+        {"a set-aside that could not be settled", false, true,
+         "\u201C.other.cqd.cqold\u201D, left beside \u201Cother.cqd\u201D by a replacement that was stopped"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString other = QDir(newTestFolder(QStringLiteral("other"))).filePath(QStringLiteral("other.cqd"));
+        ASSERT_TRUE(AppDatabase::CreateNewDatabase(other));
+        ASSERT_TRUE(givenInTheWay(other, c.linked, c.stuckSetAside));
+        const QByteArray hash = fileHash(other);
+        user->errors.clear();
+        user->files << other;
+        user->answers << 0; // Replace
+        EXPECT_FALSE(DataHelpers::SaveDataFileAs(nullptr));
+        ASSERT_EQ(user->errors.size(), 1);
+        EXPECT_TRUE(user->errors[0].message.contains(QString::fromUtf8(c.told))) << user->errors[0].message.toStdString();
+        EXPECT_EQ(fileHash(other), hash);
+        EXPECT_EQ(QFileInfo(App::MainDatabase->databaseFile()).absoluteFilePath(), original);
+        clearTheWay(other);
+    }
+}
+
 // The process that the tracer with the given id runs.
 qint64 traceeOf(qint64 tracer)
 {
@@ -196,56 +236,101 @@ quint64 inodeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
 }
 
-// Two programs save under one new name, the first one slow: it is stopped
-// once its copy is complete and on disk, just before the copy takes the name.
-// Meanwhile this program saves under that name and works on. The slow one
-// then finds the name taken and says so; the file this program works in is
-// never replaced under it.
-TEST_F(SaveAsTest, ANameTakenWhileACopyWasWrittenIsNeverReplaced)
+// Another program saving this program's file under a new name, slow: it is
+// stopped once its copy is complete and on disk, after it has looked at the
+// name and just before the copy takes it. Its calls on files are logged.
+class SlowSaveAs final
 {
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty())
-        GTEST_SKIP() << "strace is not installed";
-    const QString theirs = QDir(newTestFolder(QStringLiteral("theirs"))).filePath(QStringLiteral("Theirs.cqd"));
-    ASSERT_TRUE(AppDatabase::CreateNewDatabase(theirs));
-    const QString shared = QDir(newTestFolder(QStringLiteral("shared"))).filePath(QStringLiteral("Z.cqd"));
+public:
+    // False (with a failure recorded) when the program could not be started
+    // or never stopped there.
+    bool start(const QString &strace, const QString &theirs, const QString &shared)
+    {
+        m_log = QDir(newTestFolder(QStringLiteral("log"))).filePath(QStringLiteral("calls"));
+        // Its first flush to disk is that of the finished copy (it opens its
+        // own file without writing to it).
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), m_log,
+                                 QStringLiteral("-e"),
+                                 QStringLiteral("trace=fsync,link,linkat,rename,renameat,renameat2,unlink,unlinkat"),
+                                 QStringLiteral("-e"), QStringLiteral("inject=fsync:signal=SIGSTOP:when=1"),
+                                 QStringLiteral(CQ_WORK_CHILD), QStringLiteral("save-as"), theirs, shared});
+        EXPECT_TRUE(m_process.waitForStarted(60000));
+        // Stopped (as the tracer logs) with its copy beside the name: it
+        // cannot give the copy the name before it is let go on. Waited for
+        // however slow the machine.
+        const QDir sharedFolder = QFileInfo(shared).absoluteDir();
+        const QString copies = QStringLiteral(".%1.cqtmp-*").arg(QFileInfo(shared).fileName());
+        const auto copyBeside = [&] { return sharedFolder.entryList({copies}, QDir::Files | QDir::Hidden); };
+        const auto stopped = [this] { return calls().contains("--- stopped by SIGSTOP ---"); };
+        for (int waited = 0; waited < 12000 && !stopped() && m_process.state() == QProcess::Running; ++waited)
+            QThread::msleep(10);
+        EXPECT_TRUE(stopped()) << "the slow program never stopped";
+        EXPECT_EQ(copyBeside().size(), 1) << "the slow program never made its copy";
+        m_program = traceeOf(m_process.processId());
+        EXPECT_NE(m_program, 0);
+        return stopped() && copyBeside().size() == 1 && m_program != 0;
+    }
+    // Its calls on files so far, one a line.
+    QByteArray calls() const
+    {
+        QFile log(m_log);
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }
+    // Lets it go on, whether or not it has stopped yet, until it ends; what
+    // it told its user.
+    QString finish()
+    {
+        for (int waited = 0; waited < 1200 && m_process.state() != QProcess::NotRunning; ++waited) {
+            ::kill(pid_t(m_program), SIGCONT);
+            m_process.waitForFinished(100);
+        }
+        EXPECT_EQ(m_process.state(), QProcess::NotRunning);
+        const QString told = QString::fromUtf8(m_process.readAllStandardOutput());
+        EXPECT_EQ(m_process.exitCode(), 1) << told.toStdString();
+        return told;
+    }
 
-    QProcess slow;
-    slow.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Its first flush to disk is that of the finished copy (it opens its own
-    // file without writing to it).
-    slow.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                        QStringLiteral("-e"), QStringLiteral("trace=fsync"), QStringLiteral("-e"),
-                        QStringLiteral("inject=fsync:signal=SIGSTOP:when=1"), QStringLiteral(CQ_WORK_CHILD),
-                        QStringLiteral("save-as"), theirs, shared});
-    ASSERT_TRUE(slow.waitForStarted(60000));
-    // Once its copy lies beside the name, the next thing it does is the
-    // flush that stops it: it cannot give the copy the name before it is
-    // let go on. Waited for however slow the machine.
-    const QDir sharedFolder = QFileInfo(shared).absoluteDir();
-    const auto copyBeside = [&sharedFolder] {
-        return sharedFolder.entryList({QStringLiteral(".Z.cqd.cqtmp-*")}, QDir::Files | QDir::Hidden);
-    };
-    for (int waited = 0; waited < 12000 && copyBeside().isEmpty() && slow.state() == QProcess::Running; ++waited)
-        QThread::msleep(10);
-    ASSERT_EQ(copyBeside().size(), 1) << "the slow program never made its copy";
-    const qint64 program = traceeOf(slow.processId());
-    ASSERT_NE(program, 0);
-    ASSERT_FALSE(QFileInfo::exists(shared));
+private:
+    QProcess m_process;
+    QString m_log;
+    qint64 m_program = 0;
+};
 
+// The slow program stopped in its Save As of its own file to the free name
+// shared.
+class SlowSaveAsTest : public SaveAsTest
+{
+protected:
+    void SetUp() override
+    {
+        SaveAsTest::SetUp();
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            GTEST_SKIP() << "strace is not installed";
+        const QString theirs = QDir(newTestFolder(QStringLiteral("theirs"))).filePath(QStringLiteral("Theirs.cqd"));
+        ASSERT_TRUE(AppDatabase::CreateNewDatabase(theirs));
+        shared = QDir(newTestFolder(QStringLiteral("shared"))).filePath(QStringLiteral("Z.cqd"));
+        ASSERT_TRUE(slow.start(strace, theirs, shared));
+        ASSERT_FALSE(QFileInfo::exists(shared));
+    }
+
+    QString shared;
+    SlowSaveAs slow;
+};
+
+// Two programs save under one new name, the first one slow. Meanwhile this
+// program saves under that name and works on. The slow one then finds the
+// name taken and says so; the file this program works in is never replaced
+// under it.
+TEST_F(SlowSaveAsTest, ANameTakenWhileACopyWasWrittenIsNeverReplaced)
+{
     user->files << shared;
     ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
     ASSERT_EQ(App::MainDatabase->databaseFile(), shared);
     const quint64 mine = inodeOf(shared);
 
-    // Let go on, whether or not it has stopped yet.
-    for (int waited = 0; waited < 1200 && slow.state() != QProcess::NotRunning; ++waited) {
-        ::kill(pid_t(program), SIGCONT);
-        slow.waitForFinished(100);
-    }
-    ASSERT_EQ(slow.state(), QProcess::NotRunning);
-    const QString told = QString::fromUtf8(slow.readAllStandardOutput());
-    EXPECT_EQ(slow.exitCode(), 1) << told.toStdString();
+    const QString told = slow.finish();
     EXPECT_TRUE(told.contains(QStringLiteral("\u201CZ.cqd\u201D was just created by another program")))
         << told.toStdString();
 
@@ -254,6 +339,36 @@ TEST_F(SaveAsTest, ANameTakenWhileACopyWasWrittenIsNeverReplaced)
     EXPECT_EQ(memosIn(shared), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
     EXPECT_EQ(QFileInfo(shared).absoluteDir().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Z.cqd")});
     EXPECT_TRUE(user->errors.isEmpty());
+}
+
+// The name is taken meanwhile by a writer in the middle of a change: its
+// file and its live journal are never touched (no second link, no move
+// aside and back), only the slow program's own copy is refused the name.
+TEST_F(SlowSaveAsTest, AWriterWhoTookTheNameMeanwhileKeepsItsJournalWhereItIs)
+{
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(shared).constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "CREATE TABLE Work (Note TEXT); BEGIN; INSERT INTO Work VALUES ('mine');", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(QFileInfo::exists(shared + QStringLiteral("-journal")));
+
+    const QString told = slow.finish();
+    EXPECT_TRUE(told.contains(QStringLiteral("\u201CZ.cqd\u201D was just created by another program")))
+        << told.toStdString();
+    for (const QByteArray &line : slow.calls().split('\n')) {
+        EXPECT_FALSE(line.contains("Z.cqd-journal") || line.contains(".Z.cqd.cqold"))
+            << "the slow program acted on the writer's files: " << line.toStdString();
+    }
+
+    EXPECT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt *count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(writer, "SELECT count(*) FROM Work", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 1);
+    sqlite3_finalize(count);
+    sqlite3_close(writer);
+    EXPECT_EQ(QFileInfo(shared).absoluteDir().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Z.cqd")});
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
+#include "InTheWay.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
@@ -267,6 +268,48 @@ TEST_F(WizardTest, AnExistingFileIsReplacedOnlyAfterYes)
     next();
     EXPECT_EQ(wizard->CurrentPage(), 1);
     EXPECT_TRUE(sqldb::hasPlainSqliteHeader(existing.fileName()));
+}
+
+// An overwrite refused for what lies beside the old file says why in its
+// own words: a leftover that stands in the way is a plain message (the user
+// picks another name), a failure to replace the old file names its cause.
+// The old file and the page stay.
+TEST_F(WizardTest, AnOverwriteThatCannotBeDoneSaysWhy)
+{
+    struct Case
+    {
+        const char *name;
+        bool linked;
+        bool stuckSetAside;
+        const char *told;
+        bool asError;
+    };
+    const Case cases[] = {
+        {"a set-aside that could not be settled", false, true, "by a replacement that was stopped", false},
+        {"a journal beside a linked file", true, false, "Open it in Coinquill once", true},
+    };
+    const QString existing = filePath(QStringLiteral("My Finances.cqd"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(AppDatabase::CreateNewDatabase(existing));
+        ASSERT_TRUE(givenInTheWay(existing, c.linked, c.stuckSetAside));
+        const QByteArray hash = fileHash(existing);
+        user->messages.clear();
+        user->errors.clear();
+        user->answers.enqueue(0);
+        next();
+        EXPECT_EQ(wizard->CurrentPage(), 0);
+        EXPECT_FALSE(App::MainDatabase);
+        const QString told = c.asError ? (user->errors.isEmpty() ? QString() : user->errors[0].message)
+                                       : (user->messages.isEmpty() ? QString() : user->messages[0].text);
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
+        if (c.asError) {
+            EXPECT_TRUE(told.startsWith(QStringLiteral("Error deleting old file\n"))) << told.toStdString();
+        }
+        EXPECT_EQ(c.asError ? user->messages.size() : user->errors.size(), 0);
+        EXPECT_EQ(fileHash(existing), hash);
+        clearTheWay(existing);
+    }
 }
 
 TEST_F(WizardTest, AFailedBaseCurrencySwitchLeavesTheOldBaseAndThePage)
