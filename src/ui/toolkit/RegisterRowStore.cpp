@@ -245,7 +245,97 @@ void RegisterRowStore::Clear()
     m_balances.reset();
     m_dayChanges.clear();
     m_complete = false;
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_slotsTaken = 0;
+    m_indexed = false;
     m_written[0].written = m_written[1].written = false;
+}
+
+std::size_t RegisterRowStore::SlotOf(qint64 transactionId) const
+{
+    // Fibonacci hashing: the ids of a register are mostly consecutive.
+    const quint64 mixed = quint64(transactionId) * 0x9E3779B97F4A7C15ull;
+    return std::size_t(mixed >> 32) & (m_slots.size() - 1);
+}
+
+void RegisterRowStore::IndexRows(const ListBoxModel &model)
+{
+    m_slots.clear();
+    m_slotsTaken = 0;
+    m_indexed = true;
+    std::size_t size = 16;
+    while (size < std::size_t(model.AllRowCount()) * 2)
+        size *= 2;
+    m_slots.assign(size, kEmpty);
+    for (int i = 0; i < model.AllRowCount(); ++i) {
+        const int record = model.AllRow(i).record;
+        if (record >= 0)
+            IndexRecord(record);
+    }
+}
+
+void RegisterRowStore::GrowIndex()
+{
+    std::vector<int> records;
+    records.reserve(m_slotsTaken);
+    for (int slot : m_slots) {
+        if (slot >= 0)
+            records.push_back(slot);
+    }
+    std::size_t size = 16;
+    while (size < records.size() * 4)
+        size *= 2;
+    m_slots.assign(size, kEmpty);
+    m_slotsTaken = 0;
+    for (int record : records)
+        IndexRecord(record);
+}
+
+void RegisterRowStore::IndexRecord(int record)
+{
+    if ((m_slotsTaken + 1) * 2 > m_slots.size())
+        GrowIndex();
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = SlotOf(Record(record).id);
+    while (m_slots[at] != kEmpty && m_slots[at] != kGone)
+        at = (at + 1) & mask;
+    if (m_slots[at] == kEmpty)
+        ++m_slotsTaken;
+    m_slots[at] = record;
+}
+
+void RegisterRowStore::RowEntered(int record)
+{
+    if (m_indexed && record >= 0 && record < m_count)
+        IndexRecord(record);
+}
+
+void RegisterRowStore::RowLeft(int record)
+{
+    if (!m_indexed || record < 0 || record >= m_count)
+        return;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = SlotOf(Record(record).id); m_slots[at] != kEmpty; at = (at + 1) & mask) {
+        if (m_slots[at] == record) {
+            m_slots[at] = kGone;
+            return;
+        }
+    }
+}
+
+std::vector<int> RegisterRowStore::RecordsOfTransaction(qint64 transactionId) const
+{
+    std::vector<int> records;
+    if (!m_indexed)
+        return records;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = SlotOf(transactionId); m_slots[at] != kEmpty; at = (at + 1) & mask) {
+        const int record = m_slots[at];
+        if (record >= 0 && Record(record).id == transactionId)
+            records.push_back(record);
+    }
+    return records;
 }
 
 int RegisterDayKey(QStringView day)
