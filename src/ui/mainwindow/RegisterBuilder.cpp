@@ -808,17 +808,26 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
 
     if (wholeBuild)
         return -1;
-    std::optional<RegisterRowOrder> order;
-    if (registerList && !noSort && list.SortedColumn() >= 0 && list.SortedColumn() != columns.balance &&
-        list.SortedColumn() != columns.clearedBalance)
-        order.emplace(model, list.SortedColumn(), layout);
-    const RegisterRowOrder *finder = order ? &*order : nullptr;
-    for (int full : rowsOfTransaction(model, store, finder, list.ColumnSortDirection(), transactionId)) {
+    for (int full : RegisterRowsOfTransaction(list, transactionId, !noSort)) {
         const int shown = model.ShownIndex(full);
         if (shown >= 0)
             return shown;
     }
     return -1;
+}
+
+std::vector<int> RegisterRowsOfTransaction(ThemedListBox &list, int transactionId, bool sorted)
+{
+    ListBoxModel &model = *list.Model();
+    RegisterRowStore &store = RegisterRowStore::Of(model);
+    auto *registerList = qobject_cast<RegisterListBox *>(&list);
+    const RegisterColumns columns = RegisterColumns::FromPreferences();
+    std::optional<RegisterRowOrder> order;
+    if (registerList && sorted && list.SortedColumn() >= 0 && list.SortedColumn() != columns.balance &&
+        list.SortedColumn() != columns.clearedBalance)
+        order.emplace(model, list.SortedColumn(), registerList->Layout());
+    const RegisterRowOrder *finder = order ? &*order : nullptr;
+    return rowsOfTransaction(model, store, finder, list.ColumnSortDirection(), transactionId);
 }
 
 } // namespace UIHelpers

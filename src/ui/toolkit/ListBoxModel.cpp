@@ -246,6 +246,7 @@ void ListBoxModel::DeleteAllRows()
         beginResetModel();
     m_rows.clear();
     m_plainRows = 0;
+    m_filterText.clear();
     if (m_store)
         m_store->Clear();
     m_shown.clear();
@@ -405,6 +406,7 @@ void ListBoxModel::FilterRows(const std::function<bool(const ListRow &row)> &hid
                               const std::function<bool(int record)> &hideRecord)
 {
     beginResetModel();
+    m_filterText.clear();
     // A row of the row store is tested by its record, or with its cells
     // written out in one scratch row used again and again.
     ListRow scratch;
@@ -428,6 +430,7 @@ void ListBoxModel::FilterRows(const std::function<bool(const ListRow &row)> &hid
 
 void ListBoxModel::DropHiddenRows()
 {
+    m_filterText.clear();
     if (!m_filtered)
         return;
     beginResetModel();
@@ -468,6 +471,39 @@ void ListBoxModel::DropHiddenRowsWhere(const std::function<bool(const ListRow &r
     if (dropped > 0 && m_store)
         m_store->RowsDropped();
     RebuildShown();
+}
+
+void ListBoxModel::SetAllRowHidden(int fullIndex, bool hidden)
+{
+    if (fullIndex < 0 || fullIndex >= m_rows.size() || m_rows[fullIndex].hidden == hidden)
+        return;
+    const bool tell = m_updateDepth == 0;
+    if (hidden) {
+        if (!m_filtered) {
+            m_shown.resize(m_rows.size());
+            std::iota(m_shown.begin(), m_shown.end(), 0);
+            m_filtered = true;
+        }
+        const int at = ShownIndex(fullIndex);
+        if (tell)
+            beginRemoveRows({}, at, at);
+        m_rows[fullIndex].hidden = true;
+        m_shown.remove(at);
+        if (tell)
+            endRemoveRows();
+        return;
+    }
+    const int at = int(std::lower_bound(m_shown.begin(), m_shown.end(), fullIndex) - m_shown.begin());
+    if (tell)
+        beginInsertRows({}, at, at);
+    m_rows[fullIndex].hidden = false;
+    m_shown.insert(at, fullIndex);
+    if (m_shown.size() == m_rows.size()) {
+        m_filtered = false;
+        m_shown.clear();
+    }
+    if (tell)
+        endInsertRows();
 }
 
 int ListBoxModel::ShownIndex(int fullIndex) const

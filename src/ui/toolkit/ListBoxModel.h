@@ -152,6 +152,13 @@ public:
     // copy comes back when the filter ends). The shown rows keep their numbers.
     void DropHiddenRows();
     void DropHiddenRowsWhere(const std::function<bool(const ListRow &row)> &drop);
+    // Hides or shows one row of the full list, the others left as they are.
+    void SetAllRowHidden(int fullIndex, bool hidden);
+    // The text whose search the filter shows, as its owner noted it after
+    // FilterRows; empty once the rows are filtered otherwise, dropped or
+    // deleted.
+    const QString &FilterText() const { return m_filterText; }
+    void NoteFilterText(const QString &text) { m_filterText = text; }
     int HiddenRowCount() const { return m_filtered ? int(m_rows.size() - m_shown.size()) : 0; }
     // Index in the full list of shown row `row`, and the shown row of a full
     // index (-1 while it is hidden).
@@ -182,6 +189,7 @@ private:
     int m_columns = 1;
     int m_updateDepth = 0;
     int m_plainRows = 0;
+    QString m_filterText;
     Comparator m_compare;
     Sorter m_sorter;
     std::shared_ptr<ListRowStore> m_store;

@@ -166,8 +166,7 @@ std::function<bool(int record)> RegisterRowStore::ContainsTest(int columns, cons
         return std::all_of(text.cbegin(), text.cend(),
                            [&alphabet](QChar ch) { return alphabet.contains(ch, Qt::CaseInsensitive); });
     };
-    const bool balances = (searched[Balance] || searched[ClearedBalance]) && m_balanceFormat &&
-                          number(m_balanceFormat(-12'345'678'901'234) + m_balanceFormat(98'765'432'109'876));
+    const bool balances = (searched[Balance] || searched[ClearedBalance]) && SearchReadsBalances(columns, text);
     const bool amounts = (searched[Debit] || searched[Credit]) && m_amountFormat &&
                          number(m_amountFormat(-1'234'567'890.1234) + m_amountFormat(9'876'543'210.9876));
     return [this, searched, textHit = std::move(textHit), dayHit = std::move(dayHit), digits, reconciledHit, balances,
@@ -214,6 +213,16 @@ std::function<bool(int record)> RegisterRowStore::ContainsTest(int columns, cons
         }
         return false;
     };
+}
+
+bool RegisterRowStore::SearchReadsBalances(int columns, const QString &text) const
+{
+    auto searched = [columns](int column) { return column >= 0 && column < columns; };
+    if (!m_balanceFormat || !(searched(m_columns.balance) || searched(m_columns.clearedBalance)))
+        return false;
+    const QString alphabet = m_balanceFormat(-12'345'678'901'234) + m_balanceFormat(98'765'432'109'876);
+    return std::all_of(text.cbegin(), text.cend(),
+                       [&alphabet](QChar ch) { return alphabet.contains(ch, Qt::CaseInsensitive); });
 }
 
 QString RegisterRowStore::BalanceText(qint64 raw) const

@@ -192,6 +192,9 @@ public:
     // Tests the record's values: the texts rows share are tested once here,
     // the memo, check number and balances row by row.
     std::function<bool(int record)> ContainsTest(int columns, const QString &text) const override;
+    // Whether that test may find a row by its balances, which move with the
+    // rows before it: only for a text that a written balance can hold.
+    bool SearchReadsBalances(int columns, const QString &text) const;
     void Clear() override;
 
 private:
