@@ -96,7 +96,14 @@ struct Screen
 Screen &screen(int count)
 {
     static std::map<int, QString> files;
-    static std::unique_ptr<Screen> shown;
+    // The windows go with the other fixtures at the end of the runs, while
+    // the application they belong to still stands.
+    static std::unique_ptr<Screen> *shownAt = [] {
+        auto *held = new std::unique_ptr<Screen>();
+        BenchData::DeleteAtEnd(held);
+        return held;
+    }();
+    std::unique_ptr<Screen> &shown = *shownAt;
     static int shownCount = 0;
     if (shown && shownCount == count)
         return *shown;

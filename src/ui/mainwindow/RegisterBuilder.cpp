@@ -655,6 +655,40 @@ bool namesTransaction(const QVariant &tag, int transactionId)
     return RegisterRowTag::TransactionId(tag) == transactionId;
 }
 
+// The rows of the list, hidden ones included, that show the transaction:
+// their places in the full list, ascending. A list in the one order of
+// `order`, all of whose rows are records of its row store, finds them
+// through the store's index of records by transaction, each at its place in
+// the order; any other list is looked through row by row.
+std::vector<int> rowsOfTransaction(const ListBoxModel &model, RegisterRowStore &store, const RegisterRowOrder *order,
+                                   Qt::SortOrder direction, int transactionId)
+{
+    std::vector<int> rows;
+    if (order && model.PlainRowCount() == 0) {
+        if (!store.Indexed())
+            store.IndexRows(model);
+        bool found = true;
+        for (int record : store.RecordsOfTransaction(transactionId)) {
+            const int at = order->PlaceOf(order->KeyOfRecord(record), direction) - 1;
+            if (at < 0 || model.AllRow(at).record != record) {
+                found = false; // not where the order puts it: looked for below
+                break;
+            }
+            rows.push_back(at);
+        }
+        if (found) {
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        }
+        rows.clear();
+    }
+    for (int i = 0; i < model.AllRowCount(); ++i) {
+        if (namesTransaction(model.AllRow(i).tag, transactionId))
+            rows.push_back(i);
+    }
+    return rows;
+}
+
 } // namespace
 
 int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBox &list, const QDate &startDate,
@@ -724,19 +758,24 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         // take the place of the first one.
         // What the rows that go and come change is noted for the balances.
         bool complete = store.Complete() && !builder.LeftOut();
-        model.DropHiddenRowsWhere([&](const ListRow &hidden) {
-            if (!namesTransaction(hidden.tag, transactionId))
-                return false;
-            complete = noteRowChange(store, hidden, columns, -1) && complete;
-            return true;
-        });
+        const bool sorted = !noSort && registerList && list.SortedColumn() >= 0;
+        std::optional<RegisterRowOrder> order;
+        if (sorted)
+            order.emplace(model, list.SortedColumn(), layout);
+        // Rows stay in the order they were placed in, unless the column
+        // shows balances, which the walk writes again after they are placed.
+        const bool inOrder =
+            order && list.SortedColumn() != columns.balance && list.SortedColumn() != columns.clearedBalance;
+        const RegisterRowOrder *finder = inOrder ? &*order : nullptr;
+        const std::vector<int> old = rowsOfTransaction(model, store, finder, list.ColumnSortDirection(), transactionId);
         int at = -1;
-        for (int i = model.rowCount() - 1; i >= 0; --i) {
-            if (namesTransaction(model.Row(i).tag, transactionId)) {
-                complete = noteRowChange(store, model.Row(i), columns, -1) && complete;
-                at = model.FullIndex(i);
-                model.RemoveRow(i);
-            }
+        for (std::size_t k = old.size(); k-- > 0;) {
+            const ListRow &gone = model.AllRow(old[k]);
+            complete = noteRowChange(store, gone, columns, -1) && complete;
+            // The first shown one's place once all of them are gone.
+            if (!gone.hidden)
+                at = old[k] - int(k);
+            model.RemoveAllRow(old[k]);
         }
         store.SetComplete(complete);
         // A row named by the caller that no longer shows the transaction is
@@ -747,10 +786,6 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
             rows.push_back(storedRow(store, record));
         for (int record : placed.bottom)
             rows.push_back(storedRow(store, record));
-        const bool sorted = !noSort && registerList && list.SortedColumn() >= 0;
-        std::optional<RegisterRowOrder> order;
-        if (sorted)
-            order.emplace(model, list.SortedColumn(), layout);
         for (const ListRow &added : rows)
             noteRowChange(store, added, columns, 1);
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -773,11 +808,26 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
 
     if (wholeBuild)
         return -1;
-    for (int i = 0; i < model.rowCount(); ++i) {
-        if (namesTransaction(model.Row(i).tag, transactionId))
-            return i;
+    for (int full : RegisterRowsOfTransaction(list, transactionId, !noSort)) {
+        const int shown = model.ShownIndex(full);
+        if (shown >= 0)
+            return shown;
     }
     return -1;
+}
+
+std::vector<int> RegisterRowsOfTransaction(ThemedListBox &list, int transactionId, bool sorted)
+{
+    ListBoxModel &model = *list.Model();
+    RegisterRowStore &store = RegisterRowStore::Of(model);
+    auto *registerList = qobject_cast<RegisterListBox *>(&list);
+    const RegisterColumns columns = RegisterColumns::FromPreferences();
+    std::optional<RegisterRowOrder> order;
+    if (registerList && sorted && list.SortedColumn() >= 0 && list.SortedColumn() != columns.balance &&
+        list.SortedColumn() != columns.clearedBalance)
+        order.emplace(model, list.SortedColumn(), registerList->Layout());
+    const RegisterRowOrder *finder = order ? &*order : nullptr;
+    return rowsOfTransaction(model, store, finder, list.ColumnSortDirection(), transactionId);
 }
 
 } // namespace UIHelpers

@@ -15,6 +15,7 @@
 #include "ui/toolkit/InlineEditors.h"
 #include "ui/toolkit/ListBoxExtensions.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/RegisterRowStore.h"
 #include "ui/toolkit/UIHelpersItems.h"
 
 #include <QAction>
@@ -204,7 +205,8 @@ void RegisterPage::BuildList(bool sidebar)
     FinishBalancesAndSearch(UIHelpers::WriteBuiltRegisterBalances(App::CurrentAccountID, list), sidebar);
 }
 
-void RegisterPage::FinishBalancesAndSearch(const std::optional<Money> &balance, bool sidebar)
+void RegisterPage::FinishBalancesAndSearch(const std::optional<Money> &balance, bool sidebar,
+                                           const QList<int> &changed)
 {
     if (balance) {
         m_host.StoreAccountBalance(App::CurrentAccountID, *balance);
@@ -218,8 +220,22 @@ void RegisterPage::FinishBalancesAndSearch(const std::optional<Money> &balance, 
     // text it shows now.
     RegisterListBox &list = *m_host.RegisterList();
     const QString search = m_host.RegisterSearch();
-    if (!search.isEmpty() || list.HiddenRowCount() > 0)
-        ListBoxExtensions::ShowRowsContaining(list, search);
+    if (search.isEmpty() && list.HiddenRowCount() == 0)
+        return;
+    // Under the search that already stands, only the changed rows are tested
+    // again, unless it may find rows by their balances, which the walk moved.
+    const RegisterRowStore *store = RegisterRowStore::Find(*list.Model());
+    if (!changed.isEmpty() && !search.isEmpty() && list.Model()->FilterText() == search && store &&
+        !store->SearchReadsBalances(list.ColumnCount(), search)) {
+        std::vector<int> rows;
+        for (int id : changed) {
+            const std::vector<int> own = UIHelpers::RegisterRowsOfTransaction(list, id);
+            rows.insert(rows.end(), own.begin(), own.end());
+        }
+        ListBoxExtensions::ShowRowsContainingAmong(list, search, rows);
+        return;
+    }
+    ListBoxExtensions::ShowRowsContaining(list, search);
 }
 
 RegisterPage::ViewState RegisterPage::CaptureView() const
@@ -307,7 +323,8 @@ void RegisterPage::UpdateView(const QList<int> &transactionIds, bool sidebar)
                                         Preferences::HideReconciled, true, true, false, false, true, false);
     // Rewritten rows have no balances until the walk writes them: where the
     // list can tell, from their first day on, by what they changed.
-    FinishBalancesAndSearch(UIHelpers::WalkChangedRegisterBalances(App::CurrentAccountID, list), sidebar);
+    FinishBalancesAndSearch(UIHelpers::WalkChangedRegisterBalances(App::CurrentAccountID, list), sidebar,
+                            transactionIds);
     RestoreView(view);
 }
 

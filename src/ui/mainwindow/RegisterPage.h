@@ -174,8 +174,10 @@ private:
     // selection, the current row and the top row kept by their row tags.
     void UpdateView(const QList<int> &transactionIds, bool sidebar);
     // The balances a walk of the list gave (or, without one, read again),
-    // then the search over every row, which reads the balance texts too.
-    void FinishBalancesAndSearch(const std::optional<Money> &balance, bool sidebar);
+    // then the search: over the rows of the changed transactions when it
+    // already stands and cannot find rows by their balances, else over
+    // every row.
+    void FinishBalancesAndSearch(const std::optional<Money> &balance, bool sidebar, const QList<int> &changed = {});
     struct ViewState
     {
         QSet<QString> selected;

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 class ThemedListBox;
 
@@ -56,6 +57,12 @@ namespace UIHelpers {
 int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBox &list, const QDate &startDate,
                          const QDate &endDate, bool scrollToTop, bool hideReconciled, bool includeExpenses,
                          bool includeIncome, bool append, bool skipTransfers, bool reserved, bool noSort);
+
+// The rows of a register list, hidden ones included, that show the
+// transaction: their indexes in the full list, ascending. A list that its
+// refreshes keep sorted (sorted) is looked up in its order, without reading
+// every row.
+std::vector<int> RegisterRowsOfTransaction(ThemedListBox &list, int transactionId, bool sorted = true);
 
 // Writes the Balance and Cleared Bal column of every row of a register list:
 // the account's balance and cleared balance after that row's transaction, in

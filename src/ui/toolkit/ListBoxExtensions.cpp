@@ -21,8 +21,10 @@ bool RowContains(const ListRow &row, int columns, const QString &text)
 
 void ShowRowsContaining(ThemedListBox &list, const QString &text)
 {
-    if (text.isEmpty() && list.HiddenRowCount() == 0)
+    if (text.isEmpty() && list.HiddenRowCount() == 0) {
+        list.Model()->NoteFilterText(text);
         return;
+    }
     const int columns = list.ColumnCount();
     auto hide = [&](const ListRow &row) { return !RowContains(row, columns, text); };
     // Compact rows are tested by their values, with what they share with other
@@ -30,14 +32,35 @@ void ShowRowsContaining(ThemedListBox &list, const QString &text)
     const ListRowStore *store = list.Model()->RowStore();
     if (!store) {
         list.FilterRows(hide);
-        return;
-    }
-    if (text.isEmpty()) {
+    } else if (text.isEmpty()) {
         list.FilterRows(hide, [](int) { return false; });
-        return;
+    } else {
+        const std::function<bool(int)> contains = store->ContainsTest(columns, text);
+        list.FilterRows(hide, [&contains](int record) { return !contains(record); });
     }
-    const std::function<bool(int)> contains = store->ContainsTest(columns, text);
-    list.FilterRows(hide, [&contains](int record) { return !contains(record); });
+    list.Model()->NoteFilterText(text);
+}
+
+void ShowRowsContainingAmong(ThemedListBox &list, const QString &text, const std::vector<int> &fullRows)
+{
+    ListBoxModel &model = *list.Model();
+    const int columns = list.ColumnCount();
+    const ListRowStore *store = model.RowStore();
+    std::function<bool(int)> contains;
+    for (int full : fullRows) {
+        if (full < 0 || full >= model.AllRowCount())
+            continue;
+        const ListRow &row = model.AllRow(full);
+        bool shown = text.isEmpty();
+        if (!shown && row.record >= 0 && store) {
+            if (!contains)
+                contains = store->ContainsTest(columns, text);
+            shown = contains(row.record);
+        } else if (!shown) {
+            shown = RowContains(row, columns, text);
+        }
+        model.SetAllRowHidden(full, !shown);
+    }
 }
 
 int HiddenRowCount(const ThemedListBox &list)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class ThemedListBox;
 struct ListRow;
 
@@ -19,6 +21,11 @@ bool RowContains(const ListRow &row, int columns, const QString &text);
 // Shows exactly the rows that contain text (all of them for an empty text),
 // testing every row, shown or hidden, in one pass.
 void ShowRowsContaining(ThemedListBox &list, const QString &text);
+
+// The same test for some rows only (indexes in the full list, hidden rows
+// counted), the other rows left as they are: after rows changed under a
+// search that still stands.
+void ShowRowsContainingAmong(ThemedListBox &list, const QString &text, const std::vector<int> &fullRows);
 
 int HiddenRowCount(const ThemedListBox &list);
 

@@ -151,8 +151,8 @@ void ListBoxModel::InsertRow(int at, ListRow row)
     if (tell)
         beginInsertRows({}, at, at);
     m_rows.insert(full, std::move(row));
-    if (m_filtered)
-        RebuildShown();
+    Entered(m_rows[full]);
+    ShowInserted(full, at);
     if (tell)
         endInsertRows();
 }
@@ -171,7 +171,8 @@ void ListBoxModel::InsertAllRow(int fullIndex, ListRow row)
     if (tell)
         beginInsertRows({}, at, at);
     m_rows.insert(full, std::move(row));
-    RebuildShown();
+    Entered(m_rows[full]);
+    ShowInserted(full, at);
     if (tell)
         endInsertRows();
 }
@@ -180,14 +181,62 @@ void ListBoxModel::RemoveRow(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
-    const bool tell = m_updateDepth == 0;
+    RemoveAllRow(FullIndex(row));
+}
+
+void ListBoxModel::RemoveAllRow(int fullIndex)
+{
+    if (fullIndex < 0 || fullIndex >= m_rows.size())
+        return;
+    const int row = ShownIndex(fullIndex);
+    const bool tell = m_updateDepth == 0 && row >= 0;
     if (tell)
         beginRemoveRows({}, row, row);
-    m_rows.remove(FullIndex(row));
-    if (m_filtered)
-        RebuildShown();
+    Left(m_rows[fullIndex]);
+    m_rows.remove(fullIndex);
+    ShowRemoved(fullIndex);
     if (tell)
         endRemoveRows();
+}
+
+void ListBoxModel::Entered(const ListRow &row)
+{
+    if (row.record < 0)
+        ++m_plainRows;
+    else if (m_store)
+        m_store->RowEntered(row.record);
+}
+
+void ListBoxModel::Left(const ListRow &row)
+{
+    if (row.record < 0)
+        --m_plainRows;
+    else if (m_store)
+        m_store->RowLeft(row.record);
+}
+
+void ListBoxModel::ShowInserted(int full, int at)
+{
+    if (!m_filtered)
+        return;
+    // The rows from `at` on stand one place further down the full list.
+    for (qsizetype k = at; k < m_shown.size(); ++k)
+        ++m_shown[k];
+    m_shown.insert(at, full);
+}
+
+void ListBoxModel::ShowRemoved(int full)
+{
+    if (!m_filtered)
+        return;
+    auto from = std::lower_bound(m_shown.begin(), m_shown.end(), full);
+    if (from != m_shown.end() && *from == full)
+        from = m_shown.erase(from);
+    for (; from != m_shown.end(); ++from)
+        --*from;
+    m_filtered = m_shown.size() != m_rows.size();
+    if (!m_filtered)
+        m_shown.clear();
 }
 
 void ListBoxModel::DeleteAllRows()
@@ -196,6 +245,8 @@ void ListBoxModel::DeleteAllRows()
     if (tell)
         beginResetModel();
     m_rows.clear();
+    m_plainRows = 0;
+    m_filterText.clear();
     if (m_store)
         m_store->Clear();
     m_shown.clear();
@@ -245,7 +296,13 @@ ListCell &ListBoxModel::EditAllCell(int fullIndex, int column)
         scratch = ListCell();
         return scratch;
     }
-    ExpandRow(m_rows[fullIndex]);
+    ListRow &written = m_rows[fullIndex];
+    if (written.record >= 0) {
+        // Its record leaves the list: the row holds its cells from now on.
+        Left(written);
+        ExpandRow(written);
+        Entered(written);
+    }
     auto &cells = m_rows[fullIndex].cells;
     if (cells.size() <= column)
         cells.resize(column + 1);
@@ -349,6 +406,7 @@ void ListBoxModel::FilterRows(const std::function<bool(const ListRow &row)> &hid
                               const std::function<bool(int record)> &hideRecord)
 {
     beginResetModel();
+    m_filterText.clear();
     // A row of the row store is tested by its record, or with its cells
     // written out in one scratch row used again and again.
     ListRow scratch;
@@ -372,10 +430,15 @@ void ListBoxModel::FilterRows(const std::function<bool(const ListRow &row)> &hid
 
 void ListBoxModel::DropHiddenRows()
 {
+    m_filterText.clear();
     if (!m_filtered)
         return;
     beginResetModel();
-    if (m_rows.removeIf([](const ListRow &row) { return row.hidden; }) > 0 && m_store)
+    if (m_rows.removeIf([this](const ListRow &row) {
+            if (row.hidden)
+                Left(row);
+            return row.hidden;
+        }) > 0 && m_store)
         m_store->RowsDropped();
     m_shown.clear();
     m_filtered = false;
@@ -392,16 +455,55 @@ void ListBoxModel::DropHiddenRowsWhere(const std::function<bool(const ListRow &r
     const qsizetype dropped = m_rows.removeIf([&](const ListRow &row) {
         if (!row.hidden)
             return false;
-        if (row.record < 0)
-            return drop(row);
-        scratch.tag = row.tag;
-        scratch.record = row.record;
-        ExpandRow(scratch);
-        return drop(scratch);
+        bool dropping = false;
+        if (row.record < 0) {
+            dropping = drop(row);
+        } else {
+            scratch.tag = row.tag;
+            scratch.record = row.record;
+            ExpandRow(scratch);
+            dropping = drop(scratch);
+        }
+        if (dropping)
+            Left(row);
+        return dropping;
     });
     if (dropped > 0 && m_store)
         m_store->RowsDropped();
     RebuildShown();
+}
+
+void ListBoxModel::SetAllRowHidden(int fullIndex, bool hidden)
+{
+    if (fullIndex < 0 || fullIndex >= m_rows.size() || m_rows[fullIndex].hidden == hidden)
+        return;
+    const bool tell = m_updateDepth == 0;
+    if (hidden) {
+        if (!m_filtered) {
+            m_shown.resize(m_rows.size());
+            std::iota(m_shown.begin(), m_shown.end(), 0);
+            m_filtered = true;
+        }
+        const int at = ShownIndex(fullIndex);
+        if (tell)
+            beginRemoveRows({}, at, at);
+        m_rows[fullIndex].hidden = true;
+        m_shown.remove(at);
+        if (tell)
+            endRemoveRows();
+        return;
+    }
+    const int at = int(std::lower_bound(m_shown.begin(), m_shown.end(), fullIndex) - m_shown.begin());
+    if (tell)
+        beginInsertRows({}, at, at);
+    m_rows[fullIndex].hidden = false;
+    m_shown.insert(at, fullIndex);
+    if (m_shown.size() == m_rows.size()) {
+        m_filtered = false;
+        m_shown.clear();
+    }
+    if (tell)
+        endInsertRows();
 }
 
 int ListBoxModel::ShownIndex(int fullIndex) const

@@ -53,6 +53,11 @@ public:
     virtual void Clear() = 0;
     // The list took rows hidden by its filter out for good.
     virtual void RowsDropped() {}
+    // A row of this record came into the list, or left it (taken out, or
+    // written out as an ordinary row): for a store that finds its records'
+    // rows without going through the list.
+    virtual void RowEntered(int /*record*/) {}
+    virtual void RowLeft(int /*record*/) {}
 };
 
 // The rows behind a ThemedListBox. Rows are kept flat in display order, as the
@@ -95,7 +100,12 @@ public:
     // a row put back in its sorted place while a filter hides others.
     void InsertAllRow(int fullIndex, ListRow row);
     void RemoveRow(int row);
+    // The same at a place in the full list, hidden rows counted: a hidden row
+    // goes without the view hearing of it.
+    void RemoveAllRow(int fullIndex);
     void DeleteAllRows();
+    // Rows that hold their own cells rather than a record of the row store.
+    int PlainRowCount() const { return m_plainRows; }
 
     // A row of the row store has no cells of its own: read them through Cell.
     const ListRow &Row(int row) const { return m_rows[FullIndex(row)]; }
@@ -142,6 +152,13 @@ public:
     // copy comes back when the filter ends). The shown rows keep their numbers.
     void DropHiddenRows();
     void DropHiddenRowsWhere(const std::function<bool(const ListRow &row)> &drop);
+    // Hides or shows one row of the full list, the others left as they are.
+    void SetAllRowHidden(int fullIndex, bool hidden);
+    // The text whose search the filter shows, as its owner noted it after
+    // FilterRows; empty once the rows are filtered otherwise, dropped or
+    // deleted.
+    const QString &FilterText() const { return m_filterText; }
+    void NoteFilterText(const QString &text) { m_filterText = text; }
     int HiddenRowCount() const { return m_filtered ? int(m_rows.size() - m_shown.size()) : 0; }
     // Index in the full list of shown row `row`, and the shown row of a full
     // index (-1 while it is hidden).
@@ -156,6 +173,11 @@ public:
 
 private:
     void RebuildShown();
+    // The shown rows after a row came in at, or left, full index `full`.
+    void ShowInserted(int full, int at);
+    void ShowRemoved(int full);
+    void Entered(const ListRow &row);
+    void Left(const ListRow &row);
     // A row of the row store with its cells written out, as an ordinary row.
     void ExpandRow(ListRow &row) const;
 
@@ -166,6 +188,8 @@ private:
     QVector<Qt::Alignment> m_alignments;
     int m_columns = 1;
     int m_updateDepth = 0;
+    int m_plainRows = 0;
+    QString m_filterText;
     Comparator m_compare;
     Sorter m_sorter;
     std::shared_ptr<ListRowStore> m_store;

@@ -166,8 +166,7 @@ std::function<bool(int record)> RegisterRowStore::ContainsTest(int columns, cons
         return std::all_of(text.cbegin(), text.cend(),
                            [&alphabet](QChar ch) { return alphabet.contains(ch, Qt::CaseInsensitive); });
     };
-    const bool balances = (searched[Balance] || searched[ClearedBalance]) && m_balanceFormat &&
-                          number(m_balanceFormat(-12'345'678'901'234) + m_balanceFormat(98'765'432'109'876));
+    const bool balances = (searched[Balance] || searched[ClearedBalance]) && SearchReadsBalances(columns, text);
     const bool amounts = (searched[Debit] || searched[Credit]) && m_amountFormat &&
                          number(m_amountFormat(-1'234'567'890.1234) + m_amountFormat(9'876'543'210.9876));
     return [this, searched, textHit = std::move(textHit), dayHit = std::move(dayHit), digits, reconciledHit, balances,
@@ -216,6 +215,16 @@ std::function<bool(int record)> RegisterRowStore::ContainsTest(int columns, cons
     };
 }
 
+bool RegisterRowStore::SearchReadsBalances(int columns, const QString &text) const
+{
+    auto searched = [columns](int column) { return column >= 0 && column < columns; };
+    if (!m_balanceFormat || !(searched(m_columns.balance) || searched(m_columns.clearedBalance)))
+        return false;
+    const QString alphabet = m_balanceFormat(-12'345'678'901'234) + m_balanceFormat(98'765'432'109'876);
+    return std::all_of(text.cbegin(), text.cend(),
+                       [&alphabet](QChar ch) { return alphabet.contains(ch, Qt::CaseInsensitive); });
+}
+
 QString RegisterRowStore::BalanceText(qint64 raw) const
 {
     if (!m_balanceFormat)
@@ -245,7 +254,97 @@ void RegisterRowStore::Clear()
     m_balances.reset();
     m_dayChanges.clear();
     m_complete = false;
+    m_slots.clear();
+    m_slots.shrink_to_fit();
+    m_slotsTaken = 0;
+    m_indexed = false;
     m_written[0].written = m_written[1].written = false;
+}
+
+std::size_t RegisterRowStore::SlotOf(qint64 transactionId) const
+{
+    // Fibonacci hashing: the ids of a register are mostly consecutive.
+    const quint64 mixed = quint64(transactionId) * 0x9E3779B97F4A7C15ull;
+    return std::size_t(mixed >> 32) & (m_slots.size() - 1);
+}
+
+void RegisterRowStore::IndexRows(const ListBoxModel &model)
+{
+    m_slots.clear();
+    m_slotsTaken = 0;
+    m_indexed = true;
+    std::size_t size = 16;
+    while (size < std::size_t(model.AllRowCount()) * 2)
+        size *= 2;
+    m_slots.assign(size, kEmpty);
+    for (int i = 0; i < model.AllRowCount(); ++i) {
+        const int record = model.AllRow(i).record;
+        if (record >= 0)
+            IndexRecord(record);
+    }
+}
+
+void RegisterRowStore::GrowIndex()
+{
+    std::vector<int> records;
+    records.reserve(m_slotsTaken);
+    for (int slot : m_slots) {
+        if (slot >= 0)
+            records.push_back(slot);
+    }
+    std::size_t size = 16;
+    while (size < records.size() * 4)
+        size *= 2;
+    m_slots.assign(size, kEmpty);
+    m_slotsTaken = 0;
+    for (int record : records)
+        IndexRecord(record);
+}
+
+void RegisterRowStore::IndexRecord(int record)
+{
+    if ((m_slotsTaken + 1) * 2 > m_slots.size())
+        GrowIndex();
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = SlotOf(Record(record).id);
+    while (m_slots[at] != kEmpty && m_slots[at] != kGone)
+        at = (at + 1) & mask;
+    if (m_slots[at] == kEmpty)
+        ++m_slotsTaken;
+    m_slots[at] = record;
+}
+
+void RegisterRowStore::RowEntered(int record)
+{
+    if (m_indexed && record >= 0 && record < m_count)
+        IndexRecord(record);
+}
+
+void RegisterRowStore::RowLeft(int record)
+{
+    if (!m_indexed || record < 0 || record >= m_count)
+        return;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = SlotOf(Record(record).id); m_slots[at] != kEmpty; at = (at + 1) & mask) {
+        if (m_slots[at] == record) {
+            m_slots[at] = kGone;
+            return;
+        }
+    }
+}
+
+std::vector<int> RegisterRowStore::RecordsOfTransaction(qint64 transactionId) const
+{
+    std::vector<int> records;
+    if (!m_indexed)
+        return records;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = SlotOf(transactionId); m_slots[at] != kEmpty; at = (at + 1) & mask) {
+        const int record = m_slots[at];
+        if (record >= 0 && Record(record).id == transactionId)
+            records.push_back(record);
+    }
+    return records;
 }
 
 int RegisterDayKey(QStringView day)

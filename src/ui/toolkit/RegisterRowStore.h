@@ -178,10 +178,23 @@ public:
     void SetComplete(bool complete) { m_complete = complete; }
     void RowsDropped() override { m_complete = false; }
 
+    // Which records stand in the list for a transaction, kept from the first
+    // time it is asked (IndexRows, with the list's rows as they are then) as
+    // rows come and go: a refresh after an edit finds the rows of the
+    // transaction without looking at every row.
+    bool Indexed() const { return m_indexed; }
+    void IndexRows(const ListBoxModel &model);
+    std::vector<int> RecordsOfTransaction(qint64 transactionId) const;
+    void RowEntered(int record) override;
+    void RowLeft(int record) override;
+
     ListCell MakeCell(int record, int column) const override;
     // Tests the record's values: the texts rows share are tested once here,
     // the memo, check number and balances row by row.
     std::function<bool(int record)> ContainsTest(int columns, const QString &text) const override;
+    // Whether that test may find a row by its balances, which move with the
+    // rows before it: only for a text that a written balance can hold.
+    bool SearchReadsBalances(int columns, const QString &text) const;
     void Clear() override;
 
 private:
@@ -200,6 +213,16 @@ private:
     std::optional<Balances> m_balances;
     std::map<int, DayChange> m_dayChanges;
     bool m_complete = false;
+    // The index of records by transaction: open addressing on the
+    // transaction id, a slot holding a record, kEmpty or kGone.
+    static constexpr int kEmpty = -1;
+    static constexpr int kGone = -2;
+    std::size_t SlotOf(qint64 transactionId) const;
+    void IndexRecord(int record);
+    void GrowIndex();
+    std::vector<int> m_slots;
+    std::size_t m_slotsTaken = 0; // records and gone slots
+    bool m_indexed = false;
     std::function<QString(qint64)> m_balanceFormat;
     std::function<QString(double)> m_amountFormat;
     struct WrittenBalance

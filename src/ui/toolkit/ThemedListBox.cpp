@@ -662,14 +662,14 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
     // The text is measured once for each font it is placed in: shaping a
     // text is most of what painting a cell costs.
     const QFont placedFont = CellFont(cell);
-    const int placedWidth = QFontMetrics(placedFont).horizontalAdvance(data.text);
+    const int placedWidth = TextWidth(placedFont, data.text);
     {
         const QFontMetrics metrics(placedFont);
         cell.x = place(placedWidth, indent);
         cell.y = (h + metrics.ascent() - metrics.descent()) / 2;
     }
     auto widthIn = [&](const QFont &font) {
-        return font == placedFont ? placedWidth : QFontMetrics(font).horizontalAdvance(data.text);
+        return font == placedFont ? placedWidth : TextWidth(font, data.text);
     };
 
     if (!CellTextPaint(cell)) {
@@ -710,6 +710,19 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
     }
     painter->restore();
     return cell.elided;
+}
+
+int ThemedListBox::TextWidth(const QFont &font, const QString &text) const
+{
+    QHash<QString, int> &widths = m_textWidths[font.key()];
+    if (const auto found = widths.constFind(text); found != widths.cend())
+        return *found;
+    // Kept small: a list scrolled through many texts measures them anew.
+    if (widths.size() >= 2048)
+        widths.clear();
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    widths.insert(text, width);
+    return width;
 }
 
 void ThemedListBox::CheckScroll()

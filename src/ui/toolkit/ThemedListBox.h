@@ -232,6 +232,10 @@ private:
     QRect CheckBoxRect(int width, int height) const;
     int TextIndent(int row, int column) const;
     QFont CellFont(const CellPaint &cell) const;
+    // The width of a text in a font, measured once: the rows a repaint
+    // draws mostly show texts it drew before.
+    int TextWidth(const QFont &font, const QString &text) const;
+    mutable QHash<QString, QHash<QString, int>> m_textWidths; // by font key, then text
     // Draws the cell; true when its text did not fit and was drawn elided.
     bool drawCell(QPainter *painter, const QRect &rect, int row, int column, bool selected);
 

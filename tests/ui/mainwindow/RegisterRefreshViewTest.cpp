@@ -13,10 +13,14 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/ListBoxModel.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/RegisterRowStore.h"
 #include "ui/toolkit/SearchFieldContainer.h"
+#include "ui/toolkit/UIHelpersItems.h"
 
 #include <gtest/gtest.h>
 
@@ -261,4 +265,41 @@ TEST_F(RegisterRefreshFile, ABulkChangeRightAfterTypingActsOnTheRowsTheSearchSho
     EXPECT_EQ(changed, payee07);
     EXPECT_EQ(list->RowCount(), payee07);
     EXPECT_EQ(int(list->SelectedRows().size()), payee07);
+}
+
+// An edit under the search tests only the edited transaction's rows again:
+// a hidden row made to read as a match behind the list's back stays hidden,
+// where a pass over every row would have shown it.
+TEST_F(RegisterRefreshFile, AnEditUnderTheSearchTestsOnlyTheEditedRowsAgain)
+{
+    window->SwitchPage(MainWindow::PageRegister, kAccount);
+    typeSearch(QStringLiteral("Payee 07"));
+    const int shown = list->RowCount();
+    ASSERT_GT(shown, 1);
+    ListBoxModel &model = *list->Model();
+    RegisterRowStore &store = RegisterRowStore::Of(model);
+    int hidden = -1;
+    for (int i = 0; i < model.AllRowCount() && hidden < 0; ++i) {
+        if (model.AllRow(i).hidden && model.AllRow(i).record >= 0)
+            hidden = i;
+    }
+    ASSERT_GE(hidden, 0);
+    store.Record(model.AllRow(hidden).record).payee = store.Text(QStringLiteral("Payee 07"));
+
+    const int edited = RegisterRowTag::TransactionId(list->RowTag(1));
+    App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET Memo = 'checked' WHERE ID = ?"),
+                                          {edited}, true);
+    UIHelpers::TransactionsChanged({edited}, {kAccount});
+
+    EXPECT_EQ(list->RowCount(), shown);
+    EXPECT_TRUE(model.AllRow(hidden).hidden);
+    const int memo = RegisterColumns::FromPreferences().memo;
+    bool found = false;
+    for (int row = 0; row < list->RowCount(); ++row) {
+        if (RegisterRowTag::TransactionId(list->RowTag(row)) == edited) {
+            found = true;
+            EXPECT_EQ(list->Cell(row, memo), QStringLiteral("checked"));
+        }
+    }
+    EXPECT_TRUE(found);
 }
