@@ -170,6 +170,17 @@ public:
     // GetAccountBalance: read through the transactions' ids, whatever the
     // number of the accounts' other rows.
     QHash<int, Money> GetTransactionShares(const QList<int> &transactionIds);
+    // The same shares day by day: what the transactions add to an account on
+    // one day (its "yyyy-MM-dd", null for entries of no readable day), all of
+    // it and its cleared part (as the cleared balance counts it), raw Money.
+    struct DayShare
+    {
+        int account = 0;
+        QString day;
+        qint64 amount = 0;
+        qint64 cleared = 0;
+    };
+    QList<DayShare> GetTransactionDayShares(const QList<int> &transactionIds);
     // Keeps the shares of transactions about to be written (or none, for
     // transactions just added), replacing any kept before, so that the refresh
     // after the write can move the accounts' balances by what it changed.
@@ -180,6 +191,14 @@ public:
     // shares now less those kept. Nothing when one of transactionIds was not
     // noted. Forgets the notes either way.
     std::optional<QHash<int, Money>> TakeShareChanges(const QList<int> &transactionIds);
+    // What the last TakeShareChanges found the writes changed on the
+    // account day by day (the shares now less those kept, a day's entry
+    // for each day either had), when it was taken for exactly
+    // transactionIds: a register moves its balances by days from it, however
+    // few of the account's entries it lists. Kept until taken, the next
+    // notes or ForgetDayShareChanges.
+    std::optional<QList<DayShare>> TakeDayShareChanges(int accountId, const QList<int> &transactionIds);
+    void ForgetDayShareChanges() { m_dayShareChanges.reset(); }
     // The movement before beforeDate (required), without the initial balance.
     virtual Money GetPreviousBalance(int accountId, const QDate &beforeDate, bool clearedOnly);
 
@@ -228,9 +247,10 @@ private:
     struct NotedShares
     {
         QList<int> transactions;
-        QHash<int, Money> shares;
+        QList<DayShare> shares;
     };
     std::optional<NotedShares> m_notedShares;
+    std::optional<NotedShares> m_dayShareChanges;
     bool m_batchOpen = false;
     int m_batchSteps = 0;
 

@@ -313,55 +313,84 @@ QHash<int, Money> AppDatabase::GetAccountBalances(const QList<int> &accountIds)
 
 namespace {
 
-// The shares of the transactions bound as ?1 to ?count, by account: each row
-// of the three sources read through the transaction's id (its own row, the
-// other side of a transfer, its split lines), as the balance statements
-// count it.
-QString sharesStatement(qsizetype count)
+// The shares of the transactions bound as ?1 to ?count, by account and day
+// (DATE of the transaction, a split line's that of its transaction), all and
+// cleared only: each row of the three sources read through the transaction's
+// id (its own row, the other side of a transfer, its split lines), as the
+// balance statements count it, cleared by the status of that side.
+QString dayShareStatement(qsizetype count)
 {
     const BalanceRules rules;
     const QString listed = numberedPlaceholders(count);
-    return QStringLiteral("SELECT ID, SUM(Amount) AS Movement FROM ("
-                          "SELECT t.AccountID AS ID, %2 AS Amount FROM Transactions t "
+    const QString own = ownAmount(rules, QStringLiteral("t."));
+    const QString in = transferAmount(rules, QStringLiteral("t."));
+    const QString split = transferAmount(rules, QStringLiteral("s."));
+    return QStringLiteral("SELECT ID, Day, SUM(Amount), SUM(Cleared) FROM ("
+                          "SELECT t.AccountID AS ID, DATE(t.TransactionDate) AS Day, %2 AS Amount, "
+                          "CASE WHEN t.Status <> 0 THEN %2 ELSE 0 END AS Cleared FROM Transactions t "
                           "LEFT JOIN Accounts a ON a.ID = t.AccountID "
                           "WHERE t.ID IN (%5) AND (IFNULL(a.Type, 0) <> %1 OR %3) "
-                          "UNION ALL SELECT t.CategoryID, %4 FROM Transactions t "
+                          "UNION ALL SELECT t.CategoryID, DATE(t.TransactionDate), %4, "
+                          "CASE WHEN t.Status2 <> 0 THEN %4 ELSE 0 END FROM Transactions t "
                           "WHERE t.ID IN (%5) AND t.CategoryID IS NOT NULL "
-                          "UNION ALL SELECT s.CategoryID, %6 FROM Splits s "
-                          "WHERE s.TransactionID IN (%5) AND s.CategoryID IS NOT NULL) GROUP BY ID")
-        .arg(QString::number(kInvestmentAccountType), ownAmount(rules, QStringLiteral("t.")),
-             investmentCashRow(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("t.")), listed,
-             transferAmount(rules, QStringLiteral("s.")));
+                          "UNION ALL SELECT s.CategoryID, DATE(p.TransactionDate), %6, "
+                          "CASE WHEN s.Status <> 0 THEN %6 ELSE 0 END FROM Splits s "
+                          "LEFT JOIN Transactions p ON p.ID = s.TransactionID "
+                          "WHERE s.TransactionID IN (%5) AND s.CategoryID IS NOT NULL) GROUP BY ID, Day")
+        .arg(QString::number(kInvestmentAccountType), own, investmentCashRow(rules, QStringLiteral("t.")), in, listed,
+             split);
+}
+
+} // namespace
+
+QList<AppDatabase::DayShare> AppDatabase::GetTransactionDayShares(const QList<int> &transactionIds)
+{
+    constexpr qsizetype kIdsPerStatement = 500;
+    QList<DayShare> shares;
+    for (qsizetype first = 0; first < transactionIds.size(); first += kIdsPerStatement) {
+        sqldb::Params params;
+        for (const int id : transactionIds.mid(first, kIdsPerStatement))
+            params << id;
+        RecordSetPtr rs = SqlSelectFailsafe(dayShareStatement(params.size()), params);
+        for (; !rs->eof(); rs->moveNext()) {
+            if (rs->fieldAt(0).isNull())
+                continue;
+            const sqldb::Field day = rs->fieldAt(1);
+            shares.append({rs->fieldAt(0).integerValue(), day.isNull() ? QString() : day.stringValue(),
+                           rs->fieldAt(2).int64Value(), rs->fieldAt(3).int64Value()});
+        }
+    }
+    return shares;
+}
+
+namespace {
+
+QHash<int, Money> sharesByAccount(const QList<AppDatabase::DayShare> &days)
+{
+    QHash<int, Money> shares;
+    for (const AppDatabase::DayShare &share : days)
+        shares[share.account] += Money::fromRaw(share.amount);
+    return shares;
 }
 
 } // namespace
 
 QHash<int, Money> AppDatabase::GetTransactionShares(const QList<int> &transactionIds)
 {
-    constexpr qsizetype kIdsPerStatement = 500;
-    QHash<int, Money> shares;
-    for (qsizetype first = 0; first < transactionIds.size(); first += kIdsPerStatement) {
-        sqldb::Params params;
-        for (const int id : transactionIds.mid(first, kIdsPerStatement))
-            params << id;
-        RecordSetPtr rs = SqlSelectFailsafe(sharesStatement(params.size()), params);
-        for (; !rs->eof(); rs->moveNext()) {
-            if (!rs->fieldAt(0).isNull())
-                shares[rs->fieldAt(0).integerValue()] += Money::fromRaw(rs->fieldAt(1).int64Value());
-        }
-    }
-    return shares;
+    return sharesByAccount(GetTransactionDayShares(transactionIds));
 }
 
 void AppDatabase::NoteSharesBefore(const QList<int> &transactionIds)
 {
     m_notedShares.reset();
-    NotedShares noted{transactionIds, GetTransactionShares(transactionIds)};
+    m_dayShareChanges.reset();
+    NotedShares noted{transactionIds, GetTransactionDayShares(transactionIds)};
     m_notedShares = std::move(noted);
 }
 
 void AppDatabase::NoteNewTransactions(const QList<int> &transactionIds)
 {
+    m_dayShareChanges.reset();
     m_notedShares = NotedShares{transactionIds, {}};
 }
 
@@ -369,14 +398,32 @@ std::optional<QHash<int, Money>> AppDatabase::TakeShareChanges(const QList<int> 
 {
     std::optional<NotedShares> noted = std::move(m_notedShares);
     m_notedShares.reset();
+    m_dayShareChanges.reset();
     if (!noted || transactionIds.isEmpty())
         return std::nullopt;
     // The notes must name exactly the transactions written.
     const QSet<int> written(transactionIds.cbegin(), transactionIds.cend());
     if (written != QSet<int>(noted->transactions.cbegin(), noted->transactions.cend()))
         return std::nullopt;
-    QHash<int, Money> changes = GetTransactionShares(transactionIds);
-    for (auto it = noted->shares.cbegin(); it != noted->shares.cend(); ++it)
-        changes[it.key()] -= it.value();
-    return changes;
+    QList<DayShare> changes = GetTransactionDayShares(transactionIds);
+    for (const DayShare &before : std::as_const(noted->shares))
+        changes.append({before.account, before.day, -before.amount, -before.cleared});
+    m_dayShareChanges = NotedShares{transactionIds, changes};
+    return sharesByAccount(changes);
+}
+
+std::optional<QList<AppDatabase::DayShare>> AppDatabase::TakeDayShareChanges(int accountId,
+                                                                              const QList<int> &transactionIds)
+{
+    std::optional<NotedShares> changes = std::move(m_dayShareChanges);
+    m_dayShareChanges.reset();
+    if (!changes || QSet<int>(transactionIds.cbegin(), transactionIds.cend()) !=
+                        QSet<int>(changes->transactions.cbegin(), changes->transactions.cend()))
+        return std::nullopt;
+    QList<DayShare> account;
+    for (const DayShare &share : std::as_const(changes->shares)) {
+        if (share.account == accountId)
+            account.append(share);
+    }
+    return account;
 }

@@ -96,6 +96,8 @@ void MainWindow::RefreshChangedFigures(const QList<int> &transactionIds, const Q
         // Shown by the wrapper; what was refreshed so far stays, and the
         // find windows below still search again.
     }
+    // What the write changed day by day serves this refresh only.
+    db->ForgetDayShareChanges();
 
     // Each search may yield to the event loop: a window closed meanwhile is skipped.
     QList<QPointer<FindWindow>> finds;

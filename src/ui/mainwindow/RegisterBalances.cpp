@@ -367,14 +367,36 @@ std::optional<Money> WriteBuiltRegisterBalances(int accountId, ThemedListBox &li
     return Money::fromRaw(store->DayBalances()->total);
 }
 
-std::optional<Money> WalkChangedRegisterBalances(int accountId, ThemedListBox &list)
+std::optional<Money> WalkChangedRegisterBalances(int accountId, ThemedListBox &list, const QList<int> &transactionIds)
 {
+    // Taken whatever happens next: the changes are of this one write.
+    std::optional<QList<AppDatabase::DayShare>> fileChanges;
+    if (App::MainDatabase && !transactionIds.isEmpty())
+        fileChanges = App::MainDatabase->TakeDayShareChanges(accountId, transactionIds);
     RegisterRowStore *store = RegisterRowStore::Find(*list.Model());
-    if (!store || !store->DayBalances() || store->DayBalances()->account != accountId || !store->Complete())
+    if (!store || !store->DayBalances() || store->DayBalances()->account != accountId)
         return std::nullopt;
-    RegisterRowStore::Balances &balances = *store->DayBalances();
-    const std::map<int, RegisterRowStore::DayChange> changes = store->DayChanges();
+    // A list that shows every entry of the account knows from its rows what
+    // they changed. One that leaves entries out (another range, hidden
+    // reconciled entries) takes the change from the file's shares of the
+    // written transactions before and after the write; the days of the rows
+    // written again are walked too, whatever they count.
+    std::map<int, RegisterRowStore::DayChange> changes;
+    if (store->Complete()) {
+        changes = store->DayChanges();
+    } else if (fileChanges) {
+        for (const auto &entry : store->DayChanges())
+            changes[entry.first];
+        for (const AppDatabase::DayShare &share : std::as_const(*fileChanges)) {
+            RegisterRowStore::DayChange &change = changes[RegisterDayKey(share.day)];
+            change.amount += share.amount;
+            change.cleared += share.cleared;
+        }
+    } else {
+        return std::nullopt;
+    }
     store->ForgetDayChanges();
+    RegisterRowStore::Balances &balances = *store->DayBalances();
     if (!changes.empty()) {
         moveDayBalances(balances, changes);
         walkBalances(list, balances, [store](qint64 raw) { return store->BalanceText(raw); }, changes.cbegin()->first);

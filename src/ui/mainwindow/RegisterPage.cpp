@@ -323,8 +323,8 @@ void RegisterPage::UpdateView(const QList<int> &transactionIds, bool sidebar)
                                         Preferences::HideReconciled, true, true, false, false, true, false);
     // Rewritten rows have no balances until the walk writes them: where the
     // list can tell, from their first day on, by what they changed.
-    FinishBalancesAndSearch(UIHelpers::WalkChangedRegisterBalances(App::CurrentAccountID, list), sidebar,
-                            transactionIds);
+    FinishBalancesAndSearch(UIHelpers::WalkChangedRegisterBalances(App::CurrentAccountID, list, transactionIds),
+                            sidebar, transactionIds);
     RestoreView(view);
 }
 

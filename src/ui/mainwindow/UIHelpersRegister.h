@@ -4,6 +4,7 @@
 #include "ui/toolkit/RegisterRowStore.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -82,11 +83,15 @@ std::optional<Money> WriteBuiltRegisterBalances(int accountId, ThemedListBox &li
 // The balance columns brought up to date after the rows of changed
 // transactions were written again (PopulateRegisterList with a transaction):
 // the balances by day move by what the rows that went and came changed, and
-// only the rows from the first changed day on are walked again, with no
-// query. Answers the account's balance, or nothing when the list cannot tell
-// (rows of the account left out of it, balances of another account): then
+// only the rows from the first changed day on are walked again. A list that
+// leaves some of the account's entries out takes what the write of
+// transactionIds changed by day from the file's notes of their shares
+// (AppDatabase::TakeDayShareChanges, read through their ids). Answers the
+// account's balance, or nothing when the list cannot tell (entries left out
+// and no notes, balances of another account): then
 // PopulateRegisterListBalances is the way.
-std::optional<Money> WalkChangedRegisterBalances(int accountId, ThemedListBox &list);
+std::optional<Money> WalkChangedRegisterBalances(int accountId, ThemedListBox &list,
+                                                 const QList<int> &transactionIds = {});
 
 // The balance columns written again for the rows as they stand now, from the
 // balances by day that the last build or walk read: no query.

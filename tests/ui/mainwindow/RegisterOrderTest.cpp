@@ -12,6 +12,8 @@
 #include "entry/EntryEditors.h"
 #include "entry/TransactionContainer.h"
 #include "entry/TransactionHosts.h"
+#include "prefs/Preferences.h"
+#include "ui/mainwindow/DateRanges.h"
 #include "store/AppDatabase.h"
 #include "store/RecordMaintenance.h"
 #include "support/ScriptedInteraction.h"
@@ -226,22 +228,25 @@ protected:
         return rows;
     }
     // The register as a fresh opening of it in the same order shows it.
-    QStringList freshRows() const
+    // Under a date range and Hide Reconciled, as given.
+    QStringList freshRows(const QDate &start = QDate(1800, 1, 1), const QDate &end = QDate(3000, 12, 31),
+                          bool hideReconciled = false) const
     {
         RegisterListBox fresh;
         fresh.SetColumnCount(10);
         fresh.SortByColumn(list->SortedColumn(), list->ColumnSortDirection());
-        UIHelpers::PopulateRegisterList(kChecking, -1, -1, fresh, QDate(1800, 1, 1), QDate(3000, 12, 31), true, false,
-                                        true, true, false, false, true, false);
+        UIHelpers::PopulateRegisterList(kChecking, -1, -1, fresh, start, end, true, hideReconciled, true, true, false,
+                                        false, true, false);
         if (!UIHelpers::WriteBuiltRegisterBalances(kChecking, fresh))
             UIHelpers::PopulateRegisterListBalances(kChecking, fresh);
         return rowsOf(fresh);
     }
-    void expectFreshRegister(const std::string &step)
+    void expectFreshRegister(const std::string &step, const QDate &start = QDate(1800, 1, 1),
+                             const QDate &end = QDate(3000, 12, 31), bool hideReconciled = false)
     {
         SCOPED_TRACE(step);
         const QStringList shown = rowsOf(*list);
-        const QStringList fresh = freshRows();
+        const QStringList fresh = freshRows(start, end, hideReconciled);
         ASSERT_EQ(shown.size(), fresh.size());
         for (qsizetype i = 0; i < shown.size(); ++i)
             EXPECT_EQ(shown[i].toStdString(), fresh[i].toStdString()) << "row " << i;
@@ -331,6 +336,132 @@ TEST_F(RegisterOrder, OldestFirstOpensWithTheNewestRowInViewAndAddShowsItsFormTh
     EXPECT_EQ(payee.toString(), QStringLiteral("Corner Cafe"));
     expectFreshRegister("after the add");
     expectRunningBalances();
+}
+
+// A register that leaves entries out (a date range, Hide Reconciled) moves
+// its balances by what each write changed, read through the written
+// transactions: entries that leave or enter the view, or that it never
+// shows, and every balance equals what the file gives (its sums by day,
+// read in full for a fresh list). The walk after an edit needs no read of
+// the whole account there too.
+TEST_F(RegisterOrder, EditsUnderADateRangeOrHideReconciledMoveEveryBalanceToWhatTheFileGives)
+{
+    AppDatabase &db = *App::MainDatabase;
+    auto exec = [&db](const QString &sql, const sqldb::Params &values = {}) {
+        db.SqlExecuteFailsafe(sql, values, true);
+    };
+    auto edit = [&](int id, const QString &sql) {
+        QList<int> accounts = DataHelpers::AccountsOfTransactions(db, {id});
+        db.NoteSharesBefore({id});
+        exec(sql, {id});
+        for (int account : DataHelpers::AccountsOfTransactions(db, {id})) {
+            if (!accounts.contains(account))
+                accounts << account;
+        }
+        UIHelpers::TransactionsChanged({id}, accounts);
+    };
+    auto idOf = [&](const char *day, double withdrawal) {
+        return db.select(QStringLiteral("SELECT ID FROM Transactions WHERE AccountID = 1 AND TransactionDate = ? "
+                                        "AND Withdrawal = ? LIMIT 1"),
+                         {QString::fromLatin1(day), withdrawal})
+            ->fieldAt(0)
+            .integerValue();
+    };
+    struct Step
+    {
+        const char *name;
+        const char *day; // the transaction, by its day and withdrawal when the view was opened
+        double withdrawal;
+        const char *sql;
+    };
+    // Amounts grow step by step, so that a row named by them stays the same.
+    const Step steps[] = {
+        {"a shown amount changed", "2023-12-29", 8.45, "UPDATE Transactions SET Withdrawal = 18.45 WHERE ID = ?"},
+        {"a shown row moved before the range", "2023-12-28", 9.90,
+         "UPDATE Transactions SET TransactionDate = '2023-11-20', Withdrawal = 19.90 WHERE ID = ?"},
+        {"a row before the range changed", "2023-11-10", 6.00,
+         "UPDATE Transactions SET Withdrawal = 16.00, Status = 1 WHERE ID = ?"},
+        {"a row moved into the range", "2023-11-12", 8.00,
+         "UPDATE Transactions SET TransactionDate = '2023-12-05', Withdrawal = 28.00 WHERE ID = ?"},
+        {"a shown row reconciled", "2023-12-21", 7.25, "UPDATE Transactions SET Status = 2, Withdrawal = 17.25 WHERE ID = ?"},
+        {"a reconciled row changed", "2023-12-02", 12.00, "UPDATE Transactions SET Withdrawal = 22.00 WHERE ID = ?"},
+        {"a cleared row reconciled", "2023-12-02", 6.75, "UPDATE Transactions SET Status = 2 WHERE ID = ?"},
+        {"a reconciled row made uncleared", "2023-12-02", 22.00, "UPDATE Transactions SET Status = 0 WHERE ID = ?"},
+        {"a row after the range changed", "2023-11-30", 5.00,
+         "UPDATE Transactions SET TransactionDate = '2024-01-05', Withdrawal = 35.00 WHERE ID = ?"},
+    };
+    struct View
+    {
+        const char *name;
+        QDate start;
+        QDate end;
+        bool hideReconciled;
+    };
+    const View views[] = {{"December only", QDate(2023, 12, 1), QDate(2023, 12, 31), false},
+                          {"hide reconciled", QDate(1800, 1, 1), QDate(3000, 12, 31), true},
+                          {"both", QDate(2023, 12, 1), QDate(2023, 12, 31), true}};
+    const RegisterColumns c = RegisterColumns::FromPreferences();
+    // Each view from the file as the fixture made it.
+    exec(QStringLiteral("CREATE TEMP TABLE StartTransactions AS SELECT * FROM Transactions"));
+    exec(QStringLiteral("CREATE TEMP TABLE StartSplits AS SELECT * FROM Splits"));
+    for (const View &view : views) {
+        SCOPED_TRACE(view.name);
+        Preferences::TxRange = TxRangeCustom;
+        Preferences::TxRangeStartDate = view.start;
+        Preferences::TxRangeEndDate = view.end;
+        Preferences::HideReconciled = view.hideReconciled;
+        for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+            exec(QStringLiteral("DELETE FROM Transactions"));
+            exec(QStringLiteral("DELETE FROM Splits"));
+            exec(QStringLiteral("INSERT INTO Transactions SELECT * FROM temp.StartTransactions"));
+            exec(QStringLiteral("INSERT INTO Splits SELECT * FROM temp.StartSplits"));
+            window->SwitchPage(MainWindow::PageRegister, kChecking);
+            QApplication::processEvents();
+            sortByHeading(c.date, order);
+            expectFreshRegister("opened", view.start, view.end, view.hideReconciled);
+            for (const Step &step : steps) {
+                const int id = idOf(step.day, step.withdrawal);
+                ASSERT_GT(id, 0) << step.name;
+                edit(id, QString::fromLatin1(step.sql));
+                QApplication::processEvents();
+                expectFreshRegister(std::string(step.name) + (order == Qt::AscendingOrder ? ", oldest first" : ""),
+                                    view.start, view.end, view.hideReconciled);
+                EXPECT_EQ(window->mAccountBalanceDict->value(kChecking), db.GetAccountBalance(kChecking, false))
+                    << step.name;
+            }
+        }
+
+        // The walk itself, on a list of the same view: it can tell what the
+        // write changed without reading the account again.
+        RegisterListBox shown;
+        shown.SetColumnCount(10);
+        shown.SortByColumn(c.date, Qt::DescendingOrder);
+        UIHelpers::PopulateRegisterList(kChecking, -1, -1, shown, view.start, view.end, true, view.hideReconciled, true,
+                                        true, false, false, true, false);
+        ASSERT_TRUE(UIHelpers::WriteBuiltRegisterBalances(kChecking, shown));
+        const int outside = idOf("2023-11-03", 6.00);
+        const int reconciled = idOf("2023-12-02", 6.75);
+        for (const int id : {outside, reconciled}) {
+            ASSERT_GT(id, 0);
+            db.NoteSharesBefore({id});
+            exec(QStringLiteral("UPDATE Transactions SET Withdrawal = Withdrawal + 1 WHERE ID = ?"), {id});
+            ASSERT_TRUE(db.TakeShareChanges({id}));
+            UIHelpers::PopulateRegisterList(kChecking, id, -1, shown, view.start, view.end, false, view.hideReconciled,
+                                            true, true, false, false, true, false);
+            const std::optional<Money> balance = UIHelpers::WalkChangedRegisterBalances(kChecking, shown, {id});
+            ASSERT_TRUE(balance) << "the whole account read again after a change of " << id;
+            EXPECT_EQ(*balance, db.GetAccountBalance(kChecking, false));
+            RegisterListBox fresh;
+            fresh.SetColumnCount(10);
+            fresh.SortByColumn(c.date, Qt::DescendingOrder);
+            UIHelpers::PopulateRegisterList(kChecking, -1, -1, fresh, view.start, view.end, true, view.hideReconciled,
+                                            true, true, false, false, true, false);
+            UIHelpers::PopulateRegisterListBalances(kChecking, fresh);
+            EXPECT_EQ(rowsOf(shown), rowsOf(fresh)) << id;
+        }
+    }
+    Preferences::TxRange = TxRangeAllDates;
+    Preferences::HideReconciled = false;
 }
 
 // Search "Deli", Select All, Set Memo, clear the search: the register is the
