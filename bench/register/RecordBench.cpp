@@ -10,6 +10,7 @@
 // refresh, so that every run meets the same file and windows.
 #include "core/App.h"
 #include "entry/TransactionStore.h"
+#include "prefs/Preferences.h"
 #include "search/FindWindow.h"
 #include "store/AppDatabase.h"
 #include "store/RecordMaintenance.h"
@@ -92,8 +93,9 @@ struct Screen
 
 // The main window on the file of count transactions, showing the first
 // account's register, and a find window listing the bench payee's
-// transactions. One file and window at a time.
-Screen &screen(int count)
+// transactions; under Hide Reconciled, a third of the account's rows left
+// out. One file and window at a time.
+Screen &screen(int count, bool hideReconciled = false)
 {
     static std::map<int, QString> files;
     // The windows go with the other fixtures at the end of the runs, while
@@ -105,7 +107,8 @@ Screen &screen(int count)
     }();
     std::unique_ptr<Screen> &shown = *shownAt;
     static int shownCount = 0;
-    if (shown && shownCount == count)
+    static bool shownHiding = false;
+    if (shown && shownCount == count && shownHiding == hideReconciled)
         return *shown;
     shown.reset();
     if (!files.count(count))
@@ -114,6 +117,8 @@ Screen &screen(int count)
     App::LastFile = files[count];
     shown = std::make_unique<Screen>();
     shownCount = count;
+    shownHiding = hideReconciled;
+    Preferences::HideReconciled = hideReconciled;
     Screen &s = *shown;
     s.window = new MainWindow();
     App::MainWindowPointer = s.window;
@@ -160,9 +165,9 @@ void deleteThroughTheRefresh(AppDatabase &db, int id)
     UIHelpers::TransactionsChanged({id}, accounts);
 }
 
-void BM_RecordWithRegisterSidebarAndFind(benchmark::State &state)
+void recordAndDelete(benchmark::State &state, bool hideReconciled)
 {
-    Screen &s = screen(int(state.range(0)));
+    Screen &s = screen(int(state.range(0)), hideReconciled);
     AppDatabase &db = *App::MainDatabase;
     int iteration = 0;
     for (auto _ : state) {
@@ -184,6 +189,18 @@ void BM_RecordWithRegisterSidebarAndFind(benchmark::State &state)
     }
     state.counters["register_rows"] = s.window->RegisterList()->RowCount();
     state.counters["found"] = s.find->TxList()->RowCount();
+}
+
+void BM_RecordWithRegisterSidebarAndFind(benchmark::State &state)
+{
+    recordAndDelete(state, false);
+}
+
+// The same with the register leaving its reconciled rows out: its balances
+// still move by what the write changed.
+void BM_RecordUnderHideReconciled(benchmark::State &state)
+{
+    recordAndDelete(state, true);
 }
 
 // The floor: the same row inserted and committed on the bare engine, and read back.
@@ -213,6 +230,7 @@ void BM_FloorInsertCommitReadBack(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_RecordWithRegisterSidebarAndFind)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordUnderHideReconciled)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorInsertCommitReadBack)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 namespace {
