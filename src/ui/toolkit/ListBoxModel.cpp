@@ -147,6 +147,11 @@ void ListBoxModel::InsertRow(int at, ListRow row)
     int full = at;
     if (m_filtered)
         full = at < m_shown.size() ? m_shown[at] : int(m_rows.size());
+    PutRow(full, at, std::move(row));
+}
+
+void ListBoxModel::PutRow(int full, int at, ListRow row)
+{
     const bool tell = m_updateDepth == 0;
     if (tell)
         beginInsertRows({}, at, at);
@@ -167,14 +172,7 @@ void ListBoxModel::InsertAllRow(int fullIndex, ListRow row)
     row.hidden = false;
     // Shown, it takes the place of the first shown row at or after it.
     const int at = int(std::lower_bound(m_shown.begin(), m_shown.end(), full) - m_shown.begin());
-    const bool tell = m_updateDepth == 0;
-    if (tell)
-        beginInsertRows({}, at, at);
-    m_rows.insert(full, std::move(row));
-    Entered(m_rows[full]);
-    ShowInserted(full, at);
-    if (tell)
-        endInsertRows();
+    PutRow(full, at, std::move(row));
 }
 
 void ListBoxModel::RemoveRow(int row)

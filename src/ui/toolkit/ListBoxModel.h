@@ -176,6 +176,8 @@ private:
     // The shown rows after a row came in at, or left, full index `full`.
     void ShowInserted(int full, int at);
     void ShowRemoved(int full);
+    // Puts a visible row in at full index `full`, shown at `at`, and tells the views.
+    void PutRow(int full, int at, ListRow row);
     void Entered(const ListRow &row);
     void Left(const ListRow &row);
     // A row of the row store with its cells written out, as an ordinary row.
