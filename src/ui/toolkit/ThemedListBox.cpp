@@ -166,11 +166,19 @@ void ThemedListBox::SetColumnWidths(const QString &widths)
         }
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         if (part.endsWith(QLatin1Char('%')))
-            setColumnWidth(column, int(viewport()->width() * part.chopped(1).toDouble() / 100.0));
+            setColumnWidth(column, ShareWidth(widths, column));
         else if (!part.isEmpty())
             setColumnWidth(column, part.toInt());
     }
     applyTextFits();
+}
+
+int ThemedListBox::ShareWidth(const QString &widths, int column) const
+{
+    const QString part = widths.section(QLatin1Char(','), column, column).trimmed();
+    if (!part.endsWith(QLatin1Char('%')))
+        return -1;
+    return int(viewport()->width() * part.chopped(1).toDouble() / 100.0);
 }
 
 void ThemedListBox::FitColumnsToText(const QList<int> &columns, const QString &sample)
@@ -293,8 +301,12 @@ void ThemedListBox::DeleteAllRows()
     m_lastIndex = -1;
 }
 
+// A cell given what it already holds is not drawn again: refreshes write
+// every figure of a list, and most of them stand as they were.
 void ThemedListBox::SetCell(int row, int column, const QString &text)
 {
+    if (m_model->Cell(row, column).text == text)
+        return;
     m_model->EditCell(row, column).text = text;
     m_model->CellChanged(row, column);
 }
@@ -316,12 +328,17 @@ void ThemedListBox::SetRowTag(int row, const QVariant &tag)
 
 void ThemedListBox::SetCellCheck(int row, int column, int state)
 {
-    m_model->EditCell(row, column).check = qint8(state < 0 ? -1 : state);
+    const auto check = qint8(state < 0 ? -1 : state);
+    if (m_model->Cell(row, column).check == check)
+        return;
+    m_model->EditCell(row, column).check = check;
     m_model->CellChanged(row, column);
 }
 
 void ThemedListBox::SetCellStyle(int row, int column, bool bold, bool italic)
 {
+    if (const ListCell &shown = m_model->Cell(row, column); shown.bold == bold && shown.italic == italic)
+        return;
     ListCell &cell = m_model->EditCell(row, column);
     cell.bold = bold;
     cell.italic = italic;

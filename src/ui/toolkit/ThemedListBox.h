@@ -90,6 +90,9 @@ public:
     // Widths separated by commas: pixels, "n%" of the list's width, or "*" for
     // a column that takes the room left.
     void SetColumnWidths(const QString &widths);
+    // The width SetColumnWidths gives a column set as a share ("35%") of the
+    // list's width now; -1 for a column not given as a share.
+    int ShareWidth(const QString &widths, int column) const;
     // Widens each of these columns, now and whenever its width or the list's
     // text size is set again, to fit its caption and sample (the widest text
     // the column can show, e.g. "-9,999,999.99"), plain or bold, in the
