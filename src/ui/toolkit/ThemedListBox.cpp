@@ -3,6 +3,7 @@
 #include "ui/toolkit/OSTheme.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QHeaderView>
 #include <QImage>
@@ -15,6 +16,8 @@
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 constexpr int kIndentStep = 16;
@@ -720,7 +723,7 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
             // Text that does not fit ends in "…" (and shows whole as the cell's tool tip). The width is
             // rounded to whole pixels: only a text narrower by one whole pixel surely fits as it is.
             const QString shown =
-                textWidth < room ? data.text : QFontMetrics(font).elidedText(data.text, Qt::ElideRight, room);
+                textWidth < room ? data.text : elidedText(font, data.text, room);
             cell.elided = shown != data.text;
             painter->drawText(x, cell.y, shown);
         }
@@ -729,9 +732,22 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
     return cell.elided;
 }
 
+ThemedListBox::FontTexts &ThemedListBox::textsIn(const QFont &font) const
+{
+    auto found = std::find_if(m_textWidths.begin(), m_textWidths.end(),
+                              [&](const FontTexts &entry) { return entry.font == font; });
+    if (found != m_textWidths.end())
+        return *found;
+    // A list whose text size keeps changing keeps the fonts of its last sizes only.
+    if (m_textWidths.size() >= 8)
+        m_textWidths.erase(m_textWidths.begin());
+    m_textWidths.push_back({font, {}, {}});
+    return m_textWidths.back();
+}
+
 int ThemedListBox::TextWidth(const QFont &font, const QString &text) const
 {
-    QHash<QString, int> &widths = m_textWidths[font.key()];
+    QHash<QString, int> &widths = textsIn(font).widths;
     if (const auto found = widths.constFind(text); found != widths.cend())
         return *found;
     // Kept small: a list scrolled through many texts measures them anew.
@@ -740,6 +756,19 @@ int ThemedListBox::TextWidth(const QFont &font, const QString &text) const
     const int width = QFontMetrics(font).horizontalAdvance(text);
     widths.insert(text, width);
     return width;
+}
+
+QString ThemedListBox::elidedText(const QFont &font, const QString &text, int room) const
+{
+    QHash<std::pair<int, QString>, QString> &elided = textsIn(font).elided;
+    const std::pair<int, QString> key(room, text);
+    if (const auto found = elided.constFind(key); found != elided.cend())
+        return *found;
+    if (elided.size() >= 2048)
+        elided.clear();
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
+    elided.insert(key, shown);
+    return shown;
 }
 
 void ThemedListBox::CheckScroll()
