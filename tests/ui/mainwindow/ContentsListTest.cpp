@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -237,4 +239,47 @@ TEST(ContentsListLook, TheBalanceColumnIsMeasuredWhenItsFiguresOrTextSizeChange)
     list->CustomTextSize = 16;
     list->setGeometry(0, 0, 240, 600);
     EXPECT_TRUE(showsWhole(QStringLiteral("$ 98,765,432,100.00")));
+}
+
+// A refresh that writes every balance again, most of them as they were,
+// draws again only what changed: a figure wider than its share of the width
+// has its column set once, to the width it ends at, and an unchanged cell is
+// not written.
+TEST(ContentsListLook, ARefreshOfUnchangedBalancesMovesNoColumnAndDrawsNoCell)
+{
+    Preferences::GridFontSize = 12;
+    ContentsList list;
+    list.resize(220, 300);
+    list.SetColumnCount(2);
+    list.SetColumnAlignment(1, Qt::AlignRight);
+    list.SetRelativeColumnWidths(QStringLiteral("65%,35%"));
+    list.AddContentsRow(QStringLiteral("Checking"), ContentsListRowTag::Account(1), QString(), false);
+    list.AddContentsRow(QStringLiteral("Cash"), ContentsListRowTag::Account(2), QString(), false);
+    const QStringList figures{QStringLiteral("$ 1,234,567,890.00"), QStringLiteral("$ 40.00")};
+    auto refresh = [&] {
+        for (int row = 0; row < figures.size(); ++row) {
+            list.SetCell(row, 1, figures[row]);
+            list.SetCellStyle(row, 1, true, false);
+        }
+        list.FitBalanceColumn();
+    };
+    list.show();
+    refresh();
+    QApplication::processEvents();
+    const int nameWidth = list.columnWidth(0);
+    const int figureWidth = list.columnWidth(1);
+    ASSERT_GT(figureWidth, list.ShareWidth(QStringLiteral("65%,35%"), 1));
+
+    QSignalSpy resized(list.horizontalHeader(), &QHeaderView::sectionResized);
+    QSignalSpy written(list.Model(), &QAbstractItemModel::dataChanged);
+    refresh();
+    EXPECT_EQ(resized.count(), 0);
+    EXPECT_EQ(written.count(), 0);
+    EXPECT_EQ(list.columnWidth(0), nameWidth);
+    EXPECT_EQ(list.columnWidth(1), figureWidth);
+
+    // A changed figure is written, and only its cell.
+    list.SetCell(1, 1, QStringLiteral("$ 41.00"));
+    ASSERT_EQ(written.count(), 1);
+    EXPECT_EQ(written.first().at(0).value<QModelIndex>(), list.Model()->index(1, 1));
 }
