@@ -683,11 +683,8 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
     // text is most of what painting a cell costs.
     const QFont placedFont = CellFont(cell);
     const int placedWidth = TextWidth(placedFont, data.text);
-    {
-        const QFontMetrics metrics(placedFont);
-        cell.x = place(placedWidth, indent);
-        cell.y = (h + metrics.ascent() - metrics.descent()) / 2;
-    }
+    cell.x = place(placedWidth, indent);
+    cell.y = (h + textsIn(placedFont).baselineLift) / 2;
     auto widthIn = [&](const QFont &font) {
         return font == placedFont ? placedWidth : TextWidth(font, data.text);
     };
@@ -741,7 +738,8 @@ ThemedListBox::FontTexts &ThemedListBox::textsIn(const QFont &font) const
     // A list whose text size keeps changing keeps the fonts of its last sizes only.
     if (m_textWidths.size() >= 8)
         m_textWidths.erase(m_textWidths.begin());
-    m_textWidths.push_back({font, {}, {}});
+    const QFontMetrics metrics(font);
+    m_textWidths.push_back({font, metrics.ascent() - metrics.descent(), {}, {}});
     return m_textWidths.back();
 }
 

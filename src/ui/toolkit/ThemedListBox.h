@@ -247,6 +247,8 @@ private:
     struct FontTexts
     {
         QFont font;
+        // Where the text's baseline sits: the ascent less the descent.
+        int baselineLift = 0;
         QHash<QString, int> widths;
         // A text cut to a width, by the width and the text.
         QHash<std::pair<int, QString>, QString> elided;
