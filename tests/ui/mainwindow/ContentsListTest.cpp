@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -135,21 +136,32 @@ TEST(ContentsListRowTag, NumbersAfterThePrefix)
     EXPECT_EQ(ContentsListRowTag::Text(QVariant()), QString());
 }
 
-TEST(ContentsListLook, BalanceColourFollowsTheSign)
+namespace {
+
+// A sidebar of accounts as the main window lays it out: names and bold
+// balances sharing the width, one row for each name and balance given.
+void showBalances(ContentsList &list, const QSize &size, const QList<std::pair<QString, QString>> &accounts)
 {
     Preferences::GridFontSize = 12;
-    ContentsList list;
-    list.resize(300, 200);
+    list.resize(size);
     list.SetColumnCount(2);
     list.SetColumnAlignment(1, Qt::AlignRight);
     list.SetRelativeColumnWidths(QStringLiteral("65%,35%"));
-    list.AddContentsRow(QStringLiteral("Visa"), ContentsListRowTag::Account(1), QString(), false);
-    list.SetCell(0, 1, QStringLiteral("$ -300.00"));
-    list.SetCellStyle(0, 1, true, false);
-    list.AddContentsRow(QStringLiteral("Cash"), ContentsListRowTag::Account(2), QString(), false);
-    list.SetCell(1, 1, QStringLiteral("$ 40.00"));
-    list.SetCellStyle(1, 1, true, false);
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        const int row = list.AddContentsRow(accounts[i].first, ContentsListRowTag::Account(int(i) + 1), QString(), false);
+        list.SetCell(row, 1, accounts[i].second);
+        list.SetCellStyle(row, 1, true, false);
+    }
     list.show();
+}
+
+} // namespace
+
+TEST(ContentsListLook, BalanceColourFollowsTheSign)
+{
+    ContentsList list;
+    showBalances(list, {300, 200},
+                 {{QStringLiteral("Visa"), QStringLiteral("$ -300.00")}, {QStringLiteral("Cash"), QStringLiteral("$ 40.00")}});
     const QImage shot = list.viewport()->grab().toImage();
 
     auto pixelsOf = [&](int row, const QColor &colour) {
@@ -247,15 +259,9 @@ TEST(ContentsListLook, TheBalanceColumnIsMeasuredWhenItsFiguresOrTextSizeChange)
 // not written.
 TEST(ContentsListLook, ARefreshOfUnchangedBalancesMovesNoColumnAndDrawsNoCell)
 {
-    Preferences::GridFontSize = 12;
-    ContentsList list;
-    list.resize(220, 300);
-    list.SetColumnCount(2);
-    list.SetColumnAlignment(1, Qt::AlignRight);
-    list.SetRelativeColumnWidths(QStringLiteral("65%,35%"));
-    list.AddContentsRow(QStringLiteral("Checking"), ContentsListRowTag::Account(1), QString(), false);
-    list.AddContentsRow(QStringLiteral("Cash"), ContentsListRowTag::Account(2), QString(), false);
     const QStringList figures{QStringLiteral("$ 1,234,567,890.00"), QStringLiteral("$ 40.00")};
+    ContentsList list;
+    showBalances(list, {220, 300}, {{QStringLiteral("Checking"), figures[0]}, {QStringLiteral("Cash"), figures[1]}});
     auto refresh = [&] {
         for (int row = 0; row < figures.size(); ++row) {
             list.SetCell(row, 1, figures[row]);
@@ -263,7 +269,6 @@ TEST(ContentsListLook, ARefreshOfUnchangedBalancesMovesNoColumnAndDrawsNoCell)
         }
         list.FitBalanceColumn();
     };
-    list.show();
     refresh();
     QApplication::processEvents();
     const int nameWidth = list.columnWidth(0);
