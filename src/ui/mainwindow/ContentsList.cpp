@@ -154,13 +154,19 @@ void ContentsList::FitBalanceColumn()
         m_balanceFont = small;
     }
     // The shares come first: a smaller text gives the names back the room a
-    // larger one took, as the figures at the new size allow.
-    if (!m_relativeWidths.isEmpty())
-        SetColumnWidths(m_relativeWidths);
+    // larger one took, as the figures at the new size allow. The widths are
+    // set once, to what they end at: each change draws the whole list again.
     // The figure ends a margin from the edge.
     const int needed = m_balanceWidth + 2 * kTextMargin;
-    if (m_balanceWidth == 0 || columnWidth(1) >= needed)
+    if (!m_relativeWidths.isEmpty()) {
+        const int share = ShareWidth(m_relativeWidths, 1);
+        if (m_balanceWidth == 0 || share < 0 || share >= needed) {
+            SetColumnWidths(m_relativeWidths);
+            return;
+        }
+    } else if (m_balanceWidth == 0 || columnWidth(1) >= needed) {
         return;
+    }
     const int total = viewport()->width();
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
     setColumnWidth(1, std::min(needed, total));

@@ -3,6 +3,7 @@
 #include "ui/toolkit/OSTheme.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QHeaderView>
 #include <QImage>
@@ -15,6 +16,8 @@
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 constexpr int kIndentStep = 16;
@@ -166,11 +169,19 @@ void ThemedListBox::SetColumnWidths(const QString &widths)
         }
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         if (part.endsWith(QLatin1Char('%')))
-            setColumnWidth(column, int(viewport()->width() * part.chopped(1).toDouble() / 100.0));
+            setColumnWidth(column, ShareWidth(widths, column));
         else if (!part.isEmpty())
             setColumnWidth(column, part.toInt());
     }
     applyTextFits();
+}
+
+int ThemedListBox::ShareWidth(const QString &widths, int column) const
+{
+    const QString part = widths.section(QLatin1Char(','), column, column).trimmed();
+    if (!part.endsWith(QLatin1Char('%')))
+        return -1;
+    return int(viewport()->width() * part.chopped(1).toDouble() / 100.0);
 }
 
 void ThemedListBox::FitColumnsToText(const QList<int> &columns, const QString &sample)
@@ -293,8 +304,12 @@ void ThemedListBox::DeleteAllRows()
     m_lastIndex = -1;
 }
 
+// A cell given what it already holds is not drawn again: refreshes write
+// every figure of a list, and most of them stand as they were.
 void ThemedListBox::SetCell(int row, int column, const QString &text)
 {
+    if (m_model->Cell(row, column).text == text)
+        return;
     m_model->EditCell(row, column).text = text;
     m_model->CellChanged(row, column);
 }
@@ -316,12 +331,17 @@ void ThemedListBox::SetRowTag(int row, const QVariant &tag)
 
 void ThemedListBox::SetCellCheck(int row, int column, int state)
 {
-    m_model->EditCell(row, column).check = qint8(state < 0 ? -1 : state);
+    const auto check = qint8(state < 0 ? -1 : state);
+    if (m_model->Cell(row, column).check == check)
+        return;
+    m_model->EditCell(row, column).check = check;
     m_model->CellChanged(row, column);
 }
 
 void ThemedListBox::SetCellStyle(int row, int column, bool bold, bool italic)
 {
+    if (const ListCell &shown = m_model->Cell(row, column); shown.bold == bold && shown.italic == italic)
+        return;
     ListCell &cell = m_model->EditCell(row, column);
     cell.bold = bold;
     cell.italic = italic;
@@ -663,11 +683,8 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
     // text is most of what painting a cell costs.
     const QFont placedFont = CellFont(cell);
     const int placedWidth = TextWidth(placedFont, data.text);
-    {
-        const QFontMetrics metrics(placedFont);
-        cell.x = place(placedWidth, indent);
-        cell.y = (h + metrics.ascent() - metrics.descent()) / 2;
-    }
+    cell.x = place(placedWidth, indent);
+    cell.y = (h + textsIn(placedFont).baselineLift) / 2;
     auto widthIn = [&](const QFont &font) {
         return font == placedFont ? placedWidth : TextWidth(font, data.text);
     };
@@ -703,7 +720,7 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
             // Text that does not fit ends in "…" (and shows whole as the cell's tool tip). The width is
             // rounded to whole pixels: only a text narrower by one whole pixel surely fits as it is.
             const QString shown =
-                textWidth < room ? data.text : QFontMetrics(font).elidedText(data.text, Qt::ElideRight, room);
+                textWidth < room ? data.text : elidedText(font, data.text, room);
             cell.elided = shown != data.text;
             painter->drawText(x, cell.y, shown);
         }
@@ -712,9 +729,23 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
     return cell.elided;
 }
 
+ThemedListBox::FontTexts &ThemedListBox::textsIn(const QFont &font) const
+{
+    auto found = std::find_if(m_textWidths.begin(), m_textWidths.end(),
+                              [&](const FontTexts &entry) { return entry.font == font; });
+    if (found != m_textWidths.end())
+        return *found;
+    // A list whose text size keeps changing keeps the fonts of its last sizes only.
+    if (m_textWidths.size() >= 8)
+        m_textWidths.erase(m_textWidths.begin());
+    const QFontMetrics metrics(font);
+    m_textWidths.push_back({font, metrics.ascent() - metrics.descent(), {}, {}});
+    return m_textWidths.back();
+}
+
 int ThemedListBox::TextWidth(const QFont &font, const QString &text) const
 {
-    QHash<QString, int> &widths = m_textWidths[font.key()];
+    QHash<QString, int> &widths = textsIn(font).widths;
     if (const auto found = widths.constFind(text); found != widths.cend())
         return *found;
     // Kept small: a list scrolled through many texts measures them anew.
@@ -723,6 +754,19 @@ int ThemedListBox::TextWidth(const QFont &font, const QString &text) const
     const int width = QFontMetrics(font).horizontalAdvance(text);
     widths.insert(text, width);
     return width;
+}
+
+QString ThemedListBox::elidedText(const QFont &font, const QString &text, int room) const
+{
+    QHash<std::pair<int, QString>, QString> &elided = textsIn(font).elided;
+    const std::pair<int, QString> key(room, text);
+    if (const auto found = elided.constFind(key); found != elided.cend())
+        return *found;
+    if (elided.size() >= 2048)
+        elided.clear();
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
+    elided.insert(key, shown);
+    return shown;
 }
 
 void ThemedListBox::CheckScroll()

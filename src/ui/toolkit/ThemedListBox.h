@@ -3,11 +3,14 @@
 #include "ui/toolkit/ListBoxModel.h"
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QTableView>
 
 #include <array>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 class ThemedItemDelegate;
@@ -90,6 +93,9 @@ public:
     // Widths separated by commas: pixels, "n%" of the list's width, or "*" for
     // a column that takes the room left.
     void SetColumnWidths(const QString &widths);
+    // The width SetColumnWidths gives a column set as a share ("35%") of the
+    // list's width now; -1 for a column not given as a share.
+    int ShareWidth(const QString &widths, int column) const;
     // Widens each of these columns, now and whenever its width or the list's
     // text size is set again, to fit its caption and sample (the widest text
     // the column can show, e.g. "-9,999,999.99"), plain or bold, in the
@@ -235,7 +241,21 @@ private:
     // The width of a text in a font, measured once: the rows a repaint
     // draws mostly show texts it drew before.
     int TextWidth(const QFont &font, const QString &text) const;
-    mutable QHash<QString, QHash<QString, int>> m_textWidths; // by font key, then text
+    // By font, then text. The fonts are few (plain, bold, a size of their
+    // own) and told apart by comparing them: a font's key is a string made
+    // anew at every call.
+    struct FontTexts
+    {
+        QFont font;
+        // Where the text's baseline sits: the ascent less the descent.
+        int baselineLift = 0;
+        QHash<QString, int> widths;
+        // A text cut to a width, by the width and the text.
+        QHash<std::pair<int, QString>, QString> elided;
+    };
+    mutable std::vector<FontTexts> m_textWidths;
+    FontTexts &textsIn(const QFont &font) const;
+    QString elidedText(const QFont &font, const QString &text, int room) const;
     // Draws the cell; true when its text did not fit and was drawn elided.
     bool drawCell(QPainter *painter, const QRect &rect, int row, int column, bool selected);
 

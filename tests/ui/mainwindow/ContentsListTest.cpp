@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -133,21 +136,32 @@ TEST(ContentsListRowTag, NumbersAfterThePrefix)
     EXPECT_EQ(ContentsListRowTag::Text(QVariant()), QString());
 }
 
-TEST(ContentsListLook, BalanceColourFollowsTheSign)
+namespace {
+
+// A sidebar of accounts as the main window lays it out: names and bold
+// balances sharing the width, one row for each name and balance given.
+void showBalances(ContentsList &list, const QSize &size, const QList<std::pair<QString, QString>> &accounts)
 {
     Preferences::GridFontSize = 12;
-    ContentsList list;
-    list.resize(300, 200);
+    list.resize(size);
     list.SetColumnCount(2);
     list.SetColumnAlignment(1, Qt::AlignRight);
     list.SetRelativeColumnWidths(QStringLiteral("65%,35%"));
-    list.AddContentsRow(QStringLiteral("Visa"), ContentsListRowTag::Account(1), QString(), false);
-    list.SetCell(0, 1, QStringLiteral("$ -300.00"));
-    list.SetCellStyle(0, 1, true, false);
-    list.AddContentsRow(QStringLiteral("Cash"), ContentsListRowTag::Account(2), QString(), false);
-    list.SetCell(1, 1, QStringLiteral("$ 40.00"));
-    list.SetCellStyle(1, 1, true, false);
+    for (qsizetype i = 0; i < accounts.size(); ++i) {
+        const int row = list.AddContentsRow(accounts[i].first, ContentsListRowTag::Account(int(i) + 1), QString(), false);
+        list.SetCell(row, 1, accounts[i].second);
+        list.SetCellStyle(row, 1, true, false);
+    }
     list.show();
+}
+
+} // namespace
+
+TEST(ContentsListLook, BalanceColourFollowsTheSign)
+{
+    ContentsList list;
+    showBalances(list, {300, 200},
+                 {{QStringLiteral("Visa"), QStringLiteral("$ -300.00")}, {QStringLiteral("Cash"), QStringLiteral("$ 40.00")}});
     const QImage shot = list.viewport()->grab().toImage();
 
     auto pixelsOf = [&](int row, const QColor &colour) {
@@ -237,4 +251,40 @@ TEST(ContentsListLook, TheBalanceColumnIsMeasuredWhenItsFiguresOrTextSizeChange)
     list->CustomTextSize = 16;
     list->setGeometry(0, 0, 240, 600);
     EXPECT_TRUE(showsWhole(QStringLiteral("$ 98,765,432,100.00")));
+}
+
+// A refresh that writes every balance again, most of them as they were,
+// draws again only what changed: a figure wider than its share of the width
+// has its column set once, to the width it ends at, and an unchanged cell is
+// not written.
+TEST(ContentsListLook, ARefreshOfUnchangedBalancesMovesNoColumnAndDrawsNoCell)
+{
+    const QStringList figures{QStringLiteral("$ 1,234,567,890.00"), QStringLiteral("$ 40.00")};
+    ContentsList list;
+    showBalances(list, {220, 300}, {{QStringLiteral("Checking"), figures[0]}, {QStringLiteral("Cash"), figures[1]}});
+    auto refresh = [&] {
+        for (int row = 0; row < figures.size(); ++row) {
+            list.SetCell(row, 1, figures[row]);
+            list.SetCellStyle(row, 1, true, false);
+        }
+        list.FitBalanceColumn();
+    };
+    refresh();
+    QApplication::processEvents();
+    const int nameWidth = list.columnWidth(0);
+    const int figureWidth = list.columnWidth(1);
+    ASSERT_GT(figureWidth, list.ShareWidth(QStringLiteral("65%,35%"), 1));
+
+    QSignalSpy resized(list.horizontalHeader(), &QHeaderView::sectionResized);
+    QSignalSpy written(list.Model(), &QAbstractItemModel::dataChanged);
+    refresh();
+    EXPECT_EQ(resized.count(), 0);
+    EXPECT_EQ(written.count(), 0);
+    EXPECT_EQ(list.columnWidth(0), nameWidth);
+    EXPECT_EQ(list.columnWidth(1), figureWidth);
+
+    // A changed figure is written, and only its cell.
+    list.SetCell(1, 1, QStringLiteral("$ 41.00"));
+    ASSERT_EQ(written.count(), 1);
+    EXPECT_EQ(written.first().at(0).value<QModelIndex>(), list.Model()->index(1, 1));
 }
