@@ -395,7 +395,7 @@ bool settleUndo(const QString &undoPath, const QString &realPath)
 // undo name, with a record of the new content, so a crash in the middle
 // leaves something to restore: the next opening of the file, through any of
 // its links, puts it back.
-bool writeOverInPlace(const QByteArray &from, const QString &realPath, QString *error)
+bool writeOverInPlace(const QByteArray &from, const QString &realPath)
 {
     const QByteArray to = QFile::encodeName(realPath);
     const QString undo = undoPathOf(realPath);
@@ -406,8 +406,6 @@ bool writeOverInPlace(const QByteArray &from, const QString &realPath, QString *
     const std::optional<QList<QByteArray>> oldHashes = blockHashesOf(to);
     if (::stat(to.constData(), &target) != 0 || ::stat(from.constData(), &source) != 0 || !newHashes
         || !oldHashes) {
-        if (error)
-            *error = systemError();
         return false;
     }
     UndoRecord record;
@@ -419,7 +417,7 @@ bool writeOverInPlace(const QByteArray &from, const QString &realPath, QString *
     record.newHashes = *newHashes;
     // Owner-only while written; it is renamed to the undo name only once whole.
     FileLock keepingLock;
-    const QString keeping = createTemporaryBeside(realPath, error, &keepingLock);
+    const QString keeping = createTemporaryBeside(realPath, nullptr, &keepingLock);
     if (keeping.isEmpty())
         return false;
     const QByteArray keepingName = QFile::encodeName(keeping);
@@ -437,8 +435,6 @@ bool writeOverInPlace(const QByteArray &from, const QString &realPath, QString *
     }
     if (!kept) {
         const int cause = errno;
-        if (error)
-            *error = systemError();
         ::unlink(keepingName.constData());
         dropUndoNote(record.device, record.inode, undo);
         errno = cause;
@@ -447,8 +443,6 @@ bool writeOverInPlace(const QByteArray &from, const QString &realPath, QString *
     syncFolderOf(realPath);
     if (!copyContentOver(from, to)) {
         const int cause = errno;
-        if (error)
-            *error = systemError();
         settleUndo(undo, realPath);
         errno = cause;
         return false;
@@ -600,7 +594,7 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
     }
     if (exists && old.st_nlink > 1) {
         // A rename would leave the other names with the old content.
-        if (!writeOverInPlace(from, realPath, nullptr))
+        if (!writeOverInPlace(from, realPath))
             return failDescribed();
         ::unlink(from.constData());
         if (sourceMode >= 0)

@@ -322,7 +322,7 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &c
                 return false;
             }
             App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"),
-                                              error.isEmpty() ? sqldb::describeFileError(errno, archiveFile) : error),
+                                              error),
                            QFileDevice::RenameError, kLocation);
             return false;
         }

@@ -179,7 +179,7 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
                 return nullptr;
             }
             App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"),
-                                              error.isEmpty() ? sqldb::describeFileError(errno, target) : error),
+                                              error),
                            QFileDevice::RenameError, kRestoreLocation);
             return nullptr;
         }

@@ -86,7 +86,7 @@ int CopyFileWhole(const QString &source, const QString &target, QString *reason,
         // to settle first, or the plain words for the system's error.
         const int cause = errno;
         if (reason)
-            *reason = error.isEmpty() ? sqldb::describeFileError(cause, target) : error;
+            *reason = error;
         return cause == EBUSY ? kTargetHeldElsewhere : int(QFileDevice::RenameError);
     }
     return 0;

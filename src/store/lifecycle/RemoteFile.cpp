@@ -278,9 +278,7 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
         // The writer's own words: another program took the file (EBUSY),
         // which a lock the file system does not keep could not stop; a
         // journal to settle first; or the plain words for the system's error.
-        const int cause = errno;
-        return failure(RemoteWriteBack::Failed, code, reason, QFileDevice::RenameError,
-                       error.isEmpty() ? sqldb::describeFileError(cause, remote) : error);
+        return failure(RemoteWriteBack::Failed, code, reason, QFileDevice::RenameError, error);
     }
     RemoteContent after;
     if (!statusOf(remote, &after)) {
