@@ -1,4 +1,5 @@
 #include "ui/mainwindow/UIHelpersRegister.h"
+#include "ui/mainwindow/RegisterState.h"
 
 #include "core/App.h"
 #include "platform/sql/SqlBinding.h"
@@ -21,7 +22,7 @@ namespace UIHelpers {
 
 namespace {
 
-constexpr int kInvestmentAccountType = 6;
+using RegisterState::kInvestmentAccountType;
 
 // The account's movement per calendar day, all and cleared only, summed by the
 // engine under the rules of AppDatabase::GetAccountBalance, in the store's

@@ -1,4 +1,5 @@
 #include "ui/mainwindow/UIHelpersRegister.h"
+#include "ui/mainwindow/RegisterState.h"
 
 #include "core/App.h"
 #include "prefs/Preferences.h"
@@ -58,8 +59,8 @@ namespace UIHelpers {
 namespace {
 
 constexpr int kColumnCount = 10;
-constexpr int kInvestmentAccountType = 6;
-constexpr int kReconciled = 2;
+using RegisterState::kInvestmentAccountType;
+using RegisterState::kReconciled;
 
 QString investmentActionName(int action)
 {
