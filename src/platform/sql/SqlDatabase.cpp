@@ -1,6 +1,7 @@
 #include "platform/sql/SqlDatabase.h"
 
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/StatementCache.h"
 
 #include <sqlite3.h>
 
@@ -29,6 +30,23 @@ struct StatementGuard
 {
     sqlite3_stmt *stmt = nullptr;
     ~StatementGuard() { sqlite3_finalize(stmt); }
+};
+
+// A statement taken from a connection's cache, put back when it goes out of
+// scope if it was the whole text, finalized otherwise.
+struct TakenStatement
+{
+    StatementCache &cache;
+    const QByteArray &text;
+    sqlite3_stmt *stmt = nullptr;
+    bool whole = false;
+    ~TakenStatement()
+    {
+        if (whole)
+            cache.give(text, stmt);
+        else
+            sqlite3_finalize(stmt);
+    }
 };
 
 QString engineMessage(sqlite3 *db, int code)
@@ -236,6 +254,7 @@ bool Database::openHandle(int flags)
     }
     registerFunctions(db);
     m_db = db;
+    m_statements = std::make_shared<StatementCache>(db);
     clearError();
     return true;
 }
@@ -277,7 +296,9 @@ void Database::close()
 void Database::closeHandle()
 {
     if (m_db) {
-        // close_v2 lets record sets that are still alive finalize later.
+        // The kept statements go first; record sets still alive finalize
+        // theirs later, which close_v2 waits for.
+        m_statements.reset();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
@@ -293,14 +314,22 @@ bool Database::runStatement(const QString &sql, const Params &params)
     const char *tail = utf8.constData();
     bool first = true;
     while (tail && !isBlank(tail)) {
-        StatementGuard guard;
+        // A text of one statement is kept prepared for its next run; a
+        // script's statements are prepared one by one.
+        TakenStatement taken{*m_statements, utf8};
         const char *next = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, tail, -1, &guard.stmt, &next);
+        int rc = SQLITE_OK;
+        if (first) {
+            taken.stmt = m_statements->take(utf8, &rc, &next);
+            taken.whole = taken.stmt && isBlank(next);
+        } else {
+            rc = sqlite3_prepare_v2(m_db, tail, -1, &taken.stmt, &next);
+        }
         if (rc != SQLITE_OK)
             return setError(rc);
-        if (!guard.stmt)
+        if (!taken.stmt)
             break; // only a comment or white space was left
-        const int wanted = sqlite3_bind_parameter_count(guard.stmt);
+        const int wanted = sqlite3_bind_parameter_count(taken.stmt);
         const Params &values = first ? params : Params();
         if (wanted != values.size()) {
             setError(SQLITE_RANGE, QStringLiteral("The statement takes %1 value(s) but %2 were given.")
@@ -309,12 +338,12 @@ bool Database::runStatement(const QString &sql, const Params &params)
             return false;
         }
         for (int i = 0; i < wanted; ++i) {
-            rc = bindValue(guard.stmt, i + 1, values.at(i));
+            rc = bindValue(taken.stmt, i + 1, values.at(i));
             if (rc != SQLITE_OK)
                 return setError(rc);
         }
         do {
-            rc = sqlite3_step(guard.stmt);
+            rc = sqlite3_step(taken.stmt);
         } while (rc == SQLITE_ROW);
         if (rc != SQLITE_DONE)
             return setError(rc);
@@ -336,20 +365,20 @@ std::unique_ptr<RecordSet> Database::select(const QString &sql, const Params &pa
         setError(SQLITE_MISUSE, QStringLiteral("The database is not connected."));
         return nullptr;
     }
-    sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    int rc = sqlite3_prepare_v2(m_db, utf8.constData(), -1, &stmt, nullptr);
+    int rc = SQLITE_OK;
+    sqlite3_stmt *stmt = m_statements->take(utf8, &rc);
     if (rc != SQLITE_OK || !stmt) {
-        sqlite3_finalize(stmt);
         if (rc == SQLITE_OK)
             setError(SQLITE_MISUSE, QStringLiteral("The statement is empty."));
         else
             setError(rc);
         return nullptr;
     }
+    // The record set gives the statement back as it closes, this one too.
+    auto rs = std::make_unique<RecordSet>(this, stmt, sql, params, m_statements, utf8);
     const int wanted = sqlite3_bind_parameter_count(stmt);
     if (wanted != params.size()) {
-        sqlite3_finalize(stmt);
         setError(SQLITE_RANGE, QStringLiteral("The statement takes %1 value(s) but %2 were given.")
                                    .arg(wanted)
                                    .arg(params.size()));
@@ -358,13 +387,12 @@ std::unique_ptr<RecordSet> Database::select(const QString &sql, const Params &pa
     for (int i = 0; i < wanted; ++i) {
         rc = bindValue(stmt, i + 1, params.at(i));
         if (rc != SQLITE_OK) {
-            sqlite3_finalize(stmt);
             setError(rc);
             return nullptr;
         }
     }
-    auto rs = std::make_unique<RecordSet>(this, stmt, sql, params);
-    // The first step happens in the constructor; a failing step means no record set.
+    // The first step; a failing one means no record set.
+    rs->moveNext();
     if (error())
         return nullptr;
     return rs;

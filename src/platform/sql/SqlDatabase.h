@@ -17,6 +17,8 @@ namespace sqldb {
 // One SQLite (SQLCipher) database file. Every call leaves the error state of
 // that call behind: error(), errorCode() and errorMessage() describe the last
 // call and are cleared by the next one that succeeds.
+class StatementCache;
+
 class Database
 {
 public:
@@ -94,6 +96,9 @@ private:
     QString m_path;
     QByteArray m_key;
     sqlite3 *m_db = nullptr;
+    // The statements run last, kept prepared while the connection is open;
+    // record sets give theirs back through it as they close.
+    std::shared_ptr<StatementCache> m_statements;
     FileLock m_lock;
     int m_errorCode = 0;
     QString m_errorMessage;

@@ -1,6 +1,7 @@
 #include "platform/sql/SqlRecordSet.h"
 
 #include "platform/sql/SqlDatabase.h"
+#include "platform/sql/StatementCache.h"
 
 #include <sqlite3.h>
 
@@ -80,8 +81,14 @@ QDateTime Field::dateTimeValue() const
     return result;
 }
 
-RecordSet::RecordSet(Database *db, sqlite3_stmt *stmt, QString sql, Params params)
-    : m_db(db), m_stmt(stmt), m_sql(std::move(sql)), m_params(std::move(params))
+RecordSet::RecordSet(Database *db, sqlite3_stmt *stmt, QString sql, Params params,
+                     std::weak_ptr<StatementCache> cache, QByteArray text)
+    : m_db(db)
+    , m_stmt(stmt)
+    , m_cache(std::move(cache))
+    , m_text(std::move(text))
+    , m_sql(std::move(sql))
+    , m_params(std::move(params))
 {
     const int count = sqlite3_column_count(m_stmt);
     for (int i = 0; i < count; ++i) {
@@ -90,7 +97,6 @@ RecordSet::RecordSet(Database *db, sqlite3_stmt *stmt, QString sql, Params param
             m_columns.insert(name, i);
     }
     m_eof = false;
-    moveNext();
 }
 
 RecordSet::~RecordSet()
@@ -101,7 +107,10 @@ RecordSet::~RecordSet()
 void RecordSet::close()
 {
     if (m_stmt) {
-        sqlite3_finalize(m_stmt);
+        if (const std::shared_ptr<StatementCache> cache = m_cache.lock())
+            cache->give(m_text, m_stmt);
+        else
+            sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     }
     m_eof = true;

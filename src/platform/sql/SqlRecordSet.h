@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -16,6 +17,7 @@ struct sqlite3_stmt;
 namespace sqldb {
 
 class Database;
+class StatementCache;
 
 // One column value of the current row. A NULL reads as the empty value of the
 // asked type (0, 0.0, empty text, false, null date).
@@ -45,7 +47,10 @@ private:
 class RecordSet final
 {
 public:
-    RecordSet(Database *db, sqlite3_stmt *stmt, QString sql, Params params);
+    // Reads nothing yet: the first moveNext() steps to the first row. The
+    // statement goes back to cache (when it still stands) as the set closes.
+    RecordSet(Database *db, sqlite3_stmt *stmt, QString sql, Params params,
+              std::weak_ptr<StatementCache> cache = {}, QByteArray text = {});
     ~RecordSet();
     RecordSet(const RecordSet &) = delete;
     RecordSet &operator=(const RecordSet &) = delete;
@@ -79,6 +84,8 @@ private:
 
     Database *m_db;
     sqlite3_stmt *m_stmt;
+    std::weak_ptr<StatementCache> m_cache;
+    QByteArray m_text;
     QString m_sql;
     Params m_params;
     bool m_eof = true;
