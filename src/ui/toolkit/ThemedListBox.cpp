@@ -722,7 +722,7 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
             const QString shown =
                 textWidth < room ? data.text : elidedText(font, data.text, room);
             cell.elided = shown != data.text;
-            painter->drawText(x, cell.y, shown);
+            textsIn(font).laid.draw(*painter, x, cell.y, shown);
         }
     }
     painter->restore();
@@ -739,7 +739,7 @@ ThemedListBox::FontTexts &ThemedListBox::textsIn(const QFont &font) const
     if (m_textWidths.size() >= 8)
         m_textWidths.erase(m_textWidths.begin());
     const QFontMetrics metrics(font);
-    m_textWidths.push_back({font, metrics.ascent() - metrics.descent(), {}, {}});
+    m_textWidths.push_back({font, metrics.ascent() - metrics.descent(), {}, {}, LaidTexts(font)});
     return m_textWidths.back();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/toolkit/LaidTexts.h"
 #include "ui/toolkit/ListBoxModel.h"
 
 #include <QColor>
@@ -252,6 +253,7 @@ private:
         QHash<QString, int> widths;
         // A text cut to a width, by the width and the text.
         QHash<std::pair<int, QString>, QString> elided;
+        LaidTexts laid;
     };
     mutable std::vector<FontTexts> m_textWidths;
     FontTexts &textsIn(const QFont &font) const;

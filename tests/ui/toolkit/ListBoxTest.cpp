@@ -1,4 +1,5 @@
 #include "prefs/Preferences.h"
+#include "ui/toolkit/LaidTexts.h"
 #include "ui/toolkit/OSTheme.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/ThemedListBox.h"
@@ -562,4 +563,43 @@ TEST(ThemedListBox, CutTextCarriesAMarkAndShowsWholeAsItsToolTip)
     QHelpEvent none(QEvent::ToolTip, onCash, list.viewport()->mapToGlobal(onCash));
     QApplication::sendEvent(list.viewport(), &none);
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+}
+
+// A list's texts are laid out once and drawn again from the layout; the
+// pixels are those the painter's own text drawing gives, in every font a
+// list cell uses, for plain text that looks like markup too.
+TEST(ThemedListBox, TextsDrawnFromTheirLayoutLookAsDrawnDirectly)
+{
+    QFont plain = QApplication::font();
+    plain.setPointSize(9);
+    QFont bold = plain;
+    bold.setBold(true);
+    QFont italic = plain;
+    italic.setItalic(true);
+    QFont large = plain;
+    large.setPointSize(13);
+    const QStringList texts{QStringLiteral("1.234,56"), QStringLiteral("-85.20"), QStringLiteral("Überweisung Müller"),
+                            QStringLiteral("Payee 07 with a long na…"), QStringLiteral("A&B <b>not bold</b>"),
+                            QStringLiteral("  spaced  ")};
+    for (const QFont &font : {plain, bold, italic, large}) {
+        LaidTexts laid(font);
+        for (const QString &text : texts) {
+            auto draw = [&](bool fromLayout) {
+                QImage image(260, 32, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                painter.setFont(font);
+                painter.setPen(QColor(40, 40, 120));
+                // Twice: the second time from the layout kept by the first.
+                for (int x : {3, 131}) {
+                    if (fromLayout)
+                        laid.draw(painter, x, 22, text);
+                    else
+                        painter.drawText(x, 22, text);
+                }
+                return image;
+            };
+            EXPECT_EQ(draw(true), draw(false)) << text.toStdString() << " in " << font.toString().toStdString();
+        }
+    }
 }
