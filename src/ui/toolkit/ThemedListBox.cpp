@@ -1,5 +1,6 @@
 #include "ui/toolkit/ThemedListBox.h"
 
+#include "ui/toolkit/ListScrollBar.h"
 #include "ui/toolkit/OSTheme.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -80,6 +82,11 @@ ThemedListBox::ThemedListBox(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(false);
     setWordWrap(false);
+    // The viewport is not filled before each paint: cells with row colours
+    // paint their own background and paintEvent fills the rest. A fill of the
+    // whole viewport under them is as costly as the cells' own.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setCornerButtonEnabled(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -91,6 +98,9 @@ ThemedListBox::ThemedListBox(QWidget *parent)
     colours.setColor(QPalette::Highlight, Qt::transparent);
     colours.setColor(QPalette::AlternateBase, Qt::transparent);
     setPalette(colours);
+
+    setVerticalScrollBar(new ListScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new ListScrollBar(Qt::Horizontal, this));
 
     QHeaderView *rows = verticalHeader();
     rows->hide();
@@ -785,6 +795,24 @@ void ThemedListBox::scrollContentsBy(int dx, int dy)
     // after a sideways scroll every cell is drawn again, not moved.
     if (dx != 0)
         viewport()->update();
+}
+
+void ThemedListBox::paintEvent(QPaintEvent *event)
+{
+    QRegion bare = event->region();
+    if ((HasCustomBgColor || HasCustomInactiveBgColor) && RowCount() > 0) {
+        // Where the rows and columns lie, every cell paints its background.
+        const QHeaderView *columns = horizontalHeader();
+        const QHeaderView *rows = verticalHeader();
+        bare -= QRect(-columns->offset(), -rows->offset(), columns->length(), rows->length());
+    }
+    if (!bare.isEmpty()) {
+        QPainter painter(viewport());
+        const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+        for (const QRect &rect : bare)
+            painter.fillRect(rect, background);
+    }
+    QTableView::paintEvent(event);
 }
 
 void ThemedListBox::resizeEvent(QResizeEvent *event)

@@ -1,5 +1,6 @@
 #include "prefs/Preferences.h"
 #include "ui/toolkit/LaidTexts.h"
+#include "ui/toolkit/ListScrollBar.h"
 #include "ui/toolkit/OSTheme.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/ThemedListBox.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <QImage>
 #include <QPainter>
@@ -602,4 +604,56 @@ TEST(ThemedListBox, TextsDrawnFromTheirLayoutLookAsDrawnDirectly)
             EXPECT_EQ(draw(true), draw(false)) << text.toStdString() << " in " << font.toString().toStdString();
         }
     }
+}
+
+// The viewport is filled by the list's own paint: beyond the last row and
+// the last column it shows the list's background, with row colours or without.
+TEST(ThemedListBox, BeyondTheRowsAndColumnsTheListShowsItsBackground)
+{
+    for (const bool rowColours : {true, false}) {
+        ThemedListBox list;
+        givenThemedList(list, 3);
+        list.SetColumnWidths(QStringLiteral("100,100,60"));
+        list.HasCustomBgColor = rowColours;
+        list.viewport()->update();
+        const QColor base = list.viewport()->palette().color(QPalette::Base);
+        const QImage image = shot(list);
+        const int belowRows = rowTop(list, 2) + 30;
+        ASSERT_LT(belowRows, image.height());
+        EXPECT_TRUE(near(image.pixel(50, belowRows), base)) << rowColours;
+        EXPECT_TRUE(near(image.pixel(image.width() - 5, rowTop(list, 1) + 8), base)) << rowColours;
+        EXPECT_TRUE(near(image.pixel(image.width() - 5, image.height() - 2), base)) << rowColours;
+        // Inside the rows, their colours.
+        EXPECT_TRUE(near(image.pixel(230, rowTop(list, 1) + 8), rowColours ? QColor(241, 244, 247) : base)) << rowColours;
+    }
+}
+
+// A list's scroll bar drawn from its kept picture looks as a plain bar in the
+// same place; a row more that leaves the handle where it was draws nothing
+// anew, a handle that moves is drawn anew.
+TEST(ThemedListBox, TheScrollBarsKeptPictureIsThePlainBar)
+{
+    ThemedListBox list;
+    givenThemedList(list, 3000);
+    QApplication::processEvents();
+    auto *bar = dynamic_cast<ListScrollBar *>(list.verticalScrollBar());
+    ASSERT_NE(bar, nullptr);
+    auto plainBar = [&] {
+        // In the same place: the same palette, style and state.
+        QScrollBar plain(Qt::Vertical, bar->parentWidget());
+        plain.setGeometry(bar->geometry());
+        plain.setRange(bar->minimum(), bar->maximum());
+        plain.setPageStep(bar->pageStep());
+        plain.setValue(bar->value());
+        return plain.grab().toImage();
+    };
+    EXPECT_EQ(bar->grab().toImage(), plainBar());
+    const int drawn = bar->DrawCount();
+    list.AddRow({QStringLiteral("Payee new"), QStringLiteral("Food"), QStringLiteral("1.00")});
+    QApplication::processEvents();
+    EXPECT_EQ(bar->grab().toImage(), plainBar());
+    EXPECT_EQ(bar->DrawCount(), drawn);
+    bar->setValue(bar->maximum() / 2);
+    EXPECT_EQ(bar->grab().toImage(), plainBar());
+    EXPECT_EQ(bar->DrawCount(), drawn + 1);
 }
