@@ -14,11 +14,11 @@ struct sqlite3;
 
 namespace sqldb {
 
+class StatementCache;
+
 // One SQLite (SQLCipher) database file. Every call leaves the error state of
 // that call behind: error(), errorCode() and errorMessage() describe the last
 // call and are cleared by the next one that succeeds.
-class StatementCache;
-
 class Database
 {
 public:

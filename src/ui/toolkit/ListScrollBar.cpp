@@ -30,6 +30,7 @@ void ListScrollBar::paintEvent(QPaintEvent *event)
     look.atStart = option.sliderValue == option.minimum;
     look.atEnd = option.sliderValue == option.maximum;
     look.palette = option.palette.cacheKey();
+    look.style = style();
     look.pixelRatio = devicePixelRatioF();
     if (m_pictures[1].look == look && !m_pictures[1].pixmap.isNull())
         std::swap(m_pictures[0], m_pictures[1]);

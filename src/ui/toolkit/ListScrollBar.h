@@ -32,6 +32,7 @@ private:
         bool atStart = false;
         bool atEnd = false;
         qint64 palette = 0;
+        const void *style = nullptr;
         qreal pixelRatio = 1;
         bool operator==(const Look &) const = default;
     };

@@ -718,7 +718,7 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
             box.rect = CheckBoxRect(w, h);
             box.state = QStyle::State_Enabled | (data.check == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
             box.palette = QApplication::palette();
-            style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, this);
+            drawCheckBox(*painter, box);
         } else if (!data.text.isEmpty()) {
             const QFont font = CellFont(cell);
             painter->setFont(font);
@@ -737,6 +737,31 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
     }
     painter->restore();
     return cell.elided;
+}
+
+void ThemedListBox::drawCheckBox(QPainter &painter, const QStyleOptionButton &box)
+{
+    // Drawn once for each look and put back: a screenful of rows has as many
+    // boxes, and the style draws each as a small picture of several parts.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const CheckBoxLook look{box.rect.size(), int(box.state), box.palette.cacheKey(), style(), ratio};
+    auto found = std::find_if(m_checkBoxes.begin(), m_checkBoxes.end(),
+                              [&](const CheckBoxPicture &picture) { return picture.look == look; });
+    if (found == m_checkBoxes.end()) {
+        if (m_checkBoxes.size() >= 8)
+            m_checkBoxes.erase(m_checkBoxes.begin());
+        QPixmap pixmap(box.rect.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QStyleOptionButton atOrigin = box;
+        atOrigin.rect.moveTo(0, 0);
+        QPainter boxPainter(&pixmap);
+        style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &atOrigin, &boxPainter, this);
+        boxPainter.end();
+        m_checkBoxes.push_back({look, pixmap});
+        found = m_checkBoxes.end() - 1;
+    }
+    painter.drawPixmap(box.rect.topLeft(), found->pixmap);
 }
 
 ThemedListBox::FontTexts &ThemedListBox::textsIn(const QFont &font) const

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QPixmap>
+#include <QSize>
 #include <QTableView>
 
 #include <array>
@@ -14,6 +16,7 @@
 #include <vector>
 
 class QPainter;
+class QStyleOptionButton;
 class ThemedItemDelegate;
 
 // What a paint handler gets for one cell. The painter is moved to the cell's
@@ -141,6 +144,8 @@ public:
     void SetRowTag(int row, const QVariant &tag);
     // A check box in the cell (Qt::Unchecked or Qt::Checked); -1 removes it.
     void SetCellCheck(int row, int column, int state);
+    // Where a check box cell of that size draws its box.
+    QRect CheckBoxRect(int width, int height) const;
     int CellCheck(int row, int column) const { return m_model->Cell(row, column).check; }
     void SetCellStyle(int row, int column, bool bold, bool italic);
     int RowIndent(int row) const;
@@ -237,7 +242,6 @@ protected:
 
 private:
     void CheckScroll();
-    QRect CheckBoxRect(int width, int height) const;
     int TextIndent(int row, int column) const;
     QFont CellFont(const CellPaint &cell) const;
     // The width of a text in a font, measured once: the rows a repaint
@@ -257,6 +261,23 @@ private:
         LaidTexts laid;
     };
     mutable std::vector<FontTexts> m_textWidths;
+    // The check boxes drawn so far, by their look.
+    struct CheckBoxLook
+    {
+        QSize size;
+        int state = 0;
+        qint64 palette = 0;
+        const void *style = nullptr;
+        qreal pixelRatio = 1;
+        bool operator==(const CheckBoxLook &) const = default;
+    };
+    struct CheckBoxPicture
+    {
+        CheckBoxLook look;
+        QPixmap pixmap;
+    };
+    std::vector<CheckBoxPicture> m_checkBoxes;
+    void drawCheckBox(QPainter &painter, const QStyleOptionButton &box);
     FontTexts &textsIn(const QFont &font) const;
     QString elidedText(const QFont &font, const QString &text, int room) const;
     // Draws the cell; true when its text did not fit and was drawn elided.

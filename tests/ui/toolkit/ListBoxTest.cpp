@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -656,4 +657,33 @@ TEST(ThemedListBox, TheScrollBarsKeptPictureIsThePlainBar)
     bar->setValue(bar->maximum() / 2);
     EXPECT_EQ(bar->grab().toImage(), plainBar());
     EXPECT_EQ(bar->DrawCount(), drawn + 1);
+}
+
+// A check box cell drawn from the picture kept for its look is the box the
+// style draws there, ticked and not.
+TEST(ThemedListBox, ACheckBoxCellIsTheStylesBox)
+{
+    ThemedListBox list;
+    givenThemedList(list, 4);
+    for (int row = 0; row < 4; ++row)
+        list.SetCellCheck(row, 2, row % 2 == 0 ? Qt::Checked : Qt::Unchecked);
+    const QImage image = shot(list);
+    for (int row = 0; row < 4; ++row) {
+        const QRect cell = list.visualRect(list.Model()->index(row, 2));
+        QImage expected(cell.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(row % 2 == 0 ? QColor(255, 255, 255) : QColor(241, 244, 247));
+        QPainter painter(&expected);
+        QStyleOptionButton box;
+        box.rect = list.CheckBoxRect(cell.width(), cell.height());
+        box.state = QStyle::State_Enabled | (row % 2 == 0 ? QStyle::State_On : QStyle::State_Off);
+        box.palette = QApplication::palette();
+        list.style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, &list);
+        painter.end();
+        int differing = 0;
+        for (int y = box.rect.top(); y <= box.rect.bottom(); ++y) {
+            for (int x = box.rect.left(); x <= box.rect.right(); ++x)
+                differing += near(image.pixel(cell.left() + x, cell.top() + y), expected.pixel(x, y)) ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0) << "row " << row;
+    }
 }
