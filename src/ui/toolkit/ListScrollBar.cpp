@@ -4,8 +4,6 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
-#include <utility>
-
 ListScrollBar::ListScrollBar(Qt::Orientation orientation, QWidget *parent)
     : QScrollBar(orientation, parent)
 {
@@ -15,7 +13,7 @@ void ListScrollBar::paintEvent(QPaintEvent *event)
 {
     if (underMouse() || isSliderDown()) {
         // Hover and press states are the plain bar's own.
-        m_pictures = {};
+        m_pictures.Clear();
         QScrollBar::paintEvent(event);
         return;
     }
@@ -32,18 +30,9 @@ void ListScrollBar::paintEvent(QPaintEvent *event)
     look.palette = option.palette.cacheKey();
     look.style = style();
     look.pixelRatio = devicePixelRatioF();
-    if (m_pictures[1].look == look && !m_pictures[1].pixmap.isNull())
-        std::swap(m_pictures[0], m_pictures[1]);
-    if (!(m_pictures[0].look == look) || m_pictures[0].pixmap.isNull()) {
-        m_pictures[1] = std::move(m_pictures[0]);
-        QPixmap pixmap(size() * look.pixelRatio);
-        pixmap.setDevicePixelRatio(look.pixelRatio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
+    const QPixmap &picture = m_pictures.Of(look, size(), look.pixelRatio, [&](QPainter &painter) {
         style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
-        m_pictures[0] = {look, pixmap};
-        ++m_draws;
-    }
+    });
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_pictures[0].pixmap);
+    painter.drawPixmap(0, 0, picture);
 }

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QPixmap>
+#include "ui/toolkit/KeptPictures.h"
+
 #include <QRect>
 #include <QScrollBar>
-
-#include <array>
 
 // A list's scroll bar that keeps the picture it drew last. A list lays its
 // bars out again whenever its rows change, and that draws a tall bar again
 // whole, which costs as much as a screenful of text; while the handle, the
-// arrows and the look stay as they were, the kept picture is put back. The
-// last two looks are kept: a bar at the top end moves off it and back.
+// arrows and the look stay as they were, the kept picture is put back.
 // Under the mouse, or while a part is held down, it draws as a plain bar.
 class ListScrollBar : public QScrollBar
 {
@@ -18,7 +16,7 @@ public:
     explicit ListScrollBar(Qt::Orientation orientation, QWidget *parent = nullptr);
 
     // How many times the picture was drawn anew; for the tests.
-    int DrawCount() const { return m_draws; }
+    int DrawCount() const { return m_pictures.DrawCount(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -37,12 +35,6 @@ private:
         bool operator==(const Look &) const = default;
     };
 
-    struct Picture
-    {
-        Look look;
-        QPixmap pixmap;
-    };
-    // The most recently drawn first.
-    std::array<Picture, 2> m_pictures;
-    int m_draws = 0;
+    // A bar at the top end moves off it and back: two looks are kept.
+    KeptPictures<Look, 2> m_pictures;
 };

@@ -745,23 +745,12 @@ void ThemedListBox::drawCheckBox(QPainter &painter, const QStyleOptionButton &bo
     // boxes, and the style draws each as a small picture of several parts.
     const qreal ratio = painter.device()->devicePixelRatioF();
     const CheckBoxLook look{box.rect.size(), int(box.state), box.palette.cacheKey(), style(), ratio};
-    auto found = std::find_if(m_checkBoxes.begin(), m_checkBoxes.end(),
-                              [&](const CheckBoxPicture &picture) { return picture.look == look; });
-    if (found == m_checkBoxes.end()) {
-        if (m_checkBoxes.size() >= 8)
-            m_checkBoxes.erase(m_checkBoxes.begin());
-        QPixmap pixmap(box.rect.size() * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
+    const QPixmap &picture = m_checkBoxes.Of(look, box.rect.size(), ratio, [&](QPainter &boxPainter) {
         QStyleOptionButton atOrigin = box;
         atOrigin.rect.moveTo(0, 0);
-        QPainter boxPainter(&pixmap);
         style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &atOrigin, &boxPainter, this);
-        boxPainter.end();
-        m_checkBoxes.push_back({look, pixmap});
-        found = m_checkBoxes.end() - 1;
-    }
-    painter.drawPixmap(box.rect.topLeft(), found->pixmap);
+    });
+    painter.drawPixmap(box.rect.topLeft(), picture);
 }
 
 ThemedListBox::FontTexts &ThemedListBox::textsIn(const QFont &font) const

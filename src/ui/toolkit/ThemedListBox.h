@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ui/toolkit/KeptPictures.h"
 #include "ui/toolkit/LaidTexts.h"
 #include "ui/toolkit/ListBoxModel.h"
 
 #include <QColor>
 #include <QFont>
 #include <QHash>
-#include <QPixmap>
 #include <QSize>
 #include <QTableView>
 
@@ -271,12 +271,7 @@ private:
         qreal pixelRatio = 1;
         bool operator==(const CheckBoxLook &) const = default;
     };
-    struct CheckBoxPicture
-    {
-        CheckBoxLook look;
-        QPixmap pixmap;
-    };
-    std::vector<CheckBoxPicture> m_checkBoxes;
+    KeptPictures<CheckBoxLook, 8> m_checkBoxes;
     void drawCheckBox(QPainter &painter, const QStyleOptionButton &box);
     FontTexts &textsIn(const QFont &font) const;
     QString elidedText(const QFont &font, const QString &text, int room) const;
