@@ -127,6 +127,10 @@ ThemedListBox::ThemedListBox(QWidget *parent)
     m_model->SetSorter(
         [this](int column, Qt::SortOrder order, QVector<int> &rows) { return SortRowsByKeys(column, order, rows); });
 
+    for (auto rowsMoved : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, rowsMoved, this, [this] { m_rowsMoved = true; });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { m_rowsMoved = true; });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_rowsMoved = true; });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT Change(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT DoubleClick(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { CheckScroll(); });
@@ -804,6 +808,16 @@ void ThemedListBox::CheckScroll()
 
 void ThemedListBox::scrollContentsBy(int dx, int dy)
 {
+    if (m_rowsMoved && dy != 0 && viewport()->updatesEnabled()) {
+        // Rows came, went or moved since the viewport was drawn, so it is
+        // drawn again whole (the view lays its rows out again): moving its
+        // old picture first would be wasted. Turned on again, the viewport
+        // is marked for drawing whole.
+        viewport()->setUpdatesEnabled(false);
+        QTableView::scrollContentsBy(dx, dy);
+        viewport()->setUpdatesEnabled(true);
+        return;
+    }
     QTableView::scrollContentsBy(dx, dy);
     // Text in a column the edge cuts is laid out in the part that shows, so
     // after a sideways scroll every cell is drawn again, not moved.
@@ -813,6 +827,7 @@ void ThemedListBox::scrollContentsBy(int dx, int dy)
 
 void ThemedListBox::paintEvent(QPaintEvent *event)
 {
+    m_rowsMoved = false;
     QRegion bare = event->region();
     if ((HasCustomBgColor || HasCustomInactiveBgColor) && RowCount() > 0) {
         // Where the rows and columns lie, every cell paints its background.

@@ -283,6 +283,8 @@ private:
     bool m_isActive = false;
     bool m_opened = false;
     int m_oldScrollPosition = 0;
+    // Rows came, went or moved since the viewport was last drawn.
+    bool m_rowsMoved = false;
     std::array<int, 65> m_columnWidths{};
     // The last width list given, kept while it holds shares ("40%") of the
     // list's width, which follow the list as it grows or shrinks.

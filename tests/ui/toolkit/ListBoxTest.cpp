@@ -13,12 +13,15 @@
 #include <QTest>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
 #include <QHelpEvent>
 #include <QToolTip>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -685,5 +688,57 @@ TEST(ThemedListBox, ACheckBoxCellIsTheStylesBox)
                 differing += near(image.pixel(cell.left() + x, cell.top() + y), expected.pixel(x, y)) ? 0 : 1;
         }
         EXPECT_EQ(differing, 0) << "row " << row;
+    }
+}
+
+// What the screen shows of a list after rows come above its top and the view
+// is put back on its rows, as a refresh after an edit does, or after rows go,
+// or after a plain scroll: every pixel as the list drawn anew.
+TEST(ThemedListBox, AfterRowsComeOrGoAndTheViewMovesTheScreenShowsTheListDrawnAnew)
+{
+    ThemedListBox list;
+    givenThemedList(list, 200);
+    list.SetScrollPosition(10);
+    QApplication::processEvents();
+    auto onScreen = [&] {
+        // The view lays its rows out on a timer, then draws.
+        QTest::qWait(20);
+        const QPoint at = list.viewport()->mapTo(list.window(), QPoint(0, 0));
+        return list.screen()
+            ->grabWindow(list.window()->winId(), at.x(), at.y(), list.viewport()->width(), list.viewport()->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto drawnAnew = [&] { return list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"a row above the top, the view put back",
+         [&] {
+             list.InsertRow(0, {QStringLiteral("New payee"), QStringLiteral("Food"), QStringLiteral("3.00")});
+             list.SetScrollPosition(11);
+         }},
+        {"a row above the top taken out, the view put back",
+         [&] {
+             list.RemoveRow(0);
+             list.SetScrollPosition(10);
+         }},
+        {"a row among the shown ones, no scroll",
+         [&] { list.InsertRow(14, {QStringLiteral("Between"), QStringLiteral("Rent"), QStringLiteral("9.00")}); }},
+        {"a plain scroll by three rows", [&] { list.SetScrollPosition(13); }},
+        {"two rows out and a scroll back", [&] {
+             list.RemoveRow(0);
+             list.RemoveRow(0);
+             list.SetScrollPosition(9);
+         }},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        const QImage shown = onScreen();
+        ASSERT_FALSE(shown.isNull()) << step.name;
+        EXPECT_EQ(shown, drawnAnew()) << step.name;
     }
 }
