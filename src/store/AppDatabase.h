@@ -251,6 +251,9 @@ private:
     };
     std::optional<NotedShares> m_notedShares;
     std::optional<NotedShares> m_dayShareChanges;
+    // Takes a note out of its place; kept only when it names exactly the
+    // transactions written.
+    static std::optional<NotedShares> takeNoteOf(std::optional<NotedShares> &place, const QList<int> &transactionIds);
     bool m_batchOpen = false;
     int m_batchSteps = 0;
 

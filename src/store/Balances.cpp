@@ -394,16 +394,22 @@ void AppDatabase::NoteNewTransactions(const QList<int> &transactionIds)
     m_notedShares = NotedShares{transactionIds, {}};
 }
 
+std::optional<AppDatabase::NotedShares> AppDatabase::takeNoteOf(std::optional<NotedShares> &place,
+                                                               const QList<int> &transactionIds)
+{
+    std::optional<NotedShares> noted = std::move(place);
+    place.reset();
+    if (!noted || QSet<int>(transactionIds.cbegin(), transactionIds.cend())
+                      != QSet<int>(noted->transactions.cbegin(), noted->transactions.cend()))
+        return std::nullopt;
+    return noted;
+}
+
 std::optional<QHash<int, Money>> AppDatabase::TakeShareChanges(const QList<int> &transactionIds)
 {
-    std::optional<NotedShares> noted = std::move(m_notedShares);
-    m_notedShares.reset();
+    std::optional<NotedShares> noted = takeNoteOf(m_notedShares, transactionIds);
     m_dayShareChanges.reset();
     if (!noted || transactionIds.isEmpty())
-        return std::nullopt;
-    // The notes must name exactly the transactions written.
-    const QSet<int> written(transactionIds.cbegin(), transactionIds.cend());
-    if (written != QSet<int>(noted->transactions.cbegin(), noted->transactions.cend()))
         return std::nullopt;
     QList<DayShare> changes = GetTransactionDayShares(transactionIds);
     for (const DayShare &before : std::as_const(noted->shares))
@@ -415,10 +421,8 @@ std::optional<QHash<int, Money>> AppDatabase::TakeShareChanges(const QList<int> 
 std::optional<QList<AppDatabase::DayShare>> AppDatabase::TakeDayShareChanges(int accountId,
                                                                               const QList<int> &transactionIds)
 {
-    std::optional<NotedShares> changes = std::move(m_dayShareChanges);
-    m_dayShareChanges.reset();
-    if (!changes || QSet<int>(transactionIds.cbegin(), transactionIds.cend()) !=
-                        QSet<int>(changes->transactions.cbegin(), changes->transactions.cend()))
+    const std::optional<NotedShares> changes = takeNoteOf(m_dayShareChanges, transactionIds);
+    if (!changes)
         return std::nullopt;
     QList<DayShare> account;
     for (const DayShare &share : std::as_const(changes->shares)) {

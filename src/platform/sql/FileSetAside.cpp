@@ -165,10 +165,15 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
     }
     if (present.isEmpty())
         return true;
+    auto removePresent = [&] {
+        for (const QString &suffix : present)
+            removePath(realPath + suffix);
+        syncFolder(realPath);
+    };
     struct stat old {};
     if (!existsAt(realPath, &old)) {
         // Journals of no file: nothing is theirs to mend.
-        removeStrayJournals(realPath);
+        removePresent();
         return true;
     }
     if (writtenInPlace) {
@@ -185,8 +190,7 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
                 return false;
             }
         }
-        for (const QString &suffix : present)
-            removePath(realPath + suffix);
+        removePresent();
         return true;
     }
     const QString aside = asidePathOf(realPath);

@@ -228,20 +228,19 @@ ReportIdTable::ReportIdTable(AppDatabase &db, const QString &name, const QList<i
         return;
     // One savepoint around the rows: works inside and outside a caller's
     // transaction and keeps a long list from committing row by row.
+    bool inSavepoint = false;
     try {
         m_db.SqlExecuteFailsafe(QStringLiteral("SAVEPOINT ReportIds"), false);
-        try {
-            const QString insert =
-                QStringLiteral("INSERT OR IGNORE INTO temp.") + m_table + QStringLiteral(" (ID) VALUES (?)");
-            for (int id : ids)
-                m_db.SqlExecuteFailsafe(insert, {id}, false);
-            m_db.SqlExecuteFailsafe(QStringLiteral("RELEASE ReportIds"), false);
-        } catch (...) {
+        inSavepoint = true;
+        const QString insert = QStringLiteral("INSERT OR IGNORE INTO temp.") + m_table + QStringLiteral(" (ID) VALUES (?)");
+        for (int id : ids)
+            m_db.SqlExecuteFailsafe(insert, {id}, false);
+        m_db.SqlExecuteFailsafe(QStringLiteral("RELEASE ReportIds"), false);
+    } catch (...) {
+        if (inSavepoint) {
             m_db.execute(QStringLiteral("ROLLBACK TO ReportIds"));
             m_db.execute(QStringLiteral("RELEASE ReportIds"));
-            throw;
         }
-    } catch (...) {
         Drop();
         throw;
     }

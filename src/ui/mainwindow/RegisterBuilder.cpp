@@ -740,6 +740,8 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         store.SetComplete(!builder.LeftOut());
     }
 
+    // Where the transaction's rows went, in the full list.
+    std::vector<int> newPlaces;
     if (wholeBuild) {
         // Rows are put together off screen and shown once. Own rows of a list
         // not sorted ascending each go to the top, so they end there in the
@@ -763,12 +765,7 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         std::optional<RegisterRowOrder> order;
         if (sorted)
             order.emplace(model, list.SortedColumn(), layout);
-        // Rows stay in the order they were placed in, unless the column
-        // shows balances, which the walk writes again after they are placed.
-        const bool inOrder =
-            order && list.SortedColumn() != columns.balance && list.SortedColumn() != columns.clearedBalance;
-        const RegisterRowOrder *finder = inOrder ? &*order : nullptr;
-        const std::vector<int> old = rowsOfTransaction(model, store, finder, list.ColumnSortDirection(), transactionId);
+        const std::vector<int> old = RegisterRowsOfTransaction(list, transactionId, !noSort);
         int at = -1;
         for (std::size_t k = old.size(); k-- > 0;) {
             const ListRow &gone = model.AllRow(old[k]);
@@ -798,18 +795,26 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
             else
                 place = i < placed.top.size() ? 0 : model.AllRowCount();
             model.InsertAllRow(place, std::move(rows[i]));
+            for (int &earlier : newPlaces)
+                earlier += earlier >= place ? 1 : 0;
+            newPlaces.push_back(place);
         }
     }
 
     // A whole build sorts once, by keys made once per row; a refresh of a
     // register list has put its rows in sorted places already.
     const bool sortedInPlace = !wholeBuild && registerList;
-    if (!noSort && !sortedInPlace && list.SortedColumn() >= 0)
+    const bool sortedAfter = !noSort && !sortedInPlace && list.SortedColumn() >= 0;
+    if (sortedAfter)
         list.SortByColumn(list.SortedColumn(), list.ColumnSortDirection());
 
     if (wholeBuild)
         return -1;
-    for (int full : RegisterRowsOfTransaction(list, transactionId, !noSort)) {
+    // The places the rows were put in, unless the sort moved them since.
+    if (sortedAfter)
+        newPlaces = RegisterRowsOfTransaction(list, transactionId, true);
+    std::sort(newPlaces.begin(), newPlaces.end());
+    for (int full : newPlaces) {
         const int shown = model.ShownIndex(full);
         if (shown >= 0)
             return shown;

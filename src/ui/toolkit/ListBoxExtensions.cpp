@@ -4,6 +4,7 @@
 #include "ui/toolkit/ThemedListBox.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace ListBoxExtensions {
 
@@ -19,47 +20,54 @@ bool RowContains(const ListRow &row, int columns, const QString &text)
     return false;
 }
 
+namespace {
+
+// What hides a row under a search for text: a plain row is tested on its
+// cells; a row of the list's row store (if it has one) by its record's
+// values, with what they share with other rows tested once.
+struct HiddenBy
+{
+    std::function<bool(const ListRow &)> plain;
+    std::function<bool(int)> record;
+};
+
+HiddenBy hiddenBy(const ThemedListBox &list, const QString &text)
+{
+    const int columns = list.ColumnCount();
+    HiddenBy hidden;
+    hidden.plain = [columns, text](const ListRow &row) { return !RowContains(row, columns, text); };
+    if (const ListRowStore *store = list.Model()->RowStore()) {
+        if (text.isEmpty()) {
+            hidden.record = [](int) { return false; };
+        } else {
+            hidden.record = [contains = store->ContainsTest(columns, text)](int record) { return !contains(record); };
+        }
+    }
+    return hidden;
+}
+
+} // namespace
+
 void ShowRowsContaining(ThemedListBox &list, const QString &text)
 {
     if (text.isEmpty() && list.HiddenRowCount() == 0) {
         list.Model()->NoteFilterText(text);
         return;
     }
-    const int columns = list.ColumnCount();
-    auto hide = [&](const ListRow &row) { return !RowContains(row, columns, text); };
-    // Compact rows are tested by their values, with what they share with other
-    // rows tested once.
-    const ListRowStore *store = list.Model()->RowStore();
-    if (!store) {
-        list.FilterRows(hide);
-    } else if (text.isEmpty()) {
-        list.FilterRows(hide, [](int) { return false; });
-    } else {
-        const std::function<bool(int)> contains = store->ContainsTest(columns, text);
-        list.FilterRows(hide, [&contains](int record) { return !contains(record); });
-    }
+    const HiddenBy hidden = hiddenBy(list, text);
+    list.FilterRows(hidden.plain, hidden.record);
     list.Model()->NoteFilterText(text);
 }
 
 void ShowRowsContainingAmong(ThemedListBox &list, const QString &text, const std::vector<int> &fullRows)
 {
     ListBoxModel &model = *list.Model();
-    const int columns = list.ColumnCount();
-    const ListRowStore *store = model.RowStore();
-    std::function<bool(int)> contains;
+    const HiddenBy hidden = hiddenBy(list, text);
     for (int full : fullRows) {
         if (full < 0 || full >= model.AllRowCount())
             continue;
         const ListRow &row = model.AllRow(full);
-        bool shown = text.isEmpty();
-        if (!shown && row.record >= 0 && store) {
-            if (!contains)
-                contains = store->ContainsTest(columns, text);
-            shown = contains(row.record);
-        } else if (!shown) {
-            shown = RowContains(row, columns, text);
-        }
-        model.SetAllRowHidden(full, !shown);
+        model.SetAllRowHidden(full, row.record >= 0 && hidden.record ? hidden.record(row.record) : hidden.plain(row));
     }
 }
 

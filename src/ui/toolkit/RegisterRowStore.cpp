@@ -130,6 +130,19 @@ ListCell RegisterRowStore::MakeCell(int record, int column) const
     return cell;
 }
 
+namespace {
+
+// Whether text is made only of characters in alphabet (the characters some
+// figures are written in), letters in either case: then such a figure may
+// hold it.
+bool writtenWith(const QString &text, const QString &alphabet)
+{
+    return std::all_of(text.cbegin(), text.cend(),
+                       [&alphabet](QChar ch) { return alphabet.contains(ch, Qt::CaseInsensitive); });
+}
+
+} // namespace
+
 std::function<bool(int record)> RegisterRowStore::ContainsTest(int columns, const QString &text) const
 {
     // The value each searched column shows: the first of MakeCell's choices
@@ -162,13 +175,9 @@ std::function<bool(int record)> RegisterRowStore::ContainsTest(int columns, cons
     const bool reconciledHit = searched[Cleared] && contains(u"R");
     // Balances and amounts are written out row by row, so only for a text
     // that a number can hold.
-    auto number = [&text](const QString &alphabet) {
-        return std::all_of(text.cbegin(), text.cend(),
-                           [&alphabet](QChar ch) { return alphabet.contains(ch, Qt::CaseInsensitive); });
-    };
     const bool balances = (searched[Balance] || searched[ClearedBalance]) && SearchReadsBalances(columns, text);
     const bool amounts = (searched[Debit] || searched[Credit]) && m_amountFormat &&
-                         number(m_amountFormat(-1'234'567'890.1234) + m_amountFormat(9'876'543'210.9876));
+                         writtenWith(text, m_amountFormat(-1'234'567'890.1234) + m_amountFormat(9'876'543'210.9876));
     return [this, searched, textHit = std::move(textHit), dayHit = std::move(dayHit), digits, reconciledHit, balances,
             amounts, contains](int record) {
         if (record < 0 || record >= m_count)
@@ -220,9 +229,7 @@ bool RegisterRowStore::SearchReadsBalances(int columns, const QString &text) con
     auto searched = [columns](int column) { return column >= 0 && column < columns; };
     if (!m_balanceFormat || !(searched(m_columns.balance) || searched(m_columns.clearedBalance)))
         return false;
-    const QString alphabet = m_balanceFormat(-12'345'678'901'234) + m_balanceFormat(98'765'432'109'876);
-    return std::all_of(text.cbegin(), text.cend(),
-                       [&alphabet](QChar ch) { return alphabet.contains(ch, Qt::CaseInsensitive); });
+    return writtenWith(text, m_balanceFormat(-12'345'678'901'234) + m_balanceFormat(98'765'432'109'876));
 }
 
 QString RegisterRowStore::BalanceText(qint64 raw) const
