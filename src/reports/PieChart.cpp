@@ -10,6 +10,7 @@
 #include <QPicture>
 #include <QRadialGradient>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -189,6 +190,33 @@ QString PieChartImageMap(const QList<PieSector> &sectors)
 
 namespace {
 
+// The text broken into lines of at most width pixels, at most maxLines of
+// them; the last line takes what is left and ends in an ellipsis where it
+// does not fit.
+QStringList noteLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const bool last = lines.size() + 1 == maxLines;
+        QString shown = text.mid(line.textStart(), last ? -1 : line.textLength());
+        if (last)
+            shown = QFontMetrics(font).elidedText(shown, Qt::ElideRight, width);
+        while (shown.endsWith(QLatin1Char(' ')))
+            shown.chop(1);
+        lines << shown;
+        if (last)
+            break;
+    }
+    layout.endLayout();
+    return lines;
+}
+
 void drawPie(QPainter &g, const QList<PieSector> &sectors, int width, int height, const QString &note)
 {
     g.setRenderHint(QPainter::Antialiasing);
@@ -222,10 +250,19 @@ void drawPie(QPainter &g, const QList<PieSector> &sectors, int width, int height
         g.drawText(s.labelBox, Qt::AlignCenter, s.label);
     }
     if (!note.isEmpty()) {
+        // Under the pie and its lowest label, ending at the bottom margin.
+        int top = truncated(centre.y() + radius);
+        for (const PieSector &s : sectors)
+            top = std::max(top, s.labelBox.bottom());
         const QFontMetrics metrics(g.font());
+        const int room = (height - 8 - (top + 6)) / metrics.lineSpacing();
+        const QStringList lines = noteLines(note, g.font(), width - 16, std::max(1, room));
         g.setPen(QColor(0x40, 0x40, 0x40));
-        g.drawText(QRect(8, height - metrics.height() * 2 - 8, width - 16, metrics.height() * 2),
-                   Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, note);
+        int baseline = height - 8 - metrics.descent() - (int(lines.size()) - 1) * metrics.lineSpacing();
+        for (const QString &line : lines) {
+            g.drawText(QPointF(8, baseline), line);
+            baseline += metrics.lineSpacing();
+        }
     }
 }
 

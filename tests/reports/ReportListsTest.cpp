@@ -7,12 +7,91 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainterPath>
+#include <QPainter>
 #include <QPicture>
 
 using namespace Reporting;
 
 namespace {
+
+// A device that keeps the texts a picture draws on it where they can be seen:
+// inside the device and inside the clip in force when each is drawn.
+class SeenTexts : public QPaintDevice
+{
+public:
+    SeenTexts(int width, int height) : m_engine(this), m_size(width, height) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    // The texts seen, top to bottom and left to right.
+    QString read() const
+    {
+        auto lines = m_engine.seen;
+        std::sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
+            return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
+        });
+        QStringList texts;
+        for (const auto &line : lines)
+            texts << line.second;
+        return texts.join(QLatin1Char(' '));
+    }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 1;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        explicit Engine(SeenTexts *device) : device(device) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState &state) override
+        {
+            if (state.state() & DirtyTransform)
+                transform = state.transform();
+            if (state.state() & DirtyClipEnabled)
+                clipOn = state.isClipEnabled();
+            if (state.state() & DirtyClipRegion) {
+                clip = state.clipOperation() == Qt::NoClip ? QRegion() : state.transform().map(state.clipRegion());
+                clipOn = state.clipOperation() != Qt::NoClip;
+            }
+            if (state.state() & DirtyClipPath) {
+                clip = QRegion(state.transform().map(state.clipPath()).boundingRect().toAlignedRect());
+                clipOn = state.clipOperation() != Qt::NoClip;
+            }
+        }
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &at, const QTextItem &item) override
+        {
+            const QPoint p = transform.map(at).toPoint();
+            if (QRect(QPoint(0, 0), device->m_size).contains(p) && (!clipOn || clip.contains(p)))
+                seen.append({p, item.text()});
+        }
+        SeenTexts *device;
+        QTransform transform;
+        QRegion clip;
+        bool clipOn = false;
+        QList<std::pair<QPoint, QString>> seen;
+    };
+    mutable Engine m_engine;
+    QSize m_size;
+};
 
 class ReportLists : public NewDataFile
 {
@@ -155,6 +234,37 @@ TEST_F(ReportLists, PieShowsSpendingAndLeavesNetIncomeOut)
                   cats());
     EXPECT_TRUE(PieChartSectorIds.isEmpty());
     EXPECT_EQ(heading.text(), "before");
+}
+
+// The names the pie leaves out are read from the note's start, inside the
+// picture, however many there are; what finds no room ends in an ellipsis.
+TEST_F(ReportLists, ThePiesNoteOfWhatItLeavesOutReadsFromItsStart)
+{
+    for (const int refunded : {1, 40, 150}) {
+        SCOPED_TRACE(refunded);
+        QList<int> categories = cats();
+        QStringList names;
+        for (int i = 0; i < refunded; ++i) {
+            names << QStringLiteral("Refunded %1.%2").arg(refunded).arg(i);
+            categories << givenCategory(names.last());
+            add(categories.last(), {}, 5.0, market, "2024-02-20");
+        }
+        std::unique_ptr<QPicture> picture;
+        ExpensesChart(*db, picture, 615, 439, heading, ranges, SubtotalCategory, {checking}, {0}, categories);
+        ASSERT_TRUE(picture);
+        SeenTexts device(615, 439);
+        QPainter(&device).drawPicture(0, 0, *picture);
+        const QString seen = device.read();
+        const QString note = QStringLiteral("Not shown (no net spending): ") + names.join(QStringLiteral(", "));
+        const qsizetype start = seen.indexOf(QStringLiteral("Not shown"));
+        ASSERT_GE(start, 0) << seen.toStdString();
+        const QString shown = seen.mid(start);
+        if (shown != note) {
+            ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(note.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_GT(shown.size(), 200); // more than two lines of it
+        }
+    }
 }
 
 TEST(PieChartMap, ReadsRegionsAndFindsSectors)
