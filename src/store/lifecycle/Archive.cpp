@@ -321,8 +321,7 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &c
                 AppDatabase::TellOpenElsewhere(archiveFile, nullptr);
                 return false;
             }
-            App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"),
-                                              error),
+            App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"), error),
                            QFileDevice::RenameError, kLocation);
             return false;
         }

@@ -178,8 +178,7 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
                 AppDatabase::MarkOpenCancelled();
                 return nullptr;
             }
-            App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"),
-                                              error),
+            App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"), error),
                            QFileDevice::RenameError, kRestoreLocation);
             return nullptr;
         }

@@ -127,10 +127,11 @@ ThemedListBox::ThemedListBox(QWidget *parent)
     m_model->SetSorter(
         [this](int column, Qt::SortOrder order, QVector<int> &rows) { return SortRowsByKeys(column, order, rows); });
 
+    const auto noteRowsMoved = [this] { m_rowsMoved = true; };
     for (auto rowsMoved : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_model, rowsMoved, this, [this] { m_rowsMoved = true; });
-    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { m_rowsMoved = true; });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_rowsMoved = true; });
+        connect(m_model, rowsMoved, this, noteRowsMoved);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, noteRowsMoved);
+    connect(m_model, &QAbstractItemModel::modelReset, this, noteRowsMoved);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT Change(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT DoubleClick(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { CheckScroll(); });
