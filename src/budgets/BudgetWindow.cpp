@@ -71,8 +71,6 @@ BudgetWindow::BudgetWindow(int itemId, QWidget *parent)
     BudgetList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     BudgetList->ApplyPreferenceLook();
     BudgetList->horizontalHeader()->setSectionsClickable(false);
-    // Tab leaves the list for the next control; the arrow keys move in it.
-    BudgetList->setTabKeyNavigation(false);
     auto *unbudgeted = label(tr("Unbudgeted Expenses"), {20, 435, 192, 20}, Qt::AlignRight);
     UnbudgetedExpensesField = new QLineEdit(this);
     UnbudgetedExpensesField->setGeometry(217, 435, 187, 22);

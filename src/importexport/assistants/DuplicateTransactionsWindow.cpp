@@ -162,9 +162,7 @@ DuplicateTransactionsWindow::DuplicateTransactionsWindow(int accountId, const QL
     m_ok->setObjectName(QStringLiteral("OKButton"));
     m_ok->setGeometry(664, 442, 80, 24);
     m_ok->setDefault(true);
-    // Tab goes from OK through the marking pair to the list, and Tab in the
-    // list leaves it rather than walking its cells.
-    m_list->setTabKeyNavigation(false);
+    // Tab goes from OK through the marking pair to the list.
     setTabOrder(m_ok, m_marks->OkButton());
     setTabOrder(m_marks->OkButton(), m_marks->CancelButton());
     setTabOrder(m_marks->CancelButton(), m_list);

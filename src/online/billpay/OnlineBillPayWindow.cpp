@@ -62,8 +62,6 @@ ThemedListBox *newList(QWidget *parent)
     list->SetHasHeading(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // Tab leaves the list for the next control instead of walking its cells.
-    list->setTabKeyNavigation(false);
     return list;
 }
 

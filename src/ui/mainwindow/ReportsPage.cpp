@@ -140,8 +140,6 @@ ReportsPage::ReportsPage(MainWindow &window)
         list->SetColumnCount(2);
         list->SetHasHeading(false);
         list->SetColumnWidths(QStringLiteral("22,*"));
-        // Tab leaves the list for the next choice instead of walking its cells.
-        list->setTabKeyNavigation(false);
         connect(list, &ThemedListBox::CellAction, this, [list](int row, int) { ListCellAction(*list, row); });
         list->installEventFilter(this);
     }
@@ -153,7 +151,6 @@ ReportsPage::ReportsPage(MainWindow &window)
         list->SetDefaultRowHeight(2 * Preferences::GridFontSize);
         list->CustomTextSize = Preferences::GridFontSize;
         InstallAmountColours(*list);
-        list->setTabKeyNavigation(false);
         connect(list, &ThemedListBox::MouseExit, this, [] { UIHelpers::ShowWaitCursor(false); });
         list->installEventFilter(this);
     }

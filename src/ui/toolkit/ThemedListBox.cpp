@@ -82,6 +82,9 @@ ThemedListBox::ThemedListBox(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(false);
     setWordWrap(false);
+    // Tab moves the keyboard on to the next control; the arrow and page keys
+    // move in the list.
+    setTabKeyNavigation(false);
     // The viewport is not filled before each paint: cells with row colours
     // paint their own background and paintEvent fills the rest. A fill of the
     // whole viewport under them is as costly as the cells' own.

@@ -465,6 +465,52 @@ TEST_F(MainWindowTest, EightDigitNegativeFiguresOfTheOverviewShowWhole)
     }
 }
 
+// Tab moves the keyboard on from a list; it does not walk the list's rows
+// or cells. In the sidebar a row walked to would open another page.
+TEST_F(MainWindowTest, TabLeavesTheSidebarAndTheRegisterWhereTheyWere)
+{
+    ScopedScriptedInteraction user;
+    App::LastFile = givenDataFile(QStringLiteral("Home.cqd"));
+    givenChanged(App::LastFile, {QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Withdrawal, "
+                                                "Status, Status2) VALUES (%1, '2024-04-02', 12.5, 0, 0)")
+                                     .arg(checkingId)});
+    openWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ThemedListBox *sidebar = window->ContentsList();
+    auto clickRow = [](ThemedListBox *list, int row) {
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+    };
+    for (const QString &name : {QStringLiteral("Reports"), QStringLiteral("Checking")}) {
+        SCOPED_TRACE(name.toStdString());
+        int row = 0;
+        while (row < sidebar->RowCount() && sidebar->Cell(row, 0) != name)
+            ++row;
+        ASSERT_LT(row, sidebar->RowCount());
+        clickRow(sidebar, row);
+        const int page = App::CurrentPage;
+        ASSERT_EQ(sidebar->ListIndex(), row);
+        sidebar->setFocus();
+        QTest::keyClick(sidebar, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(sidebar->ListIndex(), row);
+        EXPECT_EQ(App::CurrentPage, page);
+        EXPECT_NE(QApplication::focusWidget(), sidebar);
+    }
+    // The register, on its one row: Tab leaves it on the cell it was on.
+    ThemedListBox *list = window->RegisterList();
+    ASSERT_EQ(list->RowCount(), 1);
+    clickRow(list, 0);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    const QModelIndex current = list->currentIndex();
+    QTest::keyClick(list, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(list->currentIndex(), current);
+    EXPECT_NE(QApplication::focusWidget(), list);
+}
+
 TEST_F(MainWindowTest, PagesAreReachedThroughTheSidebar)
 {
     ScopedScriptedInteraction user;
