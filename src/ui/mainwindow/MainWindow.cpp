@@ -222,6 +222,15 @@ int MainWindow::CurrentAccountType()
     return mAccountTypeCache.type;
 }
 
+void MainWindow::ShowPanelPage(int page)
+{
+    m_MainPanel->SetValue(page);
+    // The window is a dialog: it has one default button, which Return
+    // presses wherever the key is not taken. A hidden one is never pressed.
+    QPushButton *byDefault = page == PageToolsAndReports ? m_OkCancelButtonsContainer1->OkButton() : m_SetupButton;
+    byDefault->setDefault(true);
+}
+
 void MainWindow::SwitchPage(int page, int accountId)
 {
     // An account's editor may have changed its type; the page shows afresh.
@@ -232,7 +241,7 @@ void MainWindow::SwitchPage(int page, int accountId)
             m_ContentsList->setEnabled(false);
         m_SearchField->hide();
         App::CurrentPage = 0;
-        m_MainPanel->SetValue(0);
+        ShowPanelPage(0);
         const bool shown = page == 0;
         for (QWidget *control : {static_cast<QWidget *>(m_WelcomeLabel), static_cast<QWidget *>(m_SetupButton),
                                  static_cast<QWidget *>(m_DemoButton), static_cast<QWidget *>(m_OpenButton),

@@ -90,6 +90,9 @@ public:
     // Pages 1 to 4 go through the sidebar's selection; 0 is the welcome page
     // and -1 the no-file state (welcome page with its buttons hidden).
     void SwitchPage(int page, int accountId);
+    // Shows a page of the main panel, with its default button the window's:
+    // Generate on the reports page, the setup button on the welcome page.
+    void ShowPanelPage(int page);
     // The open file's name without ".cqd", and " [version]" in builds that are
     // not final. section names what is shown and is not part of the title.
     void UpdateWindowTitle(const QString &section);

@@ -84,7 +84,7 @@ void MainWindowSidebarHost::RefreshBalances(bool sidebar, bool registerList)
 
 void MainWindowSidebarHost::ShowPage(int page)
 {
-    m_window.MainPanel()->SetValue(page);
+    m_window.ShowPanelPage(page);
 }
 
 void MainWindowSidebarHost::ResetSearchField()

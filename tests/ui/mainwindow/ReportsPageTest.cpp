@@ -578,3 +578,24 @@ TEST_F(ReportsPageInMainWindow, CustomRangeHeadingShowsWholeOrCutWithAMark)
     list->setColumnWidth(1, 20);
     EXPECT_EQ(list->Model()->Heading(1), QStringLiteral("2/2024"));
 }
+
+// Generate is the page's default button: Return on it, or in a choice that
+// does not take the key itself, produces the report.
+TEST_F(ReportsPageInMainWindow, ReturnOnGenerateOrInAChoicePressesGenerate)
+{
+    QApplication::setActiveWindow(window);
+    tickAll(window->ReportAcctList());
+    tickAll(window->ReportCatList());
+    tickAll(window->ReportPayeeList());
+    for (QWidget *target : {static_cast<QWidget *>(window->OkCancelButtonsContainer1()->OkButton()),
+                            static_cast<QWidget *>(window->ReportSubtotalPopup())}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        const qsizetype before = user->messages.size();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        // Nothing falls in this month: the report says so.
+        ASSERT_EQ(user->messages.size(), before + 1);
+        EXPECT_EQ(user->messages.last().text,
+                  QStringLiteral("There is not report data available for the options you specified."));
+    }
+}
