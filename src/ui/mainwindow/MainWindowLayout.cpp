@@ -518,6 +518,12 @@ void MainWindow::_CreateControls3()
 
     m_ImportBtn = bevel(make<PushBevelButton>(c, registerPage, "ImportBtn", {564, 7, 99, 22}, L | T,
                                               QStringLiteral("Import")));
+    // Tab walks the register page's buttons as they stand, from left to
+    // right, then the search field and the register.
+    const QList<QWidget *> registerTabs{m_AddTxBtn,  m_EditTxBtn,    m_DeleteTxBtn, m_ReconcileBtn, m_PortfolioBtn,
+                                        m_ImportBtn, m_CustomizeBtn, m_SearchField, m_RegisterList};
+    for (qsizetype i = 1; i < registerTabs.size(); ++i)
+        QWidget::setTabOrder(registerTabs[i - 1], registerTabs[i]);
 
     m_OkCancelButtonsContainer1 = make<OkCancelButtonsContainer>(c, reports, "OkCancelButtonsContainer1",
                                                                  {244, 541, 221, 32}, L | T);

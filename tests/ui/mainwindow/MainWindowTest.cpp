@@ -511,6 +511,29 @@ TEST_F(MainWindowTest, TabLeavesTheSidebarAndTheRegisterWhereTheyWere)
     EXPECT_NE(QApplication::focusWidget(), list);
 }
 
+// On the register page Tab walks the buttons from left to right, then the
+// search field and the register, and comes back round to Add.
+TEST_F(MainWindowTest, TabWalksTheRegisterPageFromLeftToRight)
+{
+    ScopedScriptedInteraction user;
+    App::LastFile = givenDataFile(QStringLiteral("Home.cqd"));
+    openWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->SwitchPage(MainWindow::PageRegister, checkingId);
+    window->AddTxBtn()->setFocus();
+    QStringList reached{QApplication::focusWidget()->objectName()};
+    for (int press = 0; press < 8; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(reached, (QStringList{QStringLiteral("AddTxBtn"), QStringLiteral("EditTxBtn"),
+                                    QStringLiteral("DeleteTxBtn"), QStringLiteral("ReconcileBtn"),
+                                    QStringLiteral("ImportBtn"), QStringLiteral("CustomizeBtn"),
+                                    QStringLiteral("WinSearchField"), QStringLiteral("RegisterList"),
+                                    QStringLiteral("AddTxBtn")}));
+}
+
 TEST_F(MainWindowTest, PagesAreReachedThroughTheSidebar)
 {
     ScopedScriptedInteraction user;
