@@ -346,7 +346,7 @@ void FindWindow::OkCancelButtonsContainer1_OkAction()
     if (!App::MainDatabase)
         return;
     m_shownCriteria = criteria;
-    runSearch(criteria);
+    runSearch(criteria, 0, Qt::DescendingOrder);
 }
 
 void FindWindow::RefreshResults(const QList<int> &transactionIds)
@@ -358,11 +358,14 @@ void FindWindow::RefreshResults(const QList<int> &transactionIds)
     const int row = m_list->ListIndex();
     const int selected = row >= 0 ? m_list->RowTag(row).toInt() : -1;
     const int scroll = m_list->ScrollPosition();
+    // The sort the user chose by a heading stays, whichever way the rows come.
+    const int column = m_list->SortedColumn() >= 0 ? m_list->SortedColumn() : 0;
+    const Qt::SortOrder order = m_list->SortedColumn() >= 0 ? m_list->ColumnSortDirection() : Qt::DescendingOrder;
     if (transactionIds.isEmpty() || transactionIds.size() > kRowByRowLimit) {
-        runSearch(*m_shownCriteria);
+        runSearch(*m_shownCriteria, column, order);
         m_list->SetScrollPosition(scroll);
     } else {
-        researchTransactions(*m_shownCriteria, transactionIds);
+        researchTransactions(*m_shownCriteria, transactionIds, column, order);
     }
     if (selected != -1)
         selectTransaction(selected);
@@ -417,7 +420,7 @@ void FindWindow::showTotal()
                                                  App::MainDatabase->GetBaseCurrencySuffix()));
 }
 
-void FindWindow::runSearch(const TransactionSearch::Criteria &criteria)
+void FindWindow::runSearch(const TransactionSearch::Criteria &criteria, int sortColumn, Qt::SortOrder order)
 {
     m_list->SetScrollPosition(0);
     m_list->DeleteAllRows();
@@ -433,13 +436,14 @@ void FindWindow::runSearch(const TransactionSearch::Criteria &criteria)
         // Already shown; what was found so far stays.
     }
     UIHelpers::ShowWaitCursor(false);
-    m_list->SortByColumn(0, Qt::DescendingOrder);
+    m_list->SortByColumn(sortColumn, order);
 }
 
 // The changed transactions' rows leave the list and those that still match
-// come back as they now are; the other rows, the total's other shares and
-// the scroll position stay.
-void FindWindow::researchTransactions(const TransactionSearch::Criteria &criteria, const QList<int> &transactionIds)
+// come back as they now are, in the list's sort; the other rows, the total's
+// other shares and the scroll position stay.
+void FindWindow::researchTransactions(const TransactionSearch::Criteria &criteria, const QList<int> &transactionIds,
+                                      int sortColumn, Qt::SortOrder order)
 {
     try {
         const TransactionSearch::Result result = TransactionSearch::Run(*App::MainDatabase, criteria, transactionIds);
@@ -457,7 +461,7 @@ void FindWindow::researchTransactions(const TransactionSearch::Criteria &criteri
         }
         if (!result.rows.isEmpty()) {
             addRows(result.rows);
-            m_list->SortByColumn(0, Qt::DescendingOrder);
+            m_list->SortByColumn(sortColumn, order);
         }
         showTotal();
     } catch (const DatabaseException &) {

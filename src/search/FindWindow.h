@@ -69,7 +69,7 @@ public:
     TransactionSearch::Criteria ReadCriteria();
 
     // Searches again with the criteria of the results on show (none yet:
-    // nothing), keeping the selected transaction selected: the refresh after
+    // nothing), keeping the list's sort and the selected transaction: the refresh after
     // an edit in any window runs it. Given the transactions an edit changed
     // (a few), only they are tested again and only their rows replaced.
     void RefreshResults(const QList<int> &transactionIds = {});
@@ -85,8 +85,10 @@ protected:
 private:
     void fillNumberPresets();
     void rewriteAmount(QLineEdit *field);
-    void runSearch(const TransactionSearch::Criteria &criteria);
-    void researchTransactions(const TransactionSearch::Criteria &criteria, const QList<int> &transactionIds);
+    // Fills the list afresh and sorts it by the column given.
+    void runSearch(const TransactionSearch::Criteria &criteria, int sortColumn, Qt::SortOrder order);
+    void researchTransactions(const TransactionSearch::Criteria &criteria, const QList<int> &transactionIds,
+                              int sortColumn, Qt::SortOrder order);
     void addRows(const QList<TransactionSearch::Row> &rows);
     void showTotal();
     void selectTransaction(int transactionId);

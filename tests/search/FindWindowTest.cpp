@@ -161,6 +161,88 @@ TEST_F(FindWindowTest, RefreshAfterAnEditListsWhatAFreshSearchFinds)
     EXPECT_EQ(shown.TotalText()->text(), totalAfterDelete);
 }
 
+// A heading the user clicked keeps its sort whatever the refresh after an
+// edit does: a changed row that still matches, more changed rows than are
+// tested one by one (a search of the whole file), and rows that leave.
+TEST_F(FindWindowTest, RefreshKeepsTheSortTheUserChose)
+{
+    exec(QStringLiteral("INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, Number, Memo) "
+                        "VALUES (?, ?, 50, '2024-03-03', '2000', 'mid fuel')"),
+         {acct, fuel});
+    FindWindow w;
+    w.show();
+    w.resize(900, 700);
+    w.MemoCheck()->setChecked(true);
+    w.MemoField()->setText(QStringLiteral("fuel"));
+    w.OkCancelButtonsContainer1()->OkButton()->click();
+    ThemedListBox &list = *w.TxList();
+    ASSERT_EQ(list.RowCount(), 3);
+    QApplication::processEvents();
+
+    QHeaderView *header = list.horizontalHeader();
+    const QPoint numberHeading(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, numberHeading);
+    QApplication::processEvents();
+    const auto numbers = [&list] {
+        QStringList out;
+        for (int row = 0; row < list.RowCount(); ++row)
+            out << list.Cell(row, 1);
+        return out;
+    };
+    ASSERT_EQ(list.SortedColumn(), 1);
+    const Qt::SortOrder chosen = list.ColumnSortDirection();
+    const QStringList ascending{QStringLiteral("1001"), QStringLiteral("2000"), QStringLiteral("ATM")};
+    QStringList expected = ascending;
+    if (chosen == Qt::DescendingOrder)
+        std::reverse(expected.begin(), expected.end());
+    ASSERT_EQ(numbers(), expected);
+    const auto idOf = [this](const char *number) {
+        return scalar(QStringLiteral("SELECT ID FROM Transactions WHERE Number = ?"), {QString::fromLatin1(number)}).toInt();
+    };
+    const auto sortKept = [&] {
+        EXPECT_EQ(list.SortedColumn(), 1);
+        EXPECT_EQ(list.ColumnSortDirection(), chosen);
+        EXPECT_EQ(header->sortIndicatorSection(), 1);
+        EXPECT_EQ(header->sortIndicatorOrder(), chosen);
+    };
+
+    {
+        SCOPED_TRACE("a changed row that still matches");
+        exec(QStringLiteral("UPDATE Transactions SET Withdrawal = 45 WHERE Number = '2000'"));
+        w.RefreshResults({idOf("2000")});
+        EXPECT_EQ(numbers(), expected);
+        sortKept();
+    }
+    {
+        SCOPED_TRACE("more changed rows than are tested one by one");
+        QList<int> many;
+        for (int id = 1; id <= 101; ++id)
+            many << id + 1000;
+        many << idOf("1001");
+        exec(QStringLiteral("UPDATE Transactions SET Withdrawal = 41 WHERE Number = '1001'"));
+        w.RefreshResults(many);
+        EXPECT_EQ(numbers(), expected);
+        sortKept();
+        SCOPED_TRACE("a refresh of everything");
+        w.RefreshResults();
+        EXPECT_EQ(numbers(), expected);
+        sortKept();
+    }
+    {
+        SCOPED_TRACE("a row that leaves");
+        exec(QStringLiteral("UPDATE Transactions SET Memo = 'groceries' WHERE Number = '2000'"));
+        w.RefreshResults({idOf("2000")});
+        expected.removeAll(QStringLiteral("2000"));
+        EXPECT_EQ(numbers(), expected);
+        sortKept();
+    }
+    // A new search with Find sorts newest first again.
+    w.OkCancelButtonsContainer1()->OkButton()->click();
+    EXPECT_EQ(list.SortedColumn(), 0);
+    EXPECT_EQ(list.ColumnSortDirection(), Qt::DescendingOrder);
+    EXPECT_EQ(numbers(), (QStringList{QStringLiteral("ATM"), QStringLiteral("1001")}));
+}
+
 TEST_F(FindWindowTest, DateChecksAndAmountRewrite)
 {
     FindWindow w;
