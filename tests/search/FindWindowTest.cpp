@@ -197,7 +197,8 @@ TEST_F(FindWindowTest, RefreshKeepsTheSortTheUserChose)
         std::reverse(expected.begin(), expected.end());
     ASSERT_EQ(numbers(), expected);
     const auto idOf = [this](const char *number) {
-        return scalar(QStringLiteral("SELECT ID FROM Transactions WHERE Number = ?"), {QString::fromLatin1(number)}).toInt();
+        const QString sql = QStringLiteral("SELECT ID FROM Transactions WHERE Number = ?");
+        return scalar(sql, {QString::fromLatin1(number)}).toInt();
     };
     const auto sortKept = [&] {
         EXPECT_EQ(list.SortedColumn(), 1);
