@@ -90,13 +90,21 @@ RecordSet::RecordSet(Database *db, sqlite3_stmt *stmt, QString sql, Params param
     , m_sql(std::move(sql))
     , m_params(std::move(params))
 {
+    m_eof = false;
+}
+
+// Read after the first step: a kept statement whose tables changed since it
+// was prepared is prepared again by that step, and may name other columns.
+void RecordSet::readColumnNames()
+{
+    m_columns.clear();
     const int count = sqlite3_column_count(m_stmt);
     for (int i = 0; i < count; ++i) {
         const QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, i)).toUpper();
         if (!m_columns.contains(name))
             m_columns.insert(name, i);
     }
-    m_eof = false;
+    m_columnsRead = true;
 }
 
 RecordSet::~RecordSet()
@@ -123,6 +131,8 @@ void RecordSet::moveNext()
     m_editing = false;
     m_pending.clear();
     const int rc = sqlite3_step(m_stmt);
+    if (!m_columnsRead)
+        readColumnNames();
     if (rc == SQLITE_ROW) {
         m_db->clearError();
         return;

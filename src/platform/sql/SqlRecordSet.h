@@ -80,6 +80,7 @@ public:
 
 private:
     int indexOf(const QString &name) const;
+    void readColumnNames();
     bool locateRow(QString &table, qint64 &rowId);
 
     Database *m_db;
@@ -90,6 +91,7 @@ private:
     Params m_params;
     bool m_eof = true;
     QHash<QString, int> m_columns; // upper-cased name -> index
+    bool m_columnsRead = false;
     bool m_editing = false;
     std::vector<std::pair<int, QVariant>> m_pending;
 };

@@ -134,3 +134,26 @@ TEST(StatementCache, KeepsFewStatementsAndACursorMayOutliveTheConnection)
     ASSERT_TRUE(given.db.connect());
     EXPECT_EQ(given.names(QStringLiteral("SELECT count(*) FROM T")), QStringList{QStringLiteral("0")});
 }
+
+// A kept statement whose table changed since it was prepared is prepared
+// again by the engine: its record set reads the columns by their new names.
+TEST(StatementCache, AStatementPreparedAgainReadsItsNewColumnNames)
+{
+    GivenFile given;
+    ASSERT_TRUE(given.db.execute(QStringLiteral("CREATE TABLE U (A INTEGER, B TEXT)")));
+    ASSERT_TRUE(given.db.execute(QStringLiteral("INSERT INTO U VALUES (1, 'b')")));
+    const QString all = QStringLiteral("SELECT * FROM U");
+    EXPECT_EQ(given.names(all), QStringList{QStringLiteral("1")});
+    ASSERT_TRUE(given.db.execute(QStringLiteral("DROP TABLE U")));
+    ASSERT_TRUE(given.db.execute(QStringLiteral("CREATE TABLE U (B TEXT, Extra TEXT, Count INTEGER)")));
+    ASSERT_TRUE(given.db.execute(QStringLiteral("INSERT INTO U VALUES ('b', 'x', 2)")));
+    auto rs = given.db.select(all);
+    ASSERT_TRUE(rs) << given.db.errorMessage().toStdString();
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->fieldCount(), 3);
+    EXPECT_FALSE(rs->hasField(QStringLiteral("A")));
+    EXPECT_EQ(rs->field(QStringLiteral("Count")).integerValue(), 2);
+    EXPECT_EQ(rs->field(QStringLiteral("Extra")).stringValue(), QStringLiteral("x"));
+    EXPECT_EQ(rs->field(QStringLiteral("B")).stringValue(), QStringLiteral("b"));
+    EXPECT_EQ(rs->columnName(2), QStringLiteral("Count"));
+}
