@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 using namespace Reporting;
 
 namespace {
@@ -203,6 +205,46 @@ TEST_F(CashFlowEngine, AnIdTableLivesAsLongAsItsOwnerAndIsNeverShared)
     }
     EXPECT_EQ(tables(), 0);
     EXPECT_TRUE(user->errors.isEmpty());
+}
+
+// A report of twelve months runs the same few statements each month: the
+// connection keeps no more statements after a second build than after the
+// first, and a statement the register ran before is still kept.
+TEST_F(CashFlowEngine, AReportKeepsTheStatementsOfOthersPrepared)
+{
+    tx(checking, home, 10.0, {}, alice, QStringLiteral("2024-02-10"));
+    tx(checking, home, 20.0, {}, bob, QStringLiteral("2024-05-10"));
+    const auto held = [this] {
+        QStringList texts;
+        for (sqlite3_stmt *s = sqlite3_next_stmt(db->handle(), nullptr); s; s = sqlite3_next_stmt(db->handle(), s))
+            texts << QString::fromUtf8(sqlite3_sql(s));
+        return texts;
+    };
+    const QString registerRead = QStringLiteral("SELECT ID, TransactionDate FROM Transactions WHERE AccountID = ?");
+    ASSERT_FALSE(db->SqlSelectFailsafe(registerRead, {checking})->eof());
+    ASSERT_TRUE(held().contains(registerRead));
+
+    const QStringList months = ReportDateRanges(PeriodLast12Months, QDate(2025, 1, 15), {}, {});
+    ASSERT_EQ(months.size(), 12);
+    const auto build = [&] {
+        QList<CashFlowEntry> entries;
+        Money income;
+        Money expense;
+        Money total;
+        for (const QString &month : months) {
+            const CashFlowTotals totals = DetermineCashFlow(*db, month, SubtotalPayee, {checking, savings},
+                                                            {alice, bob}, {home, utilities}, entries, income, expense);
+            for (int key : totals.keys())
+                total += totals.value(key);
+        }
+        return total;
+    };
+    EXPECT_EQ(build(), Money::fromWhole(-30));
+    const qsizetype afterOne = held().size();
+    EXPECT_EQ(build(), Money::fromWhole(-30));
+    EXPECT_EQ(held().size(), afterOne);
+    EXPECT_TRUE(held().contains(registerRead));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master")).toInt(), 0);
 }
 
 TEST_F(CashFlowEngine, CallsAccumulateEntriesAndTotals)

@@ -190,10 +190,6 @@ IdTables &idTablesOf(const AppDatabase &db)
     return tables[&db];
 }
 
-// Each table gets a name of its own, so one whose drop was refused is never
-// met again by a later list.
-quint64 lastTableNumber = 0;
-
 void dropLeftOvers(AppDatabase &db, IdTables &tables)
 {
     for (auto it = tables.leftOver.begin(); it != tables.leftOver.end();) {
@@ -220,9 +216,15 @@ ReportIdTable::ReportIdTable(AppDatabase &db, const QString &name, const QList<i
                                  QString(), false);
     }
     dropLeftOvers(db, tables);
-    m_table = name + QLatin1Char('_') + QString::number(++lastTableNumber);
-    m_db.SqlExecuteFailsafe(
-        QStringLiteral("CREATE TEMP TABLE ") + m_table + QStringLiteral(" (ID INTEGER PRIMARY KEY)"), false);
+    // The table's name is the list's own, the same at every report: the
+    // statements over it are the same texts each time, and the connection's
+    // kept statements are the few a report runs again, not one of each list.
+    // A table whose drop is still refused was emptied then and serves again.
+    if (tables.leftOver.removeAll(m_name) > 0)
+        m_db.SqlExecuteFailsafe(QStringLiteral("DELETE FROM temp.") + m_name, false);
+    else
+        m_db.SqlExecuteFailsafe(
+            QStringLiteral("CREATE TEMP TABLE ") + m_name + QStringLiteral(" (ID INTEGER PRIMARY KEY)"), false);
     tables.alive.insert(name);
     if (ids.isEmpty())
         return;
@@ -232,7 +234,7 @@ ReportIdTable::ReportIdTable(AppDatabase &db, const QString &name, const QList<i
     try {
         m_db.SqlExecuteFailsafe(QStringLiteral("SAVEPOINT ReportIds"), false);
         inSavepoint = true;
-        const QString insert = QStringLiteral("INSERT OR IGNORE INTO temp.") + m_table + QStringLiteral(" (ID) VALUES (?)");
+        const QString insert = QStringLiteral("INSERT OR IGNORE INTO temp.") + m_name + QStringLiteral(" (ID) VALUES (?)");
         for (int id : ids)
             m_db.SqlExecuteFailsafe(insert, {id}, false);
         m_db.SqlExecuteFailsafe(QStringLiteral("RELEASE ReportIds"), false);
@@ -257,15 +259,15 @@ void ReportIdTable::Drop()
     tables.alive.remove(m_name);
     // Refused while any statement of the connection is open: emptied now
     // (that is never refused) and dropped by the next list made.
-    if (!m_db.execute(QStringLiteral("DROP TABLE temp.") + m_table)) {
-        m_db.execute(QStringLiteral("DELETE FROM temp.") + m_table);
-        tables.leftOver.append(m_table);
+    if (!m_db.execute(QStringLiteral("DROP TABLE temp.") + m_name)) {
+        m_db.execute(QStringLiteral("DELETE FROM temp.") + m_name);
+        tables.leftOver.append(m_name);
     }
 }
 
 QString ReportIdTable::in() const
 {
-    return QStringLiteral(" IN (SELECT ID FROM temp.") + m_table + QStringLiteral(")");
+    return QStringLiteral(" IN (SELECT ID FROM temp.") + m_name + QStringLiteral(")");
 }
 
 // ---- report periods --------------------------------------------------------

@@ -73,7 +73,7 @@ CashFlowTotals DetermineCashFlow(AppDatabase &db, const QString &period, int sub
 // A list of ids handed to queries through a temporary table, so a list of any
 // length binds one value per statement and never meets the engine's limit on
 // bound values. The table lives in the connection's temporary schema (nothing
-// is written to the data file), under a name of its own, exactly as long as
+// is written to the data file), under the list's name, exactly as long as
 // this object: the statements over it are closed before it goes, and it is
 // dropped then, also after a failure. One list of a name at a time: a second
 // while the first is alive (a report made inside itself) is refused with the
@@ -95,7 +95,6 @@ private:
 
     AppDatabase &m_db;
     QString m_name;
-    QString m_table;
 };
 
 // ---- report periods --------------------------------------------------------
