@@ -23,6 +23,31 @@ void keepWhole(QWidget *window, const QScreen *screen)
     window->move(frame.topLeft());
 }
 
+const QScreen *screenStoodOnMost(const QWidget *window)
+{
+    const QRect place(window->pos(), window->frameGeometry().size());
+    const QScreen *best = nullptr;
+    qint64 bestArea = 0;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect seen = place.intersected(screen->availableGeometry());
+        const qint64 area = seen.isEmpty() ? 0 : qint64(seen.width()) * seen.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best ? best : QGuiApplication::primaryScreen();
+}
+
+void fitInto(QWidget *window, const QScreen *screen)
+{
+    const QSize frameExtra = window->frameGeometry().size() - window->size();
+    const QSize room = screen->availableGeometry().size() - frameExtra;
+    const QSize fitted = window->size().boundedTo(room).expandedTo(window->minimumSize());
+    if (fitted != window->size())
+        window->resize(fitted);
+}
+
 void keepGrabbable(QWidget *window)
 {
     // The frame's place: pos() is the frame's corner, size() the inside's.
@@ -53,9 +78,12 @@ void KeepOnScreen(QWidget *window, Fit fit, const QScreen *screen)
         return;
     }
     if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen)
-        keepWhole(window, screen);
+        screen = fit == Fit::WholeFitted ? screenStoodOnMost(window) : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    if (fit == Fit::WholeFitted)
+        fitInto(window, screen);
+    keepWhole(window, screen);
 }
 
 } // namespace ScreenPlace

@@ -14,11 +14,16 @@ enum class Fit
     // The whole frame lies inside the screen's free area: moved in as little
     // as it takes, its top left corner kept inside when it is larger.
     Whole,
+    // As Whole, on the screen the window stands on most (the main screen
+    // when it stands on none), and first made smaller, never below its
+    // minimum, where that screen's free area is smaller than the frame.
+    WholeFitted,
 };
 
 // Brings a window (placed off every screen by a monitor unplugged since or
 // damaged settings, or partly off its screen) back where the user reaches
-// it. screen is the one a Whole fit keeps to: the main screen when none.
+// it. screen is the one a Whole or WholeFitted fit keeps to: when none, the
+// main screen for Whole, the window's own for WholeFitted.
 void KeepOnScreen(QWidget *window, Fit fit = Fit::Grabbable, const QScreen *screen = nullptr);
 
 } // namespace ScreenPlace

@@ -138,6 +138,13 @@ void MainWindow::Event_Open()
     // Damaged settings may hold any size: never below the window's minimum.
     resize(std::max(width(), std::max(minimumWidth(), 64)), std::max(height(), std::max(minimumHeight(), 64)));
     ScreenPlace::KeepOnScreen(this);
+    // A place kept from a larger screen (or a monitor since unplugged) is
+    // made to fit the screen the window opens on, whole.
+    const bool placeStored = Preferences::Width != Preferences::NotStored ||
+                             Preferences::Height != Preferences::NotStored ||
+                             Preferences::X != Preferences::NotStored || Preferences::Y != Preferences::NotStored;
+    if (placeStored)
+        ScreenPlace::KeepOnScreen(this, ScreenPlace::Fit::WholeFitted);
     // The stored place is the frame's corner. A window already on the screen
     // whose frame the window manager has not told yet would put its inside
     // there instead, and creep up by a title bar at every start: the window

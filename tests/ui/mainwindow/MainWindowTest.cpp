@@ -322,6 +322,44 @@ TEST_F(MainWindowTest, TheShownWindowOpensWhereItClosedAtEveryStart)
     }
 }
 
+// A place kept on a larger screen is made whole on the screen the window
+// opens on: moved in when it fits, made smaller first when it does not.
+TEST_F(MainWindowTest, APlaceFromALargerScreenOpensWholeOnThisOne)
+{
+    ScopedScriptedInteraction user;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int notStored = Preferences::NotStored;
+    const struct
+    {
+        int x, y, width, height;
+        bool sizeKept;
+    } places[] = {
+        {100, 50, area.width() + 640, area.height() + 200, false}, // larger than the screen
+        {area.right() - 400, area.bottom() - 300, 1200, 700, true}, // over its right and bottom edges
+        {area.right() - 200, notStored, notStored, notStored, true}, // only its left kept
+        {-900, -500, 1000, 600, true},                              // over its left and top edges
+    };
+    for (const auto &place : places) {
+        SCOPED_TRACE(testing::Message() << place.x << "," << place.y << " " << place.width << "x" << place.height);
+        Preferences::X = place.x;
+        Preferences::Y = place.y;
+        Preferences::Width = place.width;
+        Preferences::Height = place.height;
+        openWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QApplication::processEvents();
+        EXPECT_TRUE(area.contains(window->frameGeometry()))
+            << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+        if (place.sizeKept && place.width != notStored)
+            EXPECT_EQ(window->width(), place.width);
+        EXPECT_EQ(window->Content()->width(), window->width());
+        EXPECT_TRUE(window->close());
+        delete window;
+        window = nullptr;
+    }
+}
+
 // A file that opens but fails while the window loads it is closed as
 // damaged, and nothing is written to it, not even at quit.
 TEST_F(MainWindowTest, AFileThatFailsWhileItLoadsIsClosedUntouched)
