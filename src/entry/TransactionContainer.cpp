@@ -314,8 +314,7 @@ void TransactionContainer::PopulateTransactionFields()
     // from its payee on the way, which would leave a transfer's rate behind,
     // and none that a later payee could take back as the suggestion's own.
     const auto showStoredPayee = [this](const QVariant &payeeId) {
-        m_inPayeeChange = true;
-        const auto done = qScopeGuard([this] { m_inPayeeChange = false; });
+        const PayeeCategorySuggestion::Quiet quiet(m_categorySuggestion);
         selectRowByTag(m_payeeCombo, payeeId);
     };
 
@@ -506,8 +505,7 @@ void TransactionContainer::CategoryCombo_Change()
 {
     // A category that the suggestion did not put there (the user's choice,
     // the split editor's "Split") is no longer the suggestion's to take back.
-    if (!m_inPayeeChange)
-        m_suggestedForPayee = -1;
+    m_categorySuggestion.CategoryChanged();
     CheckShowRate();
 }
 
@@ -533,33 +531,7 @@ void TransactionContainer::PayeeCombo_Change()
 
 void TransactionContainer::SuggestCategoryFromPayee()
 {
-    if (m_inPayeeChange)
-        return;
-    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
-    if (!db)
-        return;
-    m_inPayeeChange = true;
-    const auto done = qScopeGuard([this] { m_inPayeeChange = false; });
-    const QString payee = m_payeeCombo->currentText().trimmed();
-    const int payeeId = payee.isEmpty() ? -1 : db->GetPayeeID(payee);
-
-    // Typing passes through the names of other payees ("Shell" on the way
-    // to "Shelter Fund", or a completion of them): a category filled in here
-    // for a payee that the text no longer names goes again. Nothing else
-    // does: not a category the form loaded, nor one the user chose.
-    if (m_suggestedForPayee != -1 && payeeId != m_suggestedForPayee) {
-        m_suggestedForPayee = -1;
-        selectRowByTag(m_categoryCombo, QVariant());
-    }
-
-    if (payeeId == -1 || !m_categoryCombo->currentText().trimmed().isEmpty())
-        return;
-    const int categoryId = db->GetLastPayeeCategoryId(payeeId);
-    if (categoryId == -1)
-        return;
-    selectRowByTag(m_categoryCombo, categoryId);
-    if (!m_categoryCombo->currentText().isEmpty())
-        m_suggestedForPayee = payeeId;
+    m_categorySuggestion.PayeeChanged(*m_payeeCombo, *m_categoryCombo);
 }
 
 void TransactionContainer::NumberField_Open()
@@ -795,12 +767,11 @@ bool TransactionContainer::ValidateTransactionInput()
         const int payeeId = db->AddPayeeToDb(payee, true);
         if (payeeId == -1)
             return false;
-        m_inPayeeChange = true;
+        const PayeeCategorySuggestion::Quiet quiet(m_categorySuggestion);
         m_payeeCombo->setCurrentIndex(-1);
         m_payeeCombo->addItem(payee, payeeId);
         m_payeeCombo->setCurrentIndex(m_payeeCombo->count() - 1);
         m_payeeCombo->setEditText(payee);
-        m_inPayeeChange = false;
     }
 
     const QString category = m_categoryCombo->currentText().trimmed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "entry/PayeeCategorySuggestion.h"
 #include "entry/TransactionFormBase.h"
 
 #include <QList>
@@ -156,11 +157,9 @@ private:
     QString m_ofxPayeeAccountNumber;
     QString m_ofxPaymentMemo;
 
-    // Guards the payee and number handlers against their own changes.
-    bool m_inPayeeChange = false;
+    // Guards the number handlers against their own changes.
     bool m_inNumberChange = false;
-    // The stored payee whose last category the suggestion filled in while
-    // the payee was typed; -1 when the category shown came otherwise (loaded
-    // with the form, chosen by the user) and stays whatever the payee.
-    int m_suggestedForPayee = -1;
+    // The category suggested from the payee, and whether the one shown is
+    // the suggestion's own.
+    PayeeCategorySuggestion m_categorySuggestion;
 };

@@ -197,6 +197,10 @@ ReminderWindow::ReminderWindow(int reminderId, int transactionId, bool hideAddMo
     connect(SplitButton, &QPushButton::clicked, this, [this] { SplitButton_Action(); });
     EntryFields::OnFocusOut(CategoryCombo, [this] { UIHelpers::EnsureComboSelection(*CategoryCombo); });
     EntryFields::OnFocusOut(PayeeCombo, [this] { PayeeCombo_LostFocus(); });
+    connect(PayeeCombo, &QComboBox::currentIndexChanged, this, [this] { PayeeCombo_Change(); });
+    connect(PayeeCombo, &QComboBox::editTextChanged, this, [this] { PayeeCombo_Change(); });
+    connect(CategoryCombo, &QComboBox::currentIndexChanged, this, [this] { m_categorySuggestion.CategoryChanged(); });
+    connect(CategoryCombo, &QComboBox::editTextChanged, this, [this] { m_categorySuggestion.CategoryChanged(); });
     connect(ConfigureBillPayButton, &QPushButton::clicked, this, [this] { ConfigureBillPayButton_Action(); });
     connect(RepeatField, &QLineEdit::textChanged, this, [this] { RepeatField_TextChange(); });
     connect(RepeatUp, &QToolButton::clicked, this,
@@ -304,6 +308,8 @@ void ReminderWindow::PopulateReminderFields()
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return;
+    // The stored payee comes with its stored category, not a suggestion.
+    const PayeeCategorySuggestion::Quiet quiet(m_categorySuggestion);
     UIHelpers::PopulatePayeePopup(PayeeCombo, nullptr);
     UIHelpers::PopulateCategoryPopup(CategoryCombo, true, nullptr, true);
     UIHelpers::PopulateAccountPopup(SourceAccountPopup, nullptr);
@@ -433,15 +439,15 @@ void ReminderWindow::SplitButton_Action()
 void ReminderWindow::PayeeCombo_LostFocus()
 {
     UIHelpers::EnsureComboSelection(*PayeeCombo);
-    const int payee = SelectedTag(*PayeeCombo);
-    if (payee == -1 || !CategoryCombo->currentText().isEmpty() || !App::MainDatabase)
-        return;
+    PayeeCombo_Change();
+}
+
+void ReminderWindow::PayeeCombo_Change()
+{
     try {
-        const int category = App::MainDatabase->GetLastPayeeCategoryId(payee);
-        if (category != -1)
-            CategoryCombo->setCurrentIndex(UIHelpers::GetPopupRowFromTag(*CategoryCombo, QVariant(category)));
+        m_categorySuggestion.PayeeChanged(*PayeeCombo, *CategoryCombo);
     } catch (const DatabaseException &) {
-        // Already shown; the category stays empty.
+        // Already shown; the category stays as it was.
     }
 }
 
@@ -517,6 +523,9 @@ bool ReminderWindow::ValidateReminderInput()
     const QString payee = PayeeCombo->currentText().trimmed();
     if (payee.isEmpty())
         return refuse(tr("Please enter a payee."), PayeeCombo);
+    // The record takes the category shown: the payee's selection made here
+    // suggests none.
+    const PayeeCategorySuggestion::Quiet quiet(m_categorySuggestion);
     UIHelpers::EnsureComboSelection(*PayeeCombo);
     if (SelectedTag(*PayeeCombo) == -1) {
         const int id = db.AddPayeeToDb(payee, true);

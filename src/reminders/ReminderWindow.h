@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "entry/PayeeCategorySuggestion.h"
 #include "ui/toolkit/RecordEditorWindow.h"
 
 #include <QList>
@@ -88,6 +89,7 @@ public:
     void SourceAccountPopup_Change();
     void SplitButton_Action();
     void PayeeCombo_LostFocus();
+    void PayeeCombo_Change();
     void ConfigureBillPayButton_Action();
     void RepeatField_TextChange();
     void RepeatCheckBox_Action();
@@ -122,4 +124,6 @@ private:
     QList<int> mSplitCatId;
     QList<Money> mSplitAmount;
     QList<QString> mSplitMemo;
+    // The category suggested from the payee, by the transaction form's rule.
+    PayeeCategorySuggestion m_categorySuggestion;
 };

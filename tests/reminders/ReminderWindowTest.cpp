@@ -360,3 +360,64 @@ TEST_F(ReminderEditor, KeyboardAloneFillsAndRecordsAReminder)
 }
 
 } // namespace
+
+namespace {
+
+// The payee suggests its last category by the transaction form's rule: a
+// category it suggested itself gives way to the next payee's as the payee is
+// typed over ("Shell", then "Shelter Fund"); a category the reminder was
+// stored with stays.
+TEST_F(ReminderEditor, ThePayeeSuggestsItsCategoryByTheFormsRule)
+{
+    const int shell = givenPayee(QStringLiteral("Shell"));
+    const int shelter = givenPayee(QStringLiteral("Shelter Fund"));
+    exec(QStringLiteral("UPDATE Payees SET LastCategoryID = ? WHERE ID = ?"), {rent, shell});
+    exec(QStringLiteral("UPDATE Payees SET LastCategoryID = ? WHERE ID = ?"), {food, shelter});
+    const int stored = givenReminder({.account = checking, .category = food, .withdrawal = 20.0, .payee = shell});
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+        QApplication::processEvents();
+    };
+    const auto typeOverThePayee = [&](ReminderWindow &w, const QString &payee) {
+        w.PayeeCombo->setFocus();
+        QApplication::processEvents();
+        key(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), payee);
+        key(Qt::Key_Tab);
+        return w.CategoryCombo->currentText();
+    };
+    {
+        SCOPED_TRACE("a new reminder");
+        auto w = open();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        EXPECT_EQ(typeOverThePayee(*w, QStringLiteral("Shell")), QStringLiteral("Rent"));
+        EXPECT_EQ(typeOverThePayee(*w, QStringLiteral("Shelter Fund")), QStringLiteral("Food"));
+        EXPECT_EQ(typeOverThePayee(*w, QStringLiteral("Nobody Stored")), QString());
+        EXPECT_EQ(typeOverThePayee(*w, QStringLiteral("Shell")), QStringLiteral("Rent"));
+        // The user's own choice stays whatever the payee.
+        w->CategoryCombo->setFocus();
+        key(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Food"));
+        key(Qt::Key_Tab);
+        EXPECT_EQ(typeOverThePayee(*w, QStringLiteral("Shelter")), QStringLiteral("Food"));
+        EXPECT_EQ(typeOverThePayee(*w, QStringLiteral("Shell")), QStringLiteral("Food"));
+    }
+    {
+        SCOPED_TRACE("a stored reminder");
+        auto w = open(stored);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        EXPECT_EQ(w->CategoryCombo->currentText(), QStringLiteral("Food"));
+        EXPECT_EQ(typeOverThePayee(*w, QStringLiteral("Shell")), QStringLiteral("Food"));
+        EXPECT_EQ(typeOverThePayee(*w, QStringLiteral("Shelter Fund")), QStringLiteral("Food"));
+        w->RecordButtonsContainer1->RecordButton()->click();
+        EXPECT_EQ(w->ButtonResult, ButtonResultOk) << lastMessage().toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT CategoryID FROM Reminders WHERE ID = ?"), {stored}).toInt(), food);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT PayeeID FROM Reminders WHERE ID = ?"), {stored}).toInt(), shelter);
+    }
+}
+
+} // namespace
