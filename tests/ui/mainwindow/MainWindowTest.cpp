@@ -351,8 +351,9 @@ TEST_F(MainWindowTest, APlaceFromALargerScreenOpensWholeOnThisOne)
         EXPECT_TRUE(area.contains(window->frameGeometry()))
             << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
             << window->frameGeometry().width() << "x" << window->frameGeometry().height();
-        if (place.sizeKept && place.width != notStored)
+        if (place.sizeKept && place.width != notStored) {
             EXPECT_EQ(window->width(), place.width);
+        }
         EXPECT_EQ(window->Content()->width(), window->width());
         EXPECT_TRUE(window->close());
         delete window;
