@@ -196,7 +196,7 @@ const SideDoor kSideDoors[] = {
      [](NoSideDoorTest &, const QString &target) {
          QString error;
          const QString temporary = NoSideDoorTest::newContentBeside(target);
-         EXPECT_FALSE(sqldb::replaceWithTemporary(temporary, target, &error));
+         EXPECT_FALSE(sqldb::replaceWithTemporary(temporary, target, sqldb::agreementFor(target), &error));
          EXPECT_EQ(errno, EBUSY);
          EXPECT_FALSE(QFileInfo::exists(temporary));
          return error;
@@ -205,7 +205,8 @@ const SideDoor kSideDoors[] = {
      [](NoSideDoorTest &, const QString &target) {
          const QString link = hardLinkOf(target, QStringLiteral("Link.cqd"));
          QString error;
-         EXPECT_FALSE(sqldb::replaceWithTemporary(NoSideDoorTest::newContentBeside(link), link, &error));
+         EXPECT_FALSE(sqldb::replaceWithTemporary(NoSideDoorTest::newContentBeside(link), link,
+                                                  sqldb::agreementFor(link), &error));
          QFile::remove(link);
          return error;
      }},
