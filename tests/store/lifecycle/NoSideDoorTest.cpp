@@ -285,9 +285,11 @@ TEST_F(NoSideDoorTest, BackupAndArchiveRefuseAHardLinkOfTheOpenFile)
     const QByteArray before = fileHash(own);
     EXPECT_FALSE(DataHelpers::MakeBackup(App::MainDatabase.get(), link));
     EXPECT_FALSE(DataHelpers::ArchiveAccounts(*App::MainDatabase, link, QDate(2020, 12, 31), true));
-    ASSERT_EQ(user->errors.size(), 2);
-    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error copying database file"));
-    EXPECT_EQ(user->errors[1].message, QStringLiteral("The archive cannot be written over the open data file."));
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("\u201CSame.cqd\u201D is the open data file: a backup cannot be "
+                                                     "written over it. Choose another name."));
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].message, QStringLiteral("The archive cannot be written over the open data file."));
     App::MainDatabase->close();
     EXPECT_EQ(fileHash(own), before);
 }

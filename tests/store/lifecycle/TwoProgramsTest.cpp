@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 
 #include <functional>
+#include <ostream>
 
 #include <sys/stat.h>
 
@@ -104,6 +105,11 @@ struct Writer
     // Where each transaction of both programs may be found afterwards.
     std::function<QStringList(TwoProgramsTest &)> filesHoldingTheWork;
 };
+
+void PrintTo(const Writer &writer, std::ostream *out)
+{
+    *out << writer.name;
+}
 
 class TwoProgramsTest : public ::testing::TestWithParam<Writer>
 {
@@ -238,7 +244,7 @@ TEST_P(TwoProgramsTest, TheFileTheOtherProgramMadeIsNeverReplaced)
         QStringLiteral("\u201C%1\u201D was just created by another program").arg(QString::fromLatin1(writer.sharedName))))
         << told.toStdString();
     EXPECT_EQ(inodeOf(shared()), made) << "the file this program made was replaced";
-    EXPECT_EQ(memosIn(shared()), madeHolds);
+    EXPECT_TRUE(memosIn(shared()) == madeHolds) << "the file under the name no longer holds what this program wrote";
     EXPECT_EQ(QDir(sharedFolder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
 
     QSet<QString> kept;
