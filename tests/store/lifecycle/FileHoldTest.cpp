@@ -193,8 +193,9 @@ TEST_F(FileHoldTest, AReplacementHoldsToWhatTheUserAgreedTo)
         SCOPED_TRACE(c.name);
         const QString place = newTestFolder(QStringLiteral("agreed"));
         const QString target = QDir(place).filePath(QStringLiteral("T.cqd"));
-        if (c.fileAtTheAnswer)
+        if (c.fileAtTheAnswer) {
             ASSERT_TRUE(write(target, "old"));
+        }
         const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
         EXPECT_EQ(agreement.nameWasFree(), !c.fileAtTheAnswer);
         const QString temporary = sqldb::createTemporaryBeside(target, nullptr);
