@@ -264,6 +264,9 @@ void cAutoUpdate::CheckVersion(QWidget *parent, bool quitting, bool manual)
         App::ShowError(QStringLiteral("Error getting folder item."), 0, kLocation);
         return;
     }
+    // The file the user agreed to update: another program's update of it
+    // during the download is not replaced by this one.
+    const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
     // Beside the file it replaces, so the rename cannot cross file systems.
     QString error;
     const QString downloaded = sqldb::createTemporaryBeside(target, &error);
@@ -274,10 +277,11 @@ void cAutoUpdate::CheckVersion(QWidget *parent, bool quitting, bool manual)
         QFile::remove(downloaded);
         return;
     }
-    ReplaceInstitutionDatabase(downloaded, ofxVersion);
+    ReplaceInstitutionDatabase(downloaded, ofxVersion, agreement);
 }
 
-void cAutoUpdate::ReplaceInstitutionDatabase(const QString &downloaded, int version)
+void cAutoUpdate::ReplaceInstitutionDatabase(const QString &downloaded, int version,
+                                             const sqldb::TargetAgreement &agreement)
 {
     if (!InstitutionDatabase::IsUsable(downloaded, version)) {
         QFile::remove(downloaded);
@@ -287,7 +291,7 @@ void cAutoUpdate::ReplaceInstitutionDatabase(const QString &downloaded, int vers
     }
     App::ConnectFiDb(true);
     QString error;
-    const bool replaced = sqldb::replaceWithTemporary(downloaded, App::AppDataFiDbPath(), &error);
+    const bool replaced = sqldb::replaceWithTemporary(downloaded, App::AppDataFiDbPath(), agreement, &error);
     App::ConnectFiDb(false);
     if (!replaced) {
         App::ShowError(QStringLiteral("Error copying file."), QFileDevice::RenameError, kLocation);

@@ -9,6 +9,10 @@
 
 class DownloadUpdateWindow;
 class QWidget;
+
+namespace sqldb {
+class TargetAgreement;
+}
 namespace UpdateTransport {
 class Download;
 }
@@ -85,7 +89,7 @@ private:
     void Event_DownloadComplete(int httpStatus);
     void Event_Error(int code);
     void CloseProgressWindow();
-    void ReplaceInstitutionDatabase(const QString &downloaded, int version);
+    void ReplaceInstitutionDatabase(const QString &downloaded, int version, const sqldb::TargetAgreement &agreement);
 
     int m_errorCode = 0;
     std::unique_ptr<UpdateTransport::Download> m_download;

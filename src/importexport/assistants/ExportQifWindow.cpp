@@ -4,6 +4,7 @@
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
 #include "importexport/engines/QifExport.h"
+#include "platform/sql/FileReplace.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "ui/toolkit/HelpButton.h"
@@ -144,6 +145,9 @@ void ExportQifWindow::OKButton_Action()
         return;
     }
 
+    // What the user has just agreed to for the name: the export, which may
+    // take a while, holds to it.
+    const sqldb::TargetAgreement agreement = sqldb::agreementFor(file.absoluteFilePath());
     SetBusy(true);
     bool cancelled = false;
     try {
@@ -151,7 +155,7 @@ void ExportQifWindow::OKButton_Action()
             ProgressWindow progress(QStringLiteral("Exporting data, please wait..."), this);
             // Nothing reaches the file until the end: a cancelled export
             // leaves no file behind and an earlier one as it was.
-            QifExport::ExportQif(file.absoluteFilePath(), *App::MainDatabase, progress.CancelCheck());
+            QifExport::ExportQif(file.absoluteFilePath(), agreement, *App::MainDatabase, progress.CancelCheck());
             cancelled = progress.WasCancelled();
         }
     } catch (const DatabaseException &) {

@@ -1,7 +1,10 @@
 #include "importexport/engines/QifExport.h"
 
 #include "core/App.h"
+#include "core/ErrorReport.h"
 #include "core/Money.h"
+#include "platform/sql/FileLock.h"
+#include "platform/sql/FileReplace.h"
 #include "store/AppDatabase.h"
 #include "store/CategoryPaths.h"
 #include "store/EventYield.h"
@@ -11,11 +14,13 @@
 #include <QHash>
 #include <QList>
 #include <QLocale>
-#include <QSaveFile>
+#include <QFile>
 #include <QStringConverter>
 #include <QTextStream>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace QifExport {
 
@@ -577,7 +582,33 @@ QString AccountTypeWord(int accountType)
 
 bool ExportQif(const QString &path, AppDatabase &db, const std::function<bool()> &cancelRequested)
 {
-    QSaveFile file(path);
+    return ExportQif(path, sqldb::agreementFor(path), db, cancelRequested);
+}
+
+bool ExportQif(const QString &path, const sqldb::TargetAgreement &agreement, AppDatabase &db,
+               const std::function<bool()> &cancelRequested)
+{
+    // The text goes to the program's own temporary name beside the real
+    // target, locked while it is written, so no sweep of leftovers takes it.
+    sqldb::FileLock writing;
+    QString reason;
+    const QString temporary = sqldb::createTemporaryBeside(path, &reason, &writing);
+    if (temporary.isEmpty()) {
+        App::ShowError(kSaveError, QFileDevice::OpenError, QStringLiteral("ExportQif"));
+        return false;
+    }
+    // Removed on every way out but the one that gives it the target's name.
+    struct DropUnlessPlaced
+    {
+        QString path;
+        bool placed = false;
+        ~DropUnlessPlaced()
+        {
+            if (!placed)
+                QFile::remove(path);
+        }
+    } drop{temporary};
+    QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly)) {
         App::ShowError(kSaveError, file.error(), QStringLiteral("ExportQif"));
         return false;
@@ -590,11 +621,23 @@ bool ExportQif(const QString &path, AppDatabase &db, const std::function<bool()>
         return false;
     line(out, QStringLiteral("!Clear:AutoSwitch"));
     if (!ExportSecurities(out, db) || !ExportAccounts(out, db) || !ExportTransactions(out, db, cancelRequested))
-        return false; // the temporary file goes with `file`; the target is untouched
+        return false; // the temporary file goes; the target is untouched
 
     out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit()) {
+    if (out.status() != QTextStream::Ok || !file.flush()) {
         App::ShowError(kSaveError, file.error() ? file.error() : QFileDevice::WriteError, QStringLiteral("ExportQif"));
+        return false;
+    }
+    file.close();
+    // A new export is readable as the user's new files are; one written over
+    // keeps its file's mode.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QString error;
+    drop.placed = true;
+    if (!sqldb::replaceWithTemporary(temporary, path, agreement, &error, int(0666 & ~mask))) {
+        App::ShowError(kSaveError + ErrorReport::endOfLine() + error, QFileDevice::RenameError,
+                       QStringLiteral("ExportQif"));
         return false;
     }
     return true;

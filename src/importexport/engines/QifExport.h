@@ -7,6 +7,10 @@
 class AppDatabase;
 class QTextStream;
 
+namespace sqldb {
+class TargetAgreement;
+}
+
 // Writes the whole open data file as one QIF file that other finance programs
 // read: the category list, the securities, the account list and the register
 // of every account, with its opening balance, split lines, the transfers that
@@ -27,6 +31,13 @@ QString AccountTypeWord(int accountType);
 // when the file cannot be written. A database error has been shown by the
 // fail-safe wrappers and its DatabaseException reaches the caller; cancelling
 // (cancelRequested answering true between records) gives false silently.
+// The file takes path only as the user agreed when choosing it (agreement):
+// a name free then is never taken from a file made there since, a file
+// agreed to be replaced only while it is that file; otherwise the error
+// window says so and nothing is replaced. Without an agreement it is what
+// path holds as the call starts.
+bool ExportQif(const QString &path, const sqldb::TargetAgreement &agreement, AppDatabase &db,
+               const std::function<bool()> &cancelRequested = {});
 bool ExportQif(const QString &path, AppDatabase &db, const std::function<bool()> &cancelRequested = {});
 
 // The sections, each written to an open stream. They answer false only when

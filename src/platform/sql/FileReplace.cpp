@@ -524,6 +524,26 @@ QString realFilePath(const QString &path)
     return at.absoluteFilePath();
 }
 
+std::optional<FileIdentity> identityOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    FileIdentity file;
+    file.device = quint64(status.st_dev);
+    file.inode = quint64(status.st_ino);
+    file.size = qint64(status.st_size);
+    file.modifiedSeconds = qint64(status.st_mtim.tv_sec);
+    file.modifiedNanoseconds = qint64(status.st_mtim.tv_nsec);
+    return file;
+}
+
+TargetAgreement agreementFor(const QString &path)
+{
+    const std::optional<FileIdentity> file = identityOf(realFilePath(path));
+    return file ? TargetAgreement::replacing(*file) : TargetAgreement::nameFree();
+}
+
 QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold)
 {
     const QFileInfo real(realFilePath(target));
@@ -545,7 +565,8 @@ QString createTemporaryBeside(const QString &target, QString *error, FileLock *h
     return file.fileName();
 }
 
-bool replaceWithTemporary(const QString &temporary, const QString &target, QString *error, int sourceMode)
+bool replaceWithTemporary(const QString &temporary, const QString &target, const TargetAgreement &agreement,
+                          QString *error, int sourceMode)
 {
     const QByteArray from = QFile::encodeName(temporary);
     const QString realPath = realFilePath(target);
@@ -566,24 +587,42 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, QStri
         errno = cause;
         return fail(message);
     };
+    // A name the user chose free is only ever taken free: a file that
+    // another program put there since is its own, and is not even locked.
+    if (agreement.nameWasFree() && ::access(to.constData(), F_OK) == 0) {
+        errno = EEXIST;
+        return fail(describeFileError(EEXIST, target));
+    }
     // Asked as the file is written, not when the user was: another program
     // may have opened the target since. The guard keeps it off the target
     // until the new content has its place, in place over a hard link too.
-    // A name that is free as it is checked is only ever taken, never
-    // replaced: a file another program puts there meanwhile is its own.
-    const bool namedAtCheck = ::access(to.constData(), F_OK) == 0;
     TargetGuard guard;
     if (!guard.check(realPath, nullptr)) {
         errno = EBUSY;
         return fail(openElsewhereMessage(target));
     }
+    // A file agreed to be replaced is replaced only while it is that file:
+    // looked at under the guard, which keeps every other Coinquill off it
+    // from here to the rename.
     struct stat old {};
-    const bool exists = namedAtCheck && ::stat(to.constData(), &old) == 0;
+    const bool exists = !agreement.nameWasFree();
+    if (exists) {
+        const std::optional<FileIdentity> now = identityOf(realPath);
+        if (!now || *now != agreement.file() || ::stat(to.constData(), &old) != 0) {
+            errno = EEXIST;
+            return fail(now ? QStringLiteral("\u201C%1\u201D was changed by another program after you chose to "
+                                             "replace it, so it was not written over. Choose another name.")
+                                  .arg(QFileInfo(target).fileName())
+                            : QStringLiteral("\u201C%1\u201D was moved or removed by another program after you chose "
+                                             "to replace it, so nothing was written in its place. Choose another name.")
+                                  .arg(QFileInfo(target).fileName()));
+        }
+    }
     if (!syncFile(from))
         return failDescribed();
     // The old file's journals never meet the new file: they go aside with it.
     // Only an old file that the guard keeps is set aside: under a name that
-    // was free at the check, a file and journals that appeared since are
+    // was free at the answer, a file and journals that appeared since are
     // another program's live work, and only the rename that refuses to
     // replace them acts there.
     JournalSetAside journals;

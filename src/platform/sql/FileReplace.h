@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Whole files written beside their targets (re-keyed data files, backups,
 // copies): a temporary file of the program's own name in the target's real
 // folder, renamed over the real file only once it is complete and on disk.
@@ -19,6 +21,53 @@ QString realFilePath(const QString &path);
 // clean-up of leftovers passes over a locked file, the work of a live
 // process. Keep the lock for as long as the file is worked on.
 QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold = nullptr);
+
+// A file's identity as a replacement holds to it: a file under the same
+// name with another device, inode, size or modification time is another
+// file, or the same one changed since.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// The identity of the file path names (links followed); nothing when no
+// file is there.
+std::optional<FileIdentity> identityOf(const QString &path);
+
+// What the user agreed to for a target's name, taken when the user answered
+// (the save dialog closed, Yes to a question about the existing file): the
+// name was free, or this very file may be replaced. The replacement holds to
+// it at its last step, whatever another program did in between.
+class TargetAgreement final
+{
+public:
+    // A free name: only ever taken free. The default, which replaces nothing.
+    TargetAgreement() = default;
+    static TargetAgreement nameFree() { return {}; }
+    static TargetAgreement replacing(const FileIdentity &file)
+    {
+        TargetAgreement agreement;
+        agreement.m_file = file;
+        return agreement;
+    }
+
+    bool nameWasFree() const { return !m_file.has_value(); }
+    // The file agreed to be replaced; meaningful when the name was not free.
+    const FileIdentity &file() const { return *m_file; }
+
+private:
+    std::optional<FileIdentity> m_file;
+};
+
+// The agreement for what path names right now: replacing the file there as
+// it is, or a free name when nothing is there. Take it at the user's answer.
+TargetAgreement agreementFor(const QString &path);
 
 // Puts a finished temporary file in the place of target's real file: a link
 // stays a link, and a file with more than one hard link keeps them (its
@@ -39,11 +88,17 @@ QString createTemporaryBeside(const QString &target, QString *error, FileLock *h
 // written, the target then kept locked until it is) is refused: errno is
 // EBUSY and *error the opening's message for a file open elsewhere. A target
 // this process holds is written: the caller decides whether it may be.
-// A target that does not exist as it is checked is only ever created: a
-// file that another program puts under that name meanwhile is left as it is,
-// its journals too, with errno EEXIST and *error saying that the name was
-// just taken.
-bool replaceWithTemporary(const QString &temporary, const QString &target, QString *error, int sourceMode = -1);
+// The agreement decides between creating and replacing, never a look at the
+// name now: under a name that was free the new file is only ever created (a
+// rename that refuses to replace), and a file that another program put
+// there since is left as it is, its journals too, with errno EEXIST and
+// *error saying that the name was just taken. A file agreed to be replaced
+// is replaced only while the name still holds it with the identity taken
+// at the answer; otherwise nothing is replaced, errno is EEXIST and *error
+// says that the file was changed or moved meanwhile. Either way the caller
+// asks for another name.
+bool replaceWithTemporary(const QString &temporary, const QString &target, const TargetAgreement &agreement,
+                          QString *error, int sourceMode = -1);
 
 // Removes the data file at path (a link itself, not what it points to),
 // under the same check as replaceWithTemporary: one that another program

@@ -468,6 +468,9 @@ bool Database::encrypt(const QByteArray &newKey)
         setError(SQLITE_MISUSE, QStringLiteral("The key cannot change inside a transaction."));
         return false;
     }
+    // The file as the new key was asked for, its own writes all committed:
+    // it is replaced only while it is still that file.
+    const TargetAgreement agreement = agreementFor(m_path);
     // The copy lies beside the real file, so a data file reached through a
     // link is re-keyed where it lies and the link stays a link.
     // The copy is locked from its making: no clean-up of another process
@@ -546,7 +549,7 @@ bool Database::encrypt(const QByteArray &newKey)
 
     closeHandle();
     QString replaceError;
-    if (!replaceWithTemporary(copyPath, m_path, &replaceError)) {
+    if (!replaceWithTemporary(copyPath, m_path, agreement, &replaceError)) {
         const int code = codeOfSystemError(errno);
         openHandle(SQLITE_OPEN_READWRITE);
         setError(code != 0 ? code : SQLITE_IOERR,

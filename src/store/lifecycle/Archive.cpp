@@ -272,6 +272,12 @@ QString ChosenDataFile(QWidget *parent, const QString &chosen)
 bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived,
                      const std::function<bool()> &cancelRequested)
 {
+    return ArchiveAccounts(db, archiveFile, sqldb::agreementFor(archiveFile), cutOff, deleteArchived, cancelRequested);
+}
+
+bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::TargetAgreement &agreement,
+                     const QDate &cutOff, bool deleteArchived, const std::function<bool()> &cancelRequested)
+{
     const auto cancelled = [&cancelRequested] { return cancelRequested && cancelRequested(); };
     const QString dataFile = db.databaseFile();
     // Both paths resolved as a write would resolve them, so a link to the data
@@ -314,8 +320,12 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &c
     QString error;
     const int mode = FileMode(dataFile);
     const auto placeArchive = [&] {
-        // A new archive is its owner's alone, as its data file may be.
-        if (!sqldb::replaceWithTemporary(temporary, archiveFile, &error, mode < 0 ? mode : mode & kDataFileMode)) {
+        // A new archive is its owner's alone, as its data file may be. It
+        // takes the name only as the user agreed: a name another program
+        // took meanwhile keeps that program's file, and nothing leaves the
+        // data file.
+        if (!sqldb::replaceWithTemporary(temporary, archiveFile, agreement, &error,
+                                         mode < 0 ? mode : mode & kDataFileMode)) {
             if (errno == EBUSY) {
                 // Opened by another program while the archive was made.
                 AppDatabase::TellOpenElsewhere(archiveFile, nullptr);
@@ -327,6 +337,14 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &c
         }
         if (const FileType *kind = MainFileTypes::VantrelCoinquillData())
             kind->writeTypeAndCreator(archiveFile);
+        // What leaves the data file must be found under the chosen name.
+        if (!OpensWhole(archiveFile, db.encryptionKey())) {
+            App::ShowError(QStringLiteral("The archive \u201C%1\u201D does not open after it was written. No "
+                                          "transactions were removed from this data file.")
+                               .arg(QFileInfo(archiveFile).fileName()),
+                           QFileDevice::ReadError, kLocation);
+            return false;
+        }
         return true;
     };
     if (!deleteArchived)

@@ -8,6 +8,10 @@
 class AppDatabase;
 class QWidget;
 
+namespace sqldb {
+class TargetAgreement;
+}
+
 namespace DataHelpers {
 
 // Splits the history of the open data file at a cut-off day.
@@ -35,8 +39,18 @@ namespace DataHelpers {
 // the archive has taken its place, both files stay as they were and false
 // comes back without a message.
 //
+// The archive takes its name only as the user agreed when choosing it
+// (agreement): a name free then is only taken free, a file agreed to be
+// replaced only while it is that file. With deleteArchived nothing leaves
+// the data file until the archive is in place under that name and opens
+// whole; a refused or failed archive leaves the data file as it was.
+//
 // Gives true on success. Every failure has been shown in the error window
 // when false comes back; the data file is then as it was.
+bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::TargetAgreement &agreement,
+                     const QDate &cutOff, bool deleteArchived, const std::function<bool()> &cancelRequested = {});
+// The agreement taken as the call starts: for callers that call it right at
+// the answer.
 bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived,
                      const std::function<bool()> &cancelRequested = {});
 

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
+#include "platform/sql/FileReplace.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/Archive.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -123,6 +124,8 @@ void ArchiveWindow::OkCancelButtonsContainer1_OkAction()
     const QString target = DataHelpers::ChosenDataFile(this, chosen);
     if (target.isEmpty())
         return;
+    // Taken at the answer: the archive, built for seconds, holds to it.
+    const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
     SetRunning(true);
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -130,7 +133,8 @@ void ArchiveWindow::OkCancelButtonsContainer1_OkAction()
     {
         ProgressWindow progress(m_PleaseWaitLabel->text(), this);
         m_succeeded =
-            DataHelpers::ArchiveAccounts(*db, target, cutOff, m_DeleteRadio->isChecked(), progress.CancelCheck());
+            DataHelpers::ArchiveAccounts(*db, target, agreement, cutOff, m_DeleteRadio->isChecked(),
+                                         progress.CancelCheck());
         cancelled = !m_succeeded && progress.WasCancelled();
     }
     SetRunning(false);

@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/Clock.h"
+#include "core/Interaction.h"
 #include "core/MainFileTypes.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
@@ -35,13 +36,22 @@ namespace DataHelpers {
 
 bool MakeBackup(AppDatabase *db, const QString &target)
 {
+    return MakeBackup(db, target, sqldb::agreementFor(target));
+}
+
+bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgreement &agreement)
+{
     if (!db || target.isEmpty())
         return false;
     const QString dataFile = db->databaseFile();
     // Replacing the open data file by its own copy could only lose it; so
     // could replacing any other file this program holds (its remote file).
-    if (IsSameFile(dataFile, target) || sqldb::holdOf(target) == sqldb::TargetHold::HeldHere) {
-        App::ShowError(QStringLiteral("Error copying database file"), 0, QStringLiteral("FileBackup"));
+    if (sqldb::realFilePath(dataFile) == sqldb::realFilePath(target) || IsSameFile(dataFile, target)
+        || sqldb::holdOf(target) == sqldb::TargetHold::HeldHere) {
+        Interaction::current().message(
+            nullptr, QStringLiteral("\u201C%1\u201D is the open data file: a backup cannot be written over it. "
+                                    "Choose another name.")
+                         .arg(QFileInfo(target).fileName()));
         return false;
     }
     try {
@@ -63,7 +73,7 @@ bool MakeBackup(AppDatabase *db, const QString &target)
     sqldb::removeTemporaryLeftovers(target);
     AppDatabase::NoteBackupFolder(target);
     QString reason;
-    const int code = CopyFileWhole(dataFile, target, &reason);
+    const int code = CopyFileWhole(dataFile, target, agreement, &reason);
     if (code == kTargetHeldElsewhere) {
         AppDatabase::TellOpenElsewhere(target, nullptr);
         return false;
@@ -102,13 +112,16 @@ void MakeAutomatedBackup(AppDatabase *db, int attempt)
     if (attempt == 1)
         sqldb::removeTemporaryLeftoversIn(folder, automatedBackupNames(dataFile));
     const QString target = QDir(folder).filePath(AutomatedBackupName(dataFile, Clock::today(), attempt));
-    if (QFileInfo::exists(target) && attempt != 3) {
+    // Decided here, once: a free name is only taken free, and the third
+    // name's file is replaced only while it is the one found here.
+    const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
+    if (!agreement.nameWasFree() && attempt != 3) {
         MakeAutomatedBackup(db, attempt + 1);
         return;
     }
     // The third name of a day is replaced in place; MakeBackup renames the new
     // copy over it, so the old one stays until the new one is complete.
-    MakeBackup(db, target);
+    MakeBackup(db, target, agreement);
 }
 
 bool CopyRemoteFileBack(AppDatabase *db)

@@ -5,6 +5,10 @@
 
 class AppDatabase;
 
+namespace sqldb {
+class TargetAgreement;
+}
+
 namespace DataHelpers {
 
 // Writes a byte copy of the open data file to target. First the file's own
@@ -12,9 +16,13 @@ namespace DataHelpers {
 // copy knows where it restores to. The copy goes to a temporary file beside
 // target and is renamed over it, so a failed copy leaves an older target as
 // it was. A database error ends it quietly (the wrapper has shown it); a failed
-// copy, or a target that is the data file itself (under any name), is shown in
-// the error window. A target that another program has open is left as it is,
-// with the message an opening gives for it. True when the backup is in place.
+// copy is shown in the error window, a target that is the data file itself
+// (under any name) in a message saying so. A target that another program has
+// open is left as it is, with the message an opening gives for it. True when
+// the backup is in place.
+// The agreement is what the user agreed to when choosing target; without one
+// it is what target holds as the call starts (call it right at the answer).
+bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgreement &agreement);
 bool MakeBackup(AppDatabase *db, const QString &target);
 
 // The name of the automatic backup of the data file at dataFile on the given

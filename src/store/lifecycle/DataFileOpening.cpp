@@ -72,22 +72,6 @@ bool refuseHeldTarget(sqldb::TargetHold hold, const QString &target, QWidget *pa
     return true;
 }
 
-// Whether the copy of the backup at path opens with key and passes the
-// engine's check: the old file is not given up for one that does not.
-bool copyOpensWhole(const QString &path, const QByteArray &key)
-{
-    sqldb::Database copy;
-    copy.setDatabaseFile(path);
-    copy.setEncryptionKey(key);
-    if (!copy.connect())
-        return false;
-    RecordSetPtr check = copy.select(QStringLiteral("PRAGMA quick_check"));
-    const bool whole = check && !check->eof() && check->fieldAt(0).stringValue() == QLatin1String("ok");
-    check.reset();
-    copy.close();
-    return whole;
-}
-
 std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backupPath)
 {
     std::shared_ptr<AppDatabase> opened = AppDatabase::LoadDatabase(backupPath, parent, true);
@@ -128,18 +112,23 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
         sqldb::settleSetAside(target);
     // Kept from the answer until the new file has the name.
     sqldb::TargetGuard keepingTarget;
+    // What the user agreed to: a free name is taken only free, and the file
+    // the question was about is replaced only while it is that file.
+    sqldb::TargetAgreement agreement;
     if (!inPlace && QFileInfo::exists(target)) {
-        const int answer = ui.ask(parent,
-                                  QStringLiteral("You are restoring a backup file to your data folder, however a file "
-                                                 "named '%1' already exists in your data folder. Do you want to "
-                                                 "replace the old file with the backup file?")
-                                      .arg(targetName),
-                                  QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1);
+        const int answer = ui.askWithIcon(
+            parent,
+            QStringLiteral("You are restoring a backup file to your data folder, however a file named '%1' already "
+                           "exists in your data folder. Do you want to replace the old file with the backup file?")
+                .arg(targetName),
+            QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1, QStringLiteral("Restore Backup"),
+            Interaction::QuestionIcon::Note);
         if (answer != 0)
             return nullptr;
         keepingTarget.check(target, nullptr);
         if (refuseHeldTarget(keepingTarget.hold(), target, parent))
             return nullptr;
+        agreement = sqldb::agreementFor(target);
     }
     // The restored file is the backup under another name: the password the
     // user has just given opens it without a second question.
@@ -160,7 +149,7 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
                            kRestoreLocation);
             return nullptr;
         }
-        if (!copyOpensWhole(copy, key)) {
+        if (!OpensWhole(copy, key)) {
             QFile::remove(copy);
             Interaction::current().message(
                 parent, QStringLiteral("The backup file could not be restored: its copy in the data folder does not open."),
@@ -169,11 +158,11 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
         }
         const int backupMode = FileMode(backupPath);
         QString error;
-        if (!sqldb::replaceWithTemporary(copy, target, &error,
+        if (!sqldb::replaceWithTemporary(copy, target, agreement, &error,
                                          (backupMode < 0 ? kDataFileMode : backupMode & kDataFileMode)
                                              | 0200)) {
             if (errno == EBUSY) {
-                // Made by another program at the free name meanwhile.
+                // Opened by another program meanwhile.
                 AppDatabase::TellOpenElsewhere(target, parent);
                 AppDatabase::MarkOpenCancelled();
                 return nullptr;

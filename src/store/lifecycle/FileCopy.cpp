@@ -2,6 +2,8 @@
 
 #include "core/ErrorReport.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/SqlDatabase.h"
+#include "platform/sql/SqlRecordSet.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +75,12 @@ QString CopyToTemporaryBeside(const QString &source, const QString &target, int 
 
 int CopyFileWhole(const QString &source, const QString &target, QString *reason, int modeLimit)
 {
+    return CopyFileWhole(source, target, sqldb::agreementFor(target), reason, modeLimit);
+}
+
+int CopyFileWhole(const QString &source, const QString &target, const sqldb::TargetAgreement &agreement,
+                  QString *reason, int modeLimit)
+{
     int code = 0;
     sqldb::FileLock working;
     const QString temporary = CopyToTemporaryBeside(source, target, &code, reason, &working);
@@ -80,7 +88,7 @@ int CopyFileWhole(const QString &source, const QString &target, QString *reason,
         return code;
     const int sourceMode = FileMode(source);
     QString error;
-    if (!sqldb::replaceWithTemporary(temporary, target, &error,
+    if (!sqldb::replaceWithTemporary(temporary, target, agreement, &error,
                                      sourceMode < 0 ? sourceMode : sourceMode & modeLimit)) {
         // The writer's own words: a held file, a name just taken, a journal
         // to settle first, or the plain words for the system's error.
@@ -95,6 +103,20 @@ int CopyFileWhole(const QString &source, const QString &target, QString *reason,
 QString CopyFailureMessage(const QString &message, const QString &reason)
 {
     return reason.isEmpty() ? message : message + ErrorReport::endOfLine() + reason;
+}
+
+bool OpensWhole(const QString &path, const QByteArray &key)
+{
+    sqldb::Database copy;
+    copy.setDatabaseFile(path);
+    copy.setEncryptionKey(key);
+    if (!copy.connect())
+        return false;
+    auto check = copy.select(QStringLiteral("PRAGMA quick_check"));
+    const bool whole = check && !check->eof() && check->fieldAt(0).stringValue() == QLatin1String("ok");
+    check.reset();
+    copy.close();
+    return whole;
 }
 
 int FileMode(const QString &path)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace sqldb {
 class FileLock;
+class TargetAgreement;
 }
 
 namespace DataHelpers {
@@ -21,7 +23,13 @@ namespace DataHelpers {
 // is kTargetHeldElsewhere, *reason the opening's message, and the target
 // unchanged. With a modeLimit a new target gets at most those permission
 // bits and an older one is narrowed to them as well (0600: owner-only).
+// The agreement is what the user agreed to for target when choosing it: a
+// name taken since is never replaced (RenameError, *reason saying so).
 constexpr int kTargetHeldElsewhere = 1000;
+int CopyFileWhole(const QString &source, const QString &target, const sqldb::TargetAgreement &agreement,
+                  QString *reason = nullptr, int modeLimit = 07777);
+// For a file that no user chose (a working copy in the program's own folder):
+// the agreement is what the name holds as the copy starts.
 int CopyFileWhole(const QString &source, const QString &target, QString *reason = nullptr, int modeLimit = 07777);
 
 // Data files the program makes are their owner's alone.
@@ -39,6 +47,10 @@ QString CopyToTemporaryBeside(const QString &source, const QString &target, int 
 // The error window's message for a failed copy: the message, then the
 // reason CopyFileWhole gave on a line of its own (when it gave one).
 QString CopyFailureMessage(const QString &message, const QString &reason);
+
+// Whether the data file at path opens with key and passes the engine's
+// quick check.
+bool OpensWhole(const QString &path, const QByteArray &key);
 
 // The permission bits of the file at path (links followed); -1 when it
 // cannot be read.

@@ -274,7 +274,14 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
                        sqldb::describeFileError(cause, temporary));
     }
     QString error;
-    if (!sqldb::replaceWithTemporary(temporary, remote, &error, FileMode(local))) {
+    if (!sqldb::replaceWithTemporary(
+            temporary, remote,
+            now.inode == 0 ? sqldb::TargetAgreement::nameFree()
+                           : sqldb::TargetAgreement::replacing({quint64(state->copied.device),
+                                                                quint64(state->copied.inode), state->copied.size,
+                                                                state->copied.modifiedSeconds,
+                                                                state->copied.modifiedNanoseconds}),
+            &error, FileMode(local))) {
         // The writer's own words: another program took the file (EBUSY),
         // which a lock the file system does not keep could not stop; a
         // journal to settle first; or the plain words for the system's error.

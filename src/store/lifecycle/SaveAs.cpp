@@ -86,8 +86,10 @@ bool SaveDataFileAs(QWidget *parent)
         return false;
     const QString dataFile = open->databaseFile();
     const QString named = WithDataExtension(chosen);
-    if (sqldb::realFilePath(dataFile) == sqldb::realFilePath(named))
+    if (sqldb::realFilePath(dataFile) == sqldb::realFilePath(named)) {
+        tellOwnFile(named, parent);
         return false;
+    }
     if (!App::RemoteFile.isEmpty() && IsSameFile(App::RemoteFile, named)) {
         if (RemoteFileChangedElsewhere())
             TellRemoteFileChanged(App::RemoteFile, parent);
@@ -104,6 +106,9 @@ bool SaveDataFileAs(QWidget *parent)
     const QString target = ChosenDataFile(parent, chosen);
     if (target.isEmpty())
         return false;
+    // What the user has just agreed to: the copy takes a free name only free
+    // and replaces only the file the dialog asked about.
+    const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
     // A file open in another window is not written over under it.
     switch (sqldb::holdOf(target)) {
     case sqldb::TargetHold::HeldElsewhere:
@@ -117,7 +122,7 @@ bool SaveDataFileAs(QWidget *parent)
     }
     sqldb::removeTemporaryLeftovers(target);
     QString reason;
-    const int code = CopyFileWhole(dataFile, target, &reason, kDataFileMode);
+    const int code = CopyFileWhole(dataFile, target, agreement, &reason, kDataFileMode);
     // Opened elsewhere since the look above: the copy has left it alone.
     if (code == kTargetHeldElsewhere) {
         AppDatabase::TellOpenElsewhere(target, parent);

@@ -132,6 +132,10 @@ bool WizardWindow::CreateDataFile()
             return false;
         }
     }
+    // What the user agreed to: a free name taken only free, the file asked
+    // about replaced only while it is that file.
+    const sqldb::TargetAgreement agreement =
+        replacing ? sqldb::agreementFor(path) : sqldb::TargetAgreement::nameFree();
     // The new file is made complete under a name of its own beside the old
     // one and takes the name with one rename: a kill leaves the old file or
     // the whole new one under it, never a file half made.
@@ -147,7 +151,7 @@ bool WizardWindow::CreateDataFile()
     if (!made)
         return false;
     // The rename is checked against the lock of whatever holds the name now.
-    const bool placed = sqldb::replaceWithTemporary(aside, path, &error);
+    const bool placed = sqldb::replaceWithTemporary(aside, path, agreement, &error);
     const int cause = errno;
     made->close();
     if (!placed) {

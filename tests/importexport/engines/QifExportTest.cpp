@@ -1,13 +1,17 @@
 #include "importexport/engines/QifExport.h"
 
 #include "StoreFixture.h"
+#include "platform/sql/FileReplace.h"
 #include "store/DatabaseException.h"
 #include "support/TestFolders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
+
+#include <cstdio>
 
 inline void PrintTo(const QString &text, std::ostream *out)
 {
@@ -270,6 +274,42 @@ TEST_F(QifExportTest, ReplacesAnExistingFile)
     QFile in(file);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_TRUE(in.readAll().startsWith("!Type:Cat\n!Clear:AutoSwitch\n"));
+}
+
+// The name as the user agreed to it decides: a file made under a name that
+// was free, or put in place of the one the user agreed to replace, is
+// another program's and stays; the user is told, and no copy is left.
+TEST_F(QifExportTest, AFileThatAnotherProgramPutUnderTheNameAfterTheAnswerStays)
+{
+    givenAccount(QStringLiteral("Checking"));
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+    };
+    for (const bool fileAtTheAnswer : {false, true}) {
+        SCOPED_TRACE(fileAtTheAnswer ? "agreed to replace" : "a free name");
+        const QString file = target();
+        if (fileAtTheAnswer)
+            write(file, "the user's old export");
+        const sqldb::TargetAgreement agreement = sqldb::agreementFor(file);
+        const QString other = file + QStringLiteral(".other");
+        write(other, "another program's file");
+        ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(file).constData()), 0);
+
+        user->errors.clear();
+        EXPECT_FALSE(QifExport::ExportQif(file, agreement, *db));
+        ASSERT_EQ(user->errors.size(), 1);
+        EXPECT_TRUE(user->errors[0].message.startsWith(QStringLiteral("Error saving QIF file.")));
+        EXPECT_TRUE(user->errors[0].message.contains(fileAtTheAnswer ? QStringLiteral("was changed by another program")
+                                                                     : QStringLiteral("was just created by another "
+                                                                                      "program")))
+            << user->errors[0].message.toStdString();
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), QByteArray("another program's file"));
+        EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.qif"});
+    }
 }
 
 // An independent QIF reader (Finance::QIF from Debian's libfinance-qif-perl)

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST_F(BackupTest, NoFileAndTheDemoFileGetNoAutomaticBackup)
     EXPECT_TRUE(user->errors.isEmpty());
 }
 
-TEST_F(BackupTest, AFailedCopyIsShownAndTheDataFileIsNeverItsOwnTarget)
+TEST_F(BackupTest, AFailedCopyIsShownAndTheDataFileIsNeverItsOwnTargetAndSaysWhy)
 {
     auto db = givenDataFile(QStringLiteral("Finances.cqd"));
     setNotes(*db, QStringLiteral("keep me"));
@@ -201,8 +202,20 @@ TEST_F(BackupTest, AFailedCopyIsShownAndTheDataFileIsNeverItsOwnTarget)
     EXPECT_EQ(user->errors[0].location, QStringLiteral("FileBackup"));
     EXPECT_TRUE(QFileInfo(blocked).isDir());
 
-    DataHelpers::MakeBackup(db.get(), db->databaseFile());
-    EXPECT_EQ(user->errors.size(), 2);
+    // Over the data file itself, under its name or another link: the user is
+    // told why, in words.
+    const QString link = QDir(folder).filePath(QStringLiteral("Linked.cqb"));
+    ASSERT_EQ(::link(QFile::encodeName(db->databaseFile()).constData(), QFile::encodeName(link).constData()), 0);
+    for (const QString &target : {db->databaseFile(), link}) {
+        user->messages.clear();
+        EXPECT_FALSE(DataHelpers::MakeBackup(db.get(), target));
+        ASSERT_EQ(user->messages.size(), 1);
+        EXPECT_EQ(user->messages[0].text,
+                  QStringLiteral("\u201C%1\u201D is the open data file: a backup cannot be written over it. Choose "
+                                 "another name.")
+                      .arg(QFileInfo(target).fileName()));
+    }
+    EXPECT_EQ(user->errors.size(), 1);
     EXPECT_EQ(storedValue(db->databaseFile(), QStringLiteral("Notes")), QStringLiteral("keep me"));
 }
 

@@ -217,6 +217,8 @@ TEST_F(OpeningTest, AnExistingFileIsReplacedOnlyAfterYesAndNoSetAsideFileRemains
     EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, backup, false));
     ASSERT_EQ(user->questions.size(), 1);
     EXPECT_TRUE(user->questions[0].text.contains(QStringLiteral("a file named 'Finances.cqd' already exists")));
+    EXPECT_EQ(user->questions[0].title, QStringLiteral("Restore Backup"));
+    EXPECT_EQ(user->questions[0].icon, Interaction::QuestionIcon::Note);
     EXPECT_EQ(fileBytes(target), current);
 
     user->answers.enqueue(0); // Yes

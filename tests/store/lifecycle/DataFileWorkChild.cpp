@@ -9,15 +9,31 @@
 //     opens the data file and saves it under the new name as File > Save As
 //     does, printing every message and error the user would read, one a
 //     line. Exits 0 when it works in the copy afterwards, 1 when not.
+//   data_file_work_child backup <data file> <backup name>
+//     File > Backup… of the data file to the name. Exits 0 when the backup
+//     is in place, 1 when not.
+//   data_file_work_child archive <data file> <archive name>
+//     Archive Accounts of the data file to the name, with the window's
+//     defaults (up to the end of last month, archived transactions deleted).
+//     Exits 0 when the archive is complete, 1 when not.
+//   data_file_work_child restore <data folder> <backup>
+//     restores the backup into the data folder (a question answered Yes).
+//     Exits 0 when the restored file is open, 1 when not.
+//   The last three print what the user read as save-as does.
 #include "core/App.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/DataFileOpening.h"
+#include "store/lifecycle/ArchiveWindow.h"
+#include "store/lifecycle/Backup.h"
 #include "store/lifecycle/SaveAs.h"
+#include "prefs/Preferences.h"
+#include "ui/toolkit/ButtonBars.h"
 
 #include "support/ScriptedInteraction.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdio>
@@ -49,22 +65,70 @@ int openRemote(const QString &remote)
     return 0;
 }
 
-int saveAs(const QString &source, const QString &target, ScriptedInteraction &user)
+// Opened as a plain connection: nothing is written to the disk before the
+// work itself, so a trial can count its steps from the start.
+bool openPlain(const QString &source)
 {
-    // Opened as a plain connection: nothing is written to the disk before
-    // the Save As itself, so a trial can count its steps from the start.
     auto db = std::make_shared<AppDatabase>();
     db->setDatabaseFile(source);
     if (!db->connect())
-        return 3;
+        return false;
     App::MainDatabase = db;
-    user.files.enqueue(target);
-    const bool saved = DataHelpers::SaveDataFileAs(nullptr);
+    return true;
+}
+
+// Every message and error the user would have read, one a line.
+void tellAll(const ScriptedInteraction &user)
+{
     for (const auto &message : user.messages)
         say(message.text + QLatin1Char(' ') + message.explanation);
     for (const auto &error : user.errors)
         say(error.message);
+}
+
+int saveAs(const QString &source, const QString &target, ScriptedInteraction &user)
+{
+    if (!openPlain(source))
+        return 3;
+    user.files.enqueue(target);
+    const bool saved = DataHelpers::SaveDataFileAs(nullptr);
+    tellAll(user);
     return saved && App::MainDatabase && App::MainDatabase->databaseFile() == target ? 0 : 1;
+}
+
+int backup(const QString &source, const QString &target, ScriptedInteraction &user)
+{
+    if (!openPlain(source))
+        return 3;
+    const bool made = DataHelpers::MakeBackup(App::MainDatabase.get(), target);
+    tellAll(user);
+    return made ? 0 : 1;
+}
+
+int archive(const QString &source, const QString &target, ScriptedInteraction &user)
+{
+    if (!openPlain(source))
+        return 3;
+    Preferences::DataFolderPath = QFileInfo(source).absolutePath();
+    user.files.enqueue(target);
+    bool done = false;
+    {
+        ArchiveWindow window;
+        window.show();
+        window.OkCancelButtonsContainer1()->OkButton()->click();
+        done = window.Succeeded();
+    }
+    tellAll(user);
+    return done ? 0 : 1;
+}
+
+int restore(const QString &folder, const QString &backupFile, ScriptedInteraction &user)
+{
+    Preferences::DataFolderPath = folder;
+    user.answers.enqueue(0);
+    App::MainDatabase = DataHelpers::OpenDatabaseFile(nullptr, backupFile, false);
+    tellAll(user);
+    return App::MainDatabase ? 0 : 1;
 }
 
 } // namespace
@@ -85,6 +149,12 @@ int main(int argc, char *argv[])
         code = openRemote(QFile::decodeName(argv[2]));
     else if (std::strcmp(argv[1], "save-as") == 0 && argc == 4)
         code = saveAs(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
+    else if (std::strcmp(argv[1], "backup") == 0 && argc == 4)
+        code = backup(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
+    else if (std::strcmp(argv[1], "archive") == 0 && argc == 4)
+        code = archive(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
+    else if (std::strcmp(argv[1], "restore") == 0 && argc == 4)
+        code = restore(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
     if (App::MainDatabase)
         App::MainDatabase->close();
     App::MainDatabase.reset();

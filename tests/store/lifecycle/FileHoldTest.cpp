@@ -14,9 +14,11 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <utility>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -141,6 +143,77 @@ TEST_F(FileHoldTest, RemovalLeavesAFileAnotherProgramHoldsAndWhatLiesBesideIt)
     EXPECT_TRUE(sqldb::removeDataFile(file, &error));
     EXPECT_FALSE(QFileInfo::exists(file));
     mine.close();
+}
+
+// What the user agreed to at the answer decides the last step of a
+// replacement, whatever happened to the name since.
+TEST_F(FileHoldTest, AReplacementHoldsToWhatTheUserAgreedTo)
+{
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+    };
+    const auto read = [](const QString &path) {
+        QFile in(path);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
+    };
+    struct Case
+    {
+        const char *name;
+        bool fileAtTheAnswer;
+        // What another program does to the name between the answer and the
+        // rename.
+        std::function<void(const QString &target, const QString &folder)> meanwhile;
+        // What the name holds afterwards, and the start of what the user is
+        // told (nothing when the replacement is done).
+        QByteArray holds;
+        QString told;
+    };
+    const Case cases[] = {
+        {"a free name stays free", false, [](const QString &, const QString &) {}, "new", {}},
+        {"a free name taken meanwhile", false,
+         [&](const QString &target, const QString &) { write(target, "theirs"); }, "theirs",
+         QStringLiteral("\u201CT.cqd\u201D was just created by another program")},
+        {"the file agreed to is still there", true, [](const QString &, const QString &) {}, "new", {}},
+        {"another file put under the name meanwhile", true,
+         [&](const QString &target, const QString &folder) {
+             const QString other = QDir(folder).filePath(QStringLiteral("other"));
+             write(other, "theirs");
+             ::rename(QFile::encodeName(other).constData(), QFile::encodeName(target).constData());
+         },
+         "theirs", QStringLiteral("\u201CT.cqd\u201D was changed by another program")},
+        {"the file agreed to written meanwhile", true,
+         [&](const QString &target, const QString &) { write(target, "old and more"); }, "old and more",
+         QStringLiteral("\u201CT.cqd\u201D was changed by another program")},
+        {"the file agreed to removed meanwhile", true,
+         [](const QString &target, const QString &) { QFile::remove(target); }, "<missing>",
+         QStringLiteral("\u201CT.cqd\u201D was moved or removed by another program")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString place = newTestFolder(QStringLiteral("agreed"));
+        const QString target = QDir(place).filePath(QStringLiteral("T.cqd"));
+        if (c.fileAtTheAnswer) {
+            ASSERT_TRUE(write(target, "old"));
+        }
+        const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
+        EXPECT_EQ(agreement.nameWasFree(), !c.fileAtTheAnswer);
+        const QString temporary = sqldb::createTemporaryBeside(target, nullptr);
+        ASSERT_TRUE(write(temporary, "new"));
+        c.meanwhile(target, place);
+
+        QString error;
+        const bool replaced = sqldb::replaceWithTemporary(temporary, target, agreement, &error);
+        const int cause = errno;
+        EXPECT_EQ(replaced, c.told.isEmpty()) << error.toStdString();
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(cause, EEXIST);
+            EXPECT_TRUE(error.startsWith(c.told)) << error.toStdString();
+            EXPECT_TRUE(error.endsWith(QStringLiteral("Choose another name."))) << error.toStdString();
+        }
+        EXPECT_EQ(read(target), c.holds);
+        EXPECT_FALSE(QFileInfo::exists(temporary));
+    }
 }
 
 } // namespace

@@ -61,11 +61,13 @@ TEST_F(FileMenuTest, BackupWritesTheChosenFileAndNothingWhenCancelled)
     EXPECT_EQ(user->messages[0].text, QStringLiteral("The backup is complete."));
     EXPECT_TRUE(user->messages[0].explanation.contains(QDir::toNativeSeparators(target)));
 
-    // A backup that fails says so in the error window, not that it is done.
+    // A backup that cannot be made says why, not that it is done.
     user->files.enqueue(App::MainDatabase->databaseFile());
     EXPECT_TRUE(App::_FileBackup_Action());
-    EXPECT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->messages.size(), 1);
+    EXPECT_TRUE(user->errors.isEmpty());
+    ASSERT_EQ(user->messages.size(), 2);
+    EXPECT_TRUE(user->messages[1].text.endsWith(QStringLiteral("is the open data file: a backup cannot be written "
+                                                               "over it. Choose another name.")));
 }
 
 TEST_F(FileMenuTest, PasswordRunsTheChangeDialogOnTheOpenFile)

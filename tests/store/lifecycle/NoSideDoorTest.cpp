@@ -196,7 +196,7 @@ const SideDoor kSideDoors[] = {
      [](NoSideDoorTest &, const QString &target) {
          QString error;
          const QString temporary = NoSideDoorTest::newContentBeside(target);
-         EXPECT_FALSE(sqldb::replaceWithTemporary(temporary, target, &error));
+         EXPECT_FALSE(sqldb::replaceWithTemporary(temporary, target, sqldb::agreementFor(target), &error));
          EXPECT_EQ(errno, EBUSY);
          EXPECT_FALSE(QFileInfo::exists(temporary));
          return error;
@@ -205,7 +205,8 @@ const SideDoor kSideDoors[] = {
      [](NoSideDoorTest &, const QString &target) {
          const QString link = hardLinkOf(target, QStringLiteral("Link.cqd"));
          QString error;
-         EXPECT_FALSE(sqldb::replaceWithTemporary(NoSideDoorTest::newContentBeside(link), link, &error));
+         EXPECT_FALSE(sqldb::replaceWithTemporary(NoSideDoorTest::newContentBeside(link), link,
+                                                  sqldb::agreementFor(link), &error));
          QFile::remove(link);
          return error;
      }},
@@ -284,9 +285,11 @@ TEST_F(NoSideDoorTest, BackupAndArchiveRefuseAHardLinkOfTheOpenFile)
     const QByteArray before = fileHash(own);
     EXPECT_FALSE(DataHelpers::MakeBackup(App::MainDatabase.get(), link));
     EXPECT_FALSE(DataHelpers::ArchiveAccounts(*App::MainDatabase, link, QDate(2020, 12, 31), true));
-    ASSERT_EQ(user->errors.size(), 2);
-    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error copying database file"));
-    EXPECT_EQ(user->errors[1].message, QStringLiteral("The archive cannot be written over the open data file."));
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("\u201CSame.cqd\u201D is the open data file: a backup cannot be "
+                                                     "written over it. Choose another name."));
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_EQ(user->errors[0].message, QStringLiteral("The archive cannot be written over the open data file."));
     App::MainDatabase->close();
     EXPECT_EQ(fileHash(own), before);
 }

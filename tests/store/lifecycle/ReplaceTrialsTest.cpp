@@ -174,7 +174,8 @@ TEST_F(ReplaceTrials, NoReplacementLetsTheOldFilesJournalMeetTheNewFile)
     QFile::remove(temporary);
     ASSERT_TRUE(QFile::copy(replacement, temporary));
 
-    ASSERT_TRUE(sqldb::replaceWithTemporary(temporary, target, &error)) << error.toStdString();
+    ASSERT_TRUE(sqldb::replaceWithTemporary(temporary, target, sqldb::agreementFor(target), &error))
+        << error.toStdString();
 
     EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
     EXPECT_EQ(openedPayees(), 50);

@@ -6,6 +6,7 @@
 #include "store/OpeningHooks.h"
 
 #include "InTheWay.h"
+#include "SlowProgram.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
@@ -14,11 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 
-#include <csignal>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -129,14 +127,21 @@ TEST_F(SaveAsTest, TheOpenFileStaysInUseWhenTheCopyIsNotOpened)
     EXPECT_EQ(memosIn(original, "pa55"), (QStringList{QStringLiteral("before"), QStringLiteral("still here")}));
 }
 
-TEST_F(SaveAsTest, NothingHappensForTheOwnFileACancelOrARemoteFile)
+TEST_F(SaveAsTest, NothingHappensForTheOwnFileACancelOrARemoteFileAndTheOwnFileSaysWhy)
 {
     const AppDatabase *before = App::MainDatabase.get();
     const QByteArray hash = fileHash(original);
+    // The open file's own name says why nothing happens.
     user->files << original;
     EXPECT_FALSE(DataHelpers::SaveDataFileAs(nullptr));
     user->files << in(QStringLiteral("My Finances")); // the same file once ".cqd" is added
     EXPECT_FALSE(DataHelpers::SaveDataFileAs(nullptr));
+    const QString ownFile =
+        QStringLiteral("\u201CMy Finances.cqd\u201D is the file this window has open. Choose another name.");
+    ASSERT_EQ(user->messages.size(), 2);
+    EXPECT_EQ(user->messages[0].text, ownFile);
+    EXPECT_EQ(user->messages[1].text, ownFile);
+    user->messages.clear();
     EXPECT_FALSE(DataHelpers::SaveDataFileAs(nullptr)); // cancelled
     EXPECT_TRUE(user->messages.isEmpty());
     App::RemoteFile = QStringLiteral("/mnt/remote/My Finances.cqd");
@@ -222,14 +227,6 @@ TEST_F(SaveAsTest, AReplacementRefusedForWhatLiesBesideTheFileSaysWhy)
 }
 
 // The process that the tracer with the given id runs.
-qint64 traceeOf(qint64 tracer)
-{
-    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(tracer));
-    if (!children.open(QIODevice::ReadOnly))
-        return 0;
-    return children.readAll().trimmed().split(' ').value(0).toLongLong();
-}
-
 quint64 inodeOf(const QString &path)
 {
     struct stat status {};
@@ -242,59 +239,33 @@ quint64 inodeOf(const QString &path)
 class SlowSaveAs final
 {
 public:
-    // False (with a failure recorded) when the program could not be started
-    // or never stopped there.
     bool start(const QString &strace, const QString &theirs, const QString &shared)
     {
-        m_log = QDir(newTestFolder(QStringLiteral("log"))).filePath(QStringLiteral("calls"));
         // Its first flush to disk is that of the finished copy (it opens its
-        // own file without writing to it).
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), m_log,
-                                 QStringLiteral("-e"),
-                                 QStringLiteral("trace=fsync,link,linkat,rename,renameat,renameat2,unlink,unlinkat"),
-                                 QStringLiteral("-e"), QStringLiteral("inject=fsync:signal=SIGSTOP:when=1"),
-                                 QStringLiteral(CQ_WORK_CHILD), QStringLiteral("save-as"), theirs, shared});
-        EXPECT_TRUE(m_process.waitForStarted(60000));
-        // Stopped (as the tracer logs) with its copy beside the name: it
-        // cannot give the copy the name before it is let go on. Waited for
-        // however slow the machine.
+        // own file without writing to it). Stopped (as the tracer logs) with
+        // its copy beside the name: it cannot give the copy the name before
+        // it is let go on.
         const QDir sharedFolder = QFileInfo(shared).absoluteDir();
         const QString copies = QStringLiteral(".%1.cqtmp-*").arg(QFileInfo(shared).fileName());
-        const auto copyBeside = [&] { return sharedFolder.entryList({copies}, QDir::Files | QDir::Hidden); };
-        const auto stopped = [this] { return calls().contains("--- stopped by SIGSTOP ---"); };
-        for (int waited = 0; waited < 12000 && !stopped() && m_process.state() == QProcess::Running; ++waited)
-            QThread::msleep(10);
-        EXPECT_TRUE(stopped()) << "the slow program never stopped";
+        const auto copyBeside = [=] { return sharedFolder.entryList({copies}, QDir::Files | QDir::Hidden); };
+        const bool stopped = m_program.start(
+            strace,
+            {QStringLiteral("-e"), QStringLiteral("trace=fsync,link,linkat,rename,renameat,renameat2,unlink,unlinkat"),
+             QStringLiteral("-e"), QStringLiteral("inject=fsync:signal=SIGSTOP:when=1")},
+            {QStringLiteral("save-as"), theirs, shared}, [] { return true; });
         EXPECT_EQ(copyBeside().size(), 1) << "the slow program never made its copy";
-        m_program = traceeOf(m_process.processId());
-        EXPECT_NE(m_program, 0);
-        return stopped() && copyBeside().size() == 1 && m_program != 0;
+        return stopped && copyBeside().size() == 1;
     }
-    // Its calls on files so far, one a line.
-    QByteArray calls() const
-    {
-        QFile log(m_log);
-        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-    }
-    // Lets it go on, whether or not it has stopped yet, until it ends; what
-    // it told its user.
+    QByteArray calls() const { return m_program.calls(); }
     QString finish()
     {
-        for (int waited = 0; waited < 1200 && m_process.state() != QProcess::NotRunning; ++waited) {
-            ::kill(pid_t(m_program), SIGCONT);
-            m_process.waitForFinished(100);
-        }
-        EXPECT_EQ(m_process.state(), QProcess::NotRunning);
-        const QString told = QString::fromUtf8(m_process.readAllStandardOutput());
-        EXPECT_EQ(m_process.exitCode(), 1) << told.toStdString();
+        const QString told = m_program.finish();
+        EXPECT_EQ(m_program.exitCode(), 1) << told.toStdString();
         return told;
     }
 
 private:
-    QProcess m_process;
-    QString m_log;
-    qint64 m_program = 0;
+    SlowProgram m_program;
 };
 
 // The slow program stopped in its Save As of its own file to the free name

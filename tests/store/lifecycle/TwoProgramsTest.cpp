@@ -1,0 +1,259 @@
+// Two programs write one new name. The first is stopped after its user chose
+// the name, in the middle of its copy; the second writes the name and lets
+// go of its file; the first then goes on. The file the second made is never
+// replaced, the first tells its user so, and no transaction is lost.
+#include "core/App.h"
+#include "core/Clock.h"
+#include "prefs/Preferences.h"
+#include "store/AppDatabase.h"
+#include "store/lifecycle/Archive.h"
+#include "store/lifecycle/Backup.h"
+#include "store/lifecycle/DataFileOpening.h"
+#include "store/lifecycle/SaveAs.h"
+
+#include "SlowProgram.h"
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <functional>
+#include <ostream>
+
+#include <sys/stat.h>
+
+namespace {
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+}
+
+// The memos of the transactions in the data file at path.
+QSet<QString> memosIn(const QString &path)
+{
+    AppDatabase db;
+    db.setDatabaseFile(path);
+    if (!db.connect())
+        return {QStringLiteral("<unreadable>")};
+    QSet<QString> memos;
+    auto rows = db.SqlSelectFailsafe(QStringLiteral("SELECT Memo FROM Transactions"));
+    for (; !rows->eof(); rows->moveNext())
+        memos << rows->fieldAt(0).stringValue();
+    rows.reset();
+    db.close();
+    return memos;
+}
+
+// A data file of one account with count transactions whose memos start with
+// owner: most of them cleared and long past (an archive takes them), every
+// tenth one far ahead (it stays).
+QSet<QString> givenDataFile(const QString &path, const QString &owner, int count)
+{
+    QSet<QString> memos;
+    auto db = AppDatabase::CreateNewDatabase(path);
+    EXPECT_TRUE(db);
+    if (!db)
+        return memos;
+    db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance) VALUES ('Cash', 2, 5)"),
+                           true);
+    const qint64 account = db->SqlSelectFailsafe(QStringLiteral("SELECT MAX(ID) FROM Accounts"))->fieldAt(0).integerValue();
+    db->BeginTransactionFailsafe();
+    for (int i = 0; i < count; ++i) {
+        const QString memo = QStringLiteral("%1 %2").arg(owner).arg(i);
+        const QString day = (i % 10 == 9 ? QDate(2099, 1, 1) : QDate(2020, 1, 1)).addDays(i % 300).toString(Qt::ISODate);
+        db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Deposit, Memo, "
+                                              "Status) VALUES (?, ?, 1.25, ?, 1)"),
+                               {account, day, memo}, false);
+        memos << memo;
+    }
+    db->CommitTransactionFailsafe();
+    db->close();
+    return memos;
+}
+
+// The last day of last month: the archive window's default cut-off.
+QDate endOfLastMonth()
+{
+    const QDate today = Clock::today();
+    return QDate(today.year(), today.month(), 1).addDays(-1);
+}
+
+class TwoProgramsTest;
+
+// One writer of a whole file, as both programs use it.
+struct Writer
+{
+    const char *name;
+    // The name both programs write, in the shared folder.
+    const char *sharedName;
+    // What the first (slow) program is asked to do; it copies from the file
+    // its arguments name first (or, for a restore, second).
+    std::function<QStringList(TwoProgramsTest &)> slowArguments;
+    // The file the slow program's copy reads: it is stopped in that copy.
+    std::function<QString(TwoProgramsTest &)> copiedFrom;
+    // This program writes the shared name and lets go of what it made; true
+    // when it did.
+    std::function<bool(TwoProgramsTest &)> writeTheName;
+    // Where each transaction of both programs may be found afterwards.
+    std::function<QStringList(TwoProgramsTest &)> filesHoldingTheWork;
+};
+
+void PrintTo(const Writer &writer, std::ostream *out)
+{
+    *out << writer.name;
+}
+
+class TwoProgramsTest : public ::testing::TestWithParam<Writer>
+{
+public:
+    void SetUp() override
+    {
+        App::ResetState();
+        strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            GTEST_SKIP() << "strace is not installed";
+        theirFolder = newTestFolder(QStringLiteral("theirs"));
+        myFolder = newTestFolder(QStringLiteral("mine"));
+        sharedFolder = newTestFolder(QStringLiteral("shared"));
+        theirs = QDir(theirFolder).filePath(QStringLiteral("R.cqd"));
+        mine = QDir(myFolder).filePath(QStringLiteral("R.cqd"));
+        work = givenDataFile(theirs, QStringLiteral("theirs"), 1500);
+        work += givenDataFile(mine, QStringLiteral("mine"), 1500);
+    }
+    void TearDown() override { App::ResetState(); }
+
+    QString shared() const { return QDir(sharedFolder).filePath(QString::fromLatin1(GetParam().sharedName)); }
+    // A backup of the data file at path (which records its name).
+    static QString backupOf(const QString &path)
+    {
+        const QString backup = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("R.cqb"));
+        auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+        EXPECT_TRUE(db && DataHelpers::MakeBackup(db.get(), backup));
+        if (db)
+            db->close();
+        return backup;
+    }
+    // This program's data file, open as its main file.
+    bool openMine()
+    {
+        App::MainDatabase = AppDatabase::LoadDatabase(mine, nullptr, false);
+        return App::MainDatabase != nullptr;
+    }
+    static void letGo()
+    {
+        if (App::MainDatabase)
+            App::MainDatabase->close();
+        App::MainDatabase.reset();
+    }
+
+    ScopedScriptedInteraction user;
+    QString strace;
+    QString theirFolder;
+    QString myFolder;
+    QString sharedFolder;
+    QString theirs;
+    QString mine;
+    QSet<QString> work;
+};
+
+const Writer kWriters[] = {
+    {"SaveAs", "Z.cqd",
+     [](TwoProgramsTest &t) { return QStringList{QStringLiteral("save-as"), t.theirs, t.shared()}; },
+     [](TwoProgramsTest &t) { return t.theirs; },
+     [](TwoProgramsTest &t) {
+         if (!t.openMine())
+             return false;
+         t.user->files << t.shared();
+         const bool saved = DataHelpers::SaveDataFileAs(nullptr);
+         t.letGo();
+         return saved;
+     },
+     [](TwoProgramsTest &t) { return QStringList{t.theirs, t.mine}; }},
+    {"Backup", "Z.cqb",
+     [](TwoProgramsTest &t) { return QStringList{QStringLiteral("backup"), t.theirs, t.shared()}; },
+     [](TwoProgramsTest &t) { return t.theirs; },
+     [](TwoProgramsTest &t) {
+         const bool made = t.openMine() && DataHelpers::MakeBackup(App::MainDatabase.get(), t.shared());
+         t.letGo();
+         return made;
+     },
+     [](TwoProgramsTest &t) { return QStringList{t.theirs, t.mine}; }},
+    // Both with the window's defaults: the archived transactions leave each
+    // data file once its archive is in place.
+    {"Archive", "Y5.cqd",
+     [](TwoProgramsTest &t) { return QStringList{QStringLiteral("archive"), t.theirs, t.shared()}; },
+     [](TwoProgramsTest &t) { return t.theirs; },
+     [](TwoProgramsTest &t) {
+         const bool archived =
+             t.openMine() && DataHelpers::ArchiveAccounts(*App::MainDatabase, t.shared(), endOfLastMonth(), true);
+         t.letGo();
+         return archived;
+     },
+     [](TwoProgramsTest &t) { return QStringList{t.theirs, t.mine, t.shared()}; }},
+    // Both restore a backup of their own "R.cqd" into the shared data folder,
+    // where no file has that name.
+    {"Restore", "R.cqd",
+     [](TwoProgramsTest &t) {
+         return QStringList{QStringLiteral("restore"), t.sharedFolder, TwoProgramsTest::backupOf(t.theirs)};
+     },
+     [](TwoProgramsTest &t) { return QDir(t.theirFolder).filePath(QStringLiteral("R.cqb")); },
+     [](TwoProgramsTest &t) {
+         Preferences::DataFolderPath = t.sharedFolder;
+         App::MainDatabase = DataHelpers::OpenDatabaseFile(nullptr, TwoProgramsTest::backupOf(t.mine), false);
+         const bool restored = App::MainDatabase != nullptr;
+         t.letGo();
+         return restored;
+     },
+     [](TwoProgramsTest &t) { return QStringList{t.theirs, t.mine}; }},
+};
+
+TEST_P(TwoProgramsTest, TheFileTheOtherProgramMadeIsNeverReplaced)
+{
+    const Writer &writer = GetParam();
+    const QStringList arguments = writer.slowArguments(*this);
+    const QString copiedFrom = writer.copiedFrom(*this);
+    const QString copies = QStringLiteral(".%1.cqtmp-*").arg(QString::fromLatin1(writer.sharedName));
+    const auto copying = [this, copies] {
+        return !QDir(sharedFolder).entryList({copies}, QDir::Files | QDir::Hidden).isEmpty();
+    };
+    // Stopped at a read of its copy, with the copy beside the name: its user
+    // has chosen the name, and its copy cannot have taken it yet.
+    SlowProgram slow;
+    ASSERT_TRUE(slow.start(strace,
+                           {QStringLiteral("-P"), copiedFrom, QStringLiteral("-e"), QStringLiteral("trace=read"),
+                            QStringLiteral("-e"), QStringLiteral("inject=read:signal=SIGSTOP:when=1+")},
+                           arguments, copying));
+    ASSERT_FALSE(QFileInfo::exists(shared()));
+
+    ASSERT_TRUE(writer.writeTheName(*this));
+    const quint64 made = inodeOf(shared());
+    ASSERT_NE(made, 0u);
+    const QSet<QString> madeHolds = memosIn(shared());
+
+    const QString told = slow.finish();
+    EXPECT_EQ(slow.exitCode(), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains(
+        QStringLiteral("\u201C%1\u201D was just created by another program").arg(QString::fromLatin1(writer.sharedName))))
+        << told.toStdString();
+    EXPECT_EQ(inodeOf(shared()), made) << "the file this program made was replaced";
+    EXPECT_TRUE(memosIn(shared()) == madeHolds) << "the file under the name no longer holds what this program wrote";
+    EXPECT_EQ(QDir(sharedFolder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
+
+    QSet<QString> kept;
+    for (const QString &file : writer.filesHoldingTheWork(*this))
+        kept += memosIn(file);
+    EXPECT_EQ((work - kept).size(), 0) << "transactions in no file: " << (work - kept).size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, TwoProgramsTest, ::testing::ValuesIn(kWriters),
+                         [](const ::testing::TestParamInfo<Writer> &info) { return std::string(info.param.name); });
+
+} // namespace
