@@ -5,7 +5,6 @@
 #include "core/RunningFlag.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
-#include "store/DatabaseException.h"
 #include "store/EventYield.h"
 #include "ui/mainwindow/DateRanges.h"
 #include "ui/mainwindow/RegisterCommands.h"
@@ -504,28 +503,15 @@ void RegisterPage::RegisterList_Open()
 void RegisterPage::RegisterList_CellAction(int row, int column)
 {
     const RegisterColumns columns = RegisterColumns::FromPreferences();
-    if (column != columns.cleared)
-        return;
-    const std::shared_ptr<AppDatabase> db = database();
-    if (!db)
-        return;
     RegisterListBox &list = *m_host.RegisterList();
-    const bool cleared = list.CellCheck(row, column) == Qt::Checked;
-    try {
-        db->BeginTransactionFailsafe();
-        if (!UIHelpers::MarkTransactionCleared(row, cleared, true, list, column, App::CurrentAccountID)) {
-            db->RollbackTransactionFailsafe();
-            return;
-        }
-        db->CommitTransactionFailsafe();
-    } catch (const DatabaseException &) {
-        // The box goes back to what the file holds.
-        db->RollbackTransactionFailsafe();
-        list.SetCellCheck(row, column, cleared ? Qt::Unchecked : Qt::Checked);
-        list.SetCellTag(row, column, cleared ? QString() : QStringLiteral("C"));
+    if (column != columns.cleared || row < 0 || row >= list.RowCount())
         return;
-    }
-    RefreshBalances(false, true);
+    const bool cleared = list.CellCheck(row, column) == Qt::Checked;
+    // The click has turned the box already. Until the refresh writes the row
+    // again from the file, it shows the mark the file holds: the one the
+    // balances move from, and the one a failed write leaves.
+    list.SetCellCheck(row, column, cleared ? Qt::Unchecked : Qt::Checked);
+    m_commands->StoreClearedMarks({row}, cleared);
 }
 
 void RegisterPage::RegisterList_DoubleClick()
