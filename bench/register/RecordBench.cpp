@@ -209,6 +209,13 @@ void BM_RecordUnderHideReconciled(benchmark::State &state)
     recordAndDelete(state, true);
 }
 
+// The same with the register oldest first: the recorded row and the view
+// kept (the selected, current and top rows) stand at the bottom of the list.
+void BM_RecordAtTheBottomOldestFirst(benchmark::State &state)
+{
+    recordAndDelete(state, false, true);
+}
+
 // A tick of the C box of the register's newest row, the selected one at the
 // top, then of the same box again at the next run: each stores the mark
 // and goes through the one refresh of every figure on screen.
@@ -265,6 +272,7 @@ void BM_FloorInsertCommitReadBack(benchmark::State &state)
 
 BENCHMARK(BM_RecordWithRegisterSidebarAndFind)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordUnderHideReconciled)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordAtTheBottomOldestFirst)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickClearedBox)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorInsertCommitReadBack)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

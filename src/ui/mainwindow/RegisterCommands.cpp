@@ -349,12 +349,8 @@ bool RegisterRowCommands::DeleteSelectedTransactions()
     // rows the search hides too, and brings the other windows along.
     list.SetListIndex(-1);
     TransactionsChanged(ids, touched, true);
-    for (int row = 0; keepTag.isValid() && row < list.RowCount(); ++row) {
-        if (list.RowTag(row) == keepTag) {
-            list.SetListIndex(row);
-            break;
-        }
-    }
+    if (const int kept = keepTag.isValid() ? UIHelpers::RegisterShownRowOfTag(list, keepTag) : -1; kept >= 0)
+        list.SetListIndex(kept);
     return true;
 }
 

@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -253,22 +254,24 @@ RegisterPage::ViewState RegisterPage::CaptureView() const
 void RegisterPage::RestoreView(const ViewState &view)
 {
     RegisterListBox &list = *m_host.RegisterList();
+    // Each row looked for is found through the register's index of its
+    // transactions' rows; a selection of a good part of the list costs less
+    // in one pass over the rows.
     QList<int> selected;
-    int current = -1;
-    int top = -1;
-    // Done once every row looked for is found.
-    for (int row = 0; row < list.RowCount(); ++row) {
-        if (selected.size() == view.selected.size() && (current >= 0 || view.current.isEmpty())
-            && (top >= 0 || view.top.isEmpty()))
-            break;
-        const QString tag = list.RowTag(row).toString();
-        if (view.selected.contains(tag))
-            selected << row;
-        if (current < 0 && tag == view.current)
-            current = row;
-        if (top < 0 && tag == view.top)
-            top = row;
+    if (view.selected.size() > std::max<qsizetype>(64, list.RowCount() / 64)) {
+        for (int row = 0; row < list.RowCount() && selected.size() < view.selected.size(); ++row) {
+            if (view.selected.contains(list.RowTag(row).toString()))
+                selected << row;
+        }
+    } else {
+        for (const QString &tag : view.selected) {
+            const int row = UIHelpers::RegisterShownRowOfTag(list, tag);
+            if (row >= 0)
+                selected << row;
+        }
     }
+    const int current = view.current.isEmpty() ? -1 : UIHelpers::RegisterShownRowOfTag(list, view.current);
+    const int top = view.top.isEmpty() ? -1 : UIHelpers::RegisterShownRowOfTag(list, view.top);
     if (current >= 0)
         list.SetListIndex(current);
     list.SetSelectedRows(selected);
@@ -435,8 +438,8 @@ void RegisterPage::OpenTransaction(const QString &itemId, int row, bool cleared,
         RefreshTransactions({refreshed});
     }
     RegisterListBox &list = *m_host.RegisterList();
-    for (int shown = 0; shown < list.RowCount(); ++shown) {
-        if (RegisterRowTag::TransactionId(list.RowTag(shown)) == refreshed) {
+    for (int full : UIHelpers::RegisterRowsOfTransaction(list, refreshed)) {
+        if (const int shown = list.Model()->ShownIndex(full); shown >= 0) {
             list.SetListIndex(shown);
             break;
         }
