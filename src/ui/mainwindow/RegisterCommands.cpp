@@ -434,7 +434,13 @@ void RegisterRowCommands::OpenSetBulkWindow(BulkKind kind)
     QList<int> touched;
     if (kind == BulkKind::Category) {
         touched = DataHelpers::AccountsOfTransactions(*db, ids);
-        db->NoteSharesBefore(ids);
+        // What the transactions add to each account is noted for the
+        // balances to move by; past the row-by-row limit the register is
+        // built again, and the balances are summed again at less cost.
+        if (ids.size() <= kRowByRowLimit)
+            db->NoteSharesBefore(ids);
+        else
+            db->ForgetNotedShares();
     }
     switch (kind) {
     case BulkKind::Category:
@@ -453,13 +459,11 @@ void RegisterRowCommands::OpenSetBulkWindow(BulkKind kind)
     }
 
     // A new category can move transfers between accounts: every account the
-    // transactions touched before or touch now is drawn again.
-    if (kind == BulkKind::Category) {
-        for (int account : DataHelpers::AccountsOfTransactions(*db, ids)) {
-            if (!touched.contains(account))
-                touched << account;
-        }
-    }
+    // transactions touched before or touch now is drawn again. The change
+    // writes only their category, so the new one is the one account they
+    // can have come to touch.
+    if (kind == BulkKind::Category && !touched.contains(window.ID) && db->IsAccountId(window.ID))
+        touched << window.ID;
 
     // The refresh keeps the selection and the scroll position on the rows
     // still shown.

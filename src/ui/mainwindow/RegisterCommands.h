@@ -69,6 +69,9 @@ class RegisterRowCommands final
 public:
     explicit RegisterRowCommands(RegisterRowCommandsHost &host);
     ~RegisterRowCommands();
+    // Past this many changed transactions the one refresh builds the
+    // register again rather than finding each one's rows.
+    static constexpr int kRowByRowLimit = 100;
     RegisterRowCommands(const RegisterRowCommands &) = delete;
     RegisterRowCommands &operator=(const RegisterRowCommands &) = delete;
 

@@ -259,8 +259,18 @@ void RegisterPage::RestoreView(const ViewState &view)
     // in one pass over the rows.
     QList<int> selected;
     if (view.selected.size() > std::max<qsizetype>(64, list.RowCount() / 64)) {
+        // The account's own rows are tagged by number: read in place.
+        QSet<int> numbers;
+        for (const QString &tag : view.selected) {
+            bool plain = false;
+            const int number = tag.toInt(&plain);
+            if (plain)
+                numbers.insert(number);
+        }
         for (int row = 0; row < list.RowCount() && selected.size() < view.selected.size(); ++row) {
-            if (view.selected.contains(list.RowTag(row).toString()))
+            const QVariant &tag = list.Model()->Row(row).tag;
+            if (tag.typeId() == QMetaType::Int ? numbers.contains(*static_cast<const int *>(tag.constData()))
+                                               : view.selected.contains(tag.toString()))
                 selected << row;
         }
     } else {
@@ -308,8 +318,7 @@ void RegisterPage::UpdateView(const QList<int> &transactionIds, bool sidebar)
 {
     const ViewState view = CaptureView();
     // Beyond this many, one build costs less than finding each one's rows.
-    constexpr int kRowByRowLimit = 100;
-    if (transactionIds.size() > kRowByRowLimit) {
+    if (transactionIds.size() > RegisterRowCommands::kRowByRowLimit) {
         BuildList(sidebar);
         RestoreView(view);
         return;
