@@ -3,8 +3,10 @@
 // account's balance and a find window with the transactions of one payee: in
 // a file of 100,000 transactions and in one of 1,000,000. What is timed is
 // what follows Record in the transaction form: the write, then the one
-// refresh of every figure on screen. Beside it, its floor: the same insert
-// and commit on the bare engine and the changed row read back.
+// refresh of every figure on screen; also a Record at the bottom of the
+// register (oldest first) and a tick of a row's C box. Beside them, their
+// floor: the same insert and commit on the bare engine and the changed row
+// read back.
 //
 // Each recorded transaction is deleted again, untimed, through the same
 // refresh, so that every run meets the same file and windows.
@@ -18,9 +20,9 @@
 #include "support/BenchData.h"
 #include "support/WidgetBenchMain.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/LabelledControls.h"
-#include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/UIHelpersItems.h"
 

@@ -399,6 +399,8 @@ TEST_F(RegisterRefreshFile, TheClearedBoxAndMarkAsClearedGoThroughTheOneRefresh)
                           cell.topLeft() + list->CheckBoxRect(cell.width(), cell.height()).center());
         EXPECT_EQ(status(ticked), 1);
         EXPECT_EQ(list->CellCheck(rowOf(ticked), c.cleared), int(Qt::Checked));
+        EXPECT_EQ(list->ListIndex(), rowOf(ticked)) << "the click selects the ticked row, wherever it went";
+        EXPECT_EQ(list->SelectedRows(), QList<int>{rowOf(ticked)});
         EXPECT_EQ(model.PlainRowCount(), 0) << "the ticked row is written out";
         EXPECT_EQ(foundMemo(ticked).toStdString(), tickMemo.toStdString());
 
