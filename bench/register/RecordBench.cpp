@@ -3,8 +3,10 @@
 // account's balance and a find window with the transactions of one payee: in
 // a file of 100,000 transactions and in one of 1,000,000. What is timed is
 // what follows Record in the transaction form: the write, then the one
-// refresh of every figure on screen. Beside it, its floor: the same insert
-// and commit on the bare engine and the changed row read back.
+// refresh of every figure on screen; also a Record at the bottom of the
+// register (oldest first) and a tick of a row's C box. Beside them, their
+// floor: the same insert and commit on the bare engine and the changed row
+// read back.
 //
 // Each recorded transaction is deleted again, untimed, through the same
 // refresh, so that every run meets the same file and windows.
@@ -18,6 +20,7 @@
 #include "support/BenchData.h"
 #include "support/WidgetBenchMain.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/RegisterListBox.h"
@@ -92,10 +95,10 @@ struct Screen
 };
 
 // The main window on the file of count transactions, showing the first
-// account's register, and a find window listing the bench payee's
-// transactions; under Hide Reconciled, a third of the account's rows left
-// out. One file and window at a time.
-Screen &screen(int count, bool hideReconciled = false)
+// account's register (newest first, or oldest first), and a find window
+// listing the bench payee's transactions; under Hide Reconciled, a third of
+// the account's rows left out. One file and window at a time.
+Screen &screen(int count, bool hideReconciled = false, bool oldestFirst = false)
 {
     static std::map<int, QString> files;
     // The windows go with the other fixtures at the end of the runs, while
@@ -108,7 +111,8 @@ Screen &screen(int count, bool hideReconciled = false)
     std::unique_ptr<Screen> &shown = *shownAt;
     static int shownCount = 0;
     static bool shownHiding = false;
-    if (shown && shownCount == count && shownHiding == hideReconciled)
+    static bool shownOldestFirst = false;
+    if (shown && shownCount == count && shownHiding == hideReconciled && shownOldestFirst == oldestFirst)
         return *shown;
     shown.reset();
     if (!files.count(count))
@@ -118,6 +122,7 @@ Screen &screen(int count, bool hideReconciled = false)
     shown = std::make_unique<Screen>();
     shownCount = count;
     shownHiding = hideReconciled;
+    shownOldestFirst = oldestFirst;
     Preferences::HideReconciled = hideReconciled;
     Screen &s = *shown;
     s.window = new MainWindow();
@@ -129,6 +134,8 @@ Screen &screen(int count, bool hideReconciled = false)
     s.account = db.select(QStringLiteral("SELECT MIN(ID) FROM Accounts WHERE Type = 0"))->fieldAt(0).integerValue();
     s.payee = db.select(QStringLiteral("SELECT ID FROM Payees WHERE Name = 'Bench Payee'"))->fieldAt(0).integerValue();
     s.category = BenchData::FirstCategoryId(db);
+    Preferences::SortColumn = 1;
+    Preferences::SortBackwards = !oldestFirst;
     s.window->SwitchPage(MainWindow::PageRegister, s.account);
     s.find = new FindWindow(nullptr);
     s.find->show();
@@ -165,20 +172,21 @@ void deleteThroughTheRefresh(AppDatabase &db, int id)
     UIHelpers::TransactionsChanged({id}, accounts);
 }
 
-void recordAndDelete(benchmark::State &state, bool hideReconciled)
+void recordAndDelete(benchmark::State &state, bool hideReconciled, bool oldestFirst = false)
 {
-    Screen &s = screen(int(state.range(0)), hideReconciled);
+    Screen &s = screen(int(state.range(0)), hideReconciled, oldestFirst);
     AppDatabase &db = *App::MainDatabase;
     int iteration = 0;
     for (auto _ : state) {
         const int id = recordThroughTheRefresh(db, s, iteration++);
         QApplication::processEvents();
         state.PauseTiming();
-        // The newest row, at the top of the register sorted newest first,
-        // and among the found ones.
+        // The newest row, at the top of the register sorted newest first
+        // (at the bottom oldest first), and among the found ones.
         RegisterListBox &list = *s.window->RegisterList();
-        if (list.RowTag(0).toInt() != id || s.find->TxList()->RowCount() != kPayeeRows + 1) {
-            std::fprintf(stderr, "top row %d, recorded %d, found %d\n", list.RowTag(0).toInt(), id,
+        const int newest = oldestFirst ? list.RowCount() - 1 : 0;
+        if (list.RowTag(newest).toInt() != id || s.find->TxList()->RowCount() != kPayeeRows + 1) {
+            std::fprintf(stderr, "newest row %d, recorded %d, found %d\n", list.RowTag(newest).toInt(), id,
                          s.find->TxList()->RowCount());
             state.SkipWithError("the recorded transaction did not reach the register and the find window");
             break;
@@ -201,6 +209,41 @@ void BM_RecordWithRegisterSidebarAndFind(benchmark::State &state)
 void BM_RecordUnderHideReconciled(benchmark::State &state)
 {
     recordAndDelete(state, true);
+}
+
+// The same with the register oldest first: the recorded row and the view
+// kept (the selected, current and top rows) stand at the bottom of the list.
+void BM_RecordAtTheBottomOldestFirst(benchmark::State &state)
+{
+    recordAndDelete(state, false, true);
+}
+
+// A tick of the C box of the register's newest row, the selected one at the
+// top, then of the same box again at the next run: each stores the mark
+// and goes through the one refresh of every figure on screen.
+void BM_TickClearedBox(benchmark::State &state)
+{
+    Screen &s = screen(int(state.range(0)));
+    RegisterListBox &list = *s.window->RegisterList();
+    const int column = RegisterColumns::FromPreferences().cleared;
+    AppDatabase &db = *App::MainDatabase;
+    for (auto _ : state) {
+        const bool cleared = list.CellCheck(0, column) != Qt::Checked;
+        const int id = list.RowTag(0).toInt();
+        // As the user's click does: the box turned, then the list's event.
+        list.SetCellCheck(0, column, cleared ? Qt::Checked : Qt::Unchecked);
+        Q_EMIT list.CellAction(0, column);
+        QApplication::processEvents();
+        state.PauseTiming();
+        const int stored =
+            db.select(QStringLiteral("SELECT Status FROM Transactions WHERE ID = ?"), {id})->fieldAt(0).integerValue();
+        if (stored != (cleared ? 1 : 0) || list.RowTag(0).toInt() != id) {
+            state.SkipWithError("the tick was not stored, or its row left the top");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["register_rows"] = list.RowCount();
 }
 
 // The floor: the same row inserted and committed on the bare engine, and read back.
@@ -231,6 +274,8 @@ void BM_FloorInsertCommitReadBack(benchmark::State &state)
 
 BENCHMARK(BM_RecordWithRegisterSidebarAndFind)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordUnderHideReconciled)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordAtTheBottomOldestFirst)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickClearedBox)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorInsertCommitReadBack)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 namespace {

@@ -836,4 +836,19 @@ std::vector<int> RegisterRowsOfTransaction(ThemedListBox &list, int transactionI
     return rowsOfTransaction(model, store, finder, list.ColumnSortDirection(), transactionId);
 }
 
+int RegisterShownRowOfTag(ThemedListBox &list, const QVariant &tag)
+{
+    const int transactionId = RegisterRowTag::TransactionId(tag);
+    if (transactionId < 0)
+        return -1;
+    const ListBoxModel &model = *list.Model();
+    const QString text = tag.toString();
+    for (int full : RegisterRowsOfTransaction(list, transactionId)) {
+        const int shown = model.ShownIndex(full);
+        if (shown >= 0 && model.AllRow(full).tag.toString() == text)
+            return shown;
+    }
+    return -1;
+}
+
 } // namespace UIHelpers

@@ -194,7 +194,6 @@ void RegisterRowCommands::StoreBalancesOf(const QList<int> &accounts)
 void RegisterRowCommands::MarkCleared(bool cleared)
 {
     m_host.ApplyPendingSearch();
-    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     RegisterListBox &list = *m_host.RegisterList();
     if (list.ListIndex() < 0) {
         Interaction::current().message(m_host.PageWindow(),
@@ -203,21 +202,49 @@ void RegisterRowCommands::MarkCleared(bool cleared)
         list.setFocus();
         return;
     }
+    StoreClearedMarks(selectedRows(list), cleared);
+}
+
+bool RegisterRowCommands::StoreClearedMarks(const QList<int> &rows, bool cleared)
+{
+    const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
-        return;
+        return false;
+    const RegisterListBox &list = *m_host.RegisterList();
     const int column = RegisterColumns::FromPreferences().cleared;
+    QStringList tags;
+    QList<int> ids;
+    for (int row : rows) {
+        if (row < 0 || row >= list.RowCount() || (cleared && list.Cell(row, column) == QLatin1String("R")))
+            continue;
+        const QVariant tag = list.RowTag(row);
+        tags << tag.toString();
+        const int id = RegisterRowTag::TransactionId(tag);
+        if (id >= 0 && !ids.contains(id))
+            ids << id;
+    }
+    if (ids.isEmpty())
+        return true;
     try {
+        // The shares as they stand, so that the refresh moves the balances by what the marks change.
+        db->NoteSharesBefore(ids);
         db->BeginTransactionFailsafe();
-        for (int row : selectedRows(list))
-            UIHelpers::MarkTransactionCleared(row, cleared, false, list, column, App::CurrentAccountID);
+        for (const QString &tag : std::as_const(tags)) {
+            try {
+                db->SetTransactionStatus(tag, App::CurrentAccountID, cleared ? 1 : 0);
+            } catch (const DatabaseException &) {
+                // Shown by the wrapper; the other rows are still marked.
+            }
+        }
         db->CommitTransactionFailsafe();
     } catch (const DatabaseException &) {
         db->RollbackTransactionFailsafe();
-        // Cells already changed show marks the file does not hold.
-        m_host.RefreshTransactions(SelectedTransactionIds(), false);
-        return;
+        db->ForgetNotedShares();
+        return false;
     }
-    m_host.RefreshBalances(false, true);
+    // No account's balance moves: only the cleared balances do.
+    TransactionsChanged(ids, {}, false);
+    return true;
 }
 
 bool RegisterRowCommands::ConfirmWholeTransactions(const QString &verb)
@@ -322,12 +349,8 @@ bool RegisterRowCommands::DeleteSelectedTransactions()
     // rows the search hides too, and brings the other windows along.
     list.SetListIndex(-1);
     TransactionsChanged(ids, touched, true);
-    for (int row = 0; keepTag.isValid() && row < list.RowCount(); ++row) {
-        if (list.RowTag(row) == keepTag) {
-            list.SetListIndex(row);
-            break;
-        }
-    }
+    if (const int kept = keepTag.isValid() ? UIHelpers::RegisterShownRowOfTag(list, keepTag) : -1; kept >= 0)
+        list.SetListIndex(kept);
     return true;
 }
 
@@ -411,7 +434,13 @@ void RegisterRowCommands::OpenSetBulkWindow(BulkKind kind)
     QList<int> touched;
     if (kind == BulkKind::Category) {
         touched = DataHelpers::AccountsOfTransactions(*db, ids);
-        db->NoteSharesBefore(ids);
+        // What the transactions add to each account is noted for the
+        // balances to move by; past the row-by-row limit the register is
+        // built again, and the balances are summed again at less cost.
+        if (ids.size() <= kRowByRowLimit)
+            db->NoteSharesBefore(ids);
+        else
+            db->ForgetNotedShares();
     }
     switch (kind) {
     case BulkKind::Category:
@@ -430,13 +459,11 @@ void RegisterRowCommands::OpenSetBulkWindow(BulkKind kind)
     }
 
     // A new category can move transfers between accounts: every account the
-    // transactions touched before or touch now is drawn again.
-    if (kind == BulkKind::Category) {
-        for (int account : DataHelpers::AccountsOfTransactions(*db, ids)) {
-            if (!touched.contains(account))
-                touched << account;
-        }
-    }
+    // transactions touched before or touch now is drawn again. The change
+    // writes only their category, so the new one is the one account they
+    // can have come to touch.
+    if (kind == BulkKind::Category && !touched.contains(window.ID) && db->IsAccountId(window.ID))
+        touched << window.ID;
 
     // The refresh keeps the selection and the scroll position on the rows
     // still shown.

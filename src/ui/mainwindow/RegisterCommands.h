@@ -69,10 +69,21 @@ class RegisterRowCommands final
 public:
     explicit RegisterRowCommands(RegisterRowCommandsHost &host);
     ~RegisterRowCommands();
+    // Past this many changed transactions the one refresh builds the
+    // register again rather than finding each one's rows.
+    static constexpr int kRowByRowLimit = 100;
     RegisterRowCommands(const RegisterRowCommands &) = delete;
     RegisterRowCommands &operator=(const RegisterRowCommands &) = delete;
 
     void MarkCleared(bool cleared);
+    // Stores the cleared mark of each of the rows, as the shown account sees
+    // it (a reconciled row is never marked cleared again), in one database
+    // transaction; then the one refresh writes their transactions' rows again
+    // from the file, moves the balances by the change and brings every window
+    // showing them along. A row whose write failed (the error shown) keeps
+    // its stored mark. False when the database transaction failed and was
+    // rolled back.
+    bool StoreClearedMarks(const QList<int> &rows, bool cleared);
     // Deletes the selected rows' transactions after the user agreed.
     void DeleteTxBtn_Action();
     // The Edit button: its popup of row commands, or with suppressed (a

@@ -5,7 +5,6 @@
 #include "core/RunningFlag.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
-#include "store/DatabaseException.h"
 #include "store/EventYield.h"
 #include "ui/mainwindow/DateRanges.h"
 #include "ui/mainwindow/RegisterCommands.h"
@@ -27,6 +26,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -254,22 +254,34 @@ RegisterPage::ViewState RegisterPage::CaptureView() const
 void RegisterPage::RestoreView(const ViewState &view)
 {
     RegisterListBox &list = *m_host.RegisterList();
+    // Each row looked for is found through the register's index of its
+    // transactions' rows; a selection of a good part of the list costs less
+    // in one pass over the rows.
     QList<int> selected;
-    int current = -1;
-    int top = -1;
-    // Done once every row looked for is found.
-    for (int row = 0; row < list.RowCount(); ++row) {
-        if (selected.size() == view.selected.size() && (current >= 0 || view.current.isEmpty())
-            && (top >= 0 || view.top.isEmpty()))
-            break;
-        const QString tag = list.RowTag(row).toString();
-        if (view.selected.contains(tag))
-            selected << row;
-        if (current < 0 && tag == view.current)
-            current = row;
-        if (top < 0 && tag == view.top)
-            top = row;
+    if (view.selected.size() > std::max<qsizetype>(64, list.RowCount() / 64)) {
+        // The account's own rows are tagged by number: read in place.
+        QSet<int> numbers;
+        for (const QString &tag : view.selected) {
+            bool plain = false;
+            const int number = tag.toInt(&plain);
+            if (plain)
+                numbers.insert(number);
+        }
+        for (int row = 0; row < list.RowCount() && selected.size() < view.selected.size(); ++row) {
+            const QVariant &tag = list.Model()->Row(row).tag;
+            if (tag.typeId() == QMetaType::Int ? numbers.contains(*static_cast<const int *>(tag.constData()))
+                                               : view.selected.contains(tag.toString()))
+                selected << row;
+        }
+    } else {
+        for (const QString &tag : view.selected) {
+            const int row = UIHelpers::RegisterShownRowOfTag(list, tag);
+            if (row >= 0)
+                selected << row;
+        }
     }
+    const int current = view.current.isEmpty() ? -1 : UIHelpers::RegisterShownRowOfTag(list, view.current);
+    const int top = view.top.isEmpty() ? -1 : UIHelpers::RegisterShownRowOfTag(list, view.top);
     if (current >= 0)
         list.SetListIndex(current);
     list.SetSelectedRows(selected);
@@ -306,8 +318,7 @@ void RegisterPage::UpdateView(const QList<int> &transactionIds, bool sidebar)
 {
     const ViewState view = CaptureView();
     // Beyond this many, one build costs less than finding each one's rows.
-    constexpr int kRowByRowLimit = 100;
-    if (transactionIds.size() > kRowByRowLimit) {
+    if (transactionIds.size() > RegisterRowCommands::kRowByRowLimit) {
         BuildList(sidebar);
         RestoreView(view);
         return;
@@ -436,8 +447,8 @@ void RegisterPage::OpenTransaction(const QString &itemId, int row, bool cleared,
         RefreshTransactions({refreshed});
     }
     RegisterListBox &list = *m_host.RegisterList();
-    for (int shown = 0; shown < list.RowCount(); ++shown) {
-        if (RegisterRowTag::TransactionId(list.RowTag(shown)) == refreshed) {
+    for (int full : UIHelpers::RegisterRowsOfTransaction(list, refreshed)) {
+        if (const int shown = list.Model()->ShownIndex(full); shown >= 0) {
             list.SetListIndex(shown);
             break;
         }
@@ -504,28 +515,15 @@ void RegisterPage::RegisterList_Open()
 void RegisterPage::RegisterList_CellAction(int row, int column)
 {
     const RegisterColumns columns = RegisterColumns::FromPreferences();
-    if (column != columns.cleared)
-        return;
-    const std::shared_ptr<AppDatabase> db = database();
-    if (!db)
-        return;
     RegisterListBox &list = *m_host.RegisterList();
-    const bool cleared = list.CellCheck(row, column) == Qt::Checked;
-    try {
-        db->BeginTransactionFailsafe();
-        if (!UIHelpers::MarkTransactionCleared(row, cleared, true, list, column, App::CurrentAccountID)) {
-            db->RollbackTransactionFailsafe();
-            return;
-        }
-        db->CommitTransactionFailsafe();
-    } catch (const DatabaseException &) {
-        // The box goes back to what the file holds.
-        db->RollbackTransactionFailsafe();
-        list.SetCellCheck(row, column, cleared ? Qt::Unchecked : Qt::Checked);
-        list.SetCellTag(row, column, cleared ? QString() : QStringLiteral("C"));
+    if (column != columns.cleared || row < 0 || row >= list.RowCount())
         return;
-    }
-    RefreshBalances(false, true);
+    const bool cleared = list.CellCheck(row, column) == Qt::Checked;
+    // The click has turned the box already. Until the refresh writes the row
+    // again from the file, it shows the mark the file holds: the one the
+    // balances move from, and the one a failed write leaves.
+    list.SetCellCheck(row, column, cleared ? Qt::Unchecked : Qt::Checked);
+    m_commands->StoreClearedMarks({row}, cleared);
 }
 
 void RegisterPage::RegisterList_DoubleClick()

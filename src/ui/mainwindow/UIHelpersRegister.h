@@ -64,6 +64,9 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
 // refreshes keep sorted (sorted) is looked up in its order, without reading
 // every row.
 std::vector<int> RegisterRowsOfTransaction(ThemedListBox &list, int transactionId, bool sorted = true);
+// The shown row whose row tag is tag, found among its transaction's rows as
+// RegisterRowsOfTransaction finds them; -1 when none is shown.
+int RegisterShownRowOfTag(ThemedListBox &list, const QVariant &tag);
 
 // Writes the Balance and Cleared Bal column of every row of a register list:
 // the account's balance and cleared balance after that row's transaction, in

@@ -307,6 +307,16 @@ ListCell &ListBoxModel::EditAllCell(int fullIndex, int column)
     return cells[column];
 }
 
+void ListBoxModel::SetCellCheck(int row, int column, qint8 check)
+{
+    if (row >= 0 && row < rowCount() && column >= 0 && column < m_columns && m_store) {
+        const int record = m_rows[FullIndex(row)].record;
+        if (record >= 0 && m_store->SetCheck(record, column, check))
+            return;
+    }
+    EditCell(row, column).check = check;
+}
+
 void ListBoxModel::SetCell(int row, int column, const ListCell &cell)
 {
     EditCell(row, column) = cell;

@@ -58,6 +58,10 @@ public:
     // rows without going through the list.
     virtual void RowEntered(int /*record*/) {}
     virtual void RowLeft(int /*record*/) {}
+    // A check box of a record's cell set to check (a Qt::CheckState) in the
+    // record itself, the row kept compact; false where the record cannot
+    // hold it (the row is then written out).
+    virtual bool SetCheck(int /*record*/, int /*column*/, qint8 /*check*/) { return false; }
 };
 
 // The rows behind a ThemedListBox. Rows are kept flat in display order, as the
@@ -113,6 +117,9 @@ public:
     ListCell Cell(int row, int column) const;
     void SetCell(int row, int column, const ListCell &cell);
     ListCell &EditCell(int row, int column);
+    // A check box set: in the row store's record where it takes it, else in
+    // the row's own cell.
+    void SetCellCheck(int row, int column, qint8 check);
     void SetRowTag(int row, const QVariant &tag)
     {
         if (row >= 0 && row < rowCount())

@@ -72,6 +72,17 @@ quint32 RegisterRowStore::Text(const QString &text)
     return *found;
 }
 
+bool RegisterRowStore::SetCheck(int record, int column, qint8 check)
+{
+    if (record < 0 || record >= m_count || column != m_columns.cleared || check < 0)
+        return false;
+    RegisterRecord &r = Record(record);
+    if (r.status == 2)
+        return false;
+    r.status = check == Qt::Checked ? 1 : 0;
+    return true;
+}
+
 ListCell RegisterRowStore::MakeCell(int record, int column) const
 {
     ListCell cell;

@@ -187,6 +187,9 @@ public:
     std::vector<int> RecordsOfTransaction(qint64 transactionId) const;
     void RowEntered(int record) override;
     void RowLeft(int record) override;
+    // A tick in the cleared column's box is the record's status (cleared or
+    // not); a reconciled record has no box.
+    bool SetCheck(int record, int column, qint8 check) override;
 
     ListCell MakeCell(int record, int column) const override;
     // Tests the record's values: the texts rows share are tested once here,

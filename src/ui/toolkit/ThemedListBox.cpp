@@ -352,7 +352,7 @@ void ThemedListBox::SetCellCheck(int row, int column, int state)
     const auto check = qint8(state < 0 ? -1 : state);
     if (m_model->Cell(row, column).check == check)
         return;
-    m_model->EditCell(row, column).check = check;
+    m_model->SetCellCheck(row, column, check);
     m_model->CellChanged(row, column);
 }
 

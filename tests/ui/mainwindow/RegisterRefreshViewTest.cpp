@@ -9,6 +9,7 @@
 #include "core/App.h"
 #include "editors/BulkWindow.h"
 #include "prefs/Preferences.h"
+#include "search/FindWindow.h"
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
@@ -31,6 +32,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -302,4 +306,153 @@ TEST_F(RegisterRefreshFile, AnEditUnderTheSearchTestsOnlyTheEditedRowsAgain)
         }
     }
     EXPECT_TRUE(found);
+}
+
+// A tick of a row's C box, and Mark as Cleared and Uncleared on a selection,
+// store the marks and go through the one refresh of the register's edits:
+// the rows stay compact rows of the register's store, the list is a new build
+// of the same view (balances and order included, the selection kept), and a
+// find window listing the transactions reads them again (their memos were
+// changed in the file behind the windows' back).
+TEST_F(RegisterRefreshFile, TheClearedBoxAndMarkAsClearedGoThroughTheOneRefresh)
+{
+    const struct
+    {
+        const char *name;
+        bool narrowView;
+        bool byCleared;
+    } views[] = {
+        {"newest first", false, false},
+        {"Hide Reconciled and a date range", true, false},
+        {"sorted by C, oldest first", false, true},
+    };
+    const RegisterColumns c = RegisterColumns::FromPreferences();
+    AppDatabase &db = *App::MainDatabase;
+    auto status = [&db](int id) {
+        return db.select(QStringLiteral("SELECT Status FROM Transactions WHERE ID = ?"), {id})->fieldAt(0).integerValue();
+    };
+    auto ownRow = [&](int row) {
+        return list->RowTag(row).typeId() == QMetaType::Int &&
+               db.select(QStringLiteral("SELECT AccountID FROM Transactions WHERE ID = ?"), {list->RowTag(row)})
+                       ->fieldAt(0)
+                       .integerValue() == kAccount;
+    };
+    // The first own row of Payee 07 from a third of the list down that the test picks.
+    auto rowWhere = [&](const std::function<bool(int row)> &picked) {
+        for (int row = list->RowCount() / 3; row < list->RowCount(); ++row) {
+            if (list->Cell(row, c.payee) == QLatin1String("Payee 07") && ownRow(row) && picked(row))
+                return row;
+        }
+        return -1;
+    };
+    auto rowOf = [this](int id) {
+        for (int row = 0; row < list->RowCount(); ++row) {
+            if (list->RowTag(row) == QVariant(id))
+                return row;
+        }
+        return -1;
+    };
+
+    auto *find = new FindWindow(nullptr);
+    const std::unique_ptr<FindWindow> findOwner(find);
+    find->show();
+    find->PayeeCheck()->setChecked(true);
+    find->PayeeCombo()->setCurrentIndex(find->PayeeCombo()->findText(QStringLiteral("Payee 07")));
+    find->OkCancelButtonsContainer1()->OkButton()->click();
+    FindResultsList *found = find->TxList();
+    ASSERT_GT(found->RowCount(), 10);
+    auto foundMemo = [found](int id) {
+        for (int row = 0; row < found->RowCount(); ++row) {
+            if (found->RowTag(row).toInt() == id)
+                return found->Cell(row, 5);
+        }
+        return QStringLiteral("(not found)");
+    };
+    auto memoBehindTheWindows = [&db](int id, const QString &memo) {
+        db.SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET Memo = ? WHERE ID = ?"), {memo, id}, true);
+    };
+
+    int round = 0;
+    for (const auto &view : views) {
+        SCOPED_TRACE(view.name);
+        Preferences::HideReconciled = view.narrowView;
+        Preferences::TxRange = view.narrowView ? 3 : 0;
+        Preferences::TxRangeStartDate = QDate(2023, 4, 1);
+        Preferences::TxRangeEndDate = QDate(2024, 2, 29);
+        Preferences::SortColumn = view.byCleared ? c.cleared + 1 : 1;
+        Preferences::SortBackwards = !view.byCleared;
+        QApplication::setActiveWindow(window);
+        window->SwitchPage(MainWindow::PageRegister, kAccount);
+        const ListBoxModel &model = *list->Model();
+        ASSERT_EQ(model.PlainRowCount(), 0);
+
+        // The user ticks an uncleared row's box.
+        const int ticked = RegisterRowTag::TransactionId(
+            list->RowTag(rowWhere([&](int row) { return list->CellCheck(row, c.cleared) == Qt::Unchecked; })));
+        ASSERT_GT(ticked, 0);
+        const QString tickMemo = QStringLiteral("ticked %1").arg(++round);
+        memoBehindTheWindows(ticked, tickMemo);
+        const QModelIndex box = list->model()->index(rowOf(ticked), c.cleared);
+        list->scrollTo(box);
+        const QRect cell = list->visualRect(box);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          cell.topLeft() + list->CheckBoxRect(cell.width(), cell.height()).center());
+        EXPECT_EQ(status(ticked), 1);
+        EXPECT_EQ(list->CellCheck(rowOf(ticked), c.cleared), int(Qt::Checked));
+        EXPECT_EQ(list->ListIndex(), rowOf(ticked)) << "the click selects the ticked row, wherever it went";
+        EXPECT_EQ(list->SelectedRows(), QList<int>{rowOf(ticked)});
+        EXPECT_EQ(model.PlainRowCount(), 0) << "the ticked row is written out";
+        EXPECT_EQ(foundMemo(ticked).toStdString(), tickMemo.toStdString());
+
+        // Then Mark as Cleared on it, another uncleared row and (where shown)
+        // a reconciled one, which stays reconciled; then Mark as Uncleared.
+        const int other = RegisterRowTag::TransactionId(list->RowTag(rowWhere([&](int row) {
+            return list->CellCheck(row, c.cleared) == Qt::Unchecked && list->RowTag(row) != QVariant(ticked);
+        })));
+        ASSERT_GT(other, 0);
+        const int reconciled = view.narrowView ? -1
+                                               : RegisterRowTag::TransactionId(list->RowTag(rowWhere(
+                                                     [&](int row) { return list->Cell(row, c.cleared) == "R"; })));
+        QList<int> marked{ticked, other};
+        if (!view.narrowView) {
+            ASSERT_GT(reconciled, 0);
+            marked << reconciled;
+        }
+        const QString markMemo = QStringLiteral("marked %1").arg(round);
+        memoBehindTheWindows(other, markMemo);
+        auto selectMarked = [&] {
+            QList<int> rows;
+            for (int id : marked)
+                rows << rowOf(id);
+            list->SetSelectedRows(rows);
+        };
+        selectMarked();
+        MenuBinding::UpdateMenus();
+        ASSERT_TRUE(MenuBinding::Run(QStringLiteral("EditMarkCleared")));
+        EXPECT_EQ(status(ticked), 1);
+        EXPECT_EQ(status(other), 1);
+        if (reconciled > 0) {
+            EXPECT_EQ(status(reconciled), 2);
+        }
+        EXPECT_EQ(model.PlainRowCount(), 0);
+        EXPECT_EQ(foundMemo(other).toStdString(), markMemo.toStdString());
+        EXPECT_EQ(int(list->SelectedRows().size()), int(marked.size()));
+
+        selectMarked();
+        MenuBinding::UpdateMenus();
+        ASSERT_TRUE(MenuBinding::Run(QStringLiteral("EditMarkUncleared")));
+        for (int id : marked)
+            EXPECT_EQ(status(id), 0) << id;
+        EXPECT_EQ(model.PlainRowCount(), 0);
+        EXPECT_TRUE(user->errors.isEmpty());
+
+        // The same view built anew.
+        const QStringList after = shownRows();
+        window->SwitchPage(MainWindow::PageRegister, kAccount);
+        const QStringList fresh = shownRows();
+        ASSERT_EQ(after.size(), fresh.size());
+        for (qsizetype row = 0; row < after.size(); ++row) {
+            ASSERT_EQ(after[row].toStdString(), fresh[row].toStdString()) << "row " << row;
+        }
+    }
 }
