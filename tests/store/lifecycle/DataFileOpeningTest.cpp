@@ -521,4 +521,35 @@ TEST_F(BackupRestoreTest, ABackupIsAByteCopyThatRecordsTheLiveFilesNameAndRestor
     EXPECT_EQ(accountIn(*restored), QStringLiteral("Live"));
 }
 
+// Restore holds the data file's lock from the user's Yes on, and a file with
+// a second hard link is written over in place, keeping its lock: that lock
+// goes on to the opening of the restored file, which is not refused as if
+// another program held it. Both names hold the backup.
+TEST_F(OpeningTest, ARestoreOverAHardLinkedFileOpensTheRestoredFile)
+{
+    const QString target = QDir(dataFolder).filePath(QStringLiteral("T.cqd"));
+    givenDataFile(target, QStringLiteral("Current"));
+    const QString second = QDir(elsewhere).filePath(QStringLiteral("T second name.cqd"));
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(second).constData()), 0);
+    const QString backup = givenBackup(QStringLiteral("T.cqb"), QStringLiteral("T.cqd"));
+
+    user->answers.enqueue(0); // Yes
+    auto db = DataHelpers::OpenDatabaseFile(nullptr, backup, false);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(accountIn(*db), QStringLiteral("From backup"));
+    ASSERT_FALSE(user->messages.isEmpty());
+    EXPECT_TRUE(user->messages.last().text.startsWith(QStringLiteral("You have successfully restored your backup file.")))
+        << user->messages.last().text.toStdString();
+    for (const auto &message : user->messages)
+        EXPECT_FALSE(message.text.contains(QStringLiteral("open in another"))) << message.text.toStdString();
+    EXPECT_TRUE(db->holdsFileLock());
+    EXPECT_EQ(fileBytes(second), fileBytes(target));
+    db->close();
+    // Closed, the file is free again: nothing of the restore kept a lock on it.
+    EXPECT_EQ(sqldb::holdOf(second), sqldb::TargetHold::Free);
+    auto again = AppDatabase::LoadDatabase(second, nullptr, false);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(accountIn(*again), QStringLiteral("From backup"));
+}
+
 } // namespace
