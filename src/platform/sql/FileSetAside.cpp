@@ -104,7 +104,12 @@ void settleOwnSetAside(const QString &realPath)
         putBack(aside, realPath);
         return;
     }
-    if (::stat(encoded(realPath).constData(), &nameStatus) == 0 && sameFile(nameStatus, asideStatus)) {
+    const bool sameAsName = ::stat(encoded(realPath).constData(), &nameStatus) == 0 && sameFile(nameStatus, asideStatus);
+    // An old file kept aside under a lock of its own is a live replacement's
+    // (the set-up assistant keeps it until its Finish), not a leftover.
+    if (!sameAsName && holdOf(aside) != TargetHold::Free)
+        return;
+    if (sameAsName) {
         // Killed before the new file took the name: the old file is there
         // still and gets its journals back (the opening then plays them).
         moveJournals(aside, realPath);
@@ -193,6 +198,28 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
         removePresent();
         return true;
     }
+    return setAside(realPath, present, error);
+}
+
+bool JournalSetAside::keep(const QString &realPath, QString *error)
+{
+    settleSetAside(realPath);
+    if (!existsAt(realPath)) {
+        if (error)
+            *error = describeFileError(ENOENT, realPath);
+        errno = ENOENT;
+        return false;
+    }
+    QStringList present;
+    for (const QString &suffix : journalSuffixes()) {
+        if (existsAt(realPath + suffix))
+            present << suffix;
+    }
+    return setAside(realPath, present, error);
+}
+
+bool JournalSetAside::setAside(const QString &realPath, const QStringList &present, QString *error)
+{
     const QString aside = asidePathOf(realPath);
     if (existsAt(aside)) {
         // Left by a replacement that could not be settled: never written over.
@@ -236,6 +263,20 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
     return true;
 }
 
+void JournalSetAside::renamedOver()
+{
+    if (m_aside.isEmpty())
+        return;
+    m_moved = true;
+    struct stat status {};
+    // Through another link the old file stays where its user put it, with
+    // its mode; here it is this program's alone until it goes back.
+    if (existsAt(m_aside, &status) && status.st_nlink == 1) {
+        m_mode = int(status.st_mode & 07777);
+        ::chmod(encoded(m_aside).constData(), 0600);
+    }
+}
+
 void JournalSetAside::drop()
 {
     if (m_aside.isEmpty())
@@ -250,14 +291,18 @@ void JournalSetAside::undo()
     if (m_aside.isEmpty())
         return;
     const int cause = errno;
-    if (m_moved)
+    if (m_moved) {
+        if (m_mode >= 0)
+            ::chmod(encoded(m_aside).constData(), mode_t(m_mode));
         renamePath(m_aside, m_realPath);
+    }
     for (const QString &suffix : std::as_const(m_journalSuffixes))
         renamePath(m_aside + suffix, m_realPath + suffix);
     if (!m_moved)
         removePath(m_aside);
     syncFolder(m_realPath);
     m_aside.clear();
+    m_mode = -1;
     errno = cause;
 }
 

@@ -29,6 +29,17 @@ public:
     // content: a file with a journal of some length is refused then. False
     // with *error set when nothing could be set aside; realPath is as it was.
     bool take(const QString &realPath, bool writtenInPlace, QString *error);
+    // Sets the old file at realPath (whose lock the caller holds) aside with
+    // its journals, whether it has any or not, to be kept until drop() or
+    // undo(): the name holds the old file until the new one is renamed over
+    // it. False with *error set (errno EEXIST for a set-aside that stands in
+    // the way) when it could not be done; realPath is as it was.
+    bool keep(const QString &realPath, QString *error);
+    // The new file has been renamed over the name: the set-aside is now the
+    // old file's only name here and is made owner-only. undo() (and the
+    // destructor) then put the old file back under its name, over the new
+    // one, with its journals and its mode; drop() lets it go.
+    void renamedOver();
     // The new file has the name: the old file and its journals go.
     void drop();
     // The new file did not take the name: the journals go back beside the
@@ -42,6 +53,10 @@ private:
     // the name is free until the new file takes it.
     bool m_moved = false;
     QStringList m_journalSuffixes;
+    // The old file's mode, to give back after renamedOver(); -1 otherwise.
+    int m_mode = -1;
+
+    bool setAside(const QString &realPath, const QStringList &present, QString *error);
 };
 
 // The journal suffixes the engine uses beside a database file.

@@ -455,7 +455,11 @@ TEST_F(ReplaceKillTrials, TheSetUpAssistantsOverwriteKilledAtAnyStepLeavesNoHalf
     const int writes = trialCount(3);
     for (int i = 1; i <= writes; ++i)
         steps.push_back({"a write of the new file", "pwrite64", "", writes > 3 ? i : 1 + (i - 1) * 5, writes > 3 && i > 1});
+    // The old file is kept aside from the rename over the name until the
+    // window goes (without Finish, in the child), which puts it back.
+    steps.push_back({"the set-aside of the old file", "link,linkat", "name", 1});
     steps.push_back({"the rename over the name", "rename,renameat,renameat2", "", 1});
+    steps.push_back({"the put-back of the old file", "rename,renameat,renameat2", "aside", 1});
     runTable({{"set-up assistant", Operation::Wizard, false, steps}});
 }
 
