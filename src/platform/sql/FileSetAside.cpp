@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -118,16 +119,6 @@ void settleOwnSetAside(const QString &realPath)
     syncFolder(realPath);
 }
 
-// Whether the file at path holds a whole database as far as can be told
-// without its key: a plain one passes the engine's check, an encrypted one
-// is at least no other kind of file.
-bool looksWhole(const QString &path)
-{
-    if (QFileInfo(path).size() == 0 || cannotBeDatabase(path))
-        return false;
-    return !hasPlainSqliteHeader(path) || isWholePlainDatabase(path);
-}
-
 void settleOlderSetAside(const QString &target)
 {
     const QString name = QFileInfo(target).absoluteFilePath();
@@ -137,14 +128,11 @@ void settleOlderSetAside(const QString &target)
     if (!existsAt(aside, &asideStatus) || !S_ISREG(asideStatus.st_mode) || QFileInfo(aside).size() == 0
         || cannotBeDatabase(aside))
         return;
-    if (!existsAt(name)) {
+    // Nothing tells this program's old set-aside from a copy the user keeps
+    // under that name: it only ever gets a missing name back, and is
+    // otherwise left where it is.
+    if (!existsAt(name))
         putBack(aside, name);
-        return;
-    }
-    if (!looksWhole(name) || holdOf(aside) == TargetHold::HeldElsewhere)
-        return;
-    removeWithJournals(aside);
-    syncFolder(name);
 }
 
 } // namespace
@@ -317,6 +305,51 @@ void removeStrayJournals(const QString &realPath)
     }
     if (removed)
         syncFolder(realPath);
+}
+
+bool removeStaleJournal(Database &db)
+{
+    const QString journal = realFilePath(db.databaseFile()) + QStringLiteral("-journal");
+    if (!existsAt(journal) || db.inTransaction() || !db.holdsFileLock())
+        return false;
+    // The engine has read the file, so a hot journal has been played back
+    // and is gone; what is left is no change to put back. With the engine's
+    // own write lock taken nobody else, of any program, is writing the file
+    // with it as a live journal.
+    if (!db.execute(QStringLiteral("BEGIN IMMEDIATE"))) {
+        db.clearError();
+        return false;
+    }
+    const bool removed = ::unlink(encoded(journal).constData()) == 0;
+    db.execute(QStringLiteral("ROLLBACK"));
+    db.clearError();
+    if (removed)
+        syncFolder(journal);
+    return removed;
+}
+
+int settleSetAsidesIn(const QString &folder, const QRegularExpression &names)
+{
+    const QDir dir(folder);
+    int settled = 0;
+    const QStringList found = dir.entryList({QStringLiteral(".*%1").arg(kAsideMark)},
+                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &asideName : found) {
+        const QString name = asideName.mid(1).chopped(int(kAsideMark.size()));
+        if (name.isEmpty() || !names.match(name).hasMatch())
+            continue;
+        const QString target = dir.filePath(name);
+        // Under the name's lock: a file another program has open, or is
+        // replacing, is its work. A missing name has no lock; the put-back
+        // takes the set-aside's own.
+        TargetGuard guard;
+        if (!guard.check(target, nullptr))
+            continue;
+        settleSetAside(target);
+        if (!existsAt(dir.filePath(asideName)))
+            ++settled;
+    }
+    return settled;
 }
 
 void settleSetAside(const QString &target)

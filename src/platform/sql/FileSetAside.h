@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QRegularExpression;
+
 // The engine pairs a database file with the journals beside its name
 // ("-journal", "-wal", "-shm"), not with the file itself: a new file that
 // takes a name whose old file left a hot journal behind has that journal
@@ -71,10 +73,26 @@ void removeStrayJournals(const QString &realPath);
 // program's own set-aside (".<name>.cqold", with its journals) and the older
 // set-aside "<name>.tmp" of a restore. A set-aside whose name is missing is
 // put back under it (its journals with it); one beside the very old file
-// gives the old file its journals back and goes; one beside a whole new file
-// goes. A "<name>.tmp" stays beside a file that is not whole, and anything
-// that cannot be a database file stays. Call it holding target's lock when
-// target exists; beside a file another program holds it does nothing.
+// gives the old file its journals back and goes; one beside a new file goes,
+// unless a live process keeps it locked. A "<name>.tmp" (which may as well
+// be the user's own copy) is only put back under a missing name, never
+// removed, and anything that cannot be a database file stays. Call it
+// holding target's lock when target exists; beside a file another program
+// holds it does nothing.
 void settleSetAside(const QString &target);
+
+class Database;
+
+// Removes the "-journal" left beside db's file by a write killed after it was
+// finished with (the engine leaves one that holds no change to put back in
+// place, where it stands in the way of any replacement written in place).
+// For an opening, once the engine has read the file, while db holds the
+// file's lock and no transaction; true when one went.
+bool removeStaleJournal(Database &db);
+
+// settleSetAside for every target in folder whose name matches names and
+// that has a set-aside of this program's own name beside it, each under its
+// target's lock. Gives the number of set-asides that went.
+int settleSetAsidesIn(const QString &folder, const QRegularExpression &names);
 
 } // namespace sqldb

@@ -183,8 +183,9 @@ TEST_F(ReplaceTrials, NoReplacementLetsTheOldFilesJournalMeetTheNewFile)
 
 // What a restore of an older version left when it was killed: the old file
 // under "<name>.tmp", and the name missing or holding the restored file. The
-// next opening finds the file under its name and leaves no ".tmp"; the next
-// restore is not stopped by it.
+// next opening finds the file under its name; beside a file under the name a
+// ".tmp" (which may as well be the user's own copy) stays, and does not stop
+// the next restore.
 TEST_F(ReplaceTrials, ASetAsideLeftByAKilledRestoreIsSettledAtTheNextOpening)
 {
     const QString setAside = target + QStringLiteral(".tmp");
@@ -200,18 +201,20 @@ TEST_F(ReplaceTrials, ASetAsideLeftByAKilledRestoreIsSettledAtTheNextOpening)
     reopened->close();
     EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
 
-    // The name holding the restored file: the old one goes.
+    // The name holding the restored file: the old one stays as it is.
     QFile::copy(target, setAside);
     QFile::remove(target);
     QFile::copy(backup, target);
+    const QByteArray aside = fileHash(setAside);
     EXPECT_EQ(openedPayees(), 120);
-    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+    EXPECT_EQ(filesIn(dataFolder), (QStringList{QStringLiteral("Test.cqd"), QStringLiteral("Test.cqd.tmp")}));
+    EXPECT_EQ(fileHash(setAside), aside);
 
-    // Left again, it does not stop the next restore.
-    QFile::copy(target, setAside);
+    // It does not stop the next restore.
     EXPECT_EQ(restoreHere(backup), 120);
     EXPECT_TRUE(user->errors.isEmpty());
-    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+    EXPECT_EQ(filesIn(dataFolder), (QStringList{QStringLiteral("Test.cqd"), QStringLiteral("Test.cqd.tmp")}));
+    EXPECT_EQ(fileHash(setAside), aside);
 }
 
 // A text file that merely has the set-aside's name is no data file: it stays.
