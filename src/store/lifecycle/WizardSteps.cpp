@@ -180,10 +180,19 @@ bool WizardWindow::CreateDataFile()
         case sqldb::FileLock::Result::HeldElsewhere:
             AppDatabase::TellOpenElsewhere(path, this);
             return false;
-        case sqldb::FileLock::Result::Failed:
+        case sqldb::FileLock::Result::Failed: {
+            const int cause = errno;
+            // A file that cannot be opened cannot be kept aside to come back.
+            if (QFileInfo::exists(path)) {
+                App::ShowError(QStringLiteral("Error deleting old file") + ErrorReport::endOfLine()
+                                   + sqldb::describeFileError(cause, path),
+                               QFileDevice::RemoveError, kNextLocation);
+                return false;
+            }
             // Gone since it was looked at: the name is only ever taken free.
             replacing = false;
             break;
+        }
         case sqldb::FileLock::Result::Taken:
             kept->realPath = sqldb::realFilePath(path);
             break;

@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Stands in for the QIF import assistant, found by its class name.
 class ImportQifWindow final : public QWidget
@@ -543,6 +544,29 @@ TEST_F(WizardTest, ACancelledOverwriteGivesTheOldFileBackWithItsJournalAndLinks)
     ASSERT_EQ(::stat(QFile::encodeName(existing).constData(), &a), 0);
     ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &b), 0);
     EXPECT_EQ(a.st_ino, b.st_ino);
+}
+
+// An old file this user may not even read cannot be kept aside to come back:
+// it is not overwritten, and the user is told why.
+TEST_F(WizardTest, AnOldFileThatCannotBeOpenedIsNotOverwritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser opens any file";
+    const QString existing = filePath(QStringLiteral("My Finances.cqd"));
+    givenOldDataFile(existing, 1);
+    const QByteArray hash = fileHash(existing);
+    ASSERT_TRUE(QFile::setPermissions(existing, {}));
+    user->answers.enqueue(0);
+    next();
+    EXPECT_EQ(wizard->CurrentPage(), 0);
+    EXPECT_FALSE(App::MainDatabase);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].message.startsWith(QStringLiteral("Error deleting old file\n")))
+        << user->errors[0].message.toStdString();
+    EXPECT_EQ(QDir(dataFolder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("My Finances.cqd")});
+    ASSERT_TRUE(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(fileHash(existing), hash);
 }
 
 } // namespace
