@@ -12,7 +12,7 @@ class QRegularExpression;
 // file and its journals go aside together, under the program's own name
 // ".<name>.cqold" (the old file through a second link, so the name holds the
 // old file until the new one is renamed over it). A kill in between is
-// settled at the next opening of the name.
+// settled at the next opening of the name or of another file in its folder.
 namespace sqldb {
 
 class JournalSetAside final
