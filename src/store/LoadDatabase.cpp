@@ -5,6 +5,7 @@
 #include "core/Interaction.h"
 #include "store/OpeningHooks.h"
 #include "platform/sql/FileLock.h"
+#include "platform/sql/FileSetAside.h"
 #include "platform/sql/FileReplace.h"
 
 #include <QCoreApplication>
@@ -395,6 +396,9 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
         db->close();
         return nullptr;
     }
+    // A journal the engine did not play back is a leftover of a killed
+    // write, and would refuse every later replacement written in place.
+    sqldb::removeStaleJournal(*db);
     if (!noUpgrade)
         tellIfReadOnly(file, parent);
     int version = 0;

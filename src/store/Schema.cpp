@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/ErrorReport.h"
 #include "core/MainFileTypes.h"
+#include "platform/sql/FileLock.h"
 #include "platform/sql/LargeWriteCache.h"
 #include "store/DatabaseException.h"
 #include "store/OpeningHooks.h"
@@ -241,8 +242,12 @@ std::shared_ptr<AppDatabase> AppDatabase::CreateNewDatabase(const QString &path)
     const QString location = QStringLiteral("CreateNewDatabase");
     const QString head = QStringLiteral("Error creating database file:") + ErrorReport::endOfLine();
     // Creating over an existing file would mix the new schema into someone
-    // else's data, and the clean-up after a failure would delete it.
-    if (QFileInfo::exists(path)) {
+    // else's data, and the clean-up after a failure would delete it. An empty
+    // file that this process holds locked is its own, made for this (locked
+    // from its creation, so no sweep of leftovers takes it meanwhile).
+    const QFileInfo existing(path);
+    if (existing.exists()
+        && !(existing.isFile() && existing.size() == 0 && sqldb::holdOf(path) == sqldb::TargetHold::HeldHere)) {
         App::ShowError(head + QStringLiteral("A file already exists at \"%1\".").arg(path), SQLITE_CANTOPEN,
                        location);
         return nullptr;

@@ -77,6 +77,66 @@ HeldHereRecord &heldHere()
     return *record;
 }
 
+// The locks handed on and not yet taken, by the identity of their file, each
+// with the number of its offer.
+struct Offer
+{
+    int fd = -1;
+    quint64 number = 0;
+};
+
+class Offers
+{
+public:
+    quint64 add(dev_t device, ino_t inode, int fd)
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        if (m_offers.count({device, inode}) != 0)
+            return 0;
+        const quint64 number = ++m_last;
+        m_offers[{device, inode}] = Offer{fd, number};
+        return number;
+    }
+    // The descriptor of the lock offered on the file; -1 when none is.
+    int claim(dev_t device, ino_t inode)
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        const auto found = m_offers.find({device, inode});
+        if (found == m_offers.end())
+            return -1;
+        const int fd = found->second.fd;
+        m_offers.erase(found);
+        return fd;
+    }
+    // Takes back the offer of that number; false when it has been claimed.
+    bool withdraw(dev_t device, ino_t inode, quint64 number)
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        const auto found = m_offers.find({device, inode});
+        if (found == m_offers.end() || found->second.number != number)
+            return false;
+        m_offers.erase(found);
+        return true;
+    }
+    bool contains(dev_t device, ino_t inode, quint64 number) const
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        const auto found = m_offers.find({device, inode});
+        return found != m_offers.end() && found->second.number == number;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    quint64 m_last = 0;
+    std::map<std::pair<dev_t, ino_t>, Offer> m_offers;
+};
+
+Offers &offers()
+{
+    static auto *record = new Offers();
+    return *record;
+}
+
 } // namespace
 
 FileLock::~FileLock()
@@ -130,6 +190,19 @@ FileLock::Result FileLock::take(const QString &path)
         }
         if (fd < 0)
             return Result::Failed;
+        struct stat opened {};
+        if (::fstat(fd, &opened) == 0) {
+            // This process's own lock handed on from the step before: taken
+            // over as it is, the file never unlocked in between.
+            const int offered = offers().claim(opened.st_dev, opened.st_ino);
+            if (offered >= 0) {
+                ::close(fd);
+                m_fd = offered;
+                m_device = opened.st_dev;
+                m_inode = opened.st_ino;
+                return Result::Taken;
+            }
+        }
         if (setLock(fd, type) != 0) {
             const int cause = errno;
             ::close(fd);
@@ -172,6 +245,65 @@ FileLock::Result FileLock::takeOpen(int fd)
     m_inode = status.st_ino;
     heldHere().add(m_device, m_inode);
     return Result::Taken;
+}
+
+FileLock::HandOn FileLock::handOn()
+{
+    HandOn offer;
+    if (m_fd < 0)
+        return offer;
+    offer.m_fd = m_fd;
+    offer.m_device = m_device;
+    offer.m_inode = m_inode;
+    m_fd = -1;
+    // A file offered already keeps that offer, and one removed since it was
+    // locked is nobody's next step (its inode number may come back for
+    // another file): this lock then only stays held until the offer ends.
+    struct stat status {};
+    if (::fstat(offer.m_fd, &status) == 0 && status.st_nlink > 0)
+        offer.m_number = offers().add(offer.m_device, offer.m_inode, offer.m_fd);
+    return offer;
+}
+
+FileLock::HandOn::~HandOn()
+{
+    withdraw();
+}
+
+FileLock::HandOn::HandOn(HandOn &&other) noexcept
+    : m_fd(other.m_fd), m_number(other.m_number), m_device(other.m_device), m_inode(other.m_inode)
+{
+    other.m_fd = -1;
+}
+
+FileLock::HandOn &FileLock::HandOn::operator=(HandOn &&other) noexcept
+{
+    if (this != &other) {
+        withdraw();
+        m_fd = other.m_fd;
+        m_number = other.m_number;
+        m_device = other.m_device;
+        m_inode = other.m_inode;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+bool FileLock::HandOn::taken() const
+{
+    return m_fd >= 0 && m_number != 0 && !offers().contains(m_device, m_inode, m_number);
+}
+
+void FileLock::HandOn::withdraw()
+{
+    if (m_fd < 0)
+        return;
+    // A lock taken over belongs to its taker now.
+    if (m_number == 0 || offers().withdraw(m_device, m_inode, m_number)) {
+        heldHere().remove(m_device, m_inode);
+        ::close(m_fd);
+    }
+    m_fd = -1;
 }
 
 TargetHold holdOf(const QString &path)

@@ -45,12 +45,41 @@ public:
     Result takeOpen(int fd);
     void release();
     bool held() const { return m_fd >= 0; }
+    // Hands the lock on to this process's next take() of the same file (its
+    // own next step: the opening of a file it has just written under this
+    // lock), which then gets this very lock instead of being refused by it.
+    // The file stays locked throughout. The returned offer withdraws and
+    // releases a lock nobody took when it ends. Nothing held, nothing offered.
+    class HandOn;
+    HandOn handOn();
     // The identity of the locked file; meaningful only while held.
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
 
 private:
     int m_fd = -1;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+};
+
+class FileLock::HandOn final
+{
+public:
+    HandOn() = default;
+    ~HandOn();
+    HandOn(HandOn &&other) noexcept;
+    HandOn &operator=(HandOn &&other) noexcept;
+    HandOn(const HandOn &) = delete;
+    HandOn &operator=(const HandOn &) = delete;
+    // Whether a take() has had the lock.
+    bool taken() const;
+
+private:
+    friend class FileLock;
+    void withdraw();
+    int m_fd = -1;
+    // Its number among the offers; 0 for a lock that could not be offered.
+    unsigned long long m_number = 0;
     dev_t m_device = 0;
     ino_t m_inode = 0;
 };
@@ -83,6 +112,9 @@ public:
     TargetGuard() = default;
     bool check(const QString &path, QString *error);
     TargetHold hold() const { return m_hold; }
+    // The lock check() took (none when it passed the target without taking
+    // one), for handing on to the next step.
+    FileLock &lock() { return m_lock; }
 
 private:
     FileLock m_lock;

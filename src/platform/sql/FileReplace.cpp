@@ -714,6 +714,8 @@ QString pendingUndoCopy(const QString &target)
 
 int removeTemporaryLeftoversIn(const QString &folder, const QString &namePattern)
 {
+    // The old files of replacements killed before they were done with them.
+    settleSetAsidesIn(folder, QRegularExpression(QStringLiteral("^(?:%1)$").arg(namePattern)));
     const QRegularExpression ours(QStringLiteral("^\\.(?:%1)%2[A-Za-z0-9]{6}(-journal|-wal|-shm)?$")
                                       .arg(namePattern, QRegularExpression::escape(kTemporaryMark)));
     const QDir dir(folder);

@@ -124,9 +124,10 @@ QString pendingUndoCopy(const QString &target);
 
 // Removes the leftovers of createTemporaryBeside's files in folder for every
 // target whose whole name the regular expression namePattern matches (files
-// of a series, such as the dated backups of one data file). A file locked by
-// a live process, and its journals, are its work and stay. Gives the number
-// removed.
+// of a series, such as the dated backups of one data file), and settles the
+// set-asides of those targets (settleSetAsidesIn). A file locked by a live
+// process, and its journals, are its work and stay. Gives the number of
+// temporary files removed.
 int removeTemporaryLeftoversIn(const QString &folder, const QString &namePattern);
 
 // Plain words, naming the file, for a system error met while reading or

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -104,23 +105,18 @@ void settleOwnSetAside(const QString &realPath)
         putBack(aside, realPath);
         return;
     }
-    if (::stat(encoded(realPath).constData(), &nameStatus) == 0 && sameFile(nameStatus, asideStatus)) {
+    const bool sameAsName = ::stat(encoded(realPath).constData(), &nameStatus) == 0 && sameFile(nameStatus, asideStatus);
+    // An old file kept aside under a lock of its own is a live replacement's
+    // (the set-up assistant keeps it until its Finish), not a leftover.
+    if (!sameAsName && holdOf(aside) != TargetHold::Free)
+        return;
+    if (sameAsName) {
         // Killed before the new file took the name: the old file is there
         // still and gets its journals back (the opening then plays them).
         moveJournals(aside, realPath);
     }
     removeWithJournals(aside);
     syncFolder(realPath);
-}
-
-// Whether the file at path holds a whole database as far as can be told
-// without its key: a plain one passes the engine's check, an encrypted one
-// is at least no other kind of file.
-bool looksWhole(const QString &path)
-{
-    if (QFileInfo(path).size() == 0 || cannotBeDatabase(path))
-        return false;
-    return !hasPlainSqliteHeader(path) || isWholePlainDatabase(path);
 }
 
 void settleOlderSetAside(const QString &target)
@@ -132,14 +128,11 @@ void settleOlderSetAside(const QString &target)
     if (!existsAt(aside, &asideStatus) || !S_ISREG(asideStatus.st_mode) || QFileInfo(aside).size() == 0
         || cannotBeDatabase(aside))
         return;
-    if (!existsAt(name)) {
+    // Nothing tells this program's old set-aside from a copy the user keeps
+    // under that name: it only ever gets a missing name back, and is
+    // otherwise left where it is.
+    if (!existsAt(name))
         putBack(aside, name);
-        return;
-    }
-    if (!looksWhole(name) || holdOf(aside) == TargetHold::HeldElsewhere)
-        return;
-    removeWithJournals(aside);
-    syncFolder(name);
 }
 
 } // namespace
@@ -193,6 +186,28 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
         removePresent();
         return true;
     }
+    return setAside(realPath, present, error);
+}
+
+bool JournalSetAside::keep(const QString &realPath, QString *error)
+{
+    settleSetAside(realPath);
+    if (!existsAt(realPath)) {
+        if (error)
+            *error = describeFileError(ENOENT, realPath);
+        errno = ENOENT;
+        return false;
+    }
+    QStringList present;
+    for (const QString &suffix : journalSuffixes()) {
+        if (existsAt(realPath + suffix))
+            present << suffix;
+    }
+    return setAside(realPath, present, error);
+}
+
+bool JournalSetAside::setAside(const QString &realPath, const QStringList &present, QString *error)
+{
     const QString aside = asidePathOf(realPath);
     if (existsAt(aside)) {
         // Left by a replacement that could not be settled: never written over.
@@ -236,6 +251,20 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
     return true;
 }
 
+void JournalSetAside::renamedOver()
+{
+    if (m_aside.isEmpty())
+        return;
+    m_moved = true;
+    struct stat status {};
+    // Through another link the old file stays where its user put it, with
+    // its mode; here it is this program's alone until it goes back.
+    if (existsAt(m_aside, &status) && status.st_nlink == 1) {
+        m_mode = int(status.st_mode & 07777);
+        ::chmod(encoded(m_aside).constData(), 0600);
+    }
+}
+
 void JournalSetAside::drop()
 {
     if (m_aside.isEmpty())
@@ -250,14 +279,18 @@ void JournalSetAside::undo()
     if (m_aside.isEmpty())
         return;
     const int cause = errno;
-    if (m_moved)
+    if (m_moved) {
+        if (m_mode >= 0)
+            ::chmod(encoded(m_aside).constData(), mode_t(m_mode));
         renamePath(m_aside, m_realPath);
+    }
     for (const QString &suffix : std::as_const(m_journalSuffixes))
         renamePath(m_aside + suffix, m_realPath + suffix);
     if (!m_moved)
         removePath(m_aside);
     syncFolder(m_realPath);
     m_aside.clear();
+    m_mode = -1;
     errno = cause;
 }
 
@@ -272,6 +305,51 @@ void removeStrayJournals(const QString &realPath)
     }
     if (removed)
         syncFolder(realPath);
+}
+
+bool removeStaleJournal(Database &db)
+{
+    const QString journal = realFilePath(db.databaseFile()) + QStringLiteral("-journal");
+    if (!existsAt(journal) || db.inTransaction() || !db.holdsFileLock())
+        return false;
+    // The engine has read the file, so a hot journal has been played back
+    // and is gone; what is left is no change to put back. With the engine's
+    // own write lock taken nobody else, of any program, is writing the file
+    // with it as a live journal.
+    if (!db.execute(QStringLiteral("BEGIN IMMEDIATE"))) {
+        db.clearError();
+        return false;
+    }
+    const bool removed = ::unlink(encoded(journal).constData()) == 0;
+    db.execute(QStringLiteral("ROLLBACK"));
+    db.clearError();
+    if (removed)
+        syncFolder(journal);
+    return removed;
+}
+
+int settleSetAsidesIn(const QString &folder, const QRegularExpression &names)
+{
+    const QDir dir(folder);
+    int settled = 0;
+    const QStringList found = dir.entryList({QStringLiteral(".*%1").arg(kAsideMark)},
+                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &asideName : found) {
+        const QString name = asideName.mid(1).chopped(int(kAsideMark.size()));
+        if (name.isEmpty() || !names.match(name).hasMatch())
+            continue;
+        const QString target = dir.filePath(name);
+        // Under the name's lock: a file another program has open, or is
+        // replacing, is its work. A missing name has no lock; the put-back
+        // takes the set-aside's own.
+        TargetGuard guard;
+        if (!guard.check(target, nullptr))
+            continue;
+        settleSetAside(target);
+        if (!existsAt(dir.filePath(asideName)))
+            ++settled;
+    }
+    return settled;
 }
 
 void settleSetAside(const QString &target)

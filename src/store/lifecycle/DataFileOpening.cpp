@@ -106,10 +106,13 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
     if (!inPlace && refuseHeldTarget(sqldb::holdOf(target), target, parent))
         return nullptr;
     // What an earlier restore killed half-way left beside the target is
-    // settled first: an old file set aside gets its name back (and is then
-    // asked about), one beside a whole file goes.
-    if (!inPlace)
-        sqldb::settleSetAside(target);
+    // settled first, under the target's lock: an old file set aside gets its
+    // name back (and is then asked about), one beside a whole file goes.
+    if (!inPlace) {
+        sqldb::TargetGuard settling;
+        if (settling.check(target, nullptr))
+            sqldb::settleSetAside(target);
+    }
     // Kept from the answer until the new file has the name.
     sqldb::TargetGuard keepingTarget;
     // What the user agreed to: a free name is taken only free, and the file
@@ -134,6 +137,8 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
     // user has just given opens it without a second question.
     const QByteArray key = backup.db->encryptionKey();
     backup.db->close();
+    // The copy's lock, from its creation until the restored file is open.
+    sqldb::FileLock working;
 
     if (!inPlace) {
         // The copy is made whole beside the target and checked there; one
@@ -142,7 +147,6 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
         // the restored one at every moment.
         QString reason;
         int code = 0;
-        sqldb::FileLock working;
         const QString copy = CopyToTemporaryBeside(backupPath, target, &code, &reason, &working);
         if (copy.isEmpty()) {
             App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"), reason), code,
@@ -175,6 +179,13 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
     if (const FileType *kind = MainFileTypes::VantrelCoinquillData())
         kind->writeTypeAndCreator(target);
 
+    // The locks kept so far go on to the opening, which is this program's
+    // own next step and not refused by them: the target's (still the file
+    // under the name after a rewrite in place, over a second hard link) and
+    // the copy's (the file under the name after a rename). The file is never
+    // unlocked in between.
+    const sqldb::FileLock::HandOn keptTarget = keepingTarget.lock().handOn();
+    const sqldb::FileLock::HandOn keptCopy = working.handOn();
     std::shared_ptr<AppDatabase> restored = AppDatabase::LoadDatabase(target, parent, false, key);
     // The opening has said why a file did not open; success is not claimed.
     if (!restored)

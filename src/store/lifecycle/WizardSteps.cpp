@@ -11,6 +11,7 @@
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "store/lifecycle/DataFilePassword.h"
+#include "store/lifecycle/WizardKeptFile.h"
 #include "store/lifecycle/WizardPictures.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 
@@ -26,6 +27,11 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +50,42 @@ void redrawAndPause(int milliseconds)
 }
 
 } // namespace
+
+bool WizardWindow::PlaceOverKeptFile(KeptFile &kept, const QString &made, QString *error)
+{
+    const QByteArray to = QFile::encodeName(kept.realPath);
+    // Only the file the user agreed to overwrite is replaced: the lock keeps
+    // other Coinquill windows off it, but another program may have put a
+    // file of its own under the name meanwhile.
+    struct stat named {};
+    if (::stat(to.constData(), &named) != 0 || named.st_dev != kept.lock.device()
+        || named.st_ino != kept.lock.inode()) {
+        if (error)
+            *error = sqldb::describeFileError(EEXIST, kept.realPath);
+        errno = EEXIST;
+        return false;
+    }
+    if (!kept.aside.keep(kept.realPath, error))
+        return false;
+    // Owner-only whatever the old file's mode: it may get a password.
+    ::chmod(QFile::encodeName(made).constData(), 0600);
+    if (std::rename(QFile::encodeName(made).constData(), to.constData()) != 0) {
+        const int cause = errno;
+        kept.aside.undo();
+        if (error)
+            *error = sqldb::describeFileError(cause, kept.realPath);
+        errno = cause;
+        return false;
+    }
+    kept.aside.renamedOver();
+    const int folder = ::open(QFile::encodeName(QFileInfo(kept.realPath).absolutePath()).constData(),
+                              O_RDONLY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
 
 void WizardWindow::SetPageTurnPauses(int first, int second)
 {
@@ -117,7 +159,8 @@ bool WizardWindow::CreateDataFile()
         return false;
     }
     const QString path = QDir(folder).filePath(fileName);
-    const bool replacing = QFileInfo::exists(path);
+    bool replacing = QFileInfo::exists(path);
+    auto kept = std::make_unique<KeptFile>();
     if (replacing) {
         const int answer =
             ui.ask(this, QStringLiteral("A file named '%1' already exists, do you want to overwrite it?").arg(fileName),
@@ -125,35 +168,57 @@ bool WizardWindow::CreateDataFile()
         if (answer != 0)
             return false;
         // A file this program or another one has open is not pulled away
-        // from under it; the check goes with the rename itself.
+        // from under it.
         if (sqldb::holdOf(path) == sqldb::TargetHold::HeldHere) {
             ui.message(this, QStringLiteral("\u201C%1\u201D is the file this window has open. Choose another name.")
                                  .arg(fileName));
             return false;
         }
+        // The file the user agreed to overwrite is locked from the answer on:
+        // nobody opens it until it is back under its name or Finish lets it go.
+        switch (kept->lock.take(path)) {
+        case sqldb::FileLock::Result::HeldElsewhere:
+            AppDatabase::TellOpenElsewhere(path, this);
+            return false;
+        case sqldb::FileLock::Result::Failed: {
+            const int cause = errno;
+            // A file that cannot be opened cannot be kept aside to come back.
+            if (QFileInfo::exists(path)) {
+                App::ShowError(QStringLiteral("Error deleting old file") + ErrorReport::endOfLine()
+                                   + sqldb::describeFileError(cause, path),
+                               QFileDevice::RemoveError, kNextLocation);
+                return false;
+            }
+            // Gone since it was looked at: the name is only ever taken free.
+            replacing = false;
+            break;
+        }
+        case sqldb::FileLock::Result::Taken:
+            kept->realPath = sqldb::realFilePath(path);
+            break;
+        }
     }
-    // What the user agreed to: a free name taken only free, the file asked
-    // about replaced only while it is that file.
-    const sqldb::TargetAgreement agreement =
-        replacing ? sqldb::agreementFor(path) : sqldb::TargetAgreement::nameFree();
     // The new file is made complete under a name of its own beside the old
-    // one and takes the name with one rename: a kill leaves the old file or
-    // the whole new one under it, never a file half made.
+    // one, locked from its creation so that no sweep of leftovers takes it,
+    // and takes the name with one rename: a kill leaves the old file or the
+    // whole new one under it, never a file half made.
     QString error;
-    const QString aside = sqldb::createTemporaryBeside(path, &error);
+    sqldb::FileLock making;
+    const QString aside = sqldb::createTemporaryBeside(path, &error, &making);
     if (aside.isEmpty()) {
         App::ShowError(QStringLiteral("Error creating database file:") + ErrorReport::endOfLine() + error,
                        QFileDevice::OpenError, kNextLocation);
         return false;
     }
-    QFile::remove(aside); // made by the engine itself, owner-only
     std::shared_ptr<AppDatabase> made = AppDatabase::CreateNewDatabase(aside);
-    if (!made)
+    if (!made) {
+        QFile::remove(aside);
         return false;
-    // The rename is checked against the lock of whatever holds the name now.
-    const bool placed = sqldb::replaceWithTemporary(aside, path, agreement, &error);
-    const int cause = errno;
+    }
     made->close();
+    const bool placed = replacing ? PlaceOverKeptFile(*kept, aside, &error)
+                                  : sqldb::replaceWithTemporary(aside, path, sqldb::TargetAgreement::nameFree(), &error);
+    const int cause = errno;
     if (!placed) {
         QFile::remove(aside);
         if (cause == EBUSY) {
@@ -171,9 +236,16 @@ bool WizardWindow::CreateDataFile()
         }
         return false;
     }
+    if (replacing)
+        m_kept = std::move(kept);
+    // The new file's lock goes on to its opening: it is never unlocked.
+    const sqldb::FileLock::HandOn keptNew = making.handOn();
     App::MainDatabase = AppDatabase::LoadDatabase(path, this, false);
-    if (!App::MainDatabase)
+    if (!App::MainDatabase) {
+        // The opening has said why; the old file comes back.
+        PutBackKeptFile();
         return false;
+    }
     m_createdFile = App::MainDatabase->databaseFile();
     m_filenameField->setEnabled(false);
     if (m_baseCurrencyPopup->count() == 0)

@@ -3,7 +3,9 @@
 #include "core/App.h"
 #include "core/Interaction.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/FileSetAside.h"
 #include "store/AppDatabase.h"
+#include "store/lifecycle/WizardKeptFile.h"
 #include "store/lifecycle/WizardPictures.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/HelpButton.h"
@@ -64,7 +66,14 @@ WizardWindow::WizardWindow(QWidget *parent)
     BuildPages();
 }
 
-WizardWindow::~WizardWindow() = default;
+WizardWindow::~WizardWindow()
+{
+    // Gone without being closed: only Finish keeps the new file.
+    if (m_OK)
+        DropKeptFile();
+    else
+        PutBackKeptFile();
+}
 
 void WizardWindow::SetQifImportOpener(QifImportOpener opener)
 {
@@ -358,7 +367,15 @@ bool WizardWindow::Event_CancelClose(bool appQuitting)
 
 void WizardWindow::Event_Close()
 {
-    if (m_OK || !App::MainDatabase || App::MainDatabase->databaseFile() != m_createdFile)
+    if (m_OK) {
+        DropKeptFile();
+        return;
+    }
+    if (m_kept) {
+        PutBackKeptFile();
+        return;
+    }
+    if (!App::MainDatabase || App::MainDatabase->databaseFile() != m_createdFile)
         return;
     // The half-made file goes, while it is still held, so nobody can open it
     // in between; a failure to delete it is not worth a message.
@@ -366,6 +383,34 @@ void WizardWindow::Event_Close()
     sqldb::removeDataFile(file, nullptr);
     App::MainDatabase->close();
     App::MainDatabase.reset();
+}
+
+void WizardWindow::DropKeptFile()
+{
+    if (!m_kept)
+        return;
+    m_kept->aside.drop();
+    m_kept.reset();
+}
+
+void WizardWindow::PutBackKeptFile()
+{
+    if (!m_kept)
+        return;
+    const bool ours = App::MainDatabase && App::MainDatabase->databaseFile() == m_createdFile;
+    // The old file takes its name back in one rename while the new one is
+    // still held, the new one's journals (of no live transaction) gone
+    // first so that they never meet the old file; the old file is let go
+    // only once it is back.
+    if (ours && App::MainDatabase->inTransaction())
+        App::MainDatabase->rollback();
+    sqldb::removeStrayJournals(m_kept->realPath);
+    m_kept->aside.undo();
+    if (ours) {
+        App::MainDatabase->close();
+        App::MainDatabase.reset();
+    }
+    m_kept.reset();
 }
 
 void WizardWindow::AddItems(int kind)

@@ -3,6 +3,7 @@
 #include "ui/toolkit/HighContrastFriendlyWindow.h"
 
 #include <functional>
+#include <memory>
 
 class HelpButton;
 class SafePopupMenu;
@@ -15,7 +16,9 @@ class QTabWidget;
 // folder and give it a base currency, accounts, reminders, budgets and a
 // password. The file is made when the first page is left and is
 // App::MainDatabase from then on; Finish keeps it, any other close deletes it.
-// Its outcome is App::MainDatabase once it has closed.
+// A file it was allowed to overwrite is kept aside, locked, until Finish; any
+// other close puts it back under its name. Its outcome is App::MainDatabase
+// once it has closed.
 class WizardWindow final : public HighContrastFriendlyWindow
 {
     Q_OBJECT
@@ -73,9 +76,17 @@ private:
     void NextButton_Action();
     void CancelButton_Action();
     void Event_Close();
+    // The old file an overwrite kept aside: gone at Finish, back under its
+    // name otherwise (the new file, this window's, closed first).
+    void DropKeptFile();
+    void PutBackKeptFile();
 
     // The work of each page on Continue; false keeps the page.
     bool CreateDataFile();
+    struct KeptFile;
+    // Renames the new file made over the old one kept (whose lock is taken),
+    // which is set aside; false with *error and errno set, nothing changed.
+    static bool PlaceOverKeptFile(KeptFile &kept, const QString &made, QString *error);
     bool ChooseBaseCurrency();
     bool RequireAccounts();
     bool SetPassword();
@@ -91,6 +102,8 @@ private:
     quint64 m_lastButtonRelease = 0;
     // The file this assistant made; only that one is deleted on cancel.
     QString m_createdFile;
+    // The old file an overwrite set aside, with its lock.
+    std::unique_ptr<KeptFile> m_kept;
 
     QTabWidget *m_panel;
     QLabel *m_canvases[kPageCount] = {};

@@ -9,6 +9,7 @@
 #include "platform/sql/FileLock.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
 
+#include "OtherProgram.h"
 #include "support/EscapeOnProgressWindow.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
@@ -521,6 +522,91 @@ TEST_F(BackupRestoreTest, ABackupIsAByteCopyThatRecordsTheLiveFilesNameAndRestor
     ASSERT_TRUE(restored);
     EXPECT_EQ(QFileInfo(restored->databaseFile()).fileName(), QStringLiteral("Finances.cqd"));
     EXPECT_EQ(accountIn(*restored), QStringLiteral("Live"));
+}
+
+// Restore holds the data file's lock from the user's Yes on, and a file with
+// a second hard link is written over in place, keeping its lock: that lock
+// goes on to the opening of the restored file, which is not refused as if
+// another program held it. Both names hold the backup.
+TEST_F(OpeningTest, ARestoreOverAHardLinkedFileOpensTheRestoredFile)
+{
+    const QString target = QDir(dataFolder).filePath(QStringLiteral("T.cqd"));
+    givenDataFile(target, QStringLiteral("Current"));
+    const QString second = QDir(elsewhere).filePath(QStringLiteral("T second name.cqd"));
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(second).constData()), 0);
+    const QString backup = givenBackup(QStringLiteral("T.cqb"), QStringLiteral("T.cqd"));
+
+    user->answers.enqueue(0); // Yes
+    auto db = DataHelpers::OpenDatabaseFile(nullptr, backup, false);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(accountIn(*db), QStringLiteral("From backup"));
+    ASSERT_FALSE(user->messages.isEmpty());
+    EXPECT_TRUE(user->messages.last().text.startsWith(QStringLiteral("You have successfully restored your backup file.")))
+        << user->messages.last().text.toStdString();
+    for (const auto &message : user->messages)
+        EXPECT_FALSE(message.text.contains(QStringLiteral("open in another"))) << message.text.toStdString();
+    EXPECT_TRUE(db->holdsFileLock());
+    EXPECT_EQ(fileBytes(second), fileBytes(target));
+    db->close();
+    // Closed, the file is free again: nothing of the restore kept a lock on it.
+    EXPECT_EQ(sqldb::holdOf(second), sqldb::TargetHold::Free);
+    auto again = AppDatabase::LoadDatabase(second, nullptr, false);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(accountIn(*again), QStringLiteral("From backup"));
+}
+
+// What killed writes of this program leave in a data file's folder is
+// settled at the next opening of any file there, each under its own name's
+// lock, and nothing that the program did not make goes: a temporary file of
+// a Save As to a new name, the set-aside old file of a backup or an archive
+// (back under a missing name, gone beside a whole one, kept beside a file
+// another program holds), a journal the engine left without a change in it.
+// A database under a data file's name and ".tmp" is the user's unless the
+// name is missing.
+TEST_F(OpeningTest, TheProgramsOwnLeftoversInTheFolderAreSettledAtTheNextOpening)
+{
+    const QString opened = QDir(dataFolder).filePath(QStringLiteral("Home.cqd"));
+    givenDataFile(opened, QStringLiteral("Home"));
+    const auto at = [this](const QString &name) { return QDir(dataFolder).filePath(name); };
+    const auto plant = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    // A Save As to "New.cqd" killed before its rename.
+    plant(at(QStringLiteral(".New.cqd.cqtmp-Ab3xYz")), QByteArray(4096, 's'));
+    // An archive that kept "Y5.cqd"'s old file aside; a backup whose old
+    // file was set aside while its name was free.
+    givenDataFile(at(QStringLiteral("Y5.cqd")), QStringLiteral("New archive"));
+    givenDataFile(at(QStringLiteral(".Y5.cqd.cqold")), QStringLiteral("Old archive"));
+    givenDataFile(at(QStringLiteral(".Gone.cqb.cqold")), QStringLiteral("Old backup"));
+    const QByteArray oldBackup = fileBytes(at(QStringLiteral(".Gone.cqb.cqold")));
+    // Held by another program: its own replacement in progress.
+    givenDataFile(at(QStringLiteral("Held.cqd")), QStringLiteral("Held"));
+    givenDataFile(at(QStringLiteral(".Held.cqd.cqold")), QStringLiteral("Held old"));
+    // The user's own copy of the opened file, and a journal (zeroed header,
+    // which the engine leaves alone) of a killed write.
+    givenDataFile(opened + QStringLiteral(".tmp"), QStringLiteral("User's copy"));
+    const QByteArray usersCopy = fileBytes(opened + QStringLiteral(".tmp"));
+    plant(opened + QStringLiteral("-journal"), QByteArray(4096, '\0'));
+
+    OtherProgram holder(at(QStringLiteral("Held.cqd")));
+    ASSERT_TRUE(holder.holds());
+    auto db = AppDatabase::LoadDatabase(opened, nullptr, false);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(accountIn(*db), QStringLiteral("Home"));
+    EXPECT_TRUE(user->messages.isEmpty());
+    db->close();
+
+    const QStringList left = QDir(dataFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    EXPECT_EQ(left, (QStringList{QStringLiteral(".Held.cqd.cqold"), QStringLiteral("Gone.cqb"),
+                                 QStringLiteral("Held.cqd"), QStringLiteral("Home.cqd"), QStringLiteral("Home.cqd.tmp"),
+                                 QStringLiteral("Y5.cqd")}));
+    EXPECT_EQ(fileBytes(at(QStringLiteral("Gone.cqb"))), oldBackup);
+    EXPECT_EQ(fileBytes(opened + QStringLiteral(".tmp")), usersCopy);
+    auto archive = AppDatabase::LoadDatabase(at(QStringLiteral("Y5.cqd")), nullptr, false);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(accountIn(*archive), QStringLiteral("New archive"));
 }
 
 } // namespace

@@ -216,4 +216,52 @@ TEST_F(FileHoldTest, AReplacementHoldsToWhatTheUserAgreedTo)
     }
 }
 
+// A lock handed on is taken over by this program's next take of the file,
+// through any name, and the file stays locked against other programs from
+// one holder to the next; an offer nobody took ends with its lock, and one
+// of a file removed since is never taken for a new file.
+TEST_F(FileHoldTest, AHandedOnLockGoesToTheNextTakeOfTheSameFileOnly)
+{
+    using sqldb::FileLock;
+    const QString hard = linkTo(QStringLiteral("Hard.cqd"), true);
+    FileLock first;
+    ASSERT_EQ(first.take(file), FileLock::Result::Taken);
+    {
+        FileLock::HandOn offer = first.handOn();
+        EXPECT_FALSE(first.held());
+        EXPECT_EQ(sqldb::holdOf(file), sqldb::TargetHold::HeldHere);
+        EXPECT_FALSE(offer.taken());
+        OtherProgram refused(file);
+        EXPECT_FALSE(refused.holds());
+        EXPECT_EQ(refused.finish(), 5);
+
+        FileLock next;
+        ASSERT_EQ(next.take(hard), FileLock::Result::Taken);
+        EXPECT_TRUE(offer.taken());
+        // Taken once: a further lock is refused as before.
+        FileLock third;
+        EXPECT_EQ(third.take(file), FileLock::Result::HeldElsewhere);
+        // The offer ending leaves the taker's lock.
+        offer = FileLock::HandOn();
+        EXPECT_EQ(sqldb::holdOf(file), sqldb::TargetHold::HeldHere);
+        next.release();
+        EXPECT_EQ(sqldb::holdOf(file), sqldb::TargetHold::Free);
+    }
+    ASSERT_EQ(first.take(file), FileLock::Result::Taken);
+    {
+        const FileLock::HandOn unused = first.handOn();
+    }
+    EXPECT_EQ(sqldb::holdOf(file), sqldb::TargetHold::Free) << "an offer nobody took ends with its lock";
+
+    const QString gone = QDir(folder).filePath(QStringLiteral("Gone.cqd"));
+    ASSERT_TRUE(QFile::copy(file, gone));
+    FileLock removed;
+    ASSERT_EQ(removed.take(gone), FileLock::Result::Taken);
+    ASSERT_TRUE(QFile::remove(gone));
+    const FileLock::HandOn stale = removed.handOn();
+    EXPECT_FALSE(stale.taken());
+    FileLock other;
+    EXPECT_EQ(other.take(file), FileLock::Result::Taken);
+}
+
 } // namespace

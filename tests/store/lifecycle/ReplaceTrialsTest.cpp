@@ -184,8 +184,9 @@ TEST_F(ReplaceTrials, NoReplacementLetsTheOldFilesJournalMeetTheNewFile)
 
 // What a restore of an older version left when it was killed: the old file
 // under "<name>.tmp", and the name missing or holding the restored file. The
-// next opening finds the file under its name and leaves no ".tmp"; the next
-// restore is not stopped by it.
+// next opening finds the file under its name; beside a file under the name a
+// ".tmp" (which may as well be the user's own copy) stays, and does not stop
+// the next restore.
 TEST_F(ReplaceTrials, ASetAsideLeftByAKilledRestoreIsSettledAtTheNextOpening)
 {
     const QString setAside = target + QStringLiteral(".tmp");
@@ -201,18 +202,20 @@ TEST_F(ReplaceTrials, ASetAsideLeftByAKilledRestoreIsSettledAtTheNextOpening)
     reopened->close();
     EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
 
-    // The name holding the restored file: the old one goes.
+    // The name holding the restored file: the old one stays as it is.
     QFile::copy(target, setAside);
     QFile::remove(target);
     QFile::copy(backup, target);
+    const QByteArray aside = fileHash(setAside);
     EXPECT_EQ(openedPayees(), 120);
-    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+    EXPECT_EQ(filesIn(dataFolder), (QStringList{QStringLiteral("Test.cqd"), QStringLiteral("Test.cqd.tmp")}));
+    EXPECT_EQ(fileHash(setAside), aside);
 
-    // Left again, it does not stop the next restore.
-    QFile::copy(target, setAside);
+    // It does not stop the next restore.
     EXPECT_EQ(restoreHere(backup), 120);
     EXPECT_TRUE(user->errors.isEmpty());
-    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+    EXPECT_EQ(filesIn(dataFolder), (QStringList{QStringLiteral("Test.cqd"), QStringLiteral("Test.cqd.tmp")}));
+    EXPECT_EQ(fileHash(setAside), aside);
 }
 
 // A text file that merely has the set-aside's name is no data file: it stays.
@@ -456,7 +459,11 @@ TEST_F(ReplaceKillTrials, TheSetUpAssistantsOverwriteKilledAtAnyStepLeavesNoHalf
     const int writes = trialCount(3);
     for (int i = 1; i <= writes; ++i)
         steps.push_back({"a write of the new file", "pwrite64", "", writes > 3 ? i : 1 + (i - 1) * 5, writes > 3 && i > 1});
+    // The old file is kept aside from the rename over the name until the
+    // window goes (without Finish, in the child), which puts it back.
+    steps.push_back({"the set-aside of the old file", "link,linkat", "name", 1});
     steps.push_back({"the rename over the name", "rename,renameat,renameat2", "", 1});
+    steps.push_back({"the put-back of the old file", "rename,renameat,renameat2", "aside", 1});
     runTable({{"set-up assistant", Operation::Wizard, false, steps}});
 }
 

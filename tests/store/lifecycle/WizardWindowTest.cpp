@@ -25,6 +25,9 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Stands in for the QIF import assistant, found by its class name.
 class ImportQifWindow final : public QWidget
 {
@@ -286,7 +289,6 @@ TEST_F(WizardTest, AnOverwriteThatCannotBeDoneSaysWhy)
     };
     const Case cases[] = {
         {"a set-aside that could not be settled", false, true, "by a replacement that was stopped", false},
-        {"a journal beside a linked file", true, false, "Open it in Coinquill once", true},
     };
     const QString existing = filePath(QStringLiteral("My Finances.cqd"));
     for (const Case &c : cases) {
@@ -404,6 +406,167 @@ TEST_F(WizardTest, CancelBeforeAnyFileExistsDeletesNothing)
     user->answers.enqueue(0);
     wizard->CancelButton()->click();
     EXPECT_TRUE(QFileInfo::exists(other));
+}
+
+// An old data file of some size: transactions in an account, readable by
+// the group as a user's own file may be.
+void givenOldDataFile(const QString &path, int transactions)
+{
+    auto db = AppDatabase::CreateNewDatabase(path);
+    ASSERT_TRUE(db);
+    db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Old savings', 0)"), true);
+    db->BeginTransactionFailsafe();
+    for (int i = 0; i < transactions; ++i)
+        db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Transactions (AccountID, Number) VALUES (1, ?)"),
+                               {QStringLiteral("N%1").arg(i)}, false);
+    db->CommitTransactionFailsafe();
+    db->close();
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+}
+
+int modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+// Every way out but Finish after the overwrite (Cancel, the close box,
+// Escape, the window going away) puts the old file back under its name as it
+// was, mode and content; until then it is kept aside, owner-only, and the new
+// file under the name is owner-only too.
+TEST_F(WizardTest, AnOverwriteIsUndoneByEveryCloseButFinish)
+{
+    const QString existing = filePath(QStringLiteral("Home.cqd"));
+    const QString kept = filePath(QStringLiteral(".Home.cqd.cqold"));
+    givenOldDataFile(existing, 300);
+    const QByteArray hash = fileHash(existing);
+    enum class Way { CancelButton, CloseBox, Escape, Destroyed };
+    for (const Way way : {Way::CancelButton, Way::CloseBox, Way::Escape, Way::Destroyed}) {
+        SCOPED_TRACE(int(way));
+        wizard = std::make_unique<WizardWindow>();
+        wizard->EnsureOpen();
+        wizard->FilenameField()->setText(QStringLiteral("Home"));
+        user->answers.enqueue(0); // Yes, overwrite
+        next();
+        ASSERT_EQ(wizard->CurrentPage(), 1);
+        ASSERT_TRUE(App::MainDatabase);
+        EXPECT_EQ(modeOf(existing), 0600);
+        EXPECT_EQ(fileHash(kept), hash);
+        EXPECT_EQ(modeOf(kept), 0600);
+
+        user->answers.enqueue(0); // Yes, cancel
+        switch (way) {
+        case Way::CancelButton:
+            wizard->CancelButton()->click();
+            break;
+        case Way::CloseBox:
+            wizard->close();
+            break;
+        case Way::Escape:
+            QTest::keyClick(wizard.get(), Qt::Key_Escape);
+            break;
+        case Way::Destroyed:
+            user->answers.clear();
+            wizard.reset();
+            break;
+        }
+        EXPECT_FALSE(App::MainDatabase);
+        EXPECT_EQ(fileHash(existing), hash);
+        EXPECT_EQ(modeOf(existing), 0644);
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        EXPECT_EQ(QDir(dataFolder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("Home.cqd")});
+    }
+    auto old = AppDatabase::LoadDatabase(existing, nullptr, false);
+    ASSERT_TRUE(old);
+    RecordSetPtr rows = old->SqlSelectFailsafe(QStringLiteral("SELECT COUNT(*) FROM Transactions"));
+    EXPECT_EQ(rows->fieldAt(0).integerValue(), 300);
+}
+
+TEST_F(WizardTest, AnOverwriteIsFinalOnlyAtFinish)
+{
+    const QString existing = filePath(QStringLiteral("Home.cqd"));
+    givenOldDataFile(existing, 3);
+    wizard->FilenameField()->setText(QStringLiteral("Home"));
+    user->answers.enqueue(0);
+    next();
+    ASSERT_TRUE(App::MainDatabase);
+    next();
+    wizard->AddAccountButton()->click();
+    next();
+    next();
+    next();
+    ASSERT_EQ(wizard->CurrentPage(), 5);
+    // The password rewrites the new file while the old one is kept aside.
+    wizard->PasswordField()->setText(QStringLiteral("Secret"));
+    wizard->VerifyField()->setText(QStringLiteral("Secret"));
+    next();
+    ASSERT_EQ(wizard->CurrentPage(), 6);
+    EXPECT_TRUE(QFileInfo::exists(filePath(QStringLiteral(".Home.cqd.cqold"))));
+    next(); // Finish
+    EXPECT_TRUE(user->errors.isEmpty());
+    ASSERT_TRUE(App::MainDatabase);
+    EXPECT_EQ(App::MainDatabase->databaseFile(), existing);
+    EXPECT_FALSE(sqldb::hasPlainSqliteHeader(existing));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 0);
+    EXPECT_EQ(modeOf(existing), 0600);
+    EXPECT_EQ(QDir(dataFolder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("Home.cqd")});
+}
+
+// An old file with a journal of a stopped writer and a second name: the
+// journal goes aside with it and comes back with it, and the other name
+// keeps the old file throughout.
+TEST_F(WizardTest, ACancelledOverwriteGivesTheOldFileBackWithItsJournalAndLinks)
+{
+    const QString existing = filePath(QStringLiteral("My Finances.cqd"));
+    givenOldDataFile(existing, 5);
+    ASSERT_TRUE(givenInTheWay(existing, true, false));
+    const QString other = filePath(QStringLiteral("Linked My Finances.cqd"));
+    const QByteArray hash = fileHash(existing);
+    const QByteArray journal = fileHash(existing + QStringLiteral("-journal"));
+
+    user->answers.enqueue(0);
+    next();
+    ASSERT_EQ(wizard->CurrentPage(), 1);
+    EXPECT_EQ(fileHash(other), hash);
+    EXPECT_FALSE(QFileInfo::exists(existing + QStringLiteral("-journal")));
+    EXPECT_EQ(modeOf(other), 0644) << "the other name is left as its user made it";
+
+    user->answers.enqueue(0);
+    wizard->CancelButton()->click();
+    EXPECT_EQ(fileHash(existing), hash);
+    EXPECT_EQ(fileHash(existing + QStringLiteral("-journal")), journal);
+    EXPECT_EQ(fileHash(other), hash);
+    struct stat a {};
+    struct stat b {};
+    ASSERT_EQ(::stat(QFile::encodeName(existing).constData(), &a), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+}
+
+// An old file this user may not even read cannot be kept aside to come back:
+// it is not overwritten, and the user is told why.
+TEST_F(WizardTest, AnOldFileThatCannotBeOpenedIsNotOverwritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser opens any file";
+    const QString existing = filePath(QStringLiteral("My Finances.cqd"));
+    givenOldDataFile(existing, 1);
+    const QByteArray hash = fileHash(existing);
+    ASSERT_TRUE(QFile::setPermissions(existing, {}));
+    user->answers.enqueue(0);
+    next();
+    EXPECT_EQ(wizard->CurrentPage(), 0);
+    EXPECT_FALSE(App::MainDatabase);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].message.startsWith(QStringLiteral("Error deleting old file\n")))
+        << user->errors[0].message.toStdString();
+    EXPECT_EQ(QDir(dataFolder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("My Finances.cqd")});
+    ASSERT_TRUE(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(fileHash(existing), hash);
 }
 
 } // namespace
