@@ -5,6 +5,12 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <bit>
+#include <compare>
+#include <functional>
+#include <limits>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -281,9 +287,14 @@ int RegisterRowOrder::Compare(const RegisterRowKey &a, const RegisterRowKey &b)
     case RegisterRowKey::Real:
         result = compareReal(a.real, b.real);
         break;
-    case RegisterRowKey::NumberOrText:
-        result = a.isNumber && b.isNumber ? compareReal(a.real, b.real) : compareText(a.text, b.text);
+    case RegisterRowKey::NumberOrText: {
+        // The empty text, then the numbers, then the other texts.
+        const int classA = a.text.isEmpty() ? 0 : (a.isNumber ? 1 : 2);
+        const int classB = b.text.isEmpty() ? 0 : (b.isNumber ? 1 : 2);
+        result = classA != classB ? signOf(classA - classB)
+                                  : (classA == 1 ? compareReal(a.real, b.real) : compareText(a.text, b.text));
         break;
+    }
     case RegisterRowKey::Text:
         result = compareText(a.text, b.text);
         break;
@@ -301,62 +312,6 @@ int RegisterRowOrder::Compare(const RegisterRowKey &a, const RegisterRowKey &b)
     return signOf(a.split - b.split);
 }
 
-int RegisterRowOrder::CompareFolded(QStringView x, QStringView y)
-{
-    // Unit by unit as the folded texts compare, without writing them out.
-    qsizetype i = 0;
-    qsizetype j = 0;
-    char16_t pendingX = 0;
-    char16_t pendingY = 0;
-    auto next = [](QStringView text, qsizetype &at, char16_t &pending) -> char16_t {
-        if (pending != 0) {
-            const char16_t unit = pending;
-            pending = 0;
-            return unit;
-        }
-        const char16_t unit = text[at].unicode();
-        if (QChar::isHighSurrogate(unit) && at + 1 < text.size() && QChar::isLowSurrogate(text[at + 1].unicode())) {
-            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, text[at + 1].unicode()));
-            pending = QChar::lowSurrogate(point);
-            at += 2;
-            return unit;
-        }
-        ++at;
-        return char16_t(QChar::toCaseFolded(char32_t(unit)));
-    };
-    while ((i < x.size() || pendingX != 0) && (j < y.size() || pendingY != 0)) {
-        const char16_t a = next(x, i, pendingX);
-        const char16_t b = next(y, j, pendingY);
-        if (a != b)
-            return a < b ? -1 : 1;
-    }
-    const bool xLeft = i < x.size() || pendingX != 0;
-    const bool yLeft = j < y.size() || pendingY != 0;
-    return xLeft == yLeft ? 0 : (xLeft ? 1 : -1);
-}
-
-void RegisterRowOrder::PrepareTextRanks() const
-{
-    // Each text the store keeps once gets its place among them, folded:
-    // rows compare those places instead of their texts.
-    const qsizetype count = m_store->TextCount();
-    std::vector<QString> folded(static_cast<std::size_t>(count));
-    std::vector<quint32> byText(static_cast<std::size_t>(count));
-    for (qsizetype i = 0; i < count; ++i) {
-        folded[std::size_t(i)] = foldedText(m_store->TextAt(quint32(i)));
-        byText[std::size_t(i)] = quint32(i);
-    }
-    std::sort(byText.begin(), byText.end(),
-              [&](quint32 a, quint32 b) { return compareText(folded[a], folded[b]) < 0; });
-    m_textRank.assign(static_cast<std::size_t>(count), 0);
-    int rank = 0;
-    for (std::size_t k = 0; k < byText.size(); ++k) {
-        if (k > 0 && compareText(folded[byText[k - 1]], folded[byText[k]]) != 0)
-            ++rank;
-        m_textRank[byText[k]] = rank;
-    }
-}
-
 bool RegisterRowOrder::TextReadsAsNumber(quint32 text, double &value) const
 {
     if (m_textNumber.empty()) {
@@ -371,104 +326,278 @@ bool RegisterRowOrder::TextReadsAsNumber(quint32 text, double &value) const
     return m_textNumber[text] == 1;
 }
 
-int RegisterRowOrder::CompareRows(int a, int b) const
+namespace {
+
+// A value as a number that sorts as the value does when both are read
+// unsigned: -0 as 0.
+quint64 sortableValue(double value)
 {
-    const ListRow &rowA = m_model.AllRow(a);
-    const ListRow &rowB = m_model.AllRow(b);
-    if (!m_records || rowA.record < 0 || rowB.record < 0)
-        return Compare(KeyOfRow(a), KeyOfRow(b));
-    const RegisterRecord &x = m_store->Record(rowA.record);
-    const RegisterRecord &y = m_store->Record(rowB.record);
-    const RegisterRowStore::Columns &stored = m_store->ColumnsOf();
-    const int column = m_column;
-    int result = 0;
-    if (column == m_date) {
-        // The store names only days it keeps the texts of.
-        result = signOf(qint64(x.day) - y.day);
-    } else if (column == m_cleared) {
-        auto status = [](const RegisterRecord &r) { return r.status == 2 ? 2 : (r.status == 1 ? 1 : 0); };
-        result = signOf(status(x) - status(y));
-    } else if (column == m_debit || column == m_credit) {
-        auto value = [&](const RegisterRecord &r) {
-            const qint8 tag = column == m_debit ? r.debitTag : r.creditTag;
-            return tag == RegisterRecord::ValueTag ? r.value : 0.0;
-        };
-        result = compareReal(value(x), value(y));
-    } else if (column == stored.payee || column == stored.category) {
-        if (m_textRank.empty())
-            PrepareTextRanks();
-        const quint32 tx = column == stored.payee ? x.payee : x.category;
-        const quint32 ty = column == stored.payee ? y.payee : y.category;
-        result = signOf(qint64(m_textRank[tx]) - m_textRank[ty]);
-    } else if (column == m_number && column == stored.number) {
-        // A check number kept as its value reads as that number; a text as
-        // the list reads it.
-        double valueX = x.checkNumber;
-        double valueY = y.checkNumber;
-        const bool numberX = x.checkNumber >= 0 || TextReadsAsNumber(x.number, valueX);
-        const bool numberY = y.checkNumber >= 0 || TextReadsAsNumber(y.number, valueY);
-        if (numberX && numberY) {
-            result = compareReal(valueX, valueY);
-        } else {
-            char16_t digitsX[12];
-            char16_t digitsY[12];
-            auto text = [&](const RegisterRecord &r, char16_t *digits) -> QStringView {
-                if (r.checkNumber < 0)
-                    return m_store->TextAt(r.number);
-                int size = 0;
-                for (qint32 n = r.checkNumber; size == 0 || n > 0; n /= 10)
-                    digits[size++] = char16_t(u'0' + n % 10);
-                std::reverse(digits, digits + size);
-                return QStringView(digits, size);
-            };
-            result = CompareFolded(text(x, digitsX), text(y, digitsY));
-        }
-    } else if (column == stored.memo) {
-        result = CompareFolded(m_store->Memo(x), m_store->Memo(y));
-    } else {
-        return Compare(KeyOfRow(a), KeyOfRow(b));
+    const auto bits = std::bit_cast<quint64>(value == 0 ? 0.0 : value);
+    return (bits >> 63) != 0 ? ~bits : bits | (quint64(1) << 63);
+}
+
+// Where a sort key's ranked texts begin: in a day or status column after
+// every day and status, in the Number column after every number (the empty
+// text is 0, before them all).
+constexpr quint64 kWholeTexts = quint64(1) << 62;
+constexpr quint64 kNumberTexts = 0xFFF8000000000000ull; // above every number, infinity too
+
+// A row's place in the one order as plain numbers: the column's value, then
+// as the balances are walked (the day, deposits first, the transaction and its
+// split line), then where the row came in. Transactions of up to 36 bits and
+// split lines of up to 32.
+struct CompactSortKey
+{
+    static constexpr int kIdBits = 36;
+    static constexpr quint64 kNoId = (quint64(1) << kIdBits) - 1; // a row that names no transaction goes last
+    quint64 value = 0;
+    quint64 walk = 0;
+    quint32 split = 0; // the split line + 1
+    quint32 at = 0;
+    bool SetWalk(int day, bool withdrawal, qint64 id, qint64 splitLine)
+    {
+        const bool noId = id == std::numeric_limits<qint64>::max();
+        if ((!noId && (id < 0 || quint64(id) >= kNoId)) || splitLine < -1 || splitLine >= qint64(0xFFFFFFFF))
+            return false;
+        walk = (quint64(day) << (kIdBits + 1)) | (quint64(withdrawal) << kIdBits) | (noId ? kNoId : quint64(id));
+        split = quint32(splitLine + 1);
+        return true;
     }
-    if (result != 0)
-        return result;
-    // Then as the balances are walked: by day, deposits first, then by the
-    // transaction and its split line.
-    if (x.day != y.day)
-        return signOf(qint64(x.day) - y.day);
-    const bool withdrawalX = x.creditText == 0;
-    const bool withdrawalY = y.creditText == 0;
-    if (withdrawalX != withdrawalY)
-        return withdrawalX ? 1 : -1;
-    if (x.id != y.id)
-        return x.id < y.id ? -1 : 1;
-    return signOf(x.splitId - y.splitId);
+    auto Order() const { return std::tie(value, walk, split); }
+};
+
+// The same for any transaction and split line.
+struct WideSortKey
+{
+    quint64 value = 0;
+    qint64 id = 0;
+    qint64 split = 0;
+    quint32 dayWalk = 0; // the day, then deposits first
+    quint32 at = 0;
+    bool SetWalk(int day, bool withdrawal, qint64 transaction, qint64 splitLine)
+    {
+        dayWalk = (quint32(day) << 1) | quint32(withdrawal);
+        id = transaction;
+        split = splitLine;
+        return true;
+    }
+    auto Order() const { return std::tie(value, dayWalk, id, split); }
+};
+
+// A text to rank: compared as it stands, or folded as foldedText folds it.
+struct RankedText
+{
+    QStringView text;
+    bool asIs = false;
+};
+
+// The unit at of text as foldedText writes it.
+char16_t foldedUnitAt(QStringView text, qsizetype at)
+{
+    const char16_t unit = text[at].unicode();
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
+    if (QChar::isLowSurrogate(unit) && at > 0 && QChar::isHighSurrogate(text[at - 1].unicode()))
+        return QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(text[at - 1].unicode(), unit)));
+    if (QChar::isHighSurrogate(unit))
+        return unit;
+    return char16_t(QChar::toCaseFolded(char32_t(unit)));
+}
+
+// Each of count texts' rank among them, as their (folded) units compare: 0
+// for the first, one more for each text that follows a smaller one. Sorted
+// four units at a time, from the first, the texts that agree so far sorted
+// again by the next four: no comparison reads two texts.
+std::vector<quint32> rankTexts(std::size_t count, const std::function<RankedText(std::size_t)> &textOf)
+{
+    struct Item
+    {
+        quint64 units = 0; // four units from depth on, 0 past the end
+        quint32 size = 0;  // how many of them the text has
+        quint32 text = 0;
+    };
+    std::vector<Item> items(count);
+    for (std::size_t i = 0; i < count; ++i)
+        items[i].text = quint32(i);
+    std::vector<bool> startsRank(count, false); // in the sorted items
+    struct Range
+    {
+        std::size_t begin;
+        std::size_t end;
+        qsizetype depth;
+    };
+    std::vector<Range> ranges;
+    if (count > 0)
+        ranges.push_back({0, count, 0});
+    while (!ranges.empty()) {
+        const Range range = ranges.back();
+        ranges.pop_back();
+        for (std::size_t k = range.begin; k < range.end; ++k) {
+            const RankedText ranked = textOf(items[k].text);
+            quint64 units = 0;
+            quint32 size = 0;
+            for (qsizetype at = range.depth; at < range.depth + 4; ++at) {
+                units <<= 16;
+                if (at < ranked.text.size()) {
+                    units |= ranked.asIs ? ranked.text[at].unicode() : foldedUnitAt(ranked.text, at);
+                    ++size;
+                }
+            }
+            items[k].units = units;
+            items[k].size = size;
+        }
+        auto less = [](const Item &a, const Item &b) { return a.units != b.units ? a.units < b.units : a.size < b.size; };
+        std::sort(items.begin() + qsizetype(range.begin), items.begin() + qsizetype(range.end), less);
+        for (std::size_t first = range.begin; first < range.end;) {
+            std::size_t last = first + 1;
+            while (last < range.end && items[last].units == items[first].units && items[last].size == items[first].size)
+                ++last;
+            startsRank[first] = true;
+            // Texts that agree on all four units so far and go on.
+            if (last - first > 1 && items[first].size == 4)
+                ranges.push_back({first, last, range.depth + 4});
+            first = last;
+        }
+    }
+    std::vector<quint32> ranks(count);
+    quint32 rank = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (startsRank[k] && k > 0)
+            ++rank;
+        ranks[items[k].text] = rank;
+    }
+    return ranks;
+}
+
+} // namespace
+
+// The sort keys of rows, their values for ranked texts written as the text's
+// number (the store's texts first, then those of texts): false when a row
+// does not fit a key of this kind.
+template <class Key>
+bool RegisterRowOrder::FillSortKeys(const QVector<int> &rows, std::vector<Key> &keys, std::vector<qint32> &texts,
+                                    std::vector<QString> &ownTexts) const
+{
+    const RegisterRowStore::Columns *stored = m_records ? &m_store->ColumnsOf() : nullptr;
+    const int column = m_column;
+    const bool storeTexts = stored && (column == stored->payee || column == stored->category || column == m_number);
+    const quint64 firstText = column == m_date || column == m_cleared ? kWholeTexts
+                              : column == m_number                    ? kNumberTexts
+                                                                      : 0;
+    const quint64 firstOwnText = firstText + (storeTexts ? quint64(m_store->TextCount()) : 0);
+    const bool fromRecords = stored && (column == m_date || column == m_cleared || column == m_debit ||
+                                        column == m_credit || storeTexts || column == stored->memo);
+    keys.resize(std::size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        Key &key = keys[std::size_t(i)];
+        key.at = quint32(i);
+        const ListRow &row = m_model.AllRow(rows[i]);
+        if (fromRecords && row.record >= 0) {
+            const RegisterRecord &r = m_store->Record(row.record);
+            // As KeyOf reads the record; the store names only days it keeps the texts of.
+            if (!key.SetWalk(r.day, r.creditText == 0, r.id, r.splitId))
+                return false;
+            if (column == m_date) {
+                key.value = quint64(r.day);
+            } else if (column == m_cleared) {
+                key.value = r.status == 2 ? 2 : (r.status == 1 ? 1 : 0);
+            } else if (column == m_debit || column == m_credit) {
+                const qint8 tag = column == m_debit ? r.debitTag : r.creditTag;
+                key.value = sortableValue(tag == RegisterRecord::ValueTag ? r.value : 0.0);
+            } else if (column == m_number) {
+                double value = r.checkNumber;
+                if (r.checkNumber < 0 && r.number == 0)
+                    key.value = 0;
+                else if (r.checkNumber >= 0 || TextReadsAsNumber(r.number, value))
+                    key.value = sortableValue(value);
+                else
+                    key.value = firstText + r.number;
+            } else if (storeTexts) {
+                key.value = firstText + (column == stored->payee ? r.payee : r.category);
+            } else {
+                key.value = firstOwnText + texts.size();
+                texts.push_back(row.record);
+            }
+            continue;
+        }
+        const RegisterRowKey k = KeyOfRow(rows[i]);
+        if (!key.SetWalk(k.day, k.withdrawal, k.id, k.split))
+            return false;
+        bool ranked = false;
+        switch (k.kind) {
+        case RegisterRowKey::Whole:
+            ranked = k.rank != 0;
+            key.value = quint64(k.whole);
+            break;
+        case RegisterRowKey::Real:
+            key.value = sortableValue(k.real);
+            break;
+        case RegisterRowKey::NumberOrText:
+            ranked = !k.text.isEmpty() && !k.isNumber;
+            key.value = k.text.isEmpty() ? 0 : sortableValue(k.real);
+            break;
+        case RegisterRowKey::Text:
+            ranked = true;
+            break;
+        }
+        if (ranked) {
+            key.value = firstOwnText + texts.size();
+            texts.push_back(-1 - qint32(ownTexts.size()));
+            ownTexts.push_back(k.text);
+        }
+    }
+    if (texts.empty() && !storeTexts)
+        return true; // no key names a text
+    // Every text the keys name ranked once; the keys take the ranks.
+    const std::size_t storeCount = storeTexts ? std::size_t(m_store->TextCount()) : 0;
+    const std::vector<quint32> ranks = rankTexts(storeCount + texts.size(), [&](std::size_t text) -> RankedText {
+        if (text < storeCount)
+            return {m_store->TextAt(quint32(text)), false};
+        const qint32 source = texts[text - storeCount];
+        if (source >= 0)
+            return {m_store->Memo(m_store->Record(source)), false};
+        return {ownTexts[std::size_t(-1 - source)], true}; // written as KeyOf compares it
+    });
+    for (Key &key : keys) {
+        if (key.value >= firstText)
+            key.value = firstText + ranks[std::size_t(key.value - firstText)];
+    }
+    return true;
+}
+
+template <class Key>
+void RegisterRowOrder::SortByKeys(QVector<int> &rows, Qt::SortOrder order) const
+{
+    std::vector<Key> keys;
+    {
+        std::vector<qint32> texts;
+        std::vector<QString> ownTexts;
+        if (!FillSortKeys(rows, keys, texts, ownTexts)) {
+            if constexpr (!std::is_same_v<Key, WideSortKey>)
+                SortByKeys<WideSortKey>(rows, order);
+            return;
+        }
+    }
+    if (order == Qt::AscendingOrder) {
+        std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+            const auto result = a.Order() <=> b.Order();
+            return result < 0 || (result == 0 && a.at < b.at);
+        });
+    } else {
+        std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+            const auto result = a.Order() <=> b.Order();
+            return result > 0 || (result == 0 && a.at < b.at);
+        });
+    }
+    const QVector<int> given = rows;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+        rows[qsizetype(k)] = given[keys[k].at];
 }
 
 void RegisterRowOrder::Sort(QVector<int> &rows, Qt::SortOrder order) const
 {
-    if (m_records) {
-        // Compared where they stand, from the row store's records: no key is
-        // made per row. Stable, as numbers and texts in the Number column
-        // compare each by their own rule: rows the order cannot tell apart
-        // keep the order they came in.
-        const bool ascending = order == Qt::AscendingOrder;
-        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-            return (ascending ? CompareRows(a, b) : CompareRows(b, a)) < 0;
-        });
-        return;
-    }
-    std::vector<std::pair<RegisterRowKey, int>> keyed;
-    keyed.reserve(std::size_t(rows.size()));
-    for (int row : std::as_const(rows))
-        keyed.emplace_back(KeyOfRow(row), row);
-    // Stable for rows that name no transaction; every other row has a place of its own.
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto &x, const auto &y) { return Compare(x.first, y.first) < 0; });
-    else
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto &x, const auto &y) { return Compare(y.first, x.first) < 0; });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        rows[qsizetype(i)] = keyed[i].second;
+    if (rows.size() > 1)
+        SortByKeys<CompactSortKey>(rows, order);
 }
 
 int RegisterRowOrder::PlaceOf(const RegisterRowKey &key, Qt::SortOrder order) const
