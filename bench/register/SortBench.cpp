@@ -277,7 +277,7 @@ double peakMegabytes()
 //   --sort-register=<path>      opens it in the main window on the first
 //                               account's register, clicks #, Payee, Memo and
 //                               Date, and prints the peak memory after the
-//                               opening and after the clicks.
+//                               opening and after each click.
 int main(int argc, char **argv)
 {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
@@ -301,9 +301,12 @@ int main(int argc, char **argv)
         std::unique_ptr<Screen> shown = openRegister(value);
         std::printf("register rows: %d, peak after the opening: %.1f MB\n", shown->list().RowCount(), peakMegabytes());
         const RegisterColumns c = RegisterColumns::FromPreferences();
-        for (const int column : {c.number, c.payee, c.memo, c.date})
+        const std::pair<int, const char *> clicks[] = {{c.number, "#"}, {c.payee, "Payee"}, {c.memo, "Memo"},
+                                                       {c.date, "Date"}};
+        for (const auto &[column, name] : clicks) {
             clickHeading(shown->list(), column, Qt::AscendingOrder);
-        std::printf("peak after the clicks: %.1f MB\n", peakMegabytes());
+            std::printf("peak after the click on %s: %.1f MB\n", name, peakMegabytes());
+        }
         return 0;
     }
     return BenchData::RunWidgetBenchmarks(argc, argv, [](const QString &folder) { home() = folder; });

@@ -4,10 +4,15 @@
 
 #include <QRegularExpression>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <compare>
 #include <functional>
+#include <iterator>
+#include <new>
 #include <limits>
 #include <tuple>
 #include <type_traits>
@@ -336,55 +341,73 @@ quint64 sortableValue(double value)
     return (bits >> 63) != 0 ? ~bits : bits | (quint64(1) << 63);
 }
 
-// Where a sort key's ranked texts begin: in a day or status column after
-// every day and status, in the Number column after every number (the empty
-// text is 0, before them all).
-constexpr quint64 kWholeTexts = quint64(1) << 62;
-constexpr quint64 kNumberTexts = 0xFFF8000000000000ull; // above every number, infinity too
-
-// A row's place in the one order as plain numbers: the column's value, then
-// as the balances are walked (the day, deposits first, the transaction and its
-// split line), then where the row came in. Transactions of up to 36 bits and
-// split lines of up to 32.
-struct CompactSortKey
+// The arrays a sort makes and frees: large ones mapped from the system and
+// handed back whole when freed, so that a sort leaves no room behind it.
+template <class T>
+struct SortMemory
 {
-    static constexpr int kIdBits = 36;
-    static constexpr quint64 kNoId = (quint64(1) << kIdBits) - 1; // a row that names no transaction goes last
-    quint64 value = 0;
-    quint64 walk = 0;
-    quint32 split = 0; // the split line + 1
-    quint32 at = 0;
-    bool SetWalk(int day, bool withdrawal, qint64 id, qint64 splitLine)
+    using value_type = T;
+    static constexpr std::size_t kMapped = std::size_t(1) << 20;
+    SortMemory() = default;
+    template <class U>
+    SortMemory(const SortMemory<U> &) // NOLINT(google-explicit-constructor)
     {
-        const bool noId = id == std::numeric_limits<qint64>::max();
-        if ((!noId && (id < 0 || quint64(id) >= kNoId)) || splitLine < -1 || splitLine >= qint64(0xFFFFFFFF))
-            return false;
-        walk = (quint64(day) << (kIdBits + 1)) | (quint64(withdrawal) << kIdBits) | (noId ? kNoId : quint64(id));
-        split = quint32(splitLine + 1);
+    }
+    T *allocate(std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < kMapped)
+            return static_cast<T *>(::operator new(bytes));
+        void *mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T *>(mapped);
+    }
+    void deallocate(T *at, std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < kMapped)
+            ::operator delete(at);
+        else
+            munmap(at, bytes);
+    }
+    template <class U>
+    bool operator==(const SortMemory<U> &) const
+    {
         return true;
     }
-    auto Order() const { return std::tie(value, walk, split); }
 };
+template <class T>
+using SortArray = std::vector<T, SortMemory<T>>;
 
-// The same for any transaction and split line.
-struct WideSortKey
+// A row's value in the sorted column, and its place in the walk's order: the
+// key a heading click sorts, side by side with the others in one array.
+#pragma pack(push, 4)
+template <class Value>
+struct RowSortKey
 {
-    quint64 value = 0;
-    qint64 id = 0;
-    qint64 split = 0;
-    quint32 dayWalk = 0; // the day, then deposits first
-    quint32 at = 0;
-    bool SetWalk(int day, bool withdrawal, qint64 transaction, qint64 splitLine)
-    {
-        dayWalk = (quint32(day) << 1) | quint32(withdrawal);
-        id = transaction;
-        split = splitLine;
-        return true;
-    }
-    auto Order() const { return std::tie(value, dayWalk, id, split); }
+    Value value;
+    quint32 walk;
 };
+#pragma pack(pop)
+static_assert(sizeof(RowSortKey<quint32>) == 8 && sizeof(RowSortKey<quint64>) == 12);
 
-// A text to rank: compared as it stands, or folded as foldedText folds it.
+// By value, then by the walk's order; a descending sort is its exact reverse.
+template <class Iterator>
+void sortRowKeys(Iterator begin, Iterator end, bool ascending)
+{
+    using Key = typename std::iterator_traits<Iterator>::value_type;
+    if (ascending)
+        std::sort(begin, end, [](const Key &a, const Key &b) {
+            return a.value != b.value ? a.value < b.value : a.walk < b.walk;
+        });
+    else
+        std::sort(begin, end, [](const Key &a, const Key &b) {
+            return a.value != b.value ? a.value > b.value : a.walk > b.walk;
+        });
+}
+
+// A text to sort by: compared as it stands, or folded as foldedText folds it.
 struct RankedText
 {
     QStringView text;
@@ -404,22 +427,21 @@ char16_t foldedUnitAt(QStringView text, qsizetype at)
     return char16_t(QChar::toCaseFolded(char32_t(unit)));
 }
 
-// Each of count texts' rank among them, as their (folded) units compare: 0
-// for the first, one more for each text that follows a smaller one. Sorted
-// four units at a time, from the first, the texts that agree so far sorted
-// again by the next four: no comparison reads two texts.
-std::vector<quint32> rankTexts(std::size_t count, const std::function<RankedText(std::size_t)> &textOf)
+char16_t comparedUnitAt(const RankedText &text, qsizetype at)
 {
-    struct Item
-    {
-        quint64 units = 0; // four units from depth on, 0 past the end
-        quint32 size = 0;  // how many of them the text has
-        quint32 text = 0;
-    };
-    std::vector<Item> items(count);
-    for (std::size_t i = 0; i < count; ++i)
-        items[i].text = quint32(i);
-    std::vector<bool> startsRank(count, false); // in the sorted items
+    return text.asIs ? text.text[at].unicode() : foldedUnitAt(text.text, at);
+}
+
+// Sorts keys by the texts their walk places name (then by those places),
+// two units at a time from the first, as one 32-bit value, with how many of
+// the two the text has (0 to 2) in the top bits of the place: the keys whose
+// texts agree so far are sorted again by the next two, so no comparison
+// reads a text. Places below 2^30.
+constexpr int kPlaceBits = 30;
+constexpr quint32 kPlaceMask = (quint32(1) << kPlaceBits) - 1;
+void sortByTexts(SortArray<RowSortKey<quint32>> &keys, const std::function<RankedText(quint32 walk)> &textOf,
+                 bool ascending)
+{
     struct Range
     {
         std::size_t begin;
@@ -427,177 +449,325 @@ std::vector<quint32> rankTexts(std::size_t count, const std::function<RankedText
         qsizetype depth;
     };
     std::vector<Range> ranges;
-    if (count > 0)
-        ranges.push_back({0, count, 0});
+    if (keys.size() > 1)
+        ranges.push_back({0, keys.size(), 0});
     while (!ranges.empty()) {
         const Range range = ranges.back();
         ranges.pop_back();
         for (std::size_t k = range.begin; k < range.end; ++k) {
-            const RankedText ranked = textOf(items[k].text);
-            quint64 units = 0;
+            const quint32 place = keys[k].walk & kPlaceMask;
+            const RankedText text = textOf(place);
+            quint32 units = 0;
             quint32 size = 0;
-            for (qsizetype at = range.depth; at < range.depth + 4; ++at) {
+            for (qsizetype at = range.depth; at < range.depth + 2; ++at) {
                 units <<= 16;
-                if (at < ranked.text.size()) {
-                    units |= ranked.asIs ? ranked.text[at].unicode() : foldedUnitAt(ranked.text, at);
+                if (at < text.text.size()) {
+                    units |= comparedUnitAt(text, at);
                     ++size;
                 }
             }
-            items[k].units = units;
-            items[k].size = size;
+            keys[k].value = units;
+            keys[k].walk = (size << kPlaceBits) | place;
         }
-        auto less = [](const Item &a, const Item &b) { return a.units != b.units ? a.units < b.units : a.size < b.size; };
-        std::sort(items.begin() + qsizetype(range.begin), items.begin() + qsizetype(range.end), less);
+        sortRowKeys(keys.begin() + qsizetype(range.begin), keys.begin() + qsizetype(range.end), ascending);
         for (std::size_t first = range.begin; first < range.end;) {
             std::size_t last = first + 1;
-            while (last < range.end && items[last].units == items[first].units && items[last].size == items[first].size)
+            while (last < range.end && keys[last].value == keys[first].value &&
+                   (keys[last].walk >> kPlaceBits) == (keys[first].walk >> kPlaceBits))
                 ++last;
-            startsRank[first] = true;
-            // Texts that agree on all four units so far and go on.
-            if (last - first > 1 && items[first].size == 4)
-                ranges.push_back({first, last, range.depth + 4});
+            // Texts that agree on every unit so far and go on.
+            if (last - first > 1 && (keys[first].walk >> kPlaceBits) == 2)
+                ranges.push_back({first, last, range.depth + 2});
             first = last;
         }
     }
+    for (RowSortKey<quint32> &key : keys)
+        key.walk &= kPlaceMask;
+}
+
+bool sameText(const RankedText &a, const RankedText &b)
+{
+    if (a.text.size() != b.text.size())
+        return false;
+    for (qsizetype at = 0; at < a.text.size(); ++at) {
+        if (comparedUnitAt(a, at) != comparedUnitAt(b, at))
+            return false;
+    }
+    return true;
+}
+
+// Each of count texts' rank among them: 0 for the first, one more for each
+// text that follows a smaller one.
+std::vector<quint32> rankTexts(std::size_t count, const std::function<RankedText(quint32)> &textOf)
+{
+    SortArray<RowSortKey<quint32>> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = {0, quint32(i)};
+    sortByTexts(order, textOf, true);
     std::vector<quint32> ranks(count);
     quint32 rank = 0;
     for (std::size_t k = 0; k < count; ++k) {
-        if (startsRank[k] && k > 0)
+        if (k > 0 && !sameText(textOf(order[k - 1].walk), textOf(order[k].walk)))
             ++rank;
-        ranks[items[k].text] = rank;
+        ranks[order[k].walk] = rank;
     }
     return ranks;
 }
 
 } // namespace
 
-// The sort keys of rows, their values for ranked texts written as the text's
-// number (the store's texts first, then those of texts): false when a row
-// does not fit a key of this kind.
-template <class Key>
-bool RegisterRowOrder::FillSortKeys(const QVector<int> &rows, std::vector<Key> &keys, std::vector<qint32> &texts,
-                                    std::vector<QString> &ownTexts) const
+RegisterRowOrder::Walk RegisterRowOrder::WalkOf(int fullIndex) const
 {
+    const ListRow &row = m_model.AllRow(fullIndex);
+    if (m_records && row.record >= 0) {
+        // As KeyOf reads the record; the store names only days it keeps the texts of.
+        const RegisterRecord &r = m_store->Record(row.record);
+        return {r.day, r.creditText == 0, r.id, r.splitId};
+    }
+    const RegisterRowKey key = KeyOfRow(fullIndex);
+    return {key.day, key.withdrawal, key.id, key.split};
+}
+
+void RegisterRowOrder::SortByWalk(QVector<int> &rows, bool ascending) const
+{
+    const qsizetype count = rows.size();
+    // A register sorted by date stands in this order or its reverse.
+    bool up = true;
+    bool down = true;
+    Walk previous = WalkOf(rows[0]);
+    for (qsizetype i = 1; i < count && (up || down); ++i) {
+        const Walk walk = WalkOf(rows[i]);
+        const auto order = previous.Order() <=> walk.Order();
+        up = up && order < 0;
+        down = down && order > 0;
+        previous = walk;
+    }
+    if (up)
+        return;
+    if (down) {
+        std::reverse(rows.begin(), rows.end());
+        return;
+    }
+    // By day and deposits first, then the rows of each day and direction by
+    // their transaction and split line; rows of one place as they came, or
+    // the other way round for a descending sort, which turns them round again.
+    struct DayKey
+    {
+        quint32 day;
+        quint32 at;
+    };
+    SortArray<DayKey> days(static_cast<std::size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const Walk walk = WalkOf(rows[i]);
+        days[std::size_t(i)] = {(quint32(walk.day) << 1) | quint32(walk.withdrawal), quint32(i)};
+    }
+    std::sort(days.begin(), days.end(),
+              [](const DayKey &a, const DayKey &b) { return a.day != b.day ? a.day < b.day : a.at < b.at; });
+    struct Line
+    {
+        qint64 id;
+        qint64 split;
+        quint32 at;
+    };
+    std::vector<Line> lines;
+    for (std::size_t first = 0; first < days.size();) {
+        std::size_t last = first + 1;
+        while (last < days.size() && days[last].day == days[first].day)
+            ++last;
+        if (last - first > 1) {
+            lines.clear();
+            for (std::size_t k = first; k < last; ++k) {
+                const Walk walk = WalkOf(rows[days[k].at]);
+                lines.push_back({walk.id, walk.split, days[k].at});
+            }
+            std::sort(lines.begin(), lines.end(), [ascending](const Line &a, const Line &b) {
+                if (a.id != b.id)
+                    return a.id < b.id;
+                if (a.split != b.split)
+                    return a.split < b.split;
+                return ascending ? a.at < b.at : a.at > b.at;
+            });
+            for (std::size_t k = first; k < last; ++k)
+                days[k].at = lines[k - first].at;
+        }
+        first = last;
+    }
+    // The rows in this order, written over the keys first.
+    for (DayKey &key : days)
+        key.day = quint32(rows[key.at]);
+    for (qsizetype k = 0; k < count; ++k)
+        rows[k] = int(days[std::size_t(k)].day);
+}
+
+template <class Value>
+bool RegisterRowOrder::SortByValues(QVector<int> &rows, bool ascending) const
+{
+    const std::size_t count = std::size_t(rows.size());
     const RegisterRowStore::Columns *stored = m_records ? &m_store->ColumnsOf() : nullptr;
     const int column = m_column;
+    const bool whole = column == m_date || column == m_cleared;
+    const bool amount = column == m_debit || column == m_credit;
+    // Payees and categories by the rank of the store's text; the Number
+    // column's texts too.
     const bool storeTexts = stored && (column == stored->payee || column == stored->category || column == m_number);
-    const quint64 firstText = column == m_date || column == m_cleared ? kWholeTexts
-                              : column == m_number                    ? kNumberTexts
-                                                                      : 0;
-    const quint64 firstOwnText = firstText + (storeTexts ? quint64(m_store->TextCount()) : 0);
-    const bool fromRecords = stored && (column == m_date || column == m_cleared || column == m_debit ||
-                                        column == m_credit || storeTexts || column == stored->memo);
-    keys.resize(std::size_t(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        Key &key = keys[std::size_t(i)];
-        key.at = quint32(i);
-        const ListRow &row = m_model.AllRow(rows[i]);
+    // Memos and texts of any other column sorted as texts.
+    const bool byTexts = !whole && !amount && column != m_number && !storeTexts;
+    const bool fromRecords = stored && (whole || amount || storeTexts || column == stored->memo);
+    // Values of 32 bits hold amounts of up to four decimals below 214,748
+    // (as a number of ten-thousandths) and numbers that are whole and not
+    // negative; any other makes the keys 64 bits wide.
+    constexpr bool narrow = std::is_same_v<Value, quint32>;
+    auto amountValue = [](double value, quint64 &written) {
+        if constexpr (narrow) {
+            const double raw = std::round(value * 10000.0);
+            if (!(std::abs(raw) < 2147483648.0) || raw / 10000.0 != value)
+                return false;
+            written = quint64(qint64(raw) + 2147483648LL);
+        } else {
+            written = sortableValue(value);
+        }
+        return true;
+    };
+    auto numberValue = [](double value, quint64 &written) {
+        if constexpr (narrow) {
+            if (!(value >= 0 && value <= 2147483646.0) || value != std::floor(value))
+                return false;
+            written = 1 + quint64(value);
+        } else {
+            written = sortableValue(value);
+        }
+        return true;
+    };
+    // Where the ranked texts begin among the values: after every day, status
+    // or number (the Number column's empty text is 0, before them all).
+    const quint64 firstText = column == m_date      ? quint64(1) << 27
+                              : column == m_cleared ? 3
+                              : column == m_number  ? (narrow ? (quint64(1) << 31) + 1 : 0xFFF8000000000000ull)
+                                                    : 0;
+    const std::size_t storeCount = storeTexts ? std::size_t(m_store->TextCount()) : 0;
+    // Texts read from rows' cells, as compared, by walk place.
+    std::vector<std::pair<quint32, QString>> cellTexts;
+
+    SortArray<RowSortKey<Value>> keys(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        RowSortKey<Value> &key = keys[j];
+        key.walk = quint32(j);
+        const ListRow &row = m_model.AllRow(rows[qsizetype(j)]);
         if (fromRecords && row.record >= 0) {
             const RegisterRecord &r = m_store->Record(row.record);
-            // As KeyOf reads the record; the store names only days it keeps the texts of.
-            if (!key.SetWalk(r.day, r.creditText == 0, r.id, r.splitId))
-                return false;
+            quint64 value = 0;
             if (column == m_date) {
-                key.value = quint64(r.day);
+                value = quint64(r.day);
             } else if (column == m_cleared) {
-                key.value = r.status == 2 ? 2 : (r.status == 1 ? 1 : 0);
-            } else if (column == m_debit || column == m_credit) {
+                value = r.status == 2 ? 2 : (r.status == 1 ? 1 : 0);
+            } else if (amount) {
                 const qint8 tag = column == m_debit ? r.debitTag : r.creditTag;
-                key.value = sortableValue(tag == RegisterRecord::ValueTag ? r.value : 0.0);
+                if (!amountValue(tag == RegisterRecord::ValueTag ? r.value : 0.0, value))
+                    return false;
             } else if (column == m_number) {
-                double value = r.checkNumber;
+                double number = r.checkNumber;
                 if (r.checkNumber < 0 && r.number == 0)
-                    key.value = 0;
-                else if (r.checkNumber >= 0 || TextReadsAsNumber(r.number, value))
-                    key.value = sortableValue(value);
-                else
-                    key.value = firstText + r.number;
+                    value = 0;
+                else if (r.checkNumber >= 0 || TextReadsAsNumber(r.number, number)) {
+                    if (!numberValue(number, value))
+                        return false;
+                } else {
+                    value = firstText + r.number;
+                }
             } else if (storeTexts) {
-                key.value = firstText + (column == stored->payee ? r.payee : r.category);
-            } else {
-                key.value = firstOwnText + texts.size();
-                texts.push_back(row.record);
+                value = firstText + (column == stored->payee ? r.payee : r.category);
             }
+            key.value = Value(value);
             continue;
         }
-        const RegisterRowKey k = KeyOfRow(rows[i]);
-        if (!key.SetWalk(k.day, k.withdrawal, k.id, k.split))
-            return false;
+        const RegisterRowKey k = KeyOfRow(rows[qsizetype(j)]);
         bool ranked = false;
+        quint64 value = 0;
         switch (k.kind) {
         case RegisterRowKey::Whole:
             ranked = k.rank != 0;
-            key.value = quint64(k.whole);
+            value = quint64(k.whole);
             break;
         case RegisterRowKey::Real:
-            key.value = sortableValue(k.real);
+            if (!amountValue(k.real, value))
+                return false;
             break;
         case RegisterRowKey::NumberOrText:
             ranked = !k.text.isEmpty() && !k.isNumber;
-            key.value = k.text.isEmpty() ? 0 : sortableValue(k.real);
+            if (k.isNumber && !numberValue(k.real, value))
+                return false;
             break;
         case RegisterRowKey::Text:
             ranked = true;
             break;
         }
         if (ranked) {
-            key.value = firstOwnText + texts.size();
-            texts.push_back(-1 - qint32(ownTexts.size()));
-            ownTexts.push_back(k.text);
+            value = firstText + storeCount + cellTexts.size();
+            cellTexts.emplace_back(quint32(j), k.text);
         }
+        key.value = Value(value);
     }
-    if (texts.empty() && !storeTexts)
-        return true; // no key names a text
-    // Every text the keys name ranked once; the keys take the ranks.
-    const std::size_t storeCount = storeTexts ? std::size_t(m_store->TextCount()) : 0;
-    const std::vector<quint32> ranks = rankTexts(storeCount + texts.size(), [&](std::size_t text) -> RankedText {
-        if (text < storeCount)
-            return {m_store->TextAt(quint32(text)), false};
-        const qint32 source = texts[text - storeCount];
-        if (source >= 0)
-            return {m_store->Memo(m_store->Record(source)), false};
-        return {ownTexts[std::size_t(-1 - source)], true}; // written as KeyOf compares it
-    });
-    for (Key &key : keys) {
-        if (key.value >= firstText)
-            key.value = firstText + ranks[std::size_t(key.value - firstText)];
-    }
-    return true;
-}
 
-template <class Key>
-void RegisterRowOrder::SortByKeys(QVector<int> &rows, Qt::SortOrder order) const
-{
-    std::vector<Key> keys;
-    {
-        std::vector<qint32> texts;
-        std::vector<QString> ownTexts;
-        if (!FillSortKeys(rows, keys, texts, ownTexts)) {
-            if constexpr (!std::is_same_v<Key, WideSortKey>)
-                SortByKeys<WideSortKey>(rows, order);
-            return;
+    auto cellText = [&cellTexts](quint32 walk) -> RankedText {
+        const auto found = std::lower_bound(cellTexts.begin(), cellTexts.end(), walk,
+                                            [](const auto &text, quint32 at) { return text.first < at; });
+        return {found->second, true}; // as KeyOf compares it
+    };
+    if constexpr (narrow) {
+        if (byTexts) {
+            sortByTexts(
+                keys,
+                [&](quint32 walk) -> RankedText {
+                    const ListRow &row = m_model.AllRow(rows[qsizetype(walk)]);
+                    if (fromRecords && row.record >= 0)
+                        return {m_store->Memo(m_store->Record(row.record)), false};
+                    return cellText(walk);
+                },
+                ascending);
+            for (RowSortKey<Value> &key : keys)
+                key.value = Value(rows[qsizetype(key.walk)]);
+            for (std::size_t k = 0; k < count; ++k)
+                rows[qsizetype(k)] = int(keys[k].value);
+            return true;
         }
     }
-    if (order == Qt::AscendingOrder) {
-        std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-            const auto result = a.Order() <=> b.Order();
-            return result < 0 || (result == 0 && a.at < b.at);
+    if (storeCount > 0 || !cellTexts.empty()) {
+        // Every text the keys name ranked once; the keys take the ranks.
+        const std::vector<quint32> ranks = rankTexts(storeCount + cellTexts.size(), [&](quint32 text) -> RankedText {
+            if (text < storeCount)
+                return {m_store->TextAt(text), false};
+            return {cellTexts[text - storeCount].second, true};
         });
-    } else {
-        std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-            const auto result = a.Order() <=> b.Order();
-            return result > 0 || (result == 0 && a.at < b.at);
-        });
+        for (RowSortKey<Value> &key : keys) {
+            if (quint64(key.value) >= firstText)
+                key.value = Value(firstText + ranks[std::size_t(quint64(key.value) - firstText)]);
+        }
     }
-    const QVector<int> given = rows;
-    for (std::size_t k = 0; k < keys.size(); ++k)
-        rows[qsizetype(k)] = given[keys[k].at];
+    sortRowKeys(keys.begin(), keys.end(), ascending);
+    // The rows in this order, written over the keys first.
+    for (RowSortKey<Value> &key : keys)
+        key.walk = quint32(rows[qsizetype(key.walk)]);
+    for (std::size_t k = 0; k < count; ++k)
+        rows[qsizetype(k)] = int(keys[k].walk);
+    return true;
 }
 
 void RegisterRowOrder::Sort(QVector<int> &rows, Qt::SortOrder order) const
 {
-    if (rows.size() > 1)
-        SortByKeys<CompactSortKey>(rows, order);
+    if (rows.size() < 2)
+        return;
+    const bool ascending = order == Qt::AscendingOrder;
+    // First in the walk's order, which settles every tie of the column's values.
+    SortByWalk(rows, ascending);
+    if (m_column == m_date && m_records && m_model.PlainRowCount() == 0) {
+        // Every row's day is its place in the walk.
+        if (!ascending)
+            std::reverse(rows.begin(), rows.end());
+        return;
+    }
+    // Keys of 32-bit values where every value fits.
+    if (!SortByValues<quint32>(rows, ascending))
+        SortByValues<quint64>(rows, ascending);
 }
 
 int RegisterRowOrder::PlaceOf(const RegisterRowKey &key, Qt::SortOrder order) const

@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 // Where a row stands in the one order of a register's rows: by the value of
@@ -59,11 +60,24 @@ public:
     int PlaceOf(const RegisterRowKey &key, Qt::SortOrder order) const;
 
 private:
-    template <class Key>
-    bool FillSortKeys(const QVector<int> &rows, std::vector<Key> &keys, std::vector<qint32> &texts,
-                      std::vector<QString> &ownTexts) const;
-    template <class Key>
-    void SortByKeys(QVector<int> &rows, Qt::SortOrder order) const;
+    // Where a row stands in the walk's order: its day, deposits first, its
+    // transaction and split line.
+    struct Walk
+    {
+        int day;
+        bool withdrawal;
+        qint64 id;
+        qint64 split;
+        auto Order() const { return std::tie(day, withdrawal, id, split); }
+    };
+    Walk WalkOf(int fullIndex) const;
+    // Puts rows into the walk's order; rows of one place there as they came
+    // when ascending, else the other way round.
+    void SortByWalk(QVector<int> &rows, bool ascending) const;
+    // Puts rows standing in the walk's order into this order; false, with
+    // the rows as they were, when a value does not fit in a Value.
+    template <class Value>
+    bool SortByValues(QVector<int> &rows, bool ascending) const;
     bool TextReadsAsNumber(quint32 text, double &value) const;
     // From the record when given, else from the cells of the list's row
     // fullIndex, or of the store's record when fullIndex is -1.

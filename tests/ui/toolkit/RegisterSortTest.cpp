@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -67,7 +68,10 @@ struct StoredRegister
             r.id = 1000 - 7 * i % 311;
             r.splitId = i % 9 == 0 ? i : -1;
             r.day = pick(6) == 0 ? 0 : days[pick(4)];
-            const QString number = kNumbers[pick(int(kNumbers.size()))];
+            // Odd seeds: every number whole, every amount small, as most registers are.
+            QString number = kNumbers[pick(int(kNumbers.size()))];
+            while (seed % 2 == 1 && (number == QStringLiteral("1.5") || number == QStringLiteral("-3")))
+                number = kNumbers[pick(int(kNumbers.size()))];
             bool check = false;
             const int checkNumber = number.toInt(&check);
             if (check && QString::number(checkNumber) == number)
@@ -76,7 +80,7 @@ struct StoredRegister
                 r.number = store->Text(number);
             r.payee = store->Text(kTexts[pick(int(kTexts.size()))]);
             r.category = store->Text(kTexts[pick(int(kTexts.size()))]);
-            const double amount = (pick(2) == 0 ? -1 : 1) * double(pick(5)) * 2.5;
+            const double amount = (pick(2) == 0 ? -1 : 1) * double(pick(5)) * (seed % 2 == 1 ? 2.5 : 123456.789012);
             const bool withdrawal = amount < 0 || (amount == 0 && pick(2) == 0);
             r.value = amount;
             r.debitText = withdrawal ? RegisterRecord::kValueText : 0;
@@ -126,28 +130,39 @@ struct StoredRegister
 
 TEST(RegisterSort, SortsEveryColumnAsTheComparisonOfTwoRowsDoes)
 {
-    for (const unsigned seed : {1u, 2u, 3u}) {
-        for (int column = 0; column < 10; ++column) {
-            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
-                SCOPED_TRACE(testing::Message() << "seed " << seed << ", column " << column
-                                                << (order == Qt::AscendingOrder ? " up" : " down"));
-                StoredRegister shown(seed);
-                const QVector<int> expected = shown.comparedOrder(column, order);
-                QVector<int> rows;
-                for (int i = 0; i < shown.list.Model()->AllRowCount(); ++i)
-                    rows.push_back(i);
-                RegisterRowOrder(*shown.list.Model(), column, shown.layout).Sort(rows, order);
-                ASSERT_EQ(rows, expected);
+    auto tagsOf = [](const ListBoxModel &model, const QVector<int> &rows) {
+        QStringList tags;
+        for (int row : rows)
+            tags << model.AllRow(row).tag.toString();
+        return tags;
+    };
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        // Clicks one after the other on one list, from an order of no column
+        // at first, then from the one before, by date among them.
+        StoredRegister shown(seed);
+        ListBoxModel &model = *shown.list.Model();
+        for (int step = 0; step < 24; ++step) {
+            const int column = step % 2 == 1 ? shown.layout.dateColumn : (step / 2) % 10;
+            const Qt::SortOrder order = step % 4 < 2 ? Qt::AscendingOrder : Qt::DescendingOrder;
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", column " << column
+                                            << (order == Qt::AscendingOrder ? " up" : " down"));
+            const QStringList expected = tagsOf(model, shown.comparedOrder(column, order));
+            QVector<int> rows;
+            for (int i = 0; i < model.AllRowCount(); ++i)
+                rows.push_back(i);
+            RegisterRowOrder(model, column, shown.layout).Sort(rows, order);
+            ASSERT_EQ(tagsOf(model, rows), expected);
 
-                // Sorted through the list, each row's key puts it back where it stands.
-                shown.list.SortByColumn(column, order);
-                const RegisterRowOrder rowOrder(*shown.list.Model(), column, shown.layout);
-                for (int i = 0; i < shown.list.Model()->AllRowCount(); ++i) {
-                    const ListRow &row = shown.list.Model()->AllRow(i);
-                    ASSERT_EQ(rowOrder.PlaceOf(rowOrder.KeyOfRow(i), order), i + 1) << "row " << i;
-                    if (row.record >= 0) {
-                        ASSERT_EQ(rowOrder.PlaceOf(rowOrder.KeyOfRecord(row.record), order), i + 1) << "row " << i;
-                    }
+            // Sorted through the list, each row's key puts it back where it stands.
+            shown.list.SortByColumn(column, order);
+            std::iota(rows.begin(), rows.end(), 0);
+            ASSERT_EQ(tagsOf(model, rows), expected);
+            const RegisterRowOrder rowOrder(model, column, shown.layout);
+            for (int i = 0; i < model.AllRowCount(); ++i) {
+                const ListRow &row = model.AllRow(i);
+                ASSERT_EQ(rowOrder.PlaceOf(rowOrder.KeyOfRow(i), order), i + 1) << "row " << i;
+                if (row.record >= 0) {
+                    ASSERT_EQ(rowOrder.PlaceOf(rowOrder.KeyOfRecord(row.record), order), i + 1) << "row " << i;
                 }
             }
         }
