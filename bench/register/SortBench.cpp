@@ -181,7 +181,9 @@ std::vector<PlainKey> plainKeys(RegisterListBox &list, int column)
             value = sortableReal(k.real);
             break;
         case RegisterRowKey::NumberOrText:
-            value = k.text.isEmpty() ? 0 : (k.isNumber ? sortableReal(k.real) : quint64(0xFFF8000000000000) + ranks[k.text]);
+            value = k.text.isEmpty() ? 0
+                    : k.isNumber     ? sortableReal(k.real)
+                                     : quint64(0xFFF8000000000000) + ranks[k.text];
             break;
         case RegisterRowKey::Text:
             value = ranks[k.text];
@@ -255,23 +257,6 @@ BENCHMARK(BM_FloorMemo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByDate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_FloorDate)->Unit(benchmark::kMillisecond);
 
-namespace {
-
-// The peak of the process's resident memory so far, in MB.
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-} // namespace
-
 // Besides the benchmarks, the memory a user meets, each in a process of its own:
 //   --make-file=<count>:<path>  writes the bench file of count transactions to path;
 //   --sort-register=<path>      opens it in the main window on the first
@@ -283,11 +268,7 @@ int main(int argc, char **argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode.startsWith(QLatin1String("--make-file=")) || mode.startsWith(QLatin1String("--sort-register="))) {
         QTemporaryDir folder;
-        qputenv("HOME", folder.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (folder.path() + QStringLiteral("/.config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/.local/share")).toUtf8());
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        BenchData::UseBenchHome(folder.path());
         QApplication application(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         const QString value = mode.section(QLatin1Char('='), 1);
@@ -299,13 +280,14 @@ int main(int argc, char **argv)
             return QFile::copy(made, target) ? 0 : 1;
         }
         std::unique_ptr<Screen> shown = openRegister(value);
-        std::printf("register rows: %d, peak after the opening: %.1f MB\n", shown->list().RowCount(), peakMegabytes());
+        std::printf("register rows: %d, peak after the opening: %.1f MB\n", shown->list().RowCount(),
+                    BenchData::PeakMegabytes());
         const RegisterColumns c = RegisterColumns::FromPreferences();
         const std::pair<int, const char *> clicks[] = {{c.number, "#"}, {c.payee, "Payee"}, {c.memo, "Memo"},
                                                        {c.date, "Date"}};
         for (const auto &[column, name] : clicks) {
             clickHeading(shown->list(), column, Qt::AscendingOrder);
-            std::printf("peak after the click on %s: %.1f MB\n", name, peakMegabytes());
+            std::printf("peak after the click on %s: %.1f MB\n", name, BenchData::PeakMegabytes());
         }
         return 0;
     }

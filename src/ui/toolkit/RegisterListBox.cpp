@@ -347,7 +347,7 @@ template <class T>
 struct SortMemory
 {
     using value_type = T;
-    static constexpr std::size_t kMapped = std::size_t(1) << 20;
+    static constexpr std::size_t kMapped = std::size_t(1) << 17;
     SortMemory() = default;
     template <class U>
     SortMemory(const SortMemory<U> &) // NOLINT(google-explicit-constructor)
