@@ -1,5 +1,6 @@
-// A click on a heading of the register of a file of 1,000,000 transactions
-// (the first account's, about half of them): #, Payee, Memo and Date. The
+// A click on a heading of the register of a file of 100,000 and of 1,000,000
+// transactions (the first account's, about half of them and the transfers
+// and split lines into it): #, Payee, Memo and Date. The
 // register is opened as the program opens it, in the main window, on fresh
 // memory: its rows stand in memory in the order the file gave them, not laid
 // out in the order sorted. Before each click the register goes back, untimed,
@@ -100,13 +101,24 @@ std::unique_ptr<Screen> openRegister(const QString &file)
     return shown;
 }
 
-Screen &screen()
+// The register of a file of count transactions, opened once for every
+// benchmark of that count in a row.
+Screen &screen(int count)
 {
     static std::unique_ptr<Screen> *shown = [] {
-        auto *held = new std::unique_ptr<Screen>(openRegister(makeSortFile(1'000'000)));
+        auto *held = new std::unique_ptr<Screen>();
         BenchData::DeleteAtEnd(held);
         return held;
     }();
+    static std::map<int, QString> files;
+    static int shownCount = 0;
+    if (!*shown || shownCount != count) {
+        shown->reset();
+        if (!files.count(count))
+            files[count] = makeSortFile(count);
+        *shown = openRegister(files[count]);
+        shownCount = count;
+    }
     return **shown;
 }
 
@@ -121,7 +133,7 @@ void clickHeading(RegisterListBox &list, int column, Qt::SortOrder order)
 
 void sortByHeading(benchmark::State &state, int column)
 {
-    Screen &s = screen();
+    Screen &s = screen(int(state.range(0)));
     RegisterListBox &list = s.list();
     const int date = RegisterColumns::FromPreferences().date;
     bool ascending = true;
@@ -197,7 +209,7 @@ std::vector<PlainKey> plainKeys(RegisterListBox &list, int column)
 
 void floorOfSort(benchmark::State &state, int column)
 {
-    Screen &s = screen();
+    Screen &s = screen(int(state.range(0)));
     RegisterListBox &list = s.list();
     clickHeading(list, RegisterColumns::FromPreferences().date, Qt::DescendingOrder);
     const std::vector<PlainKey> keys = plainKeys(list, column);
@@ -248,14 +260,34 @@ void BM_FloorDate(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SortByNumber)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_FloorNumber)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortByPayee)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_FloorPayee)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortByMemo)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_FloorMemo)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortByDate)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_FloorDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByNumber)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_FloorNumber)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByPayee)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_FloorPayee)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByMemo)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_FloorMemo)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByDate)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_FloorDate)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Besides the benchmarks, the memory a user meets, each in a process of its own:
 //   --make-file=<count>:<path>  writes the bench file of count transactions to path;

@@ -54,7 +54,11 @@ public:
     // Puts the rows numbered in rows (full indexes) into this order: from
     // keys of plain numbers made for the sort and held side by side, texts
     // by their rank among the texts, so that no comparison reads a row.
-    // Rows the order cannot tell apart keep the order they came in.
+    // Rows the order cannot tell apart keep the order they came in. The
+    // result is what a stable sort by Compare of the rows' keys gives:
+    // PlaceOf puts a changed row back by Compare into a list this sorted,
+    // and the balance walk walks it, so a sort key that reads a value
+    // otherwise than KeyOf does breaks both.
     void Sort(QVector<int> &rows, Qt::SortOrder order) const;
     // Where in the full list a row of this key goes, the list standing in this order.
     int PlaceOf(const RegisterRowKey &key, Qt::SortOrder order) const;
