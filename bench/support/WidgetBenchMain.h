@@ -13,4 +13,11 @@ namespace BenchData {
 // given to DeleteAtEnd are dropped at the end.
 int RunWidgetBenchmarks(int argc, char **argv, const std::function<void(const QString &home)> &prepare = {});
 
+// HOME and the XDG folders pointed into folder, and Qt offscreen unless a
+// platform is named: as the benchmarks run, for a program's own modes.
+void UseBenchHome(const QString &folder);
+
+// The peak of the process's resident memory so far, in MB.
+double PeakMegabytes();
+
 } // namespace BenchData

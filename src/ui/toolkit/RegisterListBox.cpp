@@ -4,7 +4,18 @@
 
 #include <QRegularExpression>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <compare>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <limits>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -281,9 +292,14 @@ int RegisterRowOrder::Compare(const RegisterRowKey &a, const RegisterRowKey &b)
     case RegisterRowKey::Real:
         result = compareReal(a.real, b.real);
         break;
-    case RegisterRowKey::NumberOrText:
-        result = a.isNumber && b.isNumber ? compareReal(a.real, b.real) : compareText(a.text, b.text);
+    case RegisterRowKey::NumberOrText: {
+        // The empty text, then the numbers, then the other texts.
+        const int classA = a.text.isEmpty() ? 0 : (a.isNumber ? 1 : 2);
+        const int classB = b.text.isEmpty() ? 0 : (b.isNumber ? 1 : 2);
+        result = classA != classB ? signOf(classA - classB)
+                                  : (classA == 1 ? compareReal(a.real, b.real) : compareText(a.text, b.text));
         break;
+    }
     case RegisterRowKey::Text:
         result = compareText(a.text, b.text);
         break;
@@ -301,62 +317,6 @@ int RegisterRowOrder::Compare(const RegisterRowKey &a, const RegisterRowKey &b)
     return signOf(a.split - b.split);
 }
 
-int RegisterRowOrder::CompareFolded(QStringView x, QStringView y)
-{
-    // Unit by unit as the folded texts compare, without writing them out.
-    qsizetype i = 0;
-    qsizetype j = 0;
-    char16_t pendingX = 0;
-    char16_t pendingY = 0;
-    auto next = [](QStringView text, qsizetype &at, char16_t &pending) -> char16_t {
-        if (pending != 0) {
-            const char16_t unit = pending;
-            pending = 0;
-            return unit;
-        }
-        const char16_t unit = text[at].unicode();
-        if (QChar::isHighSurrogate(unit) && at + 1 < text.size() && QChar::isLowSurrogate(text[at + 1].unicode())) {
-            const char32_t point = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, text[at + 1].unicode()));
-            pending = QChar::lowSurrogate(point);
-            at += 2;
-            return unit;
-        }
-        ++at;
-        return char16_t(QChar::toCaseFolded(char32_t(unit)));
-    };
-    while ((i < x.size() || pendingX != 0) && (j < y.size() || pendingY != 0)) {
-        const char16_t a = next(x, i, pendingX);
-        const char16_t b = next(y, j, pendingY);
-        if (a != b)
-            return a < b ? -1 : 1;
-    }
-    const bool xLeft = i < x.size() || pendingX != 0;
-    const bool yLeft = j < y.size() || pendingY != 0;
-    return xLeft == yLeft ? 0 : (xLeft ? 1 : -1);
-}
-
-void RegisterRowOrder::PrepareTextRanks() const
-{
-    // Each text the store keeps once gets its place among them, folded:
-    // rows compare those places instead of their texts.
-    const qsizetype count = m_store->TextCount();
-    std::vector<QString> folded(static_cast<std::size_t>(count));
-    std::vector<quint32> byText(static_cast<std::size_t>(count));
-    for (qsizetype i = 0; i < count; ++i) {
-        folded[std::size_t(i)] = foldedText(m_store->TextAt(quint32(i)));
-        byText[std::size_t(i)] = quint32(i);
-    }
-    std::sort(byText.begin(), byText.end(),
-              [&](quint32 a, quint32 b) { return compareText(folded[a], folded[b]) < 0; });
-    m_textRank.assign(static_cast<std::size_t>(count), 0);
-    int rank = 0;
-    for (std::size_t k = 0; k < byText.size(); ++k) {
-        if (k > 0 && compareText(folded[byText[k - 1]], folded[byText[k]]) != 0)
-            ++rank;
-        m_textRank[byText[k]] = rank;
-    }
-}
-
 bool RegisterRowOrder::TextReadsAsNumber(quint32 text, double &value) const
 {
     if (m_textNumber.empty()) {
@@ -371,104 +331,443 @@ bool RegisterRowOrder::TextReadsAsNumber(quint32 text, double &value) const
     return m_textNumber[text] == 1;
 }
 
-int RegisterRowOrder::CompareRows(int a, int b) const
+namespace {
+
+// A value as a number that sorts as the value does when both are read
+// unsigned: -0 as 0.
+quint64 sortableValue(double value)
 {
-    const ListRow &rowA = m_model.AllRow(a);
-    const ListRow &rowB = m_model.AllRow(b);
-    if (!m_records || rowA.record < 0 || rowB.record < 0)
-        return Compare(KeyOfRow(a), KeyOfRow(b));
-    const RegisterRecord &x = m_store->Record(rowA.record);
-    const RegisterRecord &y = m_store->Record(rowB.record);
-    const RegisterRowStore::Columns &stored = m_store->ColumnsOf();
-    const int column = m_column;
-    int result = 0;
-    if (column == m_date) {
-        // The store names only days it keeps the texts of.
-        result = signOf(qint64(x.day) - y.day);
-    } else if (column == m_cleared) {
-        auto status = [](const RegisterRecord &r) { return r.status == 2 ? 2 : (r.status == 1 ? 1 : 0); };
-        result = signOf(status(x) - status(y));
-    } else if (column == m_debit || column == m_credit) {
-        auto value = [&](const RegisterRecord &r) {
-            const qint8 tag = column == m_debit ? r.debitTag : r.creditTag;
-            return tag == RegisterRecord::ValueTag ? r.value : 0.0;
-        };
-        result = compareReal(value(x), value(y));
-    } else if (column == stored.payee || column == stored.category) {
-        if (m_textRank.empty())
-            PrepareTextRanks();
-        const quint32 tx = column == stored.payee ? x.payee : x.category;
-        const quint32 ty = column == stored.payee ? y.payee : y.category;
-        result = signOf(qint64(m_textRank[tx]) - m_textRank[ty]);
-    } else if (column == m_number && column == stored.number) {
-        // A check number kept as its value reads as that number; a text as
-        // the list reads it.
-        double valueX = x.checkNumber;
-        double valueY = y.checkNumber;
-        const bool numberX = x.checkNumber >= 0 || TextReadsAsNumber(x.number, valueX);
-        const bool numberY = y.checkNumber >= 0 || TextReadsAsNumber(y.number, valueY);
-        if (numberX && numberY) {
-            result = compareReal(valueX, valueY);
-        } else {
-            char16_t digitsX[12];
-            char16_t digitsY[12];
-            auto text = [&](const RegisterRecord &r, char16_t *digits) -> QStringView {
-                if (r.checkNumber < 0)
-                    return m_store->TextAt(r.number);
-                int size = 0;
-                for (qint32 n = r.checkNumber; size == 0 || n > 0; n /= 10)
-                    digits[size++] = char16_t(u'0' + n % 10);
-                std::reverse(digits, digits + size);
-                return QStringView(digits, size);
-            };
-            result = CompareFolded(text(x, digitsX), text(y, digitsY));
-        }
-    } else if (column == stored.memo) {
-        result = CompareFolded(m_store->Memo(x), m_store->Memo(y));
-    } else {
-        return Compare(KeyOfRow(a), KeyOfRow(b));
+    const auto bits = std::bit_cast<quint64>(value == 0 ? 0.0 : value);
+    return (bits >> 63) != 0 ? ~bits : bits | (quint64(1) << 63);
+}
+
+// The arrays a sort makes and frees: large ones mapped from the system and
+// handed back whole when freed, so that a sort leaves no room behind it.
+template <class T>
+struct SortMemory
+{
+    using value_type = T;
+    static constexpr std::size_t kMapped = std::size_t(1) << 17;
+    SortMemory() = default;
+    template <class U>
+    SortMemory(const SortMemory<U> &) // NOLINT(google-explicit-constructor)
+    {
     }
-    if (result != 0)
-        return result;
-    // Then as the balances are walked: by day, deposits first, then by the
-    // transaction and its split line.
-    if (x.day != y.day)
-        return signOf(qint64(x.day) - y.day);
-    const bool withdrawalX = x.creditText == 0;
-    const bool withdrawalY = y.creditText == 0;
-    if (withdrawalX != withdrawalY)
-        return withdrawalX ? 1 : -1;
-    if (x.id != y.id)
-        return x.id < y.id ? -1 : 1;
-    return signOf(x.splitId - y.splitId);
+    T *allocate(std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < kMapped)
+            return static_cast<T *>(::operator new(bytes));
+        void *mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        return static_cast<T *>(mapped);
+    }
+    void deallocate(T *at, std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes < kMapped)
+            ::operator delete(at);
+        else
+            munmap(at, bytes);
+    }
+    template <class U>
+    bool operator==(const SortMemory<U> &) const
+    {
+        return true;
+    }
+};
+template <class T>
+using SortArray = std::vector<T, SortMemory<T>>;
+
+// A row's value in the sorted column, and its place in the walk's order: the
+// key a heading click sorts, side by side with the others in one array.
+#pragma pack(push, 4)
+template <class Value>
+struct RowSortKey
+{
+    Value value;
+    quint32 walk;
+};
+#pragma pack(pop)
+static_assert(sizeof(RowSortKey<quint32>) == 8 && sizeof(RowSortKey<quint64>) == 12);
+
+// By value, then by the walk's order; a descending sort is its exact reverse.
+template <class Iterator>
+void sortRowKeys(Iterator begin, Iterator end, bool ascending)
+{
+    using Key = typename std::iterator_traits<Iterator>::value_type;
+    if (ascending)
+        std::sort(begin, end, [](const Key &a, const Key &b) {
+            return a.value != b.value ? a.value < b.value : a.walk < b.walk;
+        });
+    else
+        std::sort(begin, end, [](const Key &a, const Key &b) {
+            return a.value != b.value ? a.value > b.value : a.walk > b.walk;
+        });
+}
+
+// A text to sort by: compared as it stands, or folded as foldedText folds it.
+struct RankedText
+{
+    QStringView text;
+    bool asIs = false;
+};
+
+// The unit at of text as foldedText writes it.
+char16_t foldedUnitAt(QStringView text, qsizetype at)
+{
+    const char16_t unit = text[at].unicode();
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? char16_t(unit + (u'a' - u'A')) : unit;
+    if (QChar::isLowSurrogate(unit) && at > 0 && QChar::isHighSurrogate(text[at - 1].unicode()))
+        return QChar::lowSurrogate(QChar::toCaseFolded(QChar::surrogateToUcs4(text[at - 1].unicode(), unit)));
+    if (QChar::isHighSurrogate(unit))
+        return unit;
+    return char16_t(QChar::toCaseFolded(char32_t(unit)));
+}
+
+char16_t comparedUnitAt(const RankedText &text, qsizetype at)
+{
+    return text.asIs ? text.text[at].unicode() : foldedUnitAt(text.text, at);
+}
+
+// Sorts keys by the texts their walk places name (then by those places),
+// two units at a time from the first, as one 32-bit value, with how many of
+// the two the text has (0 to 2) in the top bits of the place: the keys whose
+// texts agree so far are sorted again by the next two, so no comparison
+// reads a text. Places below 2^30.
+constexpr int kPlaceBits = 30;
+constexpr quint32 kPlaceMask = (quint32(1) << kPlaceBits) - 1;
+void sortByTexts(SortArray<RowSortKey<quint32>> &keys, const std::function<RankedText(quint32 walk)> &textOf,
+                 bool ascending)
+{
+    struct Range
+    {
+        std::size_t begin;
+        std::size_t end;
+        qsizetype depth;
+    };
+    std::vector<Range> ranges;
+    if (keys.size() > 1)
+        ranges.push_back({0, keys.size(), 0});
+    while (!ranges.empty()) {
+        const Range range = ranges.back();
+        ranges.pop_back();
+        for (std::size_t k = range.begin; k < range.end; ++k) {
+            const quint32 place = keys[k].walk & kPlaceMask;
+            const RankedText text = textOf(place);
+            quint32 units = 0;
+            quint32 size = 0;
+            for (qsizetype at = range.depth; at < range.depth + 2; ++at) {
+                units <<= 16;
+                if (at < text.text.size()) {
+                    units |= comparedUnitAt(text, at);
+                    ++size;
+                }
+            }
+            keys[k].value = units;
+            keys[k].walk = (size << kPlaceBits) | place;
+        }
+        sortRowKeys(keys.begin() + qsizetype(range.begin), keys.begin() + qsizetype(range.end), ascending);
+        for (std::size_t first = range.begin; first < range.end;) {
+            std::size_t last = first + 1;
+            while (last < range.end && keys[last].value == keys[first].value &&
+                   (keys[last].walk >> kPlaceBits) == (keys[first].walk >> kPlaceBits))
+                ++last;
+            // Texts that agree on every unit so far and go on.
+            if (last - first > 1 && (keys[first].walk >> kPlaceBits) == 2)
+                ranges.push_back({first, last, range.depth + 2});
+            first = last;
+        }
+    }
+    for (RowSortKey<quint32> &key : keys)
+        key.walk &= kPlaceMask;
+}
+
+bool sameText(const RankedText &a, const RankedText &b)
+{
+    if (a.text.size() != b.text.size())
+        return false;
+    for (qsizetype at = 0; at < a.text.size(); ++at) {
+        if (comparedUnitAt(a, at) != comparedUnitAt(b, at))
+            return false;
+    }
+    return true;
+}
+
+// Each of count texts' rank among them: 0 for the first, one more for each
+// text that follows a smaller one.
+std::vector<quint32> rankTexts(std::size_t count, const std::function<RankedText(quint32)> &textOf)
+{
+    SortArray<RowSortKey<quint32>> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = {0, quint32(i)};
+    sortByTexts(order, textOf, true);
+    std::vector<quint32> ranks(count);
+    quint32 rank = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0 && !sameText(textOf(order[k - 1].walk), textOf(order[k].walk)))
+            ++rank;
+        ranks[order[k].walk] = rank;
+    }
+    return ranks;
+}
+
+} // namespace
+
+RegisterRowOrder::Walk RegisterRowOrder::WalkOf(int fullIndex) const
+{
+    const ListRow &row = m_model.AllRow(fullIndex);
+    if (m_records && row.record >= 0) {
+        // As KeyOf reads the record; the store names only days it keeps the texts of.
+        const RegisterRecord &r = m_store->Record(row.record);
+        return {r.day, r.creditText == 0, r.id, r.splitId};
+    }
+    const RegisterRowKey key = KeyOfRow(fullIndex);
+    return {key.day, key.withdrawal, key.id, key.split};
+}
+
+void RegisterRowOrder::SortByWalk(QVector<int> &rows, bool ascending) const
+{
+    const qsizetype count = rows.size();
+    // A register sorted by date stands in this order or its reverse.
+    bool up = true;
+    bool down = true;
+    Walk previous = WalkOf(rows[0]);
+    for (qsizetype i = 1; i < count && (up || down); ++i) {
+        const Walk walk = WalkOf(rows[i]);
+        const auto order = previous.Order() <=> walk.Order();
+        up = up && order < 0;
+        down = down && order > 0;
+        previous = walk;
+    }
+    if (up)
+        return;
+    if (down) {
+        std::reverse(rows.begin(), rows.end());
+        return;
+    }
+    // By day and deposits first, then the rows of each day and direction by
+    // their transaction and split line; rows of one place as they came, or
+    // the other way round for a descending sort, which turns them round again.
+    struct DayKey
+    {
+        quint32 day;
+        quint32 at;
+    };
+    SortArray<DayKey> days(static_cast<std::size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const Walk walk = WalkOf(rows[i]);
+        days[std::size_t(i)] = {(quint32(walk.day) << 1) | quint32(walk.withdrawal), quint32(i)};
+    }
+    std::sort(days.begin(), days.end(),
+              [](const DayKey &a, const DayKey &b) { return a.day != b.day ? a.day < b.day : a.at < b.at; });
+    struct Line
+    {
+        qint64 id;
+        qint64 split;
+        quint32 at;
+    };
+    std::vector<Line> lines;
+    for (std::size_t first = 0; first < days.size();) {
+        std::size_t last = first + 1;
+        while (last < days.size() && days[last].day == days[first].day)
+            ++last;
+        if (last - first > 1) {
+            lines.clear();
+            for (std::size_t k = first; k < last; ++k) {
+                const Walk walk = WalkOf(rows[days[k].at]);
+                lines.push_back({walk.id, walk.split, days[k].at});
+            }
+            std::sort(lines.begin(), lines.end(), [ascending](const Line &a, const Line &b) {
+                if (a.id != b.id)
+                    return a.id < b.id;
+                if (a.split != b.split)
+                    return a.split < b.split;
+                return ascending ? a.at < b.at : a.at > b.at;
+            });
+            for (std::size_t k = first; k < last; ++k)
+                days[k].at = lines[k - first].at;
+        }
+        first = last;
+    }
+    // The rows in this order, written over the keys first.
+    for (DayKey &key : days)
+        key.day = quint32(rows[key.at]);
+    for (qsizetype k = 0; k < count; ++k)
+        rows[k] = int(days[std::size_t(k)].day);
+}
+
+template <class Value>
+bool RegisterRowOrder::SortByValues(QVector<int> &rows, bool ascending) const
+{
+    const std::size_t count = std::size_t(rows.size());
+    const RegisterRowStore::Columns *stored = m_records ? &m_store->ColumnsOf() : nullptr;
+    const int column = m_column;
+    const bool whole = column == m_date || column == m_cleared;
+    const bool amount = column == m_debit || column == m_credit;
+    // Payees and categories by the rank of the store's text; the Number
+    // column's texts too.
+    const bool storeTexts = stored && (column == stored->payee || column == stored->category || column == m_number);
+    // Memos and texts of any other column sorted as texts.
+    const bool byTexts = !whole && !amount && column != m_number && !storeTexts;
+    const bool fromRecords = stored && (whole || amount || storeTexts || column == stored->memo);
+    // Values of 32 bits hold amounts of up to four decimals below 214,748
+    // (as a number of ten-thousandths) and numbers that are whole and not
+    // negative; any other makes the keys 64 bits wide.
+    constexpr bool narrow = std::is_same_v<Value, quint32>;
+    auto amountValue = [](double value, quint64 &written) {
+        if constexpr (narrow) {
+            const double raw = std::round(value * 10000.0);
+            if (!(std::abs(raw) < 2147483648.0) || raw / 10000.0 != value)
+                return false;
+            written = quint64(qint64(raw) + 2147483648LL);
+        } else {
+            written = sortableValue(value);
+        }
+        return true;
+    };
+    auto numberValue = [](double value, quint64 &written) {
+        if constexpr (narrow) {
+            if (!(value >= 0 && value <= 2147483646.0) || value != std::floor(value))
+                return false;
+            written = 1 + quint64(value);
+        } else {
+            written = sortableValue(value);
+        }
+        return true;
+    };
+    // Where the ranked texts begin among the values: after every day, status
+    // or number (the Number column's empty text is 0, before them all).
+    const quint64 firstText = column == m_date      ? quint64(1) << 27
+                              : column == m_cleared ? 3
+                              : column == m_number  ? (narrow ? (quint64(1) << 31) + 1 : 0xFFF8000000000000ull)
+                                                    : 0;
+    const std::size_t storeCount = storeTexts ? std::size_t(m_store->TextCount()) : 0;
+    // Texts read from rows' cells, as compared, by walk place.
+    std::vector<std::pair<quint32, QString>> cellTexts;
+
+    SortArray<RowSortKey<Value>> keys(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        RowSortKey<Value> &key = keys[j];
+        key.walk = quint32(j);
+        const ListRow &row = m_model.AllRow(rows[qsizetype(j)]);
+        if (fromRecords && row.record >= 0) {
+            const RegisterRecord &r = m_store->Record(row.record);
+            quint64 value = 0;
+            if (column == m_date) {
+                value = quint64(r.day);
+            } else if (column == m_cleared) {
+                value = r.status == 2 ? 2 : (r.status == 1 ? 1 : 0);
+            } else if (amount) {
+                const qint8 tag = column == m_debit ? r.debitTag : r.creditTag;
+                if (!amountValue(tag == RegisterRecord::ValueTag ? r.value : 0.0, value))
+                    return false;
+            } else if (column == m_number) {
+                double number = r.checkNumber;
+                if (r.checkNumber < 0 && r.number == 0)
+                    value = 0;
+                else if (r.checkNumber >= 0 || TextReadsAsNumber(r.number, number)) {
+                    if (!numberValue(number, value))
+                        return false;
+                } else {
+                    value = firstText + r.number;
+                }
+            } else if (storeTexts) {
+                value = firstText + (column == stored->payee ? r.payee : r.category);
+            }
+            key.value = Value(value);
+            continue;
+        }
+        const RegisterRowKey k = KeyOfRow(rows[qsizetype(j)]);
+        bool ranked = false;
+        quint64 value = 0;
+        switch (k.kind) {
+        case RegisterRowKey::Whole:
+            ranked = k.rank != 0;
+            value = quint64(k.whole);
+            break;
+        case RegisterRowKey::Real:
+            if (!amountValue(k.real, value))
+                return false;
+            break;
+        case RegisterRowKey::NumberOrText:
+            ranked = !k.text.isEmpty() && !k.isNumber;
+            if (k.isNumber && !numberValue(k.real, value))
+                return false;
+            break;
+        case RegisterRowKey::Text:
+            ranked = true;
+            break;
+        }
+        if (ranked) {
+            value = firstText + storeCount + cellTexts.size();
+            cellTexts.emplace_back(quint32(j), k.text);
+        }
+        key.value = Value(value);
+    }
+
+    auto cellText = [&cellTexts](quint32 walk) -> RankedText {
+        const auto found = std::lower_bound(cellTexts.begin(), cellTexts.end(), walk,
+                                            [](const auto &text, quint32 at) { return text.first < at; });
+        return {found->second, true}; // as KeyOf compares it
+    };
+    if constexpr (narrow) {
+        if (byTexts) {
+            sortByTexts(
+                keys,
+                [&](quint32 walk) -> RankedText {
+                    const ListRow &row = m_model.AllRow(rows[qsizetype(walk)]);
+                    if (fromRecords && row.record >= 0)
+                        return {m_store->Memo(m_store->Record(row.record)), false};
+                    return cellText(walk);
+                },
+                ascending);
+            for (RowSortKey<Value> &key : keys)
+                key.value = Value(rows[qsizetype(key.walk)]);
+            for (std::size_t k = 0; k < count; ++k)
+                rows[qsizetype(k)] = int(keys[k].value);
+            return true;
+        }
+    }
+    if (storeCount > 0 || !cellTexts.empty()) {
+        // Every text the keys name ranked once; the keys take the ranks.
+        const std::vector<quint32> ranks = rankTexts(storeCount + cellTexts.size(), [&](quint32 text) -> RankedText {
+            if (text < storeCount)
+                return {m_store->TextAt(text), false};
+            return {cellTexts[text - storeCount].second, true};
+        });
+        for (RowSortKey<Value> &key : keys) {
+            if (quint64(key.value) >= firstText)
+                key.value = Value(firstText + ranks[std::size_t(quint64(key.value) - firstText)]);
+        }
+    }
+    sortRowKeys(keys.begin(), keys.end(), ascending);
+    // The rows in this order, written over the keys first.
+    for (RowSortKey<Value> &key : keys)
+        key.walk = quint32(rows[qsizetype(key.walk)]);
+    for (std::size_t k = 0; k < count; ++k)
+        rows[qsizetype(k)] = int(keys[k].walk);
+    return true;
 }
 
 void RegisterRowOrder::Sort(QVector<int> &rows, Qt::SortOrder order) const
 {
-    if (m_records) {
-        // Compared where they stand, from the row store's records: no key is
-        // made per row. Stable, as numbers and texts in the Number column
-        // compare each by their own rule: rows the order cannot tell apart
-        // keep the order they came in.
-        const bool ascending = order == Qt::AscendingOrder;
-        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-            return (ascending ? CompareRows(a, b) : CompareRows(b, a)) < 0;
-        });
+    if (rows.size() < 2)
+        return;
+    const bool ascending = order == Qt::AscendingOrder;
+    // First in the walk's order, which settles every tie of the column's values.
+    SortByWalk(rows, ascending);
+    if (m_column == m_date && m_records && m_model.PlainRowCount() == 0) {
+        // Every row's day is its place in the walk.
+        if (!ascending)
+            std::reverse(rows.begin(), rows.end());
         return;
     }
-    std::vector<std::pair<RegisterRowKey, int>> keyed;
-    keyed.reserve(std::size_t(rows.size()));
-    for (int row : std::as_const(rows))
-        keyed.emplace_back(KeyOfRow(row), row);
-    // Stable for rows that name no transaction; every other row has a place of its own.
-    if (order == Qt::AscendingOrder)
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto &x, const auto &y) { return Compare(x.first, y.first) < 0; });
-    else
-        std::stable_sort(keyed.begin(), keyed.end(),
-                         [](const auto &x, const auto &y) { return Compare(y.first, x.first) < 0; });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        rows[qsizetype(i)] = keyed[i].second;
+    // Keys of 32-bit values where every value fits.
+    if (!SortByValues<quint32>(rows, ascending))
+        SortByValues<quint64>(rows, ascending);
 }
 
 int RegisterRowOrder::PlaceOf(const RegisterRowKey &key, Qt::SortOrder order) const

@@ -8,13 +8,16 @@
 
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 // Where a row stands in the one order of a register's rows: by the value of
 // the sorted column, then by its day, deposits before withdrawals on one
 // day, then by its transaction and split line, so that no two rows tie and
 // no order is left over from an earlier sort. Read ascending; a descending
-// sort is its exact reverse.
+// sort is its exact reverse. In the Number column the empty text comes
+// first, then the texts that read as numbers by their value, then every
+// other text without regard to case.
 struct RegisterRowKey
 {
     enum Kind : qint8 { Whole, Real, Text, NumberOrText };
@@ -48,19 +51,37 @@ public:
     RegisterRowKey KeyOfRecord(int record) const;
     // -1, 0 or 1: whether a goes before, with or after b in ascending order.
     static int Compare(const RegisterRowKey &a, const RegisterRowKey &b);
-    // Puts the rows numbered in rows (full indexes) into this order.
+    // Puts the rows numbered in rows (full indexes) into this order: from
+    // keys of plain numbers made for the sort and held side by side, texts
+    // by their rank among the texts, so that no comparison reads a row.
+    // Rows the order cannot tell apart keep the order they came in. The
+    // result is what a stable sort by Compare of the rows' keys gives:
+    // PlaceOf puts a changed row back by Compare into a list this sorted,
+    // and the balance walk walks it, so a sort key that reads a value
+    // otherwise than KeyOf does breaks both.
     void Sort(QVector<int> &rows, Qt::SortOrder order) const;
     // Where in the full list a row of this key goes, the list standing in this order.
     int PlaceOf(const RegisterRowKey &key, Qt::SortOrder order) const;
 
-    // Two texts compared without regard to case, as their folded forms compare.
-    static int CompareFolded(QStringView x, QStringView y);
-
 private:
-    // Two rows of the full list compared in this order, from their records
-    // where both have one.
-    int CompareRows(int a, int b) const;
-    void PrepareTextRanks() const;
+    // Where a row stands in the walk's order: its day, deposits first, its
+    // transaction and split line.
+    struct Walk
+    {
+        int day;
+        bool withdrawal;
+        qint64 id;
+        qint64 split;
+        auto Order() const { return std::tie(day, withdrawal, id, split); }
+    };
+    Walk WalkOf(int fullIndex) const;
+    // Puts rows into the walk's order; rows of one place there as they came
+    // when ascending, else the other way round.
+    void SortByWalk(QVector<int> &rows, bool ascending) const;
+    // Puts rows standing in the walk's order into this order; false, with
+    // the rows as they were, when a value does not fit in a Value.
+    template <class Value>
+    bool SortByValues(QVector<int> &rows, bool ascending) const;
     bool TextReadsAsNumber(quint32 text, double &value) const;
     // From the record when given, else from the cells of the list's row
     // fullIndex, or of the store's record when fullIndex is -1.
@@ -79,9 +100,7 @@ private:
     bool m_records = false;
     mutable std::vector<QString> m_folded;
     mutable std::vector<bool> m_foldedDone;
-    // Per text of the store: its place among them all, folded; and whether
-    // it reads as a number, and which (-1 not asked yet).
-    mutable std::vector<int> m_textRank;
+    // Per text of the store: whether it reads as a number, and which (-1 not asked yet).
     mutable std::vector<qint8> m_textNumber;
     mutable std::vector<double> m_textValue;
 };

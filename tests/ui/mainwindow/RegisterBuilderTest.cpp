@@ -477,9 +477,19 @@ TEST_F(RegisterBuilder, SortingByKeysGivesTheOneOrderOfTheCells)
             return sign(list->CellTag(x, column).toDouble() - list->CellTag(y, column).toDouble());
         double nx = 0;
         double ny = 0;
-        if (column == c.number && RegisterListBox::ReadsAsNumber(list->Cell(x, column), &nx)
-            && RegisterListBox::ReadsAsNumber(list->Cell(y, column), &ny))
-            return sign(nx - ny);
+        if (column == c.number) {
+            // The empty number first, then the numbers by value, then the other texts.
+            auto kind = [&](int row, double &value) {
+                const QString text = list->Cell(row, column);
+                return text.isEmpty() ? 0 : (RegisterListBox::ReadsAsNumber(text, &value) ? 1 : 2);
+            };
+            const int kindX = kind(x, nx);
+            const int kindY = kind(y, ny);
+            if (kindX != kindY)
+                return sign(kindX - kindY);
+            if (kindX == 1)
+                return sign(nx - ny);
+        }
         return sign(list->Cell(x, column).compare(list->Cell(y, column), Qt::CaseInsensitive));
     };
     auto compare = [&](int x, int y, int column) {

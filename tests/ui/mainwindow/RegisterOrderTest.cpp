@@ -674,7 +674,14 @@ TEST_F(RegisterOrder, EditsMoveEveryBalanceToWhatTheFileGives)
     const Order orders[] = {{c.date, Qt::DescendingOrder, ""},
                             {c.date, Qt::AscendingOrder, ""},
                             {c.payee, Qt::AscendingOrder, ""},
-                            {c.date, Qt::DescendingOrder, "deli"}};
+                            {c.date, Qt::DescendingOrder, "deli"},
+                            {c.number, Qt::AscendingOrder, ""},
+                            {c.number, Qt::DescendingOrder, "deli"}};
+    // Check numbers mixed with texts, some of which start with digits.
+    exec(QStringLiteral("UPDATE Transactions SET Number = CASE ID % 6 WHEN 0 THEN '99' WHEN 1 THEN '100' "
+                        "WHEN 2 THEN '1000A' WHEN 3 THEN 'ATM' WHEN 4 THEN '7' ELSE '' END"));
+    window->SwitchPage(MainWindow::PageRegister, kChecking);
+    QApplication::processEvents();
     for (const Order &order : orders) {
         sortByHeading(order.column, order.order);
         search(QString::fromLatin1(order.search));
