@@ -7,7 +7,10 @@
 #include "importexport/assistants/SelectImportAccountWindow.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
+#include "store/lifecycle/DataFileOpening.h"
+#include "store/lifecycle/RemoteFile.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/toolkit/UIHelpersOpeners.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 #include "ui/toolkit/ProgressWindow.h"
 
@@ -18,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMainWindow>
@@ -516,4 +521,80 @@ TEST(KeyboardReturn, EscapeCancelsTheImportAccountChooser)
     }
     Interaction::install(nullptr);
     App::MainDatabase.reset();
+}
+
+// The reminder of work left in a working copy, shown by Open Remote File...
+// once the remote file is chosen, stays until it is answered: whether the
+// chooser was confirmed with Return or with a click on Open.
+TEST(KeyboardReturn, TheReminderOfLeftWorkStaysUntilItIsAnswered)
+{
+    for (const bool byReturn : {true, false}) {
+        SCOPED_TRACE(byReturn ? "Return" : "a click on Open");
+        App::ResetState();
+        MainWithMenu main;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main.window));
+        const QString remote = QDir(newTestFolder(QStringLiteral("remote"))).filePath(QStringLiteral("Shared.cqd"));
+        {
+            auto made = AppDatabase::CreateNewDatabase(remote);
+            ASSERT_TRUE(made);
+            made->close();
+        }
+        // Work a program left in its working copy when it ended.
+        {
+            auto copy = DataHelpers::OpenDatabaseFile(nullptr, remote, true);
+            ASSERT_TRUE(copy);
+            copy->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Memo) "
+                                                    "VALUES (1, '2024-05-01 00:00:00', 'left')"),
+                                     true);
+            DataHelpers::LeaveWorkingCopy();
+            copy->close();
+        }
+        ASSERT_EQ(DataHelpers::LeftWorkingCopies(remote).size(), 1);
+        UIHelpers::FileOpenerServices services;
+        services.OpenDatabaseFile = &DataHelpers::OpenDatabaseFile;
+        services.ResetApp = [] { return true; };
+        UIHelpers::RegisterFileOpenerServices(services);
+        GuiInteraction screen;
+        Interaction::install(&screen);
+        bool stayed = false;
+        using Step = KeysInEachWindow::Step;
+        const KeysInEachWindow keys({
+            {"QFileDialog",
+             [&](QWindow *keyboard) {
+                 typeOver(keyboard, remote);
+                 if (byReturn) {
+                     // Typed as a user types: the chooser's completion comes
+                     // up and has the keys.
+                     static_cast<void>(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+                     QWindow *now = QGuiApplication::focusWindow();
+                     QTest::keyPress(now ? now : keyboard, Qt::Key_Return);
+                     return;
+                 }
+                 auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                 ASSERT_NE(dialog, nullptr);
+                 auto *buttons = dialog->findChild<QDialogButtonBox *>();
+                 ASSERT_NE(buttons, nullptr);
+                 QTest::mouseClick(buttons->buttons().constFirst(), Qt::LeftButton);
+             }},
+            Step{"QMessageBox",
+                 [&](QWindow *keyboard) {
+                     QWidget *box = QApplication::activeModalWidget();
+                     if (byReturn)
+                         QTest::keyRelease(keyboard, Qt::Key_Return);
+                     // Time for whatever the chooser's closing still sends.
+                     QTest::qWait(300);
+                     stayed = box->isVisible();
+                     press(keyboard, Qt::Key_Return);
+                 }},
+        });
+        UIHelpers::OpenOpenFileWindow(&main.window, true);
+        EXPECT_TRUE(keys.allPlayed()) << keys.failure();
+        EXPECT_TRUE(stayed) << "the reminder closed before it was answered";
+        ASSERT_TRUE(App::MainDatabase);
+        Interaction::install(nullptr);
+        App::MainDatabase->close();
+        App::MainDatabase.reset();
+        DataHelpers::ReleaseRemoteFile();
+        UIHelpers::ResetFileOpenerServices();
+    }
 }

@@ -210,19 +210,23 @@ std::shared_ptr<AppDatabase> openRemote(QWidget *parent, const QString &remotePa
     if (!remote.isFile())
         return nullptr;
     QString folder = RemoteWorkingFolder();
-    // A copy of that name already there holds an earlier copy's work (left
-    // for the user, or by a copy that was never let go): it is never written
-    // over, the new copy goes into a folder of its own.
-    if (!folder.isEmpty() && QFileInfo(QDir(folder).filePath(remote.fileName())).exists())
-        folder = NewRemoteWorkingFolder();
     if (folder.isEmpty())
         return nullptr;
-    const QString local = QDir(folder).filePath(remote.fileName());
+    QString local = QDir(folder).filePath(remote.fileName());
     // A file picked from inside the working folder would be its own copy.
     if (IsSameFile(local, remotePath) || remote.canonicalPath() == QFileInfo(folder).canonicalFilePath()) {
         App::ShowError(QStringLiteral("Error copying remote database to local temporary database."), 0,
                        kRemoteLocation);
         return nullptr;
+    }
+    // A copy of that name already there holds an earlier copy's work (left
+    // for the user, or by a copy that was never let go): it is never written
+    // over, the new copy goes into a folder of its own.
+    if (QFileInfo(local).exists() || QFileInfo(local).isSymLink()) {
+        folder = NewRemoteWorkingFolder();
+        if (folder.isEmpty())
+            return nullptr;
+        local = QDir(folder).filePath(remote.fileName());
     }
     // The remote file stays locked from here until its working copy is
     // closed.
