@@ -25,7 +25,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -540,6 +543,137 @@ TEST_F(RemoteOnADiskTest, OnAFullDiskTheWaysOutThatTheMessagesNameWork)
     EXPECT_TRUE(window->close());
     EXPECT_EQ(memosIn(kept), QStringList{QStringLiteral("my work")});
     expectUnchanged(before, remote);
+}
+
+// The remote file in each state it is met in, through the whole of a
+// session: Open Remote File..., a transaction, Save, Quit, and the next
+// opening. Where the work goes back, the remote file holds it under its
+// name with its own mode, no working copy is left and nobody is asked or
+// reminded; where it cannot, Save says why, Quit asks and keeps the copy,
+// and the next opening names it, the remote file as it was.
+TEST_F(RemoteOnADiskTest, EveryStateOfTheRemoteFileThroughOpenSaveQuitAndTheNextOpening)
+{
+    struct Case
+    {
+        const char *name;
+        // Makes the remote file (remote) as the case has it before it is
+        // opened; the disk is the case's own.
+        std::function<void(SmallDisk &)> given;
+        // Done after the opening: the remote file's folder goes away.
+        bool vanishes = false;
+        // What Save says when the work cannot go back; empty when it goes.
+        QString saveFails;
+        bool readOnly = false;
+    };
+    const auto plain = [this](SmallDisk &disk) { givenRemoteOn(disk, QStringLiteral("Rem.cqd"), 0); };
+    const std::vector<Case> cases = {
+        {"plain", plain},
+        {"shared through its group",
+         [this, plain](SmallDisk &disk) {
+             plain(disk);
+             ASSERT_EQ(::chmod(QFile::encodeName(remote).constData(), 0664), 0);
+         }},
+        {"with the hot journal of a killed writer",
+         [this, plain](SmallDisk &disk) {
+             plain(disk);
+             ASSERT_TRUE(givenHotJournal(remote));
+         }},
+        {"set aside by a killed write-back, its name kept through a second link",
+         [this, plain](SmallDisk &disk) {
+             plain(disk);
+             ASSERT_EQ(::link(QFile::encodeName(remote).constData(),
+                              QFile::encodeName(disk.filePath(QStringLiteral(".Rem.cqd.cqold"))).constData()),
+                       0);
+         }},
+        {"set aside by a killed write-back on a folder without hard links, its name missing",
+         [this, plain](SmallDisk &disk) {
+             plain(disk);
+             ASSERT_EQ(::rename(QFile::encodeName(remote).constData(),
+                                QFile::encodeName(disk.filePath(QStringLiteral(".Rem.cqd.cqold"))).constData()),
+                       0);
+         }},
+        {"on a full disk",
+         [this](SmallDisk &disk) { givenRemoteOn(disk, QStringLiteral("Rem.cqd"), 6); },
+         false, QStringLiteral("The disk is full: \u201CRem.cqd\u201D could not be written.")},
+        {"on a read-only disk", plain, false,
+         QStringLiteral("\u201CRem.cqd\u201D lies on a read-only disk: it cannot be written."), true},
+        // In a folder of its own, which can go (a mounted disk cannot).
+        {"whose folder vanishes", [](SmallDisk &) {}, true, QStringLiteral("Error getting remote folder item")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        SmallDisk disk(1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no right to mount a file system";
+        c.given(disk);
+        if (c.readOnly) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        }
+        const int mode = c.name == std::string("shared through its group") ? 0664 : 0600;
+        auto window = givenMainWindow();
+
+        openRemote();
+        ASSERT_TRUE(App::MainDatabase) << (user->errors.isEmpty() ? "" : user->errors[0].message.toStdString());
+        EXPECT_TRUE(user->messages.isEmpty()) << user->messages[0].text.toStdString();
+        EXPECT_TRUE(user->errors.isEmpty()) << user->errors[0].message.toStdString();
+        EXPECT_EQ(modeOf(remote), mode);
+        const QString copy = App::MainDatabase->databaseFile();
+        EXPECT_EQ(modeOf(copy), 0600);
+        EXPECT_FALSE(copy.startsWith(QDir::tempPath()));
+        const QStringList before = memosIn(remote);
+        EXPECT_TRUE(before.isEmpty()) << "the unfinished work of the killed writer was copied";
+        recordTransaction(*App::MainDatabase, QStringLiteral("my work"));
+        const QString folder = QFileInfo(remote).absolutePath();
+        const QString away = folder + QStringLiteral(" away");
+        if (c.vanishes) {
+            ASSERT_TRUE(QDir().rename(folder, away));
+        }
+
+        App::_FileSave_Action();
+        if (c.saveFails.isEmpty()) {
+            EXPECT_TRUE(user->errors.isEmpty()) << user->errors[0].message.toStdString();
+            EXPECT_EQ(memosIn(remote), QStringList{QStringLiteral("my work")});
+        } else {
+            ASSERT_EQ(user->errors.size(), 1);
+            EXPECT_TRUE(user->errors[0].message.endsWith(c.saveFails)) << user->errors[0].message.toStdString();
+        }
+
+        if (!c.saveFails.isEmpty())
+            user->answers.enqueue(0);
+        EXPECT_TRUE(window->close()) << "the quit was cancelled";
+        ASSERT_FALSE(App::MainDatabase);
+        EXPECT_EQ(user->questions.size(), c.saveFails.isEmpty() ? 0 : 1);
+        EXPECT_EQ(QFileInfo::exists(copy), !c.saveFails.isEmpty()) << "the working copy after the quit";
+        App::MainWindowPointer = nullptr;
+        window.reset();
+        if (c.vanishes) {
+            ASSERT_TRUE(QDir().rename(away, folder));
+        }
+        EXPECT_EQ(modeOf(remote), mode) << "the remote file's mode";
+        EXPECT_EQ(memosIn(remote), c.saveFails.isEmpty() ? QStringList{QStringLiteral("my work")} : QStringList());
+        EXPECT_FALSE(QFileInfo::exists(disk.filePath(QStringLiteral(".Rem.cqd.cqold"))));
+        EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("-journal")));
+
+        // The next opening.
+        user->messages.clear();
+        openRemote();
+        ASSERT_TRUE(App::MainDatabase);
+        if (c.saveFails.isEmpty()) {
+            EXPECT_TRUE(user->messages.isEmpty()) << user->messages[0].text.toStdString();
+        } else {
+            ASSERT_EQ(user->messages.size(), 1);
+            EXPECT_TRUE(user->messages[0].text.contains(QDir::toNativeSeparators(copy)))
+                << user->messages[0].text.toStdString();
+            EXPECT_EQ(memosIn(copy), QStringList{QStringLiteral("my work")});
+        }
+        EXPECT_TRUE(App::ResetApp()) << "the close of an unchanged copy stopped";
+        EXPECT_EQ(modeOf(remote), mode);
+        TearDown();
+        user->errors.clear();
+        user->questions.clear();
+        user->messages.clear();
+    }
 }
 
 // A write-back refused for what lies beside the remote file (a journal of a
