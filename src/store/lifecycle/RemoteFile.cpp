@@ -264,12 +264,24 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
         if (hasHotJournal(remote))
             playBackJournal(remote);
     }
-    if (hasHotJournal(remote))
-        return failure(RemoteCopyIn::Failed, code, reason, QFileDevice::OpenError,
-                       QStringLiteral("\u201C%1\u201D holds changes that a program stopped before it had finished "
-                                      "writing them. Open it once where it lies with File > Open, which undoes "
-                                      "them, then open it as a remote file again.")
-                           .arg(QFileInfo(remote).fileName()));
+    if (hasHotJournal(remote)) {
+        // Undone only where the file can be written.
+        struct statvfs disk {};
+        const QByteArray folder = QFile::encodeName(QFileInfo(remote).absolutePath());
+        const bool readOnlyDisk = ::statvfs(folder.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0;
+        const QString name = QFileInfo(remote).fileName();
+        return failure(
+            RemoteCopyIn::Failed, code, reason, QFileDevice::OpenError,
+            readOnlyDisk
+                ? QStringLiteral("\u201C%1\u201D holds changes that a program stopped before it had finished "
+                                 "writing them, and lies on a read-only disk, where they cannot be undone. Open it "
+                                 "again once its disk can be written.")
+                      .arg(name)
+                : QStringLiteral("\u201C%1\u201D holds changes that a program stopped before it had finished "
+                                 "writing them. Open it once where it lies with File > Open, which undoes them, "
+                                 "then open it as a remote file again.")
+                      .arg(name));
+    }
     RemoteContent before;
     if (!statusOf(remote, &before)) {
         const int cause = errno;

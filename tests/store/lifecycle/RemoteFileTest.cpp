@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,13 +81,14 @@ void expectUnchanged(const OnDisk &before, const QString &path)
 
 // The memos of a data file's transactions, read from a copy of it so that
 // the file itself is not touched.
-QStringList memosIn(const QString &path)
+QStringList memosIn(const QString &path, const QByteArray &key = QByteArray())
 {
     const QString copy = QDir(newTestFolder(QStringLiteral("read"))).filePath(QStringLiteral("Copy.cqd"));
     if (!QFile::copy(path, copy))
         return {QStringLiteral("<unreadable>")};
     AppDatabase db;
     db.setDatabaseFile(copy);
+    db.setEncryptionKey(key);
     if (!db.connect())
         return {QStringLiteral("<unreadable>")};
     QStringList memos;
@@ -164,6 +166,20 @@ bool givenHotJournal(const QString &path, const QByteArray &key = QByteArray())
     writer.rollback();
     writer.close();
     return copied && fileBytes(path) != before && QFileInfo(path + QStringLiteral("-journal")).size() > 0;
+}
+
+// The data file at path with one transaction of that memo, then protected
+// by key where one is given.
+void givenWorkIn(const QString &path, const QString &memo, const QByteArray &key = QByteArray())
+{
+    AppDatabase db;
+    db.setDatabaseFile(path);
+    ASSERT_TRUE(db.connect());
+    recordTransaction(db, memo);
+    if (!key.isEmpty()) {
+        ASSERT_TRUE(db.encrypt(key));
+    }
+    db.close();
 }
 
 class RemoteFileTest : public ::testing::Test
@@ -566,6 +582,15 @@ TEST_F(RemoteOnADiskTest, EveryStateOfTheRemoteFileThroughOpenSaveQuitAndTheNext
         bool readOnly = false;
     };
     const auto plain = [this](SmallDisk &disk) { givenRemoteOn(disk, QStringLiteral("Rem.cqd"), 0); };
+    // The old file as a write-back killed between its steps leaves it aside:
+    // through a second link (link) or, where the folder keeps none, moved
+    // (rename).
+    const auto setAside = [this, plain](SmallDisk &disk, int (*aside)(const char *, const char *)) {
+        plain(disk);
+        ASSERT_EQ(aside(QFile::encodeName(remote).constData(),
+                        QFile::encodeName(disk.filePath(QStringLiteral(".Rem.cqd.cqold"))).constData()),
+                  0);
+    };
     const std::vector<Case> cases = {
         {"plain", plain},
         {"shared through its group",
@@ -579,19 +604,9 @@ TEST_F(RemoteOnADiskTest, EveryStateOfTheRemoteFileThroughOpenSaveQuitAndTheNext
              ASSERT_TRUE(givenHotJournal(remote));
          }},
         {"set aside by a killed write-back, its name kept through a second link",
-         [this, plain](SmallDisk &disk) {
-             plain(disk);
-             ASSERT_EQ(::link(QFile::encodeName(remote).constData(),
-                              QFile::encodeName(disk.filePath(QStringLiteral(".Rem.cqd.cqold"))).constData()),
-                       0);
-         }},
+         [setAside](SmallDisk &disk) { setAside(disk, &::link); }},
         {"set aside by a killed write-back on a folder without hard links, its name missing",
-         [this, plain](SmallDisk &disk) {
-             plain(disk);
-             ASSERT_EQ(::rename(QFile::encodeName(remote).constData(),
-                                QFile::encodeName(disk.filePath(QStringLiteral(".Rem.cqd.cqold"))).constData()),
-                       0);
-         }},
+         [setAside](SmallDisk &disk) { setAside(disk, &::rename); }},
         {"on a full disk",
          [this](SmallDisk &disk) { givenRemoteOn(disk, QStringLiteral("Rem.cqd"), 6); },
          false, QStringLiteral("The disk is full: \u201CRem.cqd\u201D could not be written.")},
@@ -674,6 +689,43 @@ TEST_F(RemoteOnADiskTest, EveryStateOfTheRemoteFileThroughOpenSaveQuitAndTheNext
         user->questions.clear();
         user->messages.clear();
     }
+}
+
+// A killed writer's journal that cannot be played back where the remote
+// file lies (a read-only disk) refuses the copy in words that say what to
+// do, never "damaged"; once the disk can be written, the opening that
+// the words name settles it and the copy is made. No working copy is left
+// of the refused opening.
+TEST_F(RemoteOnADiskTest, AJournalThatCannotBePlayedBackThereRefusesTheCopyInPlainWords)
+{
+    SmallDisk disk(1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system";
+    givenRemoteOn(disk, QStringLiteral("Rem.cqd"), 0);
+    givenWorkIn(remote, QStringLiteral("before"));
+    ASSERT_TRUE(givenHotJournal(remote));
+    ASSERT_TRUE(disk.makeReadOnly());
+    const QStringList copiesBefore = QDir(DataHelpers::RemoteWorkingFolder()).entryList(QDir::Files | QDir::Hidden);
+    auto window = givenMainWindow();
+    openRemote();
+    EXPECT_FALSE(App::MainDatabase);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].message.contains(QStringLiteral("Open it again once its disk can be written")))
+        << user->errors[0].message.toStdString();
+    for (const auto &message : user->messages)
+        EXPECT_FALSE(message.explanation.contains(QStringLiteral("damaged"))) << message.text.toStdString();
+    EXPECT_EQ(QDir(DataHelpers::RemoteWorkingFolder()).entryList(QDir::Files | QDir::Hidden), copiesBefore);
+    EXPECT_TRUE(QFileInfo::exists(remote + QStringLiteral("-journal")));
+
+    // As the words say.
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(QFileInfo(remote).absolutePath()).constData(), "tmpfs",
+                      MS_REMOUNT, "size=1024k"),
+              0);
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    EXPECT_EQ(memosIn(App::MainDatabase->databaseFile()), QStringList{QStringLiteral("before")});
+    EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("-journal")));
+    EXPECT_EQ(user->errors.size(), 1);
 }
 
 // A write-back refused for what lies beside the remote file (a journal of a
@@ -833,13 +885,7 @@ TEST_F(RemoteFileTest, WhatAStoppedWriterLeftBesideTheRemoteFileIsSettledBeforeI
 {
     {
         SCOPED_TRACE("a hot journal");
-        {
-            AppDatabase db;
-            db.setDatabaseFile(remote);
-            ASSERT_TRUE(db.connect());
-            recordTransaction(db, QStringLiteral("before"));
-            db.close();
-        }
+        givenWorkIn(remote, QStringLiteral("before"));
         ASSERT_TRUE(givenHotJournal(remote));
         auto window = givenMainWindow();
         openRemote();
@@ -855,44 +901,21 @@ TEST_F(RemoteFileTest, WhatAStoppedWriterLeftBesideTheRemoteFileIsSettledBeforeI
     {
         SCOPED_TRACE("a hot journal of a file with a password");
         SetUp();
-        {
-            AppDatabase db;
-            db.setDatabaseFile(remote);
-            ASSERT_TRUE(db.connect());
-            recordTransaction(db, QStringLiteral("before"));
-            ASSERT_TRUE(db.encrypt("secret"));
-            db.close();
-        }
+        givenWorkIn(remote, QStringLiteral("before"), "secret");
         ASSERT_TRUE(givenHotJournal(remote, "secret"));
         int code = 0;
         QString reason;
         const DataHelpers::RemoteCopyIn copied = DataHelpers::CopyRemoteFileIn(remote, workingCopy, &code, &reason);
         ASSERT_EQ(copied, DataHelpers::RemoteCopyIn::Copied) << reason.toStdString();
         EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("-journal")));
-        AppDatabase copy;
-        copy.setDatabaseFile(workingCopy);
-        copy.setEncryptionKey("secret");
-        ASSERT_TRUE(copy.connect());
-        auto rows = copy.select(QStringLiteral("SELECT Memo FROM Transactions"));
-        QStringList memos;
-        for (; rows && !rows->eof(); rows->moveNext())
-            memos << rows->fieldAt(0).stringValue();
-        rows.reset();
-        copy.close();
-        EXPECT_EQ(memos, QStringList{QStringLiteral("before")});
+        EXPECT_EQ(memosIn(workingCopy, "secret"), QStringList{QStringLiteral("before")});
         DataHelpers::ReleaseRemoteFile();
         TearDown();
     }
     {
         SCOPED_TRACE("a write-back killed between its renames");
         SetUp();
-        {
-            AppDatabase db;
-            db.setDatabaseFile(remote);
-            ASSERT_TRUE(db.connect());
-            recordTransaction(db, QStringLiteral("before"));
-            db.close();
-        }
+        givenWorkIn(remote, QStringLiteral("before"));
         const QString aside = QFileInfo(remote).absoluteDir().filePath(QStringLiteral(".Shared.cqd.cqold"));
         ASSERT_EQ(::rename(QFile::encodeName(remote).constData(), QFile::encodeName(aside).constData()), 0);
         openRemote();
