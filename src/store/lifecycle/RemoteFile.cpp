@@ -53,16 +53,15 @@ struct KeptRemote
     // The remote file's content when it was copied or last written back;
     // its hash is the working copy's too at that moment.
     RemoteContent copied;
-    // The remote file's own mode and group, kept for a write-back that finds
-    // the file gone.
+    // The remote file's own mode, for a write-back that finds the file gone.
     int mode = -1;
     // The working copy's hash while it holds no work of the user's: as
     // copied, once opened, and as last written back.
     QByteArray unchanged;
     bool changedElsewhere = false;
     bool writeBackFailed = false;
-    // The working copy's note (see WorkingCopiesFolder), locked for as long as this
-    // program keeps the copy.
+    // The working copy's note (see WorkingCopiesFolder), locked for as long
+    // as this program keeps the copy.
     QString notePath;
     sqldb::FileLock noteLock;
 };

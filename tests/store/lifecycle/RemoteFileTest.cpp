@@ -592,28 +592,30 @@ TEST_F(RemoteOnADiskTest, EveryStateOfTheRemoteFileThroughOpenSaveQuitAndTheNext
                   0);
     };
     const std::vector<Case> cases = {
-        {"plain", plain},
+        {"plain", plain, false, {}, false},
         {"shared through its group",
          [this, plain](SmallDisk &disk) {
              plain(disk);
              ASSERT_EQ(::chmod(QFile::encodeName(remote).constData(), 0664), 0);
-         }},
+         },
+         false, {}, false},
         {"with the hot journal of a killed writer",
          [this, plain](SmallDisk &disk) {
              plain(disk);
              ASSERT_TRUE(givenHotJournal(remote));
-         }},
+         },
+         false, {}, false},
         {"set aside by a killed write-back, its name kept through a second link",
-         [setAside](SmallDisk &disk) { setAside(disk, &::link); }},
+         [setAside](SmallDisk &disk) { setAside(disk, &::link); }, false, {}, false},
         {"set aside by a killed write-back on a folder without hard links, its name missing",
-         [setAside](SmallDisk &disk) { setAside(disk, &::rename); }},
+         [setAside](SmallDisk &disk) { setAside(disk, &::rename); }, false, {}, false},
         {"on a full disk",
          [this](SmallDisk &disk) { givenRemoteOn(disk, QStringLiteral("Rem.cqd"), 6); },
-         false, QStringLiteral("The disk is full: \u201CRem.cqd\u201D could not be written.")},
+         false, QStringLiteral("The disk is full: \u201CRem.cqd\u201D could not be written."), false},
         {"on a read-only disk", plain, false,
          QStringLiteral("\u201CRem.cqd\u201D lies on a read-only disk: it cannot be written."), true},
         // In a folder of its own, which can go (a mounted disk cannot).
-        {"whose folder vanishes", [](SmallDisk &) {}, true, QStringLiteral("Error getting remote folder item")},
+        {"whose folder vanishes", [](SmallDisk &) {}, true, QStringLiteral("Error getting remote folder item"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -800,22 +802,34 @@ TEST_F(RemoteFileTest, AfterAFailedWriteBackQuitAsksAndMayEndLeavingTheWorkingCo
 // A program killed while its working copy holds work not yet written back:
 // the next opening of that remote file says where the work is, and deletes
 // nothing.
-TEST_F(RemoteFileTest, WorkLeftByAKilledProgramIsShownAtTheNextOpening)
+// Another program opens the remote file as a working copy (and, unless
+// idle, records work there that is not written back) and is killed: the
+// path of the copy it leaves, empty when it did not get that far.
+QString copyLeftByAKilledProgram(const QString &remote, bool idle)
 {
     QProcess other;
     other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    other.start(QStringLiteral(CQ_WORK_CHILD), {QStringLiteral("open-remote"), remote});
-    ASSERT_TRUE(other.waitForStarted(60000));
+    QStringList arguments{QStringLiteral("open-remote"), remote};
+    if (idle)
+        arguments << QStringLiteral("idle");
+    other.start(QStringLiteral(CQ_WORK_CHILD), arguments);
+    if (!other.waitForStarted(60000))
+        return {};
     QByteArray said;
     while (!said.contains("ready\n") && other.state() == QProcess::Running) {
         other.waitForReadyRead(30000);
         said += other.readAllStandardOutput();
     }
-    ASSERT_TRUE(said.contains("ready\n")) << "the other program did not open the file";
-    const QString left = QFile::decodeName(said.left(said.indexOf('\n')));
-    ASSERT_NE(left, workingCopy);
     other.kill();
-    ASSERT_TRUE(other.waitForFinished(60000));
+    other.waitForFinished(60000);
+    return said.contains("ready\n") ? QFile::decodeName(said.left(said.indexOf('\n'))) : QString();
+}
+
+TEST_F(RemoteFileTest, WorkLeftByAKilledProgramIsShownAtTheNextOpening)
+{
+    const QString left = copyLeftByAKilledProgram(remote, false);
+    ASSERT_FALSE(left.isEmpty()) << "the other program did not open the file";
+    ASSERT_NE(left, workingCopy);
     ASSERT_EQ(memosIn(left), QStringList{QStringLiteral("unsaved work")});
 
     openRemote();
@@ -836,6 +850,23 @@ TEST_F(RemoteFileTest, WorkLeftByAKilledProgramIsShownAtTheNextOpening)
     ASSERT_TRUE(App::ResetApp());
     QFile::remove(left);
     EXPECT_TRUE(DataHelpers::LeftWorkingCopies(remote).isEmpty());
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+// A killed program whose copy held no work leaves nothing to tell of: the
+// next opening says nothing, and its copy goes.
+TEST_F(RemoteFileTest, ACopyAKilledProgramNeverChangedIsNotNamedAsLeftWork)
+{
+    const QString left = copyLeftByAKilledProgram(remote, true);
+    ASSERT_FALSE(left.isEmpty()) << "the other program did not open the file";
+    const OnDisk before = onDisk(remote);
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    EXPECT_TRUE(user->messages.isEmpty()) << user->messages[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(DataHelpers::LeftWorkingCopies(remote).isEmpty());
+    EXPECT_TRUE(App::ResetApp());
+    expectUnchanged(before, remote);
     EXPECT_TRUE(user->errors.isEmpty());
 }
 
