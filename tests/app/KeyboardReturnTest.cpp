@@ -7,7 +7,11 @@
 #include "importexport/assistants/SelectImportAccountWindow.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
+#include "store/lifecycle/DataFileOpening.h"
+#include "store/lifecycle/RemoteFile.h"
 #include "ui/mainwindow/MainWindow.h"
+#include "ui/mainwindow/MainWindowReset.h"
+#include "ui/toolkit/UIHelpersOpeners.h"
 #include "ui/toolkit/UIHelpersWindows.h"
 #include "ui/toolkit/ProgressWindow.h"
 
@@ -18,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMainWindow>
@@ -31,6 +37,8 @@
 #include "support/TestFolders.h"
 
 #include <functional>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -179,6 +187,41 @@ void typeOver(QWindow *keyboard, const QString &text)
     QWidget *field = QApplication::focusWidget();
     ASSERT_NE(field, nullptr);
     QTest::keyClicks(field, text);
+}
+
+// Return pressed and let go on the X server's own keyboard, as a user's
+// key comes: through the server, to the window that has its input focus,
+// the release arriving in its own time. False where there is no X server
+// with the XTest extension (the caller then sends the key itself).
+bool realReturnKey()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    static void *x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    static void *xtest = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x11 || !xtest)
+        return false;
+    using OpenDisplay = void *(*)(const char *);
+    using KeysymToKeycode = unsigned char (*)(void *, unsigned long);
+    using FakeKey = int (*)(void *, unsigned int, int, unsigned long);
+    using Flush = int (*)(void *);
+    using CloseDisplay = int (*)(void *);
+    const auto open = reinterpret_cast<OpenDisplay>(::dlsym(x11, "XOpenDisplay"));
+    const auto keycodeOf = reinterpret_cast<KeysymToKeycode>(::dlsym(x11, "XKeysymToKeycode"));
+    const auto flush = reinterpret_cast<Flush>(::dlsym(x11, "XFlush"));
+    const auto close = reinterpret_cast<CloseDisplay>(::dlsym(x11, "XCloseDisplay"));
+    const auto fake = reinterpret_cast<FakeKey>(::dlsym(xtest, "XTestFakeKeyEvent"));
+    if (!open || !keycodeOf || !flush || !close || !fake)
+        return false;
+    void *server = open(display.constData());
+    if (!server)
+        return false;
+    const unsigned int key = keycodeOf(server, 0xff0d); // XK_Return
+    const bool sent = key != 0 && fake(server, key, 1, 0) != 0 && fake(server, key, 0, 0) != 0;
+    flush(server);
+    close(server);
+    return sent;
 }
 
 } // namespace
@@ -516,4 +559,87 @@ TEST(KeyboardReturn, EscapeCancelsTheImportAccountChooser)
     }
     Interaction::install(nullptr);
     App::MainDatabase.reset();
+}
+
+// The reminder of work left in a working copy, shown by Open Remote File...
+// once the remote file is chosen, stays until it is answered: whether the
+// chooser was confirmed with Return or with a click on Open.
+TEST(KeyboardReturn, TheReminderOfLeftWorkStaysUntilItIsAnswered)
+{
+    for (const bool byReturn : {true, false}) {
+        SCOPED_TRACE(byReturn ? "Return" : "a click on Open");
+        App::ResetState();
+        MainWindow window;
+        App::MainWindowPointer = &window;
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const QString remote = QDir(newTestFolder(QStringLiteral("remote"))).filePath(QStringLiteral("Shared.cqd"));
+        {
+            auto made = AppDatabase::CreateNewDatabase(remote);
+            ASSERT_TRUE(made);
+            made->close();
+        }
+        // Work a program left in its working copy when it ended.
+        {
+            auto copy = DataHelpers::OpenDatabaseFile(nullptr, remote, true);
+            ASSERT_TRUE(copy);
+            copy->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Memo) "
+                                                    "VALUES (1, '2024-05-01 00:00:00', 'left')"),
+                                     true);
+            DataHelpers::LeaveWorkingCopy();
+            copy->close();
+        }
+        ASSERT_EQ(DataHelpers::LeftWorkingCopies(remote).size(), 1);
+        UIHelpers::FileOpenerServices services;
+        services.OpenDatabaseFile = &DataHelpers::OpenDatabaseFile;
+        services.ResetApp = &App::ResetApp;
+        services.InitiateLoadedFile = [&window] { window.InitiateLoadedFile(); };
+        UIHelpers::RegisterFileOpenerServices(services);
+        GuiInteraction screen;
+        Interaction::install(&screen);
+        bool stayed = false;
+        bool realKeys = false;
+        using Step = KeysInEachWindow::Step;
+        const KeysInEachWindow keys({
+            {"QFileDialog",
+             [&](QWindow *keyboard) {
+                 typeOver(keyboard, remote);
+                 if (byReturn) {
+                     // Typed as a user types: the chooser's completion comes
+                     // up and has the keys.
+                     static_cast<void>(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000));
+                     realKeys = realReturnKey();
+                     if (realKeys)
+                         return;
+                     QWindow *now = QGuiApplication::focusWindow();
+                     QTest::keyPress(now ? now : keyboard, Qt::Key_Return);
+                     return;
+                 }
+                 auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                 ASSERT_NE(dialog, nullptr);
+                 auto *buttons = dialog->findChild<QDialogButtonBox *>();
+                 ASSERT_NE(buttons, nullptr);
+                 QTest::mouseClick(buttons->buttons().constFirst(), Qt::LeftButton);
+             }},
+            Step{"QMessageBox",
+                 [&](QWindow *keyboard) {
+                     QWidget *box = QApplication::activeModalWidget();
+                     if (byReturn && !realKeys)
+                         QTest::keyRelease(keyboard, Qt::Key_Return);
+                     // Time for whatever the chooser's closing still sends.
+                     QTest::qWait(300);
+                     stayed = box->isVisible();
+                     press(keyboard, Qt::Key_Return);
+                 }},
+        });
+        UIHelpers::OpenOpenFileWindow(&window, true);
+        EXPECT_TRUE(keys.allPlayed()) << keys.failure();
+        EXPECT_TRUE(stayed) << "the reminder closed before it was answered";
+        ASSERT_TRUE(App::MainDatabase);
+        Interaction::install(nullptr);
+        MainWindowReset::ForgetDataFile();
+        App::MainWindowPointer = nullptr;
+        UIHelpers::ResetFileOpenerServices();
+    }
 }

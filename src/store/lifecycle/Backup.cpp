@@ -129,6 +129,10 @@ bool CopyRemoteFileBack(AppDatabase *db)
     if (App::RemoteFile.isEmpty())
         return true;
     const QFileInfo remote(App::RemoteFile);
+    // A copy the user never changed holds nothing to write back: a close
+    // never stops on it, whatever became of the remote file.
+    if (db && WorkingCopyUnchanged(db->databaseFile(), remote.absoluteFilePath()))
+        return true;
     if (!db || !remote.absoluteDir().exists()) {
         NoteRemoteWriteBackFailed();
         App::ShowError(QStringLiteral("Error getting remote folder item"), 0, QStringLiteral("CopyRemoteFileBack"));

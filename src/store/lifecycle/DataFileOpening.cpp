@@ -17,6 +17,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace DataHelpers {
 
 namespace {
@@ -199,21 +202,34 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
 
 std::shared_ptr<AppDatabase> openRemote(QWidget *parent, const QString &remotePath)
 {
+    // A write-back killed between its renames on a folder without hard links
+    // left the work aside under the program's own name: it gets its name back.
+    if (!QFileInfo::exists(remotePath))
+        sqldb::settleSetAside(remotePath);
     const QFileInfo remote(remotePath);
     if (!remote.isFile())
         return nullptr;
-    const QString folder = RemoteWorkingFolder();
+    QString folder = RemoteWorkingFolder();
     if (folder.isEmpty())
         return nullptr;
-    const QString local = QDir(folder).filePath(remote.fileName());
+    QString local = QDir(folder).filePath(remote.fileName());
     // A file picked from inside the working folder would be its own copy.
     if (IsSameFile(local, remotePath) || remote.canonicalPath() == QFileInfo(folder).canonicalFilePath()) {
         App::ShowError(QStringLiteral("Error copying remote database to local temporary database."), 0,
                        kRemoteLocation);
         return nullptr;
     }
-    // The earlier working copy of that name, if any, is replaced whole. The
-    // remote file stays locked from here until its working copy is closed.
+    // A copy of that name already there holds an earlier copy's work (left
+    // for the user, or by a copy that was never let go): it is never written
+    // over, the new copy goes into a folder of its own.
+    if (QFileInfo(local).exists() || QFileInfo(local).isSymLink()) {
+        folder = NewRemoteWorkingFolder();
+        if (folder.isEmpty())
+            return nullptr;
+        local = QDir(folder).filePath(remote.fileName());
+    }
+    // The remote file stays locked from here until its working copy is
+    // closed.
     int code = 0;
     QString reason;
     switch (CopyRemoteFileIn(remotePath, local, &code, &reason)) {
@@ -242,6 +258,8 @@ std::shared_ptr<AppDatabase> openRemote(QWidget *parent, const QString &remotePa
     } opening;
     makeWritable(local);
     opening.db = AppDatabase::LoadDatabase(local, parent, false);
+    if (opening.db)
+        NoteWorkingCopyOpened(local);
     return opening.db;
 }
 
@@ -293,23 +311,50 @@ QString RestoreTargetName(const QString &storedName)
 
 namespace {
 
-QTemporaryDir &workingFolder()
+// This run's working folder, made when first asked for; what is in it when
+// the program ends is work left for the next opening to name.
+struct WorkingFolder
 {
-    static QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("coinquill-XXXXXX")));
+    QString path;
+    ~WorkingFolder()
+    {
+        if (!path.isEmpty())
+            ::rmdir(QFile::encodeName(path).constData());
+    }
+};
+
+WorkingFolder &workingFolder()
+{
+    static WorkingFolder folder;
     return folder;
 }
 
 } // namespace
 
-QString RemoteWorkingFolder()
+QString NewRemoteWorkingFolder()
 {
-    QTemporaryDir &folder = workingFolder();
-    return folder.isValid() ? folder.path() : QString();
+    WorkingFolder &folder = workingFolder();
+    const QString base = WorkingCopiesFolder();
+    if (base.isEmpty() || !QDir().mkpath(base))
+        return {};
+    ::chmod(QFile::encodeName(base).constData(), 0700);
+    QTemporaryDir made(QDir(base).filePath(QStringLiteral("XXXXXXXXXXXX")));
+    if (!made.isValid())
+        return {};
+    made.setAutoRemove(false);
+    // The folder before, when empty, is nobody's.
+    if (!folder.path.isEmpty())
+        ::rmdir(QFile::encodeName(folder.path).constData());
+    folder.path = made.path();
+    return folder.path;
 }
 
-void KeepRemoteWorkingFolder()
+QString RemoteWorkingFolder()
 {
-    workingFolder().setAutoRemove(false);
+    const WorkingFolder &folder = workingFolder();
+    if (!folder.path.isEmpty() && QFileInfo(folder.path).isDir())
+        return folder.path;
+    return NewRemoteWorkingFolder();
 }
 
 std::shared_ptr<AppDatabase> OpenDatabaseFile(QWidget *mainWindow, const QString &path, bool remote)

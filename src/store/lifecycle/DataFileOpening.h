@@ -13,7 +13,7 @@ namespace DataHelpers {
 // prompt) and gives it, or null when nothing was opened; every message that
 // belongs to a failure has been shown by then, and a path that names no file
 // gives null silently. Three roads:
-// - remote: the file is copied into a private temporary folder and the copy
+// - remote: the file is copied into the private working folder and the copy
 //   is opened (App::RemoteFile is the caller's to set);
 // - a name without ".cqd" is a backup: it is restored into the data folder
 //   under the name recorded in it, and the restored file is opened;
@@ -32,13 +32,15 @@ bool RefuseRestoreBeforeClosing(QWidget *mainWindow, const QString &path);
 // Empty when nothing usable is left ("", ".", ".."), which refuses the restore.
 QString RestoreTargetName(const QString &storedName);
 
-// The folder that holds the local working copies of remote files: private to
-// this run (mode 0700), removed when the program ends unless
-// KeepRemoteWorkingFolder was called. Empty when it cannot be made.
+// The folder that holds this run's local working copies of remote files:
+// owner-only (mode 0700), in the user's own data folder beside the copies'
+// notes, so a copy that holds work outlives the program, a kill and a
+// restart. Removed when the program ends only if empty. Empty when it
+// cannot be made.
 QString RemoteWorkingFolder();
 
-// The working folder outlives the program: a working copy the user chose to
-// leave there stays.
-void KeepRemoteWorkingFolder();
+// Makes a new working folder as RemoteWorkingFolder describes, which that
+// gives from now on (the one before stays with what it holds).
+QString NewRemoteWorkingFolder();
 
 } // namespace DataHelpers

@@ -3,6 +3,8 @@
 #include "core/Interaction.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/FileSetAside.h"
+#include "platform/sql/SqlDatabase.h"
 #include "store/lifecycle/DataFileOpening.h"
 #include "store/lifecycle/FileCopy.h"
 
@@ -17,6 +19,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace DataHelpers {
@@ -47,11 +50,18 @@ struct KeptRemote
     QString remote;
     QString local;
     sqldb::FileLock lock;
+    // The remote file's content when it was copied or last written back;
+    // its hash is the working copy's too at that moment.
     RemoteContent copied;
+    // The remote file's own mode, for a write-back that finds the file gone.
+    int mode = -1;
+    // The working copy's hash while it holds no work of the user's: as
+    // copied, once opened, and as last written back.
+    QByteArray unchanged;
     bool changedElsewhere = false;
     bool writeBackFailed = false;
-    // The working copy's note (see notesFolder), locked for as long as this
-    // program keeps the copy.
+    // The working copy's note (see WorkingCopiesFolder), locked for as long
+    // as this program keeps the copy.
     QString notePath;
     sqldb::FileLock noteLock;
 };
@@ -69,22 +79,12 @@ QString absolutePath(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// Where each working copy is noted while its program has it: in the user's
-// own data folder (owner-only), not in the shared temporary folder, under a
-// name nobody can foresee. A note holds its program's id, the remote path
-// and the working copy's path, each ended by a NUL (no path holds one), and
-// its program keeps it locked: a note whose lock is free belongs to a
-// program that has ended without writing its work back.
-QString notesFolder()
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("Vantrel/Coinquill/Working copies"));
-}
-
 // Without a note the copy works all the same; only a crash goes unnoticed.
+// A note written anew (what the copy holds that is no work has changed)
+// takes the old one's place once it is complete.
 void writeNote(KeptRemote &state)
 {
-    const QString folder = notesFolder();
+    const QString folder = WorkingCopiesFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder))
         return;
     ::chmod(QFile::encodeName(folder).constData(), 0700);
@@ -92,7 +92,8 @@ void writeNote(KeptRemote &state)
     file.setAutoRemove(false);
     if (!file.open())
         return;
-    if (state.noteLock.takeOpen(int(file.handle())) != sqldb::FileLock::Result::Taken) {
+    sqldb::FileLock lock;
+    if (lock.takeOpen(int(file.handle())) != sqldb::FileLock::Result::Taken) {
         file.remove();
         return;
     }
@@ -102,20 +103,42 @@ void writeNote(KeptRemote &state)
     text += '\0';
     text += QFile::encodeName(state.local);
     text += '\0';
+    // What the copy holds while it holds no work: a left copy that still
+    // holds it is no work to tell of.
+    text += state.unchanged.toHex();
+    text += '\0';
     if (file.write(text) != text.size() || !file.flush()) {
-        state.noteLock.release();
+        lock.release();
         file.remove();
         return;
     }
+    if (!state.notePath.isEmpty())
+        QFile::remove(state.notePath);
+    state.noteLock = std::move(lock);
     state.notePath = file.fileName();
 }
 
-// The copy is closed: its note goes.
-void forgetKept()
+// Removes a working copy that holds nothing to keep, with its journals; with
+// itsFolder (a copy an ended program left) its folder too once that is empty.
+void removeWorkingCopy(const QString &local, bool itsFolder = false)
+{
+    QFile::remove(local);
+    for (const QString &suffix : sqldb::journalSuffixes())
+        QFile::remove(local + suffix);
+    const QString folder = QFileInfo(local).absolutePath();
+    if (itsFolder && QFileInfo(folder).absolutePath() == absolutePath(WorkingCopiesFolder()))
+        QDir().rmdir(folder);
+}
+
+// The copy is closed: its note goes, and with removeCopy the copy itself
+// (its work written back, saved elsewhere, or never begun).
+void forgetKept(bool removeCopy)
 {
     std::optional<KeptRemote> &state = kept();
     if (state && !state->notePath.isEmpty())
         QFile::remove(state->notePath);
+    if (state && removeCopy)
+        removeWorkingCopy(state->local);
     state.reset();
 }
 
@@ -160,6 +183,31 @@ QByteArray contentHash(const QString &path)
     return hash.result();
 }
 
+// A journal beside path that the engine would play back at the next
+// opening: a rollback journal that begins with its header, or a
+// write-ahead log with frames in it.
+bool hasHotJournal(const QString &path)
+{
+    QFile journal(path + QStringLiteral("-journal"));
+    if (journal.open(QIODevice::ReadOnly)) {
+        const QByteArray start = journal.read(8);
+        if (!start.isEmpty() && start.at(0) != '\0')
+            return true;
+    }
+    return QFileInfo(path + QStringLiteral("-wal")).size() > 0;
+}
+
+// Lets the engine play a stopped writer's journal back into the file, as
+// its first read does. No key is needed for it: the journal holds the
+// file's own pages as they lay on disk.
+void playBackJournal(const QString &path)
+{
+    sqldb::Database file;
+    file.setDatabaseFile(path);
+    file.connect();
+    file.close();
+}
+
 template <typename Result>
 Result failure(Result result, int *code, QString *reason, int value, const QString &why)
 {
@@ -171,6 +219,20 @@ Result failure(Result result, int *code, QString *reason, int value, const QStri
 }
 
 } // namespace
+
+// Each working copy lies in a folder of its own here, beside its note,
+// owner-only like the folder itself: in the user's own data folder, which
+// outlives a restart, never in the temporary folder the system empties. A
+// note lies here while its program has the copy, under a name nobody can
+// foresee. It holds its program's id, the remote path, the working copy's
+// path and the hash of what was copied, each ended by a NUL (no path holds
+// one), and its program keeps it locked: a note whose lock is free belongs
+// to a program that has ended without writing its work back.
+QString WorkingCopiesFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("Vantrel/Coinquill/Working copies"));
+}
 
 RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *code, QString *reason)
 {
@@ -184,25 +246,54 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
         if (probe.take(state->local) == sqldb::FileLock::Result::HeldElsewhere)
             return RemoteCopyIn::HeldElsewhere;
         probe.release();
-        forgetKept();
+        forgetKept(false);
     }
     sqldb::FileLock lock;
     if (lock.take(remote) == sqldb::FileLock::Result::HeldElsewhere)
         return RemoteCopyIn::HeldElsewhere;
-    // What an earlier write-back cut short left beside the remote file goes
-    // (a half-written file put back first), now that nobody else works there.
-    if (lock.held())
+    // What an earlier write-back cut short left beside the remote file is
+    // settled as a local opening settles it, now that nobody else works
+    // there: a set-aside old file gives its journals back or goes, a
+    // half-written file is put back, the temporary files go, and the journal
+    // of a writer that was stopped is played back into the remote file. A
+    // copy of the file without its journal would be half of a transaction.
+    if (lock.held()) {
+        sqldb::settleSetAside(remote);
         sqldb::removeTemporaryLeftovers(remote);
+        if (hasHotJournal(remote))
+            playBackJournal(remote);
+    }
+    if (hasHotJournal(remote)) {
+        // Undone only where the file can be written.
+        struct statvfs disk {};
+        const QByteArray folder = QFile::encodeName(QFileInfo(remote).absolutePath());
+        const bool readOnlyDisk = ::statvfs(folder.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0;
+        const QString name = QFileInfo(remote).fileName();
+        return failure(
+            RemoteCopyIn::Failed, code, reason, QFileDevice::OpenError,
+            readOnlyDisk
+                ? QStringLiteral("\u201C%1\u201D holds changes that a program stopped before it had finished "
+                                 "writing them, and lies on a read-only disk, where they cannot be undone. Open it "
+                                 "again once its disk can be written.")
+                      .arg(name)
+                : QStringLiteral("\u201C%1\u201D holds changes that a program stopped before it had finished "
+                                 "writing them. Open it once where it lies with File > Open, which undoes them, "
+                                 "then open it as a remote file again.")
+                      .arg(name));
+    }
     RemoteContent before;
     if (!statusOf(remote, &before)) {
         const int cause = errno;
         return failure(RemoteCopyIn::Failed, code, reason, QFileDevice::OpenError,
                        sqldb::describeFileError(cause, remote));
     }
+    const int remoteMode = FileMode(remote);
     // Owner-only, as every data file the program makes.
     const int copyCode = CopyFileWhole(remote, local, reason, kDataFileMode);
-    if (copyCode != 0)
+    if (copyCode != 0) {
+        removeWorkingCopy(local);
         return failure(RemoteCopyIn::Failed, code, nullptr, copyCode, QString());
+    }
     // Checked after the copy: a file the lock could not keep (a file system
     // without locks) may have been written meanwhile, and the copy is
     // remembered only as the content it really holds.
@@ -210,7 +301,7 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
     const bool unchanged = statusOf(remote, &after) && after.sameFileAs(before);
     before.hash = unchanged ? contentHash(local) : QByteArray();
     if (before.hash.isEmpty()) {
-        QFile::remove(local);
+        removeWorkingCopy(local);
         return failure(RemoteCopyIn::Failed, code, reason, QFileDevice::ReadError,
                        QStringLiteral("\u201C%1\u201D changed while it was being copied.")
                            .arg(QFileInfo(remote).fileName()));
@@ -220,6 +311,8 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
     state->local = absolutePath(local);
     state->lock = std::move(lock);
     state->copied = before;
+    state->mode = remoteMode;
+    state->unchanged = before.hash;
     writeNote(*state);
     return RemoteCopyIn::Copied;
 }
@@ -231,6 +324,10 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
     // is written.
     if (!state || state->remote != absolutePath(remote) || state->local != absolutePath(local))
         return RemoteWriteBack::Changed;
+    // A copy that holds what the remote file was given holds nothing to
+    // write back, wherever the remote file is now.
+    if (WorkingCopyUnchanged(local, remote))
+        return RemoteWriteBack::Written;
     RemoteContent now;
     if (statusOf(remote, &now)) {
         if (now.sameFileAs(state->copied)) {
@@ -273,6 +370,15 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
         return failure(RemoteWriteBack::Failed, code, reason, QFileDevice::ReadError,
                        sqldb::describeFileError(cause, temporary));
     }
+    // The remote file is the user's: it keeps its own mode and group (one
+    // that is gone comes back as it was copied). The group goes to the new
+    // content while it is still owner-only under its temporary name.
+    struct stat remoteStatus {};
+    const bool remoteThere = ::stat(QFile::encodeName(remote).constData(), &remoteStatus) == 0;
+    const int remoteMode = remoteThere ? int(remoteStatus.st_mode & 07777) : state->mode;
+    if (remoteThere && ::chown(QFile::encodeName(temporary).constData(), uid_t(-1), remoteStatus.st_gid) != 0) {
+        // Not a group of the user's: the new content keeps the user's own.
+    }
     QString error;
     if (!sqldb::replaceWithTemporary(
             temporary, remote,
@@ -281,7 +387,7 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
                                                                 quint64(state->copied.inode), state->copied.size,
                                                                 state->copied.modifiedSeconds,
                                                                 state->copied.modifiedNanoseconds}),
-            &error, FileMode(local))) {
+            &error, remoteMode)) {
         // The writer's own words: another program took the file (EBUSY),
         // which a lock the file system does not keep could not stop; a
         // journal to settle first; or the plain words for the system's error.
@@ -306,9 +412,34 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
             state->lock.take(remote);
     }
     state->copied = after;
+    if (state->unchanged != writtenHash) {
+        state->unchanged = writtenHash;
+        writeNote(*state);
+    }
     state->changedElsewhere = false;
     state->writeBackFailed = false;
     return RemoteWriteBack::Written;
+}
+
+bool WorkingCopyUnchanged(const QString &local, const QString &remote)
+{
+    const std::optional<KeptRemote> &state = kept();
+    if (!state || state->local != absolutePath(local) || state->remote != absolutePath(remote)
+        || state->unchanged.isEmpty())
+        return false;
+    return contentHash(local) == state->unchanged;
+}
+
+void NoteWorkingCopyOpened(const QString &local)
+{
+    std::optional<KeptRemote> &state = kept();
+    if (!state || state->local != absolutePath(local))
+        return;
+    const QByteArray opened = contentHash(local);
+    if (opened.isEmpty() || opened == state->unchanged)
+        return;
+    state->unchanged = opened;
+    writeNote(*state);
 }
 
 bool RemoteFileChangedElsewhere()
@@ -332,6 +463,29 @@ bool RemoteWriteBackFailed()
 {
     const std::optional<KeptRemote> &state = kept();
     return state && state->writeBackFailed;
+}
+
+bool RemoteWriteBackBlocked()
+{
+    const std::optional<KeptRemote> &state = kept();
+    if (!state)
+        return false;
+    if (state->writeBackFailed || state->changedElsewhere)
+        return true;
+    const QByteArray folder = QFile::encodeName(QFileInfo(state->remote).absolutePath());
+    // The new content is written whole beside the remote file before it
+    // takes its name: the folder must take a file as big as the copy.
+    struct statvfs disk {};
+    if (::access(folder.constData(), W_OK | X_OK) != 0 || ::statvfs(folder.constData(), &disk) != 0
+        || (disk.f_flag & ST_RDONLY) != 0)
+        return true;
+    const qint64 room = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+    if (room < QFileInfo(state->local).size())
+        return true;
+    RemoteContent now;
+    if (!statusOf(state->remote, &now))
+        return errno != ENOENT;
+    return !now.sameFileAs(state->copied) && contentHash(state->remote) != state->copied.hash;
 }
 
 void NoteRemoteWriteBackFailed()
@@ -362,15 +516,14 @@ void LeaveWorkingCopy()
         // The note stays, free: the copy is left behind from now on.
         state->noteLock.release();
         state->notePath.clear();
-        KeepRemoteWorkingFolder();
     }
-    forgetKept();
+    forgetKept(false);
 }
 
 QStringList LeftWorkingCopies(const QString &remote)
 {
     QStringList found;
-    const QString folder = notesFolder();
+    const QString folder = WorkingCopiesFolder();
     if (folder.isEmpty())
         return found;
     const QString wanted = absolutePath(remote);
@@ -390,7 +543,9 @@ QStringList LeftWorkingCopies(const QString &remote)
             continue;
         const QList<QByteArray> fields = note.read(65536).split('\0');
         note.close();
-        if (fields.size() != 4 || !fields.at(3).isEmpty())
+        // The program's id, the remote path, the copy's path and (from notes
+        // that record it) the hash of what was copied, then the end.
+        if (fields.size() < 4 || fields.size() > 5 || !fields.last().isEmpty())
             continue;
         // A file system that keeps no locks: the program's id says it.
         if (owner != sqldb::FileLock::Result::Taken && processAlive(fields.at(0).toLongLong()))
@@ -405,8 +560,20 @@ QStringList LeftWorkingCopies(const QString &remote)
                 QFile::remove(notePath);
             continue;
         }
-        if (ownPlainFile(local, &copy))
-            found << local;
+        if (!ownPlainFile(local, &copy))
+            continue;
+        // A copy that still holds what was copied, or what the remote file
+        // holds now, keeps no work: it goes with its note.
+        const QByteArray copyHash = contentHash(local);
+        const bool noWork = !copyHash.isEmpty()
+                            && ((fields.size() == 5 && copyHash.toHex() == fields.at(3))
+                                || copyHash == contentHash(remote));
+        if (noWork) {
+            removeWorkingCopy(local, true);
+            QFile::remove(notePath);
+            continue;
+        }
+        found << local;
     }
     found.sort();
     return found;
@@ -430,7 +597,7 @@ void TellLeftWorkingCopies(const QString &remote, QWidget *parent)
 
 void ReleaseRemoteFile()
 {
-    forgetKept();
+    forgetKept(true);
 }
 
 } // namespace DataHelpers

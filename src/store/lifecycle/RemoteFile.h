@@ -21,9 +21,17 @@ enum class RemoteCopyIn {
     Failed,
 };
 
+// The folder of the working copies and their notes, in the user's own data
+// folder; empty when the system names none.
+QString WorkingCopiesFolder();
+
 // Locks the remote file and copies it whole to local, then remembers what
-// was copied until ReleaseRemoteFile. A file system that keeps no locks
-// gets its copy all the same, guarded by the content check alone.
+// was copied until ReleaseRemoteFile. What a stopped writer left beside the
+// remote file is settled first under its lock (a journal played back, a
+// set-aside old file put back); a journal that cannot be played back here
+// refuses the copy, in words that say what to do. A failed copy leaves no
+// working copy. A file system that keeps no locks gets its copy all the
+// same, guarded by the content check alone.
 RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *code, QString *reason);
 
 enum class RemoteWriteBack {
@@ -38,10 +46,21 @@ enum class RemoteWriteBack {
 
 // Writes the working copy at local back over the remote file it was copied
 // from: through a complete temporary copy renamed over it, and only when
-// the remote file is still what was copied. Afterwards the lock and the
+// the remote file is still what was copied. The remote file keeps its own
+// mode and group. A copy that holds what it was given is not written at all
+// (Written). Afterwards the lock and the
 // remembered content are those of what was written, so the next write-back
 // compares against it.
 RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote, int *code, QString *reason);
+
+// True when the working copy at local, kept for remote, holds what was
+// copied into it, what its opening made of that, or what was last written
+// back from it: nothing of it needs to go back.
+bool WorkingCopyUnchanged(const QString &local, const QString &remote);
+
+// The working copy at local has been opened: what the opening itself wrote
+// to it (indexes, an upgrade) is no work of the user's.
+void NoteWorkingCopyOpened(const QString &local);
 
 // True after a write-back was refused because the remote file changed.
 bool RemoteFileChangedElsewhere();
@@ -52,6 +71,11 @@ bool RemoteFileChangedElsewhere();
 // leaving it where it is.
 bool RemoteWriteBackFailed();
 
+// True when a write-back could not be done now: one failed, or the remote
+// file changed, or its folder is gone, read-only or has no room for the
+// copy. The working copy may then be saved under another name.
+bool RemoteWriteBackBlocked();
+
 // For a write-back that failed before WriteRemoteFileBack was reached.
 void NoteRemoteWriteBackFailed();
 
@@ -60,15 +84,17 @@ void NoteRemoteWriteBackFailed();
 // the question). True when the user chose so.
 bool AskToLeaveWorkingCopy(const QString &remote, const QString &local, QWidget *parent);
 
-// The working copy stays when the program ends: its folder is kept and its
-// note, which the next opening of the remote file finds, stays. Then lets go
-// of the remote file as ReleaseRemoteFile does.
+// The working copy stays when the program ends, with its note, which the
+// next opening of the remote file finds. Then lets go of the remote file as
+// ReleaseRemoteFile does, the copy kept.
 void LeaveWorkingCopy();
 
 // Working copies of remote (compared as absolute paths) that a program left
 // when it ended without writing them back (killed, or ended by the user's
 // choice): their paths. Only copies of this user's, whose program is gone,
-// are given; nothing is removed but notes whose copy is gone.
+// are given; nothing is removed but notes whose copy is gone, and copies
+// that hold no work (what was copied, or what the remote file holds now)
+// with their notes.
 QStringList LeftWorkingCopies(const QString &remote);
 
 // Tells the user where each working copy of remote left by an earlier
@@ -80,9 +106,9 @@ void TellLeftWorkingCopies(const QString &remote, QWidget *parent);
 void TellRemoteFileChanged(const QString &remote, QWidget *parent);
 
 // Lets go of the remote file: the lock is released, what was copied
-// forgotten and the working copy's note removed. For the closing of the
-// working copy, a failed opening, and the working copy saved under another
-// name.
+// forgotten and the working copy removed with its note. For the closing of
+// the working copy once its work went back, a failed opening, and the
+// working copy saved under another name.
 void ReleaseRemoteFile();
 
 } // namespace DataHelpers

@@ -67,10 +67,10 @@ std::shared_ptr<AppDatabase> OpenFileContinuing(const std::weak_ptr<AppDatabase>
 bool SaveDataFileAs(QWidget *parent)
 {
     Interaction &ui = Interaction::current();
-    // A working copy that could not go back to its remote file (changed there,
-    // or the write failed): saving it under another name is the way to keep
-    // its work.
-    if (!App::RemoteFile.isEmpty() && !RemoteWriteBackFailed()) {
+    // A working copy that cannot go back to its remote file (changed there,
+    // a write that failed or cannot be done now): saving it under another
+    // name is the way to keep its work.
+    if (!App::RemoteFile.isEmpty() && !RemoteWriteBackBlocked()) {
         ui.message(parent, QStringLiteral("This option is disabled for remote files."));
         return false;
     }

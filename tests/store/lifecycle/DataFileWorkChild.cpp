@@ -1,10 +1,10 @@
 // Another Coinquill program at work, for the trials that stop or kill one at a
 // named step:
-//   data_file_work_child open-remote <remote file>
+//   data_file_work_child open-remote <remote file> [idle]
 //     opens the remote file as a working copy, records work in the copy that
-//     is not written back, prints the copy's path and "ready", and waits for
-//     its input to close (the trials kill it first). Exits 3 when the file
-//     does not open.
+//     is not written back (none when idle), prints the copy's path and
+//     "ready", and waits for its input to close (the trials kill it first).
+//     Exits 3 when the file does not open.
 //   data_file_work_child save-as <data file> <new name>
 //     opens the data file and saves it under the new name as File > Save As
 //     does, printing every message and error the user would read, one a
@@ -47,16 +47,17 @@ void say(const QString &line)
     std::fflush(stdout);
 }
 
-int openRemote(const QString &remote)
+int openRemote(const QString &remote, bool idle)
 {
     App::MainDatabase = DataHelpers::OpenDatabaseFile(nullptr, remote, true);
     if (!App::MainDatabase)
         return 3;
     App::RemoteFile = remote;
-    App::MainDatabase->SqlExecuteFailsafe(
-        QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Memo, Withdrawal) "
-                       "VALUES (1, '2024-05-01 00:00:00', ?, 12.5)"),
-        {QStringLiteral("unsaved work")}, true);
+    if (!idle)
+        App::MainDatabase->SqlExecuteFailsafe(
+            QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Memo, Withdrawal) "
+                           "VALUES (1, '2024-05-01 00:00:00', ?, 12.5)"),
+            {QStringLiteral("unsaved work")}, true);
     say(App::MainDatabase->databaseFile());
     say(QStringLiteral("ready"));
     char buffer[256];
@@ -146,7 +147,7 @@ int main(int argc, char *argv[])
     Interaction::install(&user);
     int code = 2;
     if (std::strcmp(argv[1], "open-remote") == 0)
-        code = openRemote(QFile::decodeName(argv[2]));
+        code = openRemote(QFile::decodeName(argv[2]), argc > 3 && std::strcmp(argv[3], "idle") == 0);
     else if (std::strcmp(argv[1], "save-as") == 0 && argc == 4)
         code = saveAs(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
     else if (std::strcmp(argv[1], "backup") == 0 && argc == 4)

@@ -25,9 +25,14 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,13 +81,14 @@ void expectUnchanged(const OnDisk &before, const QString &path)
 
 // The memos of a data file's transactions, read from a copy of it so that
 // the file itself is not touched.
-QStringList memosIn(const QString &path)
+QStringList memosIn(const QString &path, const QByteArray &key = QByteArray())
 {
     const QString copy = QDir(newTestFolder(QStringLiteral("read"))).filePath(QStringLiteral("Copy.cqd"));
     if (!QFile::copy(path, copy))
         return {QStringLiteral("<unreadable>")};
     AppDatabase db;
     db.setDatabaseFile(copy);
+    db.setEncryptionKey(key);
     if (!db.connect())
         return {QStringLiteral("<unreadable>")};
     QStringList memos;
@@ -99,6 +105,81 @@ void recordTransaction(AppDatabase &db, const QString &memo)
     db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Memo, Withdrawal) "
                                          "VALUES (1, '2024-05-01 00:00:00', ?, 12.5)"),
                           {memo}, true);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+gid_t groupOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_gid : gid_t(-1);
+}
+
+// A group of the user's other than the file's own, which the user may give
+// the file; -1 when there is none.
+gid_t anotherGroupFor(const QString &path)
+{
+    const gid_t own = groupOf(path);
+    gid_t groups[64];
+    const int count = ::getgroups(64, groups);
+    for (int i = 0; i < count; ++i) {
+        if (groups[i] != own)
+            return groups[i];
+    }
+    // The system's own user may give a file any group.
+    if (::geteuid() == 0)
+        return own == 100 ? 101 : 100;
+    return gid_t(-1);
+}
+
+// Leaves the data file at path as a writer stopped half-way through a
+// transaction leaves it: pages of the unfinished work already in the file,
+// and the journal that undoes them beside it. False when that could not be
+// made.
+bool givenHotJournal(const QString &path, const QByteArray &key = QByteArray())
+{
+    const QString scratch = QDir(newTestFolder(QStringLiteral("writer"))).filePath(QFileInfo(path).fileName());
+    if (!QFile::copy(path, scratch))
+        return false;
+    const QByteArray before = fileBytes(path);
+    AppDatabase writer;
+    writer.setDatabaseFile(scratch);
+    writer.setEncryptionKey(key);
+    if (!writer.connect() || !writer.execute(QStringLiteral("PRAGMA cache_size = 2"))
+        || !writer.execute(QStringLiteral("BEGIN")))
+        return false;
+    // More than the cache holds: the engine writes pages into the file
+    // before the transaction ends.
+    for (int i = 0; i < 40; ++i) {
+        if (!writer.execute(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Memo, Withdrawal) "
+                                           "VALUES (1, '2024-05-01 00:00:00', ?, 1)"),
+                            {QString(3000, u'h')}))
+            return false;
+    }
+    // The file and its journal as a kill at this moment leaves them.
+    const bool copied = QFile::remove(path) && QFile::copy(scratch, path)
+                        && QFile::copy(scratch + QStringLiteral("-journal"), path + QStringLiteral("-journal"));
+    writer.rollback();
+    writer.close();
+    return copied && fileBytes(path) != before && QFileInfo(path + QStringLiteral("-journal")).size() > 0;
+}
+
+// The data file at path with one transaction of that memo, then protected
+// by key where one is given.
+void givenWorkIn(const QString &path, const QString &memo, const QByteArray &key = QByteArray())
+{
+    AppDatabase db;
+    db.setDatabaseFile(path);
+    ASSERT_TRUE(db.connect());
+    recordTransaction(db, memo);
+    if (!key.isEmpty()) {
+        ASSERT_TRUE(db.encrypt(key));
+    }
+    db.close();
 }
 
 class RemoteFileTest : public ::testing::Test
@@ -421,6 +502,234 @@ TEST_F(RemoteOnADiskTest, OnAReadOnlyMountSaveFailsThenSaveAsKeepsTheWorkAndQuit
         disk, QStringLiteral("\u201CR.cqd\u201D lies on a read-only disk: it cannot be written."), true);
 }
 
+// On a disk that stays full: Save As is open on the remote file before any
+// Save has failed, and the work kept at quit is reached the way the next
+// opening's reminder says, File > Open (the fresh, unchanged copy closing
+// without a write-back) and then File > Save As...
+TEST_F(RemoteOnADiskTest, OnAFullDiskTheWaysOutThatTheMessagesNameWork)
+{
+    SmallDisk disk(1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system";
+    givenRemoteOn(disk, QStringLiteral("F \u00FC.cqd"), 6);
+    workingCopy = QDir(DataHelpers::RemoteWorkingFolder()).filePath(QFileInfo(remote).fileName());
+    const OnDisk before = onDisk(remote);
+    {
+        auto window = givenMainWindow();
+        openRemote();
+        ASSERT_TRUE(App::MainDatabase);
+        recordTransaction(*App::MainDatabase, QStringLiteral("saved as"));
+        const QString first = QDir(newTestFolder(QStringLiteral("saved"))).filePath(QStringLiteral("First.cqd"));
+        user->files.enqueue(first);
+        ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr)) << "Save As was refused where no write-back can be done";
+        EXPECT_TRUE(user->messages.isEmpty()) << user->messages[0].text.toStdString();
+        EXPECT_TRUE(App::ResetApp());
+        EXPECT_EQ(memosIn(first), QStringList{QStringLiteral("saved as")});
+    }
+    {
+        auto window = givenMainWindow();
+        openRemote();
+        ASSERT_TRUE(App::MainDatabase);
+        recordTransaction(*App::MainDatabase, QStringLiteral("my work"));
+        App::_FileSave_Action();
+        ASSERT_EQ(user->errors.size(), 1);
+        EXPECT_TRUE(user->errors[0].message.contains(QStringLiteral("The disk is full")));
+        user->answers.enqueue(0);
+        EXPECT_TRUE(window->close()) << "the quit was cancelled";
+        ASSERT_FALSE(App::MainDatabase);
+        App::MainWindowPointer = nullptr;
+    }
+    const qsizetype errorsBefore = user->errors.size();
+    // The next start, the disk still full.
+    auto window = givenMainWindow();
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_TRUE(user->messages[0].text.contains(QDir::toNativeSeparators(workingCopy)))
+        << user->messages[0].text.toStdString();
+    EXPECT_TRUE(user->messages[0].explanation.contains(QStringLiteral("File > Open")));
+    user->files.enqueue(workingCopy);
+    UIHelpers::OpenOpenFileWindow(nullptr, false);
+    ASSERT_TRUE(App::MainDatabase) << "File > Open was dropped";
+    EXPECT_EQ(App::MainDatabase->databaseFile(), workingCopy);
+    EXPECT_EQ(user->errors.size(), errorsBefore) << user->errors.last().message.toStdString();
+    const QString kept = QDir(newTestFolder(QStringLiteral("saved"))).filePath(QStringLiteral("Mine.cqd"));
+    user->files.enqueue(kept);
+    ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(memosIn(kept), QStringList{QStringLiteral("my work")});
+    expectUnchanged(before, remote);
+}
+
+// The remote file in each state it is met in, through the whole of a
+// session: Open Remote File..., a transaction, Save, Quit, and the next
+// opening. Where the work goes back, the remote file holds it under its
+// name with its own mode, no working copy is left and nobody is asked or
+// reminded; where it cannot, Save says why, Quit asks and keeps the copy,
+// and the next opening names it, the remote file as it was.
+TEST_F(RemoteOnADiskTest, EveryStateOfTheRemoteFileThroughOpenSaveQuitAndTheNextOpening)
+{
+    struct Case
+    {
+        const char *name;
+        // Makes the remote file (remote) as the case has it before it is
+        // opened; the disk is the case's own.
+        std::function<void(SmallDisk &)> given;
+        // Done after the opening: the remote file's folder goes away.
+        bool vanishes = false;
+        // What Save says when the work cannot go back; empty when it goes.
+        QString saveFails;
+        bool readOnly = false;
+    };
+    const auto plain = [this](SmallDisk &disk) { givenRemoteOn(disk, QStringLiteral("Rem.cqd"), 0); };
+    // The old file as a write-back killed between its steps leaves it aside:
+    // through a second link (link) or, where the folder keeps none, moved
+    // (rename).
+    const auto setAside = [this, plain](SmallDisk &disk, int (*aside)(const char *, const char *)) {
+        plain(disk);
+        ASSERT_EQ(aside(QFile::encodeName(remote).constData(),
+                        QFile::encodeName(disk.filePath(QStringLiteral(".Rem.cqd.cqold"))).constData()),
+                  0);
+    };
+    const std::vector<Case> cases = {
+        {"plain", plain, false, {}, false},
+        {"shared through its group",
+         [this, plain](SmallDisk &disk) {
+             plain(disk);
+             ASSERT_EQ(::chmod(QFile::encodeName(remote).constData(), 0664), 0);
+         },
+         false, {}, false},
+        {"with the hot journal of a killed writer",
+         [this, plain](SmallDisk &disk) {
+             plain(disk);
+             ASSERT_TRUE(givenHotJournal(remote));
+         },
+         false, {}, false},
+        {"set aside by a killed write-back, its name kept through a second link",
+         [setAside](SmallDisk &disk) { setAside(disk, &::link); }, false, {}, false},
+        {"set aside by a killed write-back on a folder without hard links, its name missing",
+         [setAside](SmallDisk &disk) { setAside(disk, &::rename); }, false, {}, false},
+        {"on a full disk",
+         [this](SmallDisk &disk) { givenRemoteOn(disk, QStringLiteral("Rem.cqd"), 6); },
+         false, QStringLiteral("The disk is full: \u201CRem.cqd\u201D could not be written."), false},
+        {"on a read-only disk", plain, false,
+         QStringLiteral("\u201CRem.cqd\u201D lies on a read-only disk: it cannot be written."), true},
+        // In a folder of its own, which can go (a mounted disk cannot).
+        {"whose folder vanishes", [](SmallDisk &) {}, true, QStringLiteral("Error getting remote folder item"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        SmallDisk disk(1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << "no right to mount a file system";
+        c.given(disk);
+        if (c.readOnly) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        }
+        const int mode = c.name == std::string("shared through its group") ? 0664 : 0600;
+        auto window = givenMainWindow();
+
+        openRemote();
+        ASSERT_TRUE(App::MainDatabase) << (user->errors.isEmpty() ? "" : user->errors[0].message.toStdString());
+        EXPECT_TRUE(user->messages.isEmpty()) << user->messages[0].text.toStdString();
+        EXPECT_TRUE(user->errors.isEmpty()) << user->errors[0].message.toStdString();
+        EXPECT_EQ(modeOf(remote), mode);
+        const QString copy = App::MainDatabase->databaseFile();
+        EXPECT_EQ(modeOf(copy), 0600);
+        EXPECT_FALSE(copy.startsWith(QDir::tempPath()));
+        const QStringList before = memosIn(remote);
+        EXPECT_TRUE(before.isEmpty()) << "the unfinished work of the killed writer was copied";
+        recordTransaction(*App::MainDatabase, QStringLiteral("my work"));
+        const QString folder = QFileInfo(remote).absolutePath();
+        const QString away = folder + QStringLiteral(" away");
+        if (c.vanishes) {
+            ASSERT_TRUE(QDir().rename(folder, away));
+        }
+
+        App::_FileSave_Action();
+        if (c.saveFails.isEmpty()) {
+            EXPECT_TRUE(user->errors.isEmpty()) << user->errors[0].message.toStdString();
+            EXPECT_EQ(memosIn(remote), QStringList{QStringLiteral("my work")});
+        } else {
+            ASSERT_EQ(user->errors.size(), 1);
+            EXPECT_TRUE(user->errors[0].message.endsWith(c.saveFails)) << user->errors[0].message.toStdString();
+        }
+
+        if (!c.saveFails.isEmpty())
+            user->answers.enqueue(0);
+        EXPECT_TRUE(window->close()) << "the quit was cancelled";
+        ASSERT_FALSE(App::MainDatabase);
+        EXPECT_EQ(user->questions.size(), c.saveFails.isEmpty() ? 0 : 1);
+        EXPECT_EQ(QFileInfo::exists(copy), !c.saveFails.isEmpty()) << "the working copy after the quit";
+        App::MainWindowPointer = nullptr;
+        window.reset();
+        if (c.vanishes) {
+            ASSERT_TRUE(QDir().rename(away, folder));
+        }
+        EXPECT_EQ(modeOf(remote), mode) << "the remote file's mode";
+        EXPECT_EQ(memosIn(remote), c.saveFails.isEmpty() ? QStringList{QStringLiteral("my work")} : QStringList());
+        EXPECT_FALSE(QFileInfo::exists(disk.filePath(QStringLiteral(".Rem.cqd.cqold"))));
+        EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("-journal")));
+
+        // The next opening.
+        user->messages.clear();
+        openRemote();
+        ASSERT_TRUE(App::MainDatabase);
+        if (c.saveFails.isEmpty()) {
+            EXPECT_TRUE(user->messages.isEmpty()) << user->messages[0].text.toStdString();
+        } else {
+            ASSERT_EQ(user->messages.size(), 1);
+            EXPECT_TRUE(user->messages[0].text.contains(QDir::toNativeSeparators(copy)))
+                << user->messages[0].text.toStdString();
+            EXPECT_EQ(memosIn(copy), QStringList{QStringLiteral("my work")});
+        }
+        EXPECT_TRUE(App::ResetApp()) << "the close of an unchanged copy stopped";
+        EXPECT_EQ(modeOf(remote), mode);
+        TearDown();
+        user->errors.clear();
+        user->questions.clear();
+        user->messages.clear();
+    }
+}
+
+// A killed writer's journal that cannot be played back where the remote
+// file lies (a read-only disk) refuses the copy in words that say what to
+// do, never "damaged"; once the disk can be written, the opening that
+// the words name settles it and the copy is made. No working copy is left
+// of the refused opening.
+TEST_F(RemoteOnADiskTest, AJournalThatCannotBePlayedBackThereRefusesTheCopyInPlainWords)
+{
+    SmallDisk disk(1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no right to mount a file system";
+    givenRemoteOn(disk, QStringLiteral("Rem.cqd"), 0);
+    givenWorkIn(remote, QStringLiteral("before"));
+    ASSERT_TRUE(givenHotJournal(remote));
+    ASSERT_TRUE(disk.makeReadOnly());
+    const QStringList copiesBefore = QDir(DataHelpers::RemoteWorkingFolder()).entryList(QDir::Files | QDir::Hidden);
+    auto window = givenMainWindow();
+    openRemote();
+    EXPECT_FALSE(App::MainDatabase);
+    ASSERT_EQ(user->errors.size(), 1);
+    EXPECT_TRUE(user->errors[0].message.contains(QStringLiteral("Open it again once its disk can be written")))
+        << user->errors[0].message.toStdString();
+    for (const auto &message : user->messages)
+        EXPECT_FALSE(message.explanation.contains(QStringLiteral("damaged"))) << message.text.toStdString();
+    EXPECT_EQ(QDir(DataHelpers::RemoteWorkingFolder()).entryList(QDir::Files | QDir::Hidden), copiesBefore);
+    EXPECT_TRUE(QFileInfo::exists(remote + QStringLiteral("-journal")));
+
+    // As the words say.
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(QFileInfo(remote).absolutePath()).constData(), "tmpfs",
+                      MS_REMOUNT, "size=1024k"),
+              0);
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    EXPECT_EQ(memosIn(App::MainDatabase->databaseFile()), QStringList{QStringLiteral("before")});
+    EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("-journal")));
+    EXPECT_EQ(user->errors.size(), 1);
+}
+
 // A write-back refused for what lies beside the remote file (a journal of a
 // stopped writer beside a file with other hard links, written over in place)
 // says so in its own words, and the remote file stays as it was.
@@ -493,22 +802,34 @@ TEST_F(RemoteFileTest, AfterAFailedWriteBackQuitAsksAndMayEndLeavingTheWorkingCo
 // A program killed while its working copy holds work not yet written back:
 // the next opening of that remote file says where the work is, and deletes
 // nothing.
-TEST_F(RemoteFileTest, WorkLeftByAKilledProgramIsShownAtTheNextOpening)
+// Another program opens the remote file as a working copy (and, unless
+// idle, records work there that is not written back) and is killed: the
+// path of the copy it leaves, empty when it did not get that far.
+QString copyLeftByAKilledProgram(const QString &remote, bool idle)
 {
     QProcess other;
     other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    other.start(QStringLiteral(CQ_WORK_CHILD), {QStringLiteral("open-remote"), remote});
-    ASSERT_TRUE(other.waitForStarted(60000));
+    QStringList arguments{QStringLiteral("open-remote"), remote};
+    if (idle)
+        arguments << QStringLiteral("idle");
+    other.start(QStringLiteral(CQ_WORK_CHILD), arguments);
+    if (!other.waitForStarted(60000))
+        return {};
     QByteArray said;
     while (!said.contains("ready\n") && other.state() == QProcess::Running) {
         other.waitForReadyRead(30000);
         said += other.readAllStandardOutput();
     }
-    ASSERT_TRUE(said.contains("ready\n")) << "the other program did not open the file";
-    const QString left = QFile::decodeName(said.left(said.indexOf('\n')));
-    ASSERT_NE(left, workingCopy);
     other.kill();
-    ASSERT_TRUE(other.waitForFinished(60000));
+    other.waitForFinished(60000);
+    return said.contains("ready\n") ? QFile::decodeName(said.left(said.indexOf('\n'))) : QString();
+}
+
+TEST_F(RemoteFileTest, WorkLeftByAKilledProgramIsShownAtTheNextOpening)
+{
+    const QString left = copyLeftByAKilledProgram(remote, false);
+    ASSERT_FALSE(left.isEmpty()) << "the other program did not open the file";
+    ASSERT_NE(left, workingCopy);
     ASSERT_EQ(memosIn(left), QStringList{QStringLiteral("unsaved work")});
 
     openRemote();
@@ -530,6 +851,212 @@ TEST_F(RemoteFileTest, WorkLeftByAKilledProgramIsShownAtTheNextOpening)
     QFile::remove(left);
     EXPECT_TRUE(DataHelpers::LeftWorkingCopies(remote).isEmpty());
     EXPECT_TRUE(user->errors.isEmpty());
+}
+
+// A killed program whose copy held no work leaves nothing to tell of: the
+// next opening says nothing, and its copy goes.
+TEST_F(RemoteFileTest, ACopyAKilledProgramNeverChangedIsNotNamedAsLeftWork)
+{
+    const QString left = copyLeftByAKilledProgram(remote, true);
+    ASSERT_FALSE(left.isEmpty()) << "the other program did not open the file";
+    const OnDisk before = onDisk(remote);
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    EXPECT_TRUE(user->messages.isEmpty()) << user->messages[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(DataHelpers::LeftWorkingCopies(remote).isEmpty());
+    EXPECT_TRUE(App::ResetApp());
+    expectUnchanged(before, remote);
+    EXPECT_TRUE(user->errors.isEmpty());
+}
+
+// A remote file shared through its group (0664, a group of the user's):
+// Open Remote File..., a new transaction, Save and the close keep its mode
+// and group, while the working copy is the user's alone.
+TEST_F(RemoteFileTest, TheRemoteFileKeepsItsOwnModeAndGroupThroughEveryWriteBack)
+{
+    for (const bool hardLinked : {false, true}) {
+        SCOPED_TRACE(hardLinked ? "hard-linked" : "plain");
+        SetUp();
+        if (hardLinked) {
+            ASSERT_EQ(::link(QFile::encodeName(remote).constData(),
+                             QFile::encodeName(remote + QStringLiteral(".link")).constData()),
+                      0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(remote).constData(), 0664), 0);
+        const gid_t group = anotherGroupFor(remote);
+        if (group != gid_t(-1)) {
+            ASSERT_EQ(::chown(QFile::encodeName(remote).constData(), uid_t(-1), group), 0);
+        }
+        const gid_t shared = groupOf(remote);
+        openRemote();
+        ASSERT_TRUE(App::MainDatabase);
+        EXPECT_EQ(modeOf(workingCopy), 0600);
+        recordTransaction(*App::MainDatabase, QStringLiteral("first"));
+        App::_FileSave_Action();
+        EXPECT_EQ(modeOf(remote), 0664) << "Save narrowed the remote file's mode";
+        EXPECT_EQ(groupOf(remote), shared) << "Save changed the remote file's group";
+        recordTransaction(*App::MainDatabase, QStringLiteral("second"));
+        EXPECT_TRUE(App::ResetApp());
+        EXPECT_EQ(modeOf(remote), 0664) << "the close narrowed the remote file's mode";
+        EXPECT_EQ(groupOf(remote), shared);
+        EXPECT_EQ(memosIn(remote), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        EXPECT_TRUE(user->errors.isEmpty());
+        EXPECT_TRUE(user->messages.isEmpty());
+        TearDown();
+    }
+}
+
+// What a stopped writer left beside the remote file is settled under its
+// lock before it is copied: its journal is played back into it (also one
+// of a file with a password, which needs no key for it), and a set-aside
+// of a write-back killed between its renames gets the remote file's name
+// back. The copy holds the remote file's whole content.
+TEST_F(RemoteFileTest, WhatAStoppedWriterLeftBesideTheRemoteFileIsSettledBeforeItIsCopied)
+{
+    {
+        SCOPED_TRACE("a hot journal");
+        givenWorkIn(remote, QStringLiteral("before"));
+        ASSERT_TRUE(givenHotJournal(remote));
+        auto window = givenMainWindow();
+        openRemote();
+        ASSERT_TRUE(App::MainDatabase);
+        EXPECT_TRUE(user->errors.isEmpty()) << user->errors[0].message.toStdString();
+        EXPECT_TRUE(user->messages.isEmpty()) << user->messages[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("-journal")));
+        EXPECT_EQ(memosIn(remote), QStringList{QStringLiteral("before")});
+        EXPECT_EQ(memosIn(workingCopy), QStringList{QStringLiteral("before")});
+        EXPECT_TRUE(App::ResetApp());
+        App::MainWindowPointer = nullptr;
+    }
+    {
+        SCOPED_TRACE("a hot journal of a file with a password");
+        SetUp();
+        givenWorkIn(remote, QStringLiteral("before"), "secret");
+        ASSERT_TRUE(givenHotJournal(remote, "secret"));
+        int code = 0;
+        QString reason;
+        const DataHelpers::RemoteCopyIn copied = DataHelpers::CopyRemoteFileIn(remote, workingCopy, &code, &reason);
+        ASSERT_EQ(copied, DataHelpers::RemoteCopyIn::Copied) << reason.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("-journal")));
+        EXPECT_EQ(memosIn(workingCopy, "secret"), QStringList{QStringLiteral("before")});
+        DataHelpers::ReleaseRemoteFile();
+        TearDown();
+    }
+    {
+        SCOPED_TRACE("a write-back killed between its renames");
+        SetUp();
+        givenWorkIn(remote, QStringLiteral("before"));
+        const QString aside = QFileInfo(remote).absoluteDir().filePath(QStringLiteral(".Shared.cqd.cqold"));
+        ASSERT_EQ(::rename(QFile::encodeName(remote).constData(), QFile::encodeName(aside).constData()), 0);
+        openRemote();
+        ASSERT_TRUE(App::MainDatabase) << "the open stopped at the missing name";
+        EXPECT_EQ(App::RemoteFile, remote);
+        EXPECT_FALSE(QFileInfo::exists(aside));
+        EXPECT_EQ(memosIn(remote), QStringList{QStringLiteral("before")});
+        EXPECT_EQ(memosIn(workingCopy), QStringList{QStringLiteral("before")});
+        EXPECT_TRUE(user->errors.isEmpty());
+        TearDown();
+    }
+}
+
+// A copy never changed holds no work: the close writes nothing back (the
+// remote file is not touched at all), and one left at the end of a program
+// is not named as work at the next opening.
+TEST_F(RemoteFileTest, ACopyWithNoChangeIsNeitherWrittenBackNorNamedAsLeftWork)
+{
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    const OnDisk before = onDisk(remote);
+    App::_FileSave_Action();
+    EXPECT_TRUE(App::ResetApp());
+    expectUnchanged(before, remote);
+    EXPECT_FALSE(QFileInfo::exists(workingCopy)) << "the closed copy stayed behind";
+
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    DataHelpers::LeaveWorkingCopy();
+    MainWindowReset::ForgetDataFile();
+    EXPECT_TRUE(DataHelpers::LeftWorkingCopies(remote).isEmpty());
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    EXPECT_TRUE(user->messages.isEmpty()) << user->messages[0].text.toStdString();
+    EXPECT_TRUE(user->errors.isEmpty());
+    expectUnchanged(before, remote);
+}
+
+// The system's temporary folder, emptied as a restart empties it.
+class RemoteFileAcrossARestartTest : public RemoteFileTest
+{
+protected:
+    void SetUp() override
+    {
+        temporary = newTestFolder(QStringLiteral("tmp"));
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        RemoteFileTest::SetUp();
+    }
+    void TearDown() override
+    {
+        RemoteFileTest::TearDown();
+        qunsetenv("TMPDIR");
+    }
+    void emptyTheTemporaryFolder()
+    {
+        QDir folder(temporary);
+        ASSERT_TRUE(folder.removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(temporary));
+    }
+
+    QString temporary;
+};
+
+// Work kept by "Quit and Keep the Working Copy" outlives an emptied
+// temporary folder and is named at the next opening of the remote file;
+// the way out the reminder names (File > Open, then File > Save As...)
+// keeps it.
+TEST_F(RemoteFileAcrossARestartTest, KeptWorkOutlivesTheTemporaryFolderAndTheReminderItsWayOutWorks)
+{
+    auto window = givenMainWindow();
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    EXPECT_FALSE(workingCopy.startsWith(QDir::tempPath())) << workingCopy.toStdString();
+    recordTransaction(*App::MainDatabase, QStringLiteral("my work"));
+    const QString folder = QFileInfo(remote).absolutePath();
+    const QString away = folder + QStringLiteral(" away");
+    ASSERT_TRUE(QDir().rename(folder, away));
+    App::_FileSave_Action();
+    ASSERT_EQ(user->errors.size(), 1);
+    user->answers.enqueue(0);
+    EXPECT_TRUE(window->close());
+    ASSERT_FALSE(App::MainDatabase);
+    ASSERT_TRUE(QDir().rename(away, folder));
+    const qsizetype errorsBefore = user->errors.size();
+
+    emptyTheTemporaryFolder();
+    ASSERT_EQ(DataHelpers::LeftWorkingCopies(remote), QStringList{workingCopy});
+    user->messages.clear();
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    ASSERT_EQ(user->messages.size(), 1);
+    const ScriptedInteraction::Message &told = user->messages[0];
+    EXPECT_TRUE(told.text.contains(QDir::toNativeSeparators(workingCopy))) << told.text.toStdString();
+    EXPECT_TRUE(told.explanation.contains(QStringLiteral("open it with File > Open and save it under another name "
+                                                         "with File > Save As...")))
+        << told.explanation.toStdString();
+
+    // As the reminder says.
+    user->files.enqueue(workingCopy);
+    UIHelpers::OpenOpenFileWindow(nullptr, false);
+    ASSERT_TRUE(App::MainDatabase) << "File > Open was dropped";
+    EXPECT_EQ(App::MainDatabase->databaseFile(), workingCopy);
+    EXPECT_TRUE(App::RemoteFile.isEmpty());
+    const QString kept = QDir(newTestFolder(QStringLiteral("saved"))).filePath(QStringLiteral("Mine.cqd"));
+    user->files.enqueue(kept);
+    ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
+    EXPECT_TRUE(App::ResetApp());
+    EXPECT_EQ(memosIn(kept), QStringList{QStringLiteral("my work")});
+    EXPECT_EQ(user->errors.size(), errorsBefore);
+    EXPECT_TRUE(memosIn(remote).isEmpty());
 }
 
 } // namespace
