@@ -13,4 +13,9 @@ namespace BenchData {
 // given to DeleteAtEnd are dropped at the end.
 int RunWidgetBenchmarks(int argc, char **argv, const std::function<void(const QString &home)> &prepare = {});
 
+// What RunWidgetBenchmarks does before the application starts: HOME and the
+// XDG folders in home, Qt offscreen unless a platform is named. For a
+// program of widgets with a main of its own.
+void UseHomeAndScreen(const QString &home);
+
 } // namespace BenchData
