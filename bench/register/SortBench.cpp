@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -289,12 +290,20 @@ BENCHMARK(BM_SortByDate)
     ->UseRealTime();
 BENCHMARK(BM_FloorDate)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The process's CPU time so far, in seconds.
+double cpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // Besides the benchmarks, the memory a user meets, each in a process of its own:
 //   --make-file=<count>:<path>  writes the bench file of count transactions to path;
 //   --sort-register=<path>      opens it in the main window on the first
 //                               account's register, clicks #, Payee, Memo and
-//                               Date, and prints the peak memory after the
-//                               opening and after each click.
+//                               Date, and prints the CPU time of the opening and
+//                               of each click and the peak memory after each.
 int main(int argc, char **argv)
 {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
@@ -311,15 +320,20 @@ int main(int argc, char **argv)
             QFile::remove(target);
             return QFile::copy(made, target) ? 0 : 1;
         }
+        const double openingStarted = cpuSeconds();
         std::unique_ptr<Screen> shown = openRegister(value);
-        std::printf("register rows: %d, peak after the opening: %.1f MB\n", shown->list().RowCount(),
-                    BenchData::PeakMegabytes());
+        const double opening = cpuSeconds() - openingStarted;
+        std::printf("register rows: %d, opening %.3f s CPU, peak after the opening: %.1f MB\n",
+                    shown->list().RowCount(), opening, BenchData::PeakMegabytes());
         const RegisterColumns c = RegisterColumns::FromPreferences();
         const std::pair<int, const char *> clicks[] = {{c.number, "#"}, {c.payee, "Payee"}, {c.memo, "Memo"},
                                                        {c.date, "Date"}};
         for (const auto &[column, name] : clicks) {
+            const double clickStarted = cpuSeconds();
             clickHeading(shown->list(), column, Qt::AscendingOrder);
-            std::printf("peak after the click on %s: %.1f MB\n", name, BenchData::PeakMegabytes());
+            const double click = cpuSeconds() - clickStarted;
+            std::printf("click on %s %.3f s CPU (%.2f of the opening), peak after it: %.1f MB\n", name, click,
+                        click / opening, BenchData::PeakMegabytes());
         }
         return 0;
     }
