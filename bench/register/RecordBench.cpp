@@ -278,23 +278,6 @@ BENCHMARK(BM_RecordAtTheBottomOldestFirst)->Arg(100000)->Arg(1000000)->Unit(benc
 BENCHMARK(BM_TickClearedBox)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorInsertCommitReadBack)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-namespace {
-
-// The peak of the process's resident memory so far, in MB.
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-} // namespace
-
 // Besides the benchmarks, the memory a user meets, each in a process of its own:
 //   --make-file=<count>:<path>  writes the bench file of count transactions to path;
 //   --open-register=<path>      opens it in the main window, shows the first
@@ -304,11 +287,7 @@ int main(int argc, char **argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode.startsWith(QLatin1String("--make-file=")) || mode.startsWith(QLatin1String("--open-register="))) {
         QTemporaryDir folder;
-        qputenv("HOME", folder.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (folder.path() + QStringLiteral("/.config")).toUtf8());
-        qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/.local/share")).toUtf8());
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        BenchData::UseBenchHome(folder.path());
         QApplication application(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
         const QString value = mode.section(QLatin1Char('='), 1);
@@ -330,7 +309,7 @@ int main(int argc, char **argv)
             App::MainDatabase->select(QStringLiteral("SELECT MIN(ID) FROM Accounts WHERE Type = 0"))->fieldAt(0).integerValue();
         window->SwitchPage(MainWindow::PageRegister, account);
         QApplication::processEvents();
-        std::printf("register rows: %d, peak: %.1f MB\n", window->RegisterList()->RowCount(), peakMegabytes());
+        std::printf("register rows: %d, peak: %.1f MB\n", window->RegisterList()->RowCount(), BenchData::PeakMegabytes());
         App::MainDatabase.reset();
         App::MainWindowPointer = nullptr;
         delete window;
