@@ -366,6 +366,13 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
     // (perhaps in clear text) are not left lying while the user is asked for
     // a password, or when the file then does not open.
     sqldb::removeTemporaryLeftovers(file);
+    // The file under the name may be another one now (an old file put back
+    // under a missing name, or over a new one that unfinished work left): the
+    // lock goes to it.
+    if (!db->lockIsOnFile() && db->lockFile() == sqldb::FileLock::Result::HeldElsewhere) {
+        TellOpenElsewhere(file, parent);
+        return nullptr;
+    }
     if (!noUpgrade)
         removeFolderLeftovers(file);
     // A picture, an export or a text file is no data file whatever its

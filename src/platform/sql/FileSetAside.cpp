@@ -21,6 +21,10 @@ namespace sqldb {
 namespace {
 
 const QString kAsideMark = QStringLiteral(".cqold");
+// An old file kept aside until the work that replaced it is finished (the
+// set-up assistant's Finish): should that work stop first, the old file is
+// what the user still has, and it goes back under its name.
+const QString kKeptMark = QStringLiteral(".cqkept");
 // The set-aside name an older restore used: the target's name and ".tmp".
 const QString kOlderAsideSuffix = QStringLiteral(".tmp");
 
@@ -54,10 +58,10 @@ void syncFolder(const QString &path)
     }
 }
 
-QString asidePathOf(const QString &realPath)
+QString asidePathOf(const QString &realPath, const QString &mark = kAsideMark)
 {
     const QFileInfo real(realPath);
-    return real.absoluteDir().filePath(QStringLiteral(".%1%2").arg(real.fileName(), kAsideMark));
+    return real.absoluteDir().filePath(QStringLiteral(".%1%2").arg(real.fileName(), mark));
 }
 
 bool sameFile(const struct stat &a, const struct stat &b)
@@ -94,8 +98,40 @@ void putBack(const QString &aside, const QString &name)
     syncFolder(name);
 }
 
+// The old file that unfinished work kept aside (see kKeptMark): while that
+// work lives it holds the old file's lock; once it has stopped, the old file
+// goes back under its name, over the new file the work never finished.
+void settleKeptFile(const QString &realPath)
+{
+    const QString kept = asidePathOf(realPath, kKeptMark);
+    struct stat keptStatus {};
+    if (!existsAt(kept, &keptStatus))
+        return;
+    struct stat nameStatus {};
+    if (!existsAt(realPath, &nameStatus)) {
+        putBack(kept, realPath);
+        return;
+    }
+    if (::stat(encoded(realPath).constData(), &nameStatus) == 0 && sameFile(nameStatus, keptStatus)) {
+        // Stopped before the new file took the name.
+        moveJournals(kept, realPath);
+        removeWithJournals(kept);
+        syncFolder(realPath);
+        return;
+    }
+    FileLock lock;
+    if (lock.take(kept) != FileLock::Result::Taken)
+        return;
+    for (const QString &suffix : journalSuffixes())
+        removePath(realPath + suffix);
+    if (renamePath(kept, realPath))
+        moveJournals(kept, realPath);
+    syncFolder(realPath);
+}
+
 void settleOwnSetAside(const QString &realPath)
 {
+    settleKeptFile(realPath);
     const QString aside = asidePathOf(realPath);
     struct stat asideStatus {};
     if (!existsAt(aside, &asideStatus))
@@ -186,7 +222,7 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
         removePresent();
         return true;
     }
-    return setAside(realPath, present, error);
+    return setAside(realPath, present, error, asidePathOf(realPath));
 }
 
 bool JournalSetAside::keep(const QString &realPath, QString *error)
@@ -203,12 +239,12 @@ bool JournalSetAside::keep(const QString &realPath, QString *error)
         if (existsAt(realPath + suffix))
             present << suffix;
     }
-    return setAside(realPath, present, error);
+    return setAside(realPath, present, error, asidePathOf(realPath, kKeptMark));
 }
 
-bool JournalSetAside::setAside(const QString &realPath, const QStringList &present, QString *error)
+bool JournalSetAside::setAside(const QString &realPath, const QStringList &present, QString *error,
+                               const QString &aside)
 {
-    const QString aside = asidePathOf(realPath);
     if (existsAt(aside)) {
         // Left by a replacement that could not be settled: never written over.
         if (error)
@@ -332,10 +368,12 @@ int settleSetAsidesIn(const QString &folder, const QRegularExpression &names)
 {
     const QDir dir(folder);
     int settled = 0;
-    const QStringList found = dir.entryList({QStringLiteral(".*%1").arg(kAsideMark)},
-                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QStringList found =
+        dir.entryList({QStringLiteral(".*%1").arg(kAsideMark), QStringLiteral(".*%1").arg(kKeptMark)},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QString &asideName : found) {
-        const QString name = asideName.mid(1).chopped(int(kAsideMark.size()));
+        const QString mark = asideName.endsWith(kKeptMark) ? kKeptMark : kAsideMark;
+        const QString name = asideName.mid(1).chopped(int(mark.size()));
         if (name.isEmpty() || !names.match(name).hasMatch())
             continue;
         const QString target = dir.filePath(name);

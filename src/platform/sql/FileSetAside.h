@@ -34,7 +34,8 @@ public:
     // Sets the old file at realPath (whose lock the caller holds) aside with
     // its journals, whether it has any or not, to be kept until drop() or
     // undo(): the name holds the old file until the new one is renamed over
-    // it. False with *error set (errno EEXIST for a set-aside that stands in
+    // it. Kept under ".<name>.cqkept": should the program stop before
+    // drop(), the next opening puts the old file back over the new one. False with *error set (errno EEXIST for a set-aside that stands in
     // the way) when it could not be done; realPath is as it was.
     bool keep(const QString &realPath, QString *error);
     // The new file has been renamed over the name: the set-aside is now the
@@ -58,7 +59,7 @@ private:
     // The old file's mode, to give back after renamedOver(); -1 otherwise.
     int m_mode = -1;
 
-    bool setAside(const QString &realPath, const QStringList &present, QString *error);
+    bool setAside(const QString &realPath, const QStringList &present, QString *error, const QString &aside);
 };
 
 // The journal suffixes the engine uses beside a database file.

@@ -589,4 +589,11 @@ bool hasPlainSqliteHeader(const QString &path)
     return file.read(16) == header;
 }
 
+bool Database::lockIsOnFile() const
+{
+    struct stat status {};
+    return m_lock.held() && ::stat(QFile::encodeName(m_path).constData(), &status) == 0
+           && status.st_dev == m_lock.device() && status.st_ino == m_lock.inode();
+}
+
 } // namespace sqldb

@@ -80,6 +80,9 @@ public:
     // file in the old one's place takes the lock along to it.
     FileLock::Result lockFile() { return m_lock.take(m_path); }
     bool holdsFileLock() const { return m_lock.held(); }
+    // Whether the lock is on the file the path names now (a file put back
+    // under the name since is another one).
+    bool lockIsOnFile() const;
 
     // Used by record sets to report into the database that made them.
     void setError(int code, const QString &message);

@@ -13,7 +13,10 @@
 // written over in place, where no journal can follow its old content) or a
 // leftover set-aside of a stopped replacement that cannot be removed (a
 // folder under its name). False when any of it could not be made.
-inline bool givenInTheWay(const QString &path, bool linked, bool stuckSetAside)
+// The set-aside takes the mark of the writer's kind: ".cqold", or ".cqkept"
+// for an old file kept until the work that replaces it is finished.
+inline bool givenInTheWay(const QString &path, bool linked, bool stuckSetAside,
+                          const QString &mark = QStringLiteral(".cqold"))
 {
     const QFileInfo file(path);
     if (linked
@@ -24,14 +27,15 @@ inline bool givenInTheWay(const QString &path, bool linked, bool stuckSetAside)
     QFile journal(path + QStringLiteral("-journal"));
     if (!journal.open(QIODevice::WriteOnly) || journal.write(QByteArray(512, 'j')) != 512)
         return false;
-    return !stuckSetAside || file.absoluteDir().mkdir(QStringLiteral(".%1.cqold").arg(file.fileName()));
+    return !stuckSetAside || file.absoluteDir().mkdir(QStringLiteral(".%1%2").arg(file.fileName(), mark));
 }
 
 // Removes every file of path's folder and the set-aside folder.
 inline void clearTheWay(const QString &path)
 {
     QDir folder = QFileInfo(path).absoluteDir();
-    folder.rmdir(QStringLiteral(".%1.cqold").arg(QFileInfo(path).fileName()));
+    for (const char *mark : {".cqold", ".cqkept"})
+        folder.rmdir(QStringLiteral(".%1%2").arg(QFileInfo(path).fileName(), QLatin1String(mark)));
     for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
         folder.remove(name);
 }

@@ -263,8 +263,11 @@ protected:
     QString pathOf(const char *file, Operation operation) const
     {
         const QString name = operation == Operation::WriteBack ? remote : target;
+        // The set-up assistant keeps the old file under a name of its own
+        // until its Finish.
         const QString aside = QFileInfo(name).absoluteDir().filePath(
-            QStringLiteral(".%1.cqold").arg(QFileInfo(name).fileName()));
+            (operation == Operation::Wizard ? QStringLiteral(".%1.cqkept") : QStringLiteral(".%1.cqold"))
+                .arg(QFileInfo(name).fileName()));
         const QString which = QString::fromLatin1(file);
         if (which == QLatin1String("name"))
             return name;
@@ -354,8 +357,9 @@ protected:
                         << (user->messages.isEmpty() ? std::string() : user->messages.first().text.toStdString());
         const int payees = payeesIn(*db);
         db->close();
-        // A new file of the set-up assistant holds none of the old payees.
-        const bool fresh = operation == Operation::Wizard    ? payees < kOld
+        // The set-up assistant is never finished in the child: wherever it is
+        // killed, the file the user had comes back.
+        const bool fresh = operation == Operation::Wizard    ? false
                            : operation == Operation::WriteBack ? payees == kOld + 1
                                                                : payees == kNew;
         EXPECT_TRUE(payees == kOld || fresh) << "payees: " << payees;
@@ -452,7 +456,7 @@ TEST_F(ReplaceKillTrials, ARestoreKilledAtAnyStepLeavesTheOldOrTheRestoredFileWh
               {"restore over a hot journal", Operation::Restore, true, restoreSteps(true)}});
 }
 
-TEST_F(ReplaceKillTrials, TheSetUpAssistantsOverwriteKilledAtAnyStepLeavesNoHalfMadeFile)
+TEST_F(ReplaceKillTrials, TheSetUpAssistantsOverwriteKilledAtAnyStepBeforeFinishGivesTheOldFileBack)
 {
     std::vector<KillStep> steps;
     // The engine's writes while the new file's tables are made.

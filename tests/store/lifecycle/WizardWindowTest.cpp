@@ -294,7 +294,7 @@ TEST_F(WizardTest, AnOverwriteThatCannotBeDoneSaysWhy)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(AppDatabase::CreateNewDatabase(existing));
-        ASSERT_TRUE(givenInTheWay(existing, c.linked, c.stuckSetAside));
+        ASSERT_TRUE(givenInTheWay(existing, c.linked, c.stuckSetAside, QStringLiteral(".cqkept")));
         const QByteArray hash = fileHash(existing);
         user->messages.clear();
         user->errors.clear();
@@ -438,7 +438,7 @@ int modeOf(const QString &path)
 TEST_F(WizardTest, AnOverwriteIsUndoneByEveryCloseButFinish)
 {
     const QString existing = filePath(QStringLiteral("Home.cqd"));
-    const QString kept = filePath(QStringLiteral(".Home.cqd.cqold"));
+    const QString kept = filePath(QStringLiteral(".Home.cqd.cqkept"));
     givenOldDataFile(existing, 300);
     const QByteArray hash = fileHash(existing);
     enum class Way { CancelButton, CloseBox, Escape, Destroyed };
@@ -503,7 +503,7 @@ TEST_F(WizardTest, AnOverwriteIsFinalOnlyAtFinish)
     wizard->VerifyField()->setText(QStringLiteral("Secret"));
     next();
     ASSERT_EQ(wizard->CurrentPage(), 6);
-    EXPECT_TRUE(QFileInfo::exists(filePath(QStringLiteral(".Home.cqd.cqold"))));
+    EXPECT_TRUE(QFileInfo::exists(filePath(QStringLiteral(".Home.cqd.cqkept"))));
     next(); // Finish
     EXPECT_TRUE(user->errors.isEmpty());
     ASSERT_TRUE(App::MainDatabase);
