@@ -253,6 +253,66 @@ TEST_P(TwoProgramsTest, TheFileTheOtherProgramMadeIsNeverReplaced)
     EXPECT_EQ((work - kept).size(), 0) << "transactions in no file: " << (work - kept).size();
 }
 
+// A Save As or an archive into a folder where nothing is opened later,
+// killed in its copy, leaves its owner-only copy there: the next opening of
+// any data file elsewhere sweeps it. A copy that a live program is still
+// making stays, as does anything that is not such a copy.
+TEST(KilledCopyTest, ACopyKilledInAnotherFolderGoesAtTheNextOpeningOfAnyFile)
+{
+    App::ResetState();
+    ScopedScriptedInteraction user;
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString source = QDir(newTestFolder(QStringLiteral("theirs"))).filePath(QStringLiteral("R.cqd"));
+    const QString other = QDir(newTestFolder(QStringLiteral("mine"))).filePath(QStringLiteral("M.cqd"));
+    const QString stick = newTestFolder(QStringLiteral("usb stick"));
+    givenDataFile(source, QStringLiteral("theirs"), 600);
+    givenDataFile(other, QStringLiteral("mine"), 10);
+    const auto copiesOf = [&stick](const QString &name) {
+        return QDir(stick).entryList({QStringLiteral(".%1.cqtmp-*").arg(name)}, QDir::Files | QDir::Hidden);
+    };
+    // Each stopped at a read of the data file, its copy beside its target.
+    const auto stopInCopy = [&](SlowProgram &program, const char *work, const QString &name) {
+        return program.start(strace,
+                             {QStringLiteral("-P"), source, QStringLiteral("-e"), QStringLiteral("trace=read"),
+                              QStringLiteral("-e"), QStringLiteral("inject=read:signal=SIGSTOP:when=1+")},
+                             {QString::fromLatin1(work), source, QDir(stick).filePath(name)},
+                             [&] { return !copiesOf(name).isEmpty(); });
+    };
+    // Not a data file's copy (the opening of a file in that folder itself
+    // would take it, as the live program's does).
+    const QString stranger = QDir(stick).filePath(QStringLiteral(".notes.txt.cqtmp-Ab3xYz"));
+    for (const char *work : {"save-as", "archive"}) {
+        {
+            QFile file(stranger);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("SQLite format 3");
+        }
+        SlowProgram killed;
+        ASSERT_TRUE(stopInCopy(killed, work, QStringLiteral("Killed.cqd"))) << work;
+        killed.kill();
+        ASSERT_EQ(copiesOf(QStringLiteral("Killed.cqd")).size(), 1) << work;
+
+        SlowProgram live;
+        ASSERT_TRUE(stopInCopy(live, "save-as", QStringLiteral("Live.cqd"))) << work;
+        auto db = AppDatabase::LoadDatabase(other, nullptr, false);
+        ASSERT_TRUE(db) << work;
+        db->close();
+        EXPECT_EQ(copiesOf(QStringLiteral("Killed.cqd")), QStringList{}) << work;
+        EXPECT_EQ(copiesOf(QStringLiteral("Live.cqd")).size(), 1) << work;
+        EXPECT_TRUE(QFileInfo::exists(stranger)) << work;
+
+        const QString told = live.finish();
+        EXPECT_EQ(live.exitCode(), 0) << told.toStdString();
+        EXPECT_EQ(memosIn(QDir(stick).filePath(QStringLiteral("Live.cqd"))), memosIn(source)) << work;
+        EXPECT_FALSE(QFileInfo::exists(QDir(stick).filePath(QStringLiteral("Killed.cqd")))) << work;
+        QFile::remove(QDir(stick).filePath(QStringLiteral("Live.cqd")));
+    }
+    EXPECT_TRUE(user->messages.isEmpty());
+    App::ResetState();
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, TwoProgramsTest, ::testing::ValuesIn(kWriters),
                          [](const ::testing::TestParamInfo<Writer> &info) { return std::string(info.param.name); });
 
