@@ -228,6 +228,11 @@ public:
     // Notes the folder of a backup about to be written to target, so the
     // openings after it sweep the copies a killed backup left there.
     static void NoteBackupFolder(const QString &target);
+    // Notes the folder of a data file about to be written to target by Save
+    // As or Archive from the file madeFrom, when it is another folder than
+    // madeFrom's: nothing may open a file there later, and the openings after
+    // it sweep the copies a killed write left there.
+    static void NoteDataFileFolder(const QString &target, const QString &madeFrom);
 
 protected:
     // Shows the failure of the step named by head and throws DatabaseException.

@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/ErrorReport.h"
 #include "core/Interaction.h"
+#include "core/MainFileTypes.h"
 #include "store/OpeningHooks.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileSetAside.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -131,35 +133,66 @@ void tellCannotOpen(const AppDatabase &db, const QString &file, QWidget *parent,
                                    explanation);
 }
 
-// The folders that backups made by hand went to, newest first: a backup can
-// be killed anywhere, so the note is written before its copy begins.
-constexpr int kBackupFoldersNoted = 8;
+// The folders that backups made by hand went to, and those that Save As and
+// Archive wrote data files to outside the folder of the file they were made
+// from, newest first: a copy can be killed anywhere, so the note is written
+// before the copy begins.
+constexpr int kFoldersNoted = 8;
+const QString kBackupFoldersNote = QStringLiteral("Backup folders");
+const QString kDataFileFoldersNote = QStringLiteral("Data file folders");
 
-QString backupFoldersNote()
+QString folderNotePath(const QString &note)
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("Backup folders"));
+    return base.isEmpty() ? QString() : QDir(base).filePath(note);
 }
 
-QStringList notedBackupFolders()
+QStringList notedFolders(const QString &note)
 {
-    QFile note(backupFoldersNote());
-    if (note.fileName().isEmpty() || !note.open(QIODevice::ReadOnly))
+    QFile file(folderNotePath(note));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         return {};
     QStringList folders;
-    for (const QByteArray &line : note.readAll().split('\n')) {
+    for (const QByteArray &line : file.readAll().split('\n')) {
         const QString folder = QFile::decodeName(line);
         if (QDir::isAbsolutePath(folder) && !folders.contains(folder))
             folders << folder;
     }
-    return folders.mid(0, kBackupFoldersNoted);
+    return folders.mid(0, kFoldersNoted);
+}
+
+void noteFolderOf(const QString &note, const QString &target)
+{
+    const QString path = folderNotePath(note);
+    if (path.isEmpty())
+        return;
+    const QString folder = QFileInfo(sqldb::realFilePath(target)).absolutePath();
+    QStringList folders = notedFolders(note);
+    if (!folders.isEmpty() && folders.first() == folder)
+        return;
+    folders.removeAll(folder);
+    folders.prepend(folder);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    // Only the names of folders; a note that cannot be written only leaves
+    // that folder unswept.
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QByteArray text;
+    for (const QString &noted : folders.mid(0, kFoldersNoted))
+        text += QFile::encodeName(noted) + '\n';
+    out.write(text);
+    out.commit();
 }
 
 // Copies that a killed archive, backup or Save As left beside their targets
-// (the file's own folder, the backup folder, the folders backups were made
-// to by hand) go when a data file is opened; those of work still running in
-// another process are locked by it and stay. Elsewhere than in the program's
-// own folders only the backups' temporary names are looked at.
+// (the file's own folder, the backup folder, the folders backups, copies and
+// archives were written to) go when a data file is opened; those of work
+// still running in another process are locked by it and stay. Elsewhere
+// than in the program's own folders only the temporary names of the kind of
+// file written there are looked at.
 void removeFolderLeftovers(const QString &file)
 {
     const QString anyName = QStringLiteral(".+");
@@ -167,11 +200,16 @@ void removeFolderLeftovers(const QString &file)
     const QString backups = App::GetBackupFolder();
     if (!backups.isEmpty() && QFileInfo(backups).isDir())
         sqldb::removeTemporaryLeftoversIn(backups, anyName);
-    const QString backupNames = QStringLiteral(".+\\.cqb");
-    for (const QString &folder : notedBackupFolders()) {
-        if (QFileInfo(folder).isDir())
-            sqldb::removeTemporaryLeftoversIn(folder, backupNames);
-    }
+    const auto sweepNoted = [](const QString &note, const char *extension) {
+        const QString names =
+            QStringLiteral(".+") + QRegularExpression::escape(QString::fromLatin1(extension));
+        for (const QString &folder : notedFolders(note)) {
+            if (QFileInfo(folder).isDir())
+                sqldb::removeTemporaryLeftoversIn(folder, names);
+        }
+    };
+    sweepNoted(kBackupFoldersNote, MainFileTypes::kBackupExtension);
+    sweepNoted(kDataFileFoldersNote, MainFileTypes::kDataExtension);
 }
 
 // A file the program may read but not write opens all the same, to be
@@ -310,28 +348,13 @@ void AppDatabase::MarkOpenCancelled()
 
 void AppDatabase::NoteBackupFolder(const QString &target)
 {
-    const QString note = backupFoldersNote();
-    if (note.isEmpty())
-        return;
-    const QString folder = QFileInfo(sqldb::realFilePath(target)).absolutePath();
-    QStringList folders = notedBackupFolders();
-    if (!folders.isEmpty() && folders.first() == folder)
-        return;
-    folders.removeAll(folder);
-    folders.prepend(folder);
-    if (!QDir().mkpath(QFileInfo(note).absolutePath()))
-        return;
-    // Only the names of folders; a note that cannot be written only leaves
-    // that folder unswept.
-    QSaveFile out(note);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QByteArray text;
-    for (const QString &noted : folders.mid(0, kBackupFoldersNoted))
-        text += QFile::encodeName(noted) + '\n';
-    out.write(text);
-    out.commit();
+    noteFolderOf(kBackupFoldersNote, target);
+}
+
+void AppDatabase::NoteDataFileFolder(const QString &target, const QString &madeFrom)
+{
+    if (QFileInfo(sqldb::realFilePath(target)).absolutePath() != QFileInfo(sqldb::realFilePath(madeFrom)).absolutePath())
+        noteFolderOf(kDataFileFoldersNote, target);
 }
 
 void AppDatabase::TellOpenElsewhere(const QString &file, QWidget *parent)

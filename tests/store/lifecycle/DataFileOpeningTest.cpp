@@ -249,6 +249,32 @@ TEST_F(OpeningTest, AFileUnderTheSetAsideNameDoesNotStopTheRestore)
     EXPECT_EQ(fileBytes(target + QStringLiteral(".tmp")), QByteArray("earlier"));
 }
 
+// What a stopped replacement set aside beside a data file that another
+// program has open is that program's to settle: a restore over the file
+// leaves the set-aside and the file as they are, and says why it stops.
+TEST_F(OpeningTest, ARestoreOverAFileAnotherProgramHoldsSettlesNothingBesideIt)
+{
+    const QString target = QDir(dataFolder).filePath(QStringLiteral("T.cqd"));
+    const QString aside = QDir(dataFolder).filePath(QStringLiteral(".T.cqd.cqold"));
+    givenDataFile(target, QStringLiteral("Current"));
+    givenDataFile(aside, QStringLiteral("Set aside"));
+    const QByteArray asideBytes = fileBytes(aside);
+    const QString backup = givenBackup(QStringLiteral("T.cqb"), QStringLiteral("T.cqd"));
+    OtherProgram holder(target);
+    ASSERT_TRUE(holder.holds());
+
+    user->answers.enqueue(0); // Yes, were it asked
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, backup, false));
+    EXPECT_TRUE(AppDatabase::TakeOpenCancelled());
+    ASSERT_FALSE(user->messages.isEmpty());
+    EXPECT_TRUE(user->messages.last().text.contains(QStringLiteral("is open in another Coinquill window")))
+        << user->messages.last().text.toStdString();
+    EXPECT_TRUE(user->questions.isEmpty());
+    EXPECT_EQ(fileBytes(aside), asideBytes);
+    EXPECT_EQ(holder.finish(), 0) << holder.errors().toStdString();
+    EXPECT_EQ(holderWork(target).size(), 2);
+}
+
 TEST_F(OpeningTest, AProtectedBackupAsksForItsPasswordOnceAndTheRestoredFileOpensWithIt)
 {
     QStringList asked;

@@ -19,13 +19,18 @@
 //   data_file_work_child restore <data folder> <backup>
 //     restores the backup into the data folder (a question answered Yes).
 //     Exits 0 when the restored file is open, 1 when not.
-//   The last three print what the user read as save-as does.
+//   data_file_work_child assistant <data folder> <name>
+//     the set-up assistant makes a new file of the name in the data folder
+//     (Yes to overwrite a file of that name), then is cancelled (Yes).
+//     Exits 0 when it got past its first page, 1 when not.
+//   The last four print what the user read as save-as does.
 #include "core/App.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/DataFileOpening.h"
 #include "store/lifecycle/ArchiveWindow.h"
 #include "store/lifecycle/Backup.h"
 #include "store/lifecycle/SaveAs.h"
+#include "store/lifecycle/WizardWindow.h"
 #include "prefs/Preferences.h"
 #include "ui/toolkit/ButtonBars.h"
 
@@ -34,6 +39,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 
 #include <cstdio>
@@ -132,6 +139,26 @@ int restore(const QString &folder, const QString &backupFile, ScriptedInteractio
     return App::MainDatabase ? 0 : 1;
 }
 
+int assistant(const QString &folder, const QString &name, ScriptedInteraction &user)
+{
+    Preferences::DataFolderPath = folder;
+    WizardWindow::SetPageTurnPauses(0, 0);
+    bool made = false;
+    {
+        WizardWindow wizard;
+        wizard.EnsureOpen();
+        wizard.FilenameField()->setText(name);
+        user.answers.enqueue(0); // Yes, overwrite, when asked
+        wizard.NextButton()->click();
+        made = wizard.CurrentPage() == 1;
+        user.answers.clear();
+        user.answers.enqueue(0); // Yes, cancel
+        wizard.CancelButton()->click();
+    }
+    tellAll(user);
+    return made ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -156,6 +183,8 @@ int main(int argc, char *argv[])
         code = archive(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
     else if (std::strcmp(argv[1], "restore") == 0 && argc == 4)
         code = restore(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
+    else if (std::strcmp(argv[1], "assistant") == 0 && argc == 4)
+        code = assistant(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
     if (App::MainDatabase)
         App::MainDatabase->close();
     App::MainDatabase.reset();

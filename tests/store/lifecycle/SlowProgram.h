@@ -81,6 +81,14 @@ public:
         return QString::fromUtf8(m_process.readAllStandardOutput());
     }
     int exitCode() const { return m_process.exitCode(); }
+    // Kills it where it stopped, as a crash or kill -9 would, and waits for
+    // its tracer to end.
+    void kill()
+    {
+        if (m_program != 0)
+            ::kill(pid_t(m_program), SIGKILL);
+        m_process.waitForFinished(-1);
+    }
 
 private:
     QProcess m_process;

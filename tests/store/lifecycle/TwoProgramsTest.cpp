@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <functional>
 #include <ostream>
 
@@ -251,6 +252,151 @@ TEST_P(TwoProgramsTest, TheFileTheOtherProgramMadeIsNeverReplaced)
     for (const QString &file : writer.filesHoldingTheWork(*this))
         kept += memosIn(file);
     EXPECT_EQ((work - kept).size(), 0) << "transactions in no file: " << (work - kept).size();
+}
+
+// The set-up assistant of another program is stopped after its user chose
+// the name (and agreed to overwrite the file of that name) while it makes
+// its new file. Whatever this program or a third one does with the name
+// meanwhile, the assistant replaces no file it did not agree to and says so;
+// its Cancel afterwards leaves the old file under the name whole.
+TEST(AssistantTwoProgramsTest, TheFileAnotherProgramMadeIsNeverReplacedAndTheOldFileComesBack)
+{
+    enum class Meanwhile { SaveAsHere, RenameOver };
+    struct Case
+    {
+        const char *name;
+        bool oldFile;
+        Meanwhile meanwhile;
+        // What the assistant's user reads; empty when it made its file.
+        const char *assistantTold;
+        // What this program's user reads; empty when its Save As worked.
+        const char *thisTold;
+    };
+    const Case cases[] = {
+        {"a free name, taken by a Save As here", false, Meanwhile::SaveAsHere,
+         "\u201CZ.cqd\u201D was just created by another program", ""},
+        {"an agreed overwrite, while a Save As here asks for the name", true, Meanwhile::SaveAsHere, "",
+         "is open in another Coinquill window"},
+        {"an agreed overwrite, while a third program puts its file there", true, Meanwhile::RenameOver,
+         "\u201CZ.cqd\u201D was just created by another program", ""},
+    };
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        App::ResetState();
+        ScopedScriptedInteraction user;
+        const QString mine = QDir(newTestFolder(QStringLiteral("mine"))).filePath(QStringLiteral("R.cqd"));
+        const QString sharedFolder = newTestFolder(QStringLiteral("shared"));
+        const QString shared = QDir(sharedFolder).filePath(QStringLiteral("Z.cqd"));
+        const QSet<QString> myWork = givenDataFile(mine, QStringLiteral("mine"), 300);
+        const QSet<QString> oldWork = c.oldFile ? givenDataFile(shared, QStringLiteral("old"), 300) : QSet<QString>();
+        const auto making = [&sharedFolder] {
+            return !QDir(sharedFolder).entryList({QStringLiteral(".Z.cqd.cqtmp-*")}, QDir::Files | QDir::Hidden).isEmpty();
+        };
+        // Stopped at a write of its new file, beside the name.
+        SlowProgram slow;
+        ASSERT_TRUE(slow.start(strace,
+                               {QStringLiteral("-e"), QStringLiteral("trace=pwrite64"), QStringLiteral("-e"),
+                                QStringLiteral("inject=pwrite64:signal=SIGSTOP:when=1+")},
+                               {QStringLiteral("assistant"), sharedFolder, QStringLiteral("Z")}, making));
+
+        QSet<QString> madeHere;
+        if (c.meanwhile == Meanwhile::SaveAsHere) {
+            App::MainDatabase = AppDatabase::LoadDatabase(mine, nullptr, false);
+            ASSERT_TRUE(App::MainDatabase);
+            user->files << shared;
+            user->answers << 0; // Replace
+            const bool saved = DataHelpers::SaveDataFileAs(nullptr);
+            EXPECT_EQ(saved, *c.thisTold == '\0');
+            if (saved)
+                madeHere = myWork;
+            App::MainDatabase->close();
+            App::MainDatabase.reset();
+        } else {
+            const QString incoming = QDir(sharedFolder).filePath(QStringLiteral("incoming.part"));
+            madeHere = givenDataFile(incoming, QStringLiteral("third"), 20);
+            ASSERT_EQ(std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(shared).constData()), 0);
+        }
+        QString thisTold;
+        for (const auto &message : user->messages)
+            thisTold += message.text + QLatin1Char('\n');
+        EXPECT_TRUE(thisTold.contains(QString::fromUtf8(c.thisTold))) << thisTold.toStdString();
+        const quint64 made = madeHere.isEmpty() ? 0 : inodeOf(shared);
+
+        const QString told = slow.finish();
+        EXPECT_EQ(slow.exitCode(), *c.assistantTold == '\0' ? 0 : 1) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.assistantTold))) << told.toStdString();
+        if (made != 0) {
+            EXPECT_EQ(inodeOf(shared), made) << "the file another program made was replaced";
+        }
+        EXPECT_TRUE(memosIn(shared) == (madeHere.isEmpty() ? oldWork : madeHere))
+            << "the name holds neither the file made meanwhile nor the old file";
+        EXPECT_EQ(QDir(sharedFolder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
+        EXPECT_TRUE(memosIn(mine) == myWork);
+        App::ResetState();
+    }
+}
+
+// A Save As or an archive into a folder where nothing is opened later,
+// killed in its copy, leaves its owner-only copy there: the next opening of
+// any data file elsewhere sweeps it. A copy that a live program is still
+// making stays, as does anything that is not such a copy.
+TEST(KilledCopyTest, ACopyKilledInAnotherFolderGoesAtTheNextOpeningOfAnyFile)
+{
+    App::ResetState();
+    ScopedScriptedInteraction user;
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString source = QDir(newTestFolder(QStringLiteral("theirs"))).filePath(QStringLiteral("R.cqd"));
+    const QString other = QDir(newTestFolder(QStringLiteral("mine"))).filePath(QStringLiteral("M.cqd"));
+    const QString stick = newTestFolder(QStringLiteral("usb stick"));
+    givenDataFile(source, QStringLiteral("theirs"), 600);
+    givenDataFile(other, QStringLiteral("mine"), 10);
+    const auto copiesOf = [&stick](const QString &name) {
+        return QDir(stick).entryList({QStringLiteral(".%1.cqtmp-*").arg(name)}, QDir::Files | QDir::Hidden);
+    };
+    // Each stopped at a read of the data file, its copy beside its target.
+    const auto stopInCopy = [&](SlowProgram &program, const char *work, const QString &name) {
+        return program.start(strace,
+                             {QStringLiteral("-P"), source, QStringLiteral("-e"), QStringLiteral("trace=read"),
+                              QStringLiteral("-e"), QStringLiteral("inject=read:signal=SIGSTOP:when=1+")},
+                             {QString::fromLatin1(work), source, QDir(stick).filePath(name)},
+                             [&] { return !copiesOf(name).isEmpty(); });
+    };
+    // Not a data file's copy (the opening of a file in that folder itself
+    // would take it, as the live program's does).
+    const QString stranger = QDir(stick).filePath(QStringLiteral(".notes.txt.cqtmp-Ab3xYz"));
+    for (const char *work : {"save-as", "archive"}) {
+        {
+            QFile file(stranger);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("SQLite format 3");
+        }
+        SlowProgram killed;
+        ASSERT_TRUE(stopInCopy(killed, work, QStringLiteral("Killed.cqd"))) << work;
+        killed.kill();
+        ASSERT_EQ(copiesOf(QStringLiteral("Killed.cqd")).size(), 1) << work;
+
+        SlowProgram live;
+        ASSERT_TRUE(stopInCopy(live, "save-as", QStringLiteral("Live.cqd"))) << work;
+        auto db = AppDatabase::LoadDatabase(other, nullptr, false);
+        ASSERT_TRUE(db) << work;
+        db->close();
+        EXPECT_EQ(copiesOf(QStringLiteral("Killed.cqd")), QStringList{}) << work;
+        EXPECT_EQ(copiesOf(QStringLiteral("Live.cqd")).size(), 1) << work;
+        EXPECT_TRUE(QFileInfo::exists(stranger)) << work;
+
+        const QString told = live.finish();
+        EXPECT_EQ(live.exitCode(), 0) << told.toStdString();
+        EXPECT_EQ(memosIn(QDir(stick).filePath(QStringLiteral("Live.cqd"))), memosIn(source)) << work;
+        EXPECT_FALSE(QFileInfo::exists(QDir(stick).filePath(QStringLiteral("Killed.cqd")))) << work;
+        QFile::remove(QDir(stick).filePath(QStringLiteral("Live.cqd")));
+    }
+    EXPECT_TRUE(user->messages.isEmpty());
+    App::ResetState();
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, TwoProgramsTest, ::testing::ValuesIn(kWriters),
