@@ -31,18 +31,10 @@ namespace {
 // catches a rewrite that kept the size and put the time back.
 struct RemoteContent
 {
-    dev_t device = 0;
-    ino_t inode = 0;
-    qint64 size = 0;
-    qint64 modifiedSeconds = 0;
-    qint64 modifiedNanoseconds = 0;
+    sqldb::FileIdentity file;
     QByteArray hash;
 
-    bool sameFileAs(const RemoteContent &other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size
-               && modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
-    }
+    bool sameFileAs(const RemoteContent &other) const { return file == other.file; }
 };
 
 struct KeptRemote
@@ -156,14 +148,10 @@ bool processAlive(qint64 pid)
 // False with errno set when the file cannot be looked at.
 bool statusOf(const QString &path, RemoteContent *content)
 {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    const std::optional<sqldb::FileIdentity> file = sqldb::identityOf(path);
+    if (!file)
         return false;
-    content->device = status.st_dev;
-    content->inode = status.st_ino;
-    content->size = qint64(status.st_size);
-    content->modifiedSeconds = qint64(status.st_mtim.tv_sec);
-    content->modifiedNanoseconds = qint64(status.st_mtim.tv_nsec);
+    content->file = *file;
     return true;
 }
 
@@ -382,11 +370,8 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
     QString error;
     if (!sqldb::replaceWithTemporary(
             temporary, remote,
-            now.inode == 0 ? sqldb::TargetAgreement::nameFree()
-                           : sqldb::TargetAgreement::replacing({quint64(state->copied.device),
-                                                                quint64(state->copied.inode), state->copied.size,
-                                                                state->copied.modifiedSeconds,
-                                                                state->copied.modifiedNanoseconds}),
+            now.file.inode == 0 ? sqldb::TargetAgreement::nameFree()
+                                : sqldb::TargetAgreement::replacing(state->copied.file),
             &error, remoteMode)) {
         // The writer's own words: another program took the file (EBUSY),
         // which a lock the file system does not keep could not stop; a
@@ -403,10 +388,11 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
     // A file with other hard links was written over in place and keeps its
     // identity and the lock already held; a renamed one is the temporary
     // file, locked since it was made.
-    const bool sameAsKept = state->lock.held() && state->lock.device() == after.device
-                            && state->lock.inode() == after.inode;
+    const bool sameAsKept = state->lock.held() && quint64(state->lock.device()) == after.file.device
+                            && quint64(state->lock.inode()) == after.file.inode;
     if (!sameAsKept) {
-        if (written.held() && written.device() == after.device && written.inode() == after.inode)
+        if (written.held() && quint64(written.device()) == after.file.device
+            && quint64(written.inode()) == after.file.inode)
             state->lock = std::move(written);
         else
             state->lock.take(remote);
