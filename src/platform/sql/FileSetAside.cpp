@@ -98,41 +98,14 @@ void putBack(const QString &aside, const QString &name)
     syncFolder(name);
 }
 
-// The old file that unfinished work kept aside (see kKeptMark): while that
-// work lives it holds the old file's lock; once it has stopped, the old file
-// goes back under its name, over the new file the work never finished.
-void settleKeptFile(const QString &realPath)
+// What a replacement stopped half-way left at aside beside realPath. Under a
+// missing name it goes back; beside the very old file it gives the old file
+// its journals back and goes. Beside a new file, a set-aside held by a live
+// replacement is its work and stays; otherwise a plain set-aside goes, and
+// an old file kept until unfinished work was done (kKeptMark) goes back over
+// the new file that work never finished.
+void settleAside(const QString &realPath, const QString &aside, bool keptUntilDone)
 {
-    const QString kept = asidePathOf(realPath, kKeptMark);
-    struct stat keptStatus {};
-    if (!existsAt(kept, &keptStatus))
-        return;
-    struct stat nameStatus {};
-    if (!existsAt(realPath, &nameStatus)) {
-        putBack(kept, realPath);
-        return;
-    }
-    if (::stat(encoded(realPath).constData(), &nameStatus) == 0 && sameFile(nameStatus, keptStatus)) {
-        // Stopped before the new file took the name.
-        moveJournals(kept, realPath);
-        removeWithJournals(kept);
-        syncFolder(realPath);
-        return;
-    }
-    FileLock lock;
-    if (lock.take(kept) != FileLock::Result::Taken)
-        return;
-    for (const QString &suffix : journalSuffixes())
-        removePath(realPath + suffix);
-    if (renamePath(kept, realPath))
-        moveJournals(kept, realPath);
-    syncFolder(realPath);
-}
-
-void settleOwnSetAside(const QString &realPath)
-{
-    settleKeptFile(realPath);
-    const QString aside = asidePathOf(realPath);
     struct stat asideStatus {};
     if (!existsAt(aside, &asideStatus))
         return;
@@ -141,18 +114,34 @@ void settleOwnSetAside(const QString &realPath)
         putBack(aside, realPath);
         return;
     }
-    const bool sameAsName = ::stat(encoded(realPath).constData(), &nameStatus) == 0 && sameFile(nameStatus, asideStatus);
-    // An old file kept aside under a lock of its own is a live replacement's
-    // (the set-up assistant keeps it until its Finish), not a leftover.
-    if (!sameAsName && holdOf(aside) != TargetHold::Free)
-        return;
-    if (sameAsName) {
-        // Killed before the new file took the name: the old file is there
+    if (::stat(encoded(realPath).constData(), &nameStatus) == 0 && sameFile(nameStatus, asideStatus)) {
+        // Stopped before the new file took the name: the old file is there
         // still and gets its journals back (the opening then plays them).
         moveJournals(aside, realPath);
+        removeWithJournals(aside);
+        syncFolder(realPath);
+        return;
     }
-    removeWithJournals(aside);
+    // Locked while it is settled; a live replacement (the set-up assistant
+    // until its Finish) holds it itself.
+    FileLock lock;
+    if (lock.take(aside) != FileLock::Result::Taken)
+        return;
+    if (keptUntilDone) {
+        for (const QString &suffix : journalSuffixes())
+            removePath(realPath + suffix);
+        if (renamePath(aside, realPath))
+            moveJournals(aside, realPath);
+    } else {
+        removeWithJournals(aside);
+    }
     syncFolder(realPath);
+}
+
+void settleOwnSetAside(const QString &realPath)
+{
+    settleAside(realPath, asidePathOf(realPath, kKeptMark), true);
+    settleAside(realPath, asidePathOf(realPath), false);
 }
 
 void settleOlderSetAside(const QString &target)
