@@ -59,15 +59,7 @@ QString makeFile(int count)
     const QString path = QDir(home()).filePath(QStringLiteral("Record%1.cqd").arg(count));
     auto db = BenchData::CreateFile(path);
     db->BeginTransactionFailsafe();
-    db->AddDefaultCategories();
-    const std::vector<int> accounts = BenchData::AddAccountsOfEveryKind(*db, kAccounts);
-    BenchData::AddTransactions(*db, count, accounts.front(), kAccounts, BenchData::FirstCategoryId(*db));
-    // 500 payees over all transactions, as a file that is used has them.
-    db->SqlExecuteFailsafe(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
-                                          "INSERT INTO Payees (Name) SELECT 'Payee ' || i FROM n"),
-                           false);
-    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET PayeeID = (SELECT MIN(ID) FROM Payees) + ID % 500"),
-                           false);
+    const std::vector<int> accounts = BenchData::AddRegisterContent(*db, count, kAccounts);
     db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Bench Payee')"), false);
     db->SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET PayeeID = ?1 WHERE ID IN (SELECT ID FROM "
                                           "Transactions WHERE AccountID = ?2 ORDER BY ID DESC LIMIT ?3)"),

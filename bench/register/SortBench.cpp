@@ -53,13 +53,8 @@ QString makeSortFile(int count)
     const QString path = QDir(home()).filePath(QStringLiteral("Sort%1.cqd").arg(count));
     auto db = BenchData::CreateFile(path);
     db->BeginTransactionFailsafe();
-    db->AddDefaultCategories();
-    const std::vector<int> accounts = BenchData::AddAccountsOfEveryKind(*db, kAccounts);
-    BenchData::AddTransactions(*db, count, accounts.front(), kAccounts, BenchData::FirstCategoryId(*db));
-    db->SqlExecuteFailsafe(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
-                                          "INSERT INTO Payees (Name) SELECT 'Payee ' || i FROM n"),
-                           false);
-    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET PayeeID = (SELECT MIN(ID) FROM Payees) + ID % 500, "
+    BenchData::AddRegisterContent(*db, count, kAccounts);
+    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET "
                                           "Memo = CASE ID % 4 WHEN 0 THEN 'Groceries week ' || (ID % 52) "
                                           "WHEN 1 THEN 'invoice ' || (ID * 7919 % 1000003) "
                                           "WHEN 2 THEN '' ELSE 'Rent' END"),

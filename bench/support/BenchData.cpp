@@ -43,6 +43,19 @@ int FirstCategoryId(AppDatabase &db)
     return rs->field(QStringLiteral("ID")).integerValue();
 }
 
+std::vector<int> AddRegisterContent(AppDatabase &db, int count, int accountCount)
+{
+    db.AddDefaultCategories();
+    const std::vector<int> accounts = AddAccountsOfEveryKind(db, accountCount);
+    AddTransactions(db, count, accounts.front(), accountCount, FirstCategoryId(db));
+    db.SqlExecuteFailsafe(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                                         "INSERT INTO Payees (Name) SELECT 'Payee ' || i FROM n"),
+                          false);
+    db.SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET PayeeID = (SELECT MIN(ID) FROM Payees) + ID % 500"),
+                          false);
+    return accounts;
+}
+
 void AddTransactions(AppDatabase &db, int count, int firstAccount, int accountCount, int firstCategory)
 {
     db.SqlExecuteFailsafe(

@@ -33,6 +33,13 @@ int FirstCategoryId(AppDatabase &db);
 // caller's transaction.
 void AddTransactions(AppDatabase &db, int count, int firstAccount, int accountCount, int firstCategory);
 
+// What the register's benchmarks open: the default categories, accountCount
+// accounts of every kind, count transactions over them (AddTransactions) and
+// 500 payees "Payee 1" to "Payee 500", each given to every 500th transaction,
+// as a file that is used has them. Answers the accounts' ids. Runs in the
+// caller's transaction.
+std::vector<int> AddRegisterContent(AppDatabase &db, int count, int accountCount);
+
 // The floor a balance is measured against: the same rows as plain sums, with
 // no rounding, rules or conversions.
 Money BareBalance(AppDatabase &db, int account);
