@@ -836,6 +836,12 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
                 walked = walkInvestment(statement.range, *tickers, store, questions, context, progress, yield);
                 break;
             }
+            if (walked && indexes && indexes->Deferred()) {
+                indexes->BuildFailsafe([&yield] { yield(); });
+                // A Cancel pressed while the indexes were built takes
+                // everything back too.
+                walked = proceed(context, progress.done, progress.total);
+            }
             if (!walked) {
                 begun = false;
                 db.RollbackTransactionFailsafe();
@@ -845,8 +851,6 @@ FileResult StoreStatements(AppDatabase &db, const StatementStoring &storing, Ofx
                 result.cancelled = true;
                 return result;
             }
-            if (indexes)
-                indexes->BuildFailsafe([&yield] { yield(); });
             const QList<int> added = allIds.mid(before);
             auto received = std::find_if(result.accounts.begin(), result.accounts.end(),
                                          [&](const FileResult::Received &r) { return r.accountId == statement.accountId; });

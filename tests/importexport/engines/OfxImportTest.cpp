@@ -475,6 +475,26 @@ TEST_F(OfxImportTest, LongStatementsOfOneAccountFindEachOthersRowsAndKeepTheInde
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT FiTId) FROM Transactions")), 3750);
     EXPECT_EQ(indexesOf(), before);
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+
+    // A Cancel pressed after the last row, while the indexes of the new rows
+    // are built (more new rows than the file has ever held), takes everything back
+    // too.
+    const QString fresh = QDir(newTestFolder()).filePath(QStringLiteral("fresh.ofx"));
+    {
+        QFile out(fresh);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
+                  "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><TRNUID>1"
+                  "<STATUS><CODE>0<SEVERITY>INFO</STATUS>\n" +
+                  statement(10000, 12000) + "</STMTTRNRS></BANKMSGSRSV1></OFX>\n");
+    }
+    ids.clear();
+    context = OfxImport::WalkContext();
+    context.newTransactionIds = &ids;
+    context.proceed = [](int index, int total) { return index < total; };
+    EXPECT_EQ(OfxImport::ImportOfx(fresh, *db, questions, context).outcome, OfxImport::FileResult::Outcome::Cancelled);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 3750);
+    EXPECT_EQ(indexesOf(), before);
     EXPECT_TRUE(user->errors.isEmpty());
 }
 
