@@ -432,23 +432,31 @@ TEST_F(OfxImportTest, LongStatementsOfOneAccountFindEachOthersRowsAndKeepTheInde
                     "<NAME>Payee " + QByteArray::number(i % 30) + "</STMTTRN>\n";
         return text + "</BANKTRANLIST></STMTRS>\n";
     };
-    const QString file = QDir(newTestFolder()).filePath(QStringLiteral("long.ofx"));
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
-                  "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><TRNUID>1"
-                  "<STATUS><CODE>0<SEVERITY>INFO</STATUS>\n" +
-                  statement(0, 2500) + statement(1250, 2500) + "</STMTTRNRS></BANKMSGSRSV1></OFX>\n");
-    }
+    // A file of the statements given, in the folder of a new name.
+    const auto ofxFile = [](const QString &name, const QByteArray &statements) {
+        const QString path = QDir(newTestFolder()).filePath(name);
+        QFile out(path);
+        const QByteArray text =
+            "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
+            "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><TRNUID>1"
+            "<STATUS><CODE>0<SEVERITY>INFO</STATUS>\n" +
+            statements + "</STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+        return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() ? path : QString();
+    };
+    const QString file = ofxFile(QStringLiteral("long.ofx"), statement(0, 2500) + statement(1250, 2500));
+    ASSERT_FALSE(file.isEmpty());
     const QStringList before = indexesOf();
     ASSERT_FALSE(before.isEmpty());
-    const auto import = [&](int cancelAt) {
+    // An import of path whose user goes on while goOn says so.
+    const auto importGoingOn = [&](const QString &path, const std::function<bool(int, int)> &goOn) {
         ids.clear();
         context = OfxImport::WalkContext();
         context.newTransactionIds = &ids;
-        context.proceed = [cancelAt](int index, int) { return index != cancelAt; };
-        return OfxImport::ImportOfx(file, *db, questions, context);
+        context.proceed = goOn;
+        return OfxImport::ImportOfx(path, *db, questions, context);
+    };
+    const auto import = [&](int cancelAt) {
+        return importGoingOn(file, [cancelAt](int index, int) { return index != cancelAt; });
     };
 
     const OfxImport::FileResult first = import(-1);
@@ -477,22 +485,12 @@ TEST_F(OfxImportTest, LongStatementsOfOneAccountFindEachOthersRowsAndKeepTheInde
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 
     // A Cancel pressed after the last row, while the indexes of the new rows
-    // are built (more new rows than the file has ever held), takes everything back
-    // too.
-    const QString fresh = QDir(newTestFolder()).filePath(QStringLiteral("fresh.ofx"));
-    {
-        QFile out(fresh);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\nENCODING:USASCII\nCHARSET:1252\n"
-                  "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><TRNUID>1"
-                  "<STATUS><CODE>0<SEVERITY>INFO</STATUS>\n" +
-                  statement(10000, 12000) + "</STMTTRNRS></BANKMSGSRSV1></OFX>\n");
-    }
-    ids.clear();
-    context = OfxImport::WalkContext();
-    context.newTransactionIds = &ids;
-    context.proceed = [](int index, int total) { return index < total; };
-    EXPECT_EQ(OfxImport::ImportOfx(fresh, *db, questions, context).outcome, OfxImport::FileResult::Outcome::Cancelled);
+    // are built (more new rows than the file has ever held), takes everything
+    // back too.
+    const QString fresh = ofxFile(QStringLiteral("fresh.ofx"), statement(10000, 12000));
+    ASSERT_FALSE(fresh.isEmpty());
+    EXPECT_EQ(importGoingOn(fresh, [](int index, int total) { return index < total; }).outcome,
+              OfxImport::FileResult::Outcome::Cancelled);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Transactions")), 3750);
     EXPECT_EQ(indexesOf(), before);
     EXPECT_TRUE(user->errors.isEmpty());
