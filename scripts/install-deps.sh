@@ -9,7 +9,7 @@ packages=(
   libgl-dev libssl-dev openssl
   libsqlcipher-dev sqlcipher sqlite3
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core unzip
+  xvfb xauth openbox fonts-dejavu-core unzip
   poppler-utils strace
   desktop-file-utils shared-mime-info libxml2-utils
   libfinance-qif-perl

@@ -86,4 +86,15 @@ void KeepOnScreen(QWidget *window, Fit fit, const QScreen *screen)
     keepWhole(window, screen);
 }
 
+QRect WholeInside(QPoint corner, QSize inside, QSize minimum, const QMargins &frame, const QRect &area)
+{
+    const QSize fitted = inside.boundedTo(area.size().shrunkBy(frame)).expandedTo(minimum);
+    QRect placed(corner, fitted.grownBy(frame));
+    placed.moveRight(std::min(placed.right(), area.right()));
+    placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+    placed.moveLeft(std::max(placed.left(), area.left()));
+    placed.moveTop(std::max(placed.top(), area.top()));
+    return placed.marginsRemoved(frame);
+}
+
 } // namespace ScreenPlace

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 class QScreen;
 class QWidget;
 
@@ -25,5 +30,11 @@ enum class Fit
 // it. screen is the one a Whole or WholeFitted fit keeps to: when none, the
 // main screen for Whole, the window's own for WholeFitted.
 void KeepOnScreen(QWidget *window, Fit fit = Fit::Grabbable, const QScreen *screen = nullptr);
+
+// The inside's place of a window wanted with its frame's corner at corner
+// and an inside of the given size, once it wears a frame of these margins:
+// the whole frame inside area (a screen's free area), moved in as little as
+// it takes and first made smaller where it must, never below minimum.
+QRect WholeInside(QPoint corner, QSize inside, QSize minimum, const QMargins &frame, const QRect &area);
 
 } // namespace ScreenPlace

@@ -357,4 +357,5 @@ void WizardWindow::TurnPage()
         m_backButton->setVisible(true);
     if (page == kPageCount - 1)
         m_nextButton->setText(QStringLiteral("&Finish"));
+    FocusPage();
 }

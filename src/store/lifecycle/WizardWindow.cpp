@@ -438,6 +438,24 @@ void WizardWindow::BackButton_Action()
     if (page == 0)
         m_backButton->setVisible(false);
     m_nextButton->setText(QStringLiteral("&Continue"));
+    FocusPage();
+}
+
+void WizardWindow::FocusPage()
+{
+    // The page left had the keyboard, or a control of it that has just been
+    // turned off (the name, once its file is made): left to itself, the
+    // keyboard goes on along the window's tab chain, past the pages shown
+    // and hidden, to Cancel.
+    QWidget *page = m_panel->currentWidget();
+    for (QWidget *control = nextInFocusChain(); control != this; control = control->nextInFocusChain()) {
+        if (page->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus) && control->isEnabled()
+            && control->isVisibleTo(page)) {
+            control->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    m_nextButton->setFocus(Qt::TabFocusReason);
 }
 
 void WizardWindow::CancelButton_Action()

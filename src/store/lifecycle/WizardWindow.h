@@ -93,6 +93,9 @@ private:
     void FillCurrencyPopup();
     void MarkPageDone(int page);
     void TurnPage();
+    // Gives the keyboard to the page shown: its first control that takes it,
+    // else Continue.
+    void FocusPage();
 
     bool m_NoCloseMsg = false;
     bool m_OK = false;

@@ -38,6 +38,8 @@
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
+
 namespace {
 
 // Runs one step of the close sequence; a failure has been shown by the step
@@ -145,6 +147,10 @@ void MainWindow::Event_Open()
                              Preferences::X != Preferences::NotStored || Preferences::Y != Preferences::NotStored;
     if (placeStored)
         ScreenPlace::KeepOnScreen(this, ScreenPlace::Fit::WholeFitted);
+    // A window manager frames the window only once it is on the screen: the
+    // fit above has seen no frame then, and the title bar would push the
+    // window's bottom off the screen.
+    m_frameFit = {placeStored && !FrameKnown(), 0, QRect(pos(), size())};
     // The stored place is the frame's corner. A window already on the screen
     // whose frame the window manager has not told yet would put its inside
     // there instead, and creep up by a title bar at every start: the window
@@ -484,6 +490,46 @@ void MainWindow::moveEvent(QMoveEvent *event)
 {
     HighContrastFriendlyWindow::moveEvent(event);
     Event_Moved();
+    // The window system tells a new frame with the move it makes.
+    if (m_frameFit.pending && FrameKnown())
+        QTimer::singleShot(0, this, &MainWindow::FitFrameWhenKnown);
+}
+
+bool MainWindow::FrameKnown() const
+{
+    const QWindow *handle = windowHandle();
+    return handle && !handle->frameMargins().isNull();
+}
+
+void MainWindow::FitFrameWhenKnown()
+{
+    if (!m_frameFit.pending || !FrameKnown())
+        return;
+    // A window maximized (or made full screen) meanwhile is the window
+    // manager's to place.
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+        m_frameFit.pending = false;
+        return;
+    }
+    // The frame's margins, not its geometry: while the window system's events
+    // come in, the window's frame and inside sizes may be of different moments.
+    const QMargins margins = windowHandle()->frameMargins();
+    // The kept place, as the window asked for it before it was shown; the
+    // window manager may have answered with an older request meanwhile.
+    const QRect kept = m_frameFit.frame;
+    const QScreen *screen = QGuiApplication::screenAt(QRect(kept.topLeft(), kept.size().grownBy(margins)).center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect wanted = screen ? ScreenPlace::WholeInside(kept.topLeft(), kept.size(), minimumSize(), margins,
+                                                           screen->availableGeometry())
+                                : geometry();
+    // Done once the window stands there; a window manager that keeps a
+    // place of its own is not argued with.
+    if (geometry() == wanted || ++m_frameFit.tries > 3) {
+        m_frameFit.pending = false;
+        return;
+    }
+    setGeometry(wanted);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QPicture>
+#include <QRect>
 #include <QString>
 
 #include <functional>
@@ -304,6 +305,10 @@ private:
     // Shares width and height changes of the page panel between the two
     // columns of the overview and configuration pages.
     void DoResize();
+    // A kept place fitted to the screen before the window manager framed the
+    // window is fitted again with the frame it was given, once it is known.
+    void FitFrameWhenKnown();
+    bool FrameKnown() const;
     void MainWindowSplitter_Open();
     void MainWindowSplitter_SplitterMoved();
     // Wires the register page's list, buttons and timer.
@@ -346,6 +351,14 @@ private:
     std::unique_ptr<MainWindowSidebarHost> mSidebarHost;
     std::unique_ptr<Sidebar> mSidebar;
     bool m_opened = false;
+    // The kept place as fitted before the window manager framed the window:
+    // the frame's corner and the inside's size.
+    struct
+    {
+        bool pending = false;
+        int tries = 0;
+        QRect frame;
+    } m_frameFit;
     RegisterPage *mRegisterPage = nullptr;
     // CurrentAccountType's answer and the account and file it was asked for.
     struct

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -227,6 +228,72 @@ TEST_F(WizardTest, ADoubleClickOnContinueTurnsOnePage)
     send(wizard->BackButton(), QEvent::MouseButtonPress, time + 3000);
     send(wizard->BackButton(), QEvent::MouseButtonRelease, time + 3060);
     EXPECT_EQ(wizard->CurrentPage(), 0);
+}
+
+// Driven from the keyboard alone, every page hands the keyboard to its own
+// first control (or to Continue where it has none it can take), whether it
+// is reached by Return or by Go Back: a Space meant for that control never
+// lands on Cancel.
+TEST_F(WizardTest, EachPageGivesTheKeyboardToItsOwnControlAfterReturnAndGoBack)
+{
+    for (const bool withBudgetEditor : {true, false}) {
+        SCOPED_TRACE(withBudgetEditor ? "every editor" : "no budget editor");
+        if (!withBudgetEditor) {
+            // A page whose only control is off: Continue takes the keyboard.
+            wizard.reset();
+            App::MainDatabase.reset();
+            QDir(dataFolder).removeRecursively();
+            QDir().mkpath(dataFolder);
+            UIHelpers::RegisterItemEditor(UIHelpers::ItemEditor::Budget, {});
+            wizard = std::make_unique<WizardWindow>();
+        }
+        wizard->show();
+        QApplication::setActiveWindow(wizard.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
+        // The name cannot change once its file is made: then the first page
+        // has only Continue.
+        QWidget *const owners[WizardWindow::kPageCount] = {
+            wizard->NextButton(),
+            wizard->BaseCurrencyPopup(),
+            wizard->AddAccountButton(),
+            wizard->AddReminderButton(),
+            withBudgetEditor ? static_cast<QWidget *>(wizard->AddBudgetButton()) : wizard->NextButton(),
+            wizard->PasswordField(),
+            wizard->NextButton(),
+        };
+        const auto focusName = [] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus ? focus->objectName().toStdString() : std::string("nothing");
+        };
+        const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus);
+            QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
+        };
+        EXPECT_EQ(QApplication::focusWidget(), wizard->FilenameField()) << focusName();
+        for (int page = 1; page < WizardWindow::kPageCount; ++page) {
+            if (page == 3) {
+                // The accounts page wants an account: Space on its button adds one.
+                press(Qt::Key_Space);
+                ASSERT_TRUE(user->questions.isEmpty()) << user->questions.first().text.toStdString();
+                ASSERT_FALSE(opened.isEmpty());
+                EXPECT_TRUE(opened.last().startsWith(QStringLiteral("0:")));
+            }
+            press(Qt::Key_Return);
+            ASSERT_EQ(wizard->CurrentPage(), page);
+            EXPECT_EQ(QApplication::focusWidget(), owners[page]) << "Return to page " << page << ": " << focusName();
+            // Go Back's key: the button shows itself pressed a moment before it acts.
+            press(Qt::Key_G, Qt::AltModifier);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return wizard->CurrentPage() == page - 1; }, 2000));
+            EXPECT_EQ(QApplication::focusWidget(), owners[page - 1])
+                << "Go Back to page " << page - 1 << ": " << focusName();
+            press(Qt::Key_Return);
+            ASSERT_EQ(wizard->CurrentPage(), page);
+            EXPECT_EQ(QApplication::focusWidget(), owners[page]) << "Return again to page " << page << ": "
+                                                                  << focusName();
+        }
+        EXPECT_TRUE(user->questions.isEmpty());
+    }
 }
 
 TEST_F(WizardTest, NamesThatCannotBeAFileInTheDataFolderAreRefused)
