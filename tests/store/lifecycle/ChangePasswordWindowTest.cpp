@@ -5,17 +5,21 @@
 #include "store/OpeningHooks.h"
 #include "ui/toolkit/ButtonBars.h"
 
+#include "WhenANameAppears.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <memory>
+
+#include <cstdio>
 
 namespace {
 
@@ -168,6 +172,45 @@ TEST_F(ChangePasswordTest, AFailedEncryptionIsShownAndNeitherReportedAsSuccessNo
     EXPECT_TRUE(user->messages.isEmpty());
     EXPECT_TRUE(sqldb::hasPlainSqliteHeader(path));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("My Finances.cqd")});
+}
+
+// Another program puts a file of its own under the name while the password
+// is being changed: nothing is re-keyed over it, and the user hears in
+// plain words that another program replaced the file, not of a disk fault,
+// and not of a success.
+TEST_F(ChangePasswordTest, AFileAnotherProgramPutUnderTheNameMeanwhileIsNotReKeyedAndTheUserIsToldSo)
+{
+    // Big enough that the re-keyed copy takes a while after its file appears.
+    App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+    for (int i = 0; i < 40; ++i)
+        App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"),
+                                              {QString(100000, u'f')}, true);
+    const QString theirs = QDir(newTestFolder(QStringLiteral("other"))).filePath(QStringLiteral("Theirs.cqd"));
+    {
+        auto other = AppDatabase::CreateNewDatabase(theirs);
+        ASSERT_TRUE(other);
+        other->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Theirs', 0)"), true);
+        other->close();
+    }
+    const QByteArray theirBytes = fileBytes(theirs);
+    const QString target = path;
+    {
+        WhenANameAppears other(folder, [theirs, target](const QString &) {
+            return ::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(target).constData()) == 0;
+        });
+        ASSERT_TRUE(other.watching());
+        EXPECT_FALSE(submit(QString(), QStringLiteral("Secret"), QStringLiteral("Secret")));
+        ASSERT_TRUE(other.acted()) << "the other program came too late";
+    }
+    for (const auto &message : user->messages)
+        EXPECT_FALSE(message.text.contains(QStringLiteral("successfully"))) << message.text.toStdString();
+    ASSERT_EQ(user->errors.size(), 1);
+    const QString told = user->errors[0].message;
+    EXPECT_TRUE(told.contains(QStringLiteral("Another program replaced or changed the data file \u201CMy Finances.cqd\u201D")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("not re-keyed"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("The disk could not"))) << told.toStdString();
+    EXPECT_TRUE(fileBytes(path) == theirBytes) << "the other program's file was re-keyed or written";
 }
 
 } // namespace
