@@ -361,6 +361,11 @@ std::shared_ptr<AppDatabase> OpenDatabaseFile(QWidget *mainWindow, const QString
 {
     if (path.isEmpty())
         return nullptr;
+    // Whoever named it (a dialog, the command line, the remembered file), a
+    // folder, a pipe or a looping link is said to be no data file; only a
+    // name that names nothing leads to the welcome page unsaid.
+    if (AppDatabase::RefuseUnopenable(path, mainWindow, false))
+        return nullptr;
     if (remote)
         return openRemote(mainWindow, path);
     // A data file whose replacement was killed after its old file was set
