@@ -227,10 +227,20 @@ TEST_F(BackupTest, ADaysNameTakenDuringTheAutomatedBackupSendsItToTheNextName)
         db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(100000, u'f')}, true);
     setNotes(*db, QStringLiteral("mine"));
     ScopedScriptedInteraction user;
-    const QString first = backupPath(QStringLiteral("Finances 2024-05-01.cqb"));
     const QByteArray theirs("another program's file");
-    {
-        WhenANameAppears other(backups, [&first, &theirs](const QString &) {
+    // A busy machine may let the other program in only after the copy got
+    // its name: that try shows nothing, and the next begins afresh.
+    bool inTime = false;
+    for (int attempt = 0; attempt < 5 && !inTime; ++attempt) {
+        backups = newTestFolder(QStringLiteral("backups"));
+        Preferences::BackupFolderPath = backups;
+        user->errors.clear();
+        user->messages.clear();
+        const QString first = backupPath(QStringLiteral("Finances 2024-05-01.cqb"));
+        WhenANameAppears other(backups, [first, theirs](const QString &copy) {
+            // In time while the copy is still under its own name.
+            if (::access(QFile::encodeName(copy).constData(), F_OK) != 0)
+                return false;
             const int fd = ::open(QFile::encodeName(first).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (fd < 0)
                 return false;
@@ -240,11 +250,13 @@ TEST_F(BackupTest, ADaysNameTakenDuringTheAutomatedBackupSendsItToTheNextName)
         });
         ASSERT_TRUE(other.watching());
         DataHelpers::MakeAutomatedBackup(db.get(), 1);
-        ASSERT_TRUE(other.acted()) << "the other program came too late";
+        inTime = other.acted();
     }
+    ASSERT_TRUE(inTime) << "the other program came too late every time";
     EXPECT_TRUE(user->errors.isEmpty()) << user->errors[0].message.toStdString();
     EXPECT_TRUE(user->messages.isEmpty()) << user->messages[0].text.toStdString();
-    EXPECT_EQ(fileBytes(first), theirs) << "the other program's file was written over";
+    EXPECT_EQ(fileBytes(backupPath(QStringLiteral("Finances 2024-05-01.cqb"))), theirs)
+        << "the other program's file was written over";
     EXPECT_EQ(storedValue(backupPath(QStringLiteral("Finances 2024-05-01 (2).cqb")), QStringLiteral("Notes")),
               QStringLiteral("mine"));
     EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(), 2) << "a temporary file was left";

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -180,28 +181,45 @@ TEST_F(ChangePasswordTest, AFailedEncryptionIsShownAndNeitherReportedAsSuccessNo
 // and not of a success.
 TEST_F(ChangePasswordTest, AFileAnotherProgramPutUnderTheNameMeanwhileIsNotReKeyedAndTheUserIsToldSo)
 {
-    // Big enough that the re-keyed copy takes a while after its file appears.
-    App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
-    for (int i = 0; i < 40; ++i)
-        App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"),
-                                              {QString(100000, u'f')}, true);
-    const QString theirs = QDir(newTestFolder(QStringLiteral("other"))).filePath(QStringLiteral("Theirs.cqd"));
-    {
-        auto other = AppDatabase::CreateNewDatabase(theirs);
-        ASSERT_TRUE(other);
-        other->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Theirs', 0)"), true);
-        other->close();
-    }
-    const QByteArray theirBytes = fileBytes(theirs);
-    const QString target = path;
-    {
-        WhenANameAppears other(folder, [theirs, target](const QString &) {
+    QByteArray theirBytes;
+    // A busy machine may let the other program in only after the re-keyed
+    // copy got the name: that try starts again with a fresh file.
+    bool inTime = false;
+    for (int attempt = 0; attempt < 5 && !inTime; ++attempt) {
+        if (attempt > 0) {
+            App::MainDatabase->close();
+            SetUp();
+        }
+        user->errors.clear();
+        user->messages.clear();
+        // Big enough that the re-keyed copy takes a while after its file appears.
+        App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+        for (int i = 0; i < 40; ++i)
+            App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"),
+                                                  {QString(100000, u'f')}, true);
+        const QString theirs = QDir(newTestFolder(QStringLiteral("other"))).filePath(QStringLiteral("Theirs.cqd"));
+        {
+            auto other = AppDatabase::CreateNewDatabase(theirs);
+            ASSERT_TRUE(other);
+            other->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Theirs', 0)"), true);
+            other->close();
+        }
+        theirBytes = fileBytes(theirs);
+        const QString target = path;
+        WhenANameAppears other(folder, [theirs, target](const QString &copy) {
+            // In time while the re-keyed copy is still under its own name.
+            if (::access(QFile::encodeName(copy).constData(), F_OK) != 0)
+                return false;
             return ::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(target).constData()) == 0;
         });
         ASSERT_TRUE(other.watching());
-        EXPECT_FALSE(submit(QString(), QStringLiteral("Secret"), QStringLiteral("Secret")));
-        ASSERT_TRUE(other.acted()) << "the other program came too late";
+        const bool closed = submit(QString(), QStringLiteral("Secret"), QStringLiteral("Secret"));
+        inTime = other.acted();
+        if (inTime) {
+            EXPECT_FALSE(closed) << "the dialog closed as after a success";
+        }
     }
+    ASSERT_TRUE(inTime) << "the other program came too late every time";
     for (const auto &message : user->messages)
         EXPECT_FALSE(message.text.contains(QStringLiteral("successfully"))) << message.text.toStdString();
     ASSERT_EQ(user->errors.size(), 1);
