@@ -1083,7 +1083,8 @@ TEST_F(RemoteFileAcrossARestartTest, KeptWorkOutlivesTheTemporaryFolderAndTheRem
 // day's backup is made all the same, and knows the file it restores to.
 TEST_F(RemoteOnADiskTest, ACopyOpenedOnlyToLookIsNeverWrittenBackNorReportedWhateverBecameOfTheRemoteFile)
 {
-    enum class State { Unchanged, ChangedByAnotherProgram, FolderRemoved, OnAFullDisk };
+    enum class State { Unchanged, ChangedByAnotherProgram, ReplacedByAnotherProgram, FolderRemoved, OnAFullDisk,
+                       OnAReadOnlyDisk };
     enum class End { SaveThenQuit, Close, Quit };
     const struct
     {
@@ -1092,8 +1093,10 @@ TEST_F(RemoteOnADiskTest, ACopyOpenedOnlyToLookIsNeverWrittenBackNorReportedWhat
     } states[] = {
         {"unchanged", State::Unchanged},
         {"changed by another program", State::ChangedByAnotherProgram},
+        {"replaced by another program", State::ReplacedByAnotherProgram},
         {"its folder removed", State::FolderRemoved},
         {"on a full disk", State::OnAFullDisk},
+        {"on a read-only disk", State::OnAReadOnlyDisk},
     };
     const struct
     {
@@ -1107,13 +1110,16 @@ TEST_F(RemoteOnADiskTest, ACopyOpenedOnlyToLookIsNeverWrittenBackNorReportedWhat
             const QString backups = newTestFolder(QStringLiteral("backups"));
             Preferences::BackupFolderPath = backups;
             std::unique_ptr<SmallDisk> disk;
-            if (state.state == State::OnAFullDisk) {
+            if (state.state == State::OnAFullDisk || state.state == State::OnAReadOnlyDisk) {
                 disk = std::make_unique<SmallDisk>(1024);
                 if (!disk->mounted()) {
                     TearDown();
                     continue; // no right to mount a file system
                 }
-                givenRemoteOn(*disk, QStringLiteral("Shared.cqd"), 6);
+                givenRemoteOn(*disk, QStringLiteral("Shared.cqd"), state.state == State::OnAFullDisk ? 6 : 0);
+                if (state.state == State::OnAReadOnlyDisk) {
+                    ASSERT_TRUE(disk->makeReadOnly());
+                }
             }
             auto window = givenMainWindow();
             openRemote();
@@ -1128,6 +1134,14 @@ TEST_F(RemoteOnADiskTest, ACopyOpenedOnlyToLookIsNeverWrittenBackNorReportedWhat
                 ASSERT_TRUE(other.connect());
                 recordTransaction(other, QStringLiteral("their work"));
                 other.close();
+            }
+            if (state.state == State::ReplacedByAnotherProgram) {
+                const QString theirs = remote + QStringLiteral(".theirs");
+                auto made = AppDatabase::CreateNewDatabase(theirs);
+                ASSERT_TRUE(made);
+                recordTransaction(*made, QStringLiteral("their work"));
+                made->close();
+                ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(remote).constData()), 0);
             }
             const OnDisk before = onDisk(remote);
             if (state.state == State::FolderRemoved) {
@@ -1157,7 +1171,7 @@ TEST_F(RemoteOnADiskTest, ACopyOpenedOnlyToLookIsNeverWrittenBackNorReportedWhat
                 ASSERT_TRUE(QDir().rename(away, folder));
             }
             expectUnchanged(before, remote);
-            if (state.state == State::ChangedByAnotherProgram) {
+            if (state.state == State::ChangedByAnotherProgram || state.state == State::ReplacedByAnotherProgram) {
                 EXPECT_EQ(memosIn(remote), QStringList{QStringLiteral("their work")});
             }
             EXPECT_FALSE(QFileInfo::exists(copy)) << "a working copy was left";
