@@ -52,7 +52,7 @@ bool SetDataFilePassword(AppDatabase &db, const QString &password, const QString
             QStringLiteral("Error changing the password of the data file:") + ErrorReport::endOfLine()
                 + QStringLiteral("Another program replaced or changed the data file \u201C%1\u201D while its "
                                  "password was being changed, so it was not re-keyed and its password is as it was. "
-                                 "Open the file again to see what it holds now, then change its password.")
+                                 "Close the file and open it again to see what it holds now.")
                       .arg(QFileInfo(db.databaseFile()).fileName()),
             db.errorCode(), location);
         return false;

@@ -228,6 +228,13 @@ TEST_F(ChangePasswordTest, AFileAnotherProgramPutUnderTheNameMeanwhileIsNotReKey
         << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("not re-keyed"))) << told.toStdString();
     EXPECT_FALSE(told.contains(QStringLiteral("The disk could not"))) << told.toStdString();
+    // The open file is still the one it was: nothing done in it afterwards
+    // goes into the other program's file.
+    auto rows = App::MainDatabase->select(QStringLiteral("SELECT count(*) FROM Filler"));
+    EXPECT_TRUE(rows && !rows->eof() && rows->fieldAt(0).integerValue() == 40)
+        << "the open file became the other program's";
+    rows.reset();
+    App::MainDatabase->execute(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('After', 0)"));
     EXPECT_TRUE(fileBytes(path) == theirBytes) << "the other program's file was re-keyed or written";
 }
 
