@@ -67,8 +67,10 @@ void NotesWindow::Event_Open()
         if (App::MainDatabase) {
             RecordSetPtr rs = App::MainDatabase->SqlSelectFailsafe(kSelectNotes);
             read = !rs->eof();
-            if (read)
+            if (read) {
                 m_field->setPlainText(StringUtils::WithPlatformLineEnds(rs->field(QStringLiteral("Notes")).stringValue()));
+                m_shownText = m_field->toPlainText();
+            }
             rs->close();
         }
     } catch (const DatabaseException &) {
@@ -98,10 +100,15 @@ bool NotesWindow::Event_Close()
     const std::shared_ptr<AppDatabase> db = DataHelpers::OpenFileContinuing(m_database);
     if (m_readFailed || !db)
         return true;
+    // Notes only looked at are no change: the file is not written, and a
+    // remote file's working copy stays as it was copied.
+    if (m_field->toPlainText() == m_shownText)
+        return true;
     try {
         // The text exactly as the field holds it, as a bound value.
         db->SqlExecuteFailsafe(QStringLiteral("UPDATE VantrelCoinquill SET Notes = ? WHERE ID = 1"),
                                {m_field->toPlainText()}, true);
+        m_shownText = m_field->toPlainText();
     } catch (const DatabaseException &) {
         return false;
     }

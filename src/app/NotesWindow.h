@@ -32,6 +32,10 @@ public:
     // Writes the text back; false (after the error was shown) when that
     // failed. Closing runs it.
     bool Event_Close();
+    // The same write, for the closing of the data file before its copy goes
+    // anywhere (a remote file's write-back): found by name, since the closing
+    // knows no window of this kind.
+    Q_INVOKABLE bool WriteBackWork() { return Event_Close(); }
 
     // The stamp Insert Date/Time puts in for a moment.
     static QString DateTimeStamp(const QDateTime &moment);
@@ -48,4 +52,6 @@ private:
     // Save As carried on in.
     std::weak_ptr<AppDatabase> m_database;
     bool m_readFailed = false;
+    // The notes as the window showed them when it opened.
+    QString m_shownText;
 };

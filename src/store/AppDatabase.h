@@ -215,6 +215,13 @@ public:
     // True, after telling the user, when the file cannot be a data file of
     // any password (checked before the open file is closed for it).
     static bool RefuseNonDataFile(const QString &file, QWidget *parent);
+    // True, after telling the user, when file names something that no opening
+    // may even open: not a regular file (a folder, a pipe, a device, a
+    // symbolic link that loops), looked at without opening it, since opening
+    // a pipe waits for a writer. With forWork also a file whose name leaves
+    // no room for its journal's. A name that names nothing is left to the
+    // caller (false).
+    static bool RefuseUnopenable(const QString &file, QWidget *parent, bool forWork);
     // Tells the user that file is held by another Coinquill process (or
     // another window of this one), so nothing was opened or changed.
     static void TellOpenElsewhere(const QString &file, QWidget *parent);

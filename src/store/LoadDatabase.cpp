@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <utility>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace OpeningHooks {
@@ -131,6 +133,64 @@ void tellCannotOpen(const AppDatabase &db, const QString &file, QWidget *parent,
         explanation = db.errorMessage();
     Interaction::current().message(parent, QStringLiteral("The data file \u201C%1\u201D could not be opened.").arg(name),
                                    explanation);
+}
+
+// Plain words for what stands at path when it is no regular file, empty
+// when it is one or when nothing is there. Nothing that may wait is done:
+// the name is looked at with stat, and a regular file is opened without
+// waiting only to be sure it is still one (a pipe put there meanwhile).
+QString whyNotARegularFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0) {
+        switch (errno) {
+        case ELOOP:
+            return QStringLiteral("It is a symbolic link that leads round in a loop back to itself, so there is no "
+                                  "file behind it.");
+        case ENAMETOOLONG:
+            return QStringLiteral("Its name or the path of its folder is longer than the system allows.");
+        case ENOTDIR:
+            return QStringLiteral("Part of its path is a file, not a folder.");
+        default:
+            return {};
+        }
+    }
+    const auto kindOf = [](mode_t mode) -> QString {
+        if (S_ISREG(mode))
+            return {};
+        if (S_ISDIR(mode))
+            return QStringLiteral("It is a folder, not a data file. Choose a data file inside it.");
+        if (S_ISFIFO(mode))
+            return QStringLiteral("It is a pipe (FIFO), not a data file: a data file cannot be read from it.");
+        if (S_ISSOCK(mode))
+            return QStringLiteral("It is a socket, not a data file.");
+        return QStringLiteral("It is a device, not a data file.");
+    };
+    QString kind = kindOf(status.st_mode);
+    if (!kind.isEmpty())
+        return kind;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    if (::fstat(fd, &status) == 0)
+        kind = kindOf(status.st_mode);
+    ::close(fd);
+    return kind;
+}
+
+// The engine keeps its journal beside the file under the file's name with
+// "-journal" added; a name with no room for that opens, but no change can
+// ever be written to it. The number of bytes the name is too long by, 0
+// when it fits.
+qsizetype nameTooLongForJournal(const QString &path)
+{
+    const QFileInfo info(path);
+    const long limit = ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
+    const qsizetype longest = (limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX))
+                              - qsizetype(sizeof("-journal") - 1);
+    const qsizetype length = QFile::encodeName(info.fileName()).size();
+    return length > longest ? length - longest : 0;
 }
 
 // The folders that backups made by hand went to, and those that Save As and
@@ -362,8 +422,33 @@ void AppDatabase::TellOpenElsewhere(const QString &file, QWidget *parent)
     Interaction::current().message(parent, sqldb::openElsewhereMessage(file));
 }
 
+bool AppDatabase::RefuseUnopenable(const QString &file, QWidget *parent, bool forWork)
+{
+    QString why = whyNotARegularFile(file);
+    if (why.isEmpty() && forWork) {
+        if (const qsizetype over = nameTooLongForJournal(file); over > 0)
+            why = QStringLiteral("Its name is too long: Coinquill keeps a journal beside the file while it changes "
+                                 "it, named after the file with \u201C-journal\u201D added, and that name would be "
+                                 "longer than the system allows. Rename the file with a name at least %1 "
+                                 "shorter, then open it again.")
+                      .arg(over == 1 ? QStringLiteral("one character")
+                                     : QStringLiteral("%1 characters").arg(over));
+    }
+    if (why.isEmpty())
+        return false;
+    Interaction::current().message(
+        parent, QStringLiteral("The data file \u201C%1\u201D could not be opened.").arg(QFileInfo(file).fileName()),
+        why);
+    return true;
+}
+
 bool AppDatabase::RefuseNonDataFile(const QString &file, QWidget *parent)
 {
+    // A name that is no file, or that no change could be written under, is
+    // refused before anything opens it.
+    if (RefuseUnopenable(file, parent, QFileInfo(file).fileName().contains(
+                                           QString::fromLatin1(MainFileTypes::kDataExtension), Qt::CaseInsensitive)))
+        return true;
     if (!sqldb::cannotBeDatabase(file))
         return false;
     AppDatabase unopened;
@@ -375,6 +460,10 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
                                                        const QByteArray &knownKey)
 {
     lastOpenCancelled = false;
+    // Before the lock, which opens the file: a pipe would hold the program
+    // there until another program wrote to it. A backup is only read.
+    if (RefuseUnopenable(file, parent, !noUpgrade))
+        return nullptr;
     auto db = std::make_shared<AppDatabase>();
     db->setDatabaseFile(file);
     // One program at a time per file: another one may be in the middle of

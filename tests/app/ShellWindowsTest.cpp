@@ -161,6 +161,26 @@ TEST_F(ShellWindowsTest, NotesOpenWithPlatformLineEndsAndAreWrittenBackOnClose)
     EXPECT_TRUE(user->errors.isEmpty()) << (user->errors.isEmpty() ? "" : user->errors[0].report.toStdString());
 }
 
+// Notes only looked at are no change: closing their window leaves the data
+// file byte for byte as it was.
+TEST_F(ShellWindowsTest, NotesOnlyLookedAtLeaveTheFileAsItWas)
+{
+    for (const QVariant &notes : {QVariant(QStringLiteral("one\r\ntwo")), QVariant()}) {
+        SCOPED_TRACE(notes.isNull() ? "no notes" : "notes");
+        openFile(notes);
+        const QByteArray before = fileBytes(path);
+        ASSERT_TRUE(MenuBinding::Run(QStringLiteral("ToolsNotes")));
+        const QList<NotesWindow *> open = openWindows<NotesWindow>();
+        ASSERT_EQ(open.size(), 1);
+        EXPECT_TRUE(open[0]->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(fileBytes(path) == before) << "the data file was written";
+        EXPECT_EQ(storedNotes().toString(), notes.toString());
+        App::MainDatabase->close();
+        App::MainDatabase.reset();
+    }
+}
+
 TEST_F(ShellWindowsTest, NotesThatCouldNotBeReadAreNeverOverwritten)
 {
     openFile(QStringLiteral("keep me"));

@@ -3,6 +3,8 @@
 #include "app/Startup.h"
 #include "core/App.h"
 #include "prefs/Preferences.h"
+#include "support/ScriptedInteraction.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +131,39 @@ TEST_F(StartupTest, LaunchWithADocumentRemembersItOnce)
     App::Event_OpenDocument(QStringLiteral("/elsewhere/Other.cqd"));
     EXPECT_EQ(App::InitialFilename, QDir::current().absoluteFilePath(QStringLiteral("Home.cqd")));
     EXPECT_EQ(App::MainWindowPointer, window);
+}
+
+// A document named on the command line that is no file to open (a pipe, a
+// folder, a symbolic link that loops) is refused in plain words at once, and
+// the welcome page follows; before, it was only the welcome page.
+TEST_F(StartupTest, ADocumentThatIsNoFileIsRefusedInPlainWordsAtLaunch)
+{
+    const QString folder = newTestFolder(QStringLiteral("odd"));
+    const struct
+    {
+        const char *name;
+        const char *words;
+    } kinds[] = {{"Pipe.cqd", "pipe"}, {"Folder.cqd", "folder"}, {"Loop.cqd", "loop"}};
+    ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(folder).filePath(QStringLiteral("Pipe.cqd"))).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("Folder.cqd")));
+    ASSERT_EQ(::symlink("Loop.cqd", QFile::encodeName(QDir(folder).filePath(QStringLiteral("Loop.cqd"))).constData()),
+              0);
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        ScopedScriptedInteraction user;
+        RunLaunchEvents({QDir(folder).filePath(QString::fromLatin1(kind.name))});
+        ASSERT_NE(App::MainWindowPointer, nullptr);
+        EXPECT_FALSE(App::MainDatabase);
+        ASSERT_EQ(user->messages.size(), 1);
+        EXPECT_EQ(user->messages[0].text,
+                  QStringLiteral("The data file \u201C%1\u201D could not be opened.").arg(QString::fromLatin1(kind.name)));
+        EXPECT_TRUE(user->messages[0].explanation.contains(QString::fromLatin1(kind.words)))
+            << user->messages[0].explanation.toStdString();
+        closeMainWindow();
+        App::ResetState();
+        MenuBinding::Clear();
+        _Startup();
+    }
 }
 
 TEST_F(StartupTest, ActivationBeforeTheMainWindowChangesNothing)

@@ -547,11 +547,12 @@ bool Database::encrypt(const QByteArray &newKey)
         }
     }
 
-    closeHandle();
+    // The connection stays on the file it has until the copy has its name: a
+    // refused replacement leaves it there, never on whatever another program
+    // put under the name meanwhile.
     QString replaceError;
     if (!replaceWithTemporary(copyPath, m_path, agreement, &replaceError)) {
         const int code = codeOfSystemError(errno);
-        openHandle(SQLITE_OPEN_READWRITE);
         setError(code != 0 ? code : SQLITE_IOERR,
                  QStringLiteral("The re-encrypted database could not replace the original file: ") + replaceError);
         return false;
@@ -561,6 +562,7 @@ bool Database::encrypt(const QByteArray &newKey)
     if (m_lock.held() && ::stat(QFile::encodeName(m_path).constData(), &placed) == 0
         && placed.st_dev == copyLock.device() && placed.st_ino == copyLock.inode())
         m_lock = std::move(copyLock);
+    closeHandle();
     m_key = newKey;
     return openHandle(SQLITE_OPEN_READWRITE);
 }

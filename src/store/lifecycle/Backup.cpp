@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kDataExtension = QString::fromLatin1(MainFileTypes::kDataExtension);
@@ -34,12 +36,50 @@ QString automatedBackupNames(const QString &dataFile)
 
 namespace DataHelpers {
 
-bool MakeBackup(AppDatabase *db, const QString &target)
+namespace {
+
+// The name a backup restores to goes into the backup's own copy (at path,
+// opened with key), never into the open data file: the program's bookkeeping
+// is no change of the user's, and a working copy opened only to look must
+// stay as it was copied. A copy that holds the name already is not written.
+// False after a failure the error window has shown.
+bool stampOriginalName(const QString &path, const QByteArray &key, const QString &name)
 {
-    return MakeBackup(db, target, sqldb::agreementFor(target));
+    AppDatabase copy;
+    copy.setDatabaseFile(path);
+    copy.setEncryptionKey(key);
+    if (!copy.connect()) {
+        App::ShowError(QStringLiteral("Error copying database file"), copy.errorCode(), QStringLiteral("FileBackup"));
+        return false;
+    }
+    // The copy is written once, under a name nobody else uses, and goes
+    // whole if anything fails: no journal of it on disk.
+    copy.execute(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+    try {
+        auto rows = copy.SqlSelectFailsafe(QStringLiteral("SELECT ID, OriginalFilename FROM VantrelCoinquill"));
+        if (!rows->eof() && rows->field(QStringLiteral("OriginalFilename")).stringValue() != name) {
+            EditFailsafe(*rows, copy);
+            rows->setField(QStringLiteral("OriginalFilename"), name);
+            UpdateFailsafe(*rows, copy, true);
+        }
+    } catch (const DatabaseException &) {
+        copy.close();
+        return false;
+    }
+    copy.close();
+    return true;
 }
 
-bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgreement &agreement)
+bool somethingAt(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// MakeBackup; with nameTaken, a name that was free at the agreement and was
+// taken by another program before the copy got it is not shown as a
+// failure: *nameTaken is set instead, for the caller to try another name.
+bool writeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgreement &agreement, bool *nameTaken)
 {
     if (!db || target.isEmpty())
         return false;
@@ -54,28 +94,32 @@ bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgree
                          .arg(QFileInfo(target).fileName()));
         return false;
     }
-    try {
-        auto rows = db->SqlSelectFailsafe(QStringLiteral("SELECT ID, OriginalFilename FROM VantrelCoinquill"));
-        if (!rows->eof()) {
-            QString name = QFileInfo(dataFile).fileName();
-            if (!name.endsWith(QStringLiteral("cqd")))
-                name += kDataExtension;
-            EditFailsafe(*rows, *db);
-            rows->setField(QStringLiteral("OriginalFilename"), name);
-            UpdateFailsafe(*rows, *db, true);
-        }
-    } catch (const DatabaseException &) {
-        return false;
-    }
+    QString name = QFileInfo(dataFile).fileName();
+    if (!name.endsWith(QStringLiteral("cqd")))
+        name += kDataExtension;
     // Leftovers of a crash beside the data file or an earlier backup of this
     // name may hold clear text; none outlives the next backup.
     sqldb::removeTemporaryLeftovers(dataFile);
     sqldb::removeTemporaryLeftovers(target);
     AppDatabase::NoteBackupFolder(target);
     QString reason;
-    const int code = CopyFileWhole(dataFile, target, agreement, &reason);
+    bool shown = false;
+    const QByteArray key = db->encryptionKey();
+    const int code = CopyFileWhole(dataFile, target, agreement, &reason, 07777,
+                                   [&](const QString &copy, QString *) {
+                                       if (stampOriginalName(copy, key, name))
+                                           return 0;
+                                       shown = true;
+                                       return int(QFileDevice::WriteError);
+                                   });
+    if (shown)
+        return false;
     if (code == kTargetHeldElsewhere) {
         AppDatabase::TellOpenElsewhere(target, nullptr);
+        return false;
+    }
+    if (code != 0 && nameTaken && agreement.nameWasFree() && somethingAt(target)) {
+        *nameTaken = true;
         return false;
     }
     if (code != 0) {
@@ -86,6 +130,18 @@ bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgree
     if (const FileType *kind = MainFileTypes::VantrelCoinquillBackup())
         kind->writeTypeAndCreator(target);
     return true;
+}
+
+} // namespace
+
+bool MakeBackup(AppDatabase *db, const QString &target)
+{
+    return MakeBackup(db, target, sqldb::agreementFor(target));
+}
+
+bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgreement &agreement)
+{
+    return writeBackup(db, target, agreement, nullptr);
 }
 
 QString AutomatedBackupName(const QString &dataFile, const QDate &day, int attempt)
@@ -119,9 +175,13 @@ void MakeAutomatedBackup(AppDatabase *db, int attempt)
         MakeAutomatedBackup(db, attempt + 1);
         return;
     }
-    // The third name of a day is replaced in place; MakeBackup renames the new
-    // copy over it, so the old one stays until the new one is complete.
-    MakeBackup(db, target, agreement);
+    // The third name of a day is replaced in place; the new copy is renamed
+    // over it, so the old one stays until the new one is complete. A free
+    // name another program took meanwhile is that program's: the day's
+    // backup goes to the next name.
+    bool nameTaken = false;
+    if (!writeBackup(db, target, agreement, attempt != 3 ? &nameTaken : nullptr) && nameTaken)
+        MakeAutomatedBackup(db, attempt + 1);
 }
 
 bool CopyRemoteFileBack(AppDatabase *db)
@@ -135,7 +195,14 @@ bool CopyRemoteFileBack(AppDatabase *db)
         return true;
     if (!db || !remote.absoluteDir().exists()) {
         NoteRemoteWriteBackFailed();
-        App::ShowError(QStringLiteral("Error getting remote folder item"), 0, QStringLiteral("CopyRemoteFileBack"));
+        App::ShowError(
+            CopyFailureMessage(
+                QStringLiteral("Error getting remote folder item"),
+                QStringLiteral("The folder of the remote file \u201C%1\u201D can no longer be found: it was moved or "
+                               "removed, or its disk is no longer there. Your work was not written back and is still "
+                               "open; to keep it, save it under another name with File > Save As...")
+                    .arg(QDir::toNativeSeparators(remote.absoluteFilePath()))),
+            0, QStringLiteral("CopyRemoteFileBack"));
         return false;
     }
     int code = 0;

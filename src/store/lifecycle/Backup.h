@@ -11,11 +11,12 @@ class TargetAgreement;
 
 namespace DataHelpers {
 
-// Writes a byte copy of the open data file to target. First the file's own
-// name (".cqd" ensured) is stored in its metadata row and committed, so the
-// copy knows where it restores to. The copy goes to a temporary file beside
-// target and is renamed over it, so a failed copy leaves an older target as
-// it was. A database error ends it quietly (the wrapper has shown it); a failed
+// Writes a copy of the open data file to target. The copy, while it is still
+// the temporary file beside target, gets the file's own name (".cqd" ensured)
+// in its metadata row, so it knows where it restores to; the open data file
+// itself is never written. The copy is then renamed over target, so a failed
+// copy leaves an older target as it was. A database error in the copy ends it
+// quietly (the error window has shown it); a failed
 // copy is shown in the error window, a target that is the data file itself
 // (under any name) in a message saying so. A target that another program has
 // open is left as it is, with the message an opening gives for it. True when

@@ -361,6 +361,13 @@ std::shared_ptr<AppDatabase> OpenDatabaseFile(QWidget *mainWindow, const QString
 {
     if (path.isEmpty())
         return nullptr;
+    // Whoever named it (a dialog, the command line, the remembered file), a
+    // folder, a pipe or a looping link is said to be no data file; only a
+    // name that names nothing leads to the welcome page unsaid. A remote
+    // file with a name too long for its copy's journal is refused before it
+    // is copied; a local one at its opening.
+    if (AppDatabase::RefuseUnopenable(path, mainWindow, remote))
+        return nullptr;
     if (remote)
         return openRemote(mainWindow, path);
     // A data file whose replacement was killed after its old file was set

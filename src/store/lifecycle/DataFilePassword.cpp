@@ -4,17 +4,59 @@
 #include "core/ErrorReport.h"
 #include "store/AppDatabase.h"
 
+#include "platform/sql/FileReplace.h"
+
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace DataHelpers {
+
+namespace {
+
+// What another program's replacement or rewrite of the file moves: its
+// identity, and its first page, which every commit writes.
+struct FileState
+{
+    std::optional<sqldb::FileIdentity> identity;
+    QByteArray firstPage;
+
+    bool operator==(const FileState &) const = default;
+};
+
+FileState stateOf(const QString &path)
+{
+    FileState state;
+    state.identity = sqldb::identityOf(path);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        state.firstPage = QCryptographicHash::hash(file.read(4096), QCryptographicHash::Sha256);
+    return state;
+}
+
+} // namespace
 
 bool SetDataFilePassword(AppDatabase &db, const QString &password, const QString &location)
 {
     const QByteArray key = password.toUtf8();
     if (key.isEmpty() && !HasDataFilePassword(db))
         return true; // already a plain file
+    const FileState before = stateOf(db.databaseFile());
     if (db.encrypt(key))
         return true;
+    // The re-keyed copy only replaces the file it was made from.
+    if (!(stateOf(db.databaseFile()) == before)) {
+        App::ShowError(
+            QStringLiteral("Error changing the password of the data file:") + ErrorReport::endOfLine()
+                + QStringLiteral("Another program replaced or changed the data file \u201C%1\u201D while its "
+                                 "password was being changed, so it was not re-keyed and its password is as it was. "
+                                 "Close the file and open it again to see what it holds now.")
+                      .arg(QFileInfo(db.databaseFile()).fileName()),
+            db.errorCode(), location);
+        return false;
+    }
     // The disk's faults in the words the recording uses; any other failure
     // names the file too, with the engine's account of it.
     QString plain = sqldb::describeEngineError(db.errorCode(), db.databaseFile());

@@ -79,13 +79,20 @@ int CopyFileWhole(const QString &source, const QString &target, QString *reason,
 }
 
 int CopyFileWhole(const QString &source, const QString &target, const sqldb::TargetAgreement &agreement,
-                  QString *reason, int modeLimit)
+                  QString *reason, int modeLimit, const CopyStep &beforeRename)
 {
     int code = 0;
     sqldb::FileLock working;
     const QString temporary = CopyToTemporaryBeside(source, target, &code, reason, &working);
     if (temporary.isEmpty())
         return code;
+    if (beforeRename) {
+        code = beforeRename(temporary, reason);
+        if (code != 0) {
+            QFile::remove(temporary);
+            return code;
+        }
+    }
     const int sourceMode = FileMode(source);
     QString error;
     if (!sqldb::replaceWithTemporary(temporary, target, agreement, &error,

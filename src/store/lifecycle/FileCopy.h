@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace sqldb {
 class FileLock;
 class TargetAgreement;
@@ -25,9 +27,13 @@ namespace DataHelpers {
 // bits and an older one is narrowed to them as well (0600: owner-only).
 // The agreement is what the user agreed to for target when choosing it: a
 // name taken since is never replaced (RenameError, *reason saying so).
+// A beforeRename step works on the complete copy under its temporary name
+// (what a copy must hold of its own); it gives 0, or a file error code that
+// ends the copy with the temporary file removed and target untouched.
 constexpr int kTargetHeldElsewhere = 1000;
+using CopyStep = std::function<int(const QString &temporary, QString *reason)>;
 int CopyFileWhole(const QString &source, const QString &target, const sqldb::TargetAgreement &agreement,
-                  QString *reason = nullptr, int modeLimit = 07777);
+                  QString *reason = nullptr, int modeLimit = 07777, const CopyStep &beforeRename = {});
 // For a file that no user chose (a working copy in the program's own folder):
 // the agreement is what the name holds as the copy starts.
 int CopyFileWhole(const QString &source, const QString &target, QString *reason = nullptr, int modeLimit = 07777);

@@ -21,10 +21,31 @@ void closeOtherWindows()
     }
 }
 
+// What other windows hold unwritten (notes being typed) goes into the data
+// file before the file is copied back anywhere: written as those windows
+// close, after the write-back, it would reach only a working copy that is
+// then removed. False when a window could not write (it has said why).
+bool writeOtherWindowsWork()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window == App::MainWindowPointer || !window->isVisible()
+            || window->metaObject()->indexOfMethod("WriteBackWork()") < 0)
+            continue;
+        bool written = true;
+        QMetaObject::invokeMethod(window, "WriteBackWork", Qt::DirectConnection, Q_RETURN_ARG(bool, written));
+        if (!written)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool MainWindowReset::CloseDataFile()
 {
+    if (App::MainDatabase && !App::RemoteFile.isEmpty() && !writeOtherWindowsWork())
+        return false;
     if (App::MainDatabase && !DataHelpers::CopyRemoteFileBack(App::MainDatabase.get()))
         return false;
     closeOtherWindows();

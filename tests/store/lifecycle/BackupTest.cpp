@@ -1,6 +1,7 @@
 #include "store/lifecycle/Backup.h"
 
 #include "CreatedNames.h"
+#include "WhenANameAppears.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "core/App.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,10 +109,10 @@ TEST_F(BackupTest, FourBackupsOfADayKeepThreeNamesAndTheThirdHoldsTheLatestState
               QStringLiteral("state 2"));
     EXPECT_EQ(storedValue(backupPath(QStringLiteral("Finances 2024-05-01 (3).cqb")), QStringLiteral("Notes")),
               QStringLiteral("state 4"));
-    // The backup knows the file it restores to; so does the live file.
+    // The backup knows the file it restores to; the live file is not written.
     EXPECT_EQ(storedValue(backupPath(QStringLiteral("Finances 2024-05-01.cqb")), QStringLiteral("OriginalFilename")),
               QStringLiteral("Finances.cqd"));
-    EXPECT_EQ(storedValue(db->databaseFile(), QStringLiteral("OriginalFilename")), QStringLiteral("Finances.cqd"));
+    EXPECT_EQ(storedValue(db->databaseFile(), QStringLiteral("OriginalFilename")), QString());
     // No temporary file is left beside the backups.
     EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
@@ -162,6 +164,102 @@ TEST_F(BackupTest, LeftoversOfAnEarlierDaysBackupGoWithTheNextBackup)
               (QStringList{QStringLiteral("Finances 2024-05-01.cqb"), QStringLiteral("Finances 2024-05-02.cqb")}))
         << "left behind: " << left.join(u' ').toStdString();
     EXPECT_TRUE(user->errors.isEmpty());
+}
+
+// What a backup holds of its own (the name it restores to) goes into the
+// backup alone: the open data file is not written, by hand or at quit, with
+// or without a password, so a file opened only to look stays byte for byte
+// as it was. The backup opens with the file's password and restores to the
+// file's name.
+TEST_F(BackupTest, TheOpenDataFileIsNeverWrittenByABackup)
+{
+    for (const QByteArray &key : {QByteArray(), QByteArray("secret")}) {
+        SCOPED_TRACE(key.isEmpty() ? "plain" : "with a password");
+        SetUp();
+        auto db = givenDataFile(QStringLiteral("Finances.cqd"));
+        setNotes(*db, QStringLiteral("mine"));
+        if (!key.isEmpty()) {
+            ASSERT_TRUE(db->encrypt(key));
+        }
+        ScopedScriptedInteraction user;
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(db->databaseFile()).constData(), &before), 0);
+        const QByteArray bytes = fileBytes(db->databaseFile());
+
+        const QString byHand = QDir(folder).filePath(QStringLiteral("By hand.cqb"));
+        EXPECT_TRUE(DataHelpers::MakeBackup(db.get(), byHand));
+        DataHelpers::MakeAutomatedBackup(db.get(), 1);
+        EXPECT_TRUE(user->errors.isEmpty()) << user->errors[0].message.toStdString();
+
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(db->databaseFile()).constData(), &after), 0);
+        EXPECT_TRUE(fileBytes(db->databaseFile()) == bytes) << "the open data file was written";
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        for (const QString &backup : {byHand, backupPath(QStringLiteral("Finances 2024-05-01.cqb"))}) {
+            AppDatabase copy;
+            copy.setDatabaseFile(backup);
+            copy.setEncryptionKey(key);
+            ASSERT_TRUE(copy.connect()) << backup.toStdString();
+            auto rows = copy.select(QStringLiteral("SELECT OriginalFilename, Notes FROM VantrelCoinquill"));
+            ASSERT_TRUE(rows && !rows->eof());
+            EXPECT_EQ(rows->fieldAt(0).stringValue(), QStringLiteral("Finances.cqd"));
+            EXPECT_EQ(rows->fieldAt(1).stringValue(), QStringLiteral("mine"));
+            rows.reset();
+            copy.close();
+            EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral("-journal")));
+        }
+        EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(), 1) << "a temporary file was left";
+        db->close();
+        TearDown();
+    }
+}
+
+// Another program takes the day's name while the backup at quit is being
+// copied: its file is its own and stays as it is, and the day's backup goes
+// to the next name of the day, without a word to the user.
+TEST_F(BackupTest, ADaysNameTakenDuringTheAutomatedBackupSendsItToTheNextName)
+{
+    auto db = givenDataFile(QStringLiteral("Finances.cqd"));
+    // Big enough that the copy takes a while after its file appears.
+    db->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+    for (int i = 0; i < 40; ++i)
+        db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(100000, u'f')}, true);
+    setNotes(*db, QStringLiteral("mine"));
+    ScopedScriptedInteraction user;
+    const QByteArray theirs("another program's file");
+    // A busy machine may let the other program in only after the copy got
+    // its name: that try shows nothing, and the next begins afresh.
+    bool inTime = false;
+    for (int attempt = 0; attempt < 5 && !inTime; ++attempt) {
+        backups = newTestFolder(QStringLiteral("backups"));
+        Preferences::BackupFolderPath = backups;
+        user->errors.clear();
+        user->messages.clear();
+        const QString first = backupPath(QStringLiteral("Finances 2024-05-01.cqb"));
+        WhenANameAppears other(backups, [first, theirs](const QString &copy) {
+            // In time while the copy is still under its own name.
+            if (::access(QFile::encodeName(copy).constData(), F_OK) != 0)
+                return false;
+            const int fd = ::open(QFile::encodeName(first).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            if (fd < 0)
+                return false;
+            const bool written = ::write(fd, theirs.constData(), size_t(theirs.size())) == theirs.size();
+            ::close(fd);
+            return written;
+        });
+        ASSERT_TRUE(other.watching());
+        DataHelpers::MakeAutomatedBackup(db.get(), 1);
+        inTime = other.acted();
+    }
+    ASSERT_TRUE(inTime) << "the other program came too late every time";
+    EXPECT_TRUE(user->errors.isEmpty()) << user->errors[0].message.toStdString();
+    EXPECT_TRUE(user->messages.isEmpty()) << user->messages[0].text.toStdString();
+    EXPECT_EQ(fileBytes(backupPath(QStringLiteral("Finances 2024-05-01.cqb"))), theirs)
+        << "the other program's file was written over";
+    EXPECT_EQ(storedValue(backupPath(QStringLiteral("Finances 2024-05-01 (2).cqb")), QStringLiteral("Notes")),
+              QStringLiteral("mine"));
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(), 2) << "a temporary file was left";
 }
 
 TEST_F(BackupTest, AFileWithoutTheExtensionStoresTheNameWithIt)
@@ -238,7 +336,8 @@ TEST_F(BackupTest, CopyBackWritesTheWorkingCopyOverTheRemoteFile)
     App::RemoteFile = QDir(remoteFolder).filePath(QStringLiteral("gone/Shared.cqd"));
     EXPECT_FALSE(DataHelpers::CopyRemoteFileBack(db.get()));
     ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error getting remote folder item"));
+    EXPECT_EQ(user->errors[0].message.section(u'\n', 0, 0), QStringLiteral("Error getting remote folder item"));
+    EXPECT_TRUE(user->errors[0].message.contains(QStringLiteral("File > Save As"))) << user->errors[0].message.toStdString();
     EXPECT_EQ(user->errors[0].location, QStringLiteral("CopyRemoteFileBack"));
     DataHelpers::ReleaseRemoteFile();
 }

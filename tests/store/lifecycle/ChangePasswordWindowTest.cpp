@@ -5,17 +5,22 @@
 #include "store/OpeningHooks.h"
 #include "ui/toolkit/ButtonBars.h"
 
+#include "WhenANameAppears.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <memory>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -168,6 +173,69 @@ TEST_F(ChangePasswordTest, AFailedEncryptionIsShownAndNeitherReportedAsSuccessNo
     EXPECT_TRUE(user->messages.isEmpty());
     EXPECT_TRUE(sqldb::hasPlainSqliteHeader(path));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("My Finances.cqd")});
+}
+
+// Another program puts a file of its own under the name while the password
+// is being changed: nothing is re-keyed over it, and the user hears in
+// plain words that another program replaced the file, not of a disk fault,
+// and not of a success.
+TEST_F(ChangePasswordTest, AFileAnotherProgramPutUnderTheNameMeanwhileIsNotReKeyedAndTheUserIsToldSo)
+{
+    QByteArray theirBytes;
+    // A busy machine may let the other program in only after the re-keyed
+    // copy got the name: that try starts again with a fresh file.
+    bool inTime = false;
+    for (int attempt = 0; attempt < 5 && !inTime; ++attempt) {
+        if (attempt > 0) {
+            App::MainDatabase->close();
+            SetUp();
+        }
+        user->errors.clear();
+        user->messages.clear();
+        // Big enough that the re-keyed copy takes a while after its file appears.
+        App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
+        for (int i = 0; i < 40; ++i)
+            App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"),
+                                                  {QString(100000, u'f')}, true);
+        const QString theirs = QDir(newTestFolder(QStringLiteral("other"))).filePath(QStringLiteral("Theirs.cqd"));
+        {
+            auto other = AppDatabase::CreateNewDatabase(theirs);
+            ASSERT_TRUE(other);
+            other->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Theirs', 0)"), true);
+            other->close();
+        }
+        theirBytes = fileBytes(theirs);
+        const QString target = path;
+        WhenANameAppears other(folder, [theirs, target](const QString &copy) {
+            // In time while the re-keyed copy is still under its own name.
+            if (::access(QFile::encodeName(copy).constData(), F_OK) != 0)
+                return false;
+            return ::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(target).constData()) == 0;
+        });
+        ASSERT_TRUE(other.watching());
+        const bool closed = submit(QString(), QStringLiteral("Secret"), QStringLiteral("Secret"));
+        inTime = other.acted();
+        if (inTime) {
+            EXPECT_FALSE(closed) << "the dialog closed as after a success";
+        }
+    }
+    ASSERT_TRUE(inTime) << "the other program came too late every time";
+    for (const auto &message : user->messages)
+        EXPECT_FALSE(message.text.contains(QStringLiteral("successfully"))) << message.text.toStdString();
+    ASSERT_EQ(user->errors.size(), 1);
+    const QString told = user->errors[0].message;
+    EXPECT_TRUE(told.contains(QStringLiteral("Another program replaced or changed the data file \u201CMy Finances.cqd\u201D")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("not re-keyed"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("The disk could not"))) << told.toStdString();
+    // The open file is still the one it was: nothing done in it afterwards
+    // goes into the other program's file.
+    auto rows = App::MainDatabase->select(QStringLiteral("SELECT count(*) FROM Filler"));
+    EXPECT_TRUE(rows && !rows->eof() && rows->fieldAt(0).integerValue() == 40)
+        << "the open file became the other program's";
+    rows.reset();
+    App::MainDatabase->execute(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('After', 0)"));
+    EXPECT_TRUE(fileBytes(path) == theirBytes) << "the other program's file was re-keyed or written";
 }
 
 } // namespace

@@ -25,6 +25,12 @@
 #include <chrono>
 #include <thread>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -529,7 +535,9 @@ protected:
     std::shared_ptr<AppDatabase> db;
 };
 
-TEST_F(BackupRestoreTest, ABackupIsAByteCopyThatRecordsTheLiveFilesNameAndRestoresToIt)
+// The backup records the live file's name in its own copy; the live file is
+// not written. A live file that already holds its name gives a byte copy.
+TEST_F(BackupRestoreTest, ABackupRecordsTheLiveFilesNameInItselfAndRestoresToIt)
 {
     const QString target = QDir(newTestFolder(QStringLiteral("backups"))).filePath(QStringLiteral("Finances.cqb"));
     QFile old(target);
@@ -537,10 +545,14 @@ TEST_F(BackupRestoreTest, ABackupIsAByteCopyThatRecordsTheLiveFilesNameAndRestor
     old.write("an older backup");
     old.close();
 
+    const QByteArray live = fileBytes(path);
     DataHelpers::MakeBackup(db.get(), target);
 
     EXPECT_TRUE(user->errors.isEmpty());
-    EXPECT_EQ(storedName(), QStringLiteral("Finances.cqd"));
+    EXPECT_EQ(storedName(), QString()) << "the live file was written";
+    EXPECT_TRUE(fileBytes(path) == live);
+    db->SqlExecuteFailsafe(QStringLiteral("UPDATE VantrelCoinquill SET OriginalFilename = 'Finances.cqd'"), true);
+    DataHelpers::MakeBackup(db.get(), target);
     EXPECT_EQ(fileBytes(target), fileBytes(path));
     db->close();
 
@@ -633,6 +645,133 @@ TEST_F(OpeningTest, TheProgramsOwnLeftoversInTheFolderAreSettledAtTheNextOpening
     auto archive = AppDatabase::LoadDatabase(at(QStringLiteral("Y5.cqd")), nullptr, false);
     ASSERT_TRUE(archive);
     EXPECT_EQ(accountIn(*archive), QStringLiteral("New archive"));
+}
+
+// Whatever stands under a data file's name that is no file to open (a pipe,
+// a folder, a symbolic link that loops back to itself) is refused in plain
+// words, by every road that opens a file (File > Open..., File > Restore...,
+// File > Open Remote File..., and the command line or the remembered file
+// at start-up), without waiting on it: opening a pipe for reading waits for
+// a writer, which a helper plays after a while so that a wait fails the test
+// instead of hanging it.
+TEST_F(OpeningTest, WhatIsNoFileIsRefusedInPlainWordsWithoutWaitingOnIt)
+{
+    struct Kind
+    {
+        const char *name;
+        const char *words;
+        std::function<void(const QString &)> make;
+    };
+    const std::vector<Kind> kinds = {
+        {"a pipe", "pipe",
+         [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+        {"a folder", "folder", [](const QString &path) { ASSERT_TRUE(QDir().mkpath(path)); }},
+        {"a link that loops", "loop",
+         [](const QString &path) {
+             ASSERT_EQ(::symlink(QFile::encodeName(QFileInfo(path).fileName()).constData(),
+                                 QFile::encodeName(path).constData()),
+                       0);
+         }},
+    };
+    enum class Road { OpenDialog, RestoreDialog, RemoteDialog, StartUp, StartUpRemote };
+    const struct
+    {
+        const char *name;
+        Road road;
+    } roads[] = {{"File > Open...", Road::OpenDialog},
+                 {"File > Restore...", Road::RestoreDialog},
+                 {"File > Open Remote File...", Road::RemoteDialog},
+                 {"the command line", Road::StartUp},
+                 {"the remembered remote file", Road::StartUpRemote}};
+    UIHelpers::FileOpenerServices services;
+    services.OpenDatabaseFile = &DataHelpers::OpenDatabaseFile;
+    UIHelpers::RegisterFileOpenerServices(services);
+    for (const Kind &kind : kinds) {
+        for (const auto &road : roads) {
+            SCOPED_TRACE(std::string(kind.name) + " by " + road.name);
+            const QString name = road.road == Road::RestoreDialog ? QStringLiteral("Finances 2024-05-01.cqb")
+                                                                  : QStringLiteral("Finances.cqd");
+            const QString path = QDir(newTestFolder(QStringLiteral("odd"))).filePath(name);
+            kind.make(path);
+            user->messages.clear();
+            // A writer for a pipe that is waited on, once the wait is plain.
+            std::atomic<bool> done{false};
+            std::atomic<bool> released{false};
+            std::thread writer([&] {
+                for (int waited = 0; waited < 100 && !done; ++waited)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                // Each wait of the opening is let go, until it ends.
+                while (!done) {
+                    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        released = true;
+                        ::close(fd);
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
+            std::shared_ptr<AppDatabase> opened;
+            switch (road.road) {
+            case Road::OpenDialog:
+            case Road::RemoteDialog:
+                user->files.enqueue(path);
+                UIHelpers::OpenOpenFileWindow(nullptr, road.road == Road::RemoteDialog);
+                opened = App::MainDatabase;
+                break;
+            case Road::RestoreDialog:
+                user->files.enqueue(path);
+                UIHelpers::OpenRestoreFileWindow(nullptr);
+                opened = App::MainDatabase;
+                break;
+            case Road::StartUp:
+            case Road::StartUpRemote:
+                opened = DataHelpers::OpenDatabaseFile(nullptr, path, road.road == Road::StartUpRemote);
+                break;
+            }
+            done = true;
+            writer.join();
+            EXPECT_FALSE(released) << "the opening waited on the pipe";
+            EXPECT_FALSE(opened);
+            ASSERT_EQ(user->messages.size(), 1);
+            EXPECT_EQ(user->messages[0].text, QStringLiteral("The data file \u201C%1\u201D could not be opened.").arg(name));
+            EXPECT_TRUE(user->messages[0].explanation.contains(QString::fromLatin1(kind.words)))
+                << user->messages[0].explanation.toStdString();
+            EXPECT_TRUE(user->errors.isEmpty());
+            App::MainDatabase.reset();
+        }
+    }
+}
+
+// A data file whose name leaves no room for its journal's name (the name
+// with "-journal" added) would open, but no change could ever be saved to
+// it: it is refused at the opening in plain words that say how much shorter
+// the name must be, and left as it was. One character shorter, it opens and
+// takes a change.
+TEST_F(OpeningTest, ADataFileWhoseNameLeavesNoRoomForItsJournalIsRefusedInPlainWords)
+{
+    const qsizetype longest = 255 - qsizetype(sizeof("-journal") - 1);
+    const QString tooLong = QDir(elsewhere).filePath(QString(longest + 1 - 4, u'a') + QStringLiteral(".cqd"));
+    givenDataFile(QDir(elsewhere).filePath(QStringLiteral("short.cqd")), QStringLiteral("Long"));
+    ASSERT_EQ(::rename(QFile::encodeName(QDir(elsewhere).filePath(QStringLiteral("short.cqd"))).constData(),
+                       QFile::encodeName(tooLong).constData()),
+              0);
+    const QByteArray before = fileBytes(tooLong);
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, tooLong, false));
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_TRUE(user->messages[0].explanation.contains(QStringLiteral("Its name is too long")))
+        << user->messages[0].explanation.toStdString();
+    EXPECT_TRUE(user->messages[0].explanation.contains(QStringLiteral("at least one character shorter")))
+        << user->messages[0].explanation.toStdString();
+    EXPECT_TRUE(fileBytes(tooLong) == before);
+    EXPECT_TRUE(user->errors.isEmpty());
+
+    const QString fits = QDir(elsewhere).filePath(QString(longest - 4, u'a') + QStringLiteral(".cqd"));
+    ASSERT_EQ(::rename(QFile::encodeName(tooLong).constData(), QFile::encodeName(fits).constData()), 0);
+    auto db = DataHelpers::OpenDatabaseFile(nullptr, fits, false);
+    ASSERT_TRUE(db);
+    db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Changed', 0)"), true);
+    EXPECT_TRUE(user->errors.isEmpty()) << user->errors[0].message.toStdString();
+    db->close();
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // File..., File > Save, Save As and the close: the remote file is kept from
 // other programs while its copy is open, and goes back only over what was
 // copied.
+#include "app/NotesWindow.h"
 #include "core/App.h"
+#include "prefs/Preferences.h"
 #include "platform/sql/FileLock.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/DataFileOpening.h"
@@ -23,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
+#include <QPlainTextEdit>
 #include <QProcess>
 
 #include <cstdio>
@@ -615,7 +619,11 @@ TEST_F(RemoteOnADiskTest, EveryStateOfTheRemoteFileThroughOpenSaveQuitAndTheNext
         {"on a read-only disk", plain, false,
          QStringLiteral("\u201CRem.cqd\u201D lies on a read-only disk: it cannot be written."), true},
         // In a folder of its own, which can go (a mounted disk cannot).
-        {"whose folder vanishes", [](SmallDisk &) {}, true, QStringLiteral("Error getting remote folder item"), false},
+        {"whose folder vanishes", [](SmallDisk &) {}, true,
+         QStringLiteral("can no longer be found: it was moved or removed, or its disk is no longer there. Your work "
+                        "was not written back and is still open; to keep it, save it under another name with File > "
+                        "Save As..."),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -774,7 +782,13 @@ TEST_F(RemoteFileTest, AfterAFailedWriteBackQuitAsksAndMayEndLeavingTheWorkingCo
 
     App::_FileSave_Action();
     ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error getting remote folder item"));
+    // What happened, and the way out.
+    EXPECT_EQ(user->errors[0].message,
+              QStringLiteral("Error getting remote folder item\nThe folder of the remote file \u201C%1\u201D can no "
+                             "longer be found: it was moved or removed, or its disk is no longer there. Your work was "
+                             "not written back and is still open; to keep it, save it under another name with File > "
+                             "Save As...")
+                  .arg(QDir::toNativeSeparators(remote)));
 
     EXPECT_FALSE(window->close()) << "the program ended without the user's word";
     ASSERT_EQ(user->questions.size(), 1);
@@ -1057,6 +1071,167 @@ TEST_F(RemoteFileAcrossARestartTest, KeptWorkOutlivesTheTemporaryFolderAndTheRem
     EXPECT_EQ(memosIn(kept), QStringList{QStringLiteral("my work")});
     EXPECT_EQ(user->errors.size(), errorsBefore);
     EXPECT_TRUE(memosIn(remote).isEmpty());
+}
+
+// A remote file opened only to look, in each state it may be in when the
+// session ends, and each way the session ends with the automated backup on
+// (Save then Quit, a close as File > Open makes it, Quit): the program's own
+// bookkeeping (the automated backup's name of the file) is no change, so
+// nothing is written back, nobody is asked or told anything, the remote file
+// keeps its inode, time and bytes (another program's change there stays),
+// no working copy is left, and the next opening names no left work. The
+// day's backup is made all the same, and knows the file it restores to.
+TEST_F(RemoteOnADiskTest, ACopyOpenedOnlyToLookIsNeverWrittenBackNorReportedWhateverBecameOfTheRemoteFile)
+{
+    enum class State { Unchanged, ChangedByAnotherProgram, ReplacedByAnotherProgram, FolderRemoved, OnAFullDisk,
+                       OnAReadOnlyDisk };
+    enum class End { SaveThenQuit, Close, Quit };
+    const struct
+    {
+        const char *name;
+        State state;
+    } states[] = {
+        {"unchanged", State::Unchanged},
+        {"changed by another program", State::ChangedByAnotherProgram},
+        {"replaced by another program", State::ReplacedByAnotherProgram},
+        {"its folder removed", State::FolderRemoved},
+        {"on a full disk", State::OnAFullDisk},
+        {"on a read-only disk", State::OnAReadOnlyDisk},
+    };
+    const struct
+    {
+        const char *name;
+        End end;
+    } ends[] = {{"Save, then Quit", End::SaveThenQuit}, {"a close", End::Close}, {"Quit", End::Quit}};
+    for (const auto &state : states) {
+        for (const auto &end : ends) {
+            SCOPED_TRACE(std::string(state.name) + ", " + end.name);
+            SetUp();
+            const QString backups = newTestFolder(QStringLiteral("backups"));
+            Preferences::BackupFolderPath = backups;
+            std::unique_ptr<SmallDisk> disk;
+            if (state.state == State::OnAFullDisk || state.state == State::OnAReadOnlyDisk) {
+                disk = std::make_unique<SmallDisk>(1024);
+                if (!disk->mounted()) {
+                    TearDown();
+                    continue; // no right to mount a file system
+                }
+                givenRemoteOn(*disk, QStringLiteral("Shared.cqd"), state.state == State::OnAFullDisk ? 6 : 0);
+                if (state.state == State::OnAReadOnlyDisk) {
+                    ASSERT_TRUE(disk->makeReadOnly());
+                }
+            }
+            auto window = givenMainWindow();
+            openRemote();
+            ASSERT_TRUE(App::MainDatabase);
+            const QString copy = App::MainDatabase->databaseFile();
+
+            const QString folder = QFileInfo(remote).absolutePath();
+            const QString away = folder + QStringLiteral(" away");
+            if (state.state == State::ChangedByAnotherProgram) {
+                AppDatabase other;
+                other.setDatabaseFile(remote);
+                ASSERT_TRUE(other.connect());
+                recordTransaction(other, QStringLiteral("their work"));
+                other.close();
+            }
+            if (state.state == State::ReplacedByAnotherProgram) {
+                const QString theirs = remote + QStringLiteral(".theirs");
+                auto made = AppDatabase::CreateNewDatabase(theirs);
+                ASSERT_TRUE(made);
+                recordTransaction(*made, QStringLiteral("their work"));
+                made->close();
+                ASSERT_EQ(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(remote).constData()), 0);
+            }
+            const OnDisk before = onDisk(remote);
+            if (state.state == State::FolderRemoved) {
+                ASSERT_TRUE(QDir().rename(folder, away));
+            }
+
+            switch (end.end) {
+            case End::SaveThenQuit:
+                App::_FileSave_Action();
+                EXPECT_TRUE(App::MainDatabase) << "Save closed the working copy";
+                EXPECT_TRUE(window->close()) << "the quit was cancelled";
+                break;
+            case End::Close:
+                EXPECT_TRUE(App::ResetApp()) << "the close stopped";
+                break;
+            case End::Quit:
+                EXPECT_TRUE(window->close()) << "the quit was cancelled";
+                break;
+            }
+            EXPECT_FALSE(App::MainDatabase);
+            EXPECT_TRUE(user->errors.isEmpty()) << user->errors[0].message.toStdString();
+            EXPECT_TRUE(user->messages.isEmpty()) << user->messages[0].text.toStdString();
+            EXPECT_TRUE(user->questions.isEmpty()) << user->questions[0].text.toStdString();
+            App::MainWindowPointer = nullptr;
+            window.reset();
+            if (state.state == State::FolderRemoved) {
+                ASSERT_TRUE(QDir().rename(away, folder));
+            }
+            expectUnchanged(before, remote);
+            if (state.state == State::ChangedByAnotherProgram || state.state == State::ReplacedByAnotherProgram) {
+                EXPECT_EQ(memosIn(remote), QStringList{QStringLiteral("their work")});
+            }
+            EXPECT_FALSE(QFileInfo::exists(copy)) << "a working copy was left";
+            EXPECT_TRUE(DataHelpers::LeftWorkingCopies(remote).isEmpty());
+            if (end.end != End::Close) {
+                const QStringList made = QDir(backups).entryList(QDir::Files);
+                ASSERT_EQ(made.size(), 1) << made.join(u' ').toStdString();
+                AppDatabase backup;
+                backup.setDatabaseFile(QDir(backups).filePath(made[0]));
+                ASSERT_TRUE(backup.connect());
+                auto rows = backup.select(QStringLiteral("SELECT OriginalFilename FROM VantrelCoinquill"));
+                ASSERT_TRUE(rows && !rows->eof());
+                EXPECT_EQ(rows->fieldAt(0).stringValue(), QStringLiteral("Shared.cqd"));
+                rows.reset();
+                backup.close();
+            }
+
+            // The next opening.
+            openRemote();
+            ASSERT_TRUE(App::MainDatabase);
+            EXPECT_TRUE(user->messages.isEmpty()) << user->messages[0].text.toStdString();
+            EXPECT_TRUE(App::ResetApp());
+            expectUnchanged(before, remote);
+            TearDown();
+            Preferences::BackupFolderPath.clear();
+            user->errors.clear();
+            user->messages.clear();
+            user->questions.clear();
+        }
+    }
+}
+
+// Notes typed in their window and not yet closed when the program quits go
+// back to the remote file with the rest of the work: the window writes them
+// before the working copy goes back, not into a copy that is then removed.
+TEST_F(RemoteFileTest, NotesStillOpenAtQuitReachTheRemoteFile)
+{
+    auto window = givenMainWindow();
+    openRemote();
+    ASSERT_TRUE(App::MainDatabase);
+    App::_ToolsNotes_Action();
+    NotesWindow *notes = nullptr;
+    for (QWidget *open : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<NotesWindow *>(open); found && found->isVisible())
+            notes = found;
+    }
+    ASSERT_TRUE(notes);
+    notes->NotesField()->setPlainText(QStringLiteral("typed before the quit"));
+    EXPECT_TRUE(window->close()) << "the quit was cancelled";
+    EXPECT_TRUE(user->errors.isEmpty()) << user->errors[0].message.toStdString();
+    EXPECT_TRUE(user->questions.isEmpty());
+    sqldb::Database written;
+    written.setDatabaseFile(remote);
+    ASSERT_TRUE(written.connectReadOnly());
+    auto rows = written.select(QStringLiteral("SELECT Notes FROM VantrelCoinquill"));
+    ASSERT_TRUE(rows && !rows->eof());
+    EXPECT_EQ(rows->fieldAt(0).stringValue(), QStringLiteral("typed before the quit")) << "the notes were lost";
+    rows.reset();
+    written.close();
+    App::MainWindowPointer = nullptr;
 }
 
 } // namespace

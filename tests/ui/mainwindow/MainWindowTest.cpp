@@ -683,6 +683,8 @@ TEST_F(MainWindowTest, AFailedCopyBackKeepsTheWindowOpenAfterEveryOtherStep)
     openWindow();
     ASSERT_NE(App::MainDatabase, nullptr);
     EXPECT_NE(App::MainDatabase->databaseFile(), remote); // a working copy
+    // Work of the user's, which has to go back (a copy only looked at does not).
+    App::MainDatabase->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Mine', 0)"), true);
 
     // The remote volume goes away.
     QDir(remoteFolder).removeRecursively();
