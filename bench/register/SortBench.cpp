@@ -16,6 +16,7 @@
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/RegisterRowOrder.h"
 #include "ui/toolkit/RegisterListLayout.h"
 
 #include <benchmark/benchmark.h>

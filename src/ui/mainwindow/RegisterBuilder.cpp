@@ -6,6 +6,7 @@
 #include "ui/mainwindow/RegisterFormat.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/RegisterRowOrder.h"
 #include "ui/toolkit/RegisterListLayout.h"
 #include "ui/toolkit/RegisterRowStore.h"
 #include "ui/toolkit/UIHelpersFormat.h"
