@@ -16,10 +16,12 @@
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/RegisterRowStore.h"
 #include "ui/toolkit/UIHelpersItems.h"
+#include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -550,11 +552,37 @@ bool RegisterPage::RegisterList_HeaderPressed(int column)
 
 void RegisterPage::StoreSortPreferences()
 {
-    const RegisterListBox &list = *m_host.RegisterList();
+    RegisterListBox &list = *m_host.RegisterList();
     if (list.SortedColumn() < 0)
         return;
     Preferences::SortColumn = list.SortedColumn() + 1;
     Preferences::SortBackwards = list.ColumnSortDirection() == Qt::DescendingOrder;
+    // The sort moved the rows under a scroll position that stayed: the
+    // selected row (the first of several) is brought back into sight, as
+    // after a Record.
+    UIHelpers::ScrollRowIntoView(list, list.ListIndex());
+}
+
+void RegisterPage::SelectAtEnd(bool last, bool extend)
+{
+    RegisterListBox &list = *m_host.RegisterList();
+    const int rows = list.RowCount();
+    if (rows == 0)
+        return;
+    const int target = last ? rows - 1 : 0;
+    const QModelIndex current = list.currentIndex();
+    if (!extend || !current.isValid()) {
+        list.SetListIndex(target);
+    } else {
+        // From the row the selection grows from (the current one, which
+        // stays so: Shift with the other end then selects back to it) to the end.
+        const int anchor = current.row();
+        QAbstractItemModel &model = *list.model();
+        const QItemSelection range(model.index(std::min(anchor, target), 0),
+                                   model.index(std::max(anchor, target), std::max(0, model.columnCount() - 1)));
+        list.selectionModel()->select(range, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    UIHelpers::ScrollRowIntoView(list, target);
 }
 
 void RegisterPage::RegisterList_HeaderResized(int column)
@@ -645,6 +673,15 @@ bool RegisterPage::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, [this] { ScrollSelectionIntoViewWhenShown(); });
     if (watched == m_listKeys && event->type() == QEvent::KeyPress && onRegisterWithAccount()) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Ctrl+Home and Ctrl+End select the first and the last transaction
+        // (the list's own keys would only move its focus there), Shift with
+        // them extends the selection: the next command acts on what shows.
+        const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && (held & Qt::ControlModifier) &&
+            (held & ~(Qt::ControlModifier | Qt::ShiftModifier)) == Qt::NoModifier) {
+            SelectAtEnd(key->key() == Qt::Key_End, held & Qt::ShiftModifier);
+            return true;
+        }
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
             switch (key->key()) {
             case Qt::Key_Return:
