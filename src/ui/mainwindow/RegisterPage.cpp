@@ -319,21 +319,35 @@ void RegisterPage::RefreshTransactions(const QList<int> &transactionIds, bool si
 void RegisterPage::UpdateView(const QList<int> &transactionIds, bool sidebar)
 {
     const ViewState view = CaptureView();
+    RegisterListBox &list = *m_host.RegisterList();
     // Beyond this many, one build costs less than finding each one's rows.
-    if (transactionIds.size() > RegisterRowCommands::kRowByRowLimit) {
+    if (RegisterRowCommands::RebuildsFor(int(transactionIds.size()), list.Model()->AllRowCount())) {
         BuildList(sidebar);
         RestoreView(view);
         return;
     }
-    RegisterListBox &list = *m_host.RegisterList();
+    // One wait cursor for the whole refresh, not one per transaction.
+    UIHelpers::WaitCursor waiting;
     QDate start;
     QDate end;
     // The rows as a build would have them: a changed row that left the date
     // range or became reconciled under Hide Reconciled goes.
     UIHelpers::ProcessTxRangeSettings(start, end, Preferences::TxRange, TxRangeContextRegister);
-    for (int id : transactionIds)
-        UIHelpers::PopulateRegisterList(App::CurrentAccountID, id, -1, list, start, end, false,
-                                        Preferences::HideReconciled, true, true, false, false, true, false);
+    // Past the row-by-row limit, rows written over where they stand cost
+    // what they change; rows that move each cost a pass over the list, and
+    // past a few of them one build costs less.
+    const bool many = transactionIds.size() > RegisterRowCommands::kRowByRowLimit;
+    int moved = 0;
+    for (int id : transactionIds) {
+        bool inPlace = false;
+        UIHelpers::RefreshRegisterTransaction(App::CurrentAccountID, id, list, start, end, Preferences::HideReconciled,
+                                              inPlace);
+        if (!inPlace && many && ++moved > RegisterRowCommands::kMovedRowLimit) {
+            BuildList(sidebar);
+            RestoreView(view);
+            return;
+        }
+    }
     // Rewritten rows have no balances until the walk writes them: where the
     // list can tell, from their first day on, by what they changed.
     FinishBalancesAndSearch(UIHelpers::WalkChangedRegisterBalances(App::CurrentAccountID, list, transactionIds),
