@@ -244,8 +244,10 @@ RegisterPage::ViewState RegisterPage::CaptureView() const
 {
     const RegisterListBox &list = *m_host.RegisterList();
     ViewState view;
-    for (int row : list.SelectedRows())
+    const QList<int> selected = list.SelectedRows();
+    for (int row : selected)
         view.selected.insert(list.RowTag(row).toString());
+    view.selectedRows = int(selected.size());
     const int current = list.ListIndex();
     view.current = current >= 0 ? list.RowTag(current).toString() : QString();
     view.topRow = list.ScrollPosition();
@@ -269,17 +271,24 @@ void RegisterPage::RestoreView(const ViewState &view)
             if (plain)
                 numbers.insert(number);
         }
-        for (int row = 0; row < list.RowCount() && selected.size() < view.selected.size(); ++row) {
+        for (int row = 0; row < list.RowCount() && selected.size() < view.selectedRows; ++row) {
             const QVariant &tag = list.Model()->Row(row).tag;
             if (tag.typeId() == QMetaType::Int ? numbers.contains(*static_cast<const int *>(tag.constData()))
                                                : view.selected.contains(tag.toString()))
                 selected << row;
         }
     } else {
+        // Every shown row of each tag: the two rows of a transfer into its own account share one.
+        const ListBoxModel &model = *list.Model();
         for (const QString &tag : view.selected) {
-            const int row = UIHelpers::RegisterShownRowOfTag(list, tag);
-            if (row >= 0)
-                selected << row;
+            const int transaction = RegisterRowTag::TransactionId(tag);
+            if (transaction < 0)
+                continue;
+            for (int full : UIHelpers::RegisterRowsOfTransaction(list, transaction)) {
+                const int shown = model.ShownIndex(full);
+                if (shown >= 0 && model.AllRow(full).tag.toString() == tag)
+                    selected << shown;
+            }
         }
     }
     const int current = view.current.isEmpty() ? -1 : UIHelpers::RegisterShownRowOfTag(list, view.current);

@@ -185,7 +185,10 @@ private:
     void FinishBalancesAndSearch(const std::optional<Money> &balance, bool sidebar, const QList<int> &changed = {});
     struct ViewState
     {
+        // The selected rows' tags (a transfer into its own account shows two
+        // rows of one tag), and how many rows they were.
         QSet<QString> selected;
+        int selectedRows = 0;
         QString current;
         QString top;
         int topRow = 0;

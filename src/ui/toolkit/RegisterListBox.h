@@ -12,8 +12,8 @@
 // The list of an account register. Amounts and balances are drawn in the
 // withdrawal or deposit colour and style, check numbers in theirs; sorting
 // orders the rows by RegisterRowOrder: date and status by their tags,
-// amounts numerically, numbers as numbers, other columns by their text
-// without regard to case.
+// amounts numerically, numbers as numbers, other columns by their text in
+// the locale's alphabet without regard to case.
 //
 // Cells as the register filling writes them: Date tag "yyyy-MM-dd"; Debit text
 // the negative amount, tag the signed amount (0 on a deposit row); Credit text

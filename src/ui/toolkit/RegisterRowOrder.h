@@ -69,8 +69,9 @@ public:
     int PlaceOf(const RegisterRowKey &key, Qt::SortOrder order) const;
 
     // The alphabet every text of the order is compared by: the default
-    // locale's collation, without regard to case (in the C locale, code
-    // units without regard to case). -1, 0 or 1.
+    // locale's collation, without regard to case; CompareTexts answers -1,
+    // 0 or 1 by it (in the C locale, which has no alphabet, by code units
+    // without regard to case).
     static const QCollator &TextCollator();
     static int CompareTexts(const QString &a, const QString &b);
     // Each of count texts' rank in that alphabet: 0 for the first, one more

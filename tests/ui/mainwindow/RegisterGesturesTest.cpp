@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSet>
 #include <QTest>
 #include <QWindow>
 
@@ -45,8 +46,10 @@ constexpr int kChecking = 1;
 
 // Transactions over Checking and Savings, dated over five years, several a
 // day, ids out of date order: most Checking's own, every fifth a transfer
-// from Savings into Checking, every 50th of Savings split with a line into
-// Checking; uncleared, cleared and reconciled on either side.
+// from Savings into Checking, some from Checking into itself (two rows of
+// one tag, whose marks both land on its own side, so never reconciled
+// there), every 250th split with a line into Checking; uncleared, cleared
+// and reconciled on either side.
 QString makeFile(int count)
 {
     const QString path = QDir(newTestFolder()).filePath(QStringLiteral("Gestures%1.cqd").arg(count));
@@ -68,9 +71,9 @@ QString makeFile(int count)
              "Status2, Number, Memo) SELECT "
              "CASE WHEN i % 5 = 0 THEN 2 ELSE 1 END, "
              "DATE('2020-01-01', '+' || (i * 7919 % 1826) || ' days'), 1 + i % 5, "
-             "CASE WHEN i % 250 = 0 THEN NULL WHEN i % 5 = 0 THEN 1 ELSE 3 END, "
+             "CASE WHEN i % 250 = 0 THEN NULL WHEN i % 5 = 0 OR i % 37 = 0 THEN 1 ELSE 3 END, "
              "CASE WHEN i % 3 <> 0 THEN (i % 97) + 0.25 END, CASE WHEN i % 3 = 0 THEN (i % 89) + 10.5 END, "
-             "CASE WHEN i % 11 = 0 THEN 2 WHEN i % 4 = 0 THEN 1 ELSE 0 END, "
+             "CASE WHEN i % 11 = 0 AND i % 37 <> 0 THEN 2 WHEN i % 4 = 0 THEN 1 ELSE 0 END, "
              "CASE WHEN i % 13 = 0 THEN 2 WHEN i % 2 = 0 THEN 1 ELSE 0 END, "
              "CASE WHEN i % 7 = 0 THEN 'ATM' ELSE CAST(1000 + i % 900 AS TEXT) END, "
              "CASE i % 4 WHEN 0 THEN 'week ' || (i % 52) WHEN 1 THEN '' ELSE 'note' END FROM n"),
@@ -146,6 +149,20 @@ protected:
         for (int row : list->SelectedRows())
             tags << list->RowTag(row).toString();
         return tags;
+    }
+    // The rows with their twins: a transfer into its own account shows two
+    // rows of one tag, which a selection by tags cannot tell apart.
+    QList<int> withTwins(const QList<int> &rows) const
+    {
+        QSet<QString> tags;
+        for (int row : rows)
+            tags.insert(list->RowTag(row).toString());
+        QList<int> out;
+        for (int row = 0; row < list->RowCount(); ++row) {
+            if (tags.contains(list->RowTag(row).toString()))
+                out << row;
+        }
+        return out;
     }
     // The row lies whole inside the list's viewport.
     bool inView(int row) const
@@ -256,6 +273,7 @@ TEST_F(RegisterGestures, EachGestureLeavesItsSelectionInViewTheFileAndAFreshRegi
                 QList<int> marked;
                 for (int row = first; row < first + count && row < rows; ++row)
                     marked << row;
+                marked = withTwins(marked);
                 for (const bool cleared : {true, false, true}) {
                     SCOPED_TRACE(testing::Message() << (cleared ? "Mark as Cleared" : "Mark as Uncleared") << " of "
                                                     << count << " rows");
@@ -286,7 +304,7 @@ TEST_F(RegisterGestures, EachGestureLeavesItsSelectionInViewTheFileAndAFreshRegi
                 QList<int> marked;
                 for (int row = 0; row < 1600 && row < rows; ++row)
                     marked << row;
-                list->SetSelectedRows(marked);
+                list->SetSelectedRows(withTwins(marked));
                 list->SetScrollPosition(rows / 2);
                 const QString top = list->RowTag(list->ScrollPosition()).toString();
                 const QStringList selected = selectedTags();
