@@ -691,20 +691,21 @@ std::vector<int> rowsOfTransaction(const ListBoxModel &model, RegisterRowStore &
     return rows;
 }
 
-// A transaction whose rows come back as as many rows of the same line
-// (transaction and split line), each standing where one of the old ones
-// stood in the list's order (an edit of its status, memo or amount under a
-// sort by date): the old rows' records are written over with the new ones,
-// so no row of the list moves. False when the rows must go and come
-// instead. The change is noted for the balances as for rows that went and
-// came.
+// A transaction whose rows come back as the same number of rows of the
+// same lines (transaction and split line), each standing where one of the
+// old ones stood in the list's order (an edit of its status, memo or amount
+// under a sort by date): the old rows' records are written over with the
+// new ones, so no row of the list moves. False when the rows must go and
+// come instead (in a list of no order, a transaction of several rows too:
+// nothing tells which new row is which old one). The change is noted for
+// the balances as for rows that went and came.
 bool rewriteInPlace(ListBoxModel &model, RegisterRowStore &store, const RegisterRowOrder *order,
-                                  Qt::SortOrder direction, const std::vector<int> &old, const Placed &placed,
-                                  const RegisterColumns &columns)
+                    Qt::SortOrder direction, const std::vector<int> &old, const Placed &placed,
+                    const RegisterColumns &columns)
 {
     std::vector<int> records(placed.top);
     records.insert(records.end(), placed.bottom.begin(), placed.bottom.end());
-    if (old.empty() || old.size() != records.size())
+    if (old.empty() || old.size() != records.size() || (!order && old.size() > 1))
         return false;
     auto precedes = [direction](const RegisterRowKey &a, const RegisterRowKey &b) {
         const int result = RegisterRowOrder::Compare(a, b);

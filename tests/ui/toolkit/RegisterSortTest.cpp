@@ -23,13 +23,13 @@
 namespace {
 
 // The default locale for the length of a test.
-class LocaleScope
+class SortLocale
 {
 public:
-    explicit LocaleScope(const QLocale &locale) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(m_before); }
-    LocaleScope(const LocaleScope &) = delete;
-    LocaleScope &operator=(const LocaleScope &) = delete;
+    explicit SortLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~SortLocale() { QLocale::setDefault(m_before); }
+    SortLocale(const SortLocale &) = delete;
+    SortLocale &operator=(const SortLocale &) = delete;
 
 private:
     QLocale m_before;
@@ -157,7 +157,7 @@ TEST(RegisterSort, SortsEveryColumnAsTheComparisonOfTwoRowsDoes)
     for (const unsigned seed : {1u, 2u, 3u, 4u}) {
         // Clicks one after the other on one list, from an order of no column
         // at first, then from the one before, by date among them.
-        const LocaleScope locale(seed % 2 == 0 ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c());
+        const SortLocale locale(seed % 2 == 0 ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c());
         StoredRegister shown(seed);
         ListBoxModel &model = *shown.list.Model();
         for (int step = 0; step < 24; ++step) {
@@ -233,7 +233,7 @@ TEST(RegisterSort, TheNumberColumnIsOneOrderOfNumbersThenTexts)
 // only in case stand by their day.
 TEST(RegisterSort, TextsFollowTheLocalesAlphabet)
 {
-    const LocaleScope locale(QLocale(QLocale::German, QLocale::Germany));
+    const SortLocale locale(QLocale(QLocale::German, QLocale::Germany));
     const QStringList texts = {QStringLiteral("Zoo"),      QStringLiteral("ökoladen"), QStringLiteral("Ulme"),
                                QStringLiteral("Oase"),     QStringLiteral("Über"),     QStringLiteral("Apfel"),
                                QStringLiteral("Ökoladen"), QStringLiteral("Ota"),      QStringLiteral("Ärger")};
