@@ -44,7 +44,7 @@ protected:
     bool CellTextPaint(CellPaint &cell) override;
     bool CompareRows(int row1, int row2, int column, int &result) override;
     // The same order from keys made once per row and sort: a day, a status,
-    // an amount, a number or a case-folded text.
+    // an amount, a number or a text's rank in the locale's alphabet.
     bool SortRowsByKeys(int column, Qt::SortOrder order, QVector<int> &rows) override;
     void SortStarting() override;
     void SortFinished() override;
