@@ -16,6 +16,7 @@
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/RegisterRowOrder.h"
 #include "ui/toolkit/RegisterListLayout.h"
 
 #include <benchmark/benchmark.h>
@@ -144,8 +145,9 @@ void sortByHeading(benchmark::State &state, int column)
 }
 
 // The same keys as plain numbers in one array, as the register stands newest
-// first: texts by their rank among the distinct folded texts, amounts and
-// numbers by value.
+// first: texts by their rank among the distinct texts (ranked untimed, by
+// their code units: the order of the ranks costs the sort nothing), amounts
+// and numbers by value.
 struct PlainKey
 {
     quint64 value;

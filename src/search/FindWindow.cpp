@@ -12,6 +12,8 @@
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/CustomDateControl.h"
 #include "ui/toolkit/LabelledControls.h"
+#include "ui/toolkit/ListBoxModel.h"
+#include "ui/toolkit/RegisterRowOrder.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/UIHelpersPopups.h"
@@ -27,6 +29,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -123,6 +127,42 @@ bool FindResultsList::CompareRows(int row1, int row2, int column, int &result)
     default:
         return false;
     }
+}
+
+bool FindResultsList::SortRowsByKeys(int column, Qt::SortOrder order, QVector<int> &rows)
+{
+    if (column != 2 && column != 3 && column != 5 && column != 6)
+        return false;
+    // Keys held side by side: the text's rank (each distinct text collated
+    // once), then the day and the transaction; rows of one transaction (its
+    // split lines) as they came.
+    const ListBoxModel &model = *Model();
+    std::vector<QString> texts(std::size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        texts[std::size_t(i)] = model.AllCell(rows[i], column).text;
+    const std::vector<quint32> ranks = RegisterRowOrder::RankTexts(
+        texts.size(), [&texts](quint32 at) -> QStringView { return texts[at]; });
+    struct Key
+    {
+        quint32 rank;
+        QString day;
+        int id;
+        int row;
+    };
+    std::vector<Key> keys;
+    keys.reserve(texts.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const int row = rows[i];
+        keys.push_back({ranks[std::size_t(i)], model.AllCell(row, 0).tag.toString(), model.AllRow(row).tag.toInt(), row});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        return std::tie(a.rank, a.day, a.id) < std::tie(b.rank, b.day, b.id);
+    });
+    if (order == Qt::DescendingOrder)
+        std::reverse(keys.begin(), keys.end());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i] = keys[std::size_t(i)].row;
+    return true;
 }
 
 FindWindow::FindWindow(QWidget *parent)

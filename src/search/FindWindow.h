@@ -18,7 +18,10 @@ class QTimer;
 class SafePopupMenu;
 
 // The result list of a find window: amounts and check numbers in the
-// register's styles, dates and amounts sorted by the values behind them.
+// register's styles, dates and amounts sorted by the values behind them,
+// payees, categories, memos and accounts by the locale's alphabet (as the
+// register sorts its texts), then by date and transaction, so that a
+// descending sort is the exact reverse of an ascending one.
 class FindResultsList final : public ThemedListBox
 {
     Q_OBJECT
@@ -30,6 +33,7 @@ public:
 protected:
     bool CellTextPaint(CellPaint &cell) override;
     bool CompareRows(int row1, int row2, int column, int &result) override;
+    bool SortRowsByKeys(int column, Qt::SortOrder order, QVector<int> &rows) override;
 };
 
 // Edit > Find...: searches the transactions and split lines of the open file.

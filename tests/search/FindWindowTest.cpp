@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -242,6 +243,44 @@ TEST_F(FindWindowTest, RefreshKeepsTheSortTheUserChose)
     EXPECT_EQ(list.SortedColumn(), 0);
     EXPECT_EQ(list.ColumnSortDirection(), Qt::DescendingOrder);
     EXPECT_EQ(numbers(), (QStringList{QStringLiteral("ATM"), QStringLiteral("1001")}));
+}
+
+// Under de_DE a click on the Payee heading puts the umlauts among their
+// vowels, both ways round, and the other way is the exact reverse.
+TEST_F(FindWindowTest, PayeesSortByTheLocalesAlphabet)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    exec(QStringLiteral("DELETE FROM Transactions"));
+    const QStringList payees = {QStringLiteral("Zoo"), QStringLiteral("Ökoladen"), QStringLiteral("Ota"),
+                                QStringLiteral("Oase"), QStringLiteral("ökoladen"), QStringLiteral("Apfel")};
+    for (int i = 0; i < payees.size(); ++i) {
+        // The two that differ only in case by their day: "Ökoladen" first.
+        exec(QStringLiteral("INSERT INTO Transactions (AccountID, CategoryID, PayeeID, Withdrawal, TransactionDate, "
+                            "Memo) VALUES (?, ?, ?, 10, ?, 'fuel')"),
+             {acct, fuel, givenPayee(payees[i]), i == 4 ? QStringLiteral("2024-03-09") : QStringLiteral("2024-03-02")});
+    }
+    FindWindow w;
+    w.show();
+    w.MemoCheck()->setChecked(true);
+    w.MemoField()->setText(QStringLiteral("fuel"));
+    w.OkCancelButtonsContainer1()->OkButton()->click();
+    ThemedListBox &list = *w.TxList();
+    ASSERT_EQ(list.RowCount(), payees.size());
+    const QStringList ascending = {QStringLiteral("Apfel"),    QStringLiteral("Oase"), QStringLiteral("Ökoladen"),
+                                   QStringLiteral("ökoladen"), QStringLiteral("Ota"),  QStringLiteral("Zoo")};
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        list.horizontalHeader()->setSortIndicator(2, order);
+        QApplication::processEvents();
+        QStringList shown;
+        for (int row = 0; row < list.RowCount(); ++row)
+            shown << list.Cell(row, 2);
+        QStringList expected = ascending;
+        if (order == Qt::DescendingOrder)
+            std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(FindWindowTest, DateChecksAndAmountRewrite)

@@ -8,6 +8,7 @@
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/mainwindow/RegisterFormat.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/RegisterRowOrder.h"
 #include "ui/toolkit/RegisterListLayout.h"
 #include "ui/toolkit/RegisterRowStore.h"
 

@@ -6,6 +6,7 @@
 #include "ui/mainwindow/RegisterFormat.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/RegisterRowOrder.h"
 #include "ui/toolkit/RegisterListLayout.h"
 #include "ui/toolkit/RegisterRowStore.h"
 #include "ui/toolkit/UIHelpersFormat.h"
@@ -690,11 +691,74 @@ std::vector<int> rowsOfTransaction(const ListBoxModel &model, RegisterRowStore &
     return rows;
 }
 
+// A transaction whose rows come back as the same number of rows of the
+// same lines (transaction and split line), each standing where one of the
+// old ones stood in the list's order (an edit of its status, memo or amount
+// under a sort by date): the old rows' records are written over with the
+// new ones, so no row of the list moves. False when the rows must go and
+// come instead (in a list of no order, a transaction of several rows too:
+// nothing tells which new row is which old one). The change is noted for
+// the balances as for rows that went and came.
+bool rewriteInPlace(ListBoxModel &model, RegisterRowStore &store, const RegisterRowOrder *order,
+                    Qt::SortOrder direction, const std::vector<int> &old, const Placed &placed,
+                    const RegisterColumns &columns)
+{
+    std::vector<int> records(placed.top);
+    records.insert(records.end(), placed.bottom.begin(), placed.bottom.end());
+    if (old.empty() || old.size() != records.size() || (!order && old.size() > 1))
+        return false;
+    auto precedes = [direction](const RegisterRowKey &a, const RegisterRowKey &b) {
+        const int result = RegisterRowOrder::Compare(a, b);
+        return direction == Qt::AscendingOrder ? result < 0 : result > 0;
+    };
+    std::vector<RegisterRowKey> keys;
+    if (order) {
+        // The new rows in the list's order, to stand in the old rows' places (ascending).
+        std::sort(records.begin(), records.end(), [&](int a, int b) {
+            return precedes(order->KeyOfRecord(a), order->KeyOfRecord(b));
+        });
+        for (int record : records)
+            keys.push_back(order->KeyOfRecord(record));
+    }
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        const int at = old[i];
+        const ListRow &standing = model.AllRow(at);
+        if (standing.record < 0)
+            return false;
+        const RegisterRecord &now = store.Record(records[i]);
+        const RegisterRecord &before = store.Record(standing.record);
+        if (now.id != before.id || now.splitId != before.splitId)
+            return false;
+        if (!order)
+            continue;
+        // Between the rows beside it as they will stand.
+        if (at > 0) {
+            const bool besideOld = i > 0 && old[i - 1] == at - 1;
+            if (!precedes(besideOld ? keys[i - 1] : order->KeyOfRow(at - 1), keys[i]))
+                return false;
+        }
+        if (at + 1 < model.AllRowCount()) {
+            const bool besideOld = i + 1 < old.size() && old[i + 1] == at + 1;
+            if (!precedes(keys[i], besideOld ? keys[i + 1] : order->KeyOfRow(at + 1)))
+                return false;
+        }
+    }
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        const ListRow &standing = model.AllRow(old[i]);
+        noteRowChange(store, standing, columns, -1);
+        store.Record(standing.record) = store.Record(records[i]);
+        noteRowChange(store, standing, columns, 1);
+    }
+    return true;
+}
+
 } // namespace
 
-int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBox &list, const QDate &startDate,
-                         const QDate &endDate, bool scrollToTop, bool hideReconciled, bool includeExpenses,
-                         bool includeIncome, bool append, bool skipTransfers, bool /*reserved*/, bool noSort)
+namespace {
+
+int populate(int accountId, int transactionId, int row, ThemedListBox &list, const QDate &startDate,
+             const QDate &endDate, bool scrollToTop, bool hideReconciled, bool includeExpenses, bool includeIncome,
+             bool append, bool skipTransfers, bool noSort, bool *rowsInPlace)
 {
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
@@ -766,6 +830,27 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
         if (sorted)
             order.emplace(model, list.SortedColumn(), layout);
         const std::vector<int> old = RegisterRowsOfTransaction(list, transactionId, !noSort);
+        const bool inPlace =
+            rewriteInPlace(model, store, order ? &*order : nullptr, list.ColumnSortDirection(), old, placed, columns);
+        if (rowsInPlace)
+            *rowsInPlace = inPlace;
+        if (inPlace) {
+            // Only what the rows show changed: no row moved, none came or
+            // went. As rows written again, they show whatever the search hid;
+            // the search that stands tests them again.
+            store.SetComplete(complete);
+            for (int full : old)
+                model.SetAllRowHidden(full, false);
+            for (int full : old) {
+                if (const int shown = model.ShownIndex(full); shown >= 0)
+                    Q_EMIT model.dataChanged(model.index(shown, 0), model.index(shown, model.columnCount() - 1));
+            }
+            for (int full : old) {
+                if (const int shown = model.ShownIndex(full); shown >= 0)
+                    return shown;
+            }
+            return -1;
+        }
         int at = -1;
         for (std::size_t k = old.size(); k-- > 0;) {
             const ListRow &gone = model.AllRow(old[k]);
@@ -820,6 +905,24 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
             return shown;
     }
     return -1;
+}
+
+} // namespace
+
+int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBox &list, const QDate &startDate,
+                         const QDate &endDate, bool scrollToTop, bool hideReconciled, bool includeExpenses,
+                         bool includeIncome, bool append, bool skipTransfers, bool /*reserved*/, bool noSort)
+{
+    return populate(accountId, transactionId, row, list, startDate, endDate, scrollToTop, hideReconciled,
+                    includeExpenses, includeIncome, append, skipTransfers, noSort, nullptr);
+}
+
+int RefreshRegisterTransaction(int accountId, int transactionId, ThemedListBox &list, const QDate &startDate,
+                               const QDate &endDate, bool hideReconciled, bool &rowsInPlace)
+{
+    rowsInPlace = false;
+    return populate(accountId, transactionId, -1, list, startDate, endDate, false, hideReconciled, true, true, false,
+                    false, false, &rowsInPlace);
 }
 
 std::vector<int> RegisterRowsOfTransaction(ThemedListBox &list, int transactionId, bool sorted)

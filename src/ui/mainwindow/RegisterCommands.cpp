@@ -214,14 +214,17 @@ bool RegisterRowCommands::StoreClearedMarks(const QList<int> &rows, bool cleared
     const int column = RegisterColumns::FromPreferences().cleared;
     QStringList tags;
     QList<int> ids;
+    QSet<int> seen;
     for (int row : rows) {
         if (row < 0 || row >= list.RowCount() || (cleared && list.Cell(row, column) == QLatin1String("R")))
             continue;
         const QVariant tag = list.RowTag(row);
         tags << tag.toString();
         const int id = RegisterRowTag::TransactionId(tag);
-        if (id >= 0 && !ids.contains(id))
+        if (id >= 0 && !seen.contains(id)) {
+            seen.insert(id);
             ids << id;
+        }
     }
     if (ids.isEmpty())
         return true;
@@ -437,7 +440,7 @@ void RegisterRowCommands::OpenSetBulkWindow(BulkKind kind)
         // What the transactions add to each account is noted for the
         // balances to move by; past the row-by-row limit the register is
         // built again, and the balances are summed again at less cost.
-        if (ids.size() <= kRowByRowLimit)
+        if (!RebuildsFor(int(ids.size()), list.Model()->AllRowCount()))
             db->NoteSharesBefore(ids);
         else
             db->ForgetNotedShares();

@@ -69,9 +69,19 @@ class RegisterRowCommands final
 public:
     explicit RegisterRowCommands(RegisterRowCommandsHost &host);
     ~RegisterRowCommands();
-    // Past this many changed transactions the one refresh builds the
-    // register again rather than finding each one's rows.
+    // Up to this many changed transactions the one refresh finds each one's
+    // rows; past it, and past a sixteenth of the register's rows (a row's
+    // refresh costs about what sixteen rows of a build cost), it builds the
+    // register again. So a change of many rows of a long register costs what
+    // the change costs, not what the register costs.
     static constexpr int kRowByRowLimit = 100;
+    static bool RebuildsFor(int changedTransactions, int registerRows)
+    {
+        return changedTransactions > kRowByRowLimit && changedTransactions > registerRows / 16;
+    }
+    // Past the row-by-row limit, this many rows that move (each a pass over
+    // the list) make the refresh build the register again instead.
+    static constexpr int kMovedRowLimit = 24;
     RegisterRowCommands(const RegisterRowCommands &) = delete;
     RegisterRowCommands &operator=(const RegisterRowCommands &) = delete;
 

@@ -16,10 +16,12 @@
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/RegisterRowStore.h"
 #include "ui/toolkit/UIHelpersItems.h"
+#include "ui/toolkit/UIHelpersWindows.h"
 
 #include <QAction>
 #include <QCursor>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -242,8 +244,10 @@ RegisterPage::ViewState RegisterPage::CaptureView() const
 {
     const RegisterListBox &list = *m_host.RegisterList();
     ViewState view;
-    for (int row : list.SelectedRows())
+    const QList<int> selected = list.SelectedRows();
+    for (int row : selected)
         view.selected.insert(list.RowTag(row).toString());
+    view.selectedRows = int(selected.size());
     const int current = list.ListIndex();
     view.current = current >= 0 ? list.RowTag(current).toString() : QString();
     view.topRow = list.ScrollPosition();
@@ -267,17 +271,24 @@ void RegisterPage::RestoreView(const ViewState &view)
             if (plain)
                 numbers.insert(number);
         }
-        for (int row = 0; row < list.RowCount() && selected.size() < view.selected.size(); ++row) {
+        for (int row = 0; row < list.RowCount() && selected.size() < view.selectedRows; ++row) {
             const QVariant &tag = list.Model()->Row(row).tag;
             if (tag.typeId() == QMetaType::Int ? numbers.contains(*static_cast<const int *>(tag.constData()))
                                                : view.selected.contains(tag.toString()))
                 selected << row;
         }
     } else {
+        // Every shown row of each tag: the two rows of a transfer into its own account share one.
+        const ListBoxModel &model = *list.Model();
         for (const QString &tag : view.selected) {
-            const int row = UIHelpers::RegisterShownRowOfTag(list, tag);
-            if (row >= 0)
-                selected << row;
+            const int transaction = RegisterRowTag::TransactionId(tag);
+            if (transaction < 0)
+                continue;
+            for (int full : UIHelpers::RegisterRowsOfTransaction(list, transaction)) {
+                const int shown = model.ShownIndex(full);
+                if (shown >= 0 && model.AllRow(full).tag.toString() == tag)
+                    selected << shown;
+            }
         }
     }
     const int current = view.current.isEmpty() ? -1 : UIHelpers::RegisterShownRowOfTag(list, view.current);
@@ -317,21 +328,35 @@ void RegisterPage::RefreshTransactions(const QList<int> &transactionIds, bool si
 void RegisterPage::UpdateView(const QList<int> &transactionIds, bool sidebar)
 {
     const ViewState view = CaptureView();
+    RegisterListBox &list = *m_host.RegisterList();
     // Beyond this many, one build costs less than finding each one's rows.
-    if (transactionIds.size() > RegisterRowCommands::kRowByRowLimit) {
+    if (RegisterRowCommands::RebuildsFor(int(transactionIds.size()), list.Model()->AllRowCount())) {
         BuildList(sidebar);
         RestoreView(view);
         return;
     }
-    RegisterListBox &list = *m_host.RegisterList();
+    // One wait cursor for the whole refresh, not one per transaction.
+    UIHelpers::WaitCursor waiting;
     QDate start;
     QDate end;
     // The rows as a build would have them: a changed row that left the date
     // range or became reconciled under Hide Reconciled goes.
     UIHelpers::ProcessTxRangeSettings(start, end, Preferences::TxRange, TxRangeContextRegister);
-    for (int id : transactionIds)
-        UIHelpers::PopulateRegisterList(App::CurrentAccountID, id, -1, list, start, end, false,
-                                        Preferences::HideReconciled, true, true, false, false, true, false);
+    // Past the row-by-row limit, rows written over where they stand cost
+    // what they change; rows that move each cost a pass over the list, and
+    // past a few of them one build costs less.
+    const bool many = transactionIds.size() > RegisterRowCommands::kRowByRowLimit;
+    int moved = 0;
+    for (int id : transactionIds) {
+        bool inPlace = false;
+        UIHelpers::RefreshRegisterTransaction(App::CurrentAccountID, id, list, start, end, Preferences::HideReconciled,
+                                              inPlace);
+        if (!inPlace && many && ++moved > RegisterRowCommands::kMovedRowLimit) {
+            BuildList(sidebar);
+            RestoreView(view);
+            return;
+        }
+    }
     // Rewritten rows have no balances until the walk writes them: where the
     // list can tell, from their first day on, by what they changed.
     FinishBalancesAndSearch(UIHelpers::WalkChangedRegisterBalances(App::CurrentAccountID, list, transactionIds),
@@ -550,11 +575,37 @@ bool RegisterPage::RegisterList_HeaderPressed(int column)
 
 void RegisterPage::StoreSortPreferences()
 {
-    const RegisterListBox &list = *m_host.RegisterList();
+    RegisterListBox &list = *m_host.RegisterList();
     if (list.SortedColumn() < 0)
         return;
     Preferences::SortColumn = list.SortedColumn() + 1;
     Preferences::SortBackwards = list.ColumnSortDirection() == Qt::DescendingOrder;
+    // The sort moved the rows under a scroll position that stayed: the
+    // selected row (the first of several) is brought back into sight, as
+    // after a Record.
+    UIHelpers::ScrollRowIntoView(list, list.ListIndex());
+}
+
+void RegisterPage::SelectAtEnd(bool last, bool extend)
+{
+    RegisterListBox &list = *m_host.RegisterList();
+    const int rows = list.RowCount();
+    if (rows == 0)
+        return;
+    const int target = last ? rows - 1 : 0;
+    const QModelIndex current = list.currentIndex();
+    if (!extend || !current.isValid()) {
+        list.SetListIndex(target);
+    } else {
+        // From the row the selection grows from (the current one, which
+        // stays so: Shift with the other end then selects back to it) to the end.
+        const int anchor = current.row();
+        QAbstractItemModel &model = *list.model();
+        const QItemSelection range(model.index(std::min(anchor, target), 0),
+                                   model.index(std::max(anchor, target), std::max(0, model.columnCount() - 1)));
+        list.selectionModel()->select(range, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    UIHelpers::ScrollRowIntoView(list, target);
 }
 
 void RegisterPage::RegisterList_HeaderResized(int column)
@@ -645,6 +696,15 @@ bool RegisterPage::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, this, [this] { ScrollSelectionIntoViewWhenShown(); });
     if (watched == m_listKeys && event->type() == QEvent::KeyPress && onRegisterWithAccount()) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Ctrl+Home and Ctrl+End select the first and the last transaction
+        // (the list's own keys would only move its focus there), Shift with
+        // them extends the selection: the next command acts on what shows.
+        const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && (held & Qt::ControlModifier) &&
+            (held & ~(Qt::ControlModifier | Qt::ShiftModifier)) == Qt::NoModifier) {
+            SelectAtEnd(key->key() == Qt::Key_End, held & Qt::ShiftModifier);
+            return true;
+        }
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
             switch (key->key()) {
             case Qt::Key_Return:

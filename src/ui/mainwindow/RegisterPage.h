@@ -88,10 +88,12 @@ public:
     // hides counted), then the balance columns are walked again and the
     // current account's balance cached; with sidebar the sidebar's balances
     // are drawn again. Past a hundred transactions the register is rebuilt
-    // instead. Either way the list ends as a new build of the same view would
-    // show it: the register's date range, Hide Reconciled and search applied,
-    // its sort, and the selection and scroll position kept on the rows that
-    // are still there. Asked for while a refresh runs (its reads let timers
+    // instead when they are more than a sixteenth of its rows, or when more
+    // than a few of their rows move (RegisterRowCommands::RebuildsFor).
+    // Either way the list ends as a new build of the same view would show
+    // it: the register's date range, Hide Reconciled and search applied, its
+    // sort, and the selection and scroll position kept on the rows that are
+    // still there. Asked for while a refresh runs (its reads let timers
     // and other windows in), it runs once after that one, never inside it.
     // Does nothing unless page 4 shows an account.
     void RefreshTransactions(const QList<int> &transactionIds, bool sidebar = true);
@@ -165,6 +167,9 @@ private:
     class CommandsHost;
     bool AskYesNo(const QString &text, const QString &title = QString());
     void StoreSortPreferences();
+    // Selects the first or last row and shows it (Ctrl+Home, Ctrl+End);
+    // extend: from the current row to it (with Shift).
+    void SelectAtEnd(bool last, bool extend);
     // The selected row scrolled into view once the list is on screen.
     void ScrollSelectionIntoViewWhenShown();
     // The register built for its date range and Hide Reconciled, sorted,
@@ -180,7 +185,10 @@ private:
     void FinishBalancesAndSearch(const std::optional<Money> &balance, bool sidebar, const QList<int> &changed = {});
     struct ViewState
     {
+        // The selected rows' tags (a transfer into its own account shows two
+        // rows of one tag), and how many rows they were.
         QSet<QString> selected;
+        int selectedRows = 0;
         QString current;
         QString top;
         int topRow = 0;

@@ -59,6 +59,14 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
                          const QDate &endDate, bool scrollToTop, bool hideReconciled, bool includeExpenses,
                          bool includeIncome, bool append, bool skipTransfers, bool reserved, bool noSort);
 
+// The refresh of one transaction's rows as the register page runs it
+// (PopulateRegisterList with the transaction, no row, the list's sort kept,
+// no scrolling); rowsInPlace tells whether its rows were written over where
+// they stood (none moved, came or went): a row that moves costs a pass over
+// the list's rows, one written over in place costs nothing of the sort.
+int RefreshRegisterTransaction(int accountId, int transactionId, ThemedListBox &list, const QDate &startDate,
+                               const QDate &endDate, bool hideReconciled, bool &rowsInPlace);
+
 // The rows of a register list, hidden ones included, that show the
 // transaction: their indexes in the full list, ascending. A list that its
 // refreshes keep sorted (sorted) is looked up in its order, without reading

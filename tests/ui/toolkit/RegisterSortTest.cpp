@@ -3,14 +3,16 @@
 // exactly the order the comparison of two rows' keys gives, for every column
 // and both directions, over rows of the row store and ordinary rows, texts in
 // either case, beyond the first characters and outside the Basic Multilingual
-// Plane.
+// Plane, by the alphabet of the locale (and of none, the C locale).
 #include "ui/toolkit/ListBoxModel.h"
 #include "ui/toolkit/RegisterListBox.h"
+#include "ui/toolkit/RegisterRowOrder.h"
 #include "ui/toolkit/RegisterListLayout.h"
 #include "ui/toolkit/RegisterRowStore.h"
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -19,6 +21,19 @@
 #include <vector>
 
 namespace {
+
+// The default locale for the length of a test.
+class SortLocale
+{
+public:
+    explicit SortLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~SortLocale() { QLocale::setDefault(m_before); }
+    SortLocale(const SortLocale &) = delete;
+    SortLocale &operator=(const SortLocale &) = delete;
+
+private:
+    QLocale m_before;
+};
 
 const QStringList kNumbers = {QString(), QStringLiteral("99"), QStringLiteral("100"), QStringLiteral("1000A"),
                               QStringLiteral("ATM"), QStringLiteral("atm"), QStringLiteral("007"),
@@ -34,6 +49,9 @@ const QStringList kTexts = {QString(),
                             QStringLiteral("Ärger"),
                             QStringLiteral("ärger"),
                             QStringLiteral("Zoo"),
+                            QStringLiteral("Ökoladen"),
+                            QStringLiteral("Oase"),
+                            QStringLiteral("Ota"),
                             QString::fromUtf8("\xF0\x90\x90\x80" "bc"), // DESERET CAPITAL LONG I
                             QString::fromUtf8("\xF0\x90\x90\xA8" "bc"), // its small letter
                             QString::fromUtf8("\xEF\xBF\xBD"),
@@ -139,6 +157,7 @@ TEST(RegisterSort, SortsEveryColumnAsTheComparisonOfTwoRowsDoes)
     for (const unsigned seed : {1u, 2u, 3u, 4u}) {
         // Clicks one after the other on one list, from an order of no column
         // at first, then from the one before, by date among them.
+        const SortLocale locale(seed % 2 == 0 ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c());
         StoredRegister shown(seed);
         ListBoxModel &model = *shown.list.Model();
         for (int step = 0; step < 24; ++step) {
@@ -207,4 +226,60 @@ TEST(RegisterSort, TheNumberColumnIsOneOrderOfNumbersThenTexts)
                                   QStringLiteral(" 12 "), QStringLiteral("99"), QStringLiteral("100"),
                                   QStringLiteral("#5"), QStringLiteral("1000A"), QStringLiteral("10a"),
                                   QStringLiteral("ATM"), QStringLiteral("atm"), QStringLiteral("EFT")}));
+}
+
+// Under de_DE the umlauts sort with their vowels, in every text column, the
+// descending order the exact reverse of the ascending one; texts that differ
+// only in case stand by their day.
+TEST(RegisterSort, TextsFollowTheLocalesAlphabet)
+{
+    const SortLocale locale(QLocale(QLocale::German, QLocale::Germany));
+    const QStringList texts = {QStringLiteral("Zoo"),      QStringLiteral("ökoladen"), QStringLiteral("Ulme"),
+                               QStringLiteral("Oase"),     QStringLiteral("Über"),     QStringLiteral("Apfel"),
+                               QStringLiteral("Ökoladen"), QStringLiteral("Ota"),      QStringLiteral("Ärger")};
+    const QStringList ascending = {QStringLiteral("Apfel"),    QStringLiteral("Ärger"), QStringLiteral("Oase"),
+                                   QStringLiteral("Ökoladen"), QStringLiteral("ökoladen"), QStringLiteral("Ota"),
+                                   QStringLiteral("Über"),     QStringLiteral("Ulme"),  QStringLiteral("Zoo")};
+    RegisterListBox list;
+    const RegisterListLayout layout;
+    list.SetColumnCount(10);
+    list.SetLayoutSource([layout] { return layout; });
+    RegisterRowStore &store = RegisterRowStore::Of(*list.Model());
+    store.SetColumns(RegisterRowStore::Columns());
+    for (int i = 0; i < texts.size(); ++i) {
+        RegisterRecord r;
+        r.id = 100 - i;
+        // "Ökoladen" a day before "ökoladen".
+        r.day = texts[i] == QStringLiteral("ökoladen") ? 20240102 : 20240101;
+        r.number = store.Text(texts[i]);
+        r.payee = store.Text(texts[i]);
+        r.category = store.Text(texts[i]);
+        r.creditText = RegisterRecord::kValueText;
+        const int record = store.Add(r);
+        store.SetMemo(store.Record(record), texts[i]);
+        ListRow row;
+        row.tag = int(r.id);
+        row.record = record;
+        list.Model()->AddRow(std::move(row));
+    }
+    const RegisterRowStore::Columns c;
+    const std::pair<int, const char *> columns[] = {
+        {c.payee, "Payee"}, {c.category, "Category"}, {c.memo, "Memo"}, {c.number, "#"}};
+    for (const auto &[column, name] : columns) {
+        SCOPED_TRACE(name);
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            list.SortByColumn(column, order);
+            QStringList shown;
+            for (int row = 0; row < list.RowCount(); ++row)
+                shown << list.Cell(row, column);
+            QStringList expected = ascending;
+            if (order == Qt::DescendingOrder)
+                std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(shown, expected);
+            // A row put back by its key lands where the sort put it.
+            const RegisterRowOrder rowOrder(*list.Model(), column, layout);
+            for (int i = 0; i < list.RowCount(); ++i)
+                EXPECT_EQ(rowOrder.PlaceOf(rowOrder.KeyOfRow(i), order), i + 1) << "row " << i;
+        }
+    }
 }
