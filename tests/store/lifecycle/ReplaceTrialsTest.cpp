@@ -182,40 +182,29 @@ TEST_F(ReplaceTrials, NoReplacementLetsTheOldFilesJournalMeetTheNewFile)
     EXPECT_TRUE(user->messages.isEmpty());
 }
 
-// What a restore of an older version left when it was killed: the old file
-// under "<name>.tmp", and the name missing or holding the restored file. The
-// next opening finds the file under its name; beside a file under the name a
-// ".tmp" (which may as well be the user's own copy) stays, and does not stop
-// the next restore.
-TEST_F(ReplaceTrials, ASetAsideLeftByAKilledRestoreIsSettledAtTheNextOpening)
+// A "<name>.tmp" beside a data file's name is the user's, whatever it
+// holds: with the name missing it is not put under it, beside a file under
+// the name it stays, and the next restore leaves it byte for byte.
+TEST_F(ReplaceTrials, AUsersTmpFileBesideTheNameIsNeverTouched)
 {
-    const QString setAside = target + QStringLiteral(".tmp");
+    const QString usersCopy = target + QStringLiteral(".tmp");
     const QString backup = QDir(elsewhere).filePath(QStringLiteral("Test 2026-12-01.cqb"));
     givenDataFile(backup, 120, QStringLiteral("Test.cqd"));
+    givenDataFile(usersCopy, 300);
+    const QByteArray copy = fileHash(usersCopy);
 
-    // The name missing: the old file gets it back, through the opening the
-    // program starts with.
-    givenDataFile(setAside, 300);
-    auto reopened = DataHelpers::OpenDatabaseFile(nullptr, target, false);
-    ASSERT_TRUE(reopened) << "the data file's name was left empty";
-    EXPECT_EQ(payeesIn(*reopened), 300);
-    reopened->close();
-    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+    // The name missing: the opening finds nothing there.
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, target, false));
+    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd.tmp")});
+    EXPECT_EQ(fileHash(usersCopy), copy);
 
-    // The name holding the restored file: the old one stays as it is.
-    QFile::copy(target, setAside);
-    QFile::remove(target);
-    QFile::copy(backup, target);
-    const QByteArray aside = fileHash(setAside);
-    EXPECT_EQ(openedPayees(), 120);
-    EXPECT_EQ(filesIn(dataFolder), (QStringList{QStringLiteral("Test.cqd"), QStringLiteral("Test.cqd.tmp")}));
-    EXPECT_EQ(fileHash(setAside), aside);
-
-    // It does not stop the next restore.
+    // A restore to the missing name makes it, beside the user's file.
     EXPECT_EQ(restoreHere(backup), 120);
     EXPECT_TRUE(user->errors.isEmpty());
     EXPECT_EQ(filesIn(dataFolder), (QStringList{QStringLiteral("Test.cqd"), QStringLiteral("Test.cqd.tmp")}));
-    EXPECT_EQ(fileHash(setAside), aside);
+    EXPECT_EQ(fileHash(usersCopy), copy);
+    EXPECT_EQ(openedPayees(), 120);
+    EXPECT_EQ(fileHash(usersCopy), copy);
 }
 
 // A text file that merely has the set-aside's name is no data file: it stays.
