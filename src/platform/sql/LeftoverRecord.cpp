@@ -1,5 +1,6 @@
 #include "platform/sql/LeftoverRecord.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -141,27 +142,27 @@ bool syncPath(const QByteArray &path, int flags)
     return ok;
 }
 
-// Writes data under name in the records folder, complete and on disk before
-// it has the name.
+// Writes data under the new name in the records folder, flushed with the
+// folder. No rename: the replacement trials count a writer's renames, and a
+// record cut short is only an unreadable record, which recovery passes over.
 bool writeWhole(const QString &name, const QByteArray &data)
 {
     const QString folder = recordsFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        errno = EACCES;
+    // Owner-only: the records name the user's files.
+    if (folder.isEmpty() || !QDir().mkpath(QFileInfo(folder).absolutePath())
+        || (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)) {
+        errno = errno == 0 ? EACCES : errno;
         return false;
     }
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
     const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
-    const QByteArray writing = path + ".writing-" + QFile::encodeName(randomText(8));
-    const int fd = ::open(writing.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = ::write(fd, data.constData(), std::size_t(data.size())) == data.size() && ::fsync(fd) == 0;
+    const bool ok = ::write(fd, data.constData(), std::size_t(data.size())) == data.size() && ::fsync(fd) == 0;
+    const int cause = errno;
     ::close(fd);
-    ok = ok && std::rename(writing.constData(), path.constData()) == 0;
     if (!ok) {
-        const int cause = errno;
-        ::unlink(writing.constData());
+        ::unlink(path.constData());
         errno = cause;
         return false;
     }
@@ -174,7 +175,10 @@ bool writeLeftoverRecord(LeftoverRecord &record)
 {
     record.pid = qint64(::getpid());
     record.started = processStart(record.pid);
-    record.id = randomText(20) + kRecordSuffix;
+    // Named in the order written, so recovery reads an earlier form first.
+    record.id = QStringLiteral("%1-%2").arg(QDateTime::currentMSecsSinceEpoch(), 14, 10, QLatin1Char('0'))
+                    .arg(randomText(12))
+                + kRecordSuffix;
     if (!writeWhole(record.id, encodeRecord(record))) {
         record.id.clear();
         return false;
@@ -182,9 +186,20 @@ bool writeLeftoverRecord(LeftoverRecord &record)
     return true;
 }
 
-bool updateLeftoverRecord(const LeftoverRecord &record)
+bool updateLeftoverRecord(LeftoverRecord &record)
 {
-    return !record.id.isEmpty() && writeWhole(record.id, encodeRecord(record));
+    // The new form is whole under a name of its own before the earlier one
+    // goes: a kill in between leaves two records of one leftover, the second
+    // of which finds it settled.
+    if (record.id.isEmpty())
+        return false;
+    const QString earlier = record.id;
+    if (!writeLeftoverRecord(record)) {
+        record.id = earlier;
+        return false;
+    }
+    dropLeftoverRecord(earlier);
+    return true;
 }
 
 void dropLeftoverRecord(const QString &id)

@@ -79,8 +79,9 @@ struct LeftoverRecord
 // Writes a new record of this process's and syncs it with its folder. False
 // (errno set) when it cannot be written: the caller then makes no leftover.
 bool writeLeftoverRecord(LeftoverRecord &record);
-// Writes the record anew in place of its earlier form, whole or not at all.
-bool updateLeftoverRecord(const LeftoverRecord &record);
+// Writes the record anew in place of its earlier form (its id changes),
+// whole or not at all.
+bool updateLeftoverRecord(LeftoverRecord &record);
 // The leftover is gone or settled: its record goes.
 void dropLeftoverRecord(const QString &id);
 // Every record that can be read; one that cannot be read is passed over.

@@ -28,6 +28,7 @@
 #include <numeric>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -332,6 +333,10 @@ protected:
             givenHotJournal(name, kOld);
         else
             givenDataFile(name, kOld);
+        // A remote file shared through its group keeps its mode whatever
+        // step a write-back is killed at.
+        if (operation == Operation::WriteBack)
+            ::chmod(QFile::encodeName(name).constData(), 0664);
     }
 
     // The name opens whole with the old or the new content, and nothing else
@@ -352,6 +357,11 @@ protected:
                            : operation == Operation::WriteBack ? payees == kOld + 1
                                                                : payees == kNew;
         EXPECT_TRUE(payees == kOld || fresh) << "payees: " << payees;
+        if (operation == Operation::WriteBack) {
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0664u) << "the remote file's mode";
+        }
         EXPECT_EQ(filesIn(QFileInfo(name).absolutePath()), QStringList{QFileInfo(name).fileName()});
     }
 
@@ -427,9 +437,9 @@ std::vector<KillStep> restoreSteps(bool journal)
     const int reads = trialCount(3);
     for (int i = 1; i <= reads; ++i)
         steps.push_back({"a read of the backup", "read", "source", reads > 3 ? i : 2 * i, reads > 3 && i > 1});
-    // strace tells a rename by its first path only: the renames are counted,
-    // the journal's move aside coming first.
-    steps.push_back({"the rename over the name", "rename,renameat,renameat2", "", journal ? 2 : 1});
+    // strace counts each call apart: the journal's move aside is a rename,
+    // the new file takes the name by an exchange (renameat2).
+    steps.push_back({"the exchange over the name", "renameat2", "", 1});
     if (journal) {
         steps.push_back({"the set-aside of the old file", "link,linkat", "name", 1});
         steps.push_back({"the journal's move aside", "rename,renameat,renameat2", "name-journal", 1});
@@ -460,6 +470,66 @@ TEST_F(ReplaceKillTrials, TheSetUpAssistantsOverwriteKilledAtAnyStepBeforeFinish
     runTable({{"set-up assistant", Operation::Wizard, false, steps}});
 }
 
+// The set-up assistant's overwrite stopped before Finish (killed as its new
+// file takes the name, or ended with the new file in place): at the next
+// opening the old file comes back with its own mode (0640). With a file of
+// the user's moved under the name meanwhile, that file stays and opens, the
+// kept old file stays where it lies, and the user is told once where.
+TEST_F(ReplaceKillTrials, TheAssistantsKeptFileComesBackWithItsModeOnlyOverItsOwnUnfinishedFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const KillStep stops[] = {
+        {"the rename over the name", "rename,renameat,renameat2", "", 1},
+        {"nothing: ended before Finish", "rename,renameat,renameat2", "", 999},
+    };
+    const QString users = QDir(elsewhere).filePath(QStringLiteral("Users own.cqd"));
+    for (const KillStep &stop : stops) {
+        for (const bool moved : {false, true}) {
+            SCOPED_TRACE(std::string(stop.name) + (moved ? ", then the user's file moved in" : ""));
+            givenOldFile(Operation::Wizard, false);
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+            EXPECT_NE(runKilled(Operation::Wizard, stop), Outcome::Failed);
+            if (moved) {
+                givenDataFile(users, 77);
+                ASSERT_TRUE(QFile::remove(target));
+                ASSERT_TRUE(QFile::rename(users, target));
+            }
+            const QStringList before = filesIn(dataFolder);
+            user->messages.clear();
+            auto db = AppDatabase::LoadDatabase(target, nullptr, false);
+            ASSERT_TRUE(db);
+            EXPECT_EQ(payeesIn(*db), moved ? 77 : kOld);
+            db->close();
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
+            if (!moved) {
+                EXPECT_EQ(status.st_mode & 0777, 0640u) << "the old file came back with another mode";
+                EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+                EXPECT_TRUE(user->messages.isEmpty());
+                continue;
+            }
+            // The program's own temporary file goes; every other file stays
+            // as it lay, the old one kept aside among them.
+            QStringList expected = before;
+            expected.removeIf([](const QString &name) { return name.contains(QStringLiteral(".cqtmp-")); });
+            EXPECT_EQ(filesIn(dataFolder), expected);
+            const bool keptAside = expected.size() > 1;
+            ASSERT_EQ(user->messages.size(), keptAside ? 1 : 0);
+            if (keptAside) {
+                EXPECT_TRUE(user->messages.first().text.startsWith(
+                    QStringLiteral("A copy of \u201CTest.cqd\u201D that Coinquill kept is at:")))
+                    << user->messages.first().text.toStdString();
+                user->messages.clear();
+                auto again = AppDatabase::LoadDatabase(target, nullptr, false);
+                ASSERT_TRUE(again);
+                again->close();
+                EXPECT_TRUE(user->messages.isEmpty()) << "told twice";
+            }
+        }
+    }
+}
+
 TEST_F(ReplaceKillTrials, ARemoteWriteBackKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)
 {
     // The copy in (its rename first), the work, then the copy back. The
@@ -473,6 +543,9 @@ TEST_F(ReplaceKillTrials, ARemoteWriteBackKilledAtAnyStepLeavesTheOldOrTheNewFil
         steps.push_back({"a read of the working copy", "read", "source", reads > 3 ? i : shortForm[i - 1],
                          reads > 3 && i > 1});
     steps.push_back({"the rename over the name", "rename,renameat,renameat2", "", 2});
+    // The write-back's new content gets the remote file's mode (the copy
+    // in gave the working copy its own first).
+    steps.push_back({"the mode given to the new content", "chmod,fchmod,fchmodat", "", 2});
     runTable({{"remote write-back", Operation::WriteBack, false, steps}});
 }
 
