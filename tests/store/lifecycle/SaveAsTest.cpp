@@ -116,6 +116,24 @@ TEST_F(SaveAsTest, ACopyOfAProtectedFileHasTheSamePassword)
     EXPECT_EQ(memosIn(in(QStringLiteral("secret.cqd")), "pa55"), QStringList{QStringLiteral("before")});
 }
 
+// A file of the user's named like the copy plus ".tmp" beside the free name
+// chosen is nobody's leftover: the copy is made, the ".tmp" file stays byte
+// for byte where it is, and nothing blames another program.
+TEST_F(SaveAsTest, AUsersTmpFileBesideTheFreeNameStaysAndTheCopyIsMade)
+{
+    const QString usersFile = in(QStringLiteral("budget.cqd.tmp"));
+    ASSERT_TRUE(AppDatabase::CreateNewDatabase(usersFile));
+    const QByteArray before = fileHash(usersFile);
+    user->files << in(QStringLiteral("budget.cqd"));
+    ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
+    EXPECT_EQ(App::MainDatabase->databaseFile(), in(QStringLiteral("budget.cqd")));
+    EXPECT_EQ(memosIn(in(QStringLiteral("budget.cqd"))), QStringList{QStringLiteral("before")});
+    EXPECT_EQ(fileHash(usersFile), before);
+    EXPECT_TRUE(user->errors.isEmpty());
+    for (const auto &message : user->messages)
+        EXPECT_FALSE(message.text.contains(QStringLiteral("another program"))) << message.text.toStdString();
+}
+
 TEST_F(SaveAsTest, TheOpenFileStaysInUseWhenTheCopyIsNotOpened)
 {
     ASSERT_TRUE(App::MainDatabase->encrypt(QByteArrayLiteral("pa55")));
