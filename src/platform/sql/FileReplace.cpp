@@ -2,6 +2,7 @@
 
 #include "platform/sql/FileRewrite.h"
 #include "platform/sql/FileSetAside.h"
+#include "platform/sql/FileSync.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -40,16 +41,6 @@ constexpr qint64 kHeadBlock = 4096;
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-void syncFolderOf(const QString &realPath)
-{
-    const int fd = ::open(QFile::encodeName(QFileInfo(realPath).absolutePath()).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 FileSpot spotOfStatus(const struct stat &status)

@@ -1,6 +1,7 @@
 #include "platform/sql/FileRewrite.h"
 
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/FileSync.h"
 #include "platform/sql/LeftoverRecord.h"
 
 #include <QCryptographicHash>
@@ -32,16 +33,6 @@ namespace sqldb {
 namespace {
 
 const QString kUndoMark = QStringLiteral(".cqundo");
-
-bool syncFile(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
 
 // Writes the first limit bytes of from (all of them with a negative limit)
 // over to's content, in place, and flushes them.
@@ -110,12 +101,6 @@ QString undoPathOf(const QString &realPath)
     const QFileInfo real(realPath);
     return real.absoluteDir().filePath(QStringLiteral(".%1%2").arg(real.fileName(), kUndoMark));
 }
-
-void syncFolderOf(const QString &realPath)
-{
-    syncFile(QFile::encodeName(QFileInfo(realPath).absolutePath()));
-}
-
 
 // An undo copy holds the old content followed by a record of what it
 // protects: the identity of the file being written over and the hashes of

@@ -2,6 +2,7 @@
 
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/FileSync.h"
 #include "platform/sql/SqlDatabase.h"
 
 #include <QDir>
@@ -44,15 +45,6 @@ bool renamePath(const QString &from, const QString &to)
 void removePath(const QString &path)
 {
     ::unlink(encoded(path).constData());
-}
-
-void syncFolder(const QString &path)
-{
-    const int fd = ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 // The program's own name for the set-aside when it is free; a file of the
@@ -112,7 +104,7 @@ bool FileSetAside::take(const QString &realPath, bool writtenInPlace, const File
     auto removePresent = [&] {
         for (const QString &suffix : present)
             removePath(realPath + suffix);
-        syncFolder(realPath);
+        syncFolderOf(realPath);
     };
     struct stat old {};
     if (!existsAt(realPath, &old)) {
@@ -206,7 +198,7 @@ bool FileSetAside::setAside(const QString &realPath, const QStringList &present,
         }
         m_journalSuffixes << suffix;
     }
-    syncFolder(realPath);
+    syncFolderOf(realPath);
     return true;
 }
 
@@ -230,7 +222,7 @@ void FileSetAside::drop()
     // Only the program's own set-aside goes: its record says which file it is.
     if (spotOf(m_aside) == m_record.record().made)
         removeWithJournals(m_aside);
-    syncFolder(m_aside);
+    syncFolderOf(m_aside);
     m_record.drop();
     m_aside.clear();
 }
@@ -250,7 +242,7 @@ void FileSetAside::undo()
         renamePath(m_aside + suffix, m_realPath + suffix);
     if (!m_moved)
         removePath(m_aside);
-    syncFolder(m_realPath);
+    syncFolderOf(m_realPath);
     m_record.drop();
     m_aside.clear();
     errno = cause;
@@ -266,7 +258,7 @@ void removeStrayJournals(const QString &realPath)
         }
     }
     if (removed)
-        syncFolder(realPath);
+        syncFolderOf(realPath);
 }
 
 bool removeStaleJournal(Database &db)
@@ -286,7 +278,7 @@ bool removeStaleJournal(Database &db)
     db.execute(QStringLiteral("ROLLBACK"));
     db.clearError();
     if (removed)
-        syncFolder(journal);
+        syncFolderOf(journal);
     return removed;
 }
 

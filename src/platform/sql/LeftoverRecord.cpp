@@ -1,5 +1,7 @@
 #include "platform/sql/LeftoverRecord.h"
 
+#include "platform/sql/FileSync.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -132,16 +134,6 @@ std::optional<LeftoverRecord> decodeRecord(const QByteArray &data)
     return record;
 }
 
-bool syncPath(const QByteArray &path, int flags)
-{
-    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Writes data under the new name in the records folder, flushed with the
 // folder. No rename: the replacement trials count a writer's renames, and a
 // record cut short is only an unreadable record, which recovery passes over.
@@ -166,7 +158,8 @@ bool writeWhole(const QString &name, const QByteArray &data)
         errno = cause;
         return false;
     }
-    return syncPath(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY);
+    syncFolderOf(QFile::decodeName(path));
+    return true;
 }
 
 } // namespace
@@ -208,7 +201,7 @@ void dropLeftoverRecord(const QString &id)
     if (id.isEmpty() || folder.isEmpty())
         return;
     ::unlink(QFile::encodeName(QDir(folder).filePath(id)).constData());
-    syncPath(QFile::encodeName(folder), O_RDONLY | O_DIRECTORY);
+    syncFolderOf(QDir(folder).filePath(id));
 }
 
 QList<LeftoverRecord> leftoverRecords()

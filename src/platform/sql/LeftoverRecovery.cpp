@@ -4,6 +4,7 @@
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/FileRewrite.h"
 #include "platform/sql/FileSetAside.h"
+#include "platform/sql/FileSync.h"
 #include "platform/sql/LeftoverRecord.h"
 
 #include <QDir>
@@ -47,21 +48,12 @@ bool existsAt(const QString &path)
     return ::lstat(encoded(path).constData(), &status) == 0;
 }
 
-void syncFolder(const QString &path)
-{
-    const int fd = ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 void removeWithJournals(const QString &path)
 {
     for (const QString &suffix : journalSuffixes())
         ::unlink(encoded(path + suffix).constData());
     ::unlink(encoded(path).constData());
-    syncFolder(path);
+    syncFolderOf(path);
 }
 
 // The journals beside from go beside to where to has none.
@@ -115,7 +107,7 @@ Outcome putBackUnderMissingName(const LeftoverRecord &record)
         return errno == EEXIST ? Outcome::Differs : Outcome::Later;
     }
     moveJournals(record.leftover, record.target);
-    syncFolder(record.target);
+    syncFolderOf(record.target);
     return Outcome::Settled;
 }
 
@@ -144,7 +136,7 @@ Outcome settleTemporary(const LeftoverRecord &record)
             == 0) {
             if (spotOf(record.leftover) == record.made)
                 removeWithJournals(record.leftover);
-            syncFolder(record.target);
+            syncFolderOf(record.target);
             return Outcome::Settled;
         }
     }
@@ -185,7 +177,7 @@ Outcome settleAside(const LeftoverRecord &record, bool kept)
     if (std::rename(encoded(record.leftover).constData(), encoded(record.target).constData()) != 0)
         return Outcome::Later;
     moveJournals(record.leftover, record.target);
-    syncFolder(record.target);
+    syncFolderOf(record.target);
     return Outcome::Settled;
 }
 
@@ -217,7 +209,7 @@ Outcome settleUndo(const LeftoverRecord &record, const QString &opening)
         break;
     }
     ::unlink(encoded(record.leftover).constData());
-    syncFolder(record.leftover);
+    syncFolderOf(record.leftover);
     return Outcome::Settled;
 }
 

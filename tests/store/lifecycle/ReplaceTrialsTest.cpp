@@ -220,6 +220,56 @@ TEST_F(ReplaceTrials, AFileThatCannotBeADatabaseIsNeverTakenForASetAside)
     EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral(".tmp")));
 }
 
+// A Save As or a backup killed as its finished copy is about to take the
+// free name it was given leaves that copy beside the name, in whatever
+// folder the user chose, with its record: the next opening of any file,
+// here one in another folder, removes it. A file of the user's under a
+// look-alike name beside it stays byte for byte, and the name stays free.
+TEST_F(ReplaceTrials, TheCopyOfAWriterKilledAtItsLastStepGoesAtTheOpeningOfAFileElsewhere)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString source = QDir(dataFolder).filePath(QStringLiteral("Source.cqd"));
+    givenDataFile(source, 200);
+    const QString far = QDir(elsewhere).filePath(QStringLiteral("Far.cqd"));
+    givenDataFile(far, 5);
+    const QString chosen = QFileInfo(newTestFolder(QStringLiteral("usb stick"))).canonicalFilePath();
+    struct Writer
+    {
+        const char *mode;
+        const char *name;
+    };
+    for (const Writer &writer : {Writer{"save-as", "Copy.cqd"}, Writer{"backup", "Copy 2026-12-18.cqb"}}) {
+        SCOPED_TRACE(writer.mode);
+        for (const QString &name : filesIn(chosen))
+            QFile::remove(QDir(chosen).filePath(name));
+        const QString name = QString::fromLatin1(writer.name);
+        const QString lookAlike = QDir(chosen).filePath(QStringLiteral(".%1.cqtmp-abc123").arg(name));
+        givenDataFile(lookAlike, 7);
+        const QByteArray users = fileHash(lookAlike);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                               QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=renameat2"),
+                               QStringLiteral("-e"), QStringLiteral("inject=renameat2:signal=SIGKILL:when=1"),
+                               QStringLiteral(CQ_WORK_CHILD), QString::fromLatin1(writer.mode), source,
+                               QDir(chosen).filePath(name)});
+        ASSERT_TRUE(process.waitForFinished(120000));
+        ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << "the writer was not killed";
+        ASSERT_EQ(filesIn(chosen).size(), 2) << "no copy was left: " << filesIn(chosen).join(u' ').toStdString();
+
+        user->messages.clear();
+        auto db = AppDatabase::LoadDatabase(far, nullptr, false);
+        ASSERT_TRUE(db);
+        EXPECT_EQ(payeesIn(*db), 5);
+        db->close();
+        EXPECT_TRUE(user->messages.isEmpty());
+        EXPECT_EQ(filesIn(chosen), QStringList{QFileInfo(lookAlike).fileName()});
+        EXPECT_EQ(fileHash(lookAlike), users);
+    }
+}
+
 // The kill table. Each step is a system call on a named file, where strace
 // kills the child as the call is entered.
 struct KillStep
