@@ -11,6 +11,7 @@
 #include "store/lifecycle/RemoteFile.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/NameHold.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,10 +40,10 @@ bool MakeBackup(AppDatabase *db, const QString &target)
     return MakeBackup(db, target, sqldb::agreementFor(target));
 }
 
-bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgreement &agreement)
+bool BackupTargetRefused(AppDatabase *db, const QString &target)
 {
     if (!db || target.isEmpty())
-        return false;
+        return true;
     const QString dataFile = db->databaseFile();
     // Replacing the open data file by its own copy could only lose it; so
     // could replacing any other file this program holds (its remote file).
@@ -52,6 +53,21 @@ bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgree
             nullptr, QStringLiteral("\u201C%1\u201D is the open data file: a backup cannot be written over it. "
                                     "Choose another name.")
                          .arg(QFileInfo(target).fileName()));
+        return true;
+    }
+    return false;
+}
+
+bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgreement &agreement)
+{
+    if (BackupTargetRefused(db, target))
+        return false;
+    const QString dataFile = db->databaseFile();
+    // The name is this program's until the copy has it (handed on from the
+    // question that asked about it, taken here for any other caller).
+    sqldb::NameHold holdingName;
+    if (holdingName.take(target) == sqldb::NameHold::Result::HeldElsewhere) {
+        Interaction::current().message(nullptr, sqldb::NameHold::heldElsewhereMessage(target));
         return false;
     }
     try {
@@ -112,10 +128,14 @@ void MakeAutomatedBackup(AppDatabase *db, int attempt)
     if (attempt == 1)
         sqldb::removeTemporaryLeftoversIn(folder, automatedBackupNames(dataFile));
     const QString target = QDir(folder).filePath(AutomatedBackupName(dataFile, Clock::today(), attempt));
-    // Decided here, once: a free name is only taken free, and the third
-    // name's file is replaced only while it is the one found here.
+    // Decided here, once, with the name held first: a free name is only
+    // taken free, and the third name's file is replaced only while it is the
+    // one found here. A name another window is writing is not free.
+    sqldb::NameHold holdingName;
+    const bool heldElsewhere = holdingName.take(target) == sqldb::NameHold::Result::HeldElsewhere;
     const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
-    if (!agreement.nameWasFree() && attempt != 3) {
+    if ((heldElsewhere || !agreement.nameWasFree()) && attempt != 3) {
+        holdingName.release();
         MakeAutomatedBackup(db, attempt + 1);
         return;
     }
