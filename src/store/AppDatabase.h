@@ -225,14 +225,10 @@ public:
     // Marks an opening that was refused before it changed anything, so the
     // caller goes back to the file that was open before it.
     static void MarkOpenCancelled();
-    // Notes the folder of a backup about to be written to target, so the
-    // openings after it sweep the copies a killed backup left there.
-    static void NoteBackupFolder(const QString &target);
-    // Notes the folder of a data file about to be written to target by Save
-    // As or Archive from the file madeFrom, when it is another folder than
-    // madeFrom's: nothing may open a file there later, and the openings after
-    // it sweep the copies a killed write left there.
-    static void NoteDataFileFolder(const QString &target, const QString &madeFrom);
+    // Settles what stopped programs left, as the program's own records say
+    // (opening: the file being opened, if any), and tells the user once of
+    // each kept copy that was left where it lies. Before any question.
+    static void RecoverLeftovers(const QString &opening, QWidget *parent);
 
 protected:
     // Shows the failure of the step named by head and throws DatabaseException.

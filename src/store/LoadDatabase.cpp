@@ -8,14 +8,12 @@
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileSetAside.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/LeftoverRecovery.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -133,85 +131,6 @@ void tellCannotOpen(const AppDatabase &db, const QString &file, QWidget *parent,
                                    explanation);
 }
 
-// The folders that backups made by hand went to, and those that Save As and
-// Archive wrote data files to outside the folder of the file they were made
-// from, newest first: a copy can be killed anywhere, so the note is written
-// before the copy begins.
-constexpr int kFoldersNoted = 8;
-const QString kBackupFoldersNote = QStringLiteral("Backup folders");
-const QString kDataFileFoldersNote = QStringLiteral("Data file folders");
-
-QString folderNotePath(const QString &note)
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return base.isEmpty() ? QString() : QDir(base).filePath(note);
-}
-
-QStringList notedFolders(const QString &note)
-{
-    QFile file(folderNotePath(note));
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList folders;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QString folder = QFile::decodeName(line);
-        if (QDir::isAbsolutePath(folder) && !folders.contains(folder))
-            folders << folder;
-    }
-    return folders.mid(0, kFoldersNoted);
-}
-
-void noteFolderOf(const QString &note, const QString &target)
-{
-    const QString path = folderNotePath(note);
-    if (path.isEmpty())
-        return;
-    const QString folder = QFileInfo(sqldb::realFilePath(target)).absolutePath();
-    QStringList folders = notedFolders(note);
-    if (!folders.isEmpty() && folders.first() == folder)
-        return;
-    folders.removeAll(folder);
-    folders.prepend(folder);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return;
-    // Only the names of folders; a note that cannot be written only leaves
-    // that folder unswept.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QByteArray text;
-    for (const QString &noted : folders.mid(0, kFoldersNoted))
-        text += QFile::encodeName(noted) + '\n';
-    out.write(text);
-    out.commit();
-}
-
-// Copies that a killed archive, backup or Save As left beside their targets
-// (the file's own folder, the backup folder, the folders backups, copies and
-// archives were written to) go when a data file is opened; those of work
-// still running in another process are locked by it and stay. Elsewhere
-// than in the program's own folders only the temporary names of the kind of
-// file written there are looked at.
-void removeFolderLeftovers(const QString &file)
-{
-    const QString anyName = QStringLiteral(".+");
-    sqldb::removeTemporaryLeftoversIn(QFileInfo(sqldb::realFilePath(file)).absolutePath(), anyName);
-    const QString backups = App::GetBackupFolder();
-    if (!backups.isEmpty() && QFileInfo(backups).isDir())
-        sqldb::removeTemporaryLeftoversIn(backups, anyName);
-    const auto sweepNoted = [](const QString &note, const char *extension) {
-        const QString names =
-            QStringLiteral(".+") + QRegularExpression::escape(QString::fromLatin1(extension));
-        for (const QString &folder : notedFolders(note)) {
-            if (QFileInfo(folder).isDir())
-                sqldb::removeTemporaryLeftoversIn(folder, names);
-        }
-    };
-    sweepNoted(kBackupFoldersNote, MainFileTypes::kBackupExtension);
-    sweepNoted(kDataFileFoldersNote, MainFileTypes::kDataExtension);
-}
-
 // A file the program may read but not write opens all the same, to be
 // looked at; the user hears so now rather than at the first change that
 // cannot be saved. The engine writes its journal beside the file, so a
@@ -283,13 +202,10 @@ bool hasMetadataTable(AppDatabase &db)
 // it is not damaged beyond mending. True, after telling the user, when so.
 bool tellIfHalfRewritten(const QString &file, QWidget *parent)
 {
-    const QString undo = sqldb::pendingUndoCopy(file);
+    QString other;
+    const QString undo = sqldb::pendingUndoCopy(file, &other);
     if (undo.isEmpty())
         return false;
-    const QFileInfo kept(undo);
-    QString otherName = kept.fileName().mid(1);
-    otherName.chop(QStringLiteral(".cqundo").size());
-    const QString other = kept.dir().filePath(otherName);
     Interaction::current().message(
         parent, QStringLiteral("The data file \u201C%1\u201D could not be opened.").arg(QFileInfo(file).fileName()),
         QStringLiteral("A change of its password was cut short, and its earlier content is kept beside it. Open it "
@@ -346,15 +262,10 @@ void AppDatabase::MarkOpenCancelled()
     lastOpenCancelled = true;
 }
 
-void AppDatabase::NoteBackupFolder(const QString &target)
+void AppDatabase::RecoverLeftovers(const QString &opening, QWidget *parent)
 {
-    noteFolderOf(kBackupFoldersNote, target);
-}
-
-void AppDatabase::NoteDataFileFolder(const QString &target, const QString &madeFrom)
-{
-    if (QFileInfo(sqldb::realFilePath(target)).absolutePath() != QFileInfo(sqldb::realFilePath(madeFrom)).absolutePath())
-        noteFolderOf(kDataFileFoldersNote, target);
+    for (const sqldb::RecoveryNotice &notice : sqldb::recoverLeftovers(opening))
+        Interaction::current().message(parent, notice.title, notice.text);
 }
 
 void AppDatabase::TellOpenElsewhere(const QString &file, QWidget *parent)
@@ -384,11 +295,12 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
         TellOpenElsewhere(file, parent);
         return nullptr;
     }
-    // What a crash left beside the file goes before anything else: a re-keying
-    // cut short in the middle of rewriting the file is undone, and its copies
-    // (perhaps in clear text) are not left lying while the user is asked for
-    // a password, or when the file then does not open.
-    sqldb::removeTemporaryLeftovers(file);
+    // What a crash left goes before anything else, as its records say: a
+    // re-keying cut short in the middle of rewriting the file is undone, and
+    // its copies (perhaps in clear text) are not left lying while the user is
+    // asked for a password, or when the file then does not open. Files
+    // without a record are the user's, whatever their names.
+    RecoverLeftovers(file, parent);
     // The file under the name may be another one now (an old file put back
     // under a missing name, or over a new one that unfinished work left): the
     // lock goes to it.
@@ -396,8 +308,6 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
         TellOpenElsewhere(file, parent);
         return nullptr;
     }
-    if (!noUpgrade)
-        removeFolderLeftovers(file);
     // A picture, an export or a text file is no data file whatever its
     // password: no prompt for it.
     if (RefuseNonDataFile(file, parent))

@@ -317,7 +317,9 @@ TEST_F(LoadDatabaseTest, AFileOpenElsewhereIsRefusedThroughAnyNameAndLeftAlone)
     std::shared_ptr<AppDatabase> again = AppDatabase::LoadDatabase(hard, nullptr, false);
     EXPECT_TRUE(again);
     EXPECT_TRUE(user->messages.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(leftover)) << "the leftover of a crash outlived the next opening";
+    // A look-alike of the program's temporary name without a record is the
+    // user's, whoever opens the file.
+    EXPECT_TRUE(QFileInfo::exists(leftover)) << "a file without a record was removed";
 }
 
 // Another program shortens an open plain data file in the middle of a long

@@ -280,7 +280,7 @@ void cAutoUpdate::CheckVersion(QWidget *parent, bool quitting, bool manual)
         return;
     Update(ofxUpdateUrl, downloaded, parent);
     if (!mSuccess) {
-        QFile::remove(downloaded);
+        sqldb::discardTemporary(downloaded);
         return;
     }
     ReplaceInstitutionDatabase(downloaded, ofxVersion, agreement);
@@ -290,7 +290,7 @@ void cAutoUpdate::ReplaceInstitutionDatabase(const QString &downloaded, int vers
                                              const sqldb::TargetAgreement &agreement)
 {
     if (!InstitutionDatabase::IsUsable(downloaded, version)) {
-        QFile::remove(downloaded);
+        sqldb::discardTemporary(downloaded);
         App::ShowError(QStringLiteral("The downloaded financial institution database is damaged or out of date."), 0,
                        kLocation);
         return;

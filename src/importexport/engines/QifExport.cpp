@@ -614,7 +614,7 @@ bool ExportQif(const QString &path, const sqldb::TargetAgreement &agreement, App
         ~DropUnlessPlaced()
         {
             if (!placed)
-                QFile::remove(path);
+                sqldb::discardTemporary(path);
         }
     } drop{temporary};
     QFile file(temporary);

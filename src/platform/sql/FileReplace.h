@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/sql/FileLock.h"
+#include "platform/sql/LeftoverRecord.h"
 
 #include <QString>
 
@@ -11,20 +12,33 @@
 // folder, renamed over the real file only once it is complete and on disk.
 namespace sqldb {
 
-// The file a path names with every symbolic link followed; the absolute path
-// itself when nothing exists there.
+class FileSetAside;
+
+// The file a path names with every symbolic link followed; for a name where
+// no file is (nothing, or a link that points nowhere) the name itself in its
+// folder's real path: a new file is made at the name, never where a link
+// points.
 QString realFilePath(const QString &path);
 
-// Makes a new, empty, owner-only file beside target's real file, named
-// ".<name>.cqtmp-XXXXXX". Gives its path, or an empty text with *error set.
-// With hold, the new file is locked there before it is given back: the
-// clean-up of leftovers passes over a locked file, the work of a live
-// process. Keep the lock for as long as the file is worked on.
+// Makes a new, empty, owner-only file beside target's real file, under a
+// long random name ".<name>.cqtmp-…" that its record (LeftoverRecord, on
+// disk before the file is) chose. Gives its path, or an empty text with
+// *error set. The process keeps the file's folder open until the temporary
+// file is renamed or discarded, so a refusal removes it wherever the folder
+// went. With hold, the new file is locked there before it is given back.
 QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold = nullptr);
 
+// Removes a temporary file of createTemporaryBeside's (through the folder it
+// was made in, and only the very file made there) and its record.
+void discardTemporary(const QString &temporary);
+
 // A file's identity as a replacement holds to it: a file under the same
-// name with another device, inode, size or modification time is another
-// file, or the same one changed since.
+// name with another device, inode, size, modification or change time, or
+// other first bytes (a data file's first page, which every commit changes:
+// its change counter; the first block of any other file) is another file,
+// or the same one changed since. The change time and the first bytes see a
+// same-size rewrite within one timestamp tick and a modification time put
+// back (cp -p, rsync -t).
 struct FileIdentity
 {
     quint64 device = 0;
@@ -32,41 +46,61 @@ struct FileIdentity
     qint64 size = 0;
     qint64 modifiedSeconds = 0;
     qint64 modifiedNanoseconds = 0;
+    qint64 changedSeconds = 0;
+    qint64 changedNanoseconds = 0;
+    // A digest of the first page (block).
+    QByteArray head;
 
     bool operator==(const FileIdentity &) const = default;
+    // The same file with the same content, whatever its change time: a
+    // rename (the exchange of the last step) moves the change time only.
+    bool sameContentAs(const FileIdentity &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+               && modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds
+               && head == other.head;
+    }
 };
 
 // The identity of the file path names (links followed); nothing when no
 // file is there.
 std::optional<FileIdentity> identityOf(const QString &path);
 
-// What the user agreed to for a target's name, taken when the user answered
-// (the save dialog closed, Yes to a question about the existing file): the
-// name was free, or this very file may be replaced. The replacement holds to
-// it at its last step, whatever another program did in between.
+// What the user agreed to for a target's name, taken when the question is
+// asked (or, for a free name, at the answer): the name was free, or this
+// very file may be replaced. The replacement holds to it at its last step,
+// whatever another program did in between.
 class TargetAgreement final
 {
 public:
-    // A free name: only ever taken free. The default, which replaces nothing.
+    // A free name: only ever taken free, the name itself (never through a
+    // link). The default, which replaces nothing.
     TargetAgreement() = default;
     static TargetAgreement nameFree() { return {}; }
-    static TargetAgreement replacing(const FileIdentity &file)
+    // realTarget: the real file the question was about (a link the user
+    // chose followed as chosen); empty to follow the name at the last step.
+    static TargetAgreement replacing(const FileIdentity &file, const QString &realTarget = QString())
     {
         TargetAgreement agreement;
         agreement.m_file = file;
+        agreement.m_realTarget = realTarget;
         return agreement;
     }
 
     bool nameWasFree() const { return !m_file.has_value(); }
     // The file agreed to be replaced; meaningful when the name was not free.
     const FileIdentity &file() const { return *m_file; }
+    // Where that file was when the agreement was taken; may be empty.
+    const QString &realTarget() const { return m_realTarget; }
 
 private:
     std::optional<FileIdentity> m_file;
+    QString m_realTarget;
 };
 
 // The agreement for what path names right now: replacing the file there as
-// it is, or a free name when nothing is there. Take it at the user's answer.
+// it is (its real path recorded), or a free name when nothing is there. Take
+// it when the question is asked.
 TargetAgreement agreementFor(const QString &path);
 
 // Puts a finished temporary file in the place of target's real file: a link
@@ -78,12 +112,15 @@ TargetAgreement agreementFor(const QString &path);
 // kept; a new file is owner-only. With a sourceMode (the mode of the file
 // the content was copied from) a new file takes that mode and an old file's
 // mode is narrowed to it, so a copy is never readable by more people than
-// its source. The temporary file stays owner-only until it has the target's
-// name, and is gone afterwards. On failure the target is as it was, the
+// its source; an old file's group is kept too. The temporary file gets its
+// final mode and group before it has the target's name, and nothing sets
+// them on the name afterwards. At the last step the name and the temporary
+// file are exchanged (renameat2 RENAME_EXCHANGE) and what came out is
+// looked at: anything but the agreed file goes back under the name. The
+// temporary file is gone afterwards. On failure the target is as it was, the
 // temporary file removed, false returned and *error set to the words for the
 // user, naming the target: describeFileError's for a system error, or the
-// refusal's own (a hot journal that must be settled first, EAGAIN; a
-// set-aside left by a stopped replacement, EEXIST).
+// refusal's own (a hot journal that must be settled first, EAGAIN).
 // A target that another program holds (holdOf, checked as the file is
 // written, the target then kept locked until it is) is refused: errno is
 // EBUSY and *error the opening's message for a file open elsewhere. A target
@@ -100,35 +137,20 @@ TargetAgreement agreementFor(const QString &path);
 bool replaceWithTemporary(const QString &temporary, const QString &target, const TargetAgreement &agreement,
                           QString *error, int sourceMode = -1);
 
+// The set-up assistant's overwrite: puts temporary in the place of the file
+// at realPath, which must still be the file at agreed (the file the user
+// agreed to overwrite, locked by the caller), while aside keeps that old
+// file until aside.drop() (Finish) or aside.undo() (Cancel). False with
+// errno (EEXIST: the name holds another file now) and *error set; realPath
+// is then as it was and the temporary file stays the caller's.
+bool replaceKeepingOld(const QString &temporary, const QString &realPath, const FileSpot &agreed,
+                       FileSetAside &aside, QString *error);
+
 // Removes the data file at path (a link itself, not what it points to),
 // under the same check as replaceWithTemporary: one that another program
 // holds stays, with errno EBUSY and *error the opening's message. True when
 // nothing is left at path (also when nothing was there).
 bool removeDataFile(const QString &path, QString *error);
-
-// Mends and removes what a crash may have left beside target's real file:
-// an in-place rewrite that did not finish is undone (the old content put
-// back, from beside any link of the file that this program can find), an
-// undo copy whose rewrite finished or whose file changed since is removed,
-// then createTemporaryBeside's files go, their journals included. Gives the
-// number of temporary files removed. Call it only while holding the file's
-// lock: another process may be in the middle of writing these files. Beside
-// a file that another program holds it removes nothing.
-int removeTemporaryLeftovers(const QString &target);
-
-// The undo copy of target's file that is still waiting to be put back (one
-// that could not be written back, or lies where removeTemporaryLeftovers may
-// not act on it); empty when there is none. The file then holds half of a
-// rewrite, which no password opens.
-QString pendingUndoCopy(const QString &target);
-
-// Removes the leftovers of createTemporaryBeside's files in folder for every
-// target whose whole name the regular expression namePattern matches (files
-// of a series, such as the dated backups of one data file), and settles the
-// set-asides of those targets (settleSetAsidesIn). A file locked by a live
-// process, and its journals, are its work and stay. Gives the number of
-// temporary files removed.
-int removeTemporaryLeftoversIn(const QString &folder, const QString &namePattern);
 
 // Plain words, naming the file, for a system error met while reading or
 // writing it: the disk is full, the file or its folder is read-only, the

@@ -2,12 +2,12 @@
 
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/FileSync.h"
 #include "platform/sql/SqlDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,8 +25,6 @@ const QString kAsideMark = QStringLiteral(".cqold");
 // set-up assistant's Finish): should that work stop first, the old file is
 // what the user still has, and it goes back under its name.
 const QString kKeptMark = QStringLiteral(".cqkept");
-// The set-aside name an older restore used: the target's name and ".tmp".
-const QString kOlderAsideSuffix = QStringLiteral(".tmp");
 
 QByteArray encoded(const QString &path)
 {
@@ -49,34 +47,13 @@ void removePath(const QString &path)
     ::unlink(encoded(path).constData());
 }
 
-void syncFolder(const QString &path)
-{
-    const int fd = ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-QString asidePathOf(const QString &realPath, const QString &mark = kAsideMark)
+// The program's own name for the set-aside when it is free; a file of the
+// user's that has it is left alone, and a random name of the same kind used.
+QString asideNameFor(const QString &realPath, const QString &mark)
 {
     const QFileInfo real(realPath);
-    return real.absoluteDir().filePath(QStringLiteral(".%1%2").arg(real.fileName(), mark));
-}
-
-bool sameFile(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Moves the journals beside from to the same suffixes beside to; a journal
-// whose place is taken already stays where it is.
-void moveJournals(const QString &from, const QString &to)
-{
-    for (const QString &suffix : journalSuffixes()) {
-        if (existsAt(from + suffix) && !existsAt(to + suffix))
-            renamePath(from + suffix, to + suffix);
-    }
+    const QString plain = real.absoluteDir().filePath(QStringLiteral(".%1%2").arg(real.fileName(), mark));
+    return existsAt(plain) ? leftoverNameBeside(realPath, mark + QLatin1Char('-')) : plain;
 }
 
 void removeWithJournals(const QString &path)
@@ -84,80 +61,6 @@ void removeWithJournals(const QString &path)
     for (const QString &suffix : journalSuffixes())
         removePath(path + suffix);
     removePath(path);
-}
-
-// The name is missing: the set-aside at aside takes it back, with its
-// journals, while locked so that no other program works on it meanwhile.
-void putBack(const QString &aside, const QString &name)
-{
-    FileLock lock;
-    if (lock.take(aside) == FileLock::Result::HeldElsewhere)
-        return;
-    if (renamePath(aside, name))
-        moveJournals(aside, name);
-    syncFolder(name);
-}
-
-// What a replacement stopped half-way left at aside beside realPath. Under a
-// missing name it goes back; beside the very old file it gives the old file
-// its journals back and goes. Beside a new file, a set-aside held by a live
-// replacement is its work and stays; otherwise a plain set-aside goes, and
-// an old file kept until unfinished work was done (kKeptMark) goes back over
-// the new file that work never finished.
-void settleAside(const QString &realPath, const QString &aside, bool keptUntilDone)
-{
-    struct stat asideStatus {};
-    if (!existsAt(aside, &asideStatus))
-        return;
-    struct stat nameStatus {};
-    if (!existsAt(realPath, &nameStatus)) {
-        putBack(aside, realPath);
-        return;
-    }
-    if (::stat(encoded(realPath).constData(), &nameStatus) == 0 && sameFile(nameStatus, asideStatus)) {
-        // Stopped before the new file took the name: the old file is there
-        // still and gets its journals back (the opening then plays them).
-        moveJournals(aside, realPath);
-        removeWithJournals(aside);
-        syncFolder(realPath);
-        return;
-    }
-    // Locked while it is settled; a live replacement (the set-up assistant
-    // until its Finish) holds it itself.
-    FileLock lock;
-    if (lock.take(aside) != FileLock::Result::Taken)
-        return;
-    if (keptUntilDone) {
-        for (const QString &suffix : journalSuffixes())
-            removePath(realPath + suffix);
-        if (renamePath(aside, realPath))
-            moveJournals(aside, realPath);
-    } else {
-        removeWithJournals(aside);
-    }
-    syncFolder(realPath);
-}
-
-void settleOwnSetAside(const QString &realPath)
-{
-    settleAside(realPath, asidePathOf(realPath, kKeptMark), true);
-    settleAside(realPath, asidePathOf(realPath), false);
-}
-
-void settleOlderSetAside(const QString &target)
-{
-    const QString name = QFileInfo(target).absoluteFilePath();
-    const QString aside = name + kOlderAsideSuffix;
-    struct stat asideStatus {};
-    // Only a file of the engine's kind is taken for a set-aside data file.
-    if (!existsAt(aside, &asideStatus) || !S_ISREG(asideStatus.st_mode) || QFileInfo(aside).size() == 0
-        || cannotBeDatabase(aside))
-        return;
-    // Nothing tells this program's old set-aside from a copy the user keeps
-    // under that name: it only ever gets a missing name back, and is
-    // otherwise left where it is.
-    if (!existsAt(name))
-        putBack(aside, name);
 }
 
 } // namespace
@@ -168,14 +71,29 @@ const QStringList &journalSuffixes()
     return suffixes;
 }
 
-JournalSetAside::~JournalSetAside()
+bool giveModeAndGroup(const QString &path, int mode, qint64 group)
+{
+    if (mode < 0 && group < 0)
+        return true;
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A group the user is no member of any more is not given back; the mode
+    // is all the same.
+    if (group >= 0)
+        (void)::fchown(fd, uid_t(-1), gid_t(group));
+    const bool ok = mode < 0 || ::fchmod(fd, mode_t(mode)) == 0;
+    ::close(fd);
+    return ok;
+}
+
+FileSetAside::~FileSetAside()
 {
     undo();
 }
 
-bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString *error)
+bool FileSetAside::take(const QString &realPath, bool writtenInPlace, const FileSpot &newFile, QString *error)
 {
-    settleSetAside(realPath);
     QStringList present;
     for (const QString &suffix : journalSuffixes()) {
         if (existsAt(realPath + suffix))
@@ -186,7 +104,7 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
     auto removePresent = [&] {
         for (const QString &suffix : present)
             removePath(realPath + suffix);
-        syncFolder(realPath);
+        syncFolderOf(realPath);
     };
     struct stat old {};
     if (!existsAt(realPath, &old)) {
@@ -211,12 +129,11 @@ bool JournalSetAside::take(const QString &realPath, bool writtenInPlace, QString
         removePresent();
         return true;
     }
-    return setAside(realPath, present, error, asidePathOf(realPath));
+    return setAside(realPath, present, LeftoverKind::SetAside, newFile, error);
 }
 
-bool JournalSetAside::keep(const QString &realPath, QString *error)
+bool FileSetAside::keep(const QString &realPath, const FileSpot &newFile, QString *error)
 {
-    settleSetAside(realPath);
     if (!existsAt(realPath)) {
         if (error)
             *error = describeFileError(ENOENT, realPath);
@@ -228,33 +145,45 @@ bool JournalSetAside::keep(const QString &realPath, QString *error)
         if (existsAt(realPath + suffix))
             present << suffix;
     }
-    return setAside(realPath, present, error, asidePathOf(realPath, kKeptMark));
+    return setAside(realPath, present, LeftoverKind::Kept, newFile, error);
 }
 
-bool JournalSetAside::setAside(const QString &realPath, const QStringList &present, QString *error,
-                               const QString &aside)
+bool FileSetAside::setAside(const QString &realPath, const QStringList &present, LeftoverKind kind,
+                            const FileSpot &newFile, QString *error)
 {
-    if (existsAt(aside)) {
-        // Left by a replacement that could not be settled: never written over.
+    const auto failWith = [&](int cause) {
         if (error)
-            *error = QStringLiteral("\u201C%1\u201D, left beside \u201C%2\u201D by a replacement that was stopped, "
-                                    "could not be put back or removed, so \u201C%2\u201D was not replaced. Move "
-                                    "it away, then try again.")
-                         .arg(QFileInfo(aside).fileName(), QFileInfo(realPath).fileName());
-        errno = EEXIST;
+            *error = describeFileError(cause, realPath);
+        errno = cause;
         return false;
-    }
+    };
+    struct stat old {};
+    if (::stat(encoded(realPath).constData(), &old) != 0)
+        return failWith(errno);
+    const QString aside = asideNameFor(realPath, kind == LeftoverKind::Kept ? kKeptMark : kAsideMark);
+    // On disk before the set-aside is: whatever a kill leaves is recorded.
+    LeftoverRecord record;
+    record.kind = kind;
+    record.leftover = aside;
+    record.made = FileSpot{quint64(old.st_dev), quint64(old.st_ino)};
+    record.target = realPath;
+    record.other = newFile;
+    record.mode = int(old.st_mode & 07777);
+    record.group = qint64(old.st_gid);
+    if (!m_record.write(record))
+        return failWith(errno);
     bool moved = false;
     if (::link(encoded(realPath).constData(), encoded(aside).constData()) != 0) {
         // A folder without second links: the old file itself goes aside, and
-        // the name stays free until the new file takes it (an opening puts
-        // the old one back should that never happen).
-        if (!renamePath(realPath, aside)) {
+        // the name stays free until the new file takes it (the recovery puts
+        // the old one back should that never happen). Never over a file
+        // that took the set-aside's name meanwhile.
+        if (::renameat2(AT_FDCWD, encoded(realPath).constData(), AT_FDCWD, encoded(aside).constData(),
+                        RENAME_NOREPLACE)
+            != 0) {
             const int cause = errno;
-            if (error)
-                *error = describeFileError(cause, realPath);
-            errno = cause;
-            return false;
+            m_record.drop();
+            return failWith(cause);
         }
         moved = true;
     }
@@ -265,57 +194,57 @@ bool JournalSetAside::setAside(const QString &realPath, const QStringList &prese
         if (!renamePath(realPath + suffix, aside + suffix)) {
             const int cause = errno;
             undo();
-            if (error)
-                *error = describeFileError(cause, realPath);
-            errno = cause;
-            return false;
+            return failWith(cause);
         }
         m_journalSuffixes << suffix;
     }
-    syncFolder(realPath);
+    syncFolderOf(realPath);
     return true;
 }
 
-void JournalSetAside::renamedOver()
+void FileSetAside::renamedOver()
 {
     if (m_aside.isEmpty())
         return;
     m_moved = true;
     struct stat status {};
     // Through another link the old file stays where its user put it, with
-    // its mode; here it is this program's alone until it goes back.
-    if (existsAt(m_aside, &status) && status.st_nlink == 1) {
-        m_mode = int(status.st_mode & 07777);
+    // its mode; here it is this program's alone until it goes back, and its
+    // record keeps the mode it goes back with.
+    if (existsAt(m_aside, &status) && status.st_nlink == 1)
         ::chmod(encoded(m_aside).constData(), 0600);
-    }
 }
 
-void JournalSetAside::drop()
+void FileSetAside::drop()
 {
     if (m_aside.isEmpty())
         return;
-    removeWithJournals(m_aside);
-    syncFolder(m_aside);
+    // Only the program's own set-aside goes: its record says which file it is.
+    if (spotOf(m_aside) == m_record.record().made)
+        removeWithJournals(m_aside);
+    syncFolderOf(m_aside);
+    m_record.drop();
     m_aside.clear();
 }
 
-void JournalSetAside::undo()
+void FileSetAside::undo()
 {
     if (m_aside.isEmpty())
         return;
     const int cause = errno;
     if (m_moved) {
-        if (m_mode >= 0)
-            ::chmod(encoded(m_aside).constData(), mode_t(m_mode));
+        const LeftoverRecord &record = m_record.record();
+        // Its mode and group come back before its name does.
+        giveModeAndGroup(m_aside, record.mode, record.group);
         renamePath(m_aside, m_realPath);
     }
     for (const QString &suffix : std::as_const(m_journalSuffixes))
         renamePath(m_aside + suffix, m_realPath + suffix);
     if (!m_moved)
         removePath(m_aside);
-    syncFolder(m_realPath);
+    syncFolderOf(m_realPath);
+    m_record.drop();
     m_aside.clear();
-    m_mode = -1;
     errno = cause;
 }
 
@@ -329,7 +258,7 @@ void removeStrayJournals(const QString &realPath)
         }
     }
     if (removed)
-        syncFolder(realPath);
+        syncFolderOf(realPath);
 }
 
 bool removeStaleJournal(Database &db)
@@ -349,43 +278,8 @@ bool removeStaleJournal(Database &db)
     db.execute(QStringLiteral("ROLLBACK"));
     db.clearError();
     if (removed)
-        syncFolder(journal);
+        syncFolderOf(journal);
     return removed;
-}
-
-int settleSetAsidesIn(const QString &folder, const QRegularExpression &names)
-{
-    const QDir dir(folder);
-    int settled = 0;
-    const QStringList found =
-        dir.entryList({QStringLiteral(".*%1").arg(kAsideMark), QStringLiteral(".*%1").arg(kKeptMark)},
-                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString &asideName : found) {
-        const QString mark = asideName.endsWith(kKeptMark) ? kKeptMark : kAsideMark;
-        const QString name = asideName.mid(1).chopped(int(mark.size()));
-        if (name.isEmpty() || !names.match(name).hasMatch())
-            continue;
-        const QString target = dir.filePath(name);
-        // Under the name's lock: a file another program has open, or is
-        // replacing, is its work. A missing name has no lock; the put-back
-        // takes the set-aside's own.
-        TargetGuard guard;
-        if (!guard.check(target, nullptr))
-            continue;
-        settleSetAside(target);
-        if (!existsAt(dir.filePath(asideName)))
-            ++settled;
-    }
-    return settled;
-}
-
-void settleSetAside(const QString &target)
-{
-    const QString realPath = realFilePath(target);
-    if (holdOf(realPath) == TargetHold::HeldElsewhere)
-        return;
-    settleOwnSetAside(realPath);
-    settleOlderSetAside(target);
 }
 
 } // namespace sqldb

@@ -503,7 +503,7 @@ bool Database::encrypt(const QByteArray &newKey)
         StatementGuard attach;
         int rc = sqlite3_prepare_v2(m_db, "ATTACH DATABASE ? AS cq_export KEY ?", -1, &attach.stmt, nullptr);
         if (rc != SQLITE_OK) {
-            QFile::remove(copyPath);
+            discardTemporary(copyPath);
             return setError(rc);
         }
         const QByteArray copyName = QFile::encodeName(copyPath);
@@ -517,7 +517,7 @@ bool Database::encrypt(const QByteArray &newKey)
                               SQLITE_TRANSIENT);
         rc = sqlite3_step(attach.stmt);
         if (rc != SQLITE_DONE) {
-            QFile::remove(copyPath);
+            discardTemporary(copyPath);
             return setError(rc);
         }
     }
@@ -526,7 +526,7 @@ bool Database::encrypt(const QByteArray &newKey)
     const QString exportMessage = m_errorMessage;
     runStatement(QStringLiteral("DETACH DATABASE cq_export"), {});
     if (!exported) {
-        QFile::remove(copyPath);
+        discardTemporary(copyPath);
         const int inner = (exportCode & 0xFF) == SQLITE_ERROR ? codeOfEngineText(exportMessage) : 0;
         setError(inner != 0 ? inner : exportCode, exportMessage);
         return false;
@@ -549,7 +549,7 @@ bool Database::encrypt(const QByteArray &newKey)
         }
         if (!ok) {
             check.close();
-            QFile::remove(copyPath);
+            discardTemporary(copyPath);
             setError(SQLITE_CORRUPT, QStringLiteral("The re-encrypted copy of the database could not be verified."));
             return false;
         }

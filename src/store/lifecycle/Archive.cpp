@@ -303,11 +303,6 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::T
         Interaction::current().message(nullptr, sqldb::NameHold::heldElsewhereMessage(archiveFile));
         return false;
     }
-    // Leftovers of a crash may hold the data in the clear; none outlives this.
-    sqldb::removeTemporaryLeftovers(archiveFile);
-    // The archive's folder, when another one, is swept at the next opening
-    // of any file, as the data file's is at the next opening there.
-    AppDatabase::NoteDataFileFolder(archiveFile, dataFile);
     // The copy is pruned under its own temporary name beside the archive (one
     // the clean-up above knows), never under a name made from another one.
     int code = 0;

@@ -15,21 +15,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
 
 const QString kDataExtension = QString::fromLatin1(MainFileTypes::kDataExtension);
 const QString kDemoFileName = QStringLiteral("Demo Database.cqd");
-
-// A regular expression for the names AutomatedBackupName gives the data file
-// on any day and attempt.
-QString automatedBackupNames(const QString &dataFile)
-{
-    const QString base = MainFileTypes::WithoutDataExtension(QFileInfo(dataFile).fileName());
-    return QRegularExpression::escape(base) + QStringLiteral(" \\d{4}-\\d{2}-\\d{2}(?: \\(\\d+\\))?")
-           + QRegularExpression::escape(QLatin1String(MainFileTypes::kBackupExtension));
-}
 
 } // namespace
 
@@ -83,11 +73,8 @@ bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgree
     } catch (const DatabaseException &) {
         return false;
     }
-    // Leftovers of a crash beside the data file or an earlier backup of this
-    // name may hold clear text; none outlives the next backup.
-    sqldb::removeTemporaryLeftovers(dataFile);
-    sqldb::removeTemporaryLeftovers(target);
-    AppDatabase::NoteBackupFolder(target);
+    // No sweep here, between the answer and the write: what a crash left is
+    // settled from its records at the openings, before any question.
     QString reason;
     const int code = CopyFileWhole(dataFile, target, agreement, &reason);
     if (code == kTargetHeldElsewhere) {
@@ -123,10 +110,6 @@ void MakeAutomatedBackup(AppDatabase *db, int attempt)
     const QString folder = App::GetBackupFolder();
     if (folder.isEmpty())
         return;
-    // A crash during the backup of an earlier day left its copy under that
-    // day's name, which today's clean-up of today's name would never meet.
-    if (attempt == 1)
-        sqldb::removeTemporaryLeftoversIn(folder, automatedBackupNames(dataFile));
     const QString target = QDir(folder).filePath(AutomatedBackupName(dataFile, Clock::today(), attempt));
     // Decided here, once, with the name held first: a free name is only
     // taken free, and the third name's file is replaced only while it is the

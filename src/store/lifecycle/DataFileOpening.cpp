@@ -109,14 +109,11 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
     // answered, since the file may have been opened meanwhile.
     if (!inPlace && refuseHeldTarget(sqldb::holdOf(target), target, parent))
         return nullptr;
-    // What an earlier restore killed half-way left beside the target is
-    // settled first, under the target's lock: an old file set aside gets its
-    // name back (and is then asked about), one beside a whole file goes.
-    if (!inPlace) {
-        sqldb::TargetGuard settling;
-        if (settling.check(target, nullptr))
-            sqldb::settleSetAside(target);
-    }
+    // What an earlier restore killed half-way left is settled first, from
+    // its records, before the question: an old file set aside gets its name
+    // back (and is then asked about), one beside a whole file goes.
+    if (!inPlace)
+        AppDatabase::RecoverLeftovers(QString(), parent);
     // The name is this program's from before its question until the
     // restored file has it: another window choosing it is told so at once.
     sqldb::NameHold holdingName;
@@ -216,7 +213,7 @@ std::shared_ptr<AppDatabase> openRemote(QWidget *parent, const QString &remotePa
     // A write-back killed between its renames on a folder without hard links
     // left the work aside under the program's own name: it gets its name back.
     if (!QFileInfo::exists(remotePath))
-        sqldb::settleSetAside(remotePath);
+        AppDatabase::RecoverLeftovers(QString(), parent);
     const QFileInfo remote(remotePath);
     if (!remote.isFile())
         return nullptr;
@@ -377,7 +374,7 @@ std::shared_ptr<AppDatabase> OpenDatabaseFile(QWidget *mainWindow, const QString
     // A data file whose replacement was killed after its old file was set
     // aside is found under its name again.
     if (QFileInfo(path).fileName().contains(kDataExtension, Qt::CaseInsensitive) && !QFileInfo::exists(path))
-        sqldb::settleSetAside(path);
+        AppDatabase::RecoverLeftovers(QString(), mainWindow);
     const QFileInfo file(path);
     if (!file.isFile())
         return nullptr;

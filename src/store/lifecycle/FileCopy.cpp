@@ -40,7 +40,7 @@ QString CopyToTemporaryBeside(const QString &source, const QString &target, int 
     QFile out(temporary);
     if (!out.open(QIODevice::WriteOnly)) {
         const int cause = errno;
-        QFile::remove(temporary);
+        sqldb::discardTemporary(temporary);
         return failed(out.error() ? out.error() : QFileDevice::OpenError, cause, target);
     }
     static constexpr qint64 kChunk = 1 << 16;
@@ -50,7 +50,7 @@ QString CopyToTemporaryBeside(const QString &source, const QString &target, int 
         if (read < 0) {
             const int cause = errno;
             out.close();
-            QFile::remove(temporary);
+            sqldb::discardTemporary(temporary);
             return failed(in.error() ? in.error() : QFileDevice::ReadError, cause, source);
         }
         if (read == 0)
@@ -59,14 +59,14 @@ QString CopyToTemporaryBeside(const QString &source, const QString &target, int 
             const int cause = errno;
             const int writeCode = out.error();
             out.close();
-            QFile::remove(temporary);
+            sqldb::discardTemporary(temporary);
             return failed(writeCode ? writeCode : QFileDevice::WriteError, cause, target);
         }
     }
     if (!out.flush()) {
         const int cause = errno;
         out.close();
-        QFile::remove(temporary);
+        sqldb::discardTemporary(temporary);
         return failed(QFileDevice::WriteError, cause, target);
     }
     out.close();

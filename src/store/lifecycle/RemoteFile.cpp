@@ -5,7 +5,9 @@
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/NameHold.h"
 #include "platform/sql/FileSetAside.h"
+#include "platform/sql/LeftoverRecord.h"
 #include "platform/sql/SqlDatabase.h"
+#include "store/AppDatabase.h"
 #include "store/lifecycle/DataFileOpening.h"
 #include "store/lifecycle/FileCopy.h"
 
@@ -247,8 +249,7 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
     // of a writer that was stopped is played back into the remote file. A
     // copy of the file without its journal would be half of a transaction.
     if (lock.held()) {
-        sqldb::settleSetAside(remote);
-        sqldb::removeTemporaryLeftovers(remote);
+        AppDatabase::RecoverLeftovers(remote, nullptr);
         if (hasHotJournal(remote))
             playBackJournal(remote);
     }
@@ -277,8 +278,26 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
                        sqldb::describeFileError(cause, remote));
     }
     const int remoteMode = FileMode(remote);
+    // The copy is recorded from before it is made until its note names it: a
+    // kill in between leaves a copy that holds no work, and the recovery
+    // removes it (with its folder, when that was made for it alone).
+    sqldb::HeldLeftoverRecord making;
+    {
+        sqldb::LeftoverRecord record;
+        record.kind = sqldb::LeftoverKind::WorkingCopy;
+        record.leftover = absolutePath(local);
+        const QString folder = QFileInfo(record.leftover).absolutePath();
+        if (QFileInfo(folder).absolutePath() == absolutePath(WorkingCopiesFolder())
+            && QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            record.madeFolder = folder;
+        making.write(record);
+    }
     // Owner-only, as every data file the program makes.
     const int copyCode = CopyFileWhole(remote, local, reason, kDataFileMode);
+    if (making.held()) {
+        making.record().made = sqldb::spotOf(absolutePath(local));
+        making.update();
+    }
     if (copyCode != 0) {
         removeWorkingCopy(local);
         return failure(RemoteCopyIn::Failed, code, nullptr, copyCode, QString());
@@ -303,6 +322,8 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
     state->mode = remoteMode;
     state->unchanged = before.hash;
     writeNote(*state);
+    // Named by its note from here: no more a leftover of the recovery's.
+    making.drop();
     return RemoteCopyIn::Copied;
 }
 

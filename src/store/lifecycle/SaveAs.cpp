@@ -122,10 +122,6 @@ bool SaveDataFileAs(QWidget *parent)
     case sqldb::TargetHold::Free:
         break;
     }
-    sqldb::removeTemporaryLeftovers(target);
-    // Another folder may never see an opening again: the note has the next
-    // opening of any file sweep there what a kill in the copy leaves.
-    AppDatabase::NoteDataFileFolder(target, dataFile);
     QString reason;
     const int code = CopyFileWhole(dataFile, target, agreement, &reason, kDataFileMode);
     // Opened elsewhere since the look above: the copy has left it alone.

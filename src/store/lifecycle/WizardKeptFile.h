@@ -13,6 +13,6 @@
 struct WizardWindow::KeptFile
 {
     sqldb::FileLock lock;
-    sqldb::JournalSetAside aside;
+    sqldb::FileSetAside aside;
     QString realPath;
 };

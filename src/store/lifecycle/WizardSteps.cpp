@@ -54,38 +54,10 @@ void redrawAndPause(int milliseconds)
 
 bool WizardWindow::PlaceOverKeptFile(KeptFile &kept, const QString &made, QString *error)
 {
-    const QByteArray to = QFile::encodeName(kept.realPath);
-    // Only the file the user agreed to overwrite is replaced: the lock keeps
-    // other Coinquill windows off it, but another program may have put a
-    // file of its own under the name meanwhile.
-    struct stat named {};
-    if (::stat(to.constData(), &named) != 0 || named.st_dev != kept.lock.device()
-        || named.st_ino != kept.lock.inode()) {
-        if (error)
-            *error = sqldb::describeFileError(EEXIST, kept.realPath);
-        errno = EEXIST;
-        return false;
-    }
-    if (!kept.aside.keep(kept.realPath, error))
-        return false;
-    // Owner-only whatever the old file's mode: it may get a password.
-    ::chmod(QFile::encodeName(made).constData(), 0600);
-    if (std::rename(QFile::encodeName(made).constData(), to.constData()) != 0) {
-        const int cause = errno;
-        kept.aside.undo();
-        if (error)
-            *error = sqldb::describeFileError(cause, kept.realPath);
-        errno = cause;
-        return false;
-    }
-    kept.aside.renamedOver();
-    const int folder = ::open(QFile::encodeName(QFileInfo(kept.realPath).absolutePath()).constData(),
-                              O_RDONLY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    // Only the file the user agreed to overwrite (the one locked) is replaced.
+    return sqldb::replaceKeepingOld(made, kept.realPath,
+                                    sqldb::FileSpot{quint64(kept.lock.device()), quint64(kept.lock.inode())},
+                                    kept.aside, error);
 }
 
 void WizardWindow::SetPageTurnPauses(int first, int second)
@@ -235,7 +207,7 @@ bool WizardWindow::CreateDataFile()
     }
     std::shared_ptr<AppDatabase> made = AppDatabase::CreateNewDatabase(aside);
     if (!made) {
-        QFile::remove(aside);
+        sqldb::discardTemporary(aside);
         return false;
     }
     made->close();
@@ -243,7 +215,7 @@ bool WizardWindow::CreateDataFile()
                                   : sqldb::replaceWithTemporary(aside, path, sqldb::TargetAgreement::nameFree(), &error);
     const int cause = errno;
     if (!placed) {
-        QFile::remove(aside);
+        sqldb::discardTemporary(aside);
         if (cause == EBUSY) {
             AppDatabase::TellOpenElsewhere(path, this);
         } else if (cause == EEXIST) {

@@ -264,9 +264,10 @@ TEST_F(ArchiveTest, KeepModeLeavesTheDataFileByteIdentical)
     EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
-// Whatever name the archive used for a moment, a crash at that moment leaves
-// nothing that outlives the next archive to that file.
-TEST_F(ArchiveTest, EveryNameACrashedArchiveLeavesIsCleanedUp)
+// Files put under every name an archive used for a moment, with no record of
+// the program's, are not the program's: the next archive to that file leaves
+// each of them as it is, and is made all the same.
+TEST_F(ArchiveTest, FilesUnderTheNamesAnArchiveUsesAreLeftAloneByTheNextArchive)
 {
     givenHistory();
     const QString dir = QFileInfo(archivePath).absolutePath();
@@ -280,9 +281,15 @@ TEST_F(ArchiveTest, EveryNameACrashedArchiveLeavesIsCleanedUp)
     QStringList before = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     const QStringList left = leaveBehind(dir, used);
     ASSERT_FALSE(left.isEmpty()) << "the archive used no temporary name";
+    before << left;
+    before.sort();
     ASSERT_TRUE(DataHelpers::ArchiveAccounts(*db, archivePath, kCutOff, false));
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name), before)
-        << "left behind: " << left.join(u' ').toStdString();
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
+    for (const QString &name : left) {
+        QFile file(QDir(dir).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("left by a crash")) << name.toStdString();
+    }
 }
 
 TEST_F(ArchiveTest, AnEncryptedFileGivesAnArchiveWithTheSameKey)

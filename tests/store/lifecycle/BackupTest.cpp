@@ -140,9 +140,10 @@ TEST_F(BackupTest, ABackupOfAnOwnerOnlyFileIsOwnerOnly)
     EXPECT_TRUE(user->errors.isEmpty());
 }
 
-// Whatever name a backup used for a moment, a crash at that moment leaves
-// nothing that outlives the next day's backup.
-TEST_F(BackupTest, LeftoversOfAnEarlierDaysBackupGoWithTheNextBackup)
+// Files put under every name a backup used for a moment, with no record of
+// the program's (a sync tool's copies, say), are not the program's: the next
+// day's backup leaves each of them as it is, and is made all the same.
+TEST_F(BackupTest, FilesUnderTheNamesABackupUsesAreLeftAloneByTheNextBackup)
 {
     auto db = givenDataFile(QStringLiteral("Finances.cqd"));
     ScopedScriptedInteraction user;
@@ -158,9 +159,15 @@ TEST_F(BackupTest, LeftoversOfAnEarlierDaysBackupGoWithTheNextBackup)
 
     Clock::setFixed(QDateTime(QDate(2024, 5, 2), QTime(9, 30)));
     DataHelpers::MakeAutomatedBackup(db.get(), 1);
-    EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-              (QStringList{QStringLiteral("Finances 2024-05-01.cqb"), QStringLiteral("Finances 2024-05-02.cqb")}))
-        << "left behind: " << left.join(u' ').toStdString();
+    QStringList expected = left;
+    expected << QStringLiteral("Finances 2024-05-01.cqb") << QStringLiteral("Finances 2024-05-02.cqb");
+    expected.sort();
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    for (const QString &name : left) {
+        QFile file(QDir(backups).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("left by a crash")) << name.toStdString();
+    }
     EXPECT_TRUE(user->errors.isEmpty());
 }
 

@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -408,105 +409,52 @@ TEST_F(OpeningTest, CancelWhileTheIndexesAreBuiltLeavesTheFileAsItWasAndOpensNot
     EXPECT_EQ(indexes(), AppDatabase::IndexCreateStatements().size());
 }
 
-// An undo copy of the earlier format (the old content alone, with no record
-// of the file it was made for) goes back only over a file cut short: over
-// one that opens whole it would undo everything written since.
-TEST_F(OpeningTest, AnUndoCopyWithoutARecordIsPutBackOnlyOverAFileCutShort)
+// Files under the program's own kinds of names that no record of the
+// program's names are the user's (brought in by a backup or sync tool, or an
+// undo copy of an earlier version): an opening of the file beside them, of
+// another file in their folder or of a file elsewhere removes, renames or
+// puts back none of them, and the opened file keeps its own content.
+TEST_F(OpeningTest, FilesUnderTheProgramsNamesWithoutARecordAreTheUsersAtEveryOpening)
 {
-    const QString path = QDir(dataFolder).filePath(QStringLiteral("Household.cqd"));
-    const QString undo = QDir(dataFolder).filePath(QStringLiteral(".Household.cqd.cqundo"));
-    const auto payees = [](AppDatabase &db) {
-        RecordSetPtr rows = db.SqlSelectFailsafe(QStringLiteral("SELECT count(*) FROM Payees WHERE Name LIKE 'Later%'"));
-        return rows->fieldAt(0).integerValue();
-    };
-    const struct
+    const QString home = QDir(dataFolder).filePath(QStringLiteral("Home.cqd"));
+    const QString other = QDir(dataFolder).filePath(QStringLiteral("Other.cqd"));
+    const QString far = QDir(elsewhere).filePath(QStringLiteral("Far.cqd"));
+    const auto at = [this](const QString &name) { return QDir(dataFolder).filePath(name); };
+    const QStringList lookAlikes = {QStringLiteral(".Home.cqd.cqkept"), QStringLiteral(".Home.cqd.cqold"),
+                                    QStringLiteral(".Home.cqd.cqtmp-abc123"), QStringLiteral("Home.cqd.tmp"),
+                                    QStringLiteral(".Home.cqd.cqundo"), QStringLiteral(".Home.cqd.cqtmp-abc123-journal")};
+    struct Case
     {
         const char *name;
-        bool cutShort;
-        int payeesAfter;
-    } cases[] = {
-        {"whole file with later transactions", false, 2},
-        {"file cut short", true, 0},
+        QString opened;
     };
-    for (const auto &c : cases) {
+    const Case cases[] = {{"the file beside them", home}, {"another file in their folder", other},
+                          {"a file elsewhere", far}};
+    for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(path);
-        givenDataFile(path, QStringLiteral("Earlier"));
-        const QByteArray earlier = fileBytes(path);
-        {
-            auto db = AppDatabase::LoadDatabase(path, nullptr, false);
-            ASSERT_TRUE(db);
-            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Later 1')"), true);
-            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Later 2')"), true);
-            db->SqlExecuteFailsafe(QStringLiteral("CREATE TABLE Filler (Text TEXT)"), true);
-            db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Filler (Text) VALUES (?)"), {QString(100000, u'f')},
-                                   true);
-            db->close();
+        for (const QString &name : QDir(dataFolder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(at(name));
+        givenDataFile(home, QStringLiteral("Home"));
+        givenDataFile(other, QStringLiteral("Other"));
+        if (!QFileInfo::exists(far))
+            givenDataFile(far, QStringLiteral("Far"));
+        QMap<QString, QByteArray> before;
+        for (const QString &name : lookAlikes) {
+            // Whole data files of the user's, each its own.
+            givenDataFile(at(name), QStringLiteral("User's ") + name);
+            before[name] = fileBytes(at(name));
         }
-        // As the earlier version left it beside the file.
-        QFile copy(undo);
-        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
-        ASSERT_EQ(copy.write(earlier), earlier.size());
-        copy.close();
-        if (c.cutShort) {
-            ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 8192), 0);
-        }
-
-        auto db = AppDatabase::LoadDatabase(path, nullptr, false);
+        auto db = AppDatabase::LoadDatabase(c.opened, nullptr, false);
         ASSERT_TRUE(db);
-        EXPECT_EQ(payees(*db), c.payeesAfter);
-        EXPECT_EQ(accountIn(*db), QStringLiteral("Earlier"));
-        EXPECT_FALSE(QFileInfo::exists(undo));
-        db->close();
         EXPECT_TRUE(user->messages.isEmpty());
-        EXPECT_TRUE(user->errors.isEmpty());
-    }
-}
-
-// A backup killed half-way leaves its owner-only copy (clear text for a plain
-// file) beside its target, in whatever folder the user chose: the next
-// opening of a data file sweeps the folders of the backups made by hand as it
-// sweeps the data and backup folders, but only this program's own temporary
-// names, and not when another instance holds the file it was asked to open.
-TEST_F(OpeningTest, LeftoversOfAKilledBackupInAFolderOfItsOwnGoAtTheNextOpening)
-{
-    const QString path = QDir(dataFolder).filePath(QStringLiteral("Family.cqd"));
-    givenDataFile(path, QStringLiteral("Live"));
-    const QString chosen = newTestFolder(QStringLiteral("usb stick"));
-    {
-        auto db = AppDatabase::LoadDatabase(path, nullptr, false);
-        ASSERT_TRUE(db);
-        ASSERT_TRUE(DataHelpers::MakeBackup(db.get(), QDir(chosen).filePath(QStringLiteral("Family 2026-12-18.cqb"))));
         db->close();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(fileBytes(at(it.key())), it.value()) << it.key().toStdString() << " was changed or moved";
+        auto again = AppDatabase::LoadDatabase(home, nullptr, false);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(accountIn(*again), QStringLiteral("Home"));
+        again->close();
     }
-    const auto plant = [&chosen](const QString &name) {
-        QFile file(QDir(chosen).filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("SQLite format 3");
-    };
-    const QString leftover = QStringLiteral(".Family 2026-12-18.cqb.cqtmp-Ab3xYz");
-    const QStringList others = {QStringLiteral("Family 2026-12-18.cqb"), QStringLiteral(".notes.txt.cqtmp-Ab3xYz"),
-                                QStringLiteral("Family.cqb.cqtmp-Ab3xYz"), QStringLiteral(".Family.cqb.tmp")};
-    plant(leftover);
-    for (const QString &name : others.mid(1))
-        plant(name);
-
-    auto open = AppDatabase::LoadDatabase(path, nullptr, false);
-    ASSERT_TRUE(open);
-    // A second opening of the same file is refused by its lock and sweeps nothing.
-    plant(leftover + QStringLiteral("-journal"));
-    EXPECT_FALSE(AppDatabase::LoadDatabase(path, nullptr, false));
-    EXPECT_TRUE(QFileInfo::exists(QDir(chosen).filePath(leftover + QStringLiteral("-journal"))));
-    open->close();
-    open = AppDatabase::LoadDatabase(path, nullptr, false);
-    ASSERT_TRUE(open);
-    open->close();
-
-    const QStringList left = QDir(chosen).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    EXPECT_FALSE(left.contains(leftover));
-    EXPECT_FALSE(left.contains(leftover + QStringLiteral("-journal")));
-    for (const QString &name : others)
-        EXPECT_TRUE(left.contains(name)) << name.toStdString();
 }
 
 class BackupRestoreTest : public OpeningTest
@@ -579,60 +527,6 @@ TEST_F(OpeningTest, ARestoreOverAHardLinkedFileOpensTheRestoredFile)
     auto again = AppDatabase::LoadDatabase(second, nullptr, false);
     ASSERT_TRUE(again);
     EXPECT_EQ(accountIn(*again), QStringLiteral("From backup"));
-}
-
-// What killed writes of this program leave in a data file's folder is
-// settled at the next opening of any file there, each under its own name's
-// lock, and nothing that the program did not make goes: a temporary file of
-// a Save As to a new name, the set-aside old file of a backup or an archive
-// (back under a missing name, gone beside a whole one, kept beside a file
-// another program holds), a journal the engine left without a change in it.
-// A database under a data file's name and ".tmp" is the user's unless the
-// name is missing.
-TEST_F(OpeningTest, TheProgramsOwnLeftoversInTheFolderAreSettledAtTheNextOpening)
-{
-    const QString opened = QDir(dataFolder).filePath(QStringLiteral("Home.cqd"));
-    givenDataFile(opened, QStringLiteral("Home"));
-    const auto at = [this](const QString &name) { return QDir(dataFolder).filePath(name); };
-    const auto plant = [](const QString &path, const QByteArray &bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    };
-    // A Save As to "New.cqd" killed before its rename.
-    plant(at(QStringLiteral(".New.cqd.cqtmp-Ab3xYz")), QByteArray(4096, 's'));
-    // An archive that kept "Y5.cqd"'s old file aside; a backup whose old
-    // file was set aside while its name was free.
-    givenDataFile(at(QStringLiteral("Y5.cqd")), QStringLiteral("New archive"));
-    givenDataFile(at(QStringLiteral(".Y5.cqd.cqold")), QStringLiteral("Old archive"));
-    givenDataFile(at(QStringLiteral(".Gone.cqb.cqold")), QStringLiteral("Old backup"));
-    const QByteArray oldBackup = fileBytes(at(QStringLiteral(".Gone.cqb.cqold")));
-    // Held by another program: its own replacement in progress.
-    givenDataFile(at(QStringLiteral("Held.cqd")), QStringLiteral("Held"));
-    givenDataFile(at(QStringLiteral(".Held.cqd.cqold")), QStringLiteral("Held old"));
-    // The user's own copy of the opened file, and a journal (zeroed header,
-    // which the engine leaves alone) of a killed write.
-    givenDataFile(opened + QStringLiteral(".tmp"), QStringLiteral("User's copy"));
-    const QByteArray usersCopy = fileBytes(opened + QStringLiteral(".tmp"));
-    plant(opened + QStringLiteral("-journal"), QByteArray(4096, '\0'));
-
-    OtherProgram holder(at(QStringLiteral("Held.cqd")));
-    ASSERT_TRUE(holder.holds());
-    auto db = AppDatabase::LoadDatabase(opened, nullptr, false);
-    ASSERT_TRUE(db);
-    EXPECT_EQ(accountIn(*db), QStringLiteral("Home"));
-    EXPECT_TRUE(user->messages.isEmpty());
-    db->close();
-
-    const QStringList left = QDir(dataFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    EXPECT_EQ(left, (QStringList{QStringLiteral(".Held.cqd.cqold"), QStringLiteral("Gone.cqb"),
-                                 QStringLiteral("Held.cqd"), QStringLiteral("Home.cqd"), QStringLiteral("Home.cqd.tmp"),
-                                 QStringLiteral("Y5.cqd")}));
-    EXPECT_EQ(fileBytes(at(QStringLiteral("Gone.cqb"))), oldBackup);
-    EXPECT_EQ(fileBytes(opened + QStringLiteral(".tmp")), usersCopy);
-    auto archive = AppDatabase::LoadDatabase(at(QStringLiteral("Y5.cqd")), nullptr, false);
-    ASSERT_TRUE(archive);
-    EXPECT_EQ(accountIn(*archive), QStringLiteral("New archive"));
 }
 
 } // namespace

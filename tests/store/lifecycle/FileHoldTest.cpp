@@ -3,6 +3,7 @@
 // every write of a data file goes through.
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/LeftoverRecovery.h"
 
 #include "OtherProgram.h"
 #include "support/TestFolders.h"
@@ -125,7 +126,7 @@ TEST_F(FileHoldTest, RemovalLeavesAFileAnotherProgramHoldsAndWhatLiesBesideIt)
     EXPECT_FALSE(sqldb::removeDataFile(file, &error));
     EXPECT_EQ(errno, EBUSY);
     EXPECT_EQ(error, QStringLiteral("Held.cqd is open in another Coinquill window."));
-    EXPECT_EQ(sqldb::removeTemporaryLeftovers(file), 0);
+    EXPECT_TRUE(sqldb::recoverLeftovers(file).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(working));
     EXPECT_EQ(fileHash(file), before);
     EXPECT_EQ(other->finish(), 0);

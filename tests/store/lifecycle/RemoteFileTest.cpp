@@ -582,15 +582,6 @@ TEST_F(RemoteOnADiskTest, EveryStateOfTheRemoteFileThroughOpenSaveQuitAndTheNext
         bool readOnly = false;
     };
     const auto plain = [this](SmallDisk &disk) { givenRemoteOn(disk, QStringLiteral("Rem.cqd"), 0); };
-    // The old file as a write-back killed between its steps leaves it aside:
-    // through a second link (link) or, where the folder keeps none, moved
-    // (rename).
-    const auto setAside = [this, plain](SmallDisk &disk, int (*aside)(const char *, const char *)) {
-        plain(disk);
-        ASSERT_EQ(aside(QFile::encodeName(remote).constData(),
-                        QFile::encodeName(disk.filePath(QStringLiteral(".Rem.cqd.cqold"))).constData()),
-                  0);
-    };
     const std::vector<Case> cases = {
         {"plain", plain, false, {}, false},
         {"shared through its group",
@@ -605,10 +596,6 @@ TEST_F(RemoteOnADiskTest, EveryStateOfTheRemoteFileThroughOpenSaveQuitAndTheNext
              ASSERT_TRUE(givenHotJournal(remote));
          },
          false, {}, false},
-        {"set aside by a killed write-back, its name kept through a second link",
-         [setAside](SmallDisk &disk) { setAside(disk, &::link); }, false, {}, false},
-        {"set aside by a killed write-back on a folder without hard links, its name missing",
-         [setAside](SmallDisk &disk) { setAside(disk, &::rename); }, false, {}, false},
         {"on a full disk",
          [this](SmallDisk &disk) { givenRemoteOn(disk, QStringLiteral("Rem.cqd"), 6); },
          false, QStringLiteral("The disk is full: \u201CRem.cqd\u201D could not be written."), false},
@@ -736,11 +723,15 @@ TEST_F(RemoteOnADiskTest, AJournalThatCannotBePlayedBackThereRefusesTheCopyInPla
 TEST_F(RemoteFileTest, AWriteBackRefusedForAJournalBesideTheRemoteFileSaysWhy)
 {
     auto window = givenMainWindow();
+    // The second name is the remote's before it is opened: a link made
+    // later moves its change time, and the file is then another program's
+    // changed file.
+    const QString linked = QFileInfo(remote).absoluteDir().filePath(QStringLiteral("Linked Shared.cqd"));
+    ASSERT_EQ(::link(QFile::encodeName(remote).constData(), QFile::encodeName(linked).constData()), 0);
     openRemote();
     ASSERT_TRUE(App::MainDatabase);
     recordTransaction(*App::MainDatabase, QStringLiteral("my work"));
-    ASSERT_TRUE(givenInTheWay(remote, true, false));
-    const QString linked = QFileInfo(remote).absoluteDir().filePath(QStringLiteral("Linked Shared.cqd"));
+    ASSERT_TRUE(givenInTheWay(remote, false, false));
     const OnDisk before = onDisk(remote);
 
     App::_FileSave_Action();
@@ -909,9 +900,8 @@ TEST_F(RemoteFileTest, TheRemoteFileKeepsItsOwnModeAndGroupThroughEveryWriteBack
 
 // What a stopped writer left beside the remote file is settled under its
 // lock before it is copied: its journal is played back into it (also one
-// of a file with a password, which needs no key for it), and a set-aside
-// of a write-back killed between its renames gets the remote file's name
-// back. The copy holds the remote file's whole content.
+// of a file with a password, which needs no key for it). The copy holds the
+// remote file's whole content.
 TEST_F(RemoteFileTest, WhatAStoppedWriterLeftBesideTheRemoteFileIsSettledBeforeItIsCopied)
 {
     {
@@ -941,21 +931,6 @@ TEST_F(RemoteFileTest, WhatAStoppedWriterLeftBesideTheRemoteFileIsSettledBeforeI
         EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("-journal")));
         EXPECT_EQ(memosIn(workingCopy, "secret"), QStringList{QStringLiteral("before")});
         DataHelpers::ReleaseRemoteFile();
-        TearDown();
-    }
-    {
-        SCOPED_TRACE("a write-back killed between its renames");
-        SetUp();
-        givenWorkIn(remote, QStringLiteral("before"));
-        const QString aside = QFileInfo(remote).absoluteDir().filePath(QStringLiteral(".Shared.cqd.cqold"));
-        ASSERT_EQ(::rename(QFile::encodeName(remote).constData(), QFile::encodeName(aside).constData()), 0);
-        openRemote();
-        ASSERT_TRUE(App::MainDatabase) << "the open stopped at the missing name";
-        EXPECT_EQ(App::RemoteFile, remote);
-        EXPECT_FALSE(QFileInfo::exists(aside));
-        EXPECT_EQ(memosIn(remote), QStringList{QStringLiteral("before")});
-        EXPECT_EQ(memosIn(workingCopy), QStringList{QStringLiteral("before")});
-        EXPECT_TRUE(user->errors.isEmpty());
         TearDown();
     }
 }

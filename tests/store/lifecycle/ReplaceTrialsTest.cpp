@@ -28,6 +28,7 @@
 #include <numeric>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -182,40 +183,29 @@ TEST_F(ReplaceTrials, NoReplacementLetsTheOldFilesJournalMeetTheNewFile)
     EXPECT_TRUE(user->messages.isEmpty());
 }
 
-// What a restore of an older version left when it was killed: the old file
-// under "<name>.tmp", and the name missing or holding the restored file. The
-// next opening finds the file under its name; beside a file under the name a
-// ".tmp" (which may as well be the user's own copy) stays, and does not stop
-// the next restore.
-TEST_F(ReplaceTrials, ASetAsideLeftByAKilledRestoreIsSettledAtTheNextOpening)
+// A "<name>.tmp" beside a data file's name is the user's, whatever it
+// holds: with the name missing it is not put under it, beside a file under
+// the name it stays, and the next restore leaves it byte for byte.
+TEST_F(ReplaceTrials, AUsersTmpFileBesideTheNameIsNeverTouched)
 {
-    const QString setAside = target + QStringLiteral(".tmp");
+    const QString usersCopy = target + QStringLiteral(".tmp");
     const QString backup = QDir(elsewhere).filePath(QStringLiteral("Test 2026-12-01.cqb"));
     givenDataFile(backup, 120, QStringLiteral("Test.cqd"));
+    givenDataFile(usersCopy, 300);
+    const QByteArray copy = fileHash(usersCopy);
 
-    // The name missing: the old file gets it back, through the opening the
-    // program starts with.
-    givenDataFile(setAside, 300);
-    auto reopened = DataHelpers::OpenDatabaseFile(nullptr, target, false);
-    ASSERT_TRUE(reopened) << "the data file's name was left empty";
-    EXPECT_EQ(payeesIn(*reopened), 300);
-    reopened->close();
-    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+    // The name missing: the opening finds nothing there.
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, target, false));
+    EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd.tmp")});
+    EXPECT_EQ(fileHash(usersCopy), copy);
 
-    // The name holding the restored file: the old one stays as it is.
-    QFile::copy(target, setAside);
-    QFile::remove(target);
-    QFile::copy(backup, target);
-    const QByteArray aside = fileHash(setAside);
-    EXPECT_EQ(openedPayees(), 120);
-    EXPECT_EQ(filesIn(dataFolder), (QStringList{QStringLiteral("Test.cqd"), QStringLiteral("Test.cqd.tmp")}));
-    EXPECT_EQ(fileHash(setAside), aside);
-
-    // It does not stop the next restore.
+    // A restore to the missing name makes it, beside the user's file.
     EXPECT_EQ(restoreHere(backup), 120);
     EXPECT_TRUE(user->errors.isEmpty());
     EXPECT_EQ(filesIn(dataFolder), (QStringList{QStringLiteral("Test.cqd"), QStringLiteral("Test.cqd.tmp")}));
-    EXPECT_EQ(fileHash(setAside), aside);
+    EXPECT_EQ(fileHash(usersCopy), copy);
+    EXPECT_EQ(openedPayees(), 120);
+    EXPECT_EQ(fileHash(usersCopy), copy);
 }
 
 // A text file that merely has the set-aside's name is no data file: it stays.
@@ -228,6 +218,56 @@ TEST_F(ReplaceTrials, AFileThatCannotBeADatabaseIsNeverTakenForASetAside)
     note.close();
     EXPECT_EQ(openedPayees(), 10);
     EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral(".tmp")));
+}
+
+// A Save As or a backup killed as its finished copy is about to take the
+// free name it was given leaves that copy beside the name, in whatever
+// folder the user chose, with its record: the next opening of any file,
+// here one in another folder, removes it. A file of the user's under a
+// look-alike name beside it stays byte for byte, and the name stays free.
+TEST_F(ReplaceTrials, TheCopyOfAWriterKilledAtItsLastStepGoesAtTheOpeningOfAFileElsewhere)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString source = QDir(dataFolder).filePath(QStringLiteral("Source.cqd"));
+    givenDataFile(source, 200);
+    const QString far = QDir(elsewhere).filePath(QStringLiteral("Far.cqd"));
+    givenDataFile(far, 5);
+    const QString chosen = QFileInfo(newTestFolder(QStringLiteral("usb stick"))).canonicalFilePath();
+    struct Writer
+    {
+        const char *mode;
+        const char *name;
+    };
+    for (const Writer &writer : {Writer{"save-as", "Copy.cqd"}, Writer{"backup", "Copy 2026-12-18.cqb"}}) {
+        SCOPED_TRACE(writer.mode);
+        for (const QString &name : filesIn(chosen))
+            QFile::remove(QDir(chosen).filePath(name));
+        const QString name = QString::fromLatin1(writer.name);
+        const QString lookAlike = QDir(chosen).filePath(QStringLiteral(".%1.cqtmp-abc123").arg(name));
+        givenDataFile(lookAlike, 7);
+        const QByteArray users = fileHash(lookAlike);
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                               QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=renameat2"),
+                               QStringLiteral("-e"), QStringLiteral("inject=renameat2:signal=SIGKILL:when=1"),
+                               QStringLiteral(CQ_WORK_CHILD), QString::fromLatin1(writer.mode), source,
+                               QDir(chosen).filePath(name)});
+        ASSERT_TRUE(process.waitForFinished(120000));
+        ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << "the writer was not killed";
+        ASSERT_EQ(filesIn(chosen).size(), 2) << "no copy was left: " << filesIn(chosen).join(u' ').toStdString();
+
+        user->messages.clear();
+        auto db = AppDatabase::LoadDatabase(far, nullptr, false);
+        ASSERT_TRUE(db);
+        EXPECT_EQ(payeesIn(*db), 5);
+        db->close();
+        EXPECT_TRUE(user->messages.isEmpty());
+        EXPECT_EQ(filesIn(chosen), QStringList{QFileInfo(lookAlike).fileName()});
+        EXPECT_EQ(fileHash(lookAlike), users);
+    }
 }
 
 // The kill table. Each step is a system call on a named file, where strace
@@ -343,6 +383,10 @@ protected:
             givenHotJournal(name, kOld);
         else
             givenDataFile(name, kOld);
+        // A remote file shared through its group keeps its mode whatever
+        // step a write-back is killed at.
+        if (operation == Operation::WriteBack)
+            ::chmod(QFile::encodeName(name).constData(), 0664);
     }
 
     // The name opens whole with the old or the new content, and nothing else
@@ -363,6 +407,11 @@ protected:
                            : operation == Operation::WriteBack ? payees == kOld + 1
                                                                : payees == kNew;
         EXPECT_TRUE(payees == kOld || fresh) << "payees: " << payees;
+        if (operation == Operation::WriteBack) {
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0664u) << "the remote file's mode";
+        }
         EXPECT_EQ(filesIn(QFileInfo(name).absolutePath()), QStringList{QFileInfo(name).fileName()});
     }
 
@@ -438,9 +487,9 @@ std::vector<KillStep> restoreSteps(bool journal)
     const int reads = trialCount(3);
     for (int i = 1; i <= reads; ++i)
         steps.push_back({"a read of the backup", "read", "source", reads > 3 ? i : 2 * i, reads > 3 && i > 1});
-    // strace tells a rename by its first path only: the renames are counted,
-    // the journal's move aside coming first.
-    steps.push_back({"the rename over the name", "rename,renameat,renameat2", "", journal ? 2 : 1});
+    // strace counts each call apart: the journal's move aside is a rename,
+    // the new file takes the name by an exchange (renameat2).
+    steps.push_back({"the exchange over the name", "renameat2", "", 1});
     if (journal) {
         steps.push_back({"the set-aside of the old file", "link,linkat", "name", 1});
         steps.push_back({"the journal's move aside", "rename,renameat,renameat2", "name-journal", 1});
@@ -471,6 +520,66 @@ TEST_F(ReplaceKillTrials, TheSetUpAssistantsOverwriteKilledAtAnyStepBeforeFinish
     runTable({{"set-up assistant", Operation::Wizard, false, steps}});
 }
 
+// The set-up assistant's overwrite stopped before Finish (killed as its new
+// file takes the name, or ended with the new file in place): at the next
+// opening the old file comes back with its own mode (0640). With a file of
+// the user's moved under the name meanwhile, that file stays and opens, the
+// kept old file stays where it lies, and the user is told once where.
+TEST_F(ReplaceKillTrials, TheAssistantsKeptFileComesBackWithItsModeOnlyOverItsOwnUnfinishedFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const KillStep stops[] = {
+        {"the rename over the name", "rename,renameat,renameat2", "", 1},
+        {"nothing: ended before Finish", "rename,renameat,renameat2", "", 999},
+    };
+    const QString users = QDir(elsewhere).filePath(QStringLiteral("Users own.cqd"));
+    for (const KillStep &stop : stops) {
+        for (const bool moved : {false, true}) {
+            SCOPED_TRACE(std::string(stop.name) + (moved ? ", then the user's file moved in" : ""));
+            givenOldFile(Operation::Wizard, false);
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+            EXPECT_NE(runKilled(Operation::Wizard, stop), Outcome::Failed);
+            if (moved) {
+                givenDataFile(users, 77);
+                ASSERT_TRUE(QFile::remove(target));
+                ASSERT_TRUE(QFile::rename(users, target));
+            }
+            const QStringList before = filesIn(dataFolder);
+            user->messages.clear();
+            auto db = AppDatabase::LoadDatabase(target, nullptr, false);
+            ASSERT_TRUE(db);
+            EXPECT_EQ(payeesIn(*db), moved ? 77 : kOld);
+            db->close();
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
+            if (!moved) {
+                EXPECT_EQ(status.st_mode & 0777, 0640u) << "the old file came back with another mode";
+                EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
+                EXPECT_TRUE(user->messages.isEmpty());
+                continue;
+            }
+            // The program's own temporary file goes; every other file stays
+            // as it lay, the old one kept aside among them.
+            QStringList expected = before;
+            expected.removeIf([](const QString &name) { return name.contains(QStringLiteral(".cqtmp-")); });
+            EXPECT_EQ(filesIn(dataFolder), expected);
+            const bool keptAside = expected.size() > 1;
+            ASSERT_EQ(user->messages.size(), keptAside ? 1 : 0);
+            if (keptAside) {
+                EXPECT_TRUE(user->messages.first().text.startsWith(
+                    QStringLiteral("A copy of \u201CTest.cqd\u201D that Coinquill kept is at:")))
+                    << user->messages.first().text.toStdString();
+                user->messages.clear();
+                auto again = AppDatabase::LoadDatabase(target, nullptr, false);
+                ASSERT_TRUE(again);
+                again->close();
+                EXPECT_TRUE(user->messages.isEmpty()) << "told twice";
+            }
+        }
+    }
+}
+
 TEST_F(ReplaceKillTrials, ARemoteWriteBackKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)
 {
     // The copy in (its rename first), the work, then the copy back. The
@@ -484,6 +593,9 @@ TEST_F(ReplaceKillTrials, ARemoteWriteBackKilledAtAnyStepLeavesTheOldOrTheNewFil
         steps.push_back({"a read of the working copy", "read", "source", reads > 3 ? i : shortForm[i - 1],
                          reads > 3 && i > 1});
     steps.push_back({"the rename over the name", "rename,renameat,renameat2", "", 2});
+    // The write-back's new content gets the remote file's mode (the copy
+    // in gave the working copy its own first).
+    steps.push_back({"the mode given to the new content", "chmod,fchmod,fchmodat", "", 2});
     runTable({{"remote write-back", Operation::WriteBack, false, steps}});
 }
 

@@ -116,6 +116,24 @@ TEST_F(SaveAsTest, ACopyOfAProtectedFileHasTheSamePassword)
     EXPECT_EQ(memosIn(in(QStringLiteral("secret.cqd")), "pa55"), QStringList{QStringLiteral("before")});
 }
 
+// A file of the user's named like the copy plus ".tmp" beside the free name
+// chosen is nobody's leftover: the copy is made, the ".tmp" file stays byte
+// for byte where it is, and nothing blames another program.
+TEST_F(SaveAsTest, AUsersTmpFileBesideTheFreeNameStaysAndTheCopyIsMade)
+{
+    const QString usersFile = in(QStringLiteral("budget.cqd.tmp"));
+    ASSERT_TRUE(AppDatabase::CreateNewDatabase(usersFile));
+    const QByteArray before = fileHash(usersFile);
+    user->files << in(QStringLiteral("budget.cqd"));
+    ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
+    EXPECT_EQ(App::MainDatabase->databaseFile(), in(QStringLiteral("budget.cqd")));
+    EXPECT_EQ(memosIn(in(QStringLiteral("budget.cqd"))), QStringList{QStringLiteral("before")});
+    EXPECT_EQ(fileHash(usersFile), before);
+    EXPECT_TRUE(user->errors.isEmpty());
+    for (const auto &message : user->messages)
+        EXPECT_FALSE(message.text.contains(QStringLiteral("another program"))) << message.text.toStdString();
+}
+
 TEST_F(SaveAsTest, TheOpenFileStaysInUseWhenTheCopyIsNotOpened)
 {
     ASSERT_TRUE(App::MainDatabase->encrypt(QByteArrayLiteral("pa55")));
@@ -205,8 +223,6 @@ TEST_F(SaveAsTest, AReplacementRefusedForWhatLiesBesideTheFileSaysWhy)
     };
     const Case cases[] = {
         {"a journal beside a linked file", true, false, "Open it in Coinquill once"},
-        {"a set-aside that could not be settled", false, true,
-         "\u201C.other.cqd.cqold\u201D, left beside \u201Cother.cqd\u201D by a replacement that was stopped"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,8 +257,10 @@ class SlowSaveAs final
 public:
     bool start(const QString &strace, const QString &theirs, const QString &shared)
     {
-        // Its first flush to disk is that of the finished copy (it opens its
-        // own file without writing to it). Stopped (as the tracer logs) with
+        // Its fifth flush to disk is that of the finished copy (it opens its
+        // own file without writing to it; the copy's record is flushed with
+        // its folder when it is written, and again once the copy is made,
+        // before the copy is written). Stopped (as the tracer logs) with
         // its copy beside the name: it cannot give the copy the name before
         // it is let go on.
         const QDir sharedFolder = QFileInfo(shared).absoluteDir();
@@ -251,7 +269,7 @@ public:
         const bool stopped = m_program.start(
             strace,
             {QStringLiteral("-e"), QStringLiteral("trace=fsync,link,linkat,rename,renameat,renameat2,unlink,unlinkat"),
-             QStringLiteral("-e"), QStringLiteral("inject=fsync:signal=SIGSTOP:when=1")},
+             QStringLiteral("-e"), QStringLiteral("inject=fsync:signal=SIGSTOP:when=5")},
             {QStringLiteral("save-as"), theirs, shared}, [] { return true; });
         EXPECT_EQ(copyBeside().size(), 1) << "the slow program never made its copy";
         return stopped && copyBeside().size() == 1;

@@ -273,45 +273,28 @@ TEST_F(WizardTest, AnExistingFileIsReplacedOnlyAfterYes)
     EXPECT_TRUE(sqldb::hasPlainSqliteHeader(existing.fileName()));
 }
 
-// An overwrite refused for what lies beside the old file says why in its
-// own words: a leftover that stands in the way is a plain message (the user
-// picks another name), a failure to replace the old file names its cause.
-// The old file and the page stay.
-TEST_F(WizardTest, AnOverwriteThatCannotBeDoneSaysWhy)
+// Something of the user's under the name the old file is kept aside under
+// (a folder, or a file brought in by a sync tool) neither stops the
+// overwrite nor is touched: the old file is kept under another name of the
+// program's, and the user's thing stays as it was.
+TEST_F(WizardTest, ALookAlikeOfTheKeptNameIsLeftAloneAndDoesNotStopTheOverwrite)
 {
-    struct Case
-    {
-        const char *name;
-        bool linked;
-        bool stuckSetAside;
-        const char *told;
-        bool asError;
-    };
-    const Case cases[] = {
-        {"a set-aside that could not be settled", false, true, "by a replacement that was stopped", false},
-    };
     const QString existing = filePath(QStringLiteral("My Finances.cqd"));
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(AppDatabase::CreateNewDatabase(existing));
-        ASSERT_TRUE(givenInTheWay(existing, c.linked, c.stuckSetAside, QStringLiteral(".cqkept")));
-        const QByteArray hash = fileHash(existing);
-        user->messages.clear();
-        user->errors.clear();
-        user->answers.enqueue(0);
-        next();
-        EXPECT_EQ(wizard->CurrentPage(), 0);
-        EXPECT_FALSE(App::MainDatabase);
-        const QString told = c.asError ? (user->errors.isEmpty() ? QString() : user->errors[0].message)
-                                       : (user->messages.isEmpty() ? QString() : user->messages[0].text);
-        EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
-        if (c.asError) {
-            EXPECT_TRUE(told.startsWith(QStringLiteral("Error deleting old file\n"))) << told.toStdString();
-        }
-        EXPECT_EQ(c.asError ? user->messages.size() : user->errors.size(), 0);
-        EXPECT_EQ(fileHash(existing), hash);
-        clearTheWay(existing);
+    ASSERT_TRUE(AppDatabase::CreateNewDatabase(existing));
+    const QString lookAlike = filePath(QStringLiteral(".My Finances.cqd.cqkept"));
+    {
+        QFile file(lookAlike);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the user's own notes");
     }
+    user->answers.enqueue(0);
+    wizard->FilenameField()->setText(QStringLiteral("My Finances"));
+    next();
+    EXPECT_EQ(wizard->CurrentPage(), 1);
+    EXPECT_TRUE(user->errors.isEmpty());
+    QFile file(lookAlike);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the user's own notes"));
 }
 
 TEST_F(WizardTest, AFailedBaseCurrencySwitchLeavesTheOldBaseAndThePage)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The in-place rewrite of a file that has more than one hard link (a rename
+// would leave its other names with the old content), with its undo copy.
+namespace sqldb {
+
+// Writes the file from over the file at realPath in place, so its other
+// hard links see the new content too. The old content is first kept whole
+// in an undo copy beside it, with its record, so a kill in the middle
+// leaves something to put back: the recovery, at the next opening of the
+// file through any of its links. False with errno set on failure; the file
+// then holds its old content (or, when even that could not be written, the
+// copy and its record stay for the recovery).
+bool writeOverInPlace(const QByteArray &from, const QString &realPath);
+
+enum class UndoState {
+    // The file at realPath is not the one the copy was made for.
+    NotThisFile,
+    // The file holds a prefix of the new content (or of the old one being
+    // put back): the copy's old content goes back.
+    HalfWritten,
+    // The file is complete (old or new) or changed since: the copy has no
+    // more use.
+    Done,
+};
+UndoState judgeUndoCopy(const QString &undoPath, const QString &realPath);
+// Writes the copy's old content back over the file at realPath.
+bool putBackUndoCopy(const QString &undoPath, const QString &realPath);
+
+} // namespace sqldb

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+#include <sys/types.h>
+
+// The program's own record of every file it leaves lying for a moment beside
+// a name (a temporary copy, a set-aside of a replaced file, the set-up
+// assistant's kept old file, an undo copy, a working copy being made). The
+// record is on disk, with its folder, before the leftover is made, so
+// whatever a kill leaves has one; recovery (LeftoverRecovery.h) acts only
+// through records. A file with a look-alike name and no record is the
+// user's. The records live in the program's data folder
+// ("Vantrel/Coinquill/Leftovers"), one file each, owner-only.
+namespace sqldb {
+
+enum class LeftoverKind {
+    // A whole file being written under a name of its own beside its target:
+    // it only ever goes.
+    Temporary,
+    // The old file (a second link, or the file itself) and its journals moved
+    // aside while a new file takes the name: back under a missing name, its
+    // journals back beside the very old file, gone beside the new file.
+    SetAside,
+    // The old file kept aside until unfinished work (the set-up assistant)
+    // is done: back under a missing name or over the unfinished file it was
+    // kept for, with its mode and group; otherwise left for the user.
+    Kept,
+    // The old content of a file written over in place, kept until the new
+    // content is complete (judged by the copy's own content record).
+    Undo,
+    // A working copy of a remote file before its note names it: it goes.
+    WorkingCopy,
+};
+
+// Where a file is on its disk; what a record holds to. Renames keep it.
+struct FileSpot
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileSpot &) const = default;
+};
+
+struct LeftoverRecord
+{
+    // The record's own file name; set by writeLeftoverRecord.
+    QString id;
+    LeftoverKind kind = LeftoverKind::Temporary;
+    // Where the leftover lies (for a record written before it is made, the
+    // name it will have: chosen free and long enough that no other file
+    // comes to have it).
+    QString leftover;
+    // The leftover once made; a record without it was written before.
+    std::optional<FileSpot> made;
+    // The name the leftover belongs to (the target of a replacement, the
+    // name a kept file goes back under).
+    QString target;
+    // For a set-aside or kept file: the new file that takes the name, which
+    // it may be removed beside (a set-aside) or put back over (a kept file);
+    // without it, only a missing name is theirs. For a temporary file: the
+    // file under the target that it is being exchanged with (its name then
+    // holds that file once the exchange is done). For an undo copy: the
+    // file it was made for.
+    std::optional<FileSpot> other;
+    // A folder the work made for the leftover, to go with it once empty.
+    QString madeFolder;
+    // The mode and group the leftover must have back (-1: as it is).
+    int mode = -1;
+    qint64 group = -1;
+    // The process that made it and that process's start time (a reused
+    // process id is another process).
+    qint64 pid = 0;
+    quint64 started = 0;
+};
+
+// Writes a new record of this process's and syncs it with its folder. False
+// (errno set) when it cannot be written: the caller then makes no leftover.
+bool writeLeftoverRecord(LeftoverRecord &record);
+// Writes the record anew in place of its earlier form (its id changes),
+// whole or not at all.
+bool updateLeftoverRecord(LeftoverRecord &record);
+// The leftover is gone or settled: its record goes.
+void dropLeftoverRecord(const QString &id);
+// Every record that can be read; one that cannot be read is passed over.
+QList<LeftoverRecord> leftoverRecords();
+// The process that made the record is still running (this one included).
+bool madeByLiveProcess(const LeftoverRecord &record);
+// Where a file is, links not followed; nothing when no file is there.
+std::optional<FileSpot> spotOf(const QString &path);
+// A long random name for a leftover of target's, ".<name><mark><random>",
+// in target's folder.
+QString leftoverNameBeside(const QString &realTarget, const QString &mark);
+
+// A record this process holds while its leftover lies: dropped when it goes.
+class HeldLeftoverRecord final
+{
+public:
+    HeldLeftoverRecord() = default;
+    ~HeldLeftoverRecord() { drop(); }
+    HeldLeftoverRecord(HeldLeftoverRecord &&other) noexcept;
+    HeldLeftoverRecord &operator=(HeldLeftoverRecord &&other) noexcept;
+    HeldLeftoverRecord(const HeldLeftoverRecord &) = delete;
+    HeldLeftoverRecord &operator=(const HeldLeftoverRecord &) = delete;
+
+    bool write(const LeftoverRecord &record);
+    bool update() { return !m_record.id.isEmpty() && updateLeftoverRecord(m_record); }
+    void drop();
+    bool held() const { return !m_record.id.isEmpty(); }
+    LeftoverRecord &record() { return m_record; }
+
+private:
+    LeftoverRecord m_record;
+};
+
+} // namespace sqldb
