@@ -158,7 +158,7 @@ public:
     ~Place()
     {
         if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_mount});
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_mount});
     }
     Place(const Place &) = delete;
     Place &operator=(const Place &) = delete;
@@ -408,6 +408,39 @@ bool onlyNamedFilesIn(const QString &folder)
     return hidden.isEmpty();
 }
 
+// The hold itself: handed on inside this process (a second take is given,
+// and the name stays held until the last holder lets go), held through a
+// link against a writer of the link's target, gone with its lock file when
+// let go, whether or not a file was ever there.
+TEST(NameHoldTest, ItIsHandedOnHereHeldThroughALinkAndLeavesNothingBehind)
+{
+    const QString folder = newTestFolder(QStringLiteral("names"));
+    const QString missing = QDir(folder).filePath(QStringLiteral("Missing.cqd"));
+    const QString link = QDir(folder).filePath(QStringLiteral("Link.cqd"));
+    ASSERT_EQ(::symlink(QFile::encodeName(missing).constData(), QFile::encodeName(link).constData()), 0);
+    {
+        sqldb::NameHold window;
+        ASSERT_EQ(window.take(link), sqldb::NameHold::Result::Taken);
+        {
+            sqldb::NameHold engine;
+            EXPECT_EQ(engine.take(missing), sqldb::NameHold::Result::Taken) << "this program's own hold refused it";
+        }
+        NameHolder other(missing);
+        EXPECT_FALSE(other.holds()) << "the link's target was free while the link was held";
+        EXPECT_TRUE(QFileInfo::exists(sqldb::NameHold::lockFileFor(missing)));
+    }
+    EXPECT_FALSE(QFileInfo::exists(sqldb::NameHold::lockFileFor(missing)));
+    EXPECT_FALSE(QFileInfo::exists(sqldb::NameHold::lockFileFor(link)));
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "holding a name made a file there";
+    NameHolder other(missing);
+    EXPECT_TRUE(other.holds());
+    sqldb::NameHold here;
+    EXPECT_EQ(here.take(missing), sqldb::NameHold::Result::HeldElsewhere);
+    EXPECT_EQ(QFileInfo(QFileInfo(sqldb::NameHold::lockFileFor(missing)).absolutePath()).permissions()
+                  & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+}
+
 // Another Coinquill holds the name (its question is open): every writer is
 // told so at once, asks nothing, waits for nothing, and leaves the file
 // there as it was.
@@ -482,16 +515,29 @@ void questionRow(const Writer &writer, Meanwhile meanwhile, const QString &share
             break;
         }
         case Meanwhile::RewritesInPlace: {
-            // Other bytes of the same length, the time put back as cp -p
-            // or rsync -t leave it.
+            // A change of the same size in the same file (a data file's
+            // commit, a text's letters changed), the time then put back as
+            // cp -p or rsync -t leave it.
             struct stat status {};
             ASSERT_EQ(::stat(name.constData(), &status), 0);
-            QByteArray bytes = fileBytes(theirNew);
-            bytes.resize(qsizetype(status.st_size), '\0');
-            QFile file(target);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            file.write(bytes);
-            file.close();
+            if (target.endsWith(QStringLiteral(".qif"))) {
+                QByteArray bytes = fileBytes(target);
+                bytes = bytes.toUpper();
+                QFile file(target);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                file.write(bytes);
+                file.close();
+            } else {
+                AppDatabase db;
+                db.setDatabaseFile(target);
+                ASSERT_TRUE(db.connect());
+                db.SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET Memo = upper(Memo)"), true);
+                db.close();
+            }
+            struct stat changed {};
+            ASSERT_EQ(::stat(name.constData(), &changed), 0);
+            ASSERT_EQ(changed.st_size, status.st_size) << "the change was not of the same size";
+            ASSERT_EQ(changed.st_ino, status.st_ino);
             const struct timespec times[2] = {status.st_atim, status.st_mtim};
             ::utimensat(AT_FDCWD, name.constData(), times, 0);
             expectedThere = fileHash(target);
