@@ -12,7 +12,7 @@ namespace DataHelpers {
 namespace {
 
 // Anything at the name, a dangling link included: the name is not free.
-bool somethingAt(const QString &path)
+bool somethingAtName(const QString &path)
 {
     struct stat status {};
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
@@ -43,7 +43,7 @@ AgreedTarget AgreeToSaveTarget(QWidget *parent, const QString &path, const QStri
         Interaction::current().message(parent, sqldb::openElsewhereMessage(target.path));
         return {};
     }
-    if (!target.agreement.nameWasFree() || somethingAt(target.path)) {
+    if (!target.agreement.nameWasFree() || somethingAtName(target.path)) {
         const int answer = Interaction::current().ask(
             parent,
             QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(target.path).fileName()),

@@ -19,26 +19,26 @@ namespace sqldb {
 
 namespace {
 
-struct Held
+struct HeldName
 {
     int fd = -1;
     int holders = 0;
 };
 
 // The names this process holds, by key, with how many holders share each.
-QHash<QString, Held> &heldHere()
+QHash<QString, HeldName> &namesHeldHere()
 {
-    static QHash<QString, Held> held;
+    static QHash<QString, HeldName> held;
     return held;
 }
 
-QMutex &heldLock()
+QMutex &namesHeldLock()
 {
     static QMutex mutex;
     return mutex;
 }
 
-QString holdsFolder()
+QString nameHoldsFolder()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
@@ -48,7 +48,7 @@ QString holdsFolder()
 
 // The name as every program sees it: the real folder, then the last part as
 // it stands (never followed).
-QString nameKey(const QString &path)
+QString heldNameKey(const QString &path)
 {
     const QFileInfo info(QFileInfo(path).absoluteFilePath());
     QString folder = info.absolutePath();
@@ -61,9 +61,9 @@ QString nameKey(const QString &path)
 
 // The keys a writer to path must hold: the name, and where the name is a
 // link, the file it leads to as well.
-QStringList keysOf(const QString &path)
+QStringList heldNameKeysOf(const QString &path)
 {
-    QStringList keys{nameKey(path)};
+    QStringList keys{heldNameKey(path)};
     const QString absolute = QFileInfo(path).absoluteFilePath();
     struct stat status {};
     if (::lstat(QFile::encodeName(absolute).constData(), &status) == 0 && S_ISLNK(status.st_mode)) {
@@ -71,7 +71,7 @@ QStringList keysOf(const QString &path)
         QString target = absolute;
         for (int hops = 0; hops < 40 && QFileInfo(target).isSymLink(); ++hops)
             target = QFileInfo(target).symLinkTarget();
-        const QString key = nameKey(target);
+        const QString key = heldNameKey(target);
         if (!keys.contains(key))
             keys << key;
     }
@@ -79,15 +79,15 @@ QStringList keysOf(const QString &path)
 }
 
 // The lock file's path for a key; empty when there is no folder for it.
-QString lockPath(const QString &key)
+QString nameLockPath(const QString &key)
 {
-    const QString folder = holdsFolder();
+    const QString folder = nameHoldsFolder();
     if (folder.isEmpty())
         return {};
     return QDir(folder).filePath(key + QStringLiteral(".hold"));
 }
 
-bool ensureFolder(const QString &folder)
+bool ensureNameHoldsFolder(const QString &folder)
 {
     if (!QDir().mkpath(folder))
         return false;
@@ -96,15 +96,15 @@ bool ensureFolder(const QString &folder)
 }
 
 // Takes one key's lock for this process (mutex held).
-NameHold::Result takeKey(const QString &key)
+NameHold::Result takeNameKey(const QString &key)
 {
-    auto found = heldHere().find(key);
-    if (found != heldHere().end()) {
+    auto found = namesHeldHere().find(key);
+    if (found != namesHeldHere().end()) {
         ++found->holders;
         return NameHold::Result::Taken;
     }
-    const QString path = lockPath(key);
-    if (path.isEmpty() || !ensureFolder(QFileInfo(path).absolutePath()))
+    const QString path = nameLockPath(key);
+    if (path.isEmpty() || !ensureNameHoldsFolder(QFileInfo(path).absolutePath()))
         return NameHold::Result::Failed;
     const QByteArray encoded = QFile::encodeName(path);
     // A holder removes its lock file while holding it: a lock taken on a
@@ -123,7 +123,7 @@ NameHold::Result takeKey(const QString &key)
         struct stat named {};
         if (::fstat(fd, &locked) == 0 && ::lstat(encoded.constData(), &named) == 0
             && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
-            heldHere().insert(key, Held{fd, 1});
+            namesHeldHere().insert(key, HeldName{fd, 1});
             return NameHold::Result::Taken;
         }
         ::close(fd);
@@ -131,18 +131,18 @@ NameHold::Result takeKey(const QString &key)
     return NameHold::Result::Failed;
 }
 
-void releaseKey(const QString &key)
+void releaseNameKey(const QString &key)
 {
-    auto found = heldHere().find(key);
-    if (found == heldHere().end())
+    auto found = namesHeldHere().find(key);
+    if (found == namesHeldHere().end())
         return;
     if (--found->holders > 0)
         return;
-    const QString path = lockPath(key);
+    const QString path = nameLockPath(key);
     if (!path.isEmpty())
         ::unlink(QFile::encodeName(path).constData());
     ::close(found->fd);
-    heldHere().erase(found);
+    namesHeldHere().erase(found);
 }
 
 } // namespace
@@ -170,16 +170,16 @@ NameHold &NameHold::operator=(NameHold &&other) noexcept
 NameHold::Result NameHold::take(const QString &path)
 {
     release();
-    const QMutexLocker locker(&heldLock());
+    const QMutexLocker locker(&namesHeldLock());
     QStringList taken;
-    for (const QString &key : keysOf(path)) {
-        const Result result = takeKey(key);
+    for (const QString &key : heldNameKeysOf(path)) {
+        const Result result = takeNameKey(key);
         if (result == Result::Taken) {
             taken << key;
             continue;
         }
         for (const QString &back : taken)
-            releaseKey(back);
+            releaseNameKey(back);
         return result;
     }
     m_keys = taken;
@@ -190,9 +190,9 @@ void NameHold::release()
 {
     if (m_keys.isEmpty())
         return;
-    const QMutexLocker locker(&heldLock());
+    const QMutexLocker locker(&namesHeldLock());
     for (const QString &key : std::as_const(m_keys))
-        releaseKey(key);
+        releaseNameKey(key);
     m_keys.clear();
 }
 
@@ -205,7 +205,7 @@ QString NameHold::heldElsewhereMessage(const QString &path)
 
 QString NameHold::lockFileFor(const QString &path)
 {
-    return lockPath(nameKey(path));
+    return nameLockPath(heldNameKey(path));
 }
 
 } // namespace sqldb
