@@ -489,7 +489,6 @@ TEST_F(KeyboardReturnInTheProgram, ABackupNotMadeOverAnExistingFileGivesTheKeybo
     ASSERT_NE(backup, nullptr);
     MenuBinding::UpdateMenus();
     ASSERT_TRUE(backup->isEnabled());
-    using Step = KeysInEachWindow::Step;
     const KeysInEachWindow keys({
         {"QFileDialog", [&](QWindow *keyboard) { typeOver(keyboard, existing); press(keyboard, Qt::Key_Return); }},
         {"QMessageBox", [](QWindow *keyboard) { press(keyboard, Qt::Key_N); }},

@@ -242,13 +242,6 @@ TEST_F(SaveAsTest, AReplacementRefusedForWhatLiesBesideTheFileSaysWhy)
     }
 }
 
-// The process that the tracer with the given id runs.
-quint64 inodeOf(const QString &path)
-{
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
-}
-
 // Another program saving this program's file under a new name, slow: it is
 // stopped once its copy is complete and on disk, after it has looked at the
 // name and just before the copy takes it. Its calls on files are logged.

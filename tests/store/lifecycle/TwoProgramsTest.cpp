@@ -303,11 +303,12 @@ TEST(AssistantTwoProgramsTest, TheFileAnotherProgramMadeIsNeverReplacedAndTheOld
         if (made != 0) {
             EXPECT_EQ(inodeOf(shared), made) << "the file another program made was replaced";
         }
-        if (!c.oldFile && madeHere.isEmpty())
+        if (!c.oldFile && madeHere.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(shared)) << "the cancelled assistant's new file stayed";
-        else
+        } else {
             EXPECT_TRUE(memosIn(shared) == (madeHere.isEmpty() ? oldWork : madeHere))
                 << "the name holds neither the file made meanwhile nor the old file";
+        }
         EXPECT_EQ(QDir(sharedFolder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
         EXPECT_TRUE(memosIn(mine) == myWork);
         App::ResetState();

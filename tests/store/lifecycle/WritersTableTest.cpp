@@ -57,12 +57,6 @@ bool fullTable()
     return qEnvironmentVariable("CQ_WRITERS_TABLE") == QLatin1String("full");
 }
 
-quint64 inodeOf(const QString &path)
-{
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
-}
-
 // Another Coinquill program holding a name as a writer does from its
 // question to its rename (data_file_work_child hold-name).
 class NameHolder final
@@ -467,8 +461,9 @@ void heldNameRow(const Writer &writer, const QString &sharedFolder)
     EXPECT_EQ(fileHash(target), before) << "the file under the held name was written";
     for (const auto &question : t.user->questions)
         EXPECT_FALSE(question.text.contains(QStringLiteral("exists"))) << "a question was asked about a held name";
-    if (!theirs.isEmpty() && writer.target != QLatin1String("R.cqd"))
+    if (!theirs.isEmpty() && writer.target != QLatin1String("R.cqd")) {
         EXPECT_TRUE(memosIn(target) == theirs);
+    }
     EXPECT_TRUE(memosIn(t.mine) == t.work) << "this program's own file lost work";
     onlyNamedFilesIn(sharedFolder);
 }
@@ -565,10 +560,12 @@ void questionRow(const Writer &writer, Meanwhile meanwhile, const QString &share
         EXPECT_FALSE(said) << "it said it had done its work over another program's file";
         EXPECT_FALSE(t.told().isEmpty()) << "the user was not told";
         EXPECT_EQ(fileHash(target), expectedThere) << "the file the other program put there was written";
-        if (!linkTarget.isEmpty())
+        if (!linkTarget.isEmpty()) {
             EXPECT_EQ(QFileInfo(target).symLinkTarget(), linkTarget) << "the link was replaced";
-        if (!theirNewWork.isEmpty() && meanwhile != Meanwhile::RewritesInPlace)
+        }
+        if (!theirNewWork.isEmpty() && meanwhile != Meanwhile::RewritesInPlace) {
             EXPECT_TRUE(memosIn(theirNew) == theirNewWork);
+        }
     }
     EXPECT_TRUE(memosIn(t.mine) == t.work) << "this program's own file lost work";
     onlyNamedFilesIn(sharedFolder);
