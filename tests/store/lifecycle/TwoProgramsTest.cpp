@@ -31,6 +31,7 @@
 #include <ostream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -220,6 +221,42 @@ TEST_P(TwoProgramsTest, TheFileTheOtherProgramMadeIsNeverReplaced)
     EXPECT_TRUE(memosIn(shared()) == madeHolds) << "the file under the name no longer holds what this program wrote";
     EXPECT_EQ(QDir(sharedFolder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
 
+    QSet<QString> kept;
+    for (const QString &file : writer.filesHoldingTheWork(*this))
+        kept += memosIn(file);
+    EXPECT_EQ((work - kept).size(), 0) << "transactions in no file: " << (work - kept).size();
+}
+
+// The same slow program; meanwhile a program that knows nothing of Coinquill
+// plants a symbolic link at the free name, pointing where nothing is yet.
+// The copy is never written where the link points, the link stays, and the
+// slow program's user is told the name was taken. (A row of the whole
+// writers' table: CQ_WRITERS_TABLE=full.)
+TEST_P(TwoProgramsTest, ALinkPlantedAtTheFreeNameDuringTheCopyIsNeverFollowed)
+{
+    if (qEnvironmentVariable("CQ_WRITERS_TABLE") != QLatin1String("full"))
+        GTEST_SKIP() << "a row of the whole writers' table (CQ_WRITERS_TABLE=full, label trials)";
+    const Writer &writer = GetParam();
+    const QStringList arguments = writer.slowArguments(*this);
+    const QString copies = QStringLiteral(".%1.cqtmp-*").arg(QString::fromLatin1(writer.sharedName));
+    SlowProgram slow;
+    ASSERT_TRUE(slow.start(strace,
+                           {QStringLiteral("-P"), writer.copiedFrom(*this), QStringLiteral("-e"),
+                            QStringLiteral("trace=read"), QStringLiteral("-e"),
+                            QStringLiteral("inject=read:signal=SIGSTOP:when=1+")},
+                           arguments,
+                           [this, copies] {
+                               return !QDir(sharedFolder).entryList({copies}, QDir::Files | QDir::Hidden).isEmpty();
+                           }));
+    const QString pointed = QDir(newTestFolder(QStringLiteral("planted"))).filePath(QStringLiteral("Where.cqd"));
+    ASSERT_EQ(::symlink(QFile::encodeName(pointed).constData(), QFile::encodeName(shared()).constData()), 0);
+
+    const QString told = slow.finish();
+    EXPECT_EQ(slow.exitCode(), 1) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("complete"))) << told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pointed)) << "the copy was written where the planted link points";
+    EXPECT_EQ(QFileInfo(shared()).symLinkTarget(), pointed) << "the planted link was replaced";
+    EXPECT_EQ(QDir(sharedFolder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
     QSet<QString> kept;
     for (const QString &file : writer.filesHoldingTheWork(*this))
         kept += memosIn(file);
