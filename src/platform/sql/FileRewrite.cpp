@@ -327,7 +327,7 @@ bool writeOverInPlace(const QByteArray &from, const QString &realPath)
         // The old content back while this process still can; should that
         // fail too, the copy and its record stay for the next opening.
         if (judgeUndoCopy(undo, realPath) == UndoState::HalfWritten && !putBackUndoCopy(undo, realPath)) {
-            noted = HeldLeftoverRecord();
+            noted.release();
             errno = cause;
             return false;
         }

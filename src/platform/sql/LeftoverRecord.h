@@ -108,6 +108,9 @@ public:
     bool write(const LeftoverRecord &record);
     bool update() { return !m_record.id.isEmpty() && updateLeftoverRecord(m_record); }
     void drop();
+    // Lets the record outlive this holder: its leftover stays for the
+    // recovery.
+    void release() { m_record = {}; }
     bool held() const { return !m_record.id.isEmpty(); }
     LeftoverRecord &record() { return m_record; }
 

@@ -37,22 +37,22 @@ namespace sqldb {
 
 namespace {
 
-QByteArray encoded(const QString &path)
+QByteArray pathBytes(const QString &path)
 {
     return QFile::encodeName(path);
 }
 
-bool existsAt(const QString &path)
+bool anythingAt(const QString &path)
 {
     struct stat status {};
-    return ::lstat(encoded(path).constData(), &status) == 0;
+    return ::lstat(pathBytes(path).constData(), &status) == 0;
 }
 
-void removeWithJournals(const QString &path)
+void removeLeftoverWithJournals(const QString &path)
 {
     for (const QString &suffix : journalSuffixes())
-        ::unlink(encoded(path + suffix).constData());
-    ::unlink(encoded(path).constData());
+        ::unlink(pathBytes(path + suffix).constData());
+    ::unlink(pathBytes(path).constData());
     syncFolderOf(path);
 }
 
@@ -60,8 +60,8 @@ void removeWithJournals(const QString &path)
 void moveJournals(const QString &from, const QString &to)
 {
     for (const QString &suffix : journalSuffixes()) {
-        if (existsAt(from + suffix) && !existsAt(to + suffix))
-            std::rename(encoded(from + suffix).constData(), encoded(to + suffix).constData());
+        if (anythingAt(from + suffix) && !anythingAt(to + suffix))
+            std::rename(pathBytes(from + suffix).constData(), pathBytes(to + suffix).constData());
     }
 }
 
@@ -69,7 +69,7 @@ void moveJournals(const QString &from, const QString &to)
 std::optional<FileSpot> fileAt(const QString &path)
 {
     struct stat status {};
-    if (::stat(encoded(path).constData(), &status) != 0)
+    if (::stat(pathBytes(path).constData(), &status) != 0)
         return std::nullopt;
     return FileSpot{quint64(status.st_dev), quint64(status.st_ino)};
 }
@@ -99,11 +99,11 @@ enum class Outcome {
 Outcome putBackUnderMissingName(const LeftoverRecord &record)
 {
     giveModeAndGroup(record.leftover, record.mode, record.group);
-    if (::renameat2(AT_FDCWD, encoded(record.leftover).constData(), AT_FDCWD, encoded(record.target).constData(),
+    if (::renameat2(AT_FDCWD, pathBytes(record.leftover).constData(), AT_FDCWD, pathBytes(record.target).constData(),
                     RENAME_NOREPLACE)
             != 0
-        && !(errno == EINVAL && ::link(encoded(record.leftover).constData(), encoded(record.target).constData()) == 0
-             && ::unlink(encoded(record.leftover).constData()) == 0)) {
+        && !(errno == EINVAL && ::link(pathBytes(record.leftover).constData(), pathBytes(record.target).constData()) == 0
+             && ::unlink(pathBytes(record.leftover).constData()) == 0)) {
         return errno == EEXIST ? Outcome::Differs : Outcome::Later;
     }
     moveJournals(record.leftover, record.target);
@@ -116,26 +116,26 @@ Outcome settleTemporary(const LeftoverRecord &record)
     const std::optional<FileSpot> at = spotOf(record.leftover);
     if (!at) {
         // Its journals were the engine's for it alone.
-        removeWithJournals(record.leftover);
+        removeLeftoverWithJournals(record.leftover);
         return Outcome::Settled;
     }
     // Made after its record, at a name the record chose: the program's own.
     if (!record.made || *at == *record.made) {
-        removeWithJournals(record.leftover);
+        removeLeftoverWithJournals(record.leftover);
         return Outcome::Settled;
     }
     if (record.other && record.made && fileAt(record.target) == record.made) {
         // The exchange of the last step was done: what came out is the old
         // file the user agreed to replace, and goes; anything else goes back.
         if (*at == *record.other) {
-            removeWithJournals(record.leftover);
+            removeLeftoverWithJournals(record.leftover);
             return Outcome::Settled;
         }
-        if (::renameat2(AT_FDCWD, encoded(record.leftover).constData(), AT_FDCWD,
-                        encoded(record.target).constData(), RENAME_EXCHANGE)
+        if (::renameat2(AT_FDCWD, pathBytes(record.leftover).constData(), AT_FDCWD,
+                        pathBytes(record.target).constData(), RENAME_EXCHANGE)
             == 0) {
             if (spotOf(record.leftover) == record.made)
-                removeWithJournals(record.leftover);
+                removeLeftoverWithJournals(record.leftover);
             syncFolderOf(record.target);
             return Outcome::Settled;
         }
@@ -158,23 +158,23 @@ Outcome settleAside(const LeftoverRecord &record, bool kept)
         // Stopped before the new file took the name: the old file is there
         // still and gets its journals back (the opening then plays them).
         moveJournals(record.leftover, record.target);
-        removeWithJournals(record.leftover);
+        removeLeftoverWithJournals(record.leftover);
         return Outcome::Settled;
     }
     if (!record.other || *name != *record.other)
         return Outcome::Differs;
     if (!kept) {
         // The new file has the name: the replacement was done.
-        removeWithJournals(record.leftover);
+        removeLeftoverWithJournals(record.leftover);
         return Outcome::Settled;
     }
     // The unfinished file the old one was kept for: the old file goes back
     // over it with its mode and group, and the unfinished file's journals
     // are never played into it.
     for (const QString &suffix : journalSuffixes())
-        ::unlink(encoded(record.target + suffix).constData());
+        ::unlink(pathBytes(record.target + suffix).constData());
     giveModeAndGroup(record.leftover, record.mode, record.group);
-    if (std::rename(encoded(record.leftover).constData(), encoded(record.target).constData()) != 0)
+    if (std::rename(pathBytes(record.leftover).constData(), pathBytes(record.target).constData()) != 0)
         return Outcome::Later;
     moveJournals(record.leftover, record.target);
     syncFolderOf(record.target);
@@ -208,7 +208,7 @@ Outcome settleUndo(const LeftoverRecord &record, const QString &opening)
             return Outcome::Later;
         break;
     }
-    ::unlink(encoded(record.leftover).constData());
+    ::unlink(pathBytes(record.leftover).constData());
     syncFolderOf(record.leftover);
     return Outcome::Settled;
 }
@@ -221,7 +221,7 @@ Outcome settleWorkingCopy(const LeftoverRecord &record)
     const bool inItsFolder = !record.madeFolder.isEmpty()
                              && QFileInfo(record.leftover).absolutePath() == record.madeFolder;
     if (at && ((record.made && *at == *record.made) || (!record.made && inItsFolder)))
-        removeWithJournals(record.leftover);
+        removeLeftoverWithJournals(record.leftover);
     if (!record.madeFolder.isEmpty())
         QDir().rmdir(record.madeFolder);
     return Outcome::Settled;
@@ -259,7 +259,7 @@ QList<RecoveryNotice> recoverLeftovers(const QString &opening)
         }
         if (outcome == Outcome::Later)
             continue;
-        if (outcome == Outcome::Differs && existsAt(record.leftover))
+        if (outcome == Outcome::Differs && anythingAt(record.leftover))
             notices << keptCopyNotice(record);
         dropLeftoverRecord(record.id);
     }

@@ -128,8 +128,9 @@ TEST(FileReplaceTest, AFreeNameIsTakenOnlyFreeAndNeverThroughALink)
         EXPECT_EQ(errno, EEXIST);
         EXPECT_TRUE(QFileInfo(target).isSymLink());
         EXPECT_EQ(QFileInfo::exists(pointed), c.pointedExists);
-        if (c.pointedExists)
+        if (c.pointedExists) {
             EXPECT_EQ(readFile(pointed), QByteArray("theirs"));
+        }
         EXPECT_EQ(hiddenFilesIn(folder), QStringList{QStringLiteral("backup.cqb")});
     }
     // A dangling link names no file: a new file is made at the name itself.

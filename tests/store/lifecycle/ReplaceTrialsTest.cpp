@@ -453,6 +453,13 @@ protected:
                 if (outcome == Outcome::Failed)
                     continue;
                 checkTheName(c.operation);
+                // Killed while its working copy was made (the copy's reads
+                // for its hash, before its note names it): the copy holds no
+                // work and went with that opening.
+                if (c.operation == Operation::WriteBack && std::string(step.name) == "a read of the working copy"
+                    && step.when <= 11) {
+                    EXPECT_TRUE(filesIn(working).isEmpty()) << filesIn(working).join(u' ').toStdString();
+                }
                 if (c.operation == Operation::Restore) {
                     EXPECT_EQ(restoreHere(backup), kNew) << "the next restore did not work";
                     EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
