@@ -20,6 +20,7 @@
 #include "reports/printing/ListPrinting.h"
 #include "search/FindWindow.h"
 #include "store/AppDatabase.h"
+#include "store/SaveTarget.h"
 #include "store/lifecycle/Backup.h"
 #include "store/lifecycle/ChangePasswordWindow.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -75,10 +76,19 @@ bool App::_FileBackup_Action()
     const QString suggested = QDir(GetBackupFolder())
                                   .filePath(DataHelpers::AutomatedBackupName(MainDatabase->databaseFile(), Clock::today(), 1));
     const FileType *kind = MainFileTypes::VantrelCoinquillBackup();
-    const QString target = Interaction::current().chooseSaveFile(MainWindowPointer, QStringLiteral("Backup File"),
+    const QString chosen = Interaction::current().chooseSaveFile(MainWindowPointer, QStringLiteral("Backup File"),
                                                                  suggested, kind ? kind->filter() : QString(),
                                                                  QStringLiteral("Select the Backup Location"));
-    if (!target.isEmpty() && DataHelpers::MakeBackup(MainDatabase.get(), target))
+    if (chosen.isEmpty() || DataHelpers::BackupTargetRefused(MainDatabase.get(), chosen))
+        return true;
+    // Held and identified before the question about a file there: the
+    // backup replaces only the file the user was asked about.
+    const DataHelpers::AgreedTarget agreed =
+        DataHelpers::AgreeToSaveTarget(MainWindowPointer, chosen, QStringLiteral("Backup File"));
+    if (!agreed.agreed())
+        return true;
+    const QString &target = agreed.path;
+    if (DataHelpers::MakeBackup(MainDatabase.get(), target, agreed.agreement))
         Interaction::current().message(MainWindowPointer, QStringLiteral("The backup is complete."),
                                        QStringLiteral("It has been saved as \u201C%1\u201D.")
                                            .arg(QDir::toNativeSeparators(target)));

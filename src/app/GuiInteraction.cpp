@@ -365,6 +365,11 @@ QString runFileDialog(QWidget *parent, const QString &caption, const QString &pl
     dialog.setAcceptMode(accept);
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    // The program asks about a file already there itself, after it has held
+    // the name and identified the file: what the user agrees to is then the
+    // file the question was about (DataHelpers::AgreeToSaveTarget).
+    if (accept == QFileDialog::AcceptSave)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!prompt.isEmpty()) {
         if (mode == QFileDialog::Directory)
             dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Select"));

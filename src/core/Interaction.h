@@ -75,6 +75,8 @@ public:
 
     // File dialogs; an empty result means the user cancelled. caption is the
     // dialog's title; prompt, when given, tells the user what to choose.
+    // The save dialog asks nothing about a file already there: its caller
+    // asks, once it holds the name (DataHelpers::AgreeToSaveTarget).
     virtual QString chooseOpenFile(QWidget *parent, const QString &caption, const QString &folder,
                                    const QString &filter, const QString &prompt = QString()) = 0;
     virtual QString chooseSaveFile(QWidget *parent, const QString &caption, const QString &suggestedPath,

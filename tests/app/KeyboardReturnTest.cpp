@@ -300,11 +300,11 @@ TEST(KeyboardReturn, AQuestionASystemDialogAsksItselfHandsTheKeyboardBackToThatD
         std::function<void()> run;
     };
     const QList<Case> cases = {
-        {"save over an existing file, answered No",
-         {{"QFileDialog", [&](QWindow *keyboard) { typeOver(keyboard, existing); press(keyboard, Qt::Key_Return); }},
-          {"QMessageBox", [](QWindow *keyboard) { press(keyboard, Qt::Key_N); }},
-          escapeIn("QFileDialog")},
-         [&] { EXPECT_TRUE(ui.chooseSaveFile(&main.window, QStringLiteral("Save As"), folder.filePath(QStringLiteral("New.cqd")), QStringLiteral("Data (*.cqd)")).isEmpty()); }},
+        // The save dialog leaves its question about a file there to the
+        // program, which asks it once it holds the name.
+        {"save over an existing file: the dialog asks nothing itself",
+         {{"QFileDialog", [&](QWindow *keyboard) { typeOver(keyboard, existing); press(keyboard, Qt::Key_Return); }}},
+         [&] { EXPECT_EQ(ui.chooseSaveFile(&main.window, QStringLiteral("Save As"), folder.filePath(QStringLiteral("New.cqd")), QStringLiteral("Data (*.cqd)")), existing); }},
         {"open of a file that is not there",
          {{"QFileDialog", [&](QWindow *keyboard) { typeOver(keyboard, QStringLiteral("Missing.cqd")); press(keyboard, Qt::Key_Return); }},
           {"QMessageBox", [](QWindow *keyboard) { press(keyboard, Qt::Key_Return); }},
@@ -471,7 +471,9 @@ TEST_F(KeyboardReturnInTheProgram, CtrlOAndCtrlPClosedWithEscapeLeaveTheKeyboard
 // Return, and the question whether to replace it answered No. The chooser has
 // the keyboard again (Escape closes it), then the main window has it; the
 // file is as it was.
-TEST_F(KeyboardReturnInTheProgram, ABackupNotMadeOverAnExistingFileLeavesTheKeyboardWithTheChooser)
+// The program's own question about the file there, answered No, gives the
+// keyboard back to the window the backup was asked from.
+TEST_F(KeyboardReturnInTheProgram, ABackupNotMadeOverAnExistingFileGivesTheKeyboardBack)
 {
     MainWindow *window = openRegister();
     ASSERT_NE(window, nullptr);
@@ -487,11 +489,9 @@ TEST_F(KeyboardReturnInTheProgram, ABackupNotMadeOverAnExistingFileLeavesTheKeyb
     ASSERT_NE(backup, nullptr);
     MenuBinding::UpdateMenus();
     ASSERT_TRUE(backup->isEnabled());
-    using Step = KeysInEachWindow::Step;
     const KeysInEachWindow keys({
         {"QFileDialog", [&](QWindow *keyboard) { typeOver(keyboard, existing); press(keyboard, Qt::Key_Return); }},
         {"QMessageBox", [](QWindow *keyboard) { press(keyboard, Qt::Key_N); }},
-        Step{"QFileDialog", [](QWindow *keyboard) { press(keyboard, Qt::Key_Escape); }},
     });
     backup->trigger();
     EXPECT_TRUE(keys.allPlayed()) << keys.failure();

@@ -56,7 +56,10 @@ public:
     QQueue<int> colours;
     QStringList colourPrompts;
     QStringList folderCaptions;
-    QList<FileDialog> fileDialogs; // every open, save and folder dialog, in order
+    // Every open, save and folder dialog, in order. A save dialog asks
+    // nothing about a file already there, as the program's own does not:
+    // that question comes from the program and is answered from answers.
+    QList<FileDialog> fileDialogs;
     // Plays the user's part in a modal window (fill fields, press buttons).
     std::function<void(QWidget *)> onModal;
     // Runs while a question is up, before its answer is taken: what happens

@@ -7,6 +7,7 @@
 #include "app/update/UpdateTransport.h"
 #include "app/update/UpdateWindows.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/NameHold.h"
 #include "prefs/Preferences.h"
 #include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/UIHelpersWindows.h"
@@ -256,17 +257,22 @@ void cAutoUpdate::CheckVersion(QWidget *parent, bool quitting, bool manual)
     }
 
     const QString ofxUpdateUrl = ParseKey(QStringLiteral("OfxFiUrl"), manifest).trimmed();
+    const QString target = App::AppDataFiDbPath();
+    // The file the user agrees to update is the one there when the offer is
+    // made, its name held from then until the new list has it: another
+    // program's update of it meanwhile is not replaced by this one, and
+    // another window's offer is not made while this one writes.
+    sqldb::NameHold holdingName;
+    if (!target.isEmpty() && holdingName.take(target) == sqldb::NameHold::Result::HeldElsewhere)
+        return;
+    const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
     SoftwareUpdateWindow offer(QStringLiteral("There is an updated financial institution database."), false);
     if (UIHelpers::OpenWindow(&offer, true, false, parent) != ButtonResultOk)
         return;
-    const QString target = App::AppDataFiDbPath();
     if (target.isEmpty() || !QDir().mkpath(QFileInfo(target).absolutePath())) {
         App::ShowError(QStringLiteral("Error getting folder item."), 0, kLocation);
         return;
     }
-    // The file the user agreed to update: another program's update of it
-    // during the download is not replaced by this one.
-    const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
     // Beside the file it replaces, so the rename cannot cross file systems.
     QString error;
     const QString downloaded = sqldb::createTemporaryBeside(target, &error);

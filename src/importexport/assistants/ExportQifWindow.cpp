@@ -6,6 +6,7 @@
 #include "importexport/engines/QifExport.h"
 #include "platform/sql/FileReplace.h"
 #include "store/AppDatabase.h"
+#include "store/SaveTarget.h"
 #include "store/DatabaseException.h"
 #include "ui/toolkit/HelpButton.h"
 #include "ui/toolkit/ProgressWindow.h"
@@ -145,9 +146,14 @@ void ExportQifWindow::OKButton_Action()
         return;
     }
 
-    // What the user has just agreed to for the name: the export, which may
-    // take a while, holds to it.
-    const sqldb::TargetAgreement agreement = sqldb::agreementFor(file.absoluteFilePath());
+    // What the user agrees to for the name, held and identified before the
+    // question about a file there: the export, which may take a while,
+    // replaces only the file the question was about.
+    const DataHelpers::AgreedTarget agreed =
+        DataHelpers::AgreeToSaveTarget(this, file.absoluteFilePath(), QStringLiteral("Export File"));
+    if (!agreed.agreed())
+        return;
+    const sqldb::TargetAgreement &agreement = agreed.agreement;
     SetBusy(true);
     bool cancelled = false;
     try {

@@ -2,9 +2,11 @@
 
 #include "core/App.h"
 #include "core/ErrorReport.h"
+#include "core/Interaction.h"
 #include "core/Money.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/NameHold.h"
 #include "store/AppDatabase.h"
 #include "store/CategoryPaths.h"
 #include "store/EventYield.h"
@@ -588,6 +590,13 @@ bool ExportQif(const QString &path, AppDatabase &db, const std::function<bool()>
 bool ExportQif(const QString &path, const sqldb::TargetAgreement &agreement, AppDatabase &db,
                const std::function<bool()> &cancelRequested)
 {
+    // The name is this program's until the export has it (handed on from
+    // the window that asked about it, taken here for any other caller).
+    sqldb::NameHold holdingName;
+    if (holdingName.take(path) == sqldb::NameHold::Result::HeldElsewhere) {
+        Interaction::current().message(nullptr, sqldb::NameHold::heldElsewhereMessage(path));
+        return false;
+    }
     // The text goes to the program's own temporary name beside the real
     // target, locked while it is written, so no sweep of leftovers takes it.
     sqldb::FileLock writing;

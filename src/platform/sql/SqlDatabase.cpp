@@ -1,6 +1,7 @@
 #include "platform/sql/SqlDatabase.h"
 
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/NameHold.h"
 #include "platform/sql/StatementCache.h"
 
 #include <sqlite3.h>
@@ -466,6 +467,13 @@ bool Database::encrypt(const QByteArray &newKey)
     }
     if (inTransaction()) {
         setError(SQLITE_MISUSE, QStringLiteral("The key cannot change inside a transaction."));
+        return false;
+    }
+    // The name is this program's until the re-keyed file has it: another
+    // Coinquill writer to the same name meets the hold and leaves it alone.
+    NameHold holdingName;
+    if (holdingName.take(m_path) == NameHold::Result::HeldElsewhere) {
+        setError(SQLITE_BUSY, NameHold::heldElsewhereMessage(m_path));
         return false;
     }
     // The file as the new key was asked for, its own writes all committed:

@@ -8,6 +8,7 @@
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/LargeWriteCache.h"
+#include "platform/sql/NameHold.h"
 #include "platform/sql/SqlBinding.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
@@ -257,16 +258,28 @@ QString WithDataExtension(const QString &path)
     return trimmed + kDataExtension;
 }
 
-QString ChosenDataFile(QWidget *parent, const QString &chosen)
+bool ArchiveTargetRefused(AppDatabase &db, const QString &archiveFile)
 {
-    const QString target = QFileInfo(WithDataExtension(chosen)).absoluteFilePath();
-    if (target == QFileInfo(chosen).absoluteFilePath() || !QFileInfo::exists(target))
-        return target;
-    const int answer = Interaction::current().ask(
-        parent, QStringLiteral("\"%1\" already exists. Do you want to replace it?").arg(QFileInfo(target).fileName()),
-        QStringLiteral("Replacing it overwrites its contents."), {QStringLiteral("&Replace"), QStringLiteral("Cancel")},
-        1, 1);
-    return answer == 0 ? target : QString();
+    const QString dataFile = db.databaseFile();
+    // Both paths resolved as a write would resolve them, so a link to the data
+    // file, dangling or not, counts as the data file.
+    // A hard link of it, or another file this program holds, is it too.
+    const sqldb::TargetHold hold = archiveFile.isEmpty() ? sqldb::TargetHold::Free : sqldb::holdOf(archiveFile);
+    if (archiveFile.isEmpty() || sqldb::realFilePath(dataFile) == sqldb::realFilePath(archiveFile)
+        || IsSameFile(dataFile, archiveFile) || hold == sqldb::TargetHold::HeldHere) {
+        App::ShowError(QStringLiteral("The archive cannot be written over the open data file."), 0, kLocation);
+        return true;
+    }
+    if (hold == sqldb::TargetHold::HeldElsewhere) {
+        AppDatabase::TellOpenElsewhere(archiveFile, nullptr);
+        return true;
+    }
+    return false;
+}
+
+AgreedTarget ChosenDataFile(QWidget *parent, const QString &chosen, const QString &caption)
+{
+    return AgreeToSaveTarget(parent, QFileInfo(WithDataExtension(chosen)).absoluteFilePath(), caption);
 }
 
 bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived,
@@ -280,18 +293,14 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::T
 {
     const auto cancelled = [&cancelRequested] { return cancelRequested && cancelRequested(); };
     const QString dataFile = db.databaseFile();
-    // Both paths resolved as a write would resolve them, so a link to the data
-    // file, dangling or not, counts as the data file.
-    // A hard link of it, or another file this program holds, is it too.
-    const sqldb::TargetHold hold = archiveFile.isEmpty() ? sqldb::TargetHold::Free : sqldb::holdOf(archiveFile);
-    if (archiveFile.isEmpty() || sqldb::realFilePath(dataFile) == sqldb::realFilePath(archiveFile)
-        || IsSameFile(dataFile, archiveFile) || hold == sqldb::TargetHold::HeldHere) {
-        App::ShowError(QStringLiteral("The archive cannot be written over the open data file."), 0, kLocation);
-        return false;
-    }
     // Said before the work; the placing of the archive asks again.
-    if (hold == sqldb::TargetHold::HeldElsewhere) {
-        AppDatabase::TellOpenElsewhere(archiveFile, nullptr);
+    if (ArchiveTargetRefused(db, archiveFile))
+        return false;
+    // The name stays this program's until the archive has it (handed on
+    // from the window that asked about it, taken here for any other caller).
+    sqldb::NameHold holdingName;
+    if (holdingName.take(archiveFile) == sqldb::NameHold::Result::HeldElsewhere) {
+        Interaction::current().message(nullptr, sqldb::NameHold::heldElsewhereMessage(archiveFile));
         return false;
     }
     // The copy is pruned under its own temporary name beside the archive (one
@@ -313,6 +322,17 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::T
         return false;
     }
     QFile::remove(temporary + QStringLiteral("-journal"));
+    // What leaves the data file must open whole under the chosen name: it is
+    // checked before it takes the name, so an archive that does not open
+    // never stands where a file the user agreed to replace was.
+    if (!OpensWhole(temporary, db.encryptionKey())) {
+        dropTemporary();
+        App::ShowError(QStringLiteral("The archive \u201C%1\u201D does not open after it was written. No "
+                                      "transactions were removed from this data file.")
+                           .arg(QFileInfo(archiveFile).fileName()),
+                       QFileDevice::ReadError, kLocation);
+        return false;
+    }
     // Only a complete archive takes the place of a file already there, and
     // it is on disk before anything leaves the data file.
     QString error;
@@ -335,14 +355,6 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::T
         }
         if (const FileType *kind = MainFileTypes::VantrelCoinquillData())
             kind->writeTypeAndCreator(archiveFile);
-        // What leaves the data file must be found under the chosen name.
-        if (!OpensWhole(archiveFile, db.encryptionKey())) {
-            App::ShowError(QStringLiteral("The archive \u201C%1\u201D does not open after it was written. No "
-                                          "transactions were removed from this data file.")
-                               .arg(QFileInfo(archiveFile).fileName()),
-                           QFileDevice::ReadError, kLocation);
-            return false;
-        }
         return true;
     };
     if (!deleteArchived)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/SaveTarget.h"
+
 #include <QDate>
 #include <QString>
 
@@ -54,6 +56,12 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::T
 bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived,
                      const std::function<bool()> &cancelRequested = {});
 
+// Whether archiveFile cannot take db's archive at all: it is the open data
+// file under some name, another file this program holds, or a data file
+// open in another window. The error window or a message has said why.
+// Asked before any question about a file there.
+bool ArchiveTargetRefused(AppDatabase &db, const QString &archiveFile);
+
 // The archive's suggested file name: the data file's name with its first
 // ".cqd" removed, " Archive ", the cut-off as SQL date and ".cqd".
 QString SuggestedArchiveName(const QString &dataFile, const QDate &cutOff);
@@ -62,9 +70,10 @@ QString SuggestedArchiveName(const QString &dataFile, const QDate &cutOff);
 QString WithDataExtension(const QString &path);
 
 // The data file a save dialog's answer names, as an absolute path with
-// ".cqd" ensured. The dialog asked only about the name it gave: when the
-// extension had to be added and a file of the new name exists, the user is
-// asked before it may be replaced. Empty when the user declines.
-QString ChosenDataFile(QWidget *parent, const QString &chosen);
+// ".cqd" ensured, held and agreed to as AgreeToSaveTarget does (the dialog
+// itself asks nothing): a file under that name is asked about under the
+// dialog's caption. Nothing agreed when the user declines or another window
+// holds the name.
+AgreedTarget ChosenDataFile(QWidget *parent, const QString &chosen, const QString &caption);
 
 } // namespace DataHelpers

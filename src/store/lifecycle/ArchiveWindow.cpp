@@ -121,11 +121,16 @@ void ArchiveWindow::OkCancelButtonsContainer1_OkAction()
         close();
         return;
     }
-    const QString target = DataHelpers::ChosenDataFile(this, chosen);
-    if (target.isEmpty())
+    if (DataHelpers::ArchiveTargetRefused(*db, QFileInfo(DataHelpers::WithDataExtension(chosen)).absoluteFilePath()))
         return;
-    // Taken at the answer: the archive, built for seconds, holds to it.
-    const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
+    // Held and identified before its question: the archive, built for
+    // seconds, holds to the file the question was about.
+    const DataHelpers::AgreedTarget agreed =
+        DataHelpers::ChosenDataFile(this, chosen, QStringLiteral("Archive Accounts"));
+    if (!agreed.agreed())
+        return;
+    const QString &target = agreed.path;
+    const sqldb::TargetAgreement &agreement = agreed.agreement;
     SetRunning(true);
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

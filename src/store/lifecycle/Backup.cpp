@@ -11,6 +11,7 @@
 #include "store/lifecycle/RemoteFile.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/NameHold.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +26,24 @@ const QString kDemoFileName = QStringLiteral("Demo Database.cqd");
 } // namespace
 
 namespace DataHelpers {
+
+bool BackupTargetRefused(AppDatabase *db, const QString &target)
+{
+    if (!db || target.isEmpty())
+        return true;
+    const QString dataFile = db->databaseFile();
+    // Replacing the open data file by its own copy could only lose it; so
+    // could replacing any other file this program holds (its remote file).
+    if (sqldb::realFilePath(dataFile) == sqldb::realFilePath(target) || IsSameFile(dataFile, target)
+        || sqldb::holdOf(target) == sqldb::TargetHold::HeldHere) {
+        Interaction::current().message(
+            nullptr, QStringLiteral("\u201C%1\u201D is the open data file: a backup cannot be written over it. "
+                                    "Choose another name.")
+                         .arg(QFileInfo(target).fileName()));
+        return true;
+    }
+    return false;
+}
 
 namespace {
 
@@ -71,17 +90,18 @@ bool somethingAt(const QString &path)
 // failure: *nameTaken is set instead, for the caller to try another name.
 bool writeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgreement &agreement, bool *nameTaken)
 {
-    if (!db || target.isEmpty())
+    if (BackupTargetRefused(db, target))
         return false;
     const QString dataFile = db->databaseFile();
-    // Replacing the open data file by its own copy could only lose it; so
-    // could replacing any other file this program holds (its remote file).
-    if (sqldb::realFilePath(dataFile) == sqldb::realFilePath(target) || IsSameFile(dataFile, target)
-        || sqldb::holdOf(target) == sqldb::TargetHold::HeldHere) {
-        Interaction::current().message(
-            nullptr, QStringLiteral("\u201C%1\u201D is the open data file: a backup cannot be written over it. "
-                                    "Choose another name.")
-                         .arg(QFileInfo(target).fileName()));
+    // The name is this program's until the copy has it (handed on from the
+    // question that asked about it, taken here for any other caller).
+    sqldb::NameHold holdingName;
+    if (holdingName.take(target) == sqldb::NameHold::Result::HeldElsewhere) {
+        if (nameTaken) {
+            *nameTaken = true;
+            return false;
+        }
+        Interaction::current().message(nullptr, sqldb::NameHold::heldElsewhereMessage(target));
         return false;
     }
     QString name = QFileInfo(dataFile).fileName();
@@ -151,10 +171,14 @@ void MakeAutomatedBackup(AppDatabase *db, int attempt)
     if (folder.isEmpty())
         return;
     const QString target = QDir(folder).filePath(AutomatedBackupName(dataFile, Clock::today(), attempt));
-    // Decided here, once: a free name is only taken free, and the third
-    // name's file is replaced only while it is the one found here.
+    // Decided here, once, with the name held first: a free name is only
+    // taken free, and the third name's file is replaced only while it is the
+    // one found here. A name another window is writing is not free.
+    sqldb::NameHold holdingName;
+    const bool heldElsewhere = holdingName.take(target) == sqldb::NameHold::Result::HeldElsewhere;
     const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
-    if (!agreement.nameWasFree() && attempt != 3) {
+    if ((heldElsewhere || !agreement.nameWasFree()) && attempt != 3) {
+        holdingName.release();
         MakeAutomatedBackup(db, attempt + 1);
         return;
     }

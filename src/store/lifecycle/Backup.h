@@ -26,6 +26,11 @@ namespace DataHelpers {
 bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgreement &agreement);
 bool MakeBackup(AppDatabase *db, const QString &target);
 
+// Whether target cannot take a backup of db's file at all (it is that file
+// under some name, or another file this program holds); the user has then
+// been told why. Asked before any question about a file at target.
+bool BackupTargetRefused(AppDatabase *db, const QString &target);
+
 // The name of the automatic backup of the data file at dataFile on the given
 // day, for the given attempt (1 gives no counter, 2 and 3 give " (2)", " (3)").
 QString AutomatedBackupName(const QString &dataFile, const QDate &day, int attempt);

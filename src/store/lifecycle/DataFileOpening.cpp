@@ -5,6 +5,7 @@
 #include "core/MainFileTypes.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/NameHold.h"
 #include "platform/sql/FileSetAside.h"
 #include "platform/sql/SqlDatabase.h"
 #include "platform/sql/SqlRecordSet.h"
@@ -113,12 +114,23 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
     // back (and is then asked about), one beside a whole file goes.
     if (!inPlace)
         AppDatabase::RecoverLeftovers(QString(), parent);
+    // The name is this program's from before its question until the
+    // restored file has it: another window choosing it is told so at once.
+    sqldb::NameHold holdingName;
+    if (!inPlace && holdingName.take(target) == sqldb::NameHold::Result::HeldElsewhere) {
+        ui.message(parent, sqldb::NameHold::heldElsewhereMessage(target));
+        AppDatabase::MarkOpenCancelled();
+        return nullptr;
+    }
     // Kept from the answer until the new file has the name.
     sqldb::TargetGuard keepingTarget;
-    // What the user agreed to: a free name is taken only free, and the file
-    // the question was about is replaced only while it is that file.
+    // What the user agrees to, taken before the question is asked: a free
+    // name is taken only free, and the file the question was about is
+    // replaced only while it is that file.
     sqldb::TargetAgreement agreement;
-    if (!inPlace && QFileInfo::exists(target)) {
+    if (!inPlace)
+        agreement = sqldb::agreementFor(target);
+    if (!inPlace && !agreement.nameWasFree()) {
         const int answer = ui.askWithIcon(
             parent,
             QStringLiteral("You are restoring a backup file to your data folder, however a file named '%1' already "
@@ -131,7 +143,6 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
         keepingTarget.check(target, nullptr);
         if (refuseHeldTarget(keepingTarget.hold(), target, parent))
             return nullptr;
-        agreement = sqldb::agreementFor(target);
     }
     // The restored file is the backup under another name: the password the
     // user has just given opens it without a second question.

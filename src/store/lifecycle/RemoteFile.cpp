@@ -3,6 +3,7 @@
 #include "core/Interaction.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/NameHold.h"
 #include "platform/sql/FileSetAside.h"
 #include "platform/sql/LeftoverRecord.h"
 #include "platform/sql/SqlDatabase.h"
@@ -337,6 +338,14 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
     // write back, wherever the remote file is now.
     if (WorkingCopyUnchanged(local, remote))
         return RemoteWriteBack::Written;
+    // The remote name is this program's from the look below until the new
+    // content has it: another Coinquill writer to it meets the hold.
+    sqldb::NameHold holdingName;
+    if (holdingName.take(remote) == sqldb::NameHold::Result::HeldElsewhere) {
+        state->writeBackFailed = true;
+        return failure(RemoteWriteBack::Failed, code, reason, QFileDevice::RenameError,
+                       sqldb::NameHold::heldElsewhereMessage(remote));
+    }
     RemoteContent now;
     if (statusOf(remote, &now)) {
         if (now.sameFileAs(state->copied)) {

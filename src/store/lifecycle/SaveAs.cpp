@@ -103,12 +103,14 @@ bool SaveDataFileAs(QWidget *parent)
         tellOwnFile(named, parent);
         return false;
     }
-    const QString target = ChosenDataFile(parent, chosen);
-    if (target.isEmpty())
+    // What the user agrees to, taken before the question: the copy takes a
+    // free name only free and replaces only the file the question was
+    // about; the name is this program's until the copy has it.
+    const AgreedTarget agreed = ChosenDataFile(parent, chosen, QStringLiteral("Save As"));
+    if (!agreed.agreed())
         return false;
-    // What the user has just agreed to: the copy takes a free name only free
-    // and replaces only the file the dialog asked about.
-    const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
+    const QString &target = agreed.path;
+    const sqldb::TargetAgreement &agreement = agreed.agreement;
     // A file open in another window is not written over under it.
     switch (sqldb::holdOf(target)) {
     case sqldb::TargetHold::HeldElsewhere:

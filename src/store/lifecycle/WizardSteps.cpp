@@ -8,6 +8,7 @@
 #include "core/MainFileTypes.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/NameHold.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "store/lifecycle/DataFilePassword.h"
@@ -131,7 +132,17 @@ bool WizardWindow::CreateDataFile()
         return false;
     }
     const QString path = QDir(folder).filePath(fileName);
-    bool replacing = QFileInfo::exists(path);
+    // The name is this program's from before its question until the new
+    // file has it; the file there is identified before the question, so Yes
+    // agrees to that file and to nothing put there while the question is up.
+    sqldb::NameHold holdingName;
+    if (holdingName.take(path) == sqldb::NameHold::Result::HeldElsewhere) {
+        ui.message(this, sqldb::NameHold::heldElsewhereMessage(path));
+        m_filenameField->setFocus();
+        return false;
+    }
+    const sqldb::TargetAgreement agreement = sqldb::agreementFor(path);
+    bool replacing = !agreement.nameWasFree();
     auto kept = std::make_unique<KeptFile>();
     if (replacing) {
         const int answer =
@@ -165,9 +176,21 @@ bool WizardWindow::CreateDataFile()
             replacing = false;
             break;
         }
-        case sqldb::FileLock::Result::Taken:
+        case sqldb::FileLock::Result::Taken: {
+            // Only the file the question was about is kept aside as the old
+            // file (and deleted at Finish): one another program put there
+            // or changed meanwhile is that program's.
+            const std::optional<sqldb::FileIdentity> now = sqldb::identityOf(path);
+            if (!now || !(*now == agreement.file())) {
+                ui.message(this, QStringLiteral("\u201C%1\u201D was changed by another program while you were asked "
+                                                "about it, so it was not overwritten. Choose another name.")
+                                     .arg(fileName));
+                m_filenameField->setFocus();
+                return false;
+            }
             kept->realPath = sqldb::realFilePath(path);
             break;
+        }
         }
     }
     // The new file is made complete under a name of its own beside the old

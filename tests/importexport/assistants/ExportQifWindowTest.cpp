@@ -149,6 +149,7 @@ TEST_F(ExportQifWindowTest, EscapeOnTheProgressWindowLeavesNoHalfWrittenFile)
     ASSERT_TRUE(window);
     EscapeOnProgressWindow escape;
     user->files.enqueue(target);
+    user->answers.enqueue(0); // Yes, replace it
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
     ASSERT_TRUE(escape.Pressed());

@@ -23,8 +23,14 @@
 //     the set-up assistant makes a new file of the name in the data folder
 //     (Yes to overwrite a file of that name), then is cancelled (Yes).
 //     Exits 0 when it got past its first page, 1 when not.
-//   The last four print what the user read as save-as does.
+//   data_file_work_child hold-name <name>
+//     holds the name as a writer does from its question to its rename,
+//     prints "ready" (or "refused" when another program holds it), and
+//     waits for its input to close.
+//   The last four print what the user read as save-as does; save-as and
+//   archive answer Yes when asked whether to replace a file of the name.
 #include "core/App.h"
+#include "platform/sql/NameHold.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/DataFileOpening.h"
 #include "store/lifecycle/ArchiveWindow.h"
@@ -99,6 +105,7 @@ int saveAs(const QString &source, const QString &target, ScriptedInteraction &us
     if (!openPlain(source))
         return 3;
     user.files.enqueue(target);
+    user.answers.enqueue(0); // Yes, replace it, when asked
     const bool saved = DataHelpers::SaveDataFileAs(nullptr);
     tellAll(user);
     return saved && App::MainDatabase && App::MainDatabase->databaseFile() == target ? 0 : 1;
@@ -119,6 +126,7 @@ int archive(const QString &source, const QString &target, ScriptedInteraction &u
         return 3;
     Preferences::DataFolderPath = QFileInfo(source).absolutePath();
     user.files.enqueue(target);
+    user.answers.enqueue(0); // Yes, replace it, when asked
     bool done = false;
     {
         ArchiveWindow window;
@@ -159,6 +167,16 @@ int assistant(const QString &folder, const QString &name, ScriptedInteraction &u
     return made ? 0 : 1;
 }
 
+int holdName(const QString &name)
+{
+    sqldb::NameHold hold;
+    say(hold.take(name) == sqldb::NameHold::Result::Taken ? QStringLiteral("ready") : QStringLiteral("refused"));
+    char buffer[256];
+    while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -173,7 +191,9 @@ int main(int argc, char *argv[])
     ScriptedInteraction user;
     Interaction::install(&user);
     int code = 2;
-    if (std::strcmp(argv[1], "open-remote") == 0)
+    if (std::strcmp(argv[1], "hold-name") == 0)
+        code = holdName(QFile::decodeName(argv[2]));
+    else if (std::strcmp(argv[1], "open-remote") == 0)
         code = openRemote(QFile::decodeName(argv[2]), argc > 3 && std::strcmp(argv[3], "idle") == 0);
     else if (std::strcmp(argv[1], "save-as") == 0 && argc == 4)
         code = saveAs(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);

@@ -242,13 +242,6 @@ TEST_F(SaveAsTest, AReplacementRefusedForWhatLiesBesideTheFileSaysWhy)
     }
 }
 
-// The process that the tracer with the given id runs.
-quint64 inodeOf(const QString &path)
-{
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
-}
-
 // Another program saving this program's file under a new name, slow: it is
 // stopped once its copy is complete and on disk, after it has looked at the
 // name and just before the copy takes it. Its calls on files are logged.
@@ -275,10 +268,12 @@ public:
         return stopped && copyBeside().size() == 1;
     }
     QByteArray calls() const { return m_program.calls(); }
-    QString finish()
+    // What it told its user; its exit code is checked against expected (1:
+    // it did not work in the copy).
+    QString finish(int expected = 1)
     {
         const QString told = m_program.finish();
-        EXPECT_EQ(m_program.exitCode(), 1) << told.toStdString();
+        EXPECT_EQ(m_program.exitCode(), expected) << told.toStdString();
         return told;
     }
 
@@ -309,23 +304,26 @@ protected:
 };
 
 // Two programs save under one new name, the first one slow. Meanwhile this
-// program saves under that name and works on. The slow one then finds the
-// name taken and says so; the file this program works in is never replaced
-// under it.
-TEST_F(SlowSaveAsTest, ANameTakenWhileACopyWasWrittenIsNeverReplaced)
+// program chooses that name: it is told at once that another window is
+// writing the file, asks nothing and writes nothing, and goes on in its own
+// file; the slow one's copy then takes the name.
+TEST_F(SlowSaveAsTest, ANameAnotherWindowIsWritingIsRefusedAtOnceAndThatWindowsCopyTakesIt)
 {
+    const QString before = App::MainDatabase->databaseFile();
     user->files << shared;
-    ASSERT_TRUE(DataHelpers::SaveDataFileAs(nullptr));
-    ASSERT_EQ(App::MainDatabase->databaseFile(), shared);
-    const quint64 mine = inodeOf(shared);
+    EXPECT_FALSE(DataHelpers::SaveDataFileAs(nullptr));
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_EQ(user->messages[0].text, QStringLiteral("Another Coinquill window is writing \u201CZ.cqd\u201D right now. "
+                                                     "Choose another name, or try again when it has finished."));
+    EXPECT_TRUE(user->questions.isEmpty());
+    EXPECT_EQ(App::MainDatabase->databaseFile(), before);
+    EXPECT_FALSE(QFileInfo::exists(shared));
 
-    const QString told = slow.finish();
-    EXPECT_TRUE(told.contains(QStringLiteral("\u201CZ.cqd\u201D was just created by another program")))
-        << told.toStdString();
-
-    EXPECT_EQ(inodeOf(shared), mine) << "the file this program works in was replaced under it";
+    const QString told = slow.finish(0);
+    EXPECT_FALSE(told.contains(QStringLiteral("another program"))) << told.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(shared));
     addTransaction(QStringLiteral("after"));
-    EXPECT_EQ(memosIn(shared), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+    EXPECT_EQ(memosIn(before), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
     EXPECT_EQ(QFileInfo(shared).absoluteDir().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Z.cqd")});
     EXPECT_TRUE(user->errors.isEmpty());
 }

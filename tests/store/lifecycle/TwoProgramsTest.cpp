@@ -1,7 +1,9 @@
 // Two programs write one new name. The first is stopped after its user chose
-// the name, in the middle of its copy; the second writes the name and lets
-// go of its file; the first then goes on. The file the second made is never
-// replaced, the first tells its user so, and no transaction is lost.
+// the name, in the middle of its copy; the second, a Coinquill, chooses the
+// name and is told at once that another window is writing it; a third that
+// knows nothing of Coinquill then puts its file under the name; the first
+// goes on. The file the third made is never replaced, the first tells its
+// user so, and no transaction is lost.
 #include "core/App.h"
 #include "core/Clock.h"
 #include "prefs/Preferences.h"
@@ -12,6 +14,7 @@
 #include "store/lifecycle/SaveAs.h"
 
 #include "SlowProgram.h"
+#include "WorkFiles.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
@@ -28,6 +31,7 @@
 #include <ostream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,49 +39,6 @@ quint64 inodeOf(const QString &path)
 {
     struct stat status {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
-}
-
-// The memos of the transactions in the data file at path.
-QSet<QString> memosIn(const QString &path)
-{
-    AppDatabase db;
-    db.setDatabaseFile(path);
-    if (!db.connect())
-        return {QStringLiteral("<unreadable>")};
-    QSet<QString> memos;
-    auto rows = db.SqlSelectFailsafe(QStringLiteral("SELECT Memo FROM Transactions"));
-    for (; !rows->eof(); rows->moveNext())
-        memos << rows->fieldAt(0).stringValue();
-    rows.reset();
-    db.close();
-    return memos;
-}
-
-// A data file of one account with count transactions whose memos start with
-// owner: most of them cleared and long past (an archive takes them), every
-// tenth one far ahead (it stays).
-QSet<QString> givenDataFile(const QString &path, const QString &owner, int count)
-{
-    QSet<QString> memos;
-    auto db = AppDatabase::CreateNewDatabase(path);
-    EXPECT_TRUE(db);
-    if (!db)
-        return memos;
-    db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type, InitialBalance) VALUES ('Cash', 2, 5)"),
-                           true);
-    const qint64 account = db->SqlSelectFailsafe(QStringLiteral("SELECT MAX(ID) FROM Accounts"))->fieldAt(0).integerValue();
-    db->BeginTransactionFailsafe();
-    for (int i = 0; i < count; ++i) {
-        const QString memo = QStringLiteral("%1 %2").arg(owner).arg(i);
-        const QString day = (i % 10 == 9 ? QDate(2099, 1, 1) : QDate(2020, 1, 1)).addDays(i % 300).toString(Qt::ISODate);
-        db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Deposit, Memo, "
-                                              "Status) VALUES (?, ?, 1.25, ?, 1)"),
-                               {account, day, memo}, false);
-        memos << memo;
-    }
-    db->CommitTransactionFailsafe();
-    db->close();
-    return memos;
 }
 
 // The last day of last month: the archive window's default cut-off.
@@ -234,7 +195,19 @@ TEST_P(TwoProgramsTest, TheFileTheOtherProgramMadeIsNeverReplaced)
                            arguments, copying));
     ASSERT_FALSE(QFileInfo::exists(shared()));
 
-    ASSERT_TRUE(writer.writeTheName(*this));
+    // This program chooses the name meanwhile: told at once that another
+    // window is writing it, it writes nothing and waits for nothing.
+    EXPECT_FALSE(writer.writeTheName(*this));
+    QString thisTold;
+    for (const auto &message : user->messages)
+        thisTold += message.text + QLatin1Char('\n');
+    EXPECT_TRUE(thisTold.contains(QStringLiteral("Another Coinquill window is writing"))) << thisTold.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(shared()));
+    // A program that knows nothing of Coinquill's hold then puts a file of
+    // its own there (a copy of this program's data file).
+    const QString incoming = QDir(sharedFolder).filePath(QStringLiteral("incoming.part"));
+    ASSERT_TRUE(QFile::copy(mine, incoming));
+    ASSERT_EQ(std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(shared()).constData()), 0);
     const quint64 made = inodeOf(shared());
     ASSERT_NE(made, 0u);
     const QSet<QString> madeHolds = memosIn(shared());
@@ -248,6 +221,42 @@ TEST_P(TwoProgramsTest, TheFileTheOtherProgramMadeIsNeverReplaced)
     EXPECT_TRUE(memosIn(shared()) == madeHolds) << "the file under the name no longer holds what this program wrote";
     EXPECT_EQ(QDir(sharedFolder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
 
+    QSet<QString> kept;
+    for (const QString &file : writer.filesHoldingTheWork(*this))
+        kept += memosIn(file);
+    EXPECT_EQ((work - kept).size(), 0) << "transactions in no file: " << (work - kept).size();
+}
+
+// The same slow program; meanwhile a program that knows nothing of Coinquill
+// plants a symbolic link at the free name, pointing where nothing is yet.
+// The copy is never written where the link points, the link stays, and the
+// slow program's user is told the name was taken. (A row of the whole
+// writers' table: CQ_WRITERS_TABLE=full.)
+TEST_P(TwoProgramsTest, ALinkPlantedAtTheFreeNameDuringTheCopyIsNeverFollowed)
+{
+    if (qEnvironmentVariable("CQ_WRITERS_TABLE") != QLatin1String("full"))
+        GTEST_SKIP() << "a row of the whole writers' table (CQ_WRITERS_TABLE=full, label trials)";
+    const Writer &writer = GetParam();
+    const QStringList arguments = writer.slowArguments(*this);
+    const QString copies = QStringLiteral(".%1.cqtmp-*").arg(QString::fromLatin1(writer.sharedName));
+    SlowProgram slow;
+    ASSERT_TRUE(slow.start(strace,
+                           {QStringLiteral("-P"), writer.copiedFrom(*this), QStringLiteral("-e"),
+                            QStringLiteral("trace=read"), QStringLiteral("-e"),
+                            QStringLiteral("inject=read:signal=SIGSTOP:when=1+")},
+                           arguments,
+                           [this, copies] {
+                               return !QDir(sharedFolder).entryList({copies}, QDir::Files | QDir::Hidden).isEmpty();
+                           }));
+    const QString pointed = QDir(newTestFolder(QStringLiteral("planted"))).filePath(QStringLiteral("Where.cqd"));
+    ASSERT_EQ(::symlink(QFile::encodeName(pointed).constData(), QFile::encodeName(shared()).constData()), 0);
+
+    const QString told = slow.finish();
+    EXPECT_EQ(slow.exitCode(), 1) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("complete"))) << told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pointed)) << "the copy was written where the planted link points";
+    EXPECT_EQ(QFileInfo(shared()).symLinkTarget(), pointed) << "the planted link was replaced";
+    EXPECT_EQ(QDir(sharedFolder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
     QSet<QString> kept;
     for (const QString &file : writer.filesHoldingTheWork(*this))
         kept += memosIn(file);
@@ -273,10 +282,10 @@ TEST(AssistantTwoProgramsTest, TheFileAnotherProgramMadeIsNeverReplacedAndTheOld
         const char *thisTold;
     };
     const Case cases[] = {
-        {"a free name, taken by a Save As here", false, Meanwhile::SaveAsHere,
-         "\u201CZ.cqd\u201D was just created by another program", ""},
+        {"a free name, chosen by a Save As here", false, Meanwhile::SaveAsHere, "",
+         "Another Coinquill window is writing \u201CZ.cqd\u201D"},
         {"an agreed overwrite, while a Save As here asks for the name", true, Meanwhile::SaveAsHere, "",
-         "is open in another Coinquill window"},
+         "Another Coinquill window is writing \u201CZ.cqd\u201D"},
         {"an agreed overwrite, while a third program puts its file there", true, Meanwhile::RenameOver,
          "\u201CZ.cqd\u201D was just created by another program", ""},
     };
@@ -331,8 +340,12 @@ TEST(AssistantTwoProgramsTest, TheFileAnotherProgramMadeIsNeverReplacedAndTheOld
         if (made != 0) {
             EXPECT_EQ(inodeOf(shared), made) << "the file another program made was replaced";
         }
-        EXPECT_TRUE(memosIn(shared) == (madeHere.isEmpty() ? oldWork : madeHere))
-            << "the name holds neither the file made meanwhile nor the old file";
+        if (!c.oldFile && madeHere.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(shared)) << "the cancelled assistant's new file stayed";
+        } else {
+            EXPECT_TRUE(memosIn(shared) == (madeHere.isEmpty() ? oldWork : madeHere))
+                << "the name holds neither the file made meanwhile nor the old file";
+        }
         EXPECT_EQ(QDir(sharedFolder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
         EXPECT_TRUE(memosIn(mine) == myWork);
         App::ResetState();
