@@ -248,14 +248,6 @@ BENCHMARK(BM_MarkClearedThenUncleared)
     ->UseRealTime();
 BENCHMARK(BM_FloorStoreStatusesAndWalk)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The process's CPU time so far, in seconds.
-double cpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 // Besides the benchmarks, as a user meets it, in a process of its own:
 //   --make-file=<count>:<path>  writes the bench file of count transactions to path;
 //   --mark-register=<path>      opens it in the main window on the first
@@ -264,33 +256,20 @@ double cpuSeconds()
 //                               prints the CPU time of each gesture.
 int main(int argc, char **argv)
 {
-    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (mode.startsWith(QLatin1String("--make-file=")) || mode.startsWith(QLatin1String("--mark-register="))) {
-        QTemporaryDir folder;
-        BenchData::UseBenchHome(folder.path());
-        QApplication application(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        const QString value = mode.section(QLatin1Char('='), 1);
-        if (mode.startsWith(QLatin1String("--make-file="))) {
-            home() = folder.path();
-            const QString made = makeFile(value.section(QLatin1Char(':'), 0, 0).toInt());
-            const QString target = value.section(QLatin1Char(':'), 1);
-            QFile::remove(target);
-            return QFile::copy(made, target) ? 0 : 1;
-        }
-        std::unique_ptr<Screen> shown = openRegister(value);
+    return BenchData::RunRegisterBenchmarks(argc, argv, QStringLiteral("--mark-register"), home(), makeFile,
+                                            [](const QString &path) {
+        std::unique_ptr<Screen> shown = openRegister(path);
         shown->list().SetSelectedRows(selection());
         std::printf("register rows: %d\n", shown->list().RowCount());
         double total = 0;
         for (const bool cleared : {true, false, true}) {
-            const double started = cpuSeconds();
+            const double started = BenchData::CpuSeconds();
             mark(*shown, cleared);
-            const double took = cpuSeconds() - started;
+            const double took = BenchData::CpuSeconds() - started;
             total += took;
             std::printf("marked %s: %.3f s CPU\n", cleared ? "cleared" : "uncleared", took);
         }
         std::printf("three gestures: %.3f s CPU\n", total);
         return 0;
-    }
-    return BenchData::RunWidgetBenchmarks(argc, argv, [](const QString &folder) { home() = folder; });
+    });
 }

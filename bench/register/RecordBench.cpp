@@ -276,22 +276,10 @@ BENCHMARK(BM_FloorInsertCommitReadBack)->Arg(100000)->Arg(1000000)->Unit(benchma
 //                               account's register and prints the peak memory.
 int main(int argc, char **argv)
 {
-    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (mode.startsWith(QLatin1String("--make-file=")) || mode.startsWith(QLatin1String("--open-register="))) {
-        QTemporaryDir folder;
-        BenchData::UseBenchHome(folder.path());
-        QApplication application(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        const QString value = mode.section(QLatin1Char('='), 1);
-        if (mode.startsWith(QLatin1String("--make-file="))) {
-            home() = folder.path();
-            const QString made = makeFile(value.section(QLatin1Char(':'), 0, 0).toInt());
-            const QString target = value.section(QLatin1Char(':'), 1);
-            QFile::remove(target);
-            return QFile::copy(made, target) ? 0 : 1;
-        }
+    return BenchData::RunRegisterBenchmarks(argc, argv, QStringLiteral("--open-register"), home(), makeFile,
+                                            [](const QString &path) {
         App::ResetState();
-        App::LastFile = value;
+        App::LastFile = path;
         auto *window = new MainWindow();
         App::MainWindowPointer = window;
         window->resize(1200, 800);
@@ -306,6 +294,5 @@ int main(int argc, char **argv)
         App::MainWindowPointer = nullptr;
         delete window;
         return 0;
-    }
-    return BenchData::RunWidgetBenchmarks(argc, argv, [](const QString &folder) { home() = folder; });
+    });
 }

@@ -287,14 +287,6 @@ BENCHMARK(BM_SortByDate)
     ->UseRealTime();
 BENCHMARK(BM_FloorDate)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The process's CPU time so far, in seconds.
-double cpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 // Besides the benchmarks, the memory a user meets, each in a process of its own:
 //   --make-file=<count>:<path>  writes the bench file of count transactions to path;
 //   --sort-register=<path>      opens it in the main window on the first
@@ -303,36 +295,23 @@ double cpuSeconds()
 //                               of each click and the peak memory after each.
 int main(int argc, char **argv)
 {
-    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (mode.startsWith(QLatin1String("--make-file=")) || mode.startsWith(QLatin1String("--sort-register="))) {
-        QTemporaryDir folder;
-        BenchData::UseBenchHome(folder.path());
-        QApplication application(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        const QString value = mode.section(QLatin1Char('='), 1);
-        if (mode.startsWith(QLatin1String("--make-file="))) {
-            home() = folder.path();
-            const QString made = makeSortFile(value.section(QLatin1Char(':'), 0, 0).toInt());
-            const QString target = value.section(QLatin1Char(':'), 1);
-            QFile::remove(target);
-            return QFile::copy(made, target) ? 0 : 1;
-        }
-        const double openingStarted = cpuSeconds();
-        std::unique_ptr<Screen> shown = openRegister(value);
-        const double opening = cpuSeconds() - openingStarted;
+    return BenchData::RunRegisterBenchmarks(argc, argv, QStringLiteral("--sort-register"), home(), makeSortFile,
+                                            [](const QString &path) {
+        const double openingStarted = BenchData::CpuSeconds();
+        std::unique_ptr<Screen> shown = openRegister(path);
+        const double opening = BenchData::CpuSeconds() - openingStarted;
         std::printf("register rows: %d, opening %.3f s CPU, peak after the opening: %.1f MB\n",
                     shown->list().RowCount(), opening, BenchData::PeakMegabytes());
         const RegisterColumns c = RegisterColumns::FromPreferences();
         const std::pair<int, const char *> clicks[] = {{c.number, "#"}, {c.payee, "Payee"}, {c.memo, "Memo"},
                                                        {c.date, "Date"}};
         for (const auto &[column, name] : clicks) {
-            const double clickStarted = cpuSeconds();
+            const double clickStarted = BenchData::CpuSeconds();
             clickHeading(shown->list(), column, Qt::AscendingOrder);
-            const double click = cpuSeconds() - clickStarted;
+            const double click = BenchData::CpuSeconds() - clickStarted;
             std::printf("click on %s %.3f s CPU (%.2f of the opening), peak after it: %.1f MB\n", name, click,
                         click / opening, BenchData::PeakMegabytes());
         }
         return 0;
-    }
-    return BenchData::RunWidgetBenchmarks(argc, argv, [](const QString &folder) { home() = folder; });
+    });
 }

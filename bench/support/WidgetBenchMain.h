@@ -20,4 +20,18 @@ void UseBenchHome(const QString &folder);
 // The peak of the process's resident memory so far, in MB.
 double PeakMegabytes();
 
+// The process's CPU time so far, in seconds.
+double CpuSeconds();
+
+// The main() of a register benchmark with modes of its own besides the
+// benchmarks, each run in a process of its own as a user meets it:
+//   --make-file=<count>:<path>  makeFile(count) builds the bench file of count
+//                               transactions (with home() set to a fresh
+//                               temporary folder) and it is copied to path;
+//   <ownMode>=<path>            run(path) with that folder as HOME.
+// Anything else runs the benchmarks, with home set to their folder.
+int RunRegisterBenchmarks(int argc, char **argv, const QString &ownMode, QString &home,
+                          const std::function<QString(int count)> &makeFile,
+                          const std::function<int(const QString &path)> &run);
+
 } // namespace BenchData
