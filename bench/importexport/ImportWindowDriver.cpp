@@ -231,11 +231,7 @@ int main(int argc, char **argv)
         user.account = static_cast<int>(db->LastRowId());
         if (others > 0) {
             // Other accounts' transactions around the one imported into.
-            db->BeginTransactionFailsafe();
-            db->AddDefaultCategories();
-            const std::vector<int> accounts = BenchData::AddAccountsOfEveryKind(*db, 30);
-            BenchData::AddTransactions(*db, others, accounts.front(), 30, BenchData::FirstCategoryId(*db));
-            db->CommitTransactionFailsafe();
+            BenchData::AddEveryKindOfContent(*db, others, 30);
         }
         db->close();
     }

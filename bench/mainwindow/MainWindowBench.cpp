@@ -52,11 +52,7 @@ const QByteArray kPassword = QByteArrayLiteral("bench password");
 void makeFile(const QString &path)
 {
     auto db = BenchData::CreateFile(path);
-    db->BeginTransactionFailsafe();
-    db->AddDefaultCategories();
-    const std::vector<int> accounts = BenchData::AddAccountsOfEveryKind(*db, kAccounts);
-    BenchData::AddTransactions(*db, kTransactions, accounts.front(), kAccounts, BenchData::FirstCategoryId(*db));
-    db->CommitTransactionFailsafe();
+    BenchData::AddEveryKindOfContent(*db, kTransactions, kAccounts);
     db->close();
 }
 

@@ -53,11 +53,7 @@ Fixture &fixture()
         auto *made = BenchData::DeleteAtEnd(new Fixture);
         made->path = made->folder.filePath(QStringLiteral("Made.cqd"));
         std::shared_ptr<AppDatabase> db = BenchData::CreateFile(made->path);
-        db->BeginTransactionFailsafe();
-        db->AddDefaultCategories();
-        const std::vector<int> accounts = BenchData::AddAccountsOfEveryKind(*db, kAccounts);
-        BenchData::AddTransactions(*db, kTransactions, accounts.front(), kAccounts, BenchData::FirstCategoryId(*db));
-        db->CommitTransactionFailsafe();
+        BenchData::AddEveryKindOfContent(*db, kTransactions, kAccounts);
         for (const QString &statement : AppDatabase::IndexCreateStatements())
             db->SqlExecuteFailsafe(QStringLiteral("DROP INDEX %1").arg(statement.section(u' ', 5, 5)), false);
         db->close();

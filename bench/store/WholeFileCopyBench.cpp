@@ -83,11 +83,7 @@ void prepare(const QString &home)
     made->folder = home;
     made->path = QDir(home).filePath(QStringLiteral("Whole.cqd"));
     std::shared_ptr<AppDatabase> db = BenchData::CreateFile(made->path);
-    db->BeginTransactionFailsafe();
-    db->AddDefaultCategories();
-    const std::vector<int> accounts = BenchData::AddAccountsOfEveryKind(*db, kAccounts);
-    BenchData::AddTransactions(*db, kTransactions, accounts.front(), kAccounts, BenchData::FirstCategoryId(*db));
-    db->CommitTransactionFailsafe();
+    BenchData::AddEveryKindOfContent(*db, kTransactions, kAccounts);
     db->close();
     made->open = AppDatabase::LoadDatabase(made->path, nullptr, false);
     Interaction::install(&made->user);

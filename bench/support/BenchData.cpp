@@ -56,6 +56,15 @@ std::vector<int> AddRegisterContent(AppDatabase &db, int count, int accountCount
     return accounts;
 }
 
+void AddEveryKindOfContent(AppDatabase &db, int count, int accountCount)
+{
+    db.BeginTransactionFailsafe();
+    db.AddDefaultCategories();
+    const std::vector<int> accounts = AddAccountsOfEveryKind(db, accountCount);
+    AddTransactions(db, count, accounts.front(), accountCount, FirstCategoryId(db));
+    db.CommitTransactionFailsafe();
+}
+
 void AddTransactions(AppDatabase &db, int count, int firstAccount, int accountCount, int firstCategory)
 {
     db.SqlExecuteFailsafe(

@@ -33,6 +33,11 @@ int FirstCategoryId(AppDatabase &db);
 // caller's transaction.
 void AddTransactions(AppDatabase &db, int count, int firstAccount, int accountCount, int firstCategory);
 
+// The default categories, accountCount accounts of every kind and count
+// transactions over them (AddTransactions), committed in one transaction of
+// its own: the file most benchmarks time their work on.
+void AddEveryKindOfContent(AppDatabase &db, int count, int accountCount);
+
 // What the register's benchmarks open: the default categories, accountCount
 // accounts of every kind, count transactions over them (AddTransactions) and
 // 500 payees "Payee 1" to "Payee 500", each given to every 500th transaction,
