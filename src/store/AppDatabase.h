@@ -222,6 +222,15 @@ public:
     // no room for its journal's. A name that names nothing is left to the
     // caller (false).
     static bool RefuseUnopenable(const QString &file, QWidget *parent, bool forWork);
+    // Why no change could ever be written to a data file named file: its
+    // journal's name (the file's with "-journal" added) is longer than its
+    // folder allows. Ends with wayOut, whose %1 is how much shorter a name
+    // must be; empty when the name fits.
+    static QString NameTooLongForJournal(const QString &file, const QString &wayOut);
+    // True, after telling the user, when a new data file chosen under file
+    // could never be opened for work here (its name too long for its
+    // journal): asked before anything is held, asked or written.
+    static bool RefuseNewDataFileName(const QString &file, QWidget *parent);
     // Tells the user that file is held by another Coinquill process (or
     // another window of this one), so nothing was opened or changed.
     static void TellOpenElsewhere(const QString &file, QWidget *parent);

@@ -181,14 +181,23 @@ QString whyNotARegularFile(const QString &path)
 // "-journal" added; a name with no room for that opens, but no change can
 // ever be written to it. The number of bytes the name is too long by, 0
 // when it fits.
-qsizetype nameTooLongForJournal(const QString &path)
+qsizetype nameTooLongFor(const QString &path, qsizetype added)
 {
     const QFileInfo info(path);
     const long limit = ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
-    const qsizetype longest = (limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX))
-                              - qsizetype(sizeof("-journal") - 1);
+    const qsizetype longest = (limit > 0 ? qsizetype(limit) : qsizetype(NAME_MAX)) - added;
     const qsizetype length = QFile::encodeName(info.fileName()).size();
     return length > longest ? length - longest : 0;
+}
+
+qsizetype nameTooLongForJournal(const QString &path)
+{
+    return nameTooLongFor(path, qsizetype(sizeof("-journal") - 1));
+}
+
+QString howMuchShorter(qsizetype over)
+{
+    return over == 1 ? QStringLiteral("one character") : QStringLiteral("%1 characters").arg(over);
 }
 
 // A file the program may read but not write opens all the same, to be
@@ -333,18 +342,43 @@ void AppDatabase::TellOpenElsewhere(const QString &file, QWidget *parent)
     Interaction::current().message(parent, sqldb::openElsewhereMessage(file));
 }
 
+QString AppDatabase::NameTooLongForJournal(const QString &file, const QString &wayOut)
+{
+    const qsizetype over = nameTooLongForJournal(file);
+    if (over <= 0)
+        return {};
+    return QStringLiteral("Its name is too long: Coinquill keeps a journal beside the file while it changes it, named "
+                          "after the file with \u201C-journal\u201D added, and that name would be longer than the "
+                          "system allows. ")
+        + wayOut.arg(howMuchShorter(over));
+}
+
+bool AppDatabase::RefuseNewDataFileName(const QString &file, QWidget *parent)
+{
+    QString why = NameTooLongForJournal(file, QStringLiteral("Choose a name at least %1 shorter."));
+    // The new file is written beside the name under a longer one first, with
+    // a journal of its own while it is built.
+    if (const qsizetype over =
+            nameTooLongFor(file, sqldb::temporaryNameExtra() + qsizetype(sizeof("-journal") - 1));
+        over > nameTooLongForJournal(file))
+        why = QStringLiteral("Its name is too long: Coinquill writes the new file beside it under a longer name "
+                             "first, and keeps a journal beside each file it changes, named after the file with "
+                             "\u201C-journal\u201D added; those names would be longer than the system allows. Choose a name at least %1 "
+                             "shorter.")
+                  .arg(howMuchShorter(over));
+    if (why.isEmpty())
+        return false;
+    Interaction::current().message(
+        parent, QStringLiteral("A data file cannot be named \u201C%1\u201D.").arg(QFileInfo(file).fileName()), why);
+    return true;
+}
+
 bool AppDatabase::RefuseUnopenable(const QString &file, QWidget *parent, bool forWork)
 {
     QString why = whyNotARegularFile(file);
-    if (why.isEmpty() && forWork) {
-        if (const qsizetype over = nameTooLongForJournal(file); over > 0)
-            why = QStringLiteral("Its name is too long: Coinquill keeps a journal beside the file while it changes "
-                                 "it, named after the file with \u201C-journal\u201D added, and that name would be "
-                                 "longer than the system allows. Rename the file with a name at least %1 "
-                                 "shorter, then open it again.")
-                      .arg(over == 1 ? QStringLiteral("one character")
-                                     : QStringLiteral("%1 characters").arg(over));
-    }
+    if (why.isEmpty() && forWork)
+        why = NameTooLongForJournal(file, QStringLiteral("Rename the file with a name at least %1 shorter, then open it "
+                                                         "again."));
     if (why.isEmpty())
         return false;
     Interaction::current().message(

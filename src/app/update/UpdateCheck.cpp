@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/Clock.h"
+#include "core/ErrorReport.h"
 #include "core/Interaction.h"
 #include "app/update/InstitutionDatabase.h"
 #include "app/update/UpdateTransport.h"
@@ -20,6 +21,7 @@
 #include <QUrl>
 
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <optional>
 
@@ -263,8 +265,12 @@ void cAutoUpdate::CheckVersion(QWidget *parent, bool quitting, bool manual)
     // program's update of it meanwhile is not replaced by this one, and
     // another window's offer is not made while this one writes.
     sqldb::NameHold holdingName;
-    if (!target.isEmpty() && holdingName.take(target) == sqldb::NameHold::Result::HeldElsewhere)
+    if (!target.isEmpty() && holdingName.take(target) == sqldb::NameHold::Result::HeldElsewhere) {
+        if (tell)
+            ui.message(parent, QStringLiteral("Another Coinquill window is updating the financial institution "
+                                              "database right now. Check for updates again when it has finished."));
         return;
+    }
     const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
     SoftwareUpdateWindow offer(QStringLiteral("There is an updated financial institution database."), false);
     if (UIHelpers::OpenWindow(&offer, true, false, parent) != ButtonResultOk)
@@ -276,8 +282,10 @@ void cAutoUpdate::CheckVersion(QWidget *parent, bool quitting, bool manual)
     // Beside the file it replaces, so the rename cannot cross file systems.
     QString error;
     const QString downloaded = sqldb::createTemporaryBeside(target, &error);
-    if (downloaded.isEmpty())
+    if (downloaded.isEmpty()) {
+        App::ShowError(QStringLiteral("Error copying file.") + ErrorReport::endOfLine() + error, 0, kLocation);
         return;
+    }
     Update(ofxUpdateUrl, downloaded, parent);
     if (!mSuccess) {
         sqldb::discardTemporary(downloaded);
@@ -298,9 +306,19 @@ void cAutoUpdate::ReplaceInstitutionDatabase(const QString &downloaded, int vers
     App::ConnectFiDb(true);
     QString error;
     const bool replaced = sqldb::replaceWithTemporary(downloaded, App::AppDataFiDbPath(), agreement, &error);
+    const int cause = errno;
     App::ConnectFiDb(false);
     if (!replaced) {
-        App::ShowError(QStringLiteral("Error copying file."), QFileDevice::RenameError, kLocation);
+        // The replacement's own words name a save's way out; the update's is
+        // another check.
+        App::ShowError(QStringLiteral("Error copying file.") + ErrorReport::endOfLine()
+                           + (cause == EEXIST
+                                  ? QStringLiteral("Another program replaced, changed or removed the financial "
+                                                   "institution database while the update was offered, so the update "
+                                                   "was not put in its place. Check for updates again to update it "
+                                                   "as it is now.")
+                                  : error),
+                       QFileDevice::RenameError, kLocation);
         return;
     }
     Interaction::current().message(nullptr, QStringLiteral("The update has been completed successfully."), QString(),

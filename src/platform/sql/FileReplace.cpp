@@ -278,6 +278,11 @@ TargetAgreement agreementFor(const QString &path)
     return file ? TargetAgreement::replacing(*file, real) : TargetAgreement::nameFree();
 }
 
+qsizetype temporaryNameExtra()
+{
+    return QFile::encodeName(QFileInfo(leftoverNameBeside(QStringLiteral("/x"), kTemporaryMark)).fileName()).size() - 1;
+}
+
 QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold)
 {
     const auto failWith = [&](int cause) {

@@ -27,6 +27,10 @@ QString realFilePath(const QString &path);
 // file is renamed or discarded, so a refusal removes it wherever the folder
 // went. With hold, the new file is locked there before it is given back.
 QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold = nullptr);
+// How many bytes the name of a temporary file beside a target adds to the
+// target's own name: a target whose name leaves no room for that cannot be
+// written whole.
+qsizetype temporaryNameExtra();
 
 // Removes a temporary file of createTemporaryBeside's (through the folder it
 // was made in, and only the very file made there) and its record.

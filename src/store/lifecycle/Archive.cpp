@@ -279,7 +279,10 @@ bool ArchiveTargetRefused(AppDatabase &db, const QString &archiveFile)
 
 AgreedTarget ChosenDataFile(QWidget *parent, const QString &chosen, const QString &caption)
 {
-    return AgreeToSaveTarget(parent, QFileInfo(WithDataExtension(chosen)).absoluteFilePath(), caption);
+    const QString path = QFileInfo(WithDataExtension(chosen)).absoluteFilePath();
+    if (AppDatabase::RefuseNewDataFileName(path, parent))
+        return {};
+    return AgreeToSaveTarget(parent, path, caption);
 }
 
 bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived,

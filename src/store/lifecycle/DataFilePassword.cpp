@@ -5,6 +5,7 @@
 #include "store/AppDatabase.h"
 
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/NameHold.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -43,6 +44,19 @@ bool SetDataFilePassword(AppDatabase &db, const QString &password, const QString
     const QByteArray key = password.toUtf8();
     if (key.isEmpty() && !HasDataFilePassword(db))
         return true; // already a plain file
+    // Another window writing the name (its question open, or its copy on the
+    // way) keeps it: the re-keyed copy could only be refused at the last step.
+    // The hold is handed on to the engine's own take of the name.
+    sqldb::NameHold holdingName;
+    if (holdingName.take(db.databaseFile()) == sqldb::NameHold::Result::HeldElsewhere) {
+        App::ShowError(QStringLiteral("Error changing the password of the data file:") + ErrorReport::endOfLine()
+                           + QStringLiteral("Another Coinquill window is writing \u201C%1\u201D right now, so it was "
+                                            "not re-keyed and its password is as it was. Try again when that "
+                                            "window has finished.")
+                                 .arg(QFileInfo(db.databaseFile()).fileName()),
+                       0, location);
+        return false;
+    }
     const FileState before = stateOf(db.databaseFile());
     if (db.encrypt(key))
         return true;

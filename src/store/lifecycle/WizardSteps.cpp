@@ -132,6 +132,10 @@ bool WizardWindow::CreateDataFile()
         return false;
     }
     const QString path = QDir(folder).filePath(fileName);
+    if (AppDatabase::RefuseNewDataFileName(path, this)) {
+        m_filenameField->setFocus();
+        return false;
+    }
     // The name is this program's from before its question until the new
     // file has it; the file there is identified before the question, so Yes
     // agrees to that file and to nothing put there while the question is up.

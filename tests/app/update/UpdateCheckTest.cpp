@@ -17,10 +17,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSslCertificate>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -347,6 +353,133 @@ TEST_F(UpdateCheckTest, AFailedOrDamagedOrCancelledDownloadReplacesNothing)
     EXPECT_EQ(fileBytes(App::AppDataFiDbPath()), installed);
     EXPECT_EQ(InstitutionDatabase::InstalledVersion(), 12);
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// The institution database the user agreed to update is the one there when
+// the offer was made: another program that puts its own file there, rewrites
+// it in place at the same size (its time put back), puts a link there or
+// removes it while the offer is open keeps what it did, the user is told, and
+// nothing says the update was completed when it was not. Another Coinquill
+// holding the name (its own update on the way) gets no second offer.
+TEST_F(UpdateCheckTest, TheOfferAgreesToTheFileThereWhenItWasMade)
+{
+    enum class Meanwhile { PutsItsFile, RewritesInPlace, PutsALink, RemovesIt, HoldsTheName };
+    const struct
+    {
+        const char *name;
+        Meanwhile meanwhile;
+    } cases[] = {
+        {"another program puts its file there", Meanwhile::PutsItsFile},
+        {"another program rewrites it in place at the same size", Meanwhile::RewritesInPlace},
+        {"another program puts a link there", Meanwhile::PutsALink},
+        {"another program removes it", Meanwhile::RemovesIt},
+        {"another Coinquill holds the name", Meanwhile::HoldsTheName},
+    };
+    serveDatabase(13);
+    serveManifest(manifest(3, 1, 0, 13, databaseUrl()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        App::ConnectFiDb(true);
+        givenInstalledDatabase(12);
+        App::ConnectFiDb(true);
+        user->messages.clear();
+        user->errors.clear();
+        const QString target = App::AppDataFiDbPath();
+        const QByteArray name = QFile::encodeName(target);
+        const QString theirs = QDir(newTestFolder(QStringLiteral("theirs"))).filePath(QStringLiteral("fi.dat"));
+        makeInstitutionDatabase(theirs, 14);
+        QByteArray expectedThere;
+        QString linkTarget;
+        QProcess holder;
+        if (c.meanwhile == Meanwhile::HoldsTheName) {
+            holder.start(QStringLiteral(CQ_WORK_CHILD), {QStringLiteral("hold-name"), target});
+            ASSERT_TRUE(holder.waitForStarted(-1));
+            QByteArray said;
+            while (!said.contains('\n') && holder.state() == QProcess::Running) {
+                holder.waitForReadyRead(30000);
+                said += holder.readAllStandardOutput();
+            }
+            ASSERT_TRUE(said.startsWith("ready")) << said.constData();
+            expectedThere = fileBytes(target);
+        }
+        bool offered = false;
+        user->onModal = [&](QWidget *window) {
+            auto *offer = qobject_cast<SoftwareUpdateWindow *>(window);
+            if (!offer)
+                return;
+            offered = true;
+            switch (c.meanwhile) {
+            case Meanwhile::PutsItsFile: {
+                const QString incoming = target + QStringLiteral(".part");
+                ASSERT_TRUE(QFile::copy(theirs, incoming));
+                ASSERT_EQ(::rename(QFile::encodeName(incoming).constData(), name.constData()), 0);
+                expectedThere = fileBytes(target);
+                break;
+            }
+            case Meanwhile::RewritesInPlace: {
+                struct stat status {};
+                ASSERT_EQ(::stat(name.constData(), &status), 0);
+                {
+                    sqldb::Database db;
+                    db.setDatabaseFile(target);
+                    ASSERT_TRUE(db.connect());
+                    ASSERT_TRUE(db.execute(QStringLiteral("UPDATE Institutions SET Name = upper(Name)")));
+                    db.close();
+                }
+                struct stat changed {};
+                ASSERT_EQ(::stat(name.constData(), &changed), 0);
+                ASSERT_EQ(changed.st_size, status.st_size);
+                const struct timespec times[2] = {status.st_atim, status.st_mtim};
+                ::utimensat(AT_FDCWD, name.constData(), times, 0);
+                expectedThere = fileBytes(target);
+                break;
+            }
+            case Meanwhile::PutsALink:
+                ASSERT_EQ(::unlink(name.constData()), 0);
+                ASSERT_EQ(::symlink(QFile::encodeName(theirs).constData(), name.constData()), 0);
+                linkTarget = theirs;
+                expectedThere = fileBytes(theirs);
+                break;
+            case Meanwhile::RemovesIt:
+                ASSERT_EQ(::unlink(name.constData()), 0);
+                break;
+            case Meanwhile::HoldsTheName:
+                break;
+            }
+            offer->DownloadButton()->click();
+        };
+        const QByteArray theirsBefore = fileBytes(theirs);
+        UpdateCheck::CheckUpdate(true, false, nullptr);
+        holder.closeWriteChannel();
+        holder.waitForFinished(60000);
+
+        EXPECT_EQ(fileBytes(theirs), theirsBefore) << "the other program's own file was written";
+        const QStringList said = messageTexts();
+        if (c.meanwhile == Meanwhile::RemovesIt) {
+            // Nobody's file is left to lose: updated, or the user told.
+            EXPECT_TRUE(said.contains(QStringLiteral("The update has been completed successfully."))
+                        || !user->errors.isEmpty());
+        } else {
+            EXPECT_FALSE(said.contains(QStringLiteral("The update has been completed successfully.")));
+            EXPECT_EQ(fileBytes(target), expectedThere) << "the file under the name was written";
+            if (!linkTarget.isEmpty()) {
+                EXPECT_EQ(QFileInfo(target).symLinkTarget(), linkTarget) << "the link was replaced";
+            }
+            QString told = said.join(QLatin1Char('\n'));
+            for (const auto &error : user->errors)
+                told += QLatin1Char('\n') + error.message;
+            if (c.meanwhile == Meanwhile::HoldsTheName) {
+                EXPECT_FALSE(offered) << "an offer was made for a name another window is writing";
+                EXPECT_TRUE(told.contains(QStringLiteral("Another Coinquill window"))) << told.toStdString();
+            } else {
+                EXPECT_TRUE(told.contains(QStringLiteral("another program"), Qt::CaseInsensitive))
+                    << told.toStdString();
+            }
+        }
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+        if (!linkTarget.isEmpty())
+            ::unlink(name.constData());
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "store/lifecycle/ChangePasswordWindow.h"
 
+#include "platform/sql/NameHold.h"
+
 #include "core/App.h"
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
@@ -236,6 +238,42 @@ TEST_F(ChangePasswordTest, AFileAnotherProgramPutUnderTheNameMeanwhileIsNotReKey
     rows.reset();
     App::MainDatabase->execute(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('After', 0)"));
     EXPECT_TRUE(fileBytes(path) == theirBytes) << "the other program's file was re-keyed or written";
+}
+
+// Another Coinquill window holds the file's name (its Save As or archive is
+// asking about it): the password is not changed, and the window says so in
+// the words of a file another program changed, naming the other window and
+// the way out; never an engine's error nor another writer's "Choose another
+// name".
+TEST_F(ChangePasswordTest, ANameAnotherCoinquillHoldsIsNotReKeyedAndTheUserReadsPlainWords)
+{
+    QProcess other;
+    other.start(QStringLiteral(CQ_WORK_CHILD), {QStringLiteral("hold-name"), path});
+    ASSERT_TRUE(other.waitForStarted(-1));
+    QByteArray said;
+    while (!said.contains('\n') && other.state() == QProcess::Running) {
+        other.waitForReadyRead(30000);
+        said += other.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.startsWith("ready")) << said.constData();
+    const QByteArray before = fileBytes(path);
+
+    EXPECT_FALSE(submit(QString(), QStringLiteral("Secret"), QStringLiteral("Secret")))
+        << "the dialog closed as after a success";
+    other.closeWriteChannel();
+    other.waitForFinished(60000);
+    for (const auto &message : user->messages)
+        EXPECT_FALSE(message.text.contains(QStringLiteral("successfully"))) << message.text.toStdString();
+    ASSERT_EQ(user->errors.size(), 1);
+    const QString told = user->errors[0].message;
+    EXPECT_TRUE(told.contains(QStringLiteral("Another Coinquill window is writing \u201CMy Finances.cqd\u201D")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("not re-keyed and its password is as it was"))) << told.toStdString();
+    for (const char *notPlain : {"Choose another name", "(5)", "database", "locked", "busy"})
+        EXPECT_FALSE(told.contains(QString::fromLatin1(notPlain), Qt::CaseInsensitive)) << told.toStdString();
+    EXPECT_TRUE(fileBytes(path) == before) << "the file was re-keyed or written";
+    App::MainDatabase->close();
+    EXPECT_TRUE(opensWith(QString()));
 }
 
 } // namespace

@@ -23,16 +23,32 @@
 //     the set-up assistant makes a new file of the name in the data folder
 //     (Yes to overwrite a file of that name), then is cancelled (Yes).
 //     Exits 0 when it got past its first page, 1 when not.
+//   data_file_work_child qif-export <data file> <qif file>
+//     File > Export > QIF of every account to the file (Yes when asked to
+//     replace it). Exits 0 when the window said nothing (it wrote the file).
+//   data_file_work_child auto-backup <data file> <backup folder>
+//     the automated backup at quit into the folder. Exits 0 when a backup
+//     of the day is there.
+//   data_file_work_child rekey <data file>
+//     opens the data file and gives it the password "new secret". Exits 0
+//     when the password was changed.
+//   data_file_work_child write-back <remote file>
+//     opens the remote file as a working copy, records work in it, prints
+//     the copy's path, and copies it back over the remote. Exits 0 when it
+//     was written back.
 //   data_file_work_child hold-name <name>
 //     holds the name as a writer does from its question to its rename,
 //     prints "ready" (or "refused" when another program holds it), and
 //     waits for its input to close.
-//   The last four print what the user read as save-as does; save-as and
+//   All but open-remote and hold-name print what the user read as save-as does; save-as and
 //   archive answer Yes when asked whether to replace a file of the name.
 #include "core/App.h"
 #include "platform/sql/NameHold.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/DataFileOpening.h"
+#include "store/lifecycle/DataFilePassword.h"
+#include "store/lifecycle/RemoteFile.h"
+#include "importexport/assistants/ExportQifWindow.h"
 #include "store/lifecycle/ArchiveWindow.h"
 #include "store/lifecycle/Backup.h"
 #include "store/lifecycle/SaveAs.h"
@@ -167,6 +183,62 @@ int assistant(const QString &folder, const QString &name, ScriptedInteraction &u
     return made ? 0 : 1;
 }
 
+int qifExport(const QString &source, const QString &target, ScriptedInteraction &user)
+{
+    if (!openPlain(source))
+        return 3;
+    user.answers.enqueue(0); // Yes, replace it, when asked
+    {
+        ExportQifWindow window;
+        window.show();
+        window.FilenameField()->setText(target);
+        window.OKButton()->click();
+    }
+    tellAll(user);
+    return user.errors.isEmpty() && user.messages.isEmpty() && QFileInfo::exists(target) ? 0 : 1;
+}
+
+int autoBackup(const QString &source, const QString &folder, ScriptedInteraction &user)
+{
+    if (!openPlain(source))
+        return 3;
+    Preferences::BackupFolderPath = folder;
+    DataHelpers::MakeAutomatedBackup(App::MainDatabase.get(), 1);
+    tellAll(user);
+    return user.errors.isEmpty() ? 0 : 1;
+}
+
+int rekey(const QString &source, ScriptedInteraction &user)
+{
+    App::MainDatabase = AppDatabase::LoadDatabase(source, nullptr, false);
+    if (!App::MainDatabase) {
+        tellAll(user);
+        return 3;
+    }
+    const bool changed =
+        DataHelpers::SetDataFilePassword(*App::MainDatabase, QStringLiteral("new secret"), QStringLiteral("Test"));
+    tellAll(user);
+    return changed ? 0 : 1;
+}
+
+int writeBack(const QString &remote, ScriptedInteraction &user)
+{
+    App::MainDatabase = DataHelpers::OpenDatabaseFile(nullptr, remote, true);
+    if (!App::MainDatabase) {
+        tellAll(user);
+        return 3;
+    }
+    App::RemoteFile = remote;
+    App::MainDatabase->SqlExecuteFailsafe(
+        QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Memo, Withdrawal) "
+                       "VALUES (1, '2024-05-01 00:00:00', 'written back', 12.5)"),
+        true);
+    say(App::MainDatabase->databaseFile());
+    const bool written = DataHelpers::CopyRemoteFileBack(App::MainDatabase.get());
+    tellAll(user);
+    return written ? 0 : 1;
+}
+
 int holdName(const QString &name)
 {
     sqldb::NameHold hold;
@@ -203,6 +275,14 @@ int main(int argc, char *argv[])
         code = archive(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
     else if (std::strcmp(argv[1], "restore") == 0 && argc == 4)
         code = restore(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
+    else if (std::strcmp(argv[1], "qif-export") == 0 && argc == 4)
+        code = qifExport(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
+    else if (std::strcmp(argv[1], "auto-backup") == 0 && argc == 4)
+        code = autoBackup(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
+    else if (std::strcmp(argv[1], "rekey") == 0)
+        code = rekey(QFile::decodeName(argv[2]), user);
+    else if (std::strcmp(argv[1], "write-back") == 0)
+        code = writeBack(QFile::decodeName(argv[2]), user);
     else if (std::strcmp(argv[1], "assistant") == 0 && argc == 4)
         code = assistant(QFile::decodeName(argv[2]), QFile::decodeName(argv[3]), user);
     if (App::MainDatabase)

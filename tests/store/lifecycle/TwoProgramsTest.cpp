@@ -23,10 +23,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
 #include <functional>
 #include <ostream>
 
@@ -410,6 +414,228 @@ TEST(KilledCopyTest, ACopyKilledInAnotherFolderGoesAtTheNextOpeningOfAnyFile)
     }
     EXPECT_TRUE(user->messages.isEmpty());
     App::ResetState();
+}
+
+// The writers of a file that is there already, or of a name the program
+// chose itself: the QIF export (over a file the user agreed to replace),
+// re-keying and the remote write-back (over the data file itself) and the
+// automated backup (the day's free name). Each is another program, stopped
+// by strace during its copy or build, or at the mode of its new content
+// (the step before the final rename); meanwhile a third program puts its
+// file under the name, rewrites it in place at the same size, puts a link
+// there or removes it, or a second Coinquill does the same work on the same
+// name. The third program's file and a link's target keep their bytes, the
+// stopped program's user is told, nothing says "complete" when it was not,
+// and work refused a place stays where it was. The suite runs one row per
+// writer; CQ_WRITERS_TABLE=full the whole table.
+TEST(StoppedWritersTable, WhatAnotherProgramDoesWithTheNameMeanwhileIsNeverWrittenOver)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    enum class Moment { InTheCopy, BeforeTheRename };
+    enum class Meanwhile { PutsItsFile, RewritesInPlace, PutsALink, RemovesIt, SecondCoinquill };
+    struct Writer
+    {
+        const char *name;
+        // The name in the shared folder (a wildcard for the day's backup).
+        const char *target;
+        // Whether a file is under the name at the start.
+        bool existing;
+        // The work, given the shared folder, the name and a data file of the
+        // program's own.
+        std::function<QStringList(const QString &folder, const QString &name, const QString &own)> work;
+    };
+    const QString today = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString dayBackup = QStringLiteral("R %1.cqb").arg(today);
+    const std::vector<Writer> writers = {
+        {"the QIF export", "Y.qif", true,
+         [](const QString &, const QString &name, const QString &own) {
+             return QStringList{QStringLiteral("qif-export"), own, name};
+         }},
+        {"the automated backup", "R *.cqb", false,
+         [](const QString &folder, const QString &, const QString &own) {
+             return QStringList{QStringLiteral("auto-backup"), own, folder};
+         }},
+        {"re-keying", "R.cqd", true,
+         [](const QString &, const QString &name, const QString &) {
+             return QStringList{QStringLiteral("rekey"), name};
+         }},
+        {"the remote write-back", "R.cqd", true,
+         [](const QString &, const QString &name, const QString &) {
+             return QStringList{QStringLiteral("write-back"), name};
+         }},
+    };
+    struct Row
+    {
+        std::size_t writer;
+        Moment moment;
+        Meanwhile meanwhile;
+    };
+    std::vector<Row> rows;
+    for (std::size_t w = 0; w < writers.size(); ++w) {
+        if (qEnvironmentVariable("CQ_WRITERS_TABLE") != QLatin1String("full")) {
+            rows.push_back({w, Moment::BeforeTheRename, Meanwhile::PutsItsFile});
+            continue;
+        }
+        for (const Moment moment : {Moment::InTheCopy, Moment::BeforeTheRename})
+            for (const Meanwhile meanwhile : {Meanwhile::PutsItsFile, Meanwhile::RewritesInPlace, Meanwhile::PutsALink,
+                                              Meanwhile::RemovesIt, Meanwhile::SecondCoinquill})
+                if (writers[w].existing
+                    || (meanwhile != Meanwhile::RewritesInPlace && meanwhile != Meanwhile::RemovesIt))
+                    rows.push_back({w, moment, meanwhile});
+    }
+    const char *const meanwhileNames[] = {"puts its file there", "rewrites it in place at the same size",
+                                          "puts a link there", "removes it", "a second Coinquill does the same"};
+    for (const Row &row : rows) {
+        const Writer &writer = writers[row.writer];
+        SCOPED_TRACE(std::string(writer.name) + (row.moment == Moment::InTheCopy ? ", in its copy" : ", before its rename")
+                     + ", another program " + meanwhileNames[int(row.meanwhile)]);
+        App::ResetState();
+        ScopedScriptedInteraction user;
+        const QString shared = newTestFolder(QStringLiteral("shared"));
+        const QString isQif = QString::fromLatin1(writer.target).endsWith(QStringLiteral(".qif")) ? QStringLiteral("y")
+                                                                                                  : QString();
+        const QString nameOnly = writer.existing ? QString::fromLatin1(writer.target) : dayBackup;
+        const QString name = QDir(shared).filePath(nameOnly);
+        const QString own = QDir(newTestFolder(QStringLiteral("own"))).filePath(QStringLiteral("R.cqd"));
+        const QString second = QDir(newTestFolder(QStringLiteral("second"))).filePath(QStringLiteral("R.cqd"));
+        QSet<QString> work = givenDataFile(own, QStringLiteral("own"), 600);
+        work += givenDataFile(second, QStringLiteral("second"), 30);
+        if (writer.existing) {
+            if (!isQif.isEmpty()) {
+                QFile file(name);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("!Type:Cat\nNtheirs\n^\n");
+            } else {
+                // The writer's own data file, there before the work.
+                ASSERT_TRUE(QFile::copy(own, name));
+            }
+        }
+        // The third program's own file, kept elsewhere.
+        const QString theirs = QDir(newTestFolder(QStringLiteral("third"))).filePath(QFileInfo(name).fileName());
+        if (!isQif.isEmpty()) {
+            QFile file(theirs);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("!Type:Cat\nNthird program\n^\n");
+        } else {
+            work += givenDataFile(theirs, QStringLiteral("third"), 20);
+        }
+        const QByteArray theirsBefore = fileBytes(theirs);
+
+        const QString copies = QStringLiteral(".%1.cqtmp-*").arg(QString::fromLatin1(writer.target));
+        const auto copying = [&] {
+            const QFileInfoList found = QDir(shared).entryInfoList({copies}, QDir::Files | QDir::Hidden);
+            return !found.isEmpty() && (row.moment == Moment::BeforeTheRename || found.front().size() > 0);
+        };
+        const QStringList trace =
+            row.moment == Moment::InTheCopy
+                ? QStringList{QStringLiteral("-e"), QStringLiteral("trace=write,pwrite64"), QStringLiteral("-e"),
+                              QStringLiteral("inject=write,pwrite64:signal=SIGSTOP:when=1+")}
+                : QStringList{QStringLiteral("-e"), QStringLiteral("trace=fchmod"), QStringLiteral("-e"),
+                              QStringLiteral("inject=fchmod:signal=SIGSTOP:when=1+")};
+        SlowProgram slow;
+        ASSERT_TRUE(slow.start(strace, trace, writer.work(shared, name, own), copying));
+
+        const QByteArray path = QFile::encodeName(name);
+        QByteArray expectedThere;
+        bool linked = false;
+        QString secondTold;
+        int secondCode = -1;
+        switch (row.meanwhile) {
+        case Meanwhile::PutsItsFile: {
+            const QString incoming = QDir(shared).filePath(QStringLiteral("incoming.part"));
+            ASSERT_TRUE(QFile::copy(theirs, incoming));
+            ASSERT_EQ(std::rename(QFile::encodeName(incoming).constData(), path.constData()), 0);
+            expectedThere = fileBytes(name);
+            break;
+        }
+        case Meanwhile::RewritesInPlace: {
+            struct stat status {};
+            ASSERT_EQ(::stat(path.constData(), &status), 0);
+            QByteArray bytes = fileBytes(name);
+            if (isQif.isEmpty())
+                bytes[27] = char(bytes[27] ^ 0x5A); // a data file's change counter, as a commit moves it
+            else
+                bytes = bytes.toUpper();
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.write(bytes);
+            file.close();
+            const struct timespec times[2] = {status.st_atim, status.st_mtim};
+            ::utimensat(AT_FDCWD, path.constData(), times, 0);
+            expectedThere = fileBytes(name);
+            break;
+        }
+        case Meanwhile::PutsALink:
+            ::unlink(path.constData());
+            ASSERT_EQ(::symlink(QFile::encodeName(theirs).constData(), path.constData()), 0);
+            linked = true;
+            expectedThere = theirsBefore;
+            break;
+        case Meanwhile::RemovesIt:
+            ASSERT_EQ(::unlink(path.constData()), 0);
+            break;
+        case Meanwhile::SecondCoinquill: {
+            QProcess other;
+            other.start(QStringLiteral(CQ_WORK_CHILD), writer.work(shared, name, second));
+            ASSERT_TRUE(other.waitForFinished(120000));
+            secondCode = other.exitCode();
+            secondTold = QString::fromUtf8(other.readAllStandardOutput());
+            break;
+        }
+        }
+
+        const QString told = slow.finish();
+        const bool backup = !writer.existing;
+        EXPECT_EQ(fileBytes(theirs), theirsBefore) << "the third program's own file was written";
+        EXPECT_FALSE(told.contains(QStringLiteral("complete"), Qt::CaseInsensitive)
+                     && slow.exitCode() != 0)
+            << told.toStdString();
+        switch (row.meanwhile) {
+        case Meanwhile::PutsItsFile:
+        case Meanwhile::RewritesInPlace:
+        case Meanwhile::PutsALink:
+            EXPECT_EQ(fileBytes(name), expectedThere) << "what the third program put under the name was written over";
+            if (linked) {
+                EXPECT_EQ(QFileInfo(name).symLinkTarget(), theirs) << "the link was replaced";
+            }
+            if (backup) {
+                // The day's next free name instead.
+                EXPECT_EQ(slow.exitCode(), 0) << told.toStdString();
+                EXPECT_TRUE(QFileInfo::exists(QDir(shared).filePath(QStringLiteral("R %1 (2).cqb").arg(today))))
+                    << told.toStdString();
+            } else {
+                EXPECT_EQ(slow.exitCode(), 1) << told.toStdString();
+                EXPECT_FALSE(told.trimmed().isEmpty()) << "the user was not told";
+                EXPECT_FALSE(told.contains(QStringLiteral("successfully"))) << told.toStdString();
+            }
+            break;
+        case Meanwhile::RemovesIt:
+            // Nobody's file is left to lose: written, or the user told.
+            EXPECT_TRUE(slow.exitCode() == 0 || !told.trimmed().isEmpty()) << told.toStdString();
+            break;
+        case Meanwhile::SecondCoinquill:
+            EXPECT_EQ(slow.exitCode(), 0) << told.toStdString();
+            if (backup) {
+                EXPECT_EQ(secondCode, 0) << secondTold.toStdString();
+            } else {
+                EXPECT_NE(secondCode, 0) << secondTold.toStdString();
+                EXPECT_FALSE(secondTold.trimmed().isEmpty()) << "the second Coinquill was not told";
+            }
+            break;
+        }
+        // Work the write-back could not put in place stays in its working
+        // copy, whose path it printed first.
+        if (QString::fromLatin1(writer.name) == QLatin1String("the remote write-back") && slow.exitCode() != 0) {
+            const QString copy = told.section(QLatin1Char('\n'), 0, 0).trimmed();
+            EXPECT_TRUE(memosIn(copy).contains(QStringLiteral("written back"))) << "the written-back work is in no file";
+        }
+        EXPECT_EQ(QDir(shared).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList{});
+        QSet<QString> kept = memosIn(own) + memosIn(second) + memosIn(theirs);
+        EXPECT_EQ((work - kept).size(), 0) << "transactions in no file";
+        App::ResetState();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, TwoProgramsTest, ::testing::ValuesIn(kWriters),

@@ -13,6 +13,7 @@
 #include "core/App.h"
 #include "core/Clock.h"
 #include "importexport/assistants/ExportQifWindow.h"
+#include "platform/sql/FileReplace.h"
 #include "platform/sql/NameHold.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -656,6 +657,84 @@ TEST(WritersTable, ASecondCoinquillChoosingTheNameDuringTheQuestionIsToldAndLose
         }
         EXPECT_EQ((all - kept).size(), 0) << "transactions in no file: " << (all - kept).size();
         onlyNamedFilesIn(t.shared);
+    }
+}
+
+// A new data file whose name leaves no room for its journal's beside it
+// could be made but never opened for work: Save As, Archive and the set-up
+// assistant refuse it at their question, in the words the opening uses, and
+// make nothing; a name one byte shorter is made and opens.
+TEST(WritersTable, ANameTooLongForItsJournalIsRefusedAtTheQuestionAndOneThatFitsOpens)
+{
+    const QString folder = newTestFolder(QStringLiteral("shared"));
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    // The longest base name whose file and the new file's temporary beside
+    // it both fit with their journals.
+    const int fits =
+        int(limit) - int(sqldb::temporaryNameExtra() + qsizetype(sizeof("-journal") - 1)) - int(sizeof(".cqd") - 1);
+    struct Case
+    {
+        const char *writer;
+        std::function<bool(Table &, const QString &base)> run;
+    };
+    const Case cases[] = {
+        {"Save As",
+         [](Table &t, const QString &base) {
+             t.chosen = QDir(t.shared).filePath(base);
+             return writers()[0].run(t);
+         }},
+        {"Archive",
+         [](Table &t, const QString &base) {
+             t.chosen = QDir(t.shared).filePath(base);
+             return writers()[2].run(t);
+         }},
+        {"the set-up assistant",
+         [](Table &t, const QString &base) {
+             Preferences::DataFolderPath = t.shared;
+             WizardWindow::SetPageTurnPauses(0, 0);
+             WizardWindow wizard;
+             wizard.EnsureOpen();
+             wizard.FilenameField()->setText(base);
+             wizard.NextButton()->click();
+             return wizard.CurrentPage() == 1;
+         }},
+    };
+    ASSERT_GT(limit, 0);
+    for (const Case &c : cases) {
+        for (const int length : {fits + 1, fits}) {
+            SCOPED_TRACE(std::string(c.writer) + (length > fits ? ", a name too long" : ", a name that fits"));
+            Table t(newTestFolder(QStringLiteral("shared")));
+            const QString base(length, QLatin1Char('n'));
+            const QString made = QDir(t.shared).filePath(base + QStringLiteral(".cqd"));
+            const bool said = c.run(t, base);
+            if (length > fits) {
+                EXPECT_FALSE(said);
+                EXPECT_TRUE(t.told().contains(QStringLiteral("Its name is too long: Coinquill")))
+                    << t.told().toStdString();
+                EXPECT_TRUE(t.told().contains(QStringLiteral("\u201C-journal\u201D"))) << t.told().toStdString();
+                EXPECT_TRUE(t.told().contains(QStringLiteral("Choose a name at least one character shorter.")))
+                    << t.told().toStdString();
+                EXPECT_TRUE(t.user->questions.isEmpty()) << "a question was asked about a name that cannot be used";
+                EXPECT_EQ(QDir(t.shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                          QStringList{});
+            } else if (c.writer[0] == 't') {
+                // (The assistant's file is its own until its Finish.)
+                EXPECT_TRUE(said) << t.told().toStdString();
+            } else {
+                EXPECT_TRUE(said) << t.told().toStdString();
+                ASSERT_TRUE(QFileInfo::exists(made));
+                t.letGo();
+                App::ResetState();
+                auto db = AppDatabase::LoadDatabase(made, nullptr, false);
+                ASSERT_TRUE(db) << "the file made does not open";
+                EXPECT_TRUE(db->execute(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('After', 0)")));
+                db->close();
+            }
+            QSet<QString> kept = memosIn(t.mine);
+            if (QFileInfo::exists(made))
+                kept += memosIn(made);
+            EXPECT_EQ((t.work - kept).size(), 0) << "transactions in no file";
+        }
     }
 }
 
