@@ -234,13 +234,14 @@ TEST_P(TwoProgramsTest, TheFileTheOtherProgramMadeIsNeverReplaced)
 // The same slow program; meanwhile a program that knows nothing of Coinquill
 // plants a symbolic link at the free name, pointing where nothing is yet.
 // The copy is never written where the link points, the link stays, and the
-// slow program's user is told the name was taken. (A row of the whole
-// writers' table: CQ_WRITERS_TABLE=full.)
+// slow program's user is told the name was taken. The backup's row runs in
+// every suite; the others are rows of the whole writers' table
+// (CQ_WRITERS_TABLE=full).
 TEST_P(TwoProgramsTest, ALinkPlantedAtTheFreeNameDuringTheCopyIsNeverFollowed)
 {
-    if (qEnvironmentVariable("CQ_WRITERS_TABLE") != QLatin1String("full"))
-        GTEST_SKIP() << "a row of the whole writers' table (CQ_WRITERS_TABLE=full, label trials)";
     const Writer &writer = GetParam();
+    if (qEnvironmentVariable("CQ_WRITERS_TABLE") != QLatin1String("full") && qstrcmp(writer.name, "Backup") != 0)
+        GTEST_SKIP() << "a row of the whole writers' table (CQ_WRITERS_TABLE=full, label trials)";
     const QStringList arguments = writer.slowArguments(*this);
     const QString copies = QStringLiteral(".%1.cqtmp-*").arg(QString::fromLatin1(writer.sharedName));
     SlowProgram slow;
