@@ -106,23 +106,33 @@ std::optional<QSet<QString>> memosWithAnyKey(const QString &path)
     return std::nullopt;
 }
 
-// What every file of the folders holds, read from copies (a journal beside
-// a file goes along with it), so that reading changes nothing.
-QList<QSet<QString>> contentsOf(const QStringList &folders)
+quint64 inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+}
+
+// What the files of the folder hold, read from copies (a journal beside a
+// file goes along with it), so that reading changes nothing. Passed over:
+// the files at a temporary name that the writer made (not one of the files
+// in before, those there before it ran): a copy being written, which only
+// ever goes.
+QList<QSet<QString>> contentsOf(const QString &folder, const std::optional<QSet<quint64>> &before = std::nullopt)
 {
     const QString scratch = newTestFolder(QStringLiteral("scratch"));
     QList<QSet<QString>> contents;
-    for (const QString &folder : folders) {
-        emptyFolder(scratch);
-        for (const QString &name : filesIn(folder))
-            QFile::copy(QDir(folder).filePath(name), QDir(scratch).filePath(name));
-        for (const QString &name : filesIn(scratch)) {
-            if (name.endsWith(QStringLiteral("-journal")) || name.endsWith(QStringLiteral("-wal"))
-                || name.endsWith(QStringLiteral("-shm")))
-                continue;
-            if (const auto memos = memosWithAnyKey(QDir(scratch).filePath(name)))
-                contents << *memos;
-        }
+    for (const QString &name : filesIn(folder)) {
+        if (before && name.contains(QStringLiteral(".cqtmp-"))
+            && !before->contains(inodeOf(QDir(folder).filePath(name))))
+            continue;
+        QFile::copy(QDir(folder).filePath(name), QDir(scratch).filePath(name));
+    }
+    for (const QString &name : filesIn(scratch)) {
+        if (name.endsWith(QStringLiteral("-journal")) || name.endsWith(QStringLiteral("-wal"))
+            || name.endsWith(QStringLiteral("-shm")))
+            continue;
+        if (const auto memos = memosWithAnyKey(QDir(scratch).filePath(name)))
+            contents << *memos;
     }
     QDir(scratch).removeRecursively();
     return contents;
@@ -433,6 +443,9 @@ protected:
         givenFolder(row);
         if (HasFatalFailure())
             return;
+        QSet<quint64> there;
+        for (const QString &file : filesIn(folder))
+            there << inodeOf(QDir(folder).filePath(file));
         const Run run = runKilled(row, series, when);
         ++runs;
         *reached = run == Run::Killed;
@@ -463,7 +476,7 @@ protected:
         if (state == State::UsersFile)
             users_[name] = fileBytes(name);
         users_.remove(openedBy(row, opening));
-        const QList<QSet<QString>> before = contentsOf({folder});
+        const QList<QSet<QString>> before = contentsOf(folder, there);
         const QStringList recordsBefore = filesIn(recordsFolder());
 
         QProcess holder;
@@ -512,9 +525,11 @@ protected:
             return;
         }
         // A file of the user's, or nothing, under the name: nothing that
-        // lay in some file is lost by the opening, and the name gets back
+        // lay in a file other than a copy being written is lost by the
+        // opening (the old file, wherever it lies, or an undo copy of its
+        // content, is all the user may have left), and the name gets back
         // nothing but an old file that was set aside for it.
-        const QList<QSet<QString>> after = contentsOf({folder});
+        const QList<QSet<QString>> after = contentsOf(folder);
         for (const QSet<QString> &content : before) {
             EXPECT_TRUE(anyHolds(after, content)) << "a file's content was lost by the opening";
         }
@@ -607,17 +622,17 @@ protected:
 TEST_F(LeftoversTable, AnArchiveKilledAtEachStepIsSettledAsItsRecordsSay)
 {
     runTable({
-        {"archive to a free name", Writer::Archive, Before::Nothing, kPlacing, 1, 2},
-        {"archive over an old archive with a journal", Writer::Archive, Before::OldFileWithJournal, kPlacing, 0, 1},
-        {"archive over a hard-linked old archive", Writer::Archive, Before::HardLinked, inPlaceSeries(), 5, 1},
+        {"archive to a free name", Writer::Archive, Before::Nothing, kPlacing, 1, 1},
+        {"archive over an old archive with a journal", Writer::Archive, Before::OldFileWithJournal, kPlacing, 2, 5},
+        {"archive over a hard-linked old archive", Writer::Archive, Before::HardLinked, inPlaceSeries(), 6, 2},
     });
 }
 
 TEST_F(LeftoversTable, ARekeyingKilledAtEachStepIsSettledAsItsRecordsSay)
 {
     runTable({
-        {"re-keying", Writer::Rekey, Before::OneLink, kPlacing, 1, 3},
-        {"re-keying a hard-linked file", Writer::Rekey, Before::HardLinked, inPlaceSeries(), 6, 2},
+        {"re-keying", Writer::Rekey, Before::OneLink, kPlacing, 1, 1},
+        {"re-keying a hard-linked file", Writer::Rekey, Before::HardLinked, inPlaceSeries(), 6, 1},
     });
 }
 
