@@ -31,7 +31,8 @@
 // it lies, the user is told once where a kept copy lies, and the record
 // goes. A file without a record, whatever its name, is never touched. A
 // record of a live process is passed over, as is a name another program
-// holds; both stay for a later recovery. Callers: every opening of a data
+// holds (its file's lock, or the name's hold of a writer that asked about
+// it, with or without a file under it); both stay for a later recovery. Callers: every opening of a data
 // file (LoadDatabase), of a remote file and of a backup to restore, before
 // any question is asked; never between a question and the write it agreed
 // to.
