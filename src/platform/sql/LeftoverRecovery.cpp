@@ -6,11 +6,13 @@
 #include "platform/sql/FileSetAside.h"
 #include "platform/sql/FileSync.h"
 #include "platform/sql/LeftoverRecord.h"
+#include "platform/sql/NameHold.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -29,7 +31,8 @@
 // it lies, the user is told once where a kept copy lies, and the record
 // goes. A file without a record, whatever its name, is never touched. A
 // record of a live process is passed over, as is a name another program
-// holds; both stay for a later recovery. Callers: every opening of a data
+// holds (its file's lock, or the name's hold of a writer that asked about
+// it, with or without a file under it); both stay for a later recovery. Callers: every opening of a data
 // file (LoadDatabase), of a remote file and of a backup to restore, before
 // any question is asked; never between a question and the write it agreed
 // to.
@@ -232,12 +235,21 @@ Outcome settleWorkingCopy(const LeftoverRecord &record)
 QList<RecoveryNotice> recoverLeftovers(const QString &opening)
 {
     QList<RecoveryNotice> notices;
+    // One file left under several names (the old file under the temporary
+    // name after the exchange, and its set-aside link) is told of once,
+    // under the name of a copy kept aside rather than a temporary one.
+    QList<std::pair<std::optional<FileSpot>, bool>> told;
     for (const LeftoverRecord &record : leftoverRecords()) {
         if (madeByLiveProcess(record))
             continue;
-        // A file another program has open, or is replacing, is its work.
+        // A file another program has open, or is replacing, is its work;
+        // so is a name another Coinquill holds from its question to its
+        // rename, with or without a file under it.
         TargetGuard guard;
         if (!record.target.isEmpty() && !guard.check(record.target, nullptr))
+            continue;
+        NameHold name;
+        if (!record.target.isEmpty() && name.take(record.target) == NameHold::Result::HeldElsewhere)
             continue;
         Outcome outcome = Outcome::Later;
         switch (record.kind) {
@@ -259,8 +271,19 @@ QList<RecoveryNotice> recoverLeftovers(const QString &opening)
         }
         if (outcome == Outcome::Later)
             continue;
-        if (outcome == Outcome::Differs && anythingAt(record.leftover))
-            notices << keptCopyNotice(record);
+        if (outcome == Outcome::Differs && anythingAt(record.leftover)) {
+            const bool temporary = record.kind == LeftoverKind::Temporary;
+            const std::optional<FileSpot> spot = spotOf(record.leftover);
+            const auto same = std::find_if(told.begin(), told.end(),
+                                           [&](const auto &entry) { return spot && entry.first == spot; });
+            if (same == told.end()) {
+                notices << keptCopyNotice(record);
+                told.append({spot, temporary});
+            } else if (same->second && !temporary) {
+                notices[same - told.begin()] = keptCopyNotice(record);
+                same->second = false;
+            }
+        }
         dropLeftoverRecord(record.id);
     }
     return notices;

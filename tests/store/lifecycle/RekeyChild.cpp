@@ -3,6 +3,7 @@
 // re-keying trials. The keys are raw keys (x'…'), which skip the engine's
 // key derivation, so that a hundred trials stay quick.
 //   rekey_child <file>
+//   rekey_child <file> once   (one re-keying, then "done")
 #include "platform/sql/SqlDatabase.h"
 
 #include <QByteArray>
@@ -14,7 +15,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2)
+    if (argc != 2 && !(argc == 3 && QByteArray(argv[2]) == "once"))
         return 2;
     const QByteArray keys[] = {
         QByteArray(),
@@ -40,5 +41,11 @@ int main(int argc, char *argv[])
         current = (current + 1) % 3;
         if (!db.encrypt(keys[current]))
             return 4;
+        if (argc == 3) {
+            db.close();
+            std::puts("done");
+            std::fflush(stdout);
+            return 0;
+        }
     }
 }
