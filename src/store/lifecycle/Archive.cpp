@@ -317,7 +317,7 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::T
         return false;
     }
     const auto dropTemporary = [&temporary] {
-        QFile::remove(temporary);
+        sqldb::discardTemporary(temporary);
         QFile::remove(temporary + QStringLiteral("-journal"));
     };
     if (cancelled() || !pruneArchive(temporary, db.encryptionKey(), sqldb::toSqlDate(cutOff)) || cancelled()) {

@@ -89,7 +89,7 @@ int CopyFileWhole(const QString &source, const QString &target, const sqldb::Tar
     if (beforeRename) {
         code = beforeRename(temporary, reason);
         if (code != 0) {
-            QFile::remove(temporary);
+            sqldb::discardTemporary(temporary);
             return code;
         }
     }

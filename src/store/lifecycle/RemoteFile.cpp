@@ -384,7 +384,7 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
     const QByteArray writtenHash = contentHash(temporary);
     if (writtenHash.isEmpty()) {
         const int cause = errno;
-        QFile::remove(temporary);
+        sqldb::discardTemporary(temporary);
         return failure(RemoteWriteBack::Failed, code, reason, QFileDevice::ReadError,
                        sqldb::describeFileError(cause, temporary));
     }

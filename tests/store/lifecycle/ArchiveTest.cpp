@@ -403,6 +403,26 @@ TEST_F(ArchiveTest, ACancelAtAnyStepLeavesBothFilesAsTheyWere)
               0);
 }
 
+// A cancel after its folder was renamed (by the user, in a file manager,
+// while the archive ran) still removes the archive's own temporary copy:
+// it is removed through the folder the program made it in, not by a path
+// that now leads nowhere.
+TEST_F(ArchiveTest, ACancelAfterTheFolderWasRenamedLeavesNoCopyInTheRenamedFolder)
+{
+    givenHistory();
+    const QString folder = QDir(QFileInfo(path).absolutePath()).filePath(QStringLiteral("Archives"));
+    const QString renamed = folder + QStringLiteral(" (old)");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = QDir(folder).filePath(QStringLiteral("archive.cqd"));
+    EXPECT_FALSE(DataHelpers::ArchiveAccounts(*db, target, kCutOff, true, [&] {
+        return QDir().rename(folder, renamed);
+    }));
+    ASSERT_TRUE(QFileInfo(renamed).isDir());
+    const QStringList left =
+        QDir(renamed).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST(ArchiveNames, SuggestedNamesAndTheExtension)
 {
     EXPECT_EQ(DataHelpers::SuggestedArchiveName(QStringLiteral("/d/My Finances.cqd"), QDate(2009, 12, 31)),
