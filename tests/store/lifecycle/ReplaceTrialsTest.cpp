@@ -457,7 +457,7 @@ protected:
                 // for its hash, before its note names it): the copy holds no
                 // work and went with that opening.
                 if (c.operation == Operation::WriteBack && std::string(step.name) == "a read of the working copy"
-                    && step.when <= 11) {
+                    && step.when <= 10) {
                     EXPECT_TRUE(filesIn(working).isEmpty()) << filesIn(working).join(u' ').toStdString();
                 }
                 if (c.operation == Operation::Restore) {
@@ -590,8 +590,8 @@ TEST_F(ReplaceKillTrials, TheAssistantsKeptFileComesBackWithItsModeOnlyOverItsOw
 TEST_F(ReplaceKillTrials, ARemoteWriteBackKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)
 {
     // The copy in (its rename first), the work, then the copy back. The
-    // working copy's reads: its hash once it is copied in (#1 to #11), then
-    // those of the copy back (#12 to #15); the short form kills at one of
+    // working copy's reads: its hash once it is copied in (#1 to #10), then
+    // those after its note and of the copy back (#11 on); the short form kills at one of
     // the first and two of the others.
     std::vector<KillStep> steps;
     const int reads = trialCount(3);
