@@ -16,6 +16,7 @@
 #include "support/BenchCleanup.h"
 #include "support/BenchData.h"
 #include "support/WidgetBenchMain.h"
+#include "RegisterScreen.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/RegisterPage.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
@@ -61,42 +62,11 @@ QString makeFile(int count)
     return path;
 }
 
-struct Screen
-{
-    MainWindow *window = nullptr;
-    int account = 0;
-    ~Screen()
-    {
-        App::MainDatabase.reset();
-        App::MainWindowPointer = nullptr;
-        delete window;
-    }
-    RegisterListBox &list() const { return *window->RegisterList(); }
-};
 
-std::unique_ptr<Screen> openRegister(const QString &file)
+RegisterScreen &screen(int count)
 {
-    App::ResetState();
-    App::LastFile = file;
-    Preferences::SortColumn = RegisterColumns::FromPreferences().date + 1;
-    Preferences::SortBackwards = true;
-    auto shown = std::make_unique<Screen>();
-    shown->window = new MainWindow();
-    App::MainWindowPointer = shown->window;
-    shown->window->resize(1200, 800);
-    shown->window->show();
-    shown->window->InitiateWindow();
-    shown->account =
-        App::MainDatabase->select(QStringLiteral("SELECT MIN(ID) FROM Accounts WHERE Type = 0"))->fieldAt(0).integerValue();
-    shown->window->SwitchPage(MainWindow::PageRegister, shown->account);
-    QApplication::processEvents();
-    return shown;
-}
-
-Screen &screen(int count)
-{
-    static std::unique_ptr<Screen> *shown = [] {
-        auto *held = new std::unique_ptr<Screen>();
+    static std::unique_ptr<RegisterScreen> *shown = [] {
+        auto *held = new std::unique_ptr<RegisterScreen>();
         BenchData::DeleteAtEnd(held);
         return held;
     }();
@@ -106,7 +76,7 @@ Screen &screen(int count)
         shown->reset();
         if (!files.count(count))
             files[count] = makeFile(count);
-        *shown = openRegister(files[count]);
+        *shown = openRegisterScreen(files[count]);
         shownCount = count;
     }
     return **shown;
@@ -121,7 +91,7 @@ QList<int> selection()
 }
 
 // The command as Edit > Mark Items as Cleared (or Uncleared) runs it, until the list is painted.
-void mark(Screen &s, bool cleared)
+void mark(RegisterScreen &s, bool cleared)
 {
     s.window->Register()->MarkCleared(cleared);
     QApplication::processEvents();
@@ -131,7 +101,7 @@ void mark(Screen &s, bool cleared)
 // The bench file's transfers go from an account into itself: such a
 // transaction shows two rows of one tag, and a mark of either lands on its
 // own side, so the other row keeps its mark. Those rows are not checked.
-bool storedAs(Screen &s, const QList<int> &rows, int status)
+bool storedAs(RegisterScreen &s, const QList<int> &rows, int status)
 {
     const RegisterColumns c = RegisterColumns::FromPreferences();
     QHash<QString, int> tags;
@@ -151,7 +121,7 @@ bool storedAs(Screen &s, const QList<int> &rows, int status)
 
 void BM_MarkClearedThenUncleared(benchmark::State &state)
 {
-    Screen &s = screen(int(state.range(0)));
+    RegisterScreen &s = screen(int(state.range(0)));
     const QList<int> rows = selection();
     s.list().SetSelectedRows(rows);
     for (auto _ : state) {
@@ -181,7 +151,7 @@ struct Side
 
 void BM_FloorStoreStatusesAndWalk(benchmark::State &state)
 {
-    Screen &s = screen(int(state.range(0)));
+    RegisterScreen &s = screen(int(state.range(0)));
     AppDatabase &db = *App::MainDatabase;
     RegisterListBox &list = s.list();
     std::vector<Side> sides;
@@ -258,7 +228,7 @@ int main(int argc, char **argv)
 {
     return BenchData::RunRegisterBenchmarks(argc, argv, QStringLiteral("--mark-register"), home(), makeFile,
                                             [](const QString &path) {
-        std::unique_ptr<Screen> shown = openRegister(path);
+        std::unique_ptr<RegisterScreen> shown = openRegisterScreen(path);
         shown->list().SetSelectedRows(selection());
         std::printf("register rows: %d\n", shown->list().RowCount());
         double total = 0;

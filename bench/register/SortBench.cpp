@@ -13,6 +13,7 @@
 #include "support/BenchCleanup.h"
 #include "support/BenchData.h"
 #include "support/WidgetBenchMain.h"
+#include "RegisterScreen.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/RegisterListBox.h"
@@ -66,44 +67,13 @@ QString makeSortFile(int count)
     return path;
 }
 
-struct Screen
-{
-    MainWindow *window = nullptr;
-    ~Screen()
-    {
-        App::MainDatabase.reset();
-        App::MainWindowPointer = nullptr;
-        delete window;
-    }
-    RegisterListBox &list() const { return *window->RegisterList(); }
-};
-
-// The main window on the first account's register, opened newest first.
-std::unique_ptr<Screen> openRegister(const QString &file)
-{
-    App::ResetState();
-    App::LastFile = file;
-    Preferences::SortColumn = RegisterColumns::FromPreferences().date + 1;
-    Preferences::SortBackwards = true;
-    auto shown = std::make_unique<Screen>();
-    shown->window = new MainWindow();
-    App::MainWindowPointer = shown->window;
-    shown->window->resize(1200, 800);
-    shown->window->show();
-    shown->window->InitiateWindow();
-    const int account =
-        App::MainDatabase->select(QStringLiteral("SELECT MIN(ID) FROM Accounts WHERE Type = 0"))->fieldAt(0).integerValue();
-    shown->window->SwitchPage(MainWindow::PageRegister, account);
-    QApplication::processEvents();
-    return shown;
-}
 
 // The register of a file of count transactions, opened once for every
 // benchmark of that count in a row.
-Screen &screen(int count)
+RegisterScreen &screen(int count)
 {
-    static std::unique_ptr<Screen> *shown = [] {
-        auto *held = new std::unique_ptr<Screen>();
+    static std::unique_ptr<RegisterScreen> *shown = [] {
+        auto *held = new std::unique_ptr<RegisterScreen>();
         BenchData::DeleteAtEnd(held);
         return held;
     }();
@@ -113,7 +83,7 @@ Screen &screen(int count)
         shown->reset();
         if (!files.count(count))
             files[count] = makeSortFile(count);
-        *shown = openRegister(files[count]);
+        *shown = openRegisterScreen(files[count]);
         shownCount = count;
     }
     return **shown;
@@ -130,7 +100,7 @@ void clickHeading(RegisterListBox &list, int column, Qt::SortOrder order)
 
 void sortByHeading(benchmark::State &state, int column)
 {
-    Screen &s = screen(int(state.range(0)));
+    RegisterScreen &s = screen(int(state.range(0)));
     RegisterListBox &list = s.list();
     const int date = RegisterColumns::FromPreferences().date;
     bool ascending = true;
@@ -207,7 +177,7 @@ std::vector<PlainKey> plainKeys(RegisterListBox &list, int column)
 
 void floorOfSort(benchmark::State &state, int column)
 {
-    Screen &s = screen(int(state.range(0)));
+    RegisterScreen &s = screen(int(state.range(0)));
     RegisterListBox &list = s.list();
     clickHeading(list, RegisterColumns::FromPreferences().date, Qt::DescendingOrder);
     const std::vector<PlainKey> keys = plainKeys(list, column);
@@ -298,7 +268,7 @@ int main(int argc, char **argv)
     return BenchData::RunRegisterBenchmarks(argc, argv, QStringLiteral("--sort-register"), home(), makeSortFile,
                                             [](const QString &path) {
         const double openingStarted = BenchData::CpuSeconds();
-        std::unique_ptr<Screen> shown = openRegister(path);
+        std::unique_ptr<RegisterScreen> shown = openRegisterScreen(path);
         const double opening = BenchData::CpuSeconds() - openingStarted;
         std::printf("register rows: %d, opening %.3f s CPU, peak after the opening: %.1f MB\n",
                     shown->list().RowCount(), opening, BenchData::PeakMegabytes());
