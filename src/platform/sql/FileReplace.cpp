@@ -407,11 +407,11 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, const
     }
     if (exists && old.st_nlink > 1) {
         // A rename would leave the other names with the old content.
-        if (!writeOverInPlace(from, realPath))
+        // The narrower mode comes with the complete new content, never
+        // after the copy of the old one is gone.
+        if (!writeOverInPlace(from, realPath, sourceMode >= 0 ? int(old.st_mode & 07777 & mode_t(sourceMode)) : -1))
             return failDescribed();
         removeTemporary(temporary);
-        if (sourceMode >= 0)
-            ::chmod(to.constData(), old.st_mode & 07777 & mode_t(sourceMode));
         return true;
     }
     // The final mode and group before the name: whatever a kill leaves under

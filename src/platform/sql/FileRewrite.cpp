@@ -252,7 +252,7 @@ UndoState judgeUndoCopy(const QString &undoPath, const QString &realPath)
     if (asNew == Match::Prefix)
         return UndoState::HalfWritten;
     if (asNew == Match::Complete)
-        return UndoState::Done;
+        return UndoState::Finished;
     return compareBlocks(file, size, record->oldSize, record->oldHashes) == Match::Prefix ? UndoState::HalfWritten
                                                                                           : UndoState::Done;
 }
@@ -263,7 +263,7 @@ bool putBackUndoCopy(const QString &undoPath, const QString &realPath)
     return record && copyContentOver(QFile::encodeName(undoPath), QFile::encodeName(realPath), record->oldSize);
 }
 
-bool writeOverInPlace(const QByteArray &from, const QString &realPath)
+bool writeOverInPlace(const QByteArray &from, const QString &realPath, int finalMode)
 {
     const QByteArray to = QFile::encodeName(realPath);
     struct stat target {};
@@ -293,6 +293,7 @@ bool writeOverInPlace(const QByteArray &from, const QString &realPath)
     leftover.leftover = undo;
     leftover.target = realPath;
     leftover.other = FileSpot{record.device, record.inode};
+    leftover.mode = finalMode;
     if (!noted.write(leftover))
         return false;
     // Owner-only; whole (its record at its end) before the file is touched.
@@ -336,6 +337,8 @@ bool writeOverInPlace(const QByteArray &from, const QString &realPath)
         errno = cause;
         return false;
     }
+    if (finalMode >= 0)
+        ::chmod(to.constData(), mode_t(finalMode));
     ::unlink(undoName.constData());
     syncFolderOf(realPath);
     return true;

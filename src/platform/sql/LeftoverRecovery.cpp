@@ -204,6 +204,11 @@ Outcome settleUndo(const LeftoverRecord &record, const QString &opening)
     switch (judgeUndoCopy(record.leftover, file)) {
     case UndoState::NotThisFile:
         return Outcome::Later;
+    case UndoState::Finished:
+        // Killed between the complete new content and its mode.
+        if (record.mode >= 0)
+            ::chmod(pathBytes(file).constData(), mode_t(record.mode));
+        break;
     case UndoState::Done:
         break;
     case UndoState::HalfWritten:
