@@ -62,24 +62,9 @@ QString makeFile(int count)
     return path;
 }
 
-
 RegisterScreen &screen(int count)
 {
-    static std::unique_ptr<RegisterScreen> *shown = [] {
-        auto *held = new std::unique_ptr<RegisterScreen>();
-        BenchData::DeleteAtEnd(held);
-        return held;
-    }();
-    static std::map<int, QString> files;
-    static int shownCount = 0;
-    if (!*shown || shownCount != count) {
-        shown->reset();
-        if (!files.count(count))
-            files[count] = makeFile(count);
-        *shown = openRegisterScreen(files[count]);
-        shownCount = count;
-    }
-    return **shown;
+    return registerScreenOf(count, makeFile);
 }
 
 QList<int> selection()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/App.h"
+#include "support/BenchCleanup.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/mainwindow/MainWindow.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 
+#include <map>
 #include <memory>
 
 // The main window as a register bench opens it, shown on the first bank
@@ -43,4 +45,25 @@ inline std::unique_ptr<RegisterScreen> openRegisterScreen(const QString &file)
     shown->window->SwitchPage(MainWindow::PageRegister, shown->account);
     QApplication::processEvents();
     return shown;
+}
+
+// The register of the file makeFile gives for count transactions (made once
+// for each count), opened once for every benchmark of that count in a row.
+inline RegisterScreen &registerScreenOf(int count, QString (*makeFile)(int))
+{
+    static std::unique_ptr<RegisterScreen> *shown = [] {
+        auto *held = new std::unique_ptr<RegisterScreen>();
+        BenchData::DeleteAtEnd(held);
+        return held;
+    }();
+    static std::map<int, QString> files;
+    static int shownCount = 0;
+    if (!*shown || shownCount != count) {
+        shown->reset();
+        if (!files.count(count))
+            files[count] = makeFile(count);
+        *shown = openRegisterScreen(files[count]);
+        shownCount = count;
+    }
+    return **shown;
 }

@@ -67,26 +67,9 @@ QString makeSortFile(int count)
     return path;
 }
 
-
-// The register of a file of count transactions, opened once for every
-// benchmark of that count in a row.
 RegisterScreen &screen(int count)
 {
-    static std::unique_ptr<RegisterScreen> *shown = [] {
-        auto *held = new std::unique_ptr<RegisterScreen>();
-        BenchData::DeleteAtEnd(held);
-        return held;
-    }();
-    static std::map<int, QString> files;
-    static int shownCount = 0;
-    if (!*shown || shownCount != count) {
-        shown->reset();
-        if (!files.count(count))
-            files[count] = makeSortFile(count);
-        *shown = openRegisterScreen(files[count]);
-        shownCount = count;
-    }
-    return **shown;
+    return registerScreenOf(count, makeSortFile);
 }
 
 // A click on the heading as the user's: through the header, with everything
