@@ -1,6 +1,7 @@
 #include "investments/QuoteClient.h"
 
 #include "investments/InvestmentMath.h"
+#include "platform/tls/TrustedAuthorities.h"
 #include "prefs/Preferences.h"
 #include "store/EventYield.h"
 
@@ -71,14 +72,7 @@ QByteArray Fetch(const QUrl &url, int timeoutMs, FetchAbort *abort)
     QNetworkAccessManager manager;
     manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkRequest request(url);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!extraCertificates().isEmpty()) {
-        QList<QSslCertificate> authorities = ssl.caCertificates();
-        authorities.append(extraCertificates());
-        ssl.setCaCertificates(authorities);
-    }
-    request.setSslConfiguration(ssl);
+    request.setSslConfiguration(Tls::VerifyingConfiguration(extraCertificates()));
     request.setTransferTimeout(timeoutMs);
 
     QNetworkReply *reply = manager.get(request);

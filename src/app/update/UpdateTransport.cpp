@@ -1,5 +1,7 @@
 #include "app/update/UpdateTransport.h"
 
+#include "platform/tls/TrustedAuthorities.h"
+
 #include "ui/toolkit/ProgressWindow.h"
 
 #include <QEventLoop>
@@ -29,11 +31,7 @@ QNetworkRequest requestFor(const QUrl &url)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!extraCertificates().isEmpty())
-        tls.addCaCertificates(extraCertificates());
-    request.setSslConfiguration(tls);
+    request.setSslConfiguration(Tls::VerifyingConfiguration(extraCertificates()));
     return request;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ofxkit/OfxTransport.h"
 
+#include "platform/tls/TrustedAuthorities.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
@@ -219,14 +221,11 @@ void Append(const QString &path, const QString &heading, const QByteArray &text)
 
 namespace {
 
-// Certificates checked against the system's authorities and the test ones.
+// Certificates checked against the trusted authorities (the system's, or
+// those SSL_CERT_FILE and SSL_CERT_DIR name) and the test ones.
 QSslConfiguration verifyingTls()
 {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!extraCertificates().isEmpty())
-        tls.addCaCertificates(extraCertificates());
-    return tls;
+    return Tls::VerifyingConfiguration(extraCertificates());
 }
 
 QString answerTooLargeText(qint64 maxBytes)

@@ -56,8 +56,10 @@ constexpr qint64 kMaxEntryBytes = 64 * 1024;
 } // namespace OfxLog
 
 // One HTTPS exchange: POSTs the request and returns the answer's body.
-// Certificates are always verified against the system's authorities (plus the
-// extra ones tests add); a plain http address is refused before any connection.
+// Certificates are always verified, the server's name included, against the
+// system's authorities or those SSL_CERT_FILE and SSL_CERT_DIR name (see
+// platform/tls/TrustedAuthorities.h), plus the extra ones tests add; a plain
+// http address is refused before any connection.
 // The request goes out exactly once, on a connection of its own that closes
 // after the answer: nothing sends it again when the connection breaks, since
 // it may be a payment. timeoutSeconds is a deadline for the whole exchange,
