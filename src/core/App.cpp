@@ -47,8 +47,17 @@ QString folderChain(const QString &parent, const QString &first, const QString &
     return inner.isEmpty() ? outer : inner;
 }
 
+// The user's Documents folder. An exported XDG_DOCUMENTS_DIR comes first
+// (absolute, or "$HOME/..." as user-dirs.dirs writes it; anything else is
+// passed over); then the desktop's user-dirs.dirs, which is all Qt reads, and
+// ~/Documents when that names none.
 QString documentsFolder()
 {
+    QString exported = qEnvironmentVariable("XDG_DOCUMENTS_DIR");
+    if (exported == QLatin1String("$HOME") || exported.startsWith(QLatin1String("$HOME/")))
+        exported = QDir::homePath() + exported.mid(5);
+    if (!exported.isEmpty() && QDir::isAbsolutePath(exported))
+        return QDir::cleanPath(exported);
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 

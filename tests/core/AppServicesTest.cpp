@@ -67,6 +67,46 @@ TEST(AppFolders, StoredFoldersAndTheirFallBacks)
     Preferences::BackupFolderPath.clear();
 }
 
+// The Documents folder the data folder goes into: an exported
+// XDG_DOCUMENTS_DIR first, then the desktop's user-dirs.dirs.
+TEST(AppFolders, AnExportedDocumentsFolderComesBeforeTheDesktopsFile)
+{
+    const QByteArray exportedBefore = qgetenv("XDG_DOCUMENTS_DIR");
+    const QString userDirs = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs");
+    {
+        QFile file(userDirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    }
+    const QString home = QDir::homePath();
+    const QString elsewhere = newTestFolder(QStringLiteral("elsewhere"));
+    const struct
+    {
+        bool exported;
+        QString value;
+        QString documents;
+    } cases[] = {
+        {false, QString(), home + QStringLiteral("/Papers")},
+        {true, QString(), home + QStringLiteral("/Papers")},
+        {true, QStringLiteral("relative/Docs"), home + QStringLiteral("/Papers")},
+        {true, QStringLiteral("$HOMEWORK"), home + QStringLiteral("/Papers")},
+        {true, QStringLiteral("$HOME/Letters"), home + QStringLiteral("/Letters")},
+        {true, elsewhere + QStringLiteral("/Docs/"), elsewhere + QStringLiteral("/Docs")},
+    };
+    for (const auto &c : cases) {
+        if (c.exported)
+            qputenv("XDG_DOCUMENTS_DIR", QFile::encodeName(c.value));
+        else
+            qunsetenv("XDG_DOCUMENTS_DIR");
+        const QString folder = c.documents + QStringLiteral("/Vantrel Coinquill");
+        EXPECT_EQ(App::GetDefaultDataFolder(), folder) << c.value.toStdString();
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << c.value.toStdString();
+    }
+    QFile::remove(userDirs);
+    qputenv("XDG_DOCUMENTS_DIR", exportedBefore);
+    EXPECT_EQ(App::GetDefaultDataFolder(), QDir(documents()).filePath(QStringLiteral("Vantrel Coinquill")));
+}
+
 TEST(AppLocale, ShortDateOrder)
 {
     struct Case

@@ -34,6 +34,7 @@ int main(int argc, char **argv)
         {"XDG_STATE_HOME", home + QStringLiteral("/.local/state")},
         {"XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime"))},
         {"TMPDIR", root.filePath(QStringLiteral("tmp"))},
+        {"XDG_DOCUMENTS_DIR", home + QStringLiteral("/Documents")},
     };
     for (const auto &folder : folders) {
         QDir().mkpath(folder.path);
@@ -42,6 +43,9 @@ int main(int argc, char **argv)
     QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QDir().mkpath(home + QStringLiteral("/Documents"));
+    // The authorities a test trusts are its own, whatever the shell exported.
+    qunsetenv("SSL_CERT_FILE");
+    qunsetenv("SSL_CERT_DIR");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
