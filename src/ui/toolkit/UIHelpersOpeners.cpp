@@ -127,8 +127,8 @@ void ResetFileOpenerServices()
 
 void OpenOpenFileWindow(QWidget *mainWindow, bool remote)
 {
-    // A remote file is looked for wherever the system's dialog starts.
-    const QString folder = remote ? QString() : App::GetDataFolder();
+    // Both start in the data folder; a remote file is looked for from there too.
+    const QString folder = App::GetDataFolder();
     const QString path = Interaction::current().chooseOpenFile(mainWindow, QStringLiteral("Open File"), folder,
                                                                filterOf(MainFileTypes::VantrelCoinquillData()),
                                                                QStringLiteral("Select the Data File to Open"));

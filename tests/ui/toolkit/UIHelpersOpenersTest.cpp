@@ -163,7 +163,8 @@ TEST_F(OpenersTest, OpenAndRestoreDialogsCarryTheirTitlesPromptsAndFolders)
     EXPECT_FALSE(open.filter.contains(QStringLiteral("*.cqb")));
     const auto &remote = user->fileDialogs[1];
     EXPECT_EQ(remote.prompt, QStringLiteral("Select the Data File to Open"));
-    EXPECT_TRUE(remote.place.isEmpty()) << "a remote file is looked for wherever the system's dialog starts";
+    EXPECT_EQ(remote.caption, QStringLiteral("Open File"));
+    EXPECT_EQ(remote.place, App::GetDataFolder()) << "File > Open Remote File starts where File > Open does";
     const auto &restore = user->fileDialogs[2];
     EXPECT_EQ(restore.caption, QStringLiteral("Restore Backup"));
     EXPECT_EQ(restore.prompt, QStringLiteral("Select the Backup File to Restore"));
