@@ -99,7 +99,8 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
 
     Interaction &ui = Interaction::current();
     ui.message(parent, QStringLiteral("You have selected a Coinquill backup file (ending in \".cqb\"). Coinquill will "
-                                      "now restore your backup file to its original filename and location:")
+                                      "now restore your backup file into your data folder, under the name of the "
+                                      "data file it was made from:")
                            + QStringLiteral("\n\n") + QDir::toNativeSeparators(target));
 
     // A backup that already lies where it restores to needs no copy.

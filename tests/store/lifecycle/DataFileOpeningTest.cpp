@@ -155,7 +155,13 @@ TEST_F(OpeningTest, ABackupIsRestoredIntoTheDataFolderUnderItsRecordedName)
     EXPECT_EQ(accountIn(*db), QStringLiteral("From backup"));
     EXPECT_EQ(fileBytes(backup), before) << "the backup is only read";
     ASSERT_EQ(user->messages.size(), 2);
-    EXPECT_TRUE(user->messages[0].text.endsWith(QDir::toNativeSeparators(target)));
+    // The words say where the file goes: this computer's data folder, not
+    // wherever the file the backup was made from lay.
+    EXPECT_EQ(user->messages[0].text,
+              QStringLiteral("You have selected a Coinquill backup file (ending in \".cqb\"). Coinquill will now "
+                             "restore your backup file into your data folder, under the name of the data file it "
+                             "was made from:\n\n")
+                  + QDir::toNativeSeparators(target));
     EXPECT_TRUE(user->messages[1].text.startsWith(QStringLiteral("You have successfully restored your backup file.")));
     EXPECT_TRUE(user->questions.isEmpty());
     EXPECT_EQ(QDir(dataFolder).entryList(QDir::Files), QStringList{QStringLiteral("Finances.cqd")});
