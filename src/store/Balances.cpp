@@ -32,16 +32,22 @@ struct BalanceRules
     bool reinvestWithoutCategoryCounts = false;
 };
 
-// What one row of the account's own adds, in ten-thousandths; table is the
-// column prefix ("t." or empty).
-QString ownAmount(const BalanceRules &rules, const QString &table)
+// What one row of the account's own adds, in ten-thousandths: its deposit
+// less its withdrawal. table is the column prefix ("t." or empty);
+// investmentAccount is fixed SQL text that is true where the row's account is
+// an investment account ("1", "0" or a test of the account's type). There a
+// reinvested dividend keeps the cash it leaves over in its Withdrawal column,
+// with that sign (investmentCashRow lets only those with their dividend
+// recorded count); any other account counts every row alike, whatever
+// investment action it still carries from a type it had before.
+QString ownAmount(const BalanceRules &rules, const QString &table, const QString &investmentAccount)
 {
     const QString withdrawal = raw(table + QStringLiteral("Withdrawal"));
     const QString deposit = raw(table + QStringLiteral("Deposit"));
     if (rules.reinvestWithoutCategoryCounts)
         return deposit + QStringLiteral(" - ") + withdrawal;
-    return QStringLiteral("CASE WHEN IFNULL(%1InvestmentAction, 0) = 3 THEN %2 - %3 ELSE %3 - %2 END")
-        .arg(table, withdrawal, deposit);
+    return QStringLiteral("CASE WHEN (%4) AND IFNULL(%1InvestmentAction, 0) = 3 THEN %2 - %3 ELSE %3 - %2 END")
+        .arg(table, withdrawal, deposit, investmentAccount);
 }
 
 // What a transfer into the account or a split line to it adds, in
@@ -82,10 +88,10 @@ QString balanceStatement(bool clearedOnly, bool dateBound, const BalanceRules &r
     // shares cost more), kept in the Withdrawal column as the form writes it.
     // Without a dividend (as statements import them) the shares were bought
     // with the whole dividend and no cash moved.
-    QString own = QStringLiteral("AccountID = ?1 AND (IFNULL((SELECT Type FROM Accounts WHERE ID = ?1 LIMIT 1), 0) "
-                                 "<> %1 OR %2)")
-                      .arg(kInvestmentAccountType)
-                      .arg(investmentCashRow(rules, QString()));
+    const QString investmentAccount =
+        QStringLiteral("IFNULL((SELECT Type FROM Accounts WHERE ID = ?1 LIMIT 1), 0) = %1").arg(kInvestmentAccountType);
+    QString own = QStringLiteral("AccountID = ?1 AND (NOT (%1) OR %2)")
+                      .arg(investmentAccount, investmentCashRow(rules, QString()));
     QString transfersIn = QStringLiteral("CategoryID = ?1");
     QString splitLines = QStringLiteral("s.CategoryID = ?1 AND s.TransactionID IS NOT NULL");
     QString splitFrom = QStringLiteral("Splits s");
@@ -103,7 +109,7 @@ QString balanceStatement(bool clearedOnly, bool dateBound, const BalanceRules &r
         splitLines += QStringLiteral(" AND s.Status <> 0");
     }
 
-    const QString ownSum = ownAmount(rules, QString());
+    const QString ownSum = ownAmount(rules, QString(), investmentAccount);
     const QString inSum = transferAmount(rules, QString());
     const QString splitSum = transferAmount(rules, QStringLiteral("s."));
 
@@ -175,9 +181,10 @@ QString numberedPlaceholders(qsizetype count)
 // account and its amount in ten-thousandths under the rules and rounding of
 // GetAccountBalance (no date bound, every status), are summed by account in
 // one grouping; whole ten-thousandths add up to the same figures in any order.
-// An investment account's own rows are summed twice, all of them and its cash
-// movements only, and its type chooses. The rows are reduced to their two or
-// three numbers before they are sorted for the grouping (LIMIT -1 keeps that
+// An investment account's own rows are summed twice, all of them as any
+// account counts them and its cash movements only as an investment account
+// counts them, and its type chooses. The rows are reduced to their three or
+// four numbers before they are sorted for the grouping (LIMIT -1 keeps that
 // step apart), so the sort stays small.
 QString listedBalanceStatement(qsizetype listedCount)
 {
@@ -187,16 +194,18 @@ QString listedBalanceStatement(qsizetype listedCount)
                "SELECT a.ID AS ID, a.InitialBalance AS InitialBalance, "
                "IFNULL(CASE WHEN IFNULL(a.Type, 0) = %1 THEN m.CashRows ELSE m.AllRows END, 0) AS Movement "
                "FROM Accounts a LEFT JOIN ("
-               "SELECT ID, SUM(Amount) AS AllRows, SUM(CASE WHEN Cash THEN Amount ELSE 0 END) AS CashRows FROM ("
-               "SELECT t.AccountID AS ID, %2 AS Amount, %3 AS Cash FROM Transactions t WHERE t.AccountID IN (%6) "
-               "UNION ALL SELECT t.CategoryID, %4, 1 FROM Transactions t WHERE t.CategoryID IN (%6) "
-               "UNION ALL SELECT s.CategoryID, %5, 1 FROM Splits s "
+               "SELECT ID, SUM(Amount) AS AllRows, SUM(CASE WHEN Cash THEN CashAmount ELSE 0 END) AS CashRows FROM ("
+               "SELECT t.AccountID AS ID, %2 AS Amount, %7 AS CashAmount, %3 AS Cash FROM Transactions t "
+               "WHERE t.AccountID IN (%6) "
+               "UNION ALL SELECT t.CategoryID, %4, %4, 1 FROM Transactions t WHERE t.CategoryID IN (%6) "
+               "UNION ALL SELECT s.CategoryID, %5, %5, 1 FROM Splits s "
                "WHERE s.CategoryID IN (%6) AND s.TransactionID IS NOT NULL "
                "LIMIT -1) GROUP BY ID) m ON m.ID = a.ID "
                "WHERE a.ID IN (%6)")
-        .arg(QString::number(kInvestmentAccountType), ownAmount(rules, QStringLiteral("t.")),
+        .arg(QString::number(kInvestmentAccountType), ownAmount(rules, QStringLiteral("t."), QStringLiteral("0")),
              investmentCashRow(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("t.")),
-             transferAmount(rules, QStringLiteral("s.")), listed);
+             transferAmount(rules, QStringLiteral("s.")), listed,
+             ownAmount(rules, QStringLiteral("t."), QStringLiteral("1")));
 }
 
 // The two sums by account GROUPSUM gives, "key:sum,sum;key:sum,sum"; an
@@ -234,9 +243,9 @@ QString RawAmount(const QString &amount)
     return raw(amount);
 }
 
-QString OwnAmount(const QString &table)
+QString OwnAmount(const QString &table, const QString &investmentAccount)
 {
-    return ownAmount(BalanceRules{}, table);
+    return ownAmount(BalanceRules{}, table, investmentAccount);
 }
 
 QString TransferAmount(const QString &table)
@@ -257,8 +266,9 @@ QHash<int, Money> AppDatabase::GetAccountBalances()
     // ten-thousandths under the rules and rounding of GetAccountBalance (no
     // date bound, every status), are summed by account in one pass; whole
     // ten-thousandths add up to the same figures in any order. An investment
-    // account's own rows are summed twice, all of them and its cash movements
-    // only, and its type chooses.
+    // account's own rows are summed twice, all of them as any account counts
+    // them and its cash movements only as an investment account counts them,
+    // and its type chooses.
     //
     // Each table is read once from start to end: through the account indexes
     // every account's rows would be fetched page by page again for each
@@ -270,13 +280,15 @@ QHash<int, Money> AppDatabase::GetAccountBalances()
     const QString listed = QStringLiteral("SELECT ID FROM Accounts WHERE Type >= 0 AND Type <= 6");
     const QString statement =
         QStringLiteral(
-            "SELECT GROUPSUM(ID, Amount, CASE WHEN Cash THEN Amount ELSE 0 END) AS Sums FROM ("
-            "SELECT t.AccountID AS ID, %1 AS Amount, %2 AS Cash FROM Transactions t "
-            "UNION ALL SELECT t.CategoryID, %3, 1 FROM Transactions t WHERE +t.CategoryID IN (%5) "
-            "UNION ALL SELECT s.CategoryID, %4, 1 FROM Splits s "
+            "SELECT GROUPSUM(ID, Amount, CASE WHEN Cash THEN CashAmount ELSE 0 END) AS Sums FROM ("
+            "SELECT t.AccountID AS ID, %1 AS Amount, %6 AS CashAmount, %2 AS Cash FROM Transactions t "
+            "UNION ALL SELECT t.CategoryID, %3, %3, 1 FROM Transactions t WHERE +t.CategoryID IN (%5) "
+            "UNION ALL SELECT s.CategoryID, %4, %4, 1 FROM Splits s "
             "WHERE +s.CategoryID IN (%5) AND s.TransactionID IS NOT NULL)")
-            .arg(ownAmount(rules, QStringLiteral("t.")), investmentCashRow(rules, QStringLiteral("t.")),
-                 transferAmount(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("s.")), listed);
+            .arg(ownAmount(rules, QStringLiteral("t."), QStringLiteral("0")),
+                 investmentCashRow(rules, QStringLiteral("t.")), transferAmount(rules, QStringLiteral("t.")),
+                 transferAmount(rules, QStringLiteral("s.")), listed,
+                 ownAmount(rules, QStringLiteral("t."), QStringLiteral("1")));
     QHash<int, std::pair<qint64, qint64>> sums; // all rows, cash movements only
     {
         RecordSetPtr rs = SqlSelectFailsafe(statement);
@@ -322,7 +334,8 @@ QString dayShareStatement(qsizetype count)
 {
     const BalanceRules rules;
     const QString listed = numberedPlaceholders(count);
-    const QString own = ownAmount(rules, QStringLiteral("t."));
+    const QString own = ownAmount(rules, QStringLiteral("t."),
+                                  QStringLiteral("IFNULL(a.Type, 0) = %1").arg(kInvestmentAccountType));
     const QString in = transferAmount(rules, QStringLiteral("t."));
     const QString split = transferAmount(rules, QStringLiteral("s."));
     return QStringLiteral("SELECT ID, Day, SUM(Amount), SUM(Cleared) FROM ("

@@ -220,6 +220,54 @@ TEST_F(Balances, ReinvestedDividendCountsTheCashItLeavesOver)
     EXPECT_EQ(db->GetAccountBalance(broker, false, QDate(2024, 3, 14)), dollars(10));
 }
 
+// An account whose type was changed from investment keeps its rows' investment
+// actions, but counts every row as any other account does: the deposit added,
+// the withdrawal subtracted, as its register shows them. Only an investment
+// account reads a reinvested dividend's Withdrawal as the cash it left over.
+TEST_F(Balances, AnAccountNoLongerOfInvestmentTypeCountsReinvestedDividendsAsItShowsThem)
+{
+    const int former = givenAccount(QStringLiteral("Former broker"), 6, 10.0);
+    const struct
+    {
+        QVariant dividend;
+        double withdrawal;
+    } rows[] = {
+        {100.0, 3.0}, // entered with its dividend: 3 left over
+        {{}, 97.0},   // imported: the whole dividend bought shares
+    };
+    QList<int> ids;
+    for (const auto &r : rows) {
+        exec(QStringLiteral("INSERT INTO Transactions (AccountID, Withdrawal, TransactionDate, InvestmentTransaction, "
+                            "InvestmentAction, InvestmentDividend, InvestmentQuantity, InvestmentPrice, InvestmentFee) "
+                            "VALUES (?, ?, '2024-03-15', 1, 3, ?, 4, 24, 1)"),
+             {former, r.withdrawal, r.dividend});
+        ids << db->SqlSelectFailsafe(QStringLiteral("SELECT MAX(ID) AS ID FROM Transactions"))
+                   ->field(QStringLiteral("ID"))
+                   .integerValue();
+    }
+    const struct
+    {
+        int type;
+        double balance;
+        double movement; // what the two rows add in every balance that sums rows
+    } types[] = {
+        {6, 10 + 3, 3},
+        {0, 10 - 3 - 97, -3 - 97},
+        {2, 10 - 3 - 97, -3 - 97},
+    };
+    for (const auto &t : types) {
+        exec(QStringLiteral("UPDATE Accounts SET Type = ? WHERE ID = ?"), {t.type, former});
+        SCOPED_TRACE(t.type);
+        EXPECT_EQ(db->GetAccountBalance(former, false), dollars(t.balance));
+        EXPECT_EQ(db->GetAccountBalance(former, false, QDate(2024, 3, 15)), dollars(t.balance));
+        EXPECT_EQ(db->GetAccountBalances().value(former), dollars(t.balance));
+        EXPECT_EQ(db->GetAccountBalances(QList<int>{former}).value(former), dollars(t.balance));
+        EXPECT_EQ(db->GetTransactionShares(ids).value(former), dollars(t.movement));
+    }
+    // The net movement before a date takes every row at its stored amount.
+    EXPECT_EQ(db->GetPreviousBalance(former, QDate(2030, 1, 1), false), dollars(-3 - 97));
+}
+
 // The sidebar takes every balance from one grouped statement; each figure must
 // be the one GetAccountBalance gives that account, over every kind of row.
 TEST_F(Balances, AllBalancesAtOnceEqualEachAccountsOwn)

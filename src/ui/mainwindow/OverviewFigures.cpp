@@ -145,7 +145,8 @@ NetWorthSeries ComputeNetWorth(AppDatabase &db, const QDate &today, const QHash<
             "UNION ALL "
             "SELECT s.CategoryID, DATE(t.TransactionDate), %4 %7) m "
             "WHERE m.Day IS NOT NULL GROUP BY m.Account, Point")
-            .arg(BalanceSql::OwnAmount(QStringLiteral("t.")), BalanceSql::InvestmentCashRow(QStringLiteral("t.")),
+            .arg(BalanceSql::OwnAmount(QStringLiteral("t."), QStringLiteral("a.Type = 6")),
+                 BalanceSql::InvestmentCashRow(QStringLiteral("t.")),
                  BalanceSql::TransferAmount(QStringLiteral("t.")), BalanceSql::TransferAmount(QStringLiteral("s.")),
                  openAccount, join, splitLines);
 

@@ -37,7 +37,7 @@ using RegisterState::kInvestmentAccountType;
 // in the balance but on no day.
 QStringList dailyMovementStatements()
 {
-    const QString own = BalanceSql::OwnAmount(QString());
+    const QString own = BalanceSql::OwnAmount(QString(), QStringLiteral("?2 = %1").arg(kInvestmentAccountType));
     const QString in = BalanceSql::TransferAmount(QString());
     const QString split = BalanceSql::TransferAmount(QStringLiteral("s."));
     return {

@@ -381,7 +381,11 @@ private:
             const QVariant deposit = rs->fieldAt(cDeposit).value();
             const QVariant status = rs->fieldAt(cStatus).value();
             const int action = rs->fieldAt(cAction).integerValue();
-            const bool reinvestCash = action == 3 && rs->fieldAt(cDividend).booleanValue();
+            // Only an investment account keeps a reinvested dividend's cash
+            // in its Withdrawal column; any other account (one whose type
+            // was changed from investment) counts and shows the row as it
+            // counts every row.
+            const bool reinvestCash = investmentAccount && action == 3 && rs->fieldAt(cDividend).booleanValue();
 
             // What the account's balance counts for this row: an investment
             // account counts only its cash (as the balance query does); a
@@ -389,8 +393,8 @@ private:
             // it leaves over, its total as stored.
             const bool counts = !investmentAccount || (isNull(category) && (action != 3 || reinvestCash)) ||
                                 action == 6 || action == 7;
-            const Money movement = action == 3 ? engineAmount(withdrawal) - engineAmount(deposit)
-                                               : engineAmount(deposit) - engineAmount(withdrawal);
+            const Money movement = reinvestCash ? engineAmount(withdrawal) - engineAmount(deposit)
+                                                : engineAmount(deposit) - engineAmount(withdrawal);
             Count(day, counts ? movement : Money(), status);
 
             if (!inRange || (m_hideReconciled && statusOf(status) == kReconciled) || !Listed(category, withdrawal) ||
