@@ -2,13 +2,16 @@
 // holds 2,000 rows, once with every new row on one date and once with the new
 // rows spread over many dates. The two should take about as long: a date
 // that many imported rows share must not make the search look at every one
-// of them for every row.
+// of them for every row. Beside each, its floor: one bare select of the
+// account's rows with the columns the search compares, which the search
+// must read at least once.
 
 #include "importexport/engines/DuplicateCheck.h"
 #include "store/AppDatabase.h"
 #include "support/BenchData.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -75,6 +78,35 @@ void run(benchmark::State &state, int days)
     state.counters["pairs"] = static_cast<double>(pairs);
 }
 
+// The floor: the account's rows read once, with the date, number and amounts
+// the search compares, through the engine's own interface.
+void readRowsFloor(benchmark::State &state, int days)
+{
+    const std::unique_ptr<Fixture> f = makeFixture(days);
+    sqlite3 *db = f->db->handle();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT ID, DATE(TransactionDate), ltrim(Number, '0'), Withdrawal, Deposit "
+                           "FROM Transactions WHERE AccountID = ?",
+                           -1, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError("the floor's select failed");
+        return;
+    }
+    qint64 rows = 0;
+    for (auto _ : state) {
+        sqlite3_bind_int(stmt, 1, f->account);
+        rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(stmt, 1));
+            benchmark::DoNotOptimize(sqlite3_column_double(stmt, 3));
+            ++rows;
+        }
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
 void DuplicateCheck_40000New_OneDate(benchmark::State &state)
 {
     run(state, 1);
@@ -85,10 +117,22 @@ void DuplicateCheck_40000New_ManyDates(benchmark::State &state)
     run(state, 1000);
 }
 
+void DuplicateFloor_40000New_OneDate_ReadRows(benchmark::State &state)
+{
+    readRowsFloor(state, 1);
+}
+
+void DuplicateFloor_40000New_ManyDates_ReadRows(benchmark::State &state)
+{
+    readRowsFloor(state, 1000);
+}
+
 } // namespace
 
 BENCHMARK(DuplicateCheck_40000New_OneDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(DuplicateFloor_40000New_OneDate_ReadRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(DuplicateCheck_40000New_ManyDates)->Unit(benchmark::kMillisecond);
+BENCHMARK(DuplicateFloor_40000New_ManyDates_ReadRows)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

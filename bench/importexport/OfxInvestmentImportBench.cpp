@@ -1,12 +1,14 @@
 // An OFX investment statement of 16,000 trades in 16,000 securities imported
 // into one brokerage account: the kit's read, the security list looked up
-// for every trade, each security found or added, and storing.
+// for every trade, each security found or added, and storing; beside it the
+// floor: the same securities and trades stored the cheapest way.
 
 #include "importexport/engines/OfxImport.h"
 #include "store/AppDatabase.h"
 #include "support/BenchData.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -110,9 +113,94 @@ void ImportOfx_16000Securities16000Trades(benchmark::State &state)
     }
 }
 
+bool exec(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The securities and the trades as the import stores them, bound through one
+// prepared insert each of the engine's own interface in one transaction,
+// with the transactions' indexes dropped first and built again before the
+// commit (as the import floors of CSV, QIF and OFX statements store theirs).
+// The file is not read in the measured time.
+bool storeBare(sqlite3 *db, int account)
+{
+    if (!exec(db, "BEGIN"))
+        return false;
+    std::vector<QByteArray> names;
+    std::vector<QByteArray> indexes;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Transactions' "
+                           "AND sql IS NOT NULL",
+                           -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        names.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
+    }
+    sqlite3_finalize(stmt);
+    for (const QByteArray &name : names) {
+        if (!exec(db, ("DROP INDEX \"" + name + "\"").constData()))
+            return false;
+    }
+    bool ok = sqlite3_prepare_v2(db, "INSERT INTO Investments (Name, Symbol, CurrencyID) VALUES (?, ?, 1)", -1, &stmt,
+                                 nullptr) == SQLITE_OK;
+    const sqlite3_int64 firstSecurity = sqlite3_last_insert_rowid(db) + 1;
+    for (int i = 0; ok && i < kSecurities; ++i) {
+        const QByteArray name = "Company " + QByteArray::number(i);
+        const QByteArray symbol = "TK" + QByteArray::number(i);
+        sqlite3_bind_text(stmt, 1, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, symbol.constData(), static_cast<int>(symbol.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(stmt) == SQLITE_DONE;
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    ok = ok && sqlite3_prepare_v2(db,
+                                  "INSERT INTO Transactions (AccountID, TransactionDate, Withdrawal, Memo, Status, "
+                                  "Status2, FiTId, InvestmentTransaction, InvestmentID, InvestmentAction, "
+                                  "InvestmentQuantity, InvestmentPrice, InvestmentFee) "
+                                  "VALUES (?, ?, ?, NULL, 1, 0, ?, 1, ?, 0, ?, 10.0, 0)",
+                                  -1, &stmt, nullptr) == SQLITE_OK;
+    for (int i = 0; ok && i < kTrades; ++i) {
+        const QByteArray date = QDate(2020, 1, 1).addDays(i % 1800).toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        const QByteArray fitId = "T" + QByteArray::number(i);
+        const int security = static_cast<int>((static_cast<qint64>(i) * 7919) % kSecurities);
+        sqlite3_bind_int(stmt, 1, account);
+        sqlite3_bind_text(stmt, 2, date.constData(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(stmt, 3, 10.0 * (1 + i % 50));
+        sqlite3_bind_text(stmt, 4, fitId.constData(), static_cast<int>(fitId.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stmt, 5, firstSecurity + security);
+        sqlite3_bind_int(stmt, 6, 1 + i % 50);
+        ok = sqlite3_step(stmt) == SQLITE_DONE;
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    for (const QByteArray &sql : indexes)
+        ok = ok && exec(db, sql.constData());
+    return exec(db, ok ? "COMMIT" : "ROLLBACK") && ok;
+}
+
+void BareInsert_16000Securities16000Trades(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto target = newTarget();
+        state.ResumeTiming();
+        if (!storeBare(target->db->handle(), target->account)) {
+            state.SkipWithError("the floor's insert failed");
+            break;
+        }
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(ImportOfx_16000Securities16000Trades)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BareInsert_16000Securities16000Trades)->Unit(benchmark::kMillisecond)->Iterations(3);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

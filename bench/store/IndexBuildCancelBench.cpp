@@ -3,7 +3,8 @@
 // the press (the rollback included), for presses at several moments of the
 // build, beside the whole build left to finish. The press is made by a watch
 // that answers "cancelled" from the given moment on, polled as the progress
-// window is.
+// window is. The floor of the whole build: the same indexes made by the bare
+// engine in one transaction on the same file, opened and closed around it.
 
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
@@ -11,6 +12,7 @@
 #include "support/BenchData.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -140,11 +142,38 @@ void IndexBuild_Whole(benchmark::State &state)
     QFile::remove(copy);
 }
 
+// The floor: the program's index statements run by the bare engine on a
+// fresh copy, in one transaction, the file opened and closed around them.
+void IndexBuild_BareCreateIndexes(benchmark::State &state)
+{
+    QString copy;
+    const QStringList statements = AppDatabase::IndexCreateStatements();
+    for (auto _ : state) {
+        state.PauseTiming();
+        copy = freshCopy(QStringLiteral("Bare.cqd"));
+        const QByteArray name = QFile::encodeName(copy);
+        state.ResumeTiming();
+        sqlite3 *db = nullptr;
+        bool ok = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        ok = ok && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (const QString &statement : statements)
+            ok = ok && sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        if (!ok) {
+            state.SkipWithError("the bare index build failed");
+            break;
+        }
+    }
+    QFile::remove(copy);
+}
+
 } // namespace
 
 BENCHMARK(IndexBuild_CancelAt)->DenseRange(100, 1500, 100)->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(IndexBuild_Whole)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(IndexBuild_BareCreateIndexes)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

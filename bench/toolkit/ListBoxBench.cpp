@@ -1,12 +1,19 @@
 // How fast a register-sized list fills, shows, scrolls and sorts: 50,000 rows
-// of ten columns, next to the bare cost of building the same rows in memory.
+// of ten columns, each beside its floor: the same rows built in memory, the
+// same page of texts painted by a bare painter, the same keys sorted in a
+// plain vector.
 #include "ui/toolkit/RegisterListBox.h"
 #include "support/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -106,6 +113,35 @@ void BM_ScrollOnePage(benchmark::State &state)
 }
 BENCHMARK(BM_ScrollOnePage)->Unit(benchmark::kMicrosecond);
 
+// The floor of a page: the texts of as many rows as the list shows, drawn
+// into a pixmap of its viewport's size by a bare painter, one cell a column.
+void BM_FloorPaintOnePage(benchmark::State &state)
+{
+    RegisterListBox list;
+    setUp(list);
+    list.show();
+    const QSize size = list.viewport()->size();
+    const int rowHeight = std::max(1, list.fontMetrics().height() + 4);
+    const int shown = size.height() / rowHeight + 1;
+    const int columnWidth = size.width() / 10;
+    int position = 0;
+    for (auto _ : state) {
+        position = (position + 30) % (kRows - 40);
+        QPixmap page(size);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        for (int i = 0; i < shown; ++i) {
+            const QStringList texts = rowTexts(position + i);
+            for (qsizetype c = 0; c < texts.size(); ++c)
+                painter.drawText(QRect(int(c) * columnWidth, i * rowHeight, columnWidth, rowHeight),
+                                 Qt::AlignLeft | Qt::AlignVCenter, texts[c]);
+        }
+        painter.end();
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(BM_FloorPaintOnePage)->Unit(benchmark::kMicrosecond);
+
 // Sort 50,000 rows by date (tags, deposits first on a day) and by debit.
 void BM_SortByDate50k(benchmark::State &state)
 {
@@ -119,6 +155,40 @@ void BM_SortByDate50k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SortByDate50k)->Unit(benchmark::kMillisecond);
+
+// The floor of the sort: the same order (the day, deposits first on a day,
+// then the row) of compact keys held side by side in a plain vector, made
+// outside the measured time, sorted each way in turn.
+void BM_FloorSortDateKeys(benchmark::State &state)
+{
+    struct Key
+    {
+        int day;
+        int depositLast;
+        int row;
+    };
+    std::vector<Key> keys;
+    keys.reserve(kRows);
+    for (int row = 0; row < kRows; ++row)
+        keys.push_back({(row % 12 + 1) * 100 + row % 28 + 1, row % 3 ? 1 : 0, row});
+    bool ascending = true;
+    for (auto _ : state) {
+        const auto before = [](const Key &a, const Key &b) {
+            if (a.day != b.day)
+                return a.day < b.day;
+            if (a.depositLast != b.depositLast)
+                return a.depositLast < b.depositLast;
+            return a.row < b.row;
+        };
+        if (ascending)
+            std::sort(keys.begin(), keys.end(), before);
+        else
+            std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) { return before(b, a); });
+        ascending = !ascending;
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+BENCHMARK(BM_FloorSortDateKeys)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
