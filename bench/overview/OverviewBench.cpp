@@ -87,28 +87,35 @@ void OverviewRefresh_MainWindow(benchmark::State &state)
         window.Overview().UpdateOverviewPage();
 }
 
+// The floor: the rows the page needs read once by the bare engine, through
+// the same indexes the page's statements go along (an account's or a
+// category's rows from a date on), summed with no grouping by point: the
+// reminders, the budget's items, the month's rows of every category and the
+// movements of every account after the first point of the chart.
 void OverviewRefresh_BareSql(benchmark::State &state)
 {
     Fixture &f = fixture();
     AppDatabase &db = *f.db;
-    QVariantList points;
-    for (const char *day : {"2024-05-31", "2024-06-30", "2024-07-31", "2024-08-31", "2024-09-30", "2024-10-31",
-                            "2024-11-30"})
-        points << QString::fromLatin1(day);
-    QString columns;
-    for (int i = 1; i <= 7; ++i)
-        columns += QStringLiteral(", TOTAL(CASE WHEN TransactionDate <= ?%1 THEN %2 END)").arg(i);
-    // As the page does, the points are worked back from the current balances
-    // through the movements after the first point.
-    points << QStringLiteral("2024-06-01");
-    const QString own = QStringLiteral("SELECT AccountID") + columns.arg(QStringLiteral("Deposit - Withdrawal")) +
-                        QStringLiteral(" FROM Transactions WHERE TransactionDate >= ?8 GROUP BY AccountID");
-    const QString in = QStringLiteral("SELECT CategoryID") + columns.arg(QStringLiteral("Withdrawal - Deposit")) +
-                       QStringLiteral(" FROM Transactions WHERE TransactionDate >= ?8 GROUP BY CategoryID");
-    const QString split = QStringLiteral("SELECT s.CategoryID") +
-                          columns.arg(QStringLiteral("s.Withdrawal - s.Deposit")) +
-                          QStringLiteral(" FROM Splits s JOIN Transactions t ON t.ID = s.TransactionID "
-                                         "WHERE t.TransactionDate >= ?8 GROUP BY s.CategoryID");
+    const QString firstPoint = QStringLiteral("2024-06-01");
+    const QString monthStart = QStringLiteral("2024-11-01");
+    const QString monthEnd = QStringLiteral("2024-11-30");
+    const QString own = QStringLiteral(
+        "SELECT TOTAL(t.Deposit) - TOTAL(t.Withdrawal) FROM Accounts a CROSS JOIN Transactions t "
+        "ON t.AccountID = a.ID AND t.TransactionDate >= ?1 WHERE a.Type BETWEEN 0 AND 6");
+    const QString in = QStringLiteral(
+        "SELECT TOTAL(t.Withdrawal) - TOTAL(t.Deposit) FROM Accounts a CROSS JOIN Transactions t "
+        "ON t.CategoryID = a.ID AND t.TransactionDate >= ?1 WHERE a.Type BETWEEN 0 AND 6");
+    const QString split = QStringLiteral(
+        "SELECT TOTAL(s.Withdrawal) - TOTAL(s.Deposit) FROM Accounts a CROSS JOIN Splits s ON s.CategoryID = a.ID "
+        "CROSS JOIN Transactions t ON t.ID = s.TransactionID AND t.TransactionDate >= ?1 "
+        "WHERE a.Type BETWEEN 0 AND 6");
+    const QString actuals = QStringLiteral(
+        "SELECT TOTAL(t.Deposit) - TOTAL(t.Withdrawal) FROM Accounts k CROSS JOIN Transactions t "
+        "ON t.CategoryID = k.ID AND t.TransactionDate BETWEEN ?1 AND ?2 WHERE k.Type = 10");
+    const QString splitActuals = QStringLiteral(
+        "SELECT TOTAL(s.Deposit) - TOTAL(s.Withdrawal) FROM Accounts k CROSS JOIN Splits s ON s.CategoryID = k.ID "
+        "CROSS JOIN Transactions t ON t.ID = s.TransactionID AND t.TransactionDate BETWEEN ?1 AND ?2 "
+        "WHERE k.Type = 10");
     auto drain = [](RecordSetPtr rs) {
         int rows = 0;
         for (; !rs->eof(); rs->moveNext())
@@ -118,18 +125,11 @@ void OverviewRefresh_BareSql(benchmark::State &state)
     for (auto _ : state) {
         drain(db.SqlSelectFailsafe(QStringLiteral("SELECT * FROM Reminders ORDER BY ReminderDate")));
         drain(db.SqlSelectFailsafe(QStringLiteral("SELECT * FROM BudgetItems WHERE BudgetID = ?"), {f.budget}));
-        drain(db.SqlSelectFailsafe(
-            QStringLiteral("SELECT CategoryID, TOTAL(Deposit) - TOTAL(Withdrawal) FROM Transactions "
-                           "WHERE TransactionDate BETWEEN ? AND ? GROUP BY CategoryID"),
-            {QStringLiteral("2024-11-01"), QStringLiteral("2024-11-30")}));
-        drain(db.SqlSelectFailsafe(
-            QStringLiteral("SELECT s.CategoryID, TOTAL(s.Deposit) - TOTAL(s.Withdrawal) FROM Splits s "
-                           "JOIN Transactions t ON t.ID = s.TransactionID "
-                           "WHERE t.TransactionDate BETWEEN ? AND ? GROUP BY s.CategoryID"),
-            {QStringLiteral("2024-11-01"), QStringLiteral("2024-11-30")}));
-        drain(db.SqlSelectFailsafe(own, points));
-        drain(db.SqlSelectFailsafe(in, points));
-        drain(db.SqlSelectFailsafe(split, points));
+        drain(db.SqlSelectFailsafe(actuals, {monthStart, monthEnd}));
+        drain(db.SqlSelectFailsafe(splitActuals, {monthStart, monthEnd}));
+        drain(db.SqlSelectFailsafe(own, {firstPoint}));
+        drain(db.SqlSelectFailsafe(in, {firstPoint}));
+        drain(db.SqlSelectFailsafe(split, {firstPoint}));
     }
 }
 

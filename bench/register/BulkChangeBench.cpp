@@ -1,6 +1,6 @@
 // Set Category on 10,000 selected rows of a 50,000-row register, through the
 // register's command with its dialog answered and the register refreshed,
-// beside a bare UPDATE of the same rows and a bare read of the register.
+// beside a bare UPDATE of the same rows and a bare read of those rows.
 
 #include "core/App.h"
 #include "editors/BulkWindow.h"
@@ -100,17 +100,30 @@ QString categoryName(AppDatabase &db, int id)
     return db.GenerateCategoryName(id);
 }
 
-void BulkSetCategory10kOf50k_BareUpdateAndRead(benchmark::State &state)
+// The floor: the same rows changed by one bare UPDATE, and only those rows
+// read back with the columns the register shows, since a refresh costs what
+// the change touched (the whole register read again would be more work than
+// the command does).
+void BulkSetCategory10kOf50k_BareUpdateAndReadChanged(benchmark::State &state)
 {
     Fixture &f = fixture();
     int round = 0;
+    qint64 read = 0;
     for (auto _ : state) {
         const int category = f.firstCategory + 1 + (round++ % 2);
         f.db->SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET CategoryID = ? WHERE AccountID = ? AND "
                                                 "ID <= ? AND CategoryID BETWEEN ? AND ? + 51"),
                                  {category, f.account, f.lastSelectedId, f.firstCategory, f.firstCategory}, false);
-        benchmark::DoNotOptimize(BenchData::BareRegisterRead(*f.db, f.account));
+        RecordSetPtr rs = f.db->SqlSelectFailsafe(
+            QStringLiteral("SELECT ID, TransactionDate, Number, PayeeID, CategoryID, Withdrawal, Deposit, Memo, Status "
+                           "FROM Transactions WHERE AccountID = ? AND ID <= ? AND CategoryID = ?"),
+            {f.account, f.lastSelectedId, category});
+        read = 0;
+        for (; !rs->eof(); rs->moveNext())
+            ++read;
+        benchmark::DoNotOptimize(read);
     }
+    state.counters["rows"] = static_cast<double>(read);
 }
 
 void BulkSetCategory10kOf50k_CommandWithRefresh(benchmark::State &state)
@@ -159,7 +172,7 @@ void BulkSetCategory10kOf50k_CommandWithRefresh(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BulkSetCategory10kOf50k_BareUpdateAndRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BulkSetCategory10kOf50k_BareUpdateAndReadChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BulkSetCategory10kOf50k_CommandWithRefresh)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

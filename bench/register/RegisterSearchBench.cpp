@@ -1,6 +1,7 @@
 // One keystroke of the register search over 50,000 rows (rows hidden or shown
 // again and the list repainted), beside the bare floor: a plain loop testing
-// the same cells. And the spreadsheet text of 50,000 selected rows.
+// the cells of the rows the keystroke can change. And the spreadsheet text of
+// 50,000 selected rows, beside the same cells joined by a plain loop.
 
 #include "support/WidgetBenchMain.h"
 #include "ui/toolkit/ListBoxExtensions.h"
@@ -12,6 +13,7 @@
 #include <QDate>
 
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -52,25 +54,41 @@ RegisterListBox &shownList()
     return *list;
 }
 
-// The floor: every cell of every row tested once for the text, as a plain loop.
-void RegisterSearch50k_BarePlainLoopOverTheCells(benchmark::State &state)
+// Whether any cell of the row holds the text, as a plain loop.
+bool rowHolds(const ListRow &row, const QString &text)
+{
+    for (const ListCell &cell : row.cells) {
+        if (cell.text.contains(text, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// The floor: a keystroke that narrows the search ("gro" to "groc") can change
+// only the rows shown, one that widens it ("groc" to "gro") only the rows
+// hidden; each of those rows tested once for the new text with a plain loop
+// over its cells, the rows to test found outside the measured time.
+void RegisterSearch50k_BarePlainLoopOverTheRowsThatCanChange(benchmark::State &state)
 {
     RegisterListBox &list = shownList();
     ListBoxExtensions::ShowRowsContaining(list, QString());
     const ListBoxModel &model = *list.Model();
     const QString texts[] = {QStringLiteral("groc"), QStringLiteral("gro")};
+    std::vector<int> shownByGro;
+    std::vector<int> hiddenByGroc;
+    for (int r = 0; r < model.AllRowCount(); ++r) {
+        if (rowHolds(model.AllRow(r), texts[1]))
+            shownByGro.push_back(r);
+        if (!rowHolds(model.AllRow(r), texts[0]))
+            hiddenByGroc.push_back(r);
+    }
     int k = 0;
     for (auto _ : state) {
-        const QString &text = texts[k++ % 2];
+        const bool narrowing = k++ % 2 == 0;
+        const QString &text = texts[narrowing ? 0 : 1];
         int matches = 0;
-        for (int r = 0; r < model.AllRowCount(); ++r) {
-            for (const ListCell &cell : model.AllRow(r).cells) {
-                if (cell.text.contains(text, Qt::CaseInsensitive)) {
-                    ++matches;
-                    break;
-                }
-            }
-        }
+        for (int r : narrowing ? shownByGro : hiddenByGroc)
+            matches += rowHolds(model.AllRow(r), text) ? 1 : 0;
         benchmark::DoNotOptimize(matches);
     }
 }
@@ -107,11 +125,37 @@ void CopyToSpreadsheet50k_SelectedRows(benchmark::State &state)
     state.counters["chars"] = double(size);
 }
 
+// The floor of the copy: every cell's text of the rows joined with tabs and
+// line ends, as a plain loop.
+void CopyToSpreadsheetFloor_JoinTheCells(benchmark::State &state)
+{
+    RegisterListBox &list = shownList();
+    ListBoxExtensions::ShowRowsContaining(list, QString());
+    const ListBoxModel &model = *list.Model();
+    qsizetype size = 0;
+    for (auto _ : state) {
+        QString text;
+        for (int r = 0; r < model.AllRowCount(); ++r) {
+            const ListRow &row = model.AllRow(r);
+            for (qsizetype c = 0; c < row.cells.size(); ++c) {
+                if (c > 0)
+                    text += QLatin1Char('\t');
+                text += row.cells[c].text;
+            }
+            text += QLatin1Char('\n');
+        }
+        size = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["chars"] = double(size);
+}
+
 } // namespace
 
-BENCHMARK(RegisterSearch50k_BarePlainLoopOverTheCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(RegisterSearch50k_BarePlainLoopOverTheRowsThatCanChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(RegisterSearch50k_OneKeystrokeShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyToSpreadsheet50k_SelectedRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyToSpreadsheetFloor_JoinTheCells)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -1,7 +1,7 @@
 // A sidebar refresh (rebuild of all rows with every folder open, then the
 // balance column as the selection redraws it) on a generated file of 100,000
-// transactions over 30 accounts of all kinds, beside bare SQL sums of the same
-// 30 balances, one statement per account and all in one grouped statement.
+// transactions over 30 accounts of all kinds, beside the floor: the same rows
+// summed in one pass of each table by the bare engine.
 
 #include "core/App.h"
 #include "prefs/Preferences.h"
@@ -93,30 +93,31 @@ void SidebarRefresh_AllFoldersOpen(benchmark::State &state)
     }
 }
 
-void SidebarRefresh_BareSqlSums(benchmark::State &state)
+// The floor: the rows the balances are summed from, each table read once by
+// the bare engine as the program's one statement reads them (every own row,
+// the transfers and split lines into the listed accounts), summed with no
+// grouping by account, and no names or rows of the list.
+void SidebarRefresh_BareOnePassSums(benchmark::State &state)
 {
     Fixture &f = fixture();
-    // The same 30 balances as plain sums, with no names or rows.
+    const QString listed = QStringLiteral("SELECT ID FROM Accounts WHERE Type >= 0 AND Type <= 6");
+    const QString statement =
+        QStringLiteral("SELECT (SELECT TOTAL(Deposit) - TOTAL(Withdrawal) FROM Transactions), "
+                       "(SELECT TOTAL(Withdrawal) - TOTAL(Deposit) FROM Transactions WHERE +CategoryID IN (%1)), "
+                       "(SELECT TOTAL(Withdrawal) - TOTAL(Deposit) FROM Splits "
+                       "WHERE +CategoryID IN (%1) AND TransactionID IS NOT NULL)")
+            .arg(listed);
     for (auto _ : state) {
-        for (int account : f.accounts)
-            benchmark::DoNotOptimize(BenchData::BareBalance(*f.db, account));
+        RecordSetPtr rs = f.db->SqlSelectFailsafe(statement);
+        benchmark::DoNotOptimize(rs->fieldAt(0).doubleValue() + rs->fieldAt(1).doubleValue() +
+                                 rs->fieldAt(2).doubleValue());
     }
-}
-
-// The floor of one grouped statement: the same balances as plain sums, all
-// accounts at once.
-void SidebarRefresh_BareGroupedSums(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BenchData::BareGroupedBalances(*f.db));
 }
 
 } // namespace
 
 BENCHMARK(SidebarRefresh_AllFoldersOpen)->Unit(benchmark::kMillisecond);
-BENCHMARK(SidebarRefresh_BareSqlSums)->Unit(benchmark::kMillisecond);
-BENCHMARK(SidebarRefresh_BareGroupedSums)->Unit(benchmark::kMillisecond);
+BENCHMARK(SidebarRefresh_BareOnePassSums)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

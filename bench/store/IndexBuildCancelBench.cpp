@@ -6,6 +6,7 @@
 // window is. The floor of the whole build: the same indexes made by the bare
 // engine in one transaction on the same file, opened and closed around it.
 
+#include "platform/sql/LargeWriteCache.h"
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
 #include "support/BenchCleanup.h"
@@ -148,6 +149,7 @@ void IndexBuild_BareCreateIndexes(benchmark::State &state)
 {
     QString copy;
     const QStringList statements = AppDatabase::IndexCreateStatements();
+    const QByteArray runCache = "PRAGMA cache_size = -" + QByteArray::number(sqldb::IndexSortRuns::kRunKiB);
     for (auto _ : state) {
         state.PauseTiming();
         copy = freshCopy(QStringLiteral("Bare.cqd"));
@@ -155,6 +157,10 @@ void IndexBuild_BareCreateIndexes(benchmark::State &state)
         state.ResumeTiming();
         sqlite3 *db = nullptr;
         bool ok = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+        // The sort settings the opening builds its indexes with: keys sorted
+        // in runs written to a file, the cache one run large.
+        ok = ok && sqlite3_exec(db, "PRAGMA temp_store = 1", nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = ok && sqlite3_exec(db, runCache.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         ok = ok && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
         for (const QString &statement : statements)
             ok = ok && sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
