@@ -2,7 +2,7 @@
 # make test  - install what is missing, build and run the whole test suite
 #              (the short form of the kill trials; see make trials)
 # make trials - build and run the full kill trials (label "trials"; minutes)
-# make install - build the program and install it under PREFIX (/usr/local), staged under DESTDIR if given
+# make install - build the program and install it, stripped, under PREFIX (/usr/local), staged under DESTDIR if given
 # make bench - build and run the benchmarks
 # make fuzz  - build the fuzz targets (clang) and run each for FUZZ_SECONDS (60)
 PRESET ?= $(if $(CI),ci,dev)
@@ -32,10 +32,11 @@ test: build
 trials: build
 	ctest --test-dir $(BUILD_DIR) -L '^trials$$' --output-on-failure
 
-# Only what is installed is built: the program and the bridge library.
+# Only what is installed is built: the program and the bridge library. They
+# are installed stripped of their debugging information.
 install: configure
 	cmake --build --preset $(PRESET) -j $(JOBS) --target coinquill ReRIrar
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)" --strip
 
 bench: build
 	bash scripts/run-bench.sh $(BUILD_DIR)/bench
