@@ -24,7 +24,7 @@ using namespace OfxKit;
 
 namespace {
 
-const QByteArray kRequest = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX>\r\n</OFX>\r\n";
+const QByteArray kEmptyOfx = "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX>\r\n</OFX>\r\n";
 
 // Sets or unsets one variable for the life of the object.
 class ScopedVariable final
@@ -147,7 +147,7 @@ TEST_F(OfxTrust, TheVariablesNameTheAuthoritiesAndTheServersCertificateIsChecked
         SCOPED_TRACE(c.what);
         ScopedVariable file("SSL_CERT_FILE", c.file);
         ScopedVariable folders("SSL_CERT_DIR", c.folders);
-        const Exchange post = PostOfx(bank.Url(), kRequest, 20);
+        const Exchange post = PostOfx(bank.Url(), kEmptyOfx, 20);
         const Exchange get = GetHttps(QString(bank.Url()).replace(QStringLiteral("/ofx"),
                                                                    QStringLiteral("/autoupdate/financial-institutions.txt")),
                                       20, 1024 * 1024);
@@ -157,7 +157,7 @@ TEST_F(OfxTrust, TheVariablesNameTheAuthoritiesAndTheServersCertificateIsChecked
             EXPECT_EQ(get.code, NoError) << get.error.toStdString();
             EXPECT_FALSE(get.body.isEmpty());
             // The authority vouches only for the names in the certificate.
-            const Exchange wrongName = PostOfx(otherHost.Url(), kRequest, 20);
+            const Exchange wrongName = PostOfx(otherHost.Url(), kEmptyOfx, 20);
             EXPECT_EQ(wrongName.code, ErrorCertificate) << wrongName.error.toStdString();
         } else {
             EXPECT_EQ(post.code, ErrorCertificate) << post.error.toStdString();
