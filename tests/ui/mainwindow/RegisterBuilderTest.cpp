@@ -301,6 +301,18 @@ TEST_F(RegisterBuilder, InvestmentAccountShowsActionsSecuritiesAndPrefixedAmount
         EXPECT_EQ(cell(reinvested, c.balance), amount(0));
         EXPECT_EQ(cell(reinvested, c.debit), QStringLiteral("ReInv: -12.00"));
     }
+
+    // Once the account is no longer an investment account, every row counts
+    // as any account counts it, the withdrawal subtracted, and stands where
+    // a withdrawal stands; the register's balance is the store's.
+    exec(QStringLiteral("UPDATE Accounts SET Type = 0 WHERE ID = ?"), {brokerage});
+    sortBy(c.date, Qt::AscendingOrder);
+    build(brokerage);
+    EXPECT_EQ(balances(brokerage), Money::fromWhole(-500 - 12 - 3));
+    EXPECT_EQ(balances(brokerage), db->GetAccountBalance(brokerage, false));
+    EXPECT_EQ(cell(leftOver, c.debit), QStringLiteral("ReInv: -3.00"));
+    EXPECT_EQ(cell(leftOver, c.credit), QString());
+    EXPECT_EQ(cell(leftOver, c.balance), amount(-515));
 }
 
 TEST_F(RegisterBuilder, ColumnsFollowTheUsersOrder)
