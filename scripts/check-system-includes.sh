@@ -41,6 +41,9 @@ cstring string.h         | calls  | strerror|strerror_r|strsignal|memcpy|memcmp|
 cstdlib stdlib.h         | names  | EXIT_(?:SUCCESS|FAILURE)
 cstdlib stdlib.h         | qcalls | abort|exit
 cstdlib stdlib.h         | calls  | mkstemp|mkostemp|mkdtemp|realpath|setenv|unsetenv|getenv|atoi|strtol|strtoul|strtoll|strtoull|strtod|malloc|calloc|realloc
+cctype ctype.h           | calls  | isalnum|isalpha|isdigit|isxdigit|isspace|isupper|islower|isprint|ispunct|iscntrl|toupper|tolower
+cstdlib stdlib.h cmath math.h | qcalls | abs|labs|llabs
+cmath math.h             | qcalls | fabs|floor|ceil|round|lround|llround|trunc|fmod|sqrt|pow|exp|log|log10|log2|isfinite|isnan|isinf|nearbyint|rint|lrint|copysign|modf|hypot
 climits limits.h         | names  | NAME_MAX|PATH_MAX|PIPE_BUF|SSIZE_MAX|U?INT_(?:MAX|MIN)|U?LONG_(?:MAX|MIN)|U?LLONG_(?:MAX|MIN)|CHAR_BIT
 ctime time.h sys/stat.h  | names  | CLOCK_(?:MONOTONIC|REALTIME|PROCESS_CPUTIME_ID|THREAD_CPUTIME_ID|BOOTTIME)|timespec
 ctime time.h             | calls  | clock_gettime|nanosleep|localtime_r|gmtime_r|timegm
