@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 

@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 

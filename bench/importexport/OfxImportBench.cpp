@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 

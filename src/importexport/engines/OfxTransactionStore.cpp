@@ -7,6 +7,7 @@
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 
+#include <cstdlib>
 #include <utility>
 
 

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QSslCertificate>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

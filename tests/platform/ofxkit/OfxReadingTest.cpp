@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <cctype>
+
 using namespace OfxKit;
 
 namespace {

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <thread>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
