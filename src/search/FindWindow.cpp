@@ -83,6 +83,20 @@ private:
 
 FindResultsList::FindResultsList(QWidget *parent) : ThemedListBox(parent) {}
 
+void FindResultsList::SortFinished()
+{
+    // The row the user chose stays in view wherever the sort puts it, as in
+    // the register.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+        scrollTo(current);
+        return;
+    }
+    const QList<int> selected = SelectedRows();
+    if (!selected.isEmpty())
+        scrollTo(model()->index(selected.first(), 0));
+}
+
 bool FindResultsList::CellTextPaint(CellPaint &cell)
 {
     if (cell.column == 4) {

@@ -34,6 +34,7 @@ protected:
     bool CellTextPaint(CellPaint &cell) override;
     bool CompareRows(int row1, int row2, int column, int &result) override;
     bool SortRowsByKeys(int column, Qt::SortOrder order, QVector<int> &rows) override;
+    void SortFinished() override;
 };
 
 // Edit > Find...: searches the transactions and split lines of the open file.
