@@ -124,6 +124,7 @@ private:
     // What each listed transaction's rows add to the total, and the total.
     QHash<int, Money> m_shares;
     Money m_total;
-    // The widest amount text the amount column was fitted to.
+    // The widest amount and date texts their columns were fitted to.
     QString m_widestAmount;
+    QString m_widestDate;
 };

@@ -11,12 +11,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <algorithm>
@@ -363,9 +367,48 @@ TEST_F(FindWindowTest, AmountsShowWholeAtALargerGridFont)
 
 namespace {
 
-// Find is opened from the main window; closed with Escape it hands the
-// keyboard back to that window even without a window manager, so the menu
-// keys and the register work at once.
+// On a 1024x768 screen the dates show whole, maximised and at the window's
+// first size, at every grid text size, the memo giving way.
+TEST_F(FindWindowTest, DatesShowWholeMaximisedOnASmallScreen)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    ASSERT_EQ(screen, QSize(1024, 768));
+    exec(QStringLiteral("INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, Memo) "
+                        "VALUES (?, ?, 5, '2024-09-30', 'late fuel')"),
+         {acct, fuel});
+    for (const int size : {12, 14, 16}) {
+        SCOPED_TRACE(size);
+        Preferences::GridFontSize = size;
+        for (const bool maximised : {true, false}) {
+            SCOPED_TRACE(maximised ? "maximised" : "first size");
+            FindWindow w;
+            if (maximised)
+                w.showMaximized();
+            else
+                w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            w.MemoCheck()->setChecked(true);
+            w.MemoField()->setText(QStringLiteral("fuel"));
+            w.OkCancelButtonsContainer1()->OkButton()->click();
+            QApplication::processEvents();
+            if (maximised)
+                EXPECT_GT(w.width(), 1000);
+            ThemedListBox &list = *w.TxList();
+            ASSERT_EQ(list.RowCount(), 3);
+            QFont font = list.font();
+            font.setPixelSize(size);
+            font.setBold(true); // the selected row is drawn bold
+            const QFontMetrics metrics(font);
+            for (int row = 0; row < list.RowCount(); ++row) {
+                const QString text = list.Cell(row, 0);
+                EXPECT_GE(list.columnWidth(0) - 8, metrics.horizontalAdvance(text)) << text.toStdString();
+            }
+            EXPECT_GE(list.columnWidth(0), list.horizontalHeader()->sectionSizeHint(0));
+        }
+    }
+    Preferences::GridFontSize = 12;
+}
+
 // A heading click moves the chosen row wherever the sort puts it, and the
 // list follows it there: it stays in view, both ways round and by text.
 TEST_F(FindWindowTest, AHeadingClickKeepsTheSelectedRowInView)
@@ -416,6 +459,9 @@ TEST_F(FindWindowTest, AHeadingClickKeepsTheSelectedRowInView)
     }
 }
 
+// Find is opened from the main window; closed with Escape it hands the
+// keyboard back to that window even without a window manager, so the menu
+// keys and the register work at once.
 TEST_F(FindWindowTest, EscapeClosesFindAndTheMainWindowGetsTheKeyboardBack)
 {
     QWidget main;
