@@ -391,8 +391,9 @@ TEST_F(FindWindowTest, DatesShowWholeMaximisedOnASmallScreen)
             w.MemoField()->setText(QStringLiteral("fuel"));
             w.OkCancelButtonsContainer1()->OkButton()->click();
             QApplication::processEvents();
-            if (maximised)
+            if (maximised) {
                 EXPECT_GT(w.width(), 1000);
+            }
             ThemedListBox &list = *w.TxList();
             ASSERT_EQ(list.RowCount(), 3);
             QFont font = list.font();
