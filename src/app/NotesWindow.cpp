@@ -70,6 +70,9 @@ void NotesWindow::Event_Open()
             if (read) {
                 m_field->setPlainText(StringUtils::WithPlatformLineEnds(rs->field(QStringLiteral("Notes")).stringValue()));
                 m_shownText = m_field->toPlainText();
+                // The keyboard starts in the notes, not on the button ahead
+                // of them in the tab order: a space typed first is text.
+                m_field->setFocus(Qt::OtherFocusReason);
             }
             rs->close();
         }

@@ -275,7 +275,7 @@ bool DownloadPrices(AppDatabase &db, const QList<int> &ids, const QDate &today, 
     return true;
 }
 
-void ApplyShareSplit(AppDatabase &db, int securityId, qint64 newShares, qint64 oldShares)
+void ApplyShareSplit(AppDatabase &db, int securityId, qint64 newShares, qint64 oldShares, const QDate &day)
 {
     if (newShares <= 0 || oldShares <= 0 || newShares == oldShares)
         return;
@@ -290,6 +290,27 @@ void ApplyShareSplit(AppDatabase &db, int securityId, qint64 newShares, qint64 o
                        "InvestmentPrice = IFNULL(InvestmentPrice, 0) * ? / ? "
                        "WHERE InvestmentTransaction = 1 AND InvestmentID = ?"),
         {n, o, o, n, securityId}, false);
+    // The security's price is restated too, dated the split's day, so the
+    // holding keeps its value until a new price comes; the price it had is
+    // kept in the history under its own day, as a new price of another day
+    // keeps it, and the older history stays as it was (the prices of those
+    // days were the prices of their shares).
+    RecordSetPtr rs = db.SqlSelectFailsafe(
+        QStringLiteral("SELECT Price, PriceDate, PriceHistory FROM Investments WHERE ID = ?"), {securityId});
+    if (!rs->eof()) {
+        const Money oldPrice = Money::fromDouble(rs->field(QStringLiteral("Price")).doubleValue());
+        const QDate oldDate = rs->field(QStringLiteral("PriceDate")).dateValue();
+        QString history = rs->field(QStringLiteral("PriceHistory")).stringValue();
+        rs.reset();
+        if (!oldPrice.isZero()) {
+            const Money newPrice = Money::fromDouble(oldPrice.toDouble() * o / n);
+            if (oldDate.isValid() && oldDate != day)
+                history = InvestmentMath::AppendPriceHistory(history, oldDate, oldPrice);
+            db.SqlExecuteFailsafe(
+                QStringLiteral("UPDATE Investments SET Price=?, PriceDate=?, PriceHistory=? WHERE ID=?"),
+                {newPrice.toDouble(), day, history, securityId}, false);
+        }
+    }
     transaction.commit();
 }
 

@@ -99,8 +99,11 @@ bool DownloadPrices(AppDatabase &db, const QList<int> &ids, const QDate &today, 
 
 // ---- Share split ----------------------------------------------------------------
 // Scales quantity and price of every investment transaction of the security
-// by newShares / oldShares (both above 0), in one database transaction of its
-// own; a DatabaseException is rolled back and passed on.
-void ApplyShareSplit(AppDatabase &db, int securityId, qint64 newShares, qint64 oldShares);
+// by newShares / oldShares (both above 0) and gives the security its current
+// price divided by that ratio, dated day (the split's day), so its holdings
+// keep their value; the price it had goes into the history under its own day
+// when that was another day. One database transaction of its own; a
+// DatabaseException is rolled back and passed on.
+void ApplyShareSplit(AppDatabase &db, int securityId, qint64 newShares, qint64 oldShares, const QDate &day);
 
 } // namespace InvestmentStore

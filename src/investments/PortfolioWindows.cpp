@@ -487,7 +487,7 @@ void StockSplitWindow::OKButton_Action()
     }
     if (const std::shared_ptr<AppDatabase> db = App::MainDatabase) {
         try {
-            InvestmentStore::ApplyShareSplit(*db, SecurityID, newShares, oldShares);
+            InvestmentStore::ApplyShareSplit(*db, SecurityID, newShares, oldShares, Clock::today());
         } catch (const DatabaseException &) {
             // Shown and rolled back; the dialog closes as after a success.
         }

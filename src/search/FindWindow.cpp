@@ -83,6 +83,20 @@ private:
 
 FindResultsList::FindResultsList(QWidget *parent) : ThemedListBox(parent) {}
 
+void FindResultsList::SortFinished()
+{
+    // The row the user chose stays in view wherever the sort puts it, as in
+    // the register.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+        scrollTo(current);
+        return;
+    }
+    const QList<int> selected = SelectedRows();
+    if (!selected.isEmpty())
+        scrollTo(model()->index(selected.first(), 0));
+}
+
 bool FindResultsList::CellTextPaint(CellPaint &cell)
 {
     if (cell.column == 4) {
@@ -437,19 +451,24 @@ void FindWindow::addRows(const QList<TransactionSearch::Row> &rows)
         m_total += row.share;
     }
     m_list->EndUpdate();
-    // The amounts show whole at any text size: the column widens to the
-    // widest one added.
-    int widestWidth = m_list->TextFitWidth(m_widestAmount);
-    bool wider = false;
-    for (const TransactionSearch::Row &row : rows) {
-        if (const int width = m_list->TextFitWidth(row.amountText); width > widestWidth) {
-            m_widestAmount = row.amountText;
-            widestWidth = width;
-            wider = true;
+    // The amounts and dates show whole at any text size and window width:
+    // each column widens to the widest one added, the memo giving way.
+    const bool first = m_list->RowCount() == int(rows.size());
+    const auto fit = [&](int column, QString &widest, QString TransactionSearch::Row::*text) {
+        int widestWidth = m_list->TextFitWidth(widest);
+        bool wider = false;
+        for (const TransactionSearch::Row &row : rows) {
+            if (const int width = m_list->TextFitWidth(row.*text); width > widestWidth) {
+                widest = row.*text;
+                widestWidth = width;
+                wider = true;
+            }
         }
-    }
-    if (wider || m_list->RowCount() == int(rows.size()))
-        m_list->FitColumnsToText({4}, m_widestAmount);
+        if (wider || first)
+            m_list->FitColumnsToText({column}, widest);
+    };
+    fit(4, m_widestAmount, &TransactionSearch::Row::amountText);
+    fit(0, m_widestDate, &TransactionSearch::Row::shortDate);
 }
 
 void FindWindow::showTotal()
@@ -467,6 +486,7 @@ void FindWindow::runSearch(const TransactionSearch::Criteria &criteria, int sort
     m_shares.clear();
     m_total = Money();
     m_widestAmount.clear();
+    m_widestDate.clear();
     UIHelpers::ShowWaitCursor(true);
     try {
         addRows(TransactionSearch::Run(*App::MainDatabase, criteria).rows);

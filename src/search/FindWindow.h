@@ -34,6 +34,7 @@ protected:
     bool CellTextPaint(CellPaint &cell) override;
     bool CompareRows(int row1, int row2, int column, int &result) override;
     bool SortRowsByKeys(int column, Qt::SortOrder order, QVector<int> &rows) override;
+    void SortFinished() override;
 };
 
 // Edit > Find...: searches the transactions and split lines of the open file.
@@ -123,6 +124,7 @@ private:
     // What each listed transaction's rows add to the total, and the total.
     QHash<int, Money> m_shares;
     Money m_total;
-    // The widest amount text the amount column was fitted to.
+    // The widest amount and date texts their columns were fitted to.
     QString m_widestAmount;
+    QString m_widestDate;
 };

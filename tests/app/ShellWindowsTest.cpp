@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPlainTextEdit>
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QWindow>
 
 namespace {
 
@@ -159,6 +161,25 @@ TEST_F(ShellWindowsTest, NotesOpenWithPlatformLineEndsAndAreWrittenBackOnClose)
     EXPECT_EQ(Preferences::NotesWindowWidth, 500);
     EXPECT_EQ(Preferences::NotesWindowHeight, 320);
     EXPECT_TRUE(user->errors.isEmpty()) << (user->errors.isEmpty() ? "" : user->errors[0].report.toStdString());
+}
+
+// Tools > Notes opens with the keyboard in the notes: what is typed first
+// goes into them, and Space does not press Insert Date/Time.
+TEST_F(ShellWindowsTest, NotesOpenWithTheKeyboardInTheText)
+{
+    openFile(QStringLiteral("one"));
+    ASSERT_TRUE(MenuBinding::Run(QStringLiteral("ToolsNotes")));
+    const QList<NotesWindow *> notes = openWindows<NotesWindow>();
+    ASSERT_EQ(notes.size(), 1);
+    NotesWindow *window = notes[0];
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_EQ(focus, window->NotesField()) << (focus ? focus->objectName().toStdString() : std::string("nothing"));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Space);
+    QTest::keyClick(QGuiApplication::focusWindow(), 'x');
+    EXPECT_EQ(window->NotesField()->toPlainText(), QStringLiteral(" xone"));
+    window->close();
 }
 
 // Notes only looked at are no change: closing their window leaves the data

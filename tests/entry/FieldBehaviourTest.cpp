@@ -185,3 +185,63 @@ TEST_F(FieldBehaviourTest, ANumberBeginningWithNStaysAsTypedAndTheCompletionBeco
     EXPECT_EQ(scalar(QStringLiteral("SELECT Number FROM Transactions WHERE ID = ?"), {form->NewItemID()}).toString(),
               QStringLiteral("nsf"));
 }
+
+// The register shows a transfer's category as the other account's name; that
+// name typed into the category field records the transfer to the account,
+// asking nothing. A category of the same name stays the category, and a name
+// that is neither still offers a new category.
+TEST_F(FieldBehaviourTest, TheOtherAccountsNameAsTheRegisterShowsItRecordsTheTransfer)
+{
+    const int savings = givenAccount(QStringLiteral("Sparkonto"));
+    const int card = givenAccount(QStringLiteral("Karte"));
+    exec(QStringLiteral("UPDATE Accounts SET LastFourDigits = '4711' WHERE ID = ?"), {card});
+    const int sameName = givenCategory(QStringLiteral("Karte"));
+    givenPayee(QStringLiteral("Bank"));
+    struct Case
+    {
+        const char *typed;
+        int category; // -1: asked about a new category, answered No
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"Sparkonto", savings, "Transfer:Sparkonto"},
+        {" sparkonto ", savings, "Transfer:Sparkonto"},
+        {"Transfer:Sparkonto", savings, "Transfer:Sparkonto"},
+        {"Karte 4711", card, "Transfer:Karte 4711"},
+        {"Karte", sameName, "Karte"},
+        {"Sparkont", -1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        user->questions.clear();
+        user->messages.clear();
+        user->answers.clear();
+        if (c.category == -1)
+            user->answers.enqueue(1);
+        auto host = window(UIHelpers::NewItemId, checking);
+        TransactionContainer *form = host->Form();
+        host->show();
+        QApplication::setActiveWindow(host.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+        setPayee(form, QStringLiteral("Bank"));
+        form->DebitField()->setText(QStringLiteral("25"));
+        form->CategoryCombo()->setFocus(Qt::TabFocusReason);
+        form->CategoryCombo()->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(form->CategoryCombo()->currentText(), QString::fromLatin1(c.shown));
+        if (c.category == -1) {
+            ASSERT_EQ(user->questions.size(), 1);
+            EXPECT_EQ(user->questions[0].text,
+                      QStringLiteral("That category does not exist, would you like to add it now?"));
+            EXPECT_EQ(count(QStringLiteral("Transactions")), 0);
+        } else {
+            EXPECT_TRUE(user->questions.isEmpty()) << user->questions.first().text.toStdString();
+            EXPECT_EQ(messages(), "");
+            ASSERT_EQ(count(QStringLiteral("Transactions")), 1);
+            EXPECT_EQ(scalar(QStringLiteral("SELECT CategoryID FROM Transactions")).toInt(), c.category);
+        }
+        host->close();
+        exec(QStringLiteral("DELETE FROM Transactions"));
+    }
+}

@@ -111,7 +111,7 @@ TEST_F(InvestmentTest, ShareSplitScalesEveryAccountExactly)
     const int untouched = givenInvestmentTransaction({ira, other, InvestmentMath::Buy, 9, 9, {}, {}, 81, {}, {}});
     const Money before = LoadPortfolio(*db, true).first().holding.cost;
 
-    ApplyShareSplit(*db, acme, 2, 1);
+    ApplyShareSplit(*db, acme, 2, 1, today());
     EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentQuantity"), a).toDouble(), 200.0);
     EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentPrice"), a).toDouble(), 10.0);
     EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentQuantity"), b).toDouble(), 600.0);
@@ -119,12 +119,16 @@ TEST_F(InvestmentTest, ShareSplitScalesEveryAccountExactly)
     EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("Withdrawal"), a).toDouble(), 2001.0);
     EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentQuantity"), c).toDouble(), 0.0);
     EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentQuantity"), untouched).toDouble(), 9.0);
-    EXPECT_DOUBLE_EQ(column(QStringLiteral("Investments"), QStringLiteral("Price"), acme).toDouble(), 20.0);
+    // The security's price follows, dated the split's day; another
+    // security's stays.
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Investments"), QStringLiteral("Price"), acme).toDouble(), 10.0);
+    EXPECT_EQ(column(QStringLiteral("Investments"), QStringLiteral("PriceDate"), acme).toDate(), today());
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Investments"), QStringLiteral("Price"), other).toDouble(), 1.0);
     EXPECT_EQ(LoadPortfolio(*db, true).first().holding.cost, before);
 
-    ApplyShareSplit(*db, acme, 2, 3);
+    ApplyShareSplit(*db, acme, 2, 3, today());
     EXPECT_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentQuantity"), b).toDouble(), 400.0);
-    ApplyShareSplit(*db, acme, 1, 100000);
+    ApplyShareSplit(*db, acme, 1, 100000, today());
     EXPECT_GT(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentQuantity"), b).toDouble(), 0.0);
 }
 

@@ -85,38 +85,84 @@ TEST_F(PortfolioTest, DeletingThreeWithTheSecondInUseKeepsAllThree)
     EXPECT_EQ(window.InvestmentList()->RowCount(), 3);
 }
 
-TEST_F(PortfolioTest, TwoForOneSplitDoublesQuantitiesAndKeepsTotals)
+// A split restates the security's price with its quantities, so the
+// Portfolio shows the holding at the value it had, whether the price came
+// on an earlier day (kept in the history) or was updated on the split's day.
+TEST_F(PortfolioTest, ASplitKeepsTheHoldingsValueBeforeAndAfterAPriceUpdate)
 {
-    const int acme = givenSecurity(QStringLiteral("Acme"), QStringLiteral("ACME"), 10.0);
+    LoopbackQuoteServer service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    QuoteService::SetHost(service.host());
+    QuoteService::SetExtraCaCertificates(service.authority());
+    struct ServiceGuard
+    {
+        ~ServiceGuard()
+        {
+            QuoteService::SetExtraCaCertificates({});
+            QuoteService::SetHost(QString());
+        }
+    } guard;
+    const int acme = givenSecurity(QStringLiteral("Acme"), QStringLiteral("ACME"), 10.0, QStringLiteral("2024-04-01"),
+                                   QStringLiteral("2024-03-01=9;"));
     const int ira = givenAccount(QStringLiteral("IRA"), 6);
     givenInvestmentTransaction({brokerage, acme, InvestmentMath::Buy, 10, 10, {}, {}, 100, {}, {}});
     const int second = givenInvestmentTransaction({ira, acme, InvestmentMath::Buy, 5, 8, {}, {}, 40, {}, {}});
     InvestmentManagerWindow window;
-    window.InvestmentList()->SetSelectedRows({0});
-    user->onModal = [](QWidget *dialog) {
-        auto *split = qobject_cast<StockSplitWindow *>(dialog);
-        ASSERT_NE(split, nullptr);
-        split->NewSharesField()->setText(QStringLiteral("2"));
-        split->OKButton()->click();
+    ASSERT_EQ(row(window, 0).mid(2), QStringList({QStringLiteral("10.0000"), QStringLiteral("15.0000"),
+                                                  QStringLiteral("150.0000"), QStringLiteral("10.0000")}));
+    const auto split = [&](const char *newShares, const char *oldShares) {
+        window.InvestmentList()->SetSelectedRows({0});
+        user->onModal = [newShares, oldShares](QWidget *dialog) {
+            auto *splitWindow = qobject_cast<StockSplitWindow *>(dialog);
+            ASSERT_NE(splitWindow, nullptr);
+            splitWindow->NewSharesField()->setText(QString::fromLatin1(newShares));
+            splitWindow->OldSharesField()->setText(QString::fromLatin1(oldShares));
+            splitWindow->OKButton()->click();
+        };
+        window.SplitButton()->click();
     };
-    window.SplitButton()->click();
-    EXPECT_EQ(row(window, 0).mid(3), QStringList({QStringLiteral("30.0000"), QStringLiteral("300.0000"),
-                                                  QStringLiteral("160.0000")}));
+    const auto history = [&] {
+        return column(QStringLiteral("Investments"), QStringLiteral("PriceHistory"), acme).toString();
+    };
+
+    // 2 for 1 on a price of an earlier day: twice the shares at half the
+    // price, dated today; the old price joins the history, whose older
+    // days stay as they were.
+    split("2", "1");
+    EXPECT_EQ(row(window, 0).mid(2), QStringList({QStringLiteral("5.0000"), QStringLiteral("30.0000"),
+                                                  QStringLiteral("150.0000"), QStringLiteral("10.0000")}));
+    EXPECT_EQ(column(QStringLiteral("Investments"), QStringLiteral("PriceDate"), acme).toDate(), today());
+    EXPECT_EQ(history(), QStringLiteral("2024-03-01=9;2024-04-01=10;"));
     EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentQuantity"), second).toDouble(), 10.0);
     EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentPrice"), second).toDouble(), 4.0);
     EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("Withdrawal"), second).toDouble(), 40.0);
 
+    // A price downloaded after the split values the new shares.
+    window.InvestmentList()->SetSelectedRows({0});
+    window.DownloadButton()->click();
+    EXPECT_EQ(row(window, 0).mid(2), QStringList({QStringLiteral("13.0000"), QStringLiteral("30.0000"),
+                                                  QStringLiteral("390.0000"), QStringLiteral("250.0000")}));
+
+    // A split after today's price update keeps that value too; today's
+    // replaced price is no day of its own in the history.
+    split("1", "2");
+    EXPECT_EQ(row(window, 0).mid(2), QStringList({QStringLiteral("26.0000"), QStringLiteral("15.0000"),
+                                                  QStringLiteral("390.0000"), QStringLiteral("250.0000")}));
+    EXPECT_EQ(history(), QStringLiteral("2024-03-01=9;2024-04-01=10;"));
+
     // An empty field is refused with its message and the dialog stays open.
     user->onModal = [](QWidget *dialog) {
-        auto *split = qobject_cast<StockSplitWindow *>(dialog);
-        split->OldSharesField()->clear();
-        split->OKButton()->click();
-        split->CancelButton()->click();
+        auto *splitWindow = qobject_cast<StockSplitWindow *>(dialog);
+        splitWindow->OldSharesField()->clear();
+        splitWindow->OKButton()->click();
+        splitWindow->CancelButton()->click();
     };
     window.InvestmentList()->SetSelectedRows({0});
     window.SplitButton()->click();
     EXPECT_EQ(user->messages.last().text, QStringLiteral("Please enter the ratio of old shares."));
-    EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentQuantity"), second).toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Transactions"), QStringLiteral("InvestmentQuantity"), second).toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(column(QStringLiteral("Investments"), QStringLiteral("Price"), acme).toDouble(), 26.0);
 }
 
 TEST_F(PortfolioTest, SecurityEditorAddsEditsAndKeepsTheHistory)

@@ -11,12 +11,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <algorithm>
@@ -362,6 +366,99 @@ TEST_F(FindWindowTest, AmountsShowWholeAtALargerGridFont)
 }
 
 namespace {
+
+// On a 1024x768 screen the dates show whole, maximised and at the window's
+// first size, at every grid text size, the memo giving way.
+TEST_F(FindWindowTest, DatesShowWholeMaximisedOnASmallScreen)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    ASSERT_EQ(screen, QSize(1024, 768));
+    exec(QStringLiteral("INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, Memo) "
+                        "VALUES (?, ?, 5, '2024-09-30', 'late fuel')"),
+         {acct, fuel});
+    for (const int size : {12, 14, 16}) {
+        SCOPED_TRACE(size);
+        Preferences::GridFontSize = size;
+        for (const bool maximised : {true, false}) {
+            SCOPED_TRACE(maximised ? "maximised" : "first size");
+            FindWindow w;
+            if (maximised)
+                w.showMaximized();
+            else
+                w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            w.MemoCheck()->setChecked(true);
+            w.MemoField()->setText(QStringLiteral("fuel"));
+            w.OkCancelButtonsContainer1()->OkButton()->click();
+            QApplication::processEvents();
+            if (maximised) {
+                EXPECT_GT(w.width(), 1000);
+            }
+            ThemedListBox &list = *w.TxList();
+            ASSERT_EQ(list.RowCount(), 3);
+            QFont font = list.font();
+            font.setPixelSize(size);
+            font.setBold(true); // the selected row is drawn bold
+            const QFontMetrics metrics(font);
+            for (int row = 0; row < list.RowCount(); ++row) {
+                const QString text = list.Cell(row, 0);
+                EXPECT_GE(list.columnWidth(0) - 8, metrics.horizontalAdvance(text)) << text.toStdString();
+            }
+            EXPECT_GE(list.columnWidth(0), list.horizontalHeader()->sectionSizeHint(0));
+        }
+    }
+    Preferences::GridFontSize = 12;
+}
+
+// A heading click moves the chosen row wherever the sort puts it, and the
+// list follows it there: it stays in view, both ways round and by text.
+TEST_F(FindWindowTest, AHeadingClickKeepsTheSelectedRowInView)
+{
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150) "
+                        "INSERT INTO Transactions (AccountID, CategoryID, Withdrawal, TransactionDate, Number, Memo) "
+                        "SELECT ?, ?, i, DATE('2023-01-01', '+' || i || ' days'), 5000 - i, 'fuel ' || i FROM n"),
+         {acct, fuel});
+    FindWindow w;
+    w.show();
+    w.resize(900, 700);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.MemoCheck()->setChecked(true);
+    w.MemoField()->setText(QStringLiteral("fuel"));
+    w.OkCancelButtonsContainer1()->OkButton()->click();
+    ThemedListBox &list = *w.TxList();
+    ASSERT_EQ(list.RowCount(), 152);
+    QApplication::processEvents();
+
+    // The third row (newest first), chosen with the mouse and the keys.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualRect(list.model()->index(0, 2)).center());
+    QTest::keyClick(&list, Qt::Key_Down);
+    QTest::keyClick(&list, Qt::Key_Down);
+    ASSERT_EQ(list.SelectedRows(), QList<int>{2});
+    const QString chosen = list.Cell(2, 5);
+    ASSERT_EQ(chosen, QStringLiteral("fuel 150"));
+
+    QHeaderView *header = list.horizontalHeader();
+    const auto clickHeading = [&](int column) {
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QApplication::processEvents();
+    };
+    const auto inView = [&] {
+        const QList<int> selected = list.SelectedRows();
+        if (selected.size() != 1 || list.Cell(selected.first(), 5) != chosen)
+            return testing::AssertionFailure() << "the selection moved off the chosen row";
+        const QRect place = list.visualRect(list.model()->index(selected.first(), 2));
+        if (!list.viewport()->rect().contains(place))
+            return testing::AssertionFailure() << "row " << selected.first() << " at " << place.y() << " of "
+                                               << list.viewport()->height();
+        return testing::AssertionSuccess();
+    };
+    for (const int column : {4, 4, 1, 1, 5, 5, 0}) {
+        SCOPED_TRACE(column);
+        clickHeading(column);
+        EXPECT_TRUE(inView());
+    }
+}
 
 // Find is opened from the main window; closed with Escape it hands the
 // keyboard back to that window even without a window manager, so the menu

@@ -15,10 +15,12 @@
 
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
-#include <cstdint>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace OfxImport {
@@ -31,6 +33,7 @@ struct Candidate
     QDate date;      // invalid for a row without a date
     QString number;  // ltrim(Number, '0'), as the engine gives it
     Money amount;    // signed, seen from the account
+    int payee = -1;  // PayeeID, -1 for none
 };
 
 // Rows of one side, in id order, indexed by number and amount and by date
@@ -48,7 +51,8 @@ struct Side
     {
         for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
             const Candidate &c = rows[static_cast<size_t>(i)];
-            byNumber[{c.number, c.amount.raw()}].push_back(i);
+            if (!c.number.isEmpty())
+                byNumber[{c.number, c.amount.raw()}].push_back(i);
             if (c.date.isValid())
                 byDate[{c.date.toJulianDay(), c.amount.raw()}].push_back(i);
         }
@@ -63,6 +67,11 @@ Money signedAmount(const sqldb::Field &withdrawal, const sqldb::Field &deposit, 
     else if (!deposit.isNull())
         amount = Money::fromDouble(deposit.doubleValue());
     return transferSide ? -amount : amount;
+}
+
+int payeeOf(const sqldb::Field &field)
+{
+    return field.isNull() ? -1 : field.integerValue();
 }
 
 // Thrown out of the walks when the user cancels; caught where the search began.
@@ -95,7 +104,7 @@ Side readSide(AppDatabase &db, const QString &column, int accountId, const QSet<
     Side side;
     // column is one of two names written here, never data.
     RecordSetPtr rs = db.SqlSelectFailsafe(
-        QStringLiteral("SELECT ID, DATE(TransactionDate) AS D, ltrim(Number, '0') AS N, Withdrawal, Deposit "
+        QStringLiteral("SELECT ID, DATE(TransactionDate) AS D, ltrim(Number, '0') AS N, Withdrawal, Deposit, PayeeID "
                        "FROM Transactions WHERE %1 = ? ORDER BY ID")
             .arg(column),
         {accountId});
@@ -110,6 +119,7 @@ Side readSide(AppDatabase &db, const QString &column, int accountId, const QSet<
             c.date = QDate::fromString(date.stringValue(), Qt::ISODate);
         c.number = rs->fieldAt(2).stringValue();
         c.amount = signedAmount(rs->fieldAt(3), rs->fieldAt(4), transferSide);
+        c.payee = payeeOf(rs->fieldAt(5));
         side.rows.push_back(c);
         yield();
     }
@@ -121,9 +131,30 @@ struct NewRow
 {
     bool found = false;
     QDate date;
-    QString number; // CAST(Number AS INTEGER), as decimal text
+    // The number as the existing rows' numbers are compared: a number that
+    // begins with digits as the integer they form (so 0042 finds 42), any
+    // other text that holds a digit ("INV-2") as itself without leading
+    // zeros, and empty for none (NULL, 0, or a word such as ATM, which many
+    // unrelated rows carry).
+    QString number;
     Money amount;
+    int payee = -1;
 };
+
+QString comparedNumber(const sqldb::Field &text, qint64 integer)
+{
+    if (integer != 0)
+        return QString::number(integer);
+    if (text.isNull())
+        return QString();
+    const QString stored = text.stringValue();
+    if (!std::any_of(stored.cbegin(), stored.cend(), [](QChar c) { return c.isDigit(); }))
+        return QString();
+    qsizetype zeros = 0;
+    while (zeros < stored.size() && stored.at(zeros) == u'0')
+        ++zeros;
+    return stored.mid(zeros);
+}
 
 template <typename Key>
 const std::vector<int> *positionsOf(const QHash<Key, std::vector<int>> &index, const Key &key)
@@ -132,28 +163,70 @@ const std::vector<int> *positionsOf(const QHash<Key, std::vector<int>> &index, c
     return it == index.cend() ? nullptr : &it.value();
 }
 
-// The first row of a position list, -1 for none. The index keys hold the
-// amount and the date (or number), and the import's own rows were left out
-// when the side was read, so every row listed is a match.
-int firstMatch(const Side &side, const std::vector<int> *positions)
+// One existing row a new row may repeat, with how close the two are: the
+// smaller the rank, the likelier the pair. Positions are the new row's place
+// in the import and the existing row's id, so equal ranks fall to the row
+// imported first and the row stored first.
+struct Offer
 {
-    if (!positions || positions->empty())
-        return -1;
-    return side.rows[static_cast<size_t>(positions->front())].id;
-}
+    int newPlace = 0;
+    int original = 0;
+    // Same number first; then a pair without two different numbers; then the
+    // nearer date; then the same payee; then the account's own row before a
+    // transfer into it.
+    quint8 numberDiffers = 0;
+    quint8 numbersConflict = 0;
+    qint32 days = 0;
+    quint8 payeeDiffers = 0;
+    quint8 transferSide = 0;
 
-int dateWindowMatch(const Side &side, const NewRow &row)
+    auto rank() const
+    {
+        return std::tuple(numberDiffers, numbersConflict, days, payeeDiffers, transferSide, original, newPlace);
+    }
+    bool operator<(const Offer &other) const { return rank() < other.rank(); }
+};
+
+// How many existing rows a new row is offered at most, the closest kept: a
+// day of many equal payments must not cost the square of its rows.
+constexpr size_t kOffersPerRow = 32;
+
+void addOffers(const Side &side, bool transferSide, const NewRow &row, int newPlace, std::vector<Offer> &offers)
 {
-    // The window covers eight days. The nearest day wins (the same day
-    // first), so the original that is marked cleared is the one the bank's
-    // row most likely is; within a day the row stored first wins.
+    const auto offer = [&](int position, bool sameNumber) {
+        const Candidate &c = side.rows[static_cast<size_t>(position)];
+        Offer o;
+        o.newPlace = newPlace;
+        o.original = c.id;
+        o.numberDiffers = sameNumber ? 0 : 1;
+        o.numbersConflict = !sameNumber && !row.number.isEmpty() && !c.number.isEmpty() && c.number != row.number;
+        o.days = c.date.isValid() ? static_cast<qint32>(std::min<qint64>(
+                                        std::abs(c.date.daysTo(row.date)), std::numeric_limits<qint32>::max()))
+                                  : std::numeric_limits<qint32>::max();
+        o.payeeDiffers = (row.payee != -1 && row.payee == c.payee) ? 0 : 1;
+        o.transferSide = transferSide ? 1 : 0;
+        offers.push_back(o);
+    };
+    if (!row.number.isEmpty()) {
+        if (const std::vector<int> *same = positionsOf(side.byNumber, std::pair{row.number, row.amount.raw()})) {
+            for (const int position : *same)
+                offer(position, true);
+        }
+    }
+    // The window covers the new row's day and the seven before it.
     const QDate from = row.date.addDays(-7);
     for (QDate day = row.date; day >= from; day = day.addDays(-1)) {
-        const int id = firstMatch(side, positionsOf(side.byDate, std::pair{day.toJulianDay(), row.amount.raw()}));
-        if (id != -1)
-            return id;
+        if (const std::vector<int> *onDay =
+                positionsOf(side.byDate, std::pair{day.toJulianDay(), row.amount.raw()})) {
+            for (const int position : *onDay) {
+                const Candidate &c = side.rows[static_cast<size_t>(position)];
+                // Already offered above through its number.
+                if (!row.number.isEmpty() && c.number == row.number)
+                    continue;
+                offer(position, false);
+            }
+        }
     }
-    return -1;
 }
 
 // How many rows go by between two reports of progress: often enough for the
@@ -185,8 +258,8 @@ void search(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatab
             values << ids.at(start + i);
         }
         RecordSetPtr rs = db.SqlSelectFailsafe(
-            QStringLiteral("SELECT ID, DATE(TransactionDate), CAST(Number AS INTEGER), Withdrawal, Deposit "
-                           "FROM Transactions WHERE ID IN (%1)")
+            QStringLiteral("SELECT ID, DATE(TransactionDate), CAST(Number AS INTEGER), Withdrawal, Deposit, Number, "
+                           "PayeeID FROM Transactions WHERE ID IN (%1)")
                 .arg(marks.join(u',')),
             values);
         for (; !rs->eof(); rs->moveNext()) {
@@ -195,8 +268,9 @@ void search(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatab
             const sqldb::Field date = rs->fieldAt(1);
             if (!date.isNull())
                 row.date = QDate::fromString(date.stringValue(), Qt::ISODate);
-            row.number = QString::number(rs->fieldAt(2).int64Value());
+            row.number = comparedNumber(rs->fieldAt(5), rs->fieldAt(2).int64Value());
             row.amount = signedAmount(rs->fieldAt(3), rs->fieldAt(4), false);
+            row.payee = payeeOf(rs->fieldAt(6));
             newRows.insert(rs->fieldAt(0).integerValue(), row);
             yield();
         }
@@ -205,34 +279,50 @@ void search(QList<int> &newIds, QList<int> &originalIds, int accountId, AppDatab
     const Side own = readSide(db, QStringLiteral("AccountID"), accountId, snapshot, yield);
     const Side transfers = readSide(db, QStringLiteral("CategoryID"), accountId, snapshot, yield);
 
-    QList<int> kept;
-    QList<int> originals;
+    // Every new row's closest existing rows.
+    std::vector<Offer> offers;
+    std::vector<Offer> rowOffers;
     const int total = static_cast<int>(newIds.size());
-    int done = 0;
-    for (const int newId : std::as_const(newIds)) {
-        if (progress && done % kProgressStep == 0)
-            progress(done, total);
-        ++done;
-        const NewRow row = newRows.value(newId);
-        int original = -1;
+    for (int place = 0; place < total; ++place) {
+        if (progress && place % kProgressStep == 0)
+            progress(place, total);
+        const NewRow row = newRows.value(newIds.at(place));
         // A row that is gone, or has no date, has no duplicate.
         if (row.found && row.date.isValid()) {
-            if (row.number != QLatin1String("0")) {
-                const std::pair numberKey{row.number, row.amount.raw()};
-                original = firstMatch(own, positionsOf(own.byNumber, numberKey));
-                if (original == -1)
-                    original = firstMatch(transfers, positionsOf(transfers.byNumber, numberKey));
+            rowOffers.clear();
+            addOffers(own, false, row, place, rowOffers);
+            addOffers(transfers, true, row, place, rowOffers);
+            if (rowOffers.size() > kOffersPerRow) {
+                std::partial_sort(rowOffers.begin(), rowOffers.begin() + kOffersPerRow, rowOffers.end());
+                rowOffers.resize(kOffersPerRow);
             }
-            if (original == -1)
-                original = dateWindowMatch(own, row);
-            if (original == -1)
-                original = dateWindowMatch(transfers, row);
-        }
-        if (original != -1) {
-            kept << newId;
-            originals << original;
+            offers.insert(offers.end(), rowOffers.cbegin(), rowOffers.cend());
         }
         yield();
+    }
+
+    // Each existing row repeats at most one new row: the closest pairs are
+    // settled first, and a new row whose closest is taken goes on to its
+    // next, or has none. So of two equal payments on one day, one of them
+    // already in the account, only one is offered as a copy.
+    std::sort(offers.begin(), offers.end());
+    std::vector<int> partnerOf(static_cast<size_t>(total), -1);
+    QSet<int> taken;
+    for (const Offer &o : std::as_const(offers)) {
+        int &partner = partnerOf[static_cast<size_t>(o.newPlace)];
+        if (partner != -1 || taken.contains(o.original))
+            continue;
+        partner = o.original;
+        taken.insert(o.original);
+    }
+
+    QList<int> kept;
+    QList<int> originals;
+    for (int place = 0; place < total; ++place) {
+        if (partnerOf[static_cast<size_t>(place)] != -1) {
+            kept << newIds.at(place);
+            originals << partnerOf[static_cast<size_t>(place)];
+        }
     }
     newIds = kept;
     originalIds << originals;

@@ -21,11 +21,17 @@ namespace OfxImport {
 
 // newIds: the ids the import stored, in storing order; on return only those
 // with a duplicate remain, in the same order. originalIds (expected empty)
-// receives, element for element, the existing transaction each one repeats: the
-// first row of the account with the same check number and amount, else the
-// first with the same amount dated from seven days before up to the new
-// transaction's date; transfers into the account count from its side. No
-// transaction of the import is ever taken as an original. Only reads; a
+// receives, element for element, the existing transaction each one repeats:
+// a row of the account with the same number and amount, whatever its date, or
+// with the same amount dated from seven days before up to the new
+// transaction's date; transfers into the account count from its side. A
+// number that begins with digits compares as the integer they form, other
+// text holding a digit ("INV-2") as text. Each existing transaction repeats
+// at most one new one: the closest pairs are taken first (the same number,
+// then no two different numbers, the nearer date, the same payee, the
+// account's own row), and a new transaction whose closest is taken goes on
+// to its next or has none. No transaction of the import is ever taken as an
+// original. Only reads; a
 // database error has been shown and throws DatabaseException.
 // cancelled, when given, is asked between rows; once it answers true the
 // search stops, leaves both lists as they were and answers false.

@@ -447,6 +447,11 @@ void WizardWindow::FocusPage()
     // turned off (the name, once its file is made): left to itself, the
     // keyboard goes on along the window's tab chain, past the pages shown
     // and hidden, to Cancel.
+    // The control given the keyboard is the one Space presses, so it wears
+    // the focus mark, even though the page turned by a click or by Return:
+    // the style draws that mark only in a window whose focus has moved by
+    // the keyboard, and a focus given by the program never counts as such.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     QWidget *page = m_panel->currentWidget();
     for (QWidget *control = nextInFocusChain(); control != this; control = control->nextInFocusChain()) {
         if (page->isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus) && control->isEnabled()

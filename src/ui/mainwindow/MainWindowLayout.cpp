@@ -364,6 +364,8 @@ void MainWindow::_CreateControls1()
                                                QStringLiteral("Budget")),
                          false);
     ov.BudgetBtn->setFont(small(base));
+    ov.BudgetTitle = m_ExpensesLabel;
+    ov.DifferenceHeading = m_DifferenceLabel;
 
     // ---- configuration page (first box) ----
     m_AccountBox = make<QGroupBox>(c, configuration, "AccountBox", {227, 41, 445, 124}, L | T);

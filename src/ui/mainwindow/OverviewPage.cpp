@@ -32,6 +32,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPictureGap = 3;
@@ -162,6 +164,16 @@ OverviewPage::OverviewPage(const OverviewControls &controls, OverviewHost &host,
     // The panel grows with the window, and the figures take the room it gives.
     if (m_controls.Assets && m_controls.Assets->parentWidget())
         m_controls.Assets->parentWidget()->installEventFilter(this);
+    if (m_controls.BudgetBtn && m_controls.BudgetPeriodBtn && m_controls.DifferenceHeading && m_controls.BudgetTitle
+        && m_controls.BudgetBtn->parentWidget()) {
+        QWidget *panel = m_controls.BudgetBtn->parentWidget();
+        m_budgetBtnTop = m_controls.BudgetBtn->y();
+        m_periodBtnTop = m_controls.BudgetPeriodBtn->y();
+        m_budgetBtnsRightGap = panel->width() - (m_controls.BudgetBtn->x() + m_controls.BudgetBtn->width());
+        m_actualNoteX = m_controls.ActualLabel ? m_controls.ActualLabel->x() : 0;
+        m_budgetedNoteX = m_controls.BudgetedLabel ? m_controls.BudgetedLabel->x() : 0;
+        panel->installEventFilter(this);
+    }
 }
 
 OverviewPage::~OverviewPage() = default;
@@ -259,6 +271,10 @@ bool OverviewPage::eventFilter(QObject *watched, QEvent *event)
         FitNetWorthFigures();
         return false;
     }
+    if (event->type() == QEvent::Resize && m_controls.BudgetBtn && watched == m_controls.BudgetBtn->parentWidget()) {
+        FitBudgetButtons();
+        return false;
+    }
     // Return on a row opens it, as a double-click does.
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -318,6 +334,74 @@ void OverviewPage::ColourLabels()
     setTextColour(m_controls.Pending, colourOf(Preferences::DepositColor));
     setTextColour(m_controls.BudgetedLabel, kGreyCaption);
     setTextColour(m_controls.ActualLabel, kGreyCaption);
+}
+
+void OverviewPage::FitBudgetButtons()
+{
+    if (m_budgetBtnsRightGap < 0)
+        return;
+    PushBevelButton *budget = m_controls.BudgetBtn;
+    PushBevelButton *period = m_controls.BudgetPeriodBtn;
+    const QWidget *panel = budget->parentWidget();
+    constexpr int kGap = 6;
+    const auto textRight = [](const QLabel *label) {
+        return label->x() + label->fontMetrics().horizontalAdvance(label->text());
+    };
+    const int right = panel->width() - m_budgetBtnsRightGap;
+    const int stackedX = right - std::max(budget->width(), period->width());
+    int budgetX = stackedX;
+    int periodX = stackedX;
+    int periodTop = m_periodBtnTop;
+    // Period stands beside the column headings: it must not cover the last.
+    const QLabel *heading = m_controls.DifferenceHeading;
+    const bool periodCovers = periodTop < heading->y() + heading->height()
+                              && periodTop + period->height() > heading->y();
+    if (periodCovers && stackedX < textRight(heading) + kGap) {
+        // Side by side on the title's line, Period at the right, as long as
+        // the title stays whole; otherwise as built, the least bad place.
+        const int pairX = right - period->width() - kGap - budget->width();
+        if (pairX >= textRight(m_controls.BudgetTitle) + kGap) {
+            budgetX = pairX;
+            periodX = right - period->width();
+            periodTop = m_budgetBtnTop;
+        }
+    }
+    // The panel's edge locks take these places as their own, so the next
+    // resize starts from them.
+    budget->move(budgetX, m_budgetBtnTop);
+    period->move(periodX, periodTop);
+    AnchorKeeper::Relock(budget);
+    AnchorKeeper::Relock(period);
+
+    // The "-- actual" and "-- budgeted" notes after the differences: as
+    // built where they fit, else together as far left as the differences and
+    // their heading allow, so that they are not cut at the panel's edge.
+    int differencesRight = textRight(heading);
+    for (const QLabel *figure : {m_controls.ActualDifference, m_controls.BudgetedDifference}) {
+        if (figure)
+            differencesRight = std::max(differencesRight, figure->x() + figure->fontMetrics().horizontalAdvance(
+                                                                             OverviewFit::WholeFigure(figure)));
+    }
+    QLabel *const notes[] = {m_controls.ActualLabel, m_controls.BudgetedLabel};
+    const int builtX[] = {m_actualNoteX, m_budgetedNoteX};
+    int widest = 0;
+    bool cut = false;
+    for (int i = 0; i < 2; ++i) {
+        if (!notes[i])
+            continue;
+        const int width = notes[i]->fontMetrics().horizontalAdvance(notes[i]->text());
+        widest = std::max(widest, width);
+        cut = cut || builtX[i] + width > right;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!notes[i])
+            continue;
+        const int x = cut ? std::min(builtX[i], std::max(differencesRight + kGap, right - widest)) : builtX[i];
+        if (x != notes[i]->x()) {
+            notes[i]->move(x, notes[i]->y());
+            AnchorKeeper::Relock(notes[i]);
+        }
+    }
 }
 
 void OverviewPage::FitNetWorthFigures()
@@ -621,6 +705,7 @@ void OverviewPage::PopulateBudgetList(const QDate &startDate, const QDate &endDa
     OverviewFit::ShowFigure(m_controls.ActualDifference, amountText(status.actualIncome + status.actualExpenses, format));
     OverviewFit::ShowFigure(m_controls.BudgetedDifference,
                             amountText(status.budgetedIncome + status.budgetedExpenses, format));
+    FitBudgetButtons();
 }
 
 bool OverviewPage::PaintBudgetCell(CellPaint &cell)

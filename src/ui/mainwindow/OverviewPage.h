@@ -61,6 +61,10 @@ struct OverviewControls
     QLabel *ActualLabel = nullptr;
     PushBevelButton *BudgetBtn = nullptr;
     PushBevelButton *BudgetPeriodBtn = nullptr;
+    // The budget panel's title and the heading of its last column, which the
+    // two buttons beside them must leave whole (none: the buttons stay).
+    QLabel *BudgetTitle = nullptr;
+    QLabel *DifferenceHeading = nullptr;
     QTimer *ViewCalendarReminderTimer = nullptr;
 };
 
@@ -154,11 +158,23 @@ private:
     void ColourLabels();
     // Shows assets, debt and net worth whole where the panel has room.
     void FitNetWorthFigures();
+    // The Budget and Period buttons stacked at the budget panel's right, as
+    // built, where that leaves the Difference heading whole; where the panel
+    // is too narrow for that, side by side on the title's line. The notes
+    // after the differences move left as far as needed to stay whole.
+    void FitBudgetButtons();
 
     OverviewControls m_controls;
     OverviewHost &m_host;
     CalendarView *m_calendar = nullptr;
     OverviewFit::FigureColumns m_netWorthColumns;
+    // The buttons' built tops and their gap to the panel's right edge.
+    int m_budgetBtnTop = 0;
+    int m_periodBtnTop = 0;
+    int m_budgetBtnsRightGap = -1;
+    // The built places of the notes after the budget's differences.
+    int m_actualNoteX = 0;
+    int m_budgetedNoteX = 0;
     std::unique_ptr<QPicture> m_chartPicture;
     QStringList m_chartLabels;
     // The trend as last computed: labels, then debt, assets and net worth.

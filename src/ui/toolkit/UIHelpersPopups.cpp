@@ -267,6 +267,22 @@ bool ValidateCategoryCombo(QComboBox &combo, bool includeAccounts)
     if (combo.currentIndex() >= 0)
         return true;
 
+    // The register shows a transfer's category as the other account's name:
+    // that name typed here, where no category has it, is the transfer to that
+    // account, and the field shows it as such. A category of the same name
+    // was found above by its own row and stays the category.
+    if (includeAccounts) {
+        static const QString kTransfer = QStringLiteral("Transfer:");
+        const QString typed = combo.currentText().trimmed();
+        if (!typed.isEmpty() && !typed.startsWith(kTransfer, Qt::CaseInsensitive)) {
+            const int row = GetPopupRowFromText(combo, kTransfer + typed);
+            if (row >= 0) {
+                selectRow(combo, row);
+                return true;
+            }
+        }
+    }
+
     const int answer = Interaction::current().ask(
         combo.window(), QStringLiteral("That category does not exist, would you like to add it now?"), QString(),
         {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1, QStringLiteral("Add Category?"));

@@ -69,7 +69,9 @@ void EnsureComboSelection(QComboBox &combo);
 
 // For a combo filled by PopulateCategoryPopup (the caller has checked that
 // the text is not empty and called EnsureComboSelection). True when a row is
-// selected; otherwise offers to add the typed category and opens the
+// selected, or, with the accounts included, when the text is an account's
+// display name that no category has (the name the register shows for a
+// transfer): then that account's transfer row is selected; otherwise offers to add the typed category and opens the
 // category editor with it (again after each Add More). True when at least one
 // category was added, which is then selected; false, with the combo's text
 // emptied, when the user declined or cancelled before adding one.

@@ -275,6 +275,39 @@ TEST_F(ImportCsvWindowTest, ABankFileShowsTheRulesThenReviewsDuplicates)
     EXPECT_EQ(again.StatusText()->text(), QStringLiteral("Finished"));
 }
 
+// A second import of invoices: the copy of the stored INV-1 is offered
+// with its own partner, and INV-2, a real payment of the same amount on the
+// same day, is not offered at all.
+TEST_F(ImportCsvWindowTest, TheReviewOffersEachStoredPaymentForOneCopyOnly)
+{
+    const auto import = [this](const QByteArray &file) {
+        ImportCsvWindow assistant;
+        answering(ImportValues::kTagMonthDayYear);
+        QStringList offered;
+        user->onModal = [this, &offered, previous = user->onModal](QWidget *w) {
+            if (QString::fromLatin1(w->metaObject()->className()) == QLatin1String("DuplicateTransactionsWindow")) {
+                auto *list = w->findChild<ThemedListBox *>(QStringLiteral("TxList"));
+                for (int row = 0; row < list->RowCount(); ++row)
+                    offered << list->Cell(row, 1) + u' ' + list->Cell(row, 3) + u' ' + list->Cell(row, 5);
+                clickButton(w, QStringLiteral("OKButton"));
+                return;
+            }
+            previous(w);
+        };
+        assistant.FilenameField()->setText(givenFile(file));
+        assistant.BankRadio()->setChecked(true);
+        for (int press = 0; press < 3; ++press)
+            assistant.Buttons()->OkButton()->click();
+        EXPECT_EQ(assistant.StatusText()->text(), QStringLiteral("Finished"));
+        return offered;
+    };
+    EXPECT_EQ(import("01/02/2024,INV-1,-5,Acme\n").join(u'|').toStdString(), "");
+    EXPECT_EQ(import("01/02/2024,INV-1,-5,Acme\n01/02/2024,INV-2,-5,Bolt\n").join(u'|').toStdString(),
+              "INV-1 -5.00 Acme");
+    // Nothing was deleted unasked: the stored payment and both new ones stand.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 3);
+}
+
 TEST_F(ImportCsvWindowTest, TheRegisteredRuleListTakesTheFilterPage)
 {
     QWidget *made = nullptr;

@@ -508,8 +508,9 @@ TEST_F(CsvImportTest, ReimportingAFileOffersEveryRowAsADuplicate)
     QList<int> originals;
     OfxImport::CheckForDuplicates(ids, originals, account, *db);
     EXPECT_EQ(ids, second.newTransactionIds);
-    EXPECT_EQ(originals, (QList<int>{first.newTransactionIds[0], first.newTransactionIds[0], first.newTransactionIds[2],
-                                     first.newTransactionIds[3]}));
+    // Each row with its own stored twin, the two payments of the first day
+    // included: no stored row stands for two new ones.
+    EXPECT_EQ(originals, first.newTransactionIds);
 }
 
 // A quoted field may run over lines: the payee, number and category are kept

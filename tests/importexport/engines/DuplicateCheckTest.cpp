@@ -2,6 +2,11 @@
 
 #include "StoreFixture.h"
 
+#include <QHash>
+#include <QStringList>
+
+#include <vector>
+
 namespace {
 
 class DuplicateCheckTest : public NewDataFile
@@ -108,14 +113,118 @@ TEST_F(DuplicateCheckTest, ImportedRowsNeverPairWithEachOtherAndArraysStayParall
     QList<int> ids{seven, eight, nine, ten};
     QList<int> originals;
     OfxImport::CheckForDuplicates(ids, originals, account, *db);
-    EXPECT_EQ(ids, (QList<int>{seven, nine, ten}));
-    EXPECT_EQ(originals, (QList<int>{three, five, three}));
+    // ten repeats three as closely as seven does, but three is seven's.
+    EXPECT_EQ(ids, (QList<int>{seven, nine}));
+    EXPECT_EQ(originals, (QList<int>{three, five}));
 
     QList<int> none;
     QList<int> empty;
     OfxImport::CheckForDuplicates(none, empty, account, *db);
     EXPECT_TRUE(none.isEmpty());
     EXPECT_TRUE(empty.isEmpty());
+}
+
+// Equal payments on one day, one or more of them already in the account:
+// each existing payment is the copy of at most one new row, the closest one
+// by number, date and payee, whatever order the file lists them in, so no
+// real payment is offered for deletion as a copy.
+TEST_F(DuplicateCheckTest, EachExistingPaymentIsTheCopyOfAtMostOneNewRow)
+{
+    struct Row
+    {
+        const char *name;
+        const char *number; // nullptr for none
+        const char *payee;  // nullptr for none
+        int day;            // of May 2024
+    };
+    struct Case
+    {
+        const char *title;
+        std::vector<Row> existing;
+        std::vector<Row> imported; // in the file's order
+        // "new=existing" for each pair found, in the order of the import.
+        std::vector<const char *> pairs;
+    };
+    const Case cases[] = {
+        {"the copy before the real one", {{"E", nullptr, "Acme", 10}},
+         {{"copy", nullptr, "Acme", 10}, {"real", nullptr, "Bolt", 10}}, {"copy=E"}},
+        {"the copy after the real one", {{"E", nullptr, "Acme", 10}},
+         {{"real", nullptr, "Bolt", 10}, {"copy", nullptr, "Acme", 10}}, {"copy=E"}},
+        {"nothing tells them apart: the first one only", {{"E", nullptr, nullptr, 10}},
+         {{"first", nullptr, nullptr, 10}, {"second", nullptr, nullptr, 10}}, {"first=E"}},
+        {"invoice numbers, the copy first", {{"E", "INV-1", "Acme", 10}},
+         {{"copy", "INV-1", "Acme", 10}, {"real", "INV-2", "Acme", 10}}, {"copy=E"}},
+        {"invoice numbers, the copy last", {{"E", "INV-1", "Acme", 10}},
+         {{"real", "INV-2", "Acme", 10}, {"copy", "INV-1", "Acme", 10}}, {"copy=E"}},
+        {"check numbers, the copy last", {{"E", "0101", nullptr, 10}},
+         {{"real", "102", nullptr, 10}, {"copy", "101", nullptr, 10}}, {"copy=E"}},
+        {"the existing one the day before", {{"E", nullptr, nullptr, 9}},
+         {{"first", nullptr, nullptr, 10}, {"second", nullptr, nullptr, 10}}, {"first=E"}},
+        {"the existing one the day after", {{"E", nullptr, nullptr, 11}},
+         {{"first", nullptr, nullptr, 10}, {"second", nullptr, nullptr, 10}}, {}},
+        {"three new, two existing", {{"E1", nullptr, nullptr, 10}, {"E2", nullptr, nullptr, 10}},
+         {{"a", nullptr, nullptr, 10}, {"b", nullptr, nullptr, 10}, {"c", nullptr, nullptr, 10}},
+         {"a=E1", "b=E2"}},
+        {"each to its own payee", {{"E1", nullptr, "Acme", 9}, {"E2", nullptr, "Bolt", 10}},
+         {{"x", nullptr, "Acme", 10}, {"y", nullptr, "Bolt", 10}}, {"x=E1", "y=E2"}},
+        {"the same day first, the next new one to the older payment",
+         {{"E1", nullptr, nullptr, 4}, {"E2", nullptr, nullptr, 10}},
+         {{"a", nullptr, nullptr, 10}, {"b", nullptr, nullptr, 10}}, {"a=E2", "b=E1"}},
+    };
+    QHash<QString, int> payees;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        exec(QStringLiteral("DELETE FROM Transactions"));
+        QHash<int, QString> names;
+        const auto store = [&](const Row &row) {
+            const int id = tx(account, -1, 25.0, {}, QStringLiteral("2024-05-%1").arg(row.day, 2, 10, QChar(u'0')),
+                              row.number ? QVariant(QString::fromLatin1(row.number)) : QVariant());
+            if (row.payee) {
+                const QString payee = QString::fromLatin1(row.payee);
+                if (!payees.contains(payee))
+                    payees.insert(payee, givenPayee(payee));
+                exec(QStringLiteral("UPDATE Transactions SET PayeeID = ? WHERE ID = ?"), {payees.value(payee), id});
+            }
+            names.insert(id, QString::fromLatin1(row.name));
+            return id;
+        };
+        for (const Row &row : c.existing)
+            store(row);
+        QList<int> ids;
+        for (const Row &row : c.imported)
+            ids << store(row);
+        QList<int> originals;
+        ASSERT_TRUE(OfxImport::CheckForDuplicates(ids, originals, account, *db));
+        ASSERT_EQ(ids.size(), originals.size());
+        QStringList found;
+        for (qsizetype k = 0; k < ids.size(); ++k)
+            found << names.value(ids.at(k)) + u'=' + names.value(originals.at(k));
+        QStringList expected;
+        for (const char *pair : c.pairs)
+            expected << QString::fromLatin1(pair);
+        EXPECT_EQ(found.join(u' ').toStdString(), expected.join(u' ').toStdString());
+    }
+}
+
+// Numbers that are not numeric compare as text; a word without a digit, as
+// many unrelated rows carry it, pairs through the dates alone.
+TEST_F(DuplicateCheckTest, NumbersThatAreNotNumericCompareAsText)
+{
+    const int inv1 = tx(account, -1, 30.0, {}, QStringLiteral("2024-01-05"), QStringLiteral("INV-1"));
+    const int inv2 = tx(account, -1, 30.0, {}, QStringLiteral("2024-01-06"), QStringLiteral("INV-2"));
+    tx(account, -1, 30.0, {}, QStringLiteral("2024-01-07"), QStringLiteral("ATM"));
+    const int inv9 = tx(account, -1, 30.0, {}, QStringLiteral("2024-01-08"), QStringLiteral("INV-9"));
+    // Each probe a month after the last, so only its number can pair it.
+    const auto probe = [this](int month, const char *number) {
+        const int id = tx(account, -1, 30.0, {}, QStringLiteral("2024-%1-01").arg(month, 2, 10, QChar(u'0')),
+                          QString::fromLatin1(number));
+        return originalOf(id);
+    };
+    EXPECT_EQ(probe(3, "INV-2"), inv2);
+    EXPECT_EQ(probe(4, "INV-1"), inv1);
+    EXPECT_EQ(probe(5, "INV-3"), -1);
+    EXPECT_EQ(probe(6, "ATM"), -1);
+    EXPECT_EQ(probe(7, "0INV-9"), inv9);
 }
 
 // A search the user cancels, at any point of its walk, stops there and

@@ -21,7 +21,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -270,6 +272,29 @@ TEST_F(WizardTest, EachPageGivesTheKeyboardToItsOwnControlAfterReturnAndGoBack)
             ASSERT_TRUE(focus);
             QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
         };
+        // The control that has the keyboard wears the focus mark: the style
+        // is told so, and the control looks other than without the keyboard.
+        const auto marked = [&](QWidget *control) {
+            if (QApplication::focusWidget() != control)
+                return testing::AssertionFailure() << "the keyboard is on " << focusName();
+            QStyleOption option;
+            option.initFrom(control);
+            if (!option.state.testFlag(QStyle::State_HasFocus)
+                || !option.state.testFlag(QStyle::State_KeyboardFocusChange))
+                return testing::AssertionFailure() << "the style is told to draw no focus mark";
+            // Continue, the default button, wears its frame either way, and
+            // Space and Return both press it.
+            if (control == wizard->NextButton())
+                return testing::AssertionSuccess();
+            const QImage withKeyboard = control->grab().toImage();
+            wizard->CancelButton()->setFocus(Qt::OtherFocusReason);
+            const QImage without = control->grab().toImage();
+            control->setFocus(Qt::OtherFocusReason);
+            if (withKeyboard == without)
+                return testing::AssertionFailure() << control->objectName().toStdString()
+                                                   << " looks the same with the keyboard and without";
+            return testing::AssertionSuccess();
+        };
         EXPECT_EQ(QApplication::focusWidget(), wizard->FilenameField()) << focusName();
         for (int page = 1; page < WizardWindow::kPageCount; ++page) {
             if (page == 3) {
@@ -282,11 +307,13 @@ TEST_F(WizardTest, EachPageGivesTheKeyboardToItsOwnControlAfterReturnAndGoBack)
             press(Qt::Key_Return);
             ASSERT_EQ(wizard->CurrentPage(), page);
             EXPECT_EQ(QApplication::focusWidget(), owners[page]) << "Return to page " << page << ": " << focusName();
+            EXPECT_TRUE(marked(owners[page])) << "page " << page;
             // Go Back's key: the button shows itself pressed a moment before it acts.
             press(Qt::Key_G, Qt::AltModifier);
             ASSERT_TRUE(QTest::qWaitFor([&] { return wizard->CurrentPage() == page - 1; }, 2000));
             EXPECT_EQ(QApplication::focusWidget(), owners[page - 1])
                 << "Go Back to page " << page - 1 << ": " << focusName();
+            EXPECT_TRUE(marked(owners[page - 1])) << "back on page " << page - 1;
             press(Qt::Key_Return);
             ASSERT_EQ(wizard->CurrentPage(), page);
             EXPECT_EQ(QApplication::focusWidget(), owners[page]) << "Return again to page " << page << ": "

@@ -504,6 +504,49 @@ TEST_F(MainWindowTest, EightDigitNegativeFiguresOfTheOverviewShowWhole)
     }
 }
 
+// At 1024x768, maximised, the budget panel's title, headings and notes
+// stand whole inside it and the Budget and Period buttons cover none of them;
+// at the built size the buttons stand stacked where they were built.
+TEST_F(MainWindowTest, TheBudgetPanelsHeadingsStayWholeBesideItsButtons)
+{
+    ScopedScriptedInteraction user;
+    App::LastFile = givenDataFile(QStringLiteral("Small.cqd"));
+    openWindow();
+    ASSERT_EQ(window->MainPanel()->Value(), 1);
+    const OverviewControls &ov = window->OverviewPageControls();
+    QWidget *panel = window->ExpensesRect();
+    ASSERT_EQ(ov.BudgetBtn->parentWidget(), panel);
+    const QRect builtBudget = ov.BudgetBtn->geometry();
+    const QRect builtPeriod = ov.BudgetPeriodBtn->geometry();
+    const QList<QLabel *> texts = {window->ExpensesLabel(), window->IncomeLabel(), window->ExpensesLabel2(),
+                                   window->DifferenceLabel(), ov.ActualLabel, ov.BudgetedLabel};
+    const auto whole = [&](const char *size) {
+        SCOPED_TRACE(size);
+        QApplication::processEvents();
+        for (QLabel *label : texts) {
+            ASSERT_EQ(label->parentWidget(), panel);
+            const QRect text(label->pos(), QSize(label->fontMetrics().horizontalAdvance(label->text()), label->height()));
+            EXPECT_LE(text.right(), panel->width()) << label->text().toStdString() << " runs past the panel";
+            for (QWidget *button : {static_cast<QWidget *>(ov.BudgetBtn), static_cast<QWidget *>(ov.BudgetPeriodBtn)})
+                EXPECT_FALSE(button->geometry().intersects(text))
+                    << label->text().toStdString() << " under " << button->objectName().toStdString();
+        }
+        for (QWidget *button : {static_cast<QWidget *>(ov.BudgetBtn), static_cast<QWidget *>(ov.BudgetPeriodBtn)}) {
+            EXPECT_GE(button->x(), 0);
+            EXPECT_LE(button->geometry().right(), panel->width());
+        }
+        EXPECT_FALSE(ov.BudgetBtn->geometry().intersects(ov.BudgetPeriodBtn->geometry()));
+    };
+    whole("built");
+    // The room a maximised window has on a 1024x768 screen.
+    window->resize(1024, 749);
+    whole("1024x768");
+    window->resize(1142, 640);
+    whole("built again");
+    EXPECT_EQ(ov.BudgetBtn->geometry(), builtBudget);
+    EXPECT_EQ(ov.BudgetPeriodBtn->geometry(), builtPeriod);
+}
+
 // Tab moves the keyboard on from a list; it does not walk the list's rows
 // or cells. In the sidebar a row walked to would open another page.
 TEST_F(MainWindowTest, TabLeavesTheSidebarAndTheRegisterWhereTheyWere)
