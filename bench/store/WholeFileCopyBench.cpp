@@ -3,7 +3,9 @@
 // written beside its target and renamed into place (Save As opening the copy
 // and carrying on in it). The target's name is free at every run; a second
 // pair of runs replaces a file already there, answering Yes to its question.
-// Beside them, their floor: the same bytes copied by QFile::copy.
+// Beside them, their floor: the same bytes copied by QFile::copy. The
+// opening of the copy is timed alone too, with the check that reads every
+// page and with the one Save As takes of the copy it has just made.
 
 #include "core/App.h"
 #include "core/Interaction.h"
@@ -18,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -77,14 +80,29 @@ Fixture &fixture()
     return *fixtureMade();
 }
 
+// The file of 1,000,000 transactions takes minutes to make: with
+// CQ_BENCH_WHOLE_FILE naming a file, one made before is copied from there,
+// and one made here is kept there for the next run.
+void makeWholeFile(const QString &path)
+{
+    const QString kept = qEnvironmentVariable("CQ_BENCH_WHOLE_FILE");
+    if (!kept.isEmpty() && QFile::exists(kept) && QFile::copy(kept, path))
+        return;
+    std::shared_ptr<AppDatabase> db = BenchData::CreateFile(path);
+    BenchData::AddEveryKindOfContent(*db, kTransactions, kAccounts);
+    db->close();
+    if (!kept.isEmpty() && !QFile::exists(kept)) {
+        QDir().mkpath(QFileInfo(kept).absolutePath());
+        QFile::copy(path, kept);
+    }
+}
+
 void prepare(const QString &home)
 {
     auto *made = BenchData::DeleteAtEnd(new Fixture);
     made->folder = home;
     made->path = QDir(home).filePath(QStringLiteral("Whole.cqd"));
-    std::shared_ptr<AppDatabase> db = BenchData::CreateFile(made->path);
-    BenchData::AddEveryKindOfContent(*db, kTransactions, kAccounts);
-    db->close();
+    makeWholeFile(made->path);
     made->open = AppDatabase::LoadDatabase(made->path, nullptr, false);
     Interaction::install(&made->user);
     fixtureMade() = made;
@@ -140,6 +158,32 @@ void Backup_1M(benchmark::State &state)
     QFile::remove(target);
 }
 
+// The opening of a copy Save As has just made, alone: Arg 0 with the
+// quick check that reads every page (as an opening for work does, and as
+// Save As did), 1 with the check that the copy opens whole (as Save As
+// does now).
+void OpenCopy_1M(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString copy = QDir(f.folder).filePath(QStringLiteral("Opened.cqd"));
+    QFile::remove(copy);
+    QFile::copy(f.path, copy);
+    const AppDatabase::Check check =
+        state.range(0) == 0 ? AppDatabase::Check::EveryPage : AppDatabase::Check::CopyJustMade;
+    for (auto _ : state) {
+        std::shared_ptr<AppDatabase> opened = AppDatabase::LoadDatabase(copy, nullptr, false, QByteArray(), check);
+        if (!opened) {
+            state.SkipWithError("the copy did not open");
+            break;
+        }
+        state.PauseTiming();
+        opened->close();
+        opened.reset();
+        state.ResumeTiming();
+    }
+    QFile::remove(copy);
+}
+
 void PlainCopy_1M(benchmark::State &state)
 {
     Fixture &f = fixture();
@@ -157,6 +201,7 @@ void PlainCopy_1M(benchmark::State &state)
 
 BENCHMARK(SaveAs_1M)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(Backup_1M)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCopy_1M)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainCopy_1M)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -15,6 +15,7 @@
 #include "importexport/assistants/ImportQifWindow.h"
 #include "investments/PortfolioWindows.h"
 #include "platform/calculator/Calculator.h"
+#include "platform/sql/FileReplace.h"
 #include "prefs/Preferences.h"
 #include "reminders/BalanceForecast.h"
 #include "reports/printing/ListPrinting.h"
@@ -32,6 +33,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPushButton>
 #include <QThread>
@@ -76,15 +78,31 @@ bool App::_FileBackup_Action()
     const QString suggested = QDir(GetBackupFolder())
                                   .filePath(DataHelpers::AutomatedBackupName(MainDatabase->databaseFile(), Clock::today(), 1));
     const FileType *kind = MainFileTypes::VantrelCoinquillBackup();
-    const QString chosen = Interaction::current().chooseSaveFile(MainWindowPointer, QStringLiteral("Backup File"),
-                                                                 suggested, kind ? kind->filter() : QString(),
-                                                                 QStringLiteral("Select the Backup Location"));
-    if (chosen.isEmpty() || DataHelpers::BackupTargetRefused(MainDatabase.get(), chosen))
-        return true;
     // Held and identified before the question about a file there: the
-    // backup replaces only the file the user was asked about.
-    const DataHelpers::AgreedTarget agreed =
-        DataHelpers::AgreeToSaveTarget(MainWindowPointer, chosen, QStringLiteral("Backup File"));
+    // backup replaces only the file the user was asked about. No to the
+    // question brings the chooser back for another name.
+    const DataHelpers::AgreedTarget agreed = DataHelpers::ChooseSaveTarget(
+        MainWindowPointer,
+        {QStringLiteral("Backup File"), suggested, kind ? kind->filter() : QString(),
+         QStringLiteral("Select the Backup Location")},
+        [](const QString &chosen) -> DataHelpers::AgreedTarget {
+            // A backup always ends in ".cqb", as a data file in ".cqd": the
+            // restore's dialog shows no other. The open data file chosen by
+            // its own name is said to be that, not backed up beside it.
+            const QString named = DataHelpers::WithBackupExtension(chosen);
+            if (DataHelpers::BackupTargetRefused(MainDatabase.get(), chosen)
+                || (named != chosen && DataHelpers::BackupTargetRefused(MainDatabase.get(), named)))
+                return {};
+            if (const QString why = AppDatabase::NameTooLongToWriteWhole(
+                    sqldb::realFilePath(named), false, QStringLiteral("Choose a name at least %1 shorter."));
+                !why.isEmpty()) {
+                Interaction::current().message(
+                    MainWindowPointer,
+                    QStringLiteral("A backup cannot be named \u201C%1\u201D.").arg(QFileInfo(named).fileName()), why);
+                return {};
+            }
+            return DataHelpers::AgreeToSaveTarget(MainWindowPointer, named, QStringLiteral("Backup File"));
+        });
     if (!agreed.agreed())
         return true;
     const QString &target = agreed.path;

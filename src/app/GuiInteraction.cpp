@@ -8,6 +8,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QGridLayout>
@@ -20,6 +22,11 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+
+#include <cerrno>
+#include <climits>
+
+#include <sys/stat.h>
 
 void GuiInteraction::showError(const ErrorInfo &info)
 {
@@ -165,6 +172,7 @@ class KeyboardReturn
 public:
     explicit KeyboardReturn(QWidget &modal)
         : m_window(QApplication::activeWindow())
+        , m_asker(modal.parentWidget() ? modal.parentWidget()->window() : nullptr)
         , m_modal(&modal)
         , m_ownQuestions(modal)
     {
@@ -193,7 +201,11 @@ public:
             target = below;
         // No window had the keyboard when the modal window opened (it was
         // made while another took the keyboard from the main window, or the
-        // window system gave it to nobody): the main window takes it back.
+        // window system gave it to nobody, or to a dialog closed since, as
+        // when a question follows the close of a file dialog at once): the
+        // window that asked takes it back, and without one the main window.
+        if ((!target || !target->isVisible()) && m_asker && m_asker->isVisible())
+            target = m_asker;
         if (!target)
             target = App::MainWindowPointer;
         if (target && target->isVisible() && !target->isActiveWindow())
@@ -215,6 +227,7 @@ private:
     }
 
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_asker;
     const QWidget *m_modal;
     QMetaObject::Connection m_watch;
     OwnQuestionWatch m_ownQuestions;
@@ -354,13 +367,67 @@ void showPrompt(QFileDialog &dialog, const QString &prompt)
         grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
 }
 
+// Why the name typed or picked in a file dialog can name no file at all, in
+// the program's own words; empty when it can. The toolkit's dialog says only
+// "File not found" of a looping link, and of a name longer than the system
+// takes.
+QString whyNoFileAt(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(name.constData(), &status) == 0)
+        return {};
+    const int cause = errno;
+    const QString shown = QFileInfo(path).fileName();
+    if (cause == ELOOP)
+        return QStringLiteral("\u201C%1\u201D is a link that leads round in a circle and never reaches a file. "
+                              "Choose another file.")
+            .arg(shown);
+    if (cause == ENAMETOOLONG)
+        return QStringLiteral("The name \u201C%1\u201D is too long: the system takes names of at most %2 bytes. "
+                              "Choose a shorter name.")
+            .arg(shown)
+            .arg(qlonglong(NAME_MAX));
+    return {};
+}
+
+// The toolkit's file dialog with the program's words for a name that can
+// name no file; the dialog stays up for another name.
+class CheckedFileDialog final : public QFileDialog
+{
+    Q_DISABLE_COPY_MOVE(CheckedFileDialog)
+
+public:
+    using QFileDialog::QFileDialog;
+    ~CheckedFileDialog() override = default;
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (fileMode() != QFileDialog::Directory && !files.isEmpty()) {
+            if (const QString why = whyNoFileAt(files.constFirst()); !why.isEmpty()) {
+                QMessageBox box(this);
+                box.setIcon(QMessageBox::Warning);
+                box.setTextFormat(Qt::PlainText);
+                box.setWindowTitle(windowTitle());
+                box.setText(why);
+                box.setStandardButtons(QMessageBox::Ok);
+                box.setWindowModality(Qt::WindowModal);
+                execHandingTheKeyboardBack(box);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 QString runFileDialog(QWidget *parent, const QString &caption, const QString &place, const QString &filter,
                       const QString &prompt, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
 {
     // A dialog object rather than QFileDialog's static functions, which run
     // their own modal loop where no guard can follow them. It stays the
     // system's own dialog where the desktop offers one, as those would.
-    QFileDialog dialog(parent, caption, place, filter);
+    CheckedFileDialog dialog(parent, caption, place, filter);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
     if (mode == QFileDialog::Directory)

@@ -210,8 +210,16 @@ public:
     // DatabaseException after its error window.
     // A knownKey (the key that just opened a copy of this file) is tried first;
     // the password is asked only when it does not open the file.
+    // Every file read for work passes the engine's quick check, which reads
+    // every page, before anything else reads it. A byte copy this program
+    // has just made of a data file it has open (Save As), whose every page
+    // it read and wrote without an error, is checked to open whole instead:
+    // the key opens it, its header and schema read, and it holds as many
+    // pages as its header says.
+    enum class Check { EveryPage, CopyJustMade };
     static std::shared_ptr<AppDatabase> LoadDatabase(const QString &file, QWidget *parent, bool noUpgrade,
-                                                     const QByteArray &knownKey = QByteArray());
+                                                     const QByteArray &knownKey = QByteArray(),
+                                                     Check check = Check::EveryPage);
     // True, after telling the user, when the file cannot be a data file of
     // any password (checked before the open file is closed for it).
     static bool RefuseNonDataFile(const QString &file, QWidget *parent);
@@ -231,6 +239,12 @@ public:
     // could never be opened for work here (its name too long for its
     // journal): asked before anything is held, asked or written.
     static bool RefuseNewDataFileName(const QString &file, QWidget *parent);
+    // Why a file named file cannot be written whole: the temporary file it
+    // is written to first beside it (and with withJournal that one's
+    // journal) would have a name longer than its folder allows. Ends with
+    // wayOut, whose %1 is how much shorter a name must be; empty when the
+    // name fits.
+    static QString NameTooLongToWriteWhole(const QString &file, bool withJournal, const QString &wayOut);
     // Tells the user that file is held by another Coinquill process (or
     // another window of this one), so nothing was opened or changed.
     static void TellOpenElsewhere(const QString &file, QWidget *parent);

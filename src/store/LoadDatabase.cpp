@@ -233,6 +233,31 @@ bool passesQuickCheck(AppDatabase &db)
     return rs && !rs->eof() && rs->fieldAt(0).stringValue() == QLatin1String("ok");
 }
 
+// A copy just made byte for byte of a file that passed the quick check at
+// its opening, every page read and written without an error: the key opens
+// it (the header and the schema read) and it ends where its header says.
+// A copy cut short or padded, or one another program changed meanwhile,
+// fails. The copy's pages are read again by the work that follows.
+bool opensWhole(AppDatabase &db, const QString &file)
+{
+    std::unique_ptr<sqldb::RecordSet> pages = db.select(QStringLiteral("PRAGMA page_count"));
+    if (!pages || pages->eof())
+        return false;
+    const qint64 count = pages->fieldAt(0).int64Value();
+    pages.reset();
+    std::unique_ptr<sqldb::RecordSet> size = db.select(QStringLiteral("PRAGMA page_size"));
+    if (!size || size->eof())
+        return false;
+    const qint64 pageSize = size->fieldAt(0).int64Value();
+    size.reset();
+    std::unique_ptr<sqldb::RecordSet> schema = db.select(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    if (!schema || schema->eof() || schema->fieldAt(0).int64Value() <= 0)
+        return false;
+    schema.reset();
+    // An encrypted file's pages carry the same size on disk as in the header.
+    return count > 0 && pageSize > 0 && count * pageSize == QFileInfo(file).size();
+}
+
 // The opening reads the file twice over: the quick check reads every page,
 // and the sidebar's balances read the transactions again right after. The
 // page cache is made to hold the whole file, within a ceiling: the pages the
@@ -354,6 +379,21 @@ QString AppDatabase::NameTooLongForJournal(const QString &file, const QString &w
         + wayOut.arg(howMuchShorter(over));
 }
 
+QString AppDatabase::NameTooLongToWriteWhole(const QString &file, bool withJournal, const QString &wayOut)
+{
+    const qsizetype journal = withJournal ? qsizetype(sizeof("-journal") - 1) : 0;
+    const qsizetype over = nameTooLongFor(file, sqldb::temporaryNameExtra() + journal);
+    if (over <= 0)
+        return {};
+    return (withJournal ? QStringLiteral("The name is too long: Coinquill writes the new file beside it under a "
+                                         "longer name first, with a journal beside it named after it with "
+                                         "\u201C-journal\u201D added, and that name would be longer than the "
+                                         "system allows. ")
+                        : QStringLiteral("The name is too long: Coinquill writes the new file beside it under a "
+                                         "longer name first, and that name would be longer than the system allows. "))
+        + wayOut.arg(howMuchShorter(over));
+}
+
 bool AppDatabase::RefuseNewDataFileName(const QString &file, QWidget *parent)
 {
     QString why = NameTooLongForJournal(file, QStringLiteral("Choose a name at least %1 shorter."));
@@ -403,7 +443,7 @@ bool AppDatabase::RefuseNonDataFile(const QString &file, QWidget *parent)
 }
 
 std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWidget *parent, bool noUpgrade,
-                                                       const QByteArray &knownKey)
+                                                       const QByteArray &knownKey, Check check)
 {
     lastOpenCancelled = false;
     // Before the lock, which opens the file: a pipe would hold the program
@@ -448,7 +488,7 @@ std::shared_ptr<AppDatabase> AppDatabase::LoadDatabase(const QString &file, QWid
             return nullptr;
     }
     prepareReads(*db, file);
-    if (!passesQuickCheck(*db)) {
+    if (!(check == Check::CopyJustMade ? opensWhole(*db, file) : passesQuickCheck(*db))) {
         const bool busy = db->errorCode() == kBusy || db->errorCode() == kLocked;
         if (busy || !tellIfHalfRewritten(file, parent))
             tellCannotOpen(*db, file, parent, !busy);

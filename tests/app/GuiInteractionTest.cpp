@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -99,6 +102,61 @@ TEST(GuiInteractionFiles, TheDialogShowsItsPromptAboveTheFilesAndTheCaptionAsTit
         EXPECT_EQ(title, kind.caption);
         EXPECT_TRUE(prompt.startsWith(QStringLiteral("Select the "))) << prompt.toStdString();
         EXPECT_TRUE(onTop);
+    }
+}
+
+// A looping link, or a name longer than the system takes, typed in the open
+// or the save dialog gets the program's own words, not the toolkit's "File
+// not found", and the dialog stays for another name.
+TEST(GuiInteractionFiles, ALoopingLinkOrATooLongNameTypedInADialogGetsTheProgramsWords)
+{
+    QTemporaryDir folder;
+    const QString loop = folder.filePath(QStringLiteral("Loop.cqd"));
+    ASSERT_EQ(::symlink(QFile::encodeName(loop).constData(), QFile::encodeName(loop).constData()), 0);
+    const QString tooLong = folder.filePath(QString(300, QLatin1Char('n')) + QStringLiteral(".cqd"));
+    GuiInteraction ui;
+    const struct
+    {
+        const char *name;
+        QString typed;
+        bool save;
+        const char *words;
+    } cases[] = {
+        {"a looping link in the open dialog", loop, false, "is a link that leads round in a circle"},
+        {"a looping link in the save dialog", loop, true, "is a link that leads round in a circle"},
+        {"a too long name in the open dialog", tooLong, false, "is too long"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString said;
+        bool stayed = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            // The program's box, once it is up, is read and closed.
+            QTimer::singleShot(0, [&, dialog] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    said = box->text();
+                    box->accept();
+                }
+                QTimer::singleShot(0, [&, dialog] {
+                    stayed = dialog->isVisible();
+                    dialog->reject();
+                });
+            });
+            dialog->selectFile(c.typed);
+            // As the dialog's Open or Save button does.
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        const QString chosen = c.save ? ui.chooseSaveFile(nullptr, QStringLiteral("Save"), folder.path(), QString(),
+                                                          QStringLiteral("Select"))
+                                      : ui.chooseOpenFile(nullptr, QStringLiteral("Open"), folder.path(), QString(),
+                                                          QStringLiteral("Select"));
+        EXPECT_TRUE(chosen.isEmpty());
+        EXPECT_TRUE(said.contains(QString::fromLatin1(c.words))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("not found"))) << said.toStdString();
+        EXPECT_TRUE(stayed) << "the dialog did not stay for another name";
     }
 }
 

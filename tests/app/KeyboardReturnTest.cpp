@@ -4,6 +4,7 @@
 #include "app/MenuBinding.h"
 #include "app/Startup.h"
 #include "core/App.h"
+#include "importexport/assistants/ExportQifWindow.h"
 #include "importexport/assistants/SelectImportAccountWindow.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -468,11 +469,9 @@ TEST_F(KeyboardReturnInTheProgram, CtrlOAndCtrlPClosedWithEscapeLeaveTheKeyboard
 }
 
 // With no window manager: File > Backup..., the name of an existing file and
-// Return, and the question whether to replace it answered No. The chooser has
-// the keyboard again (Escape closes it), then the main window has it; the
-// file is as it was.
-// The program's own question about the file there, answered No, gives the
-// keyboard back to the window the backup was asked from.
+// Return, and the question whether to replace it answered No. The chooser
+// comes back with that name and has the keyboard again (Escape closes it),
+// then the main window has it; the file is as it was.
 TEST_F(KeyboardReturnInTheProgram, ABackupNotMadeOverAnExistingFileGivesTheKeyboardBack)
 {
     MainWindow *window = openRegister();
@@ -489,12 +488,20 @@ TEST_F(KeyboardReturnInTheProgram, ABackupNotMadeOverAnExistingFileGivesTheKeybo
     ASSERT_NE(backup, nullptr);
     MenuBinding::UpdateMenus();
     ASSERT_TRUE(backup->isEnabled());
+    QStringList offeredAgain;
     const KeysInEachWindow keys({
         {"QFileDialog", [&](QWindow *keyboard) { typeOver(keyboard, existing); press(keyboard, Qt::Key_Return); }},
         {"QMessageBox", [](QWindow *keyboard) { press(keyboard, Qt::Key_N); }},
+        {"QFileDialog",
+         [&](QWindow *keyboard) {
+             if (auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                 offeredAgain = chooser->selectedFiles();
+             press(keyboard, Qt::Key_Escape);
+         }},
     });
     backup->trigger();
     EXPECT_TRUE(keys.allPlayed()) << keys.failure();
+    EXPECT_EQ(offeredAgain, QStringList{existing}) << "the chooser did not come back with the name asked about";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, kPatienceMs));
     QWindow *focus = QGuiApplication::focusWindow();
     ASSERT_NE(focus, nullptr);
@@ -506,6 +513,57 @@ TEST_F(KeyboardReturnInTheProgram, ABackupNotMadeOverAnExistingFileGivesTheKeybo
     QFile kept(existing);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+}
+
+// With no window manager: the QIF export's chooser, the name of an existing
+// file and Return, the question answered No, then Escape in the chooser
+// that comes back: the assistant, which asked, has the keyboard again (Tab
+// and Space in it close it), not the main window behind it.
+TEST_F(KeyboardReturnInTheProgram, TheQifAssistantKeepsTheKeyboardAfterNoToAFileThere)
+{
+    MainWindow *window = openRegister();
+    ASSERT_NE(window, nullptr);
+    GuiInteraction screen;
+    Interaction::install(&screen);
+    const QString existing = QDir(newTestFolder()).filePath(QStringLiteral("Kept.qif"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    UIHelpers::FileExportQifAction();
+    QWidget *assistant = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("ExportQifWindow") && widget->isVisible())
+            assistant = widget;
+    }
+    ASSERT_NE(assistant, nullptr);
+    assistant->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(assistant));
+    auto *browse = assistant->findChild<QPushButton *>(QStringLiteral("BrowseButton"));
+    ASSERT_NE(browse, nullptr);
+    QStringList offeredAgain;
+    const KeysInEachWindow keys({
+        {"QFileDialog", [&](QWindow *keyboard) { typeOver(keyboard, existing); press(keyboard, Qt::Key_Return); }},
+        {"QMessageBox", [](QWindow *keyboard) { press(keyboard, Qt::Key_N); }},
+        {"QFileDialog",
+         [&](QWindow *keyboard) {
+             if (auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+                 offeredAgain = chooser->selectedFiles();
+             press(keyboard, Qt::Key_Escape);
+         }},
+    });
+    browse->click();
+    EXPECT_TRUE(keys.allPlayed()) << keys.failure();
+    EXPECT_EQ(offeredAgain, QStringList{existing});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == assistant; }, kPatienceMs))
+        << "the keyboard went to "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "nobody");
+    EXPECT_TRUE(assistant->isVisible());
+    QFile kept(existing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept"));
+    assistant->close();
 }
 
 } // namespace

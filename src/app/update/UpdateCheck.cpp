@@ -265,10 +265,15 @@ void cAutoUpdate::CheckVersion(QWidget *parent, bool quitting, bool manual)
     // program's update of it meanwhile is not replaced by this one, and
     // another window's offer is not made while this one writes.
     sqldb::NameHold holdingName;
-    if (!target.isEmpty() && holdingName.take(target) == sqldb::NameHold::Result::HeldElsewhere) {
+    if (const sqldb::NameHold::Result held = target.isEmpty() ? sqldb::NameHold::Result::Taken
+                                                              : holdingName.take(target);
+        held != sqldb::NameHold::Result::Taken) {
         if (tell)
-            ui.message(parent, QStringLiteral("Another Coinquill window is updating the financial institution "
-                                              "database right now. Check for updates again when it has finished."));
+            ui.message(parent, held == sqldb::NameHold::Result::HeldElsewhere
+                                   ? QStringLiteral("Another Coinquill window is updating the financial institution "
+                                                    "database right now. Check for updates again when it has "
+                                                    "finished.")
+                                   : holdingName.refusal(target));
         return;
     }
     const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);

@@ -115,15 +115,23 @@ ExportQifWindow::~ExportQifWindow() = default;
 void ExportQifWindow::BrowseButton_Action()
 {
     const FileType *qif = MainFileTypes::QIF();
-    const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
-                                  .filePath(QStringLiteral("Coinquill Export") + qifExtension());
-    const QString chosen = Interaction::current().chooseSaveFile(this, QStringLiteral("Export File"), suggested,
-                                                                 qif ? qif->filter() : QString(),
-                                                                 QStringLiteral("Select file"));
-    if (chosen.isEmpty())
-        return;
-    m_filename->setText(QFileInfo(chosen).absoluteFilePath());
-    m_ok->click();
+    QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+                            .filePath(QStringLiteral("Coinquill Export") + qifExtension());
+    // No to the question about a file there brings the chooser back with
+    // that name, as the system's own dialog does; a cancel ends it.
+    for (;;) {
+        const QString chosen = Interaction::current().chooseSaveFile(this, QStringLiteral("Export File"), suggested,
+                                                                     qif ? qif->filter() : QString(),
+                                                                     QStringLiteral("Select file"));
+        if (chosen.isEmpty())
+            return;
+        m_filename->setText(QFileInfo(chosen).absoluteFilePath());
+        m_declined.clear();
+        m_ok->click();
+        if (m_declined.isEmpty())
+            return;
+        suggested = m_declined;
+    }
 }
 
 void ExportQifWindow::OKButton_Action()
@@ -146,22 +154,34 @@ void ExportQifWindow::OKButton_Action()
         return;
     }
 
+    if (const QString why = AppDatabase::NameTooLongToWriteWhole(
+            sqldb::realFilePath(file.absoluteFilePath()), false, QStringLiteral("Choose a name at least %1 shorter."));
+        !why.isEmpty()) {
+        Interaction::current().message(
+            this, QStringLiteral("The export cannot be named \u201C%1\u201D.").arg(file.fileName()), why);
+        m_browse->setFocus();
+        return;
+    }
     // What the user agrees to for the name, held and identified before the
     // question about a file there: the export, which may take a while,
     // replaces only the file the question was about.
     const DataHelpers::AgreedTarget agreed =
         DataHelpers::AgreeToSaveTarget(this, file.absoluteFilePath(), QStringLiteral("Export File"));
-    if (!agreed.agreed())
+    if (!agreed.agreed()) {
+        m_declined = agreed.declined;
         return;
+    }
     const sqldb::TargetAgreement &agreement = agreed.agreement;
     SetBusy(true);
     bool cancelled = false;
+    bool written = false;
     try {
         if (App::MainDatabase) {
             ProgressWindow progress(QStringLiteral("Exporting data, please wait..."), this);
             // Nothing reaches the file until the end: a cancelled export
             // leaves no file behind and an earlier one as it was.
-            QifExport::ExportQif(file.absoluteFilePath(), agreement, *App::MainDatabase, progress.CancelCheck());
+            written =
+                QifExport::ExportQif(file.absoluteFilePath(), agreement, *App::MainDatabase, progress.CancelCheck());
             cancelled = progress.WasCancelled();
         }
     } catch (const DatabaseException &) {
@@ -170,7 +190,12 @@ void ExportQifWindow::OKButton_Action()
     SetBusy(false);
     if (cancelled)
         Interaction::current().message(this, QStringLiteral("The export was cancelled. No file was written."));
-    close();
+    // A failure has been shown: the assistant stays for another try (another
+    // name, or the same once the disk has room) or Close.
+    if (written || cancelled || !App::MainDatabase)
+        close();
+    else
+        m_browse->setFocus();
 }
 
 void ExportQifWindow::SetBusy(bool busy)

@@ -10,8 +10,8 @@ class QPushButton;
 
 // "QIF Export Assistant": asks for the file and writes the whole open data
 // file into it as QIF. The browse button's save dialog starts the export at
-// once; the window closes when it is done, whatever the outcome (the engine
-// reports its own failures).
+// once; the window closes when it is done or cancelled, and stays for
+// another try after a failure (the engine reports its own failures).
 class ExportQifWindow final : public HighContrastFriendlyWindow
 {
     Q_OBJECT
@@ -42,6 +42,9 @@ private:
     QProgressBar *m_wheel = nullptr;
     QLabel *m_wait = nullptr;
     HelpButton *m_help = nullptr;
+    // The name the user would not replace at the last try, for the chooser
+    // to come back with.
+    QString m_declined;
 };
 
 namespace UIHelpers {

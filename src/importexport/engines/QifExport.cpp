@@ -21,6 +21,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -34,6 +35,29 @@ constexpr int kCleared = 1;
 constexpr int kReconciled = 2;
 
 const QString kSaveError = QStringLiteral("Error saving QIF file.");
+
+// The export's file, which keeps the system's cause of its first failed
+// write (a full disk): the stream gives up writing after it, so the cause
+// is not there to be read at the end.
+class CauseKeepingFile final : public QFile
+{
+public:
+    using QFile::QFile;
+    int cause() const { return m_cause; }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        errno = 0;
+        const qint64 written = QFile::writeData(data, length);
+        if (written != length && m_cause == 0)
+            m_cause = errno ? errno : EIO;
+        return written;
+    }
+
+private:
+    int m_cause = 0;
+};
 
 struct Listed
 {
@@ -593,17 +617,25 @@ bool ExportQif(const QString &path, const sqldb::TargetAgreement &agreement, App
     // The name is this program's until the export has it (handed on from
     // the window that asked about it, taken here for any other caller).
     sqldb::NameHold holdingName;
-    if (holdingName.take(path) == sqldb::NameHold::Result::HeldElsewhere) {
-        Interaction::current().message(nullptr, sqldb::NameHold::heldElsewhereMessage(path));
+    if (holdingName.take(path) != sqldb::NameHold::Result::Taken) {
+        Interaction::current().message(nullptr, holdingName.refusal(path));
         return false;
     }
+    // The words of a failure name the file and the cause, as every other
+    // writer's do.
+    const auto failed = [&path](int code, int cause) {
+        App::ShowError(kSaveError + ErrorReport::endOfLine() + sqldb::describeFileError(cause, path), code,
+                       QStringLiteral("ExportQif"));
+        return false;
+    };
     // The text goes to the program's own temporary name beside the real
     // target, locked while it is written, so no sweep of leftovers takes it.
     sqldb::FileLock writing;
     QString reason;
     const QString temporary = sqldb::createTemporaryBeside(path, &reason, &writing);
     if (temporary.isEmpty()) {
-        App::ShowError(kSaveError, QFileDevice::OpenError, QStringLiteral("ExportQif"));
+        App::ShowError(kSaveError + ErrorReport::endOfLine() + reason, QFileDevice::OpenError,
+                       QStringLiteral("ExportQif"));
         return false;
     }
     // Removed on every way out but the one that gives it the target's name.
@@ -617,10 +649,12 @@ bool ExportQif(const QString &path, const sqldb::TargetAgreement &agreement, App
                 sqldb::discardTemporary(path);
         }
     } drop{temporary};
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly)) {
-        App::ShowError(kSaveError, file.error(), QStringLiteral("ExportQif"));
-        return false;
+    // Unbuffered: the stream's own buffer goes to the system in one write,
+    // so a write that fails (a full disk) leaves its cause to be told.
+    CauseKeepingFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int cause = errno;
+        return failed(file.error(), cause);
     }
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
@@ -632,19 +666,20 @@ bool ExportQif(const QString &path, const sqldb::TargetAgreement &agreement, App
     if (!ExportSecurities(out, db) || !ExportAccounts(out, db) || !ExportTransactions(out, db, cancelRequested))
         return false; // the temporary file goes; the target is untouched
 
+    // The stream writes as its buffer fills: a write that failed on the way
+    // (a full disk) fails again here, with its cause.
     out.flush();
     if (out.status() != QTextStream::Ok || !file.flush()) {
-        App::ShowError(kSaveError, file.error() ? file.error() : QFileDevice::WriteError, QStringLiteral("ExportQif"));
-        return false;
+        const int cause = file.cause() ? file.cause() : EIO;
+        return failed(file.error() ? file.error() : QFileDevice::WriteError, cause);
     }
     file.close();
-    // A new export is readable as the user's new files are; one written over
-    // keeps its file's mode.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    // The export holds the whole household's money in clear text: a new one
+    // is its owner's alone, as a backup is, and one written over keeps its
+    // file's own mode.
     QString error;
     drop.placed = true;
-    if (!sqldb::replaceWithTemporary(temporary, path, agreement, &error, int(0666 & ~mask))) {
+    if (!sqldb::replaceWithTemporary(temporary, path, agreement, &error)) {
         App::ShowError(kSaveError + ErrorReport::endOfLine() + error, QFileDevice::RenameError,
                        QStringLiteral("ExportQif"));
         return false;

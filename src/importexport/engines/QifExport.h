@@ -26,9 +26,12 @@ QString AccountTypeWord(int accountType);
 
 // Writes the file at path whole: the text goes to a temporary file in the
 // target's folder, which replaces path only once everything is written, so
-// a failure leaves no partial file and an existing file as it was. False,
-// after the error window "Error saving QIF file." with the file's error code,
-// when the file cannot be written. A database error has been shown by the
+// a failure leaves no partial file and an existing file as it was. A new
+// file is owner-only (it holds the household's money in clear text); a file
+// written over keeps its mode. False, after the error window "Error saving
+// QIF file." with the file's error code and words that name the file and
+// the cause (a full disk, a read-only folder), when the file cannot be
+// written. A database error has been shown by the
 // fail-safe wrappers and its DatabaseException reaches the caller; cancelling
 // (cancelRequested answering true between records) gives false silently.
 // The file takes path only as the user agreed when choosing it (agreement):

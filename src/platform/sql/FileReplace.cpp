@@ -12,6 +12,7 @@
 #include <QMutex>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -271,9 +272,37 @@ std::optional<FileIdentity> identityOf(const QString &path)
     return file;
 }
 
+std::optional<FileIdentity> linkIdentityOf(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return std::nullopt;
+    QByteArray pointsTo(PATH_MAX, '\0');
+    const ssize_t got = ::readlink(name.constData(), pointsTo.data(), std::size_t(pointsTo.size()));
+    if (got < 0)
+        return std::nullopt;
+    pointsTo.resize(int(got));
+    FileIdentity link;
+    link.device = quint64(status.st_dev);
+    link.inode = quint64(status.st_ino);
+    link.size = qint64(status.st_size);
+    link.modifiedSeconds = qint64(status.st_mtim.tv_sec);
+    link.modifiedNanoseconds = qint64(status.st_mtim.tv_nsec);
+    link.changedSeconds = qint64(status.st_ctim.tv_sec);
+    link.changedNanoseconds = qint64(status.st_ctim.tv_nsec);
+    link.head = QCryptographicHash::hash(pointsTo, QCryptographicHash::Sha256);
+    return link;
+}
+
 TargetAgreement agreementFor(const QString &path)
 {
     const QString real = realFilePath(path);
+    // A link that leads to no file: the link is what lies at the name.
+    if (struct stat status {}; ::stat(QFile::encodeName(real).constData(), &status) != 0) {
+        if (const std::optional<FileIdentity> link = linkIdentityOf(real))
+            return TargetAgreement::replacingLinkToNothing(*link, real);
+    }
     const std::optional<FileIdentity> file = identityOf(real);
     return file ? TargetAgreement::replacing(*file, real) : TargetAgreement::nameFree();
 }
@@ -338,9 +367,78 @@ void discardTemporary(const QString &temporary)
     removeTemporary(temporary);
 }
 
+namespace {
+
+// replaceWithTemporary over a link that leads to no file: the link itself
+// goes, exchanged for the new file only while it is the link the user
+// agreed to replace; nothing is ever written where it points.
+bool replaceLinkToNothing(const QString &temporary, const QString &target, const TargetAgreement &agreement,
+                          QString *error, int sourceMode)
+{
+    const std::shared_ptr<Temporary> made = temporaryAt(temporary);
+    const QByteArray from = QFile::encodeName(temporary);
+    const QString realPath = agreement.realTarget();
+    const QByteArray to = QFile::encodeName(realPath);
+    const auto fail = [&](const QString &message) {
+        const int cause = errno;
+        if (error)
+            *error = message;
+        removeTemporary(temporary);
+        errno = cause;
+        return false;
+    };
+    const auto failDescribed = [&] {
+        const int cause = errno;
+        const QString message = describeFileError(cause, target);
+        errno = cause;
+        return fail(message);
+    };
+    const auto stillTheLink = [&](const QByteArray &at, bool exact) {
+        const std::optional<FileIdentity> now = linkIdentityOf(QFile::decodeName(at));
+        return now && (exact ? *now == agreement.file() : now->sameContentAs(agreement.file()));
+    };
+    if (!stillTheLink(to, true)) {
+        struct stat status {};
+        errno = EEXIST;
+        return fail(changedMessage(target, ::lstat(to.constData(), &status) != 0));
+    }
+    if (!syncTemporary(temporary, made.get()))
+        return failDescribed();
+    // A new file, as under a free name: owner-only, or its source's mode.
+    if (!giveTemporary(temporary, made.get(), sourceMode >= 0 ? mode_t(sourceMode) : mode_t(0600), -1))
+        return failDescribed();
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        if (!stillTheLink(from, false)) {
+            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+            errno = EEXIST;
+            return fail(changedMessage(target, false));
+        }
+        // The link, now under the temporary name, goes; its target stays.
+        ::unlink(from.constData());
+    } else if (!exchangeUnsupported(errno)) {
+        return failDescribed();
+    } else {
+        if (!stillTheLink(to, true)) {
+            errno = EEXIST;
+            return fail(changedMessage(target, false));
+        }
+        if (std::rename(from.constData(), to.constData()) != 0)
+            return failDescribed();
+    }
+    takeTemporary(temporary);
+    if (holdOf(realPath) == TargetHold::HeldHere)
+        removeStrayJournals(realPath);
+    syncFolderOf(realPath);
+    return true;
+}
+
+} // namespace
+
 bool replaceWithTemporary(const QString &temporary, const QString &target, const TargetAgreement &agreement,
                           QString *error, int sourceMode)
 {
+    if (agreement.linkToNothing())
+        return replaceLinkToNothing(temporary, target, agreement, error, sourceMode);
     const std::shared_ptr<Temporary> made = temporaryAt(temporary);
     const QByteArray from = QFile::encodeName(temporary);
     const bool exists = !agreement.nameWasFree();

@@ -69,6 +69,9 @@ struct FileIdentity
 // The identity of the file path names (links followed); nothing when no
 // file is there.
 std::optional<FileIdentity> identityOf(const QString &path);
+// The identity of the link path names itself (never followed), its head the
+// digest of where it points; nothing when path is no link.
+std::optional<FileIdentity> linkIdentityOf(const QString &path);
 
 // What the user agreed to for a target's name, taken when the question is
 // asked (or, for a free name, at the answer): the name was free, or this
@@ -91,7 +94,18 @@ public:
         return agreement;
     }
 
+    // A link at the name that leads to no file (dangling or looping): the
+    // link itself may be replaced (path: the link in its folder's real
+    // place), never anything where it points.
+    static TargetAgreement replacingLinkToNothing(const FileIdentity &link, const QString &path)
+    {
+        TargetAgreement agreement = replacing(link, path);
+        agreement.m_linkToNothing = true;
+        return agreement;
+    }
+
     bool nameWasFree() const { return !m_file.has_value(); }
+    bool linkToNothing() const { return m_linkToNothing; }
     // The file agreed to be replaced; meaningful when the name was not free.
     const FileIdentity &file() const { return *m_file; }
     // Where that file was when the agreement was taken; may be empty.
@@ -100,11 +114,13 @@ public:
 private:
     std::optional<FileIdentity> m_file;
     QString m_realTarget;
+    bool m_linkToNothing = false;
 };
 
 // The agreement for what path names right now: replacing the file there as
-// it is (its real path recorded), or a free name when nothing is there. Take
-// it when the question is asked.
+// it is (its real path recorded), replacing a link there that leads to no
+// file, or a free name when nothing is there. Take it when the question is
+// asked.
 TargetAgreement agreementFor(const QString &path);
 
 // Puts a finished temporary file in the place of target's real file: a link

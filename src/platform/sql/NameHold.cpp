@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -87,16 +88,52 @@ QString nameLockPath(const QString &key)
     return QDir(folder).filePath(key + QStringLiteral(".hold"));
 }
 
-bool ensureNameHoldsFolder(const QString &folder)
+// Why the folder of holds cannot be used, in words for the user; empty
+// when it can. The folder is made owner-only through a descriptor opened
+// without following a link, so nothing is ever changed where a link points.
+QString whyNoHoldsFolder(const QString &folder)
 {
-    if (!QDir().mkpath(folder))
-        return false;
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(parent))
+        return QStringLiteral("its folder \u201C%1\u201D cannot be made.").arg(QDir::toNativeSeparators(parent));
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("the folder \u201C%1\u201D cannot be made: %2.")
+            .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat named {};
+    if (::lstat(name.constData(), &named) != 0)
+        return QStringLiteral("the folder \u201C%1\u201D cannot be read: %2.")
+            .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(named.st_mode))
+        return QStringLiteral("\u201C%1\u201D is a link, and Coinquill keeps its holds only in a folder of its "
+                              "own. Remove the link; the folder is made again at the next try.")
+            .arg(shown);
+    if (!S_ISDIR(named.st_mode))
+        return QStringLiteral("\u201C%1\u201D is not a folder. Move or remove it; the folder is made again at the "
+                              "next try.")
+            .arg(shown);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("the folder \u201C%1\u201D cannot be opened: %2.")
+            .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat opened {};
+    QString why;
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+        why = QStringLiteral("the folder \u201C%1\u201D changed while it was opened.").arg(shown);
+    else if (opened.st_uid != ::geteuid())
+        why = QStringLiteral("the folder \u201C%1\u201D belongs to another user.").arg(shown);
     // Owner-only: the names a user writes are nobody else's business.
-    return ::chmod(QFile::encodeName(folder).constData(), 0700) == 0 || errno == EPERM;
+    else if ((opened.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+        why = QStringLiteral("the folder \u201C%1\u201D cannot be made private: %2.")
+                  .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    return why;
 }
 
-// Takes one key's lock for this process (mutex held).
-NameHold::Result takeNameKey(const QString &key)
+// Takes one key's lock for this process (mutex held); *why says what stood
+// in the way when the folder or the lock file cannot be used.
+NameHold::Result takeNameKey(const QString &key, QString *why)
 {
     auto found = namesHeldHere().find(key);
     if (found != namesHeldHere().end()) {
@@ -104,20 +141,30 @@ NameHold::Result takeNameKey(const QString &key)
         return NameHold::Result::Taken;
     }
     const QString path = nameLockPath(key);
-    if (path.isEmpty() || !ensureNameHoldsFolder(QFileInfo(path).absolutePath()))
-        return NameHold::Result::Failed;
+    if (path.isEmpty()) {
+        *why = QStringLiteral("there is no folder for the program's own data.");
+        return NameHold::Result::Unusable;
+    }
+    *why = whyNoHoldsFolder(QFileInfo(path).absolutePath());
+    if (!why->isEmpty())
+        return NameHold::Result::Unusable;
     const QByteArray encoded = QFile::encodeName(path);
+    const auto unusable = [&](int cause) {
+        *why = QStringLiteral("the lock file \u201C%1\u201D cannot be made: %2.")
+                   .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(cause)));
+        return NameHold::Result::Unusable;
+    };
     // A holder removes its lock file while holding it: a lock taken on a
     // file that is no longer the one under its name holds nothing, so the
     // take is tried again on the new one.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
-            return NameHold::Result::Failed;
+            return unusable(errno);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int cause = errno;
             ::close(fd);
-            return cause == EWOULDBLOCK ? NameHold::Result::HeldElsewhere : NameHold::Result::Failed;
+            return cause == EWOULDBLOCK ? NameHold::Result::HeldElsewhere : unusable(cause);
         }
         struct stat locked {};
         struct stat named {};
@@ -128,7 +175,7 @@ NameHold::Result takeNameKey(const QString &key)
         }
         ::close(fd);
     }
-    return NameHold::Result::Failed;
+    return unusable(EAGAIN);
 }
 
 void releaseNameKey(const QString &key)
@@ -152,7 +199,8 @@ NameHold::~NameHold()
     release();
 }
 
-NameHold::NameHold(NameHold &&other) noexcept : m_keys(std::move(other.m_keys))
+NameHold::NameHold(NameHold &&other) noexcept
+    : m_keys(std::move(other.m_keys)), m_last(other.m_last), m_why(std::move(other.m_why))
 {
     other.m_keys.clear();
 }
@@ -162,6 +210,8 @@ NameHold &NameHold::operator=(NameHold &&other) noexcept
     if (this != &other) {
         release();
         m_keys = std::move(other.m_keys);
+        m_last = other.m_last;
+        m_why = std::move(other.m_why);
         other.m_keys.clear();
     }
     return *this;
@@ -170,20 +220,38 @@ NameHold &NameHold::operator=(NameHold &&other) noexcept
 NameHold::Result NameHold::take(const QString &path)
 {
     release();
+    m_why.clear();
     const QMutexLocker locker(&namesHeldLock());
     QStringList taken;
     for (const QString &key : heldNameKeysOf(path)) {
-        const Result result = takeNameKey(key);
+        const Result result = takeNameKey(key, &m_why);
         if (result == Result::Taken) {
             taken << key;
             continue;
         }
         for (const QString &back : taken)
             releaseNameKey(back);
+        m_last = result;
         return result;
     }
     m_keys = taken;
+    m_last = Result::Taken;
     return Result::Taken;
+}
+
+QString NameHold::refusal(const QString &path) const
+{
+    switch (m_last) {
+    case Result::Taken:
+        return {};
+    case Result::HeldElsewhere:
+        return heldElsewhereMessage(path);
+    case Result::Unusable:
+        break;
+    }
+    return QStringLiteral("Coinquill cannot keep \u201C%1\u201D for this window while it writes it, so nothing was "
+                          "written: %2")
+        .arg(QFileInfo(path).fileName(), m_why);
 }
 
 void NameHold::release()

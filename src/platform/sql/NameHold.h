@@ -9,15 +9,17 @@ namespace sqldb {
 // this program that asked the user about it, from the question (or, for a
 // name that was free, the answer) until the new content has the name.
 //
-// Invariant: while a NameHold is held, no other Coinquill process holds the
-// same name, so no other Coinquill writer replaces, creates or removes the
-// file under it. What the user agreed to (the identity taken at the question)
-// therefore stays true of every Coinquill program; only programs that know
-// nothing of the hold can still change the file, which the agreement's
-// check at the last step catches.
+// Invariant: while a NameHold is held, no other Coinquill process of this
+// user holds the same name, so no other Coinquill writer of this user
+// replaces, creates or removes the file under it. What the user agreed to
+// (the identity taken at the question) therefore stays true of every such
+// program; programs that know nothing of the hold, and a Coinquill of
+// another user (whose holds live in its own data folder), can still change
+// the file, which the agreement's check at the last step catches.
 //
 // The hold is an flock on a small lock file in an owner-only folder of the
-// application-data location, named by a digest of the name's real folder
+// application-data location (never reached through a link: a folder of holds
+// that is a link, or that is not this user's folder, is refused in words), named by a digest of the name's real folder
 // and its last part (the name itself is never followed: a link chosen at
 // the question is held as the name and as its real target, so a writer
 // through either meets the other). The system drops the lock when the
@@ -38,10 +40,11 @@ public:
         Taken,
         // Another Coinquill process holds the name.
         HeldElsewhere,
-        // The lock file cannot be made (no application-data folder, a full
-        // disk): nothing is held, and the writer goes on as before, with the
-        // check at its last step still standing.
-        Failed,
+        // The folder of holds cannot be used (it is a link, which is never
+        // followed, or no folder, or not this user's, or the lock file
+        // cannot be made there: no application-data folder, a full disk):
+        // nothing is held, and the writer stops with refusal()'s words.
+        Unusable,
     };
 
     NameHold() = default;
@@ -59,12 +62,18 @@ public:
 
     // Words for the user when another window holds the name.
     static QString heldElsewhereMessage(const QString &path);
+    // Words for the user when the last take() of path did not give the
+    // name: another window holds it, or the folder of holds cannot be used
+    // (and why). Empty after a take that gave it.
+    QString refusal(const QString &path) const;
     // The lock file that holds path's name, for tests that stand in for
     // another program.
     static QString lockFileFor(const QString &path);
 
 private:
     QStringList m_keys;
+    Result m_last = Result::Taken;
+    QString m_why;
 };
 
 } // namespace sqldb

@@ -472,8 +472,9 @@ bool Database::encrypt(const QByteArray &newKey)
     // The name is this program's until the re-keyed file has it: another
     // Coinquill writer to the same name meets the hold and leaves it alone.
     NameHold holdingName;
-    if (holdingName.take(m_path) == NameHold::Result::HeldElsewhere) {
-        setError(SQLITE_BUSY, NameHold::heldElsewhereMessage(m_path));
+    if (const NameHold::Result held = holdingName.take(m_path); held != NameHold::Result::Taken) {
+        setError(held == NameHold::Result::HeldElsewhere ? SQLITE_BUSY : SQLITE_CANTOPEN,
+                 holdingName.refusal(m_path));
         return false;
     }
     // The file as the new key was asked for, its own writes all committed:

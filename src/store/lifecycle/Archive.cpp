@@ -10,6 +10,8 @@
 #include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/NameHold.h"
 #include "platform/sql/SqlBinding.h"
+#include "platform/sql/SqlDatabase.h"
+#include "platform/sql/SqlRecordSet.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
@@ -19,10 +21,13 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QMap>
 
 #include <cerrno>
 #include <functional>
+
+#include <sys/stat.h>
 
 #include <utility>
 
@@ -277,12 +282,41 @@ bool ArchiveTargetRefused(AppDatabase &db, const QString &archiveFile)
     return false;
 }
 
-AgreedTarget ChosenDataFile(QWidget *parent, const QString &chosen, const QString &caption)
+AgreedTarget ChosenDataFile(QWidget *parent, const QString &chosen, const QString &caption,
+                            const std::function<QString(const QString &path)> &explain)
 {
     const QString path = QFileInfo(WithDataExtension(chosen)).absoluteFilePath();
     if (AppDatabase::RefuseNewDataFileName(path, parent))
         return {};
-    return AgreeToSaveTarget(parent, path, caption);
+    return AgreeToSaveTarget(parent, path, caption, explain);
+}
+
+QString OldArchiveNote(AppDatabase &db, const QString &path)
+{
+    // Only a plain file is read: a pipe or a device would hold the question.
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)
+        || sqldb::cannotBeDatabase(path))
+        return {};
+    sqldb::Database old;
+    old.setDatabaseFile(path);
+    old.setEncryptionKey(db.encryptionKey());
+    if (!old.connectReadOnly())
+        return {};
+    qint64 count = 0;
+    {
+        auto rows = old.select(QStringLiteral("SELECT COUNT(*) FROM Transactions"));
+        if (rows && !rows->eof())
+            count = rows->fieldAt(0).int64Value();
+    }
+    old.close();
+    if (count <= 0)
+        return {};
+    return QStringLiteral("\u201C%1\u201D holds %2. Transactions archived into it before and deleted from their "
+                          "data file are in no other file: replacing it loses them.")
+        .arg(QFileInfo(path).fileName(),
+             count == 1 ? QStringLiteral("1 transaction")
+                        : QStringLiteral("%1 transactions").arg(QLocale().toString(count)));
 }
 
 bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived,
@@ -302,8 +336,8 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::T
     // The name stays this program's until the archive has it (handed on
     // from the window that asked about it, taken here for any other caller).
     sqldb::NameHold holdingName;
-    if (holdingName.take(archiveFile) == sqldb::NameHold::Result::HeldElsewhere) {
-        Interaction::current().message(nullptr, sqldb::NameHold::heldElsewhereMessage(archiveFile));
+    if (holdingName.take(archiveFile) != sqldb::NameHold::Result::Taken) {
+        Interaction::current().message(nullptr, holdingName.refusal(archiveFile));
         return false;
     }
     // The copy is pruned under its own temporary name beside the archive (one

@@ -73,7 +73,14 @@ QString WithDataExtension(const QString &path);
 // ".cqd" ensured, held and agreed to as AgreeToSaveTarget does (the dialog
 // itself asks nothing): a file under that name is asked about under the
 // dialog's caption. Nothing agreed when the user declines or another window
-// holds the name.
-AgreedTarget ChosenDataFile(QWidget *parent, const QString &chosen, const QString &caption);
+// holds the name. explain as AgreeToSaveTarget takes it.
+AgreedTarget ChosenDataFile(QWidget *parent, const QString &chosen, const QString &caption,
+                            const std::function<QString(const QString &path)> &explain = {});
+
+// The explanation of the question before an archive replaces the file at
+// path: how many transactions that file holds (an old archive's, archived
+// out of their data file, are in no other file). Empty when it is no data
+// file that db's password opens, or holds none.
+QString OldArchiveNote(AppDatabase &db, const QString &path);
 
 } // namespace DataHelpers

@@ -115,20 +115,31 @@ void ArchiveWindow::OkCancelButtonsContainer1_OkAction()
     const FileType *kind = MainFileTypes::VantrelCoinquillData();
     const QString suggested =
         QDir(App::GetDataFolder()).filePath(DataHelpers::SuggestedArchiveName(db->databaseFile(), cutOff));
-    const QString chosen = ui.chooseSaveFile(this, QStringLiteral("Archive Accounts"), suggested,
-                                             kind ? kind->filter() : QString(), QStringLiteral("Select file"));
-    if (chosen.isEmpty()) {
-        close();
+    // Held and identified before its question: the archive, built for
+    // seconds, holds to the file the question was about. No to the question
+    // brings the chooser back for another name; a cancelled chooser closes
+    // the window, a refused name leaves it for another try.
+    bool refused = false;
+    const DataHelpers::AgreedTarget agreed = DataHelpers::ChooseSaveTarget(
+        this,
+        {QStringLiteral("Archive Accounts"), suggested, kind ? kind->filter() : QString(),
+         QStringLiteral("Select file")},
+        [&](const QString &chosen) -> DataHelpers::AgreedTarget {
+            refused = true;
+            if (DataHelpers::ArchiveTargetRefused(*db,
+                                                  QFileInfo(DataHelpers::WithDataExtension(chosen)).absoluteFilePath()))
+                return {};
+            DataHelpers::AgreedTarget answer =
+                DataHelpers::ChosenDataFile(this, chosen, QStringLiteral("Archive Accounts"),
+                                            [&db](const QString &path) { return DataHelpers::OldArchiveNote(*db, path); });
+            refused = !answer.agreed() && answer.declined.isEmpty();
+            return answer;
+        });
+    if (!agreed.agreed()) {
+        if (!refused)
+            close();
         return;
     }
-    if (DataHelpers::ArchiveTargetRefused(*db, QFileInfo(DataHelpers::WithDataExtension(chosen)).absoluteFilePath()))
-        return;
-    // Held and identified before its question: the archive, built for
-    // seconds, holds to the file the question was about.
-    const DataHelpers::AgreedTarget agreed =
-        DataHelpers::ChosenDataFile(this, chosen, QStringLiteral("Archive Accounts"));
-    if (!agreed.agreed())
-        return;
     const QString &target = agreed.path;
     const sqldb::TargetAgreement &agreement = agreed.agreement;
     SetRunning(true);

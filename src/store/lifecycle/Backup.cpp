@@ -96,12 +96,12 @@ bool writeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgre
     // The name is this program's until the copy has it (handed on from the
     // question that asked about it, taken here for any other caller).
     sqldb::NameHold holdingName;
-    if (holdingName.take(target) == sqldb::NameHold::Result::HeldElsewhere) {
-        if (nameTaken) {
+    if (const sqldb::NameHold::Result held = holdingName.take(target); held != sqldb::NameHold::Result::Taken) {
+        if (held == sqldb::NameHold::Result::HeldElsewhere && nameTaken) {
             *nameTaken = true;
             return false;
         }
-        Interaction::current().message(nullptr, sqldb::NameHold::heldElsewhereMessage(target));
+        Interaction::current().message(nullptr, holdingName.refusal(target));
         return false;
     }
     QString name = QFileInfo(dataFile).fileName();
@@ -151,6 +151,15 @@ bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgree
     return writeBackup(db, target, agreement, nullptr);
 }
 
+QString WithBackupExtension(const QString &path)
+{
+    const QString extension = QString::fromLatin1(MainFileTypes::kBackupExtension);
+    const QString trimmed = path.trimmed();
+    if (trimmed.endsWith(extension, Qt::CaseInsensitive))
+        return trimmed;
+    return trimmed + extension;
+}
+
 QString AutomatedBackupName(const QString &dataFile, const QDate &day, int attempt)
 {
     QString name = MainFileTypes::WithoutDataExtension(QFileInfo(dataFile).fileName());
@@ -175,7 +184,12 @@ void MakeAutomatedBackup(AppDatabase *db, int attempt)
     // taken free, and the third name's file is replaced only while it is the
     // one found here. A name another window is writing is not free.
     sqldb::NameHold holdingName;
-    const bool heldElsewhere = holdingName.take(target) == sqldb::NameHold::Result::HeldElsewhere;
+    const sqldb::NameHold::Result held = holdingName.take(target);
+    if (held == sqldb::NameHold::Result::Unusable) {
+        Interaction::current().message(nullptr, holdingName.refusal(target));
+        return;
+    }
+    const bool heldElsewhere = held == sqldb::NameHold::Result::HeldElsewhere;
     const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
     if ((heldElsewhere || !agreement.nameWasFree()) && attempt != 3) {
         holdingName.release();

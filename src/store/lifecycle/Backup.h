@@ -31,6 +31,9 @@ bool MakeBackup(AppDatabase *db, const QString &target);
 // been told why. Asked before any question about a file at target.
 bool BackupTargetRefused(AppDatabase *db, const QString &target);
 
+// The chosen name, trimmed, with ".cqb" appended unless it ends in it.
+QString WithBackupExtension(const QString &path);
+
 // The name of the automatic backup of the data file at dataFile on the given
 // day, for the given attempt (1 gives no counter, 2 and 3 give " (2)", " (3)").
 QString AutomatedBackupName(const QString &dataFile, const QDate &day, int attempt);

@@ -78,6 +78,27 @@ bool refuseHeldTarget(sqldb::TargetHold hold, const QString &target, QWidget *pa
     return true;
 }
 
+// Why a restore refused to take its name: another program put a file at a
+// name that was free, or changed, moved or removed the file the user agreed
+// to replace. The way on is that file's, not another name.
+QString refusedRestoreWords(const QString &target, const sqldb::TargetAgreement &agreement)
+{
+    const QString name = QFileInfo(target).fileName();
+    struct stat status {};
+    const bool somethingThere = ::lstat(QFile::encodeName(target).constData(), &status) == 0;
+    if (agreement.nameWasFree())
+        return QStringLiteral("A file named \u201C%1\u201D was just put in your data folder by another program, so "
+                              "it was not written over. Move or rename that file, then restore again.")
+            .arg(name);
+    if (!somethingThere)
+        return QStringLiteral("\u201C%1\u201D was moved or removed by another program after you chose to replace "
+                              "it, so nothing was written in its place. Restore again to put the backup there.")
+            .arg(name);
+    return QStringLiteral("\u201C%1\u201D was changed by another program after you chose to replace it, so it was "
+                          "not written over. Move or rename that file, then restore again.")
+        .arg(name);
+}
+
 std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backupPath)
 {
     std::shared_ptr<AppDatabase> opened = AppDatabase::LoadDatabase(backupPath, parent, true);
@@ -98,6 +119,17 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
         return nullptr;
     }
     const QString target = QDir(folder).absoluteFilePath(targetName);
+    // Until the restored file has the name, whatever stops the restore
+    // leaves everything as it was: the file open before comes back.
+    struct ReopenUnlessReplaced
+    {
+        bool replaced = false;
+        ~ReopenUnlessReplaced()
+        {
+            if (!replaced)
+                AppDatabase::MarkOpenCancelled();
+        }
+    } reopen;
 
     Interaction &ui = Interaction::current();
     ui.message(parent, QStringLiteral("You have selected a Coinquill backup file (ending in \".cqb\"). Coinquill will "
@@ -120,8 +152,8 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
     // The name is this program's from before its question until the
     // restored file has it: another window choosing it is told so at once.
     sqldb::NameHold holdingName;
-    if (!inPlace && holdingName.take(target) == sqldb::NameHold::Result::HeldElsewhere) {
-        ui.message(parent, sqldb::NameHold::heldElsewhereMessage(target));
+    if (!inPlace && holdingName.take(target) != sqldb::NameHold::Result::Taken) {
+        ui.message(parent, holdingName.refusal(target));
         AppDatabase::MarkOpenCancelled();
         return nullptr;
     }
@@ -136,9 +168,15 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
     if (!inPlace && !agreement.nameWasFree()) {
         const int answer = ui.askWithIcon(
             parent,
-            QStringLiteral("You are restoring a backup file to your data folder, however a file named '%1' already "
-                           "exists in your data folder. Do you want to replace the old file with the backup file?")
-                .arg(targetName),
+            agreement.linkToNothing()
+                ? QStringLiteral("You are restoring a backup file to your data folder, however '%1' there is a link "
+                                 "to nothing: no file is where it points. Do you want to replace the link with the "
+                                 "backup file?")
+                      .arg(targetName)
+                : QStringLiteral("You are restoring a backup file to your data folder, however a file named '%1' "
+                                 "already exists in your data folder. Do you want to replace the old file with the "
+                                 "backup file?")
+                      .arg(targetName),
             QString(), {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1, QStringLiteral("Restore Backup"),
             Interaction::QuestionIcon::Note);
         if (answer != 0)
@@ -185,11 +223,17 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
                 AppDatabase::MarkOpenCancelled();
                 return nullptr;
             }
+            // Refused for what another program did to the name since the
+            // question: there is no other name to choose, only that file to
+            // move out of the way.
+            if (errno == EEXIST)
+                error = refusedRestoreWords(target, agreement);
             App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"), error),
                            QFileDevice::RenameError, kRestoreLocation);
             return nullptr;
         }
     }
+    reopen.replaced = true;
     if (const FileType *kind = MainFileTypes::VantrelCoinquillData())
         kind->writeTypeAndCreator(target);
 

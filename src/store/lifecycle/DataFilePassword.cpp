@@ -44,16 +44,33 @@ bool SetDataFilePassword(AppDatabase &db, const QString &password, const QString
     const QByteArray key = password.toUtf8();
     if (key.isEmpty() && !HasDataFilePassword(db))
         return true; // already a plain file
+    // The re-keyed copy is written beside the real file under a longer name,
+    // with a journal of its own: a name with no room for those is said to
+    // be too long before anything is made.
+    if (const QString why = AppDatabase::NameTooLongToWriteWhole(
+            sqldb::realFilePath(db.databaseFile()), true,
+            QStringLiteral("Rename the file with a name at least %1 shorter, then change its password again."));
+        !why.isEmpty()) {
+        App::ShowError(QStringLiteral("Error changing the password of the data file:") + ErrorReport::endOfLine()
+                           + QStringLiteral("\u201C%1\u201D was not re-keyed and its password is as it was. ")
+                                 .arg(QFileInfo(db.databaseFile()).fileName())
+                           + why,
+                       0, location);
+        return false;
+    }
     // Another window writing the name (its question open, or its copy on the
     // way) keeps it: the re-keyed copy could only be refused at the last step.
     // The hold is handed on to the engine's own take of the name.
     sqldb::NameHold holdingName;
-    if (holdingName.take(db.databaseFile()) == sqldb::NameHold::Result::HeldElsewhere) {
+    if (const sqldb::NameHold::Result held = holdingName.take(db.databaseFile());
+        held != sqldb::NameHold::Result::Taken) {
         App::ShowError(QStringLiteral("Error changing the password of the data file:") + ErrorReport::endOfLine()
-                           + QStringLiteral("Another Coinquill window is writing \u201C%1\u201D right now, so it was "
-                                            "not re-keyed and its password is as it was. Try again when that "
-                                            "window has finished.")
-                                 .arg(QFileInfo(db.databaseFile()).fileName()),
+                           + (held == sqldb::NameHold::Result::HeldElsewhere
+                                  ? QStringLiteral("Another Coinquill window is writing \u201C%1\u201D right now, so "
+                                                   "it was not re-keyed and its password is as it was. Try again "
+                                                   "when that window has finished.")
+                                        .arg(QFileInfo(db.databaseFile()).fileName())
+                                  : holdingName.refusal(db.databaseFile())),
                        0, location);
         return false;
     }

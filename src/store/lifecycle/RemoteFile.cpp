@@ -341,10 +341,10 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
     // The remote name is this program's from the look below until the new
     // content has it: another Coinquill writer to it meets the hold.
     sqldb::NameHold holdingName;
-    if (holdingName.take(remote) == sqldb::NameHold::Result::HeldElsewhere) {
+    if (holdingName.take(remote) != sqldb::NameHold::Result::Taken) {
         state->writeBackFailed = true;
         return failure(RemoteWriteBack::Failed, code, reason, QFileDevice::RenameError,
-                       sqldb::NameHold::heldElsewhereMessage(remote));
+                       holdingName.refusal(remote));
     }
     RemoteContent now;
     if (statusOf(remote, &now)) {

@@ -78,35 +78,36 @@ bool SaveDataFileAs(QWidget *parent)
     if (!open)
         return false;
     const FileType *kind = MainFileTypes::VantrelCoinquillData();
-    const QString chosen = ui.chooseSaveFile(parent, QStringLiteral("Save As"),
-                                             QDir(App::GetDataFolder()).filePath(QStringLiteral("Untitled.cqd")),
-                                             kind ? kind->filter() : QString(),
-                                             QStringLiteral("Enter the Filename to Save As"));
-    if (chosen.isEmpty())
-        return false;
     const QString dataFile = open->databaseFile();
-    const QString named = WithDataExtension(chosen);
-    if (sqldb::realFilePath(dataFile) == sqldb::realFilePath(named)) {
-        tellOwnFile(named, parent);
-        return false;
-    }
-    if (!App::RemoteFile.isEmpty() && IsSameFile(App::RemoteFile, named)) {
-        if (RemoteFileChangedElsewhere())
-            TellRemoteFileChanged(App::RemoteFile, parent);
-        else
-            tellOwnFile(named, parent);
-        return false;
-    }
-    // The open file under another name (a hard link) would be copied over
-    // itself while open.
-    if (IsSameFile(dataFile, named) || sqldb::holdOf(named) == sqldb::TargetHold::HeldHere) {
-        tellOwnFile(named, parent);
-        return false;
-    }
     // What the user agrees to, taken before the question: the copy takes a
     // free name only free and replaces only the file the question was
-    // about; the name is this program's until the copy has it.
-    const AgreedTarget agreed = ChosenDataFile(parent, chosen, QStringLiteral("Save As"));
+    // about; the name is this program's until the copy has it. No to the
+    // question brings the chooser back for another name.
+    const AgreedTarget agreed = ChooseSaveTarget(
+        parent,
+        {QStringLiteral("Save As"), QDir(App::GetDataFolder()).filePath(QStringLiteral("Untitled.cqd")),
+         kind ? kind->filter() : QString(), QStringLiteral("Enter the Filename to Save As")},
+        [&](const QString &chosen) -> AgreedTarget {
+            const QString named = WithDataExtension(chosen);
+            if (sqldb::realFilePath(dataFile) == sqldb::realFilePath(named)) {
+                tellOwnFile(named, parent);
+                return {};
+            }
+            if (!App::RemoteFile.isEmpty() && IsSameFile(App::RemoteFile, named)) {
+                if (RemoteFileChangedElsewhere())
+                    TellRemoteFileChanged(App::RemoteFile, parent);
+                else
+                    tellOwnFile(named, parent);
+                return {};
+            }
+            // The open file under another name (a hard link) would be copied
+            // over itself while open.
+            if (IsSameFile(dataFile, named) || sqldb::holdOf(named) == sqldb::TargetHold::HeldHere) {
+                tellOwnFile(named, parent);
+                return {};
+            }
+            return ChosenDataFile(parent, chosen, QStringLiteral("Save As"));
+        });
     if (!agreed.agreed())
         return false;
     const QString &target = agreed.path;
@@ -136,7 +137,10 @@ bool SaveDataFileAs(QWidget *parent)
     }
     if (kind)
         kind->writeTypeAndCreator(target);
-    std::shared_ptr<AppDatabase> copy = AppDatabase::LoadDatabase(target, parent, false);
+    // The copy's every page was read from the open file and written without
+    // an error: it is checked to open whole, not read through once more.
+    std::shared_ptr<AppDatabase> copy =
+        AppDatabase::LoadDatabase(target, parent, false, QByteArray(), AppDatabase::Check::CopyJustMade);
     if (!copy)
         return false; // the user has been told; the file open before stays in use
     savedCopies().emplace_back(copy, open);

@@ -140,8 +140,8 @@ bool WizardWindow::CreateDataFile()
     // file has it; the file there is identified before the question, so Yes
     // agrees to that file and to nothing put there while the question is up.
     sqldb::NameHold holdingName;
-    if (holdingName.take(path) == sqldb::NameHold::Result::HeldElsewhere) {
-        ui.message(this, sqldb::NameHold::heldElsewhereMessage(path));
+    if (holdingName.take(path) != sqldb::NameHold::Result::Taken) {
+        ui.message(this, holdingName.refusal(path));
         m_filenameField->setFocus();
         return false;
     }

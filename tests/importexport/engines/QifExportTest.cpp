@@ -252,12 +252,14 @@ TEST_F(QifExportTest, AFailedExportLeavesTheOldFileAndNoPartialOne)
     EXPECT_EQ(old.readAll(), QByteArray("old contents"));
     EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList{"out.qif"});
 
-    // A folder that does not exist: the error window, nothing written.
+    // A folder that does not exist: the error window names the file and the
+    // cause, and nothing is written.
     user->errors.clear();
     const QString nowhere = QDir(newTestFolder()).filePath(QStringLiteral("missing/out.qif"));
     EXPECT_FALSE(QifExport::ExportQif(nowhere, *db));
     ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error saving QIF file."));
+    EXPECT_EQ(user->errors[0].message, QStringLiteral("Error saving QIF file.\nThe folder of \u201Cout.qif\u201D does "
+                                                      "not exist."));
     EXPECT_EQ(user->errors[0].location, QStringLiteral("ExportQif"));
     EXPECT_FALSE(QFile::exists(nowhere));
 }

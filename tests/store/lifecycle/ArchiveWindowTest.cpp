@@ -125,11 +125,15 @@ TEST_F(ArchiveWindowTest, AnExistingDataFileNamedOnlyOnceTheExtensionIsAddedNeed
     ArchiveWindow window;
     window.show();
     user->files << in(QStringLiteral("Old"));
-    user->answers << 1; // Cancel
+    user->answers << 1; // No
     window.OkCancelButtonsContainer1()->OkButton()->click();
     ASSERT_EQ(user->questions.size(), 1);
     EXPECT_TRUE(user->questions[0].text.contains(QStringLiteral("Old.cqd")));
-    EXPECT_TRUE(window.isVisible());
+    // The chooser comes back with the name asked about; its cancel ends the
+    // command, as at the first chooser.
+    ASSERT_EQ(user->fileDialogs.size(), 2);
+    EXPECT_EQ(user->fileDialogs[1].place, existing);
+    EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(fileHash(existing), hash);
     EXPECT_EQ(transactions(), 3);
 }

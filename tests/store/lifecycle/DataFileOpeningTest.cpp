@@ -289,6 +289,52 @@ TEST_F(OpeningTest, ARestoreOverAFileAnotherProgramHoldsSettlesNothingBesideIt)
     EXPECT_EQ(holderWork(target).size(), 2);
 }
 
+// A restore refused because another program changed the file it was to
+// replace while its question was open says what to do (there is no name to
+// choose: that file is in the way), and the file that was open before the
+// restore closed it is open again, not the welcome page.
+TEST_F(OpeningTest, ARefusedRestoreSaysWhatToDoAndTheFileOpenBeforeIsOpenAgain)
+{
+    const QString target = QDir(dataFolder).filePath(QStringLiteral("Finances.cqd"));
+    givenDataFile(target, QStringLiteral("Current"));
+    const QString backup = givenBackup(QStringLiteral("Finances.cqb"), QStringLiteral("Finances.cqd"));
+    const QString working = QDir(elsewhere).filePath(QStringLiteral("Working.cqd"));
+    givenDataFile(working, QStringLiteral("Working"));
+    UIHelpers::FileOpenerServices services;
+    services.OpenDatabaseFile = &DataHelpers::OpenDatabaseFile;
+    services.ResetApp = [] {
+        if (App::MainDatabase)
+            App::MainDatabase->close();
+        App::MainDatabase.reset();
+        return true;
+    };
+    int welcomePages = 0;
+    services.SwitchPage = [&welcomePages](int page, int) { welcomePages += page == 0 ? 1 : 0; };
+    UIHelpers::RegisterFileOpenerServices(services);
+    App::MainDatabase = AppDatabase::LoadDatabase(working, nullptr, false);
+    ASSERT_TRUE(App::MainDatabase);
+    // Another program writes into the file while the question is up.
+    user->onQuestion = [&target](const ScriptedInteraction::Question &) {
+        AppDatabase db;
+        db.setDatabaseFile(target);
+        ASSERT_TRUE(db.connect());
+        db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Theirs', 0)"), true);
+        db.close();
+    };
+    user->answers.enqueue(0); // Yes
+    UIHelpers::OpenRestoreFileWindow(nullptr, backup);
+    ASSERT_EQ(user->errors.size(), 1);
+    const QString words = user->errors[0].message;
+    EXPECT_TRUE(words.contains(QStringLiteral("Move or rename that file, then restore again."))) << words.toStdString();
+    EXPECT_FALSE(words.contains(QStringLiteral("Choose another name"))) << words.toStdString();
+    ASSERT_TRUE(App::MainDatabase) << "the file open before was not opened again";
+    EXPECT_EQ(App::MainDatabase->databaseFile(), working);
+    EXPECT_EQ(accountIn(*App::MainDatabase), QStringLiteral("Working"));
+    EXPECT_EQ(welcomePages, 0);
+    App::MainDatabase->close();
+    App::MainDatabase.reset();
+}
+
 TEST_F(OpeningTest, AProtectedBackupAsksForItsPasswordOnceAndTheRestoredFileOpensWithIt)
 {
     QStringList asked;

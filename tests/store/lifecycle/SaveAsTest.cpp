@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <functional>
+
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -143,6 +145,49 @@ TEST_F(SaveAsTest, TheOpenFileStaysInUseWhenTheCopyIsNotOpened)
     ASSERT_EQ(App::MainDatabase.get(), before);
     addTransaction(QStringLiteral("still here"));
     EXPECT_EQ(memosIn(original, "pa55"), (QStringList{QStringLiteral("before"), QStringLiteral("still here")}));
+}
+
+// The copy Save As opens is checked to open whole without a second read of
+// every page: a copy cut short by a page and one with bytes added are
+// refused in words, and a whole copy opens.
+TEST_F(SaveAsTest, TheCopyJustMadeOpensOnlyWhole)
+{
+    for (int i = 0; i < 200; ++i)
+        addTransaction(QStringLiteral("row %1").arg(i));
+    const QString source = original;
+    const qint64 size = QFileInfo(source).size();
+    const struct
+    {
+        const char *what;
+        std::function<void(QByteArray &)> spoil;
+        bool opens;
+    } cases[] = {
+        {"a whole copy", [](QByteArray &) {}, true},
+        {"cut short by a page", [](QByteArray &bytes) { bytes.chop(4096); }, false},
+        {"with bytes added", [](QByteArray &bytes) { bytes.append(QByteArray(4096, 'x')); }, false},
+    };
+    ASSERT_GT(size, 4096 * 2);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString copy = in(QStringLiteral("copy %1.cqd").arg(QString::fromLatin1(c.what)));
+        QByteArray bytes = fileBytes(source);
+        c.spoil(bytes);
+        {
+            QFile out(copy);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+        }
+        user->errors.clear();
+        user->messages.clear();
+        std::shared_ptr<AppDatabase> opened =
+            AppDatabase::LoadDatabase(copy, nullptr, false, QByteArray(), AppDatabase::Check::CopyJustMade);
+        EXPECT_EQ(opened != nullptr, c.opens);
+        if (!c.opens) {
+            EXPECT_FALSE(user->errors.isEmpty() && user->messages.isEmpty()) << "refused without a word";
+        }
+        if (opened)
+            opened->close();
+    }
 }
 
 TEST_F(SaveAsTest, NothingHappensForTheOwnFileACancelOrARemoteFileAndTheOwnFileSaysWhy)

@@ -218,8 +218,15 @@ TEST_P(TwoProgramsTest, TheFileTheOtherProgramMadeIsNeverReplaced)
 
     const QString told = slow.finish();
     EXPECT_EQ(slow.exitCode(), 1) << told.toStdString();
-    EXPECT_TRUE(told.contains(
-        QStringLiteral("\u201C%1\u201D was just created by another program").arg(QString::fromLatin1(writer.sharedName))))
+    // A restore has no other name to choose: it names that file as the one
+    // to move out of the way.
+    const QString name = QString::fromLatin1(writer.sharedName);
+    EXPECT_TRUE(QString::fromLatin1(writer.name) == QLatin1String("Restore")
+                    ? told.contains(QStringLiteral("A file named \u201C%1\u201D was just put in your data folder by "
+                                                   "another program, so it was not written over. Move or rename that "
+                                                   "file, then restore again.")
+                                        .arg(name))
+                    : told.contains(QStringLiteral("\u201C%1\u201D was just created by another program").arg(name)))
         << told.toStdString();
     EXPECT_EQ(inodeOf(shared()), made) << "the file this program made was replaced";
     EXPECT_TRUE(memosIn(shared()) == madeHolds) << "the file under the name no longer holds what this program wrote";

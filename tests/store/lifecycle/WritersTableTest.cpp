@@ -25,6 +25,7 @@
 #include "store/lifecycle/WizardWindow.h"
 #include "ui/toolkit/ButtonBars.h"
 
+#include "SmallDisk.h"
 #include "WorkFiles.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
@@ -37,6 +38,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -736,6 +738,333 @@ TEST(WritersTable, ANameTooLongForItsJournalIsRefusedAtTheQuestionAndOneThatFits
                 kept += memosIn(made);
             EXPECT_EQ((t.work - kept).size(), 0) << "transactions in no file";
         }
+    }
+}
+
+// The writers that ask with the save dialog, each started from its own
+// command and answered from the script as it stands; run gives whether it
+// said it did its work.
+struct DialogWriter
+{
+    const char *name;
+    const char *target;
+    std::function<bool(Table &)> run;
+};
+
+const std::vector<DialogWriter> &dialogWriters()
+{
+    static const std::vector<DialogWriter> all = {
+        {"Save As", "Y.cqd",
+         [](Table &t) {
+             if (!t.openMine())
+                 return false;
+             const bool saved = DataHelpers::SaveDataFileAs(nullptr);
+             t.letGo();
+             return saved;
+         }},
+        {"Backup", "Y.cqb",
+         [](Table &t) {
+             if (!t.openMine())
+                 return false;
+             App::_FileBackup_Action();
+             t.letGo();
+             return t.told().contains(QStringLiteral("The backup is complete."));
+         }},
+        {"Archive", "Y.cqd",
+         [](Table &t) {
+             if (!t.openMine())
+                 return false;
+             Preferences::DataFolderPath = t.myFolder;
+             bool done = false;
+             {
+                 ArchiveWindow window;
+                 window.show();
+                 window.OkCancelButtonsContainer1()->OkButton()->click();
+                 done = window.Succeeded();
+             }
+             t.letGo();
+             return done;
+         }},
+        {"QIF export", "Y.qif",
+         [](Table &t) {
+             if (!t.openMine())
+                 return false;
+             const int errorsBefore = int(t.user->errors.size());
+             bool closed = false;
+             {
+                 ExportQifWindow window;
+                 window.show();
+                 window.BrowseButton()->click();
+                 closed = !window.isVisible();
+             }
+             t.letGo();
+             // The assistant closes once it has written the file.
+             return closed && t.user->errors.size() == errorsBefore;
+         }},
+    };
+    return all;
+}
+
+// No to "… already exists" is no end of the command: the chooser comes back
+// in the same folder with the name asked about, as the system's own dialog
+// does; there a cancel (Escape) ends the command with nothing written, and
+// another name is written instead.
+TEST(WritersTable, NoToAFileThereBringsTheChooserBackWithItsNameForEveryWriter)
+{
+    for (const DialogWriter &writer : dialogWriters()) {
+        for (const bool another : {false, true}) {
+            SCOPED_TRACE(std::string(writer.name) + (another ? ", then another name" : ", then Escape"));
+            Table t(newTestFolder(QStringLiteral("shared")));
+            const QString target = t.at(writer.target);
+            givenTheirFile(target);
+            const QByteArray before = fileHash(target);
+            const QString other = t.at(QString::fromLatin1(writer.target).replace(u'Y', u'Z').toLatin1().constData());
+            t.user->files << target;
+            if (another)
+                t.user->files << other;
+            t.user->answers << 1; // No
+            const bool said = writer.run(t);
+            ASSERT_EQ(t.user->questions.size(), 1) << t.told().toStdString();
+            EXPECT_TRUE(t.user->questions[0].text.contains(QStringLiteral("already exists")));
+            ASSERT_EQ(t.user->fileDialogs.size(), 2) << "the chooser did not come back";
+            EXPECT_EQ(t.user->fileDialogs[1].place, target) << "not the name asked about";
+            EXPECT_EQ(t.user->fileDialogs[1].caption, t.user->fileDialogs[0].caption);
+            EXPECT_EQ(fileHash(target), before) << "the file the user would not replace was written";
+            EXPECT_EQ(said, another) << t.told().toStdString();
+            EXPECT_EQ(QFileInfo::exists(other), another);
+            EXPECT_TRUE(t.user->errors.isEmpty()) << t.told().toStdString();
+        }
+    }
+}
+
+// A link at the chosen name that leads to no file is asked about as that,
+// not as a file that exists; Yes replaces the link itself, and nothing is
+// made where it pointed.
+TEST(WritersTable, ALinkToNothingIsAskedAboutAsSuchAndYesReplacesTheLinkItself)
+{
+    for (const DialogWriter &writer : dialogWriters()) {
+        SCOPED_TRACE(writer.name);
+        Table t(newTestFolder(QStringLiteral("shared")));
+        const QString target = t.at(writer.target);
+        const QString nowhere = QDir(newTestFolder(QStringLiteral("nowhere"))).filePath(QStringLiteral("gone"));
+        ASSERT_EQ(::symlink(QFile::encodeName(nowhere).constData(), QFile::encodeName(target).constData()), 0);
+        t.user->files << target;
+        t.user->answers << 0; // Yes
+        const bool said = writer.run(t);
+        ASSERT_EQ(t.user->questions.size(), 1);
+        EXPECT_TRUE(t.user->questions[0].text.contains(QStringLiteral("is a link to nothing")))
+            << t.user->questions[0].text.toStdString();
+        EXPECT_FALSE(t.user->questions[0].text.contains(QStringLiteral("already exists")));
+        EXPECT_TRUE(said) << t.told().toStdString();
+        EXPECT_FALSE(t.told().contains(QStringLiteral("created by another program"))) << t.told().toStdString();
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode)) << "the name is not the new file";
+        EXPECT_FALSE(QFileInfo::exists(nowhere)) << "a file was made where the link pointed";
+        onlyNamedFilesIn(t.shared);
+    }
+}
+
+// A backup named without its extension gets ".cqb", as a data file saved
+// under a name without one gets ".cqd": the restore's dialog shows it.
+TEST(WritersTable, ABackupNamedWithoutItsExtensionGetsIt)
+{
+    Table t(newTestFolder(QStringLiteral("shared")));
+    t.user->files << t.at("Monday");
+    EXPECT_TRUE(dialogWriters()[1].run(t)) << t.told().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(t.at("Monday.cqb")));
+    EXPECT_FALSE(QFileInfo::exists(t.at("Monday")));
+}
+
+// The QIF export holds the household's money in clear text: a new one is
+// its owner's alone, as a backup is; one written over keeps its own mode.
+TEST(WritersTable, TheQifExportIsOwnerOnlyAndAFileWrittenOverKeepsItsMode)
+{
+    for (const int mode : {-1, 0644, 0640}) {
+        SCOPED_TRACE(mode < 0 ? "a new file" : qPrintable(QString::number(mode, 8)));
+        const mode_t mask = ::umask(022);
+        Table t(newTestFolder(QStringLiteral("shared")));
+        const QString target = t.at("Y.qif");
+        if (mode >= 0) {
+            givenTheirFile(target);
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), mode_t(mode)), 0);
+            t.user->answers << 0; // Yes
+        }
+        t.user->files << target;
+        EXPECT_TRUE(dialogWriters()[3].run(t)) << t.told().toStdString();
+        ::umask(mask);
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
+        EXPECT_EQ(int(status.st_mode & 07777), mode < 0 ? 0600 : mode);
+    }
+}
+
+// The QIF export's failures name the file and the cause, as every other
+// writer's do, and its assistant stays for another try, which then writes.
+TEST(WritersTable, TheQifExportsFailuresNameTheFileAndTheCauseAndTheAssistantStays)
+{
+    // A small disk stands in for a full one, then remounted read-only for a
+    // folder that cannot be written (root writes into any folder).
+    SmallDisk disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small disk cannot be mounted here (needs root)";
+    const QString target = disk.filePath(QStringLiteral("Y.qif"));
+    Table t(newTestFolder(QStringLiteral("shared")));
+    // Enough transactions for a text larger than the disk.
+    {
+        App::MainDatabase = AppDatabase::LoadDatabase(t.mine, nullptr, false);
+        ASSERT_TRUE(App::MainDatabase);
+        App::MainDatabase->BeginTransactionFailsafe();
+        for (int i = 0; i < 1500; ++i)
+            App::MainDatabase->SqlExecuteFailsafe(
+                QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Deposit, Memo) "
+                               "VALUES (1, '2021-01-01', 2, ?)"),
+                {QStringLiteral("a memo long enough to fill a small disk quickly %1").arg(i)}, false);
+        App::MainDatabase->CommitTransactionFailsafe();
+        t.letGo();
+    }
+    ASSERT_TRUE(t.openMine());
+    ExportQifWindow window;
+    window.show();
+    t.user->files << target;
+    window.BrowseButton()->click();
+    ASSERT_EQ(t.user->errors.size(), 1) << t.told().toStdString();
+    EXPECT_TRUE(t.user->errors[0].message.startsWith(QStringLiteral("Error saving QIF file.")));
+    EXPECT_TRUE(t.user->errors[0].message.contains(QStringLiteral("The disk is full: \u201CY.qif\u201D")))
+        << t.user->errors[0].message.toStdString();
+    EXPECT_TRUE(window.isVisible()) << "the assistant closed after a failure";
+    EXPECT_EQ(disk.names(), QStringList{});
+
+    ASSERT_TRUE(disk.makeReadOnly());
+    t.user->files << target;
+    window.BrowseButton()->click();
+    ASSERT_EQ(t.user->errors.size(), 2) << t.told().toStdString();
+    EXPECT_TRUE(t.user->errors[1].message.contains(QStringLiteral("\u201CY.qif\u201D lies on a read-only disk")))
+        << t.user->errors[1].message.toStdString();
+    EXPECT_TRUE(window.isVisible());
+
+    // Another try, elsewhere, from the same assistant.
+    t.user->files << t.at("Y.qif");
+    window.BrowseButton()->click();
+    EXPECT_TRUE(QFileInfo::exists(t.at("Y.qif")));
+    EXPECT_FALSE(window.isVisible());
+    t.letGo();
+}
+
+// The question before an archive replaces an old archive says how many
+// transactions that file holds: those archived out of their data file are
+// in no other file.
+TEST(WritersTable, TheQuestionOverAnOldArchiveSaysHowManyTransactionsItHolds)
+{
+    Table t(newTestFolder(QStringLiteral("shared")));
+    const QString target = t.at("Y.cqd");
+    givenDataFile(target, QStringLiteral("archived"), 1234);
+    const QByteArray before = fileHash(target);
+    t.user->files << target;
+    t.user->answers << 1; // No
+    EXPECT_FALSE(dialogWriters()[2].run(t));
+    ASSERT_EQ(t.user->questions.size(), 1);
+    EXPECT_TRUE(t.user->questions[0].explanation.contains(
+        QStringLiteral("\u201CY.cqd\u201D holds %1 transactions").arg(QLocale().toString(1234))))
+        << t.user->questions[0].explanation.toStdString();
+    EXPECT_TRUE(t.user->questions[0].explanation.contains(QStringLiteral("in no other file")));
+    EXPECT_EQ(fileHash(target), before);
+}
+
+// The folder of holds is never reached through a link: one that is a link,
+// or no folder, refuses the hold in words, and a writer then writes
+// nothing; the folder a link points to is left as it was. Once the folder
+// is a folder again, the hold is taken and the folder is owner-only.
+TEST(NameHoldTest, ALinkedOrUnusableFolderOfHoldsIsRefusedInWordsAndNothingIsChangedThroughIt)
+{
+    const QString folder = newTestFolder(QStringLiteral("names"));
+    const QString name = QDir(folder).filePath(QStringLiteral("Y.cqd"));
+    const QString holds = QFileInfo(sqldb::NameHold::lockFileFor(name)).absolutePath();
+    QDir().mkpath(QFileInfo(holds).absolutePath());
+    QDir(holds).removeRecursively();
+    const QString pointedTo = newTestFolder(QStringLiteral("pointed-to"));
+    ASSERT_EQ(::chmod(QFile::encodeName(pointedTo).constData(), 0755), 0);
+    const struct
+    {
+        const char *what;
+        std::function<void()> make;
+        const char *words;
+    } cases[] = {
+        {"a link to a folder",
+         [&] { ASSERT_EQ(::symlink(QFile::encodeName(pointedTo).constData(), QFile::encodeName(holds).constData()), 0); },
+         "is a link"},
+        {"a file",
+         [&] {
+             QFile file(holds);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         "is not a folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        sqldb::NameHold hold;
+        EXPECT_EQ(hold.take(name), sqldb::NameHold::Result::Unusable);
+        EXPECT_FALSE(hold.held());
+        EXPECT_TRUE(hold.refusal(name).contains(QString::fromLatin1(c.words))) << hold.refusal(name).toStdString();
+        EXPECT_TRUE(hold.refusal(name).contains(QStringLiteral("nothing was written")));
+        // A writer stops with those words and writes nothing.
+        {
+            Table t(folder);
+            t.user->files << name;
+            EXPECT_FALSE(dialogWriters()[0].run(t));
+            EXPECT_TRUE(t.told().contains(QString::fromLatin1(c.words))) << t.told().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(name));
+        }
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(pointedTo).constData(), &status), 0);
+        EXPECT_EQ(int(status.st_mode & 07777), 0755) << "the folder the link points to was changed";
+        EXPECT_EQ(QDir(pointedTo).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        ASSERT_EQ(::unlink(QFile::encodeName(holds).constData()), 0);
+    }
+    sqldb::NameHold hold;
+    EXPECT_EQ(hold.take(name), sqldb::NameHold::Result::Taken);
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(holds).constData(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(int(status.st_mode & 07777), 0700);
+}
+
+// A data file whose name opens but leaves no room beside it for the
+// re-keyed copy and its journal: a change of its password says that the
+// name is too long and how much shorter it must be, and the file keeps its
+// password; one byte shorter, the password changes.
+TEST(WritersTable, ReKeyingAFileWhoseNameLeavesNoRoomForItsCopySaysTheNameIsTooLong)
+{
+    const QString folder = newTestFolder(QStringLiteral("long"));
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 0);
+    const int fits =
+        int(limit) - int(sqldb::temporaryNameExtra() + qsizetype(sizeof("-journal") - 1)) - int(sizeof(".cqd") - 1);
+    for (const int length : {fits + 1, fits}) {
+        SCOPED_TRACE(length > fits ? "a name too long for the copy" : "a name that fits");
+        ScopedScriptedInteraction user;
+        App::ResetState();
+        const QString path = QDir(folder).filePath(QString(length, QLatin1Char('k')) + QStringLiteral(".cqd"));
+        const QSet<QString> work = givenDataFile(path, QStringLiteral("kept"), 20);
+        App::MainDatabase = AppDatabase::LoadDatabase(path, nullptr, false);
+        ASSERT_TRUE(App::MainDatabase);
+        const bool changed =
+            DataHelpers::SetDataFilePassword(*App::MainDatabase, QStringLiteral("new secret"), QStringLiteral("Test"));
+        App::MainDatabase->close();
+        App::MainDatabase.reset();
+        if (length > fits) {
+            EXPECT_FALSE(changed);
+            ASSERT_EQ(user->errors.size(), 1);
+            const QString words = user->errors[0].message;
+            EXPECT_TRUE(words.contains(QStringLiteral("The name is too long"))) << words.toStdString();
+            EXPECT_TRUE(words.contains(QStringLiteral("at least one character shorter"))) << words.toStdString();
+            EXPECT_FALSE(words.contains(QStringLiteral("unable to open"))) << words.toStdString();
+            EXPECT_TRUE(memosIn(path) == work) << "the file does not open as it was";
+        } else {
+            EXPECT_TRUE(changed) << (user->errors.isEmpty() ? std::string() : user->errors[0].message.toStdString());
+        }
+        App::ResetState();
     }
 }
 
