@@ -259,9 +259,13 @@ RegisterPage::ViewState RegisterPage::CaptureView() const
             view.selected.insert(tag.toString());
     }
     view.selectedRows = int(selected.size());
+    view.selectedAt = selected;
     const int current = list.ListIndex();
+    view.currentRow = current;
     view.current = current >= 0 ? list.RowTag(current).toString() : QString();
     view.topRow = list.ScrollPosition();
+    view.scrollValue = list.verticalScrollBar()->value();
+    view.rowCount = list.RowCount();
     view.top = list.RowCount() > 0 ? list.RowTag(view.topRow).toString() : QString();
     return view;
 }
@@ -273,7 +277,23 @@ void RegisterPage::RestoreView(const ViewState &view)
     // transactions' rows; a selection of a good part of the list costs less
     // in one pass over the rows.
     QList<int> selected;
-    if (view.selected.size() + view.selectedIds.size() > std::max<qsizetype>(64, list.RowCount() / 64)) {
+    // A row's tag where it stood before: where no row moved (a mark, an edit
+    // in place) every row is found there, and the two rows of one tag (a
+    // transfer into its own account) are not taken for each other.
+    auto tagAt = [&list](int row) -> const QVariant * {
+        return row >= 0 && row < list.RowCount() ? &list.Model()->Row(row).tag : nullptr;
+    };
+    auto isSelectedTag = [&view](const QVariant &tag) {
+        return tag.typeId() == QMetaType::Int ? view.selectedIds.contains(*static_cast<const int *>(tag.constData()))
+                                              : view.selected.contains(tag.toString());
+    };
+    const bool selectionStands = std::all_of(view.selectedAt.cbegin(), view.selectedAt.cend(), [&](int row) {
+        const QVariant *tag = tagAt(row);
+        return tag && isSelectedTag(*tag);
+    });
+    if (selectionStands) {
+        selected = view.selectedAt;
+    } else if (view.selected.size() + view.selectedIds.size() > std::max<qsizetype>(64, list.RowCount() / 64)) {
         for (int row = 0; row < list.RowCount() && selected.size() < view.selectedRows; ++row) {
             const QVariant &tag = list.Model()->Row(row).tag;
             if (tag.typeId() == QMetaType::Int ? view.selectedIds.contains(*static_cast<const int *>(tag.constData()))
@@ -297,12 +317,25 @@ void RegisterPage::RestoreView(const ViewState &view)
             }
         }
     }
-    const int current = view.current.isEmpty() ? -1 : UIHelpers::RegisterShownRowOfTag(list, view.current);
-    const int top = view.top.isEmpty() ? -1 : UIHelpers::RegisterShownRowOfTag(list, view.top);
+    auto rowOf = [&](const QString &tag, int stood) {
+        if (tag.isEmpty())
+            return -1;
+        if (const QVariant *now = tagAt(stood); now && now->toString() == tag)
+            return stood;
+        return UIHelpers::RegisterShownRowOfTag(list, tag, stood);
+    };
+    const int current = rowOf(view.current, view.currentRow);
+    const int top = rowOf(view.top, view.topRow);
     if (current >= 0)
         list.SetListIndex(current);
     list.SetSelectedRows(selected);
-    list.SetScrollPosition(top >= 0 ? top : view.topRow);
+    // The top row where it stood: the view as it was, to the pixel. At the
+    // end of the list the row at the top shows in part, above a last row
+    // whole at the bottom; put at the top, it would hide half of that row.
+    if (top >= 0 && top == view.topRow && list.RowCount() == view.rowCount)
+        list.verticalScrollBar()->setValue(view.scrollValue);
+    else
+        list.SetScrollPosition(top >= 0 ? top : view.topRow);
 }
 
 void RegisterPage::ScrollSelectionIntoViewWhenShown()

@@ -195,9 +195,15 @@ private:
         QSet<int> selectedIds;
         QSet<QString> selected;
         int selectedRows = 0;
+        // Where the selected rows and the current one stood.
+        QList<int> selectedAt;
+        int currentRow = -1;
         QString current;
         QString top;
         int topRow = 0;
+        // The scroll bar's value and the rows shown, for the view to the pixel.
+        int scrollValue = 0;
+        int rowCount = 0;
     };
     ViewState CaptureView() const;
     void RestoreView(const ViewState &view);

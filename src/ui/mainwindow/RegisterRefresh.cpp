@@ -14,6 +14,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -164,19 +165,24 @@ std::vector<int> RegisterRowsOfTransaction(ThemedListBox &list, int transactionI
     return RegisterRefresh::RowsOfTransaction(model, store, finder, list.ColumnSortDirection(), transactionId);
 }
 
-int RegisterShownRowOfTag(ThemedListBox &list, const QVariant &tag)
+int RegisterShownRowOfTag(ThemedListBox &list, const QVariant &tag, int near)
 {
     const int transactionId = RegisterRowTag::TransactionId(tag);
     if (transactionId < 0)
         return -1;
     const ListBoxModel &model = *list.Model();
     const QString text = tag.toString();
+    int found = -1;
     for (int full : RegisterRowsOfTransaction(list, transactionId)) {
         const int shown = model.ShownIndex(full);
-        if (shown >= 0 && model.AllRow(full).tag.toString() == text)
+        if (shown < 0 || model.AllRow(full).tag.toString() != text)
+            continue;
+        if (near < 0)
             return shown;
+        if (found < 0 || std::abs(shown - near) < std::abs(found - near))
+            found = shown;
     }
-    return -1;
+    return found;
 }
 
 namespace {

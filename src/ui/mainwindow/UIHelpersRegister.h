@@ -85,8 +85,10 @@ std::optional<std::vector<int>> RefreshRegisterStatuses(int accountId, ThemedLis
 // every row.
 std::vector<int> RegisterRowsOfTransaction(ThemedListBox &list, int transactionId, bool sorted = true);
 // The shown row whose row tag is tag, found among its transaction's rows as
-// RegisterRowsOfTransaction finds them; -1 when none is shown.
-int RegisterShownRowOfTag(ThemedListBox &list, const QVariant &tag);
+// RegisterRowsOfTransaction finds them; -1 when none is shown. Of two rows
+// of one tag (a transfer into its own account), the first, or with near the
+// one nearest that shown row.
+int RegisterShownRowOfTag(ThemedListBox &list, const QVariant &tag, int near = -1);
 
 // Writes the Balance and Cleared Bal column of every row of a register list:
 // the account's balance and cleared balance after that row's transaction, in
