@@ -240,6 +240,11 @@ public:
         m_includeIncome = includeIncome;
         m_hideReconciled = hideReconciled;
         m_countBalances = transactionId == -1;
+        if (transactionId == -1) {
+            m_scanOwn = LargeShare(QStringLiteral("Transactions"), QStringLiteral("AccountID"));
+            m_scanOther = LargeShare(QStringLiteral("Transactions"), QStringLiteral("CategoryID"));
+            m_scanLines = LargeShare(QStringLiteral("Splits"), QStringLiteral("CategoryID"));
+        }
         OwnRows(transactionId, skipTransfers, ownAtTop ? placed.top : placed.bottom);
         // Transfers in count in the balance even where the list leaves them out.
         if (!skipTransfers || m_countBalances) {
@@ -265,6 +270,27 @@ public:
     }
 
 private:
+    // Past this share of a table's rows, one pass over the table costs less
+    // than going through the account's index, which reads each row on its
+    // own, from anywhere in the file.
+    static constexpr qint64 kLargeShareDivisor = 8;
+    // Whether the rows of the account in a table (a fixed name of this file)
+    // are a large share of it: counted on the index, which costs a read of
+    // the account's index entries, against the largest row id, which costs
+    // nothing and stands above the table's row count when rows were deleted
+    // (so the index is kept where in doubt).
+    bool LargeShare(const QString &table, const QString &column)
+    {
+        RecordSetPtr rs = m_db.SqlSelectFailsafe(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE %2 = ?), (SELECT MAX(rowid) FROM %1)").arg(table, column),
+            {m_accountId});
+        if (rs->eof())
+            return false;
+        const qint64 rows = rs->fieldAt(0).int64Value();
+        const qint64 largest = rs->fieldAt(1).isNull() ? 0 : rs->fieldAt(1).int64Value();
+        return rows > 0 && rows * kLargeShareDivisor > largest;
+    }
+
     // Whether the day ("yyyy-MM-dd" as the engine's DATE writes it) lies in
     // the range. Compared here rather than in the statement, where the
     // engine would work the day out twice more for every row; texts of this
@@ -361,8 +387,10 @@ private:
             "IFNULL(t.InvestmentDividend, 0) <> 0 AS HasDividend, "
             "CASE WHEN t.CategoryID IS NULL THEN t.ID IN (SELECT TransactionID FROM Splits) "
             "ELSE 0 END AS HasSplits FROM Transactions t WHERE %1t.AccountID = ?");
-        // For one transaction the engine must go by its id, not by the account.
-        sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());
+        // For one transaction the engine must go by its id, not by the
+        // account; for an account of a large share of the file, through the
+        // table, not the account's index.
+        sql = sql.arg(transactionId != -1 || m_scanOwn ? QStringLiteral("+") : QString());
         sqldb::Params params{m_accountId};
         if (transactionId != -1) {
             sql += QStringLiteral(" AND t.ID = ?");
@@ -467,7 +495,7 @@ private:
     {
         QString sql = QStringLiteral("SELECT ID, DATE(TransactionDate) AS TxDay, Number, PayeeID, AccountID, "
                                      "Withdrawal, Deposit, Memo, Status2, Rate FROM Transactions WHERE %1CategoryID = ?");
-        sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());
+        sql = sql.arg(transactionId != -1 || m_scanOther ? QStringLiteral("+") : QString());
         sqldb::Params params{m_accountId};
         if (transactionId != -1) {
             sql += QStringLiteral(" AND ID = ?");
@@ -521,7 +549,7 @@ private:
             "DATE(t.TransactionDate) AS TxDay, t.Number, t.PayeeID, t.AccountID, t.ID AS ParentID FROM Splits s "
             "LEFT JOIN Transactions t ON t.ID = s.TransactionID "
             "WHERE %1s.CategoryID = ? AND s.TransactionID IS NOT NULL");
-        sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());
+        sql = sql.arg(transactionId != -1 || m_scanLines ? QStringLiteral("+") : QString());
         sqldb::Params params{m_accountId};
         if (transactionId != -1) {
             sql += QStringLiteral(" AND s.TransactionID = ?");
@@ -578,6 +606,10 @@ private:
     bool m_hideReconciled = false;
     bool m_countBalances = false;
     bool m_leftOut = false;
+    // A whole build reads these sources through their tables (LargeShare).
+    bool m_scanOwn = false;
+    bool m_scanOther = false;
+    bool m_scanLines = false;
     QString m_start;
     QString m_end;
     // Summed in a hash, a look-up per entry, and put in day order once.
