@@ -719,6 +719,9 @@ int populate(int accountId, int transactionId, int row, ThemedListBox &list, con
         for (int record : placed.bottom)
             model.AddRow(storedRow(store, record));
         model.EndUpdate();
+        // The index of rows by transaction is made with the rows, so the
+        // first edit after an opening finds its rows as fast as the next.
+        store.IndexRows(model);
     } else {
         // Every row that shows the transaction goes, hidden by the search or
         // not; its rows as they are now go where the list's one order puts
@@ -795,8 +798,10 @@ int populate(int accountId, int transactionId, int row, ThemedListBox &list, con
     if (sortedAfter)
         list.SortByColumn(list.SortedColumn(), list.ColumnSortDirection());
 
-    if (wholeBuild)
+    if (wholeBuild) {
+        model.KeepRoomAtTop();
         return -1;
+    }
     // The places the rows were put in, unless the sort moved them since.
     if (sortedAfter)
         newPlaces = RegisterRowsOfTransaction(list, transactionId, true);

@@ -20,6 +20,16 @@ std::function<bool(int record)> ListRowStore::ContainsTest(int columns, const QS
     };
 }
 
+void ListBoxModel::KeepRoomAtTop()
+{
+    // A row put in before the first makes the array grow at its beginning;
+    // taken out again, it leaves that room behind.
+    if (m_rows.isEmpty())
+        return;
+    m_rows.prepend(ListRow());
+    m_rows.removeFirst();
+}
+
 void ListBoxModel::ReserveRows(int count)
 {
     const qsizetype before = m_rows.capacity();
