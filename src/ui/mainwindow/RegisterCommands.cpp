@@ -238,13 +238,26 @@ bool RegisterRowCommands::StoreClearedMarks(const QList<int> &rows, bool cleared
     std::sort(transactions.begin(), transactions.end());
     transactions.erase(std::unique(transactions.begin(), transactions.end()), transactions.end());
     written.transactions = QList<int>(transactions.cbegin(), transactions.cend());
-    // One statement per table for every row; a database error (shown) rolls all of them back.
-    if (!DataHelpers::SetBulkTransactionStatus(*db, App::CurrentAccountID, written.status, tags))
-        return false;
-    // No account's balance moves: only the marks and the cleared balances do.
     const QList<int> ids = written.transactions;
-    db->NoteStatusesOnly(std::move(written));
+    // A few transactions have their rows read again from the file by the one
+    // refresh, as every edit's are; past the row-by-row limit the refresh
+    // writes the marks stored here into their rows and reads no row again.
+    const bool many = ids.size() > kRowByRowLimit;
+    if (!many) {
+        // The shares as they stand, so that the refresh moves the balances by what the marks change.
+        db->NoteSharesBefore(ids);
+    }
+    // One statement per table for every row; a database error (shown) rolls all of them back.
+    if (!DataHelpers::SetBulkTransactionStatus(*db, App::CurrentAccountID, written.status, tags)) {
+        db->ForgetNotedShares();
+        return false;
+    }
+    if (many)
+        db->NoteStatusesOnly(std::move(written));
+    // No account's balance moves: only the marks and the cleared balances do.
     TransactionsChanged(ids, {}, false);
+    // A note no refresh took (no register shown) serves no later one.
+    (void)db->TakeStatusesOnly(ids);
     return true;
 }
 
