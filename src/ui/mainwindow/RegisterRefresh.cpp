@@ -5,7 +5,9 @@
 #include "ui/mainwindow/RegisterRefresh.h"
 #include "ui/mainwindow/RegisterState.h"
 
+#include "core/App.h"
 #include "store/AppDatabase.h"
+#include "store/RecordMaintenance.h"
 #include "ui/toolkit/ListBoxModel.h"
 #include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/RegisterRowOrder.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -219,7 +222,9 @@ std::optional<std::vector<int>> RefreshRegisterStatuses(int accountId, ThemedLis
     // written is the one of the side the account sees), else the other side
     // of its transfer into the account. That other side stands alone only
     // where the transaction was written in another account, unless Hide
-    // Reconciled hides a reconciled own row: then the rows are read again.
+    // Reconciled hides a reconciled own row: the file tells which, and
+    // where one does, the rows are read again.
+    std::vector<qint64> aloneUnderHiding;
     if (!store->Indexed())
         store->IndexRows(model);
     struct Change
@@ -239,12 +244,26 @@ std::optional<std::vector<int>> RefreshRegisterStatuses(int accountId, ThemedLis
                 (line >= 0 ? split : (r.otherSide ? other : own)) = record;
         }
         const int record = line >= 0 ? split : (own >= 0 ? own : other);
-        if (record < 0 || (line < 0 && own < 0 && hideReconciled))
+        if (record < 0)
             return std::nullopt;
+        if (line < 0 && own < 0 && hideReconciled)
+            aloneUnderHiding.push_back(transaction);
         if (store->Record(record).status != status)
             changes.push_back({record, status});
     }
 
+    if (!aloneUnderHiding.empty()) {
+        const std::shared_ptr<AppDatabase> db = App::MainDatabase;
+        if (!db)
+            return std::nullopt;
+        DataHelpers::LoadIdTable(*db, QStringLiteral("CqStatusRows"), std::move(aloneUnderHiding));
+        RecordSetPtr own = db->SqlSelectFailsafe(
+            QStringLiteral("SELECT 1 FROM Transactions WHERE ID IN (SELECT ID FROM temp.CqStatusRows) "
+                           "AND AccountID = ? LIMIT 1"),
+            {accountId});
+        if (!own->eof())
+            return std::nullopt;
+    }
     std::sort(changes.begin(), changes.end(), [](const Change &x, const Change &y) { return x.record < y.record; });
     changes.erase(std::unique(changes.begin(), changes.end(),
                               [](const Change &x, const Change &y) { return x.record == y.record; }),

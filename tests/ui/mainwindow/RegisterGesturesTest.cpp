@@ -479,3 +479,49 @@ TEST_F(RegisterGestures, AMarkOrARecordAtTheEndKeepsTheView)
         window = nullptr;
     }
 }
+
+// A mark of more rows than are read again one by one, under Hide Reconciled
+// and a date range, newest and oldest first: the list shows what the same
+// view built anew shows, balances and cleared balances included.
+TEST_F(RegisterGestures, ABigMarkUnderHideReconciledAndARangeShowsWhatABuildShows)
+{
+    const QString path = makeFile(3000);
+    auto shownRows = [this] {
+        QStringList rows;
+        for (int row = 0; row < list->RowCount(); ++row)
+            rows << rowText(*list, list->Model()->FullIndex(row));
+        return rows;
+    };
+    for (const bool oldestFirst : {false, true}) {
+        SCOPED_TRACE(oldestFirst ? "oldest first" : "newest first");
+        open(path, oldestFirst);
+        Preferences::HideReconciled = true;
+        Preferences::TxRange = 3;
+        Preferences::TxRangeStartDate = QDate(2021, 3, 1);
+        Preferences::TxRangeEndDate = QDate(2023, 10, 31);
+        window->SwitchPage(MainWindow::PageRegister, kChecking);
+        QApplication::processEvents();
+        ASSERT_GT(list->RowCount(), 500);
+        for (const bool cleared : {true, false}) {
+            SCOPED_TRACE(cleared ? "Mark as Cleared" : "Mark as Uncleared");
+            list->setFocus();
+            MenuBinding::UpdateMenus();
+            ASSERT_TRUE(MenuBinding::Run(QStringLiteral("EditSelectAll")));
+            MenuBinding::UpdateMenus();
+            ASSERT_TRUE(MenuBinding::Run(QString::fromLatin1(cleared ? "EditMarkCleared" : "EditMarkUncleared")));
+            QApplication::processEvents();
+            const QStringList after = shownRows();
+            window->SwitchPage(MainWindow::PageRegister, kChecking);
+            QApplication::processEvents();
+            const QStringList fresh = shownRows();
+            ASSERT_EQ(after.size(), fresh.size());
+            for (qsizetype row = 0; row < after.size(); ++row)
+                ASSERT_EQ(after[row].toStdString(), fresh[row].toStdString()) << "row " << row;
+        }
+        EXPECT_TRUE(user->errors.isEmpty());
+        quitProgram();
+        window = nullptr;
+    }
+    Preferences::HideReconciled = false;
+    Preferences::TxRange = 0;
+}
