@@ -273,7 +273,11 @@ BENCHMARK(BM_FloorInsertCommitReadBack)->Arg(100000)->Arg(1000000)->Unit(benchma
 // Besides the benchmarks, the memory a user meets, each in a process of its own:
 //   --make-file=<count>:<path>  writes the bench file of count transactions to path;
 //   --open-register=<path>      opens it in the main window, shows the first
-//                               account's register and prints the peak memory.
+//                               account's register and prints the peak memory,
+//                               then records three transactions (CQ_RECORDS:
+//                               so many) into it through the refresh and prints
+//                               the CPU time of each: the first after the
+//                               opening against the later ones.
 int main(int argc, char **argv)
 {
     return BenchData::RunRegisterBenchmarks(argc, argv, QStringLiteral("--open-register"), home(), makeFile,
@@ -290,6 +294,19 @@ int main(int argc, char **argv)
         window->SwitchPage(MainWindow::PageRegister, account);
         QApplication::processEvents();
         std::printf("register rows: %d, peak: %.1f MB\n", window->RegisterList()->RowCount(), BenchData::PeakMegabytes());
+        AppDatabase &db = *App::MainDatabase;
+        Screen s;
+        s.account = account;
+        s.payee = db.select(QStringLiteral("SELECT ID FROM Payees WHERE Name = 'Bench Payee'"))->fieldAt(0).integerValue();
+        s.category = BenchData::FirstCategoryId(db);
+        const int records = qEnvironmentVariableIsSet("CQ_RECORDS") ? qEnvironmentVariableIntValue("CQ_RECORDS") : 3;
+        for (int record = 0; record < records; ++record) {
+            const double started = BenchData::CpuSeconds();
+            recordThroughTheRefresh(db, s, record);
+            QApplication::processEvents();
+            window->RegisterList()->viewport()->repaint();
+            std::printf("record %d: %.4f s CPU\n", record + 1, BenchData::CpuSeconds() - started);
+        }
         App::MainDatabase.reset();
         App::MainWindowPointer = nullptr;
         delete window;

@@ -131,19 +131,20 @@ int BareGroupedBalances(sqldb::Database &db)
     return accounts;
 }
 
-int BareRegisterRead(AppDatabase &db, int account)
+int BareRegisterRead(AppDatabase &db, int account, bool throughTables)
 {
     int rows = 0;
     const QString statements[] = {
         QStringLiteral("SELECT t.*, p.Name FROM Transactions t LEFT JOIN Payees p ON p.ID = t.PayeeID "
-                       "WHERE t.AccountID = ?1"),
+                       "WHERE %1t.AccountID = ?1"),
         QStringLiteral("SELECT t.*, p.Name FROM Transactions t LEFT JOIN Payees p ON p.ID = t.PayeeID "
-                       "WHERE t.CategoryID = ?1"),
+                       "WHERE %1t.CategoryID = ?1"),
         QStringLiteral("SELECT s.*, t.TransactionDate, t.Number, p.Name FROM Splits s "
                        "JOIN Transactions t ON t.ID = s.TransactionID LEFT JOIN Payees p ON p.ID = t.PayeeID "
-                       "WHERE s.CategoryID = ?1"),
+                       "WHERE %1s.CategoryID = ?1"),
     };
-    for (const QString &sql : statements) {
+    for (const QString &statement : statements) {
+        const QString sql = statement.arg(throughTables ? QStringLiteral("+") : QString());
         RecordSetPtr rs = db.SqlSelectFailsafe(sql, {account});
         const int fields = rs->fieldCount();
         for (; !rs->eof(); rs->moveNext()) {

@@ -57,6 +57,9 @@ int BareGroupedBalances(sqldb::Database &db);
 // The floor a register is measured against: its three sources (own rows,
 // transfers in, split lines in) read with their payee names, every column
 // fetched once, nothing formatted or shown. Answers the rows read.
-int BareRegisterRead(AppDatabase &db, int account);
+// throughTables: each source read in one pass over its table (the
+// account's index not used), the cheaper read for an account that holds a
+// large share of the file.
+int BareRegisterRead(AppDatabase &db, int account, bool throughTables = false);
 
 } // namespace BenchData

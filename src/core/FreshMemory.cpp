@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <new>
 
 namespace FreshMemory {
 
@@ -23,6 +24,19 @@ void Prepare(void *start, std::size_t bytes)
     Q_UNUSED(start);
     Q_UNUSED(bytes);
 #endif
+}
+
+void *MapBlock(std::size_t bytes)
+{
+    void *mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    return mapped;
+}
+
+void UnmapBlock(void *block, std::size_t bytes)
+{
+    munmap(block, bytes);
 }
 
 } // namespace FreshMemory

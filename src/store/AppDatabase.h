@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 using RecordSetPtr = std::unique_ptr<sqldb::RecordSet>;
 
@@ -198,7 +200,27 @@ public:
     // few of the account's entries it lists. Kept until taken, the next
     // notes or ForgetDayShareChanges.
     std::optional<QList<DayShare>> TakeDayShareChanges(int accountId, const QList<int> &transactionIds);
-    void ForgetDayShareChanges() { m_dayShareChanges.reset(); }
+    void ForgetDayShareChanges()
+    {
+        m_dayShareChanges.reset();
+        m_statusesOnly.reset();
+    }
+    // A write that changed nothing but cleared marks (no amount, date or
+    // row): the status given to each of the rows (a transaction and -1 for
+    // its side as viewingAccountId sees it, or a transaction and its split
+    // line), so that the refresh after it writes the marks into the rows it
+    // shows instead of reading the rows again.
+    struct StatusNote
+    {
+        int viewingAccountId = -1;
+        int status = 0;
+        QList<int> transactions;
+        std::vector<std::pair<qint64, qint64>> rows;
+    };
+    void NoteStatusesOnly(StatusNote note);
+    // The note, once, when it names exactly transactionIds; the next notes
+    // or ForgetDayShareChanges end it.
+    std::optional<StatusNote> TakeStatusesOnly(const QList<int> &transactionIds);
     // The movement before beforeDate (required), without the initial balance.
     virtual Money GetPreviousBalance(int accountId, const QDate &beforeDate, bool clearedOnly);
 
@@ -282,6 +304,7 @@ private:
     };
     std::optional<NotedShares> m_notedShares;
     std::optional<NotedShares> m_dayShareChanges;
+    std::optional<StatusNote> m_statusesOnly;
     // Takes a note out of its place; kept only when it names exactly the
     // transactions written.
     static std::optional<NotedShares> takeNoteOf(std::optional<NotedShares> &place, const QList<int> &transactionIds);

@@ -397,13 +397,35 @@ void AppDatabase::NoteSharesBefore(const QList<int> &transactionIds)
 {
     m_notedShares.reset();
     m_dayShareChanges.reset();
+    m_statusesOnly.reset();
     NotedShares noted{transactionIds, GetTransactionDayShares(transactionIds)};
     m_notedShares = std::move(noted);
+}
+
+void AppDatabase::NoteStatusesOnly(StatusNote note)
+{
+    m_notedShares.reset();
+    m_dayShareChanges.reset();
+    m_statusesOnly = std::move(note);
+}
+
+std::optional<AppDatabase::StatusNote> AppDatabase::TakeStatusesOnly(const QList<int> &transactionIds)
+{
+    std::optional<StatusNote> noted = std::exchange(m_statusesOnly, std::nullopt);
+    if (!noted || noted->transactions.size() != transactionIds.size())
+        return std::nullopt;
+    // Handed on as they were noted, mostly: compared in place before as sets.
+    if (noted->transactions == transactionIds ||
+        QSet<int>(noted->transactions.cbegin(), noted->transactions.cend()) ==
+            QSet<int>(transactionIds.cbegin(), transactionIds.cend()))
+        return noted;
+    return std::nullopt;
 }
 
 void AppDatabase::NoteNewTransactions(const QList<int> &transactionIds)
 {
     m_dayShareChanges.reset();
+    m_statusesOnly.reset();
     m_notedShares = NotedShares{transactionIds, {}};
 }
 

@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "store/DatabaseException.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -298,6 +299,64 @@ bool SetBulkTransactionMemo(AppDatabase &db, const QString &memo, const QVariant
                                              "WHERE b.SplitID = Splits.ID AND b.TransactionID = Splits.TransactionID)"),
                               {memo}, false);
     });
+}
+
+void LoadIdTable(AppDatabase &db, const QString &table, std::vector<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    db.SqlExecuteFailsafe(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY)").arg(table), false);
+    db.SqlExecuteFailsafe(QStringLiteral("DELETE FROM temp.%1").arg(table), false);
+    constexpr std::size_t kIdsPerInsert = 900;
+    QString full;
+    for (std::size_t first = 0; first < ids.size(); first += kIdsPerInsert) {
+        const std::size_t count = std::min(kIdsPerInsert, ids.size() - first);
+        QString partial;
+        QString &statement = count == kIdsPerInsert ? full : partial;
+        if (statement.isEmpty()) {
+            statement = QStringLiteral("INSERT INTO temp.%1 (ID) VALUES (?)").arg(table);
+            for (std::size_t i = 1; i < count; ++i)
+                statement += QStringLiteral(",(?)");
+        }
+        sqldb::Params values;
+        values.reserve(qsizetype(count));
+        for (std::size_t i = 0; i < count; ++i)
+            values << ids[first + i];
+        db.SqlExecuteFailsafe(statement, values, false);
+    }
+}
+
+bool SetBulkTransactionStatus(AppDatabase &db, int viewingAccountId, int status, const QVariantList &rowTags)
+{
+    std::vector<qint64> transactions;
+    std::vector<qint64> lines;
+    for (const QVariant &tag : rowTags) {
+        const RowKey key = keyOf(tag);
+        if (key.transactionId < 0)
+            continue;
+        if (key.splitId.isValid())
+            lines.push_back(key.splitId.toLongLong());
+        else
+            transactions.push_back(key.transactionId);
+    }
+    try {
+        db.BeginTransactionFailsafe();
+        LoadIdTable(db, QStringLiteral("CqMarkedTransactions"), std::move(transactions));
+        LoadIdTable(db, QStringLiteral("CqMarkedLines"), std::move(lines));
+        db.SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET "
+                                             "Status = CASE WHEN AccountID = ?1 THEN ?2 ELSE Status END, "
+                                             "Status2 = CASE WHEN AccountID = ?1 THEN Status2 ELSE ?2 END "
+                                             "WHERE ID IN (SELECT ID FROM temp.CqMarkedTransactions)"),
+                              {viewingAccountId, status}, false);
+        db.SqlExecuteFailsafe(
+            QStringLiteral("UPDATE Splits SET Status = ? WHERE ID IN (SELECT ID FROM temp.CqMarkedLines)"), {status},
+            false);
+        db.CommitTransactionFailsafe();
+        return true;
+    } catch (const DatabaseException &) {
+        db.RollbackTransactionFailsafe();
+        return false;
+    }
 }
 
 } // namespace DataHelpers

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <vector>
 
 // Keeping the records of the open data file consistent when the user deletes
 // records or changes many transactions at once.
@@ -74,5 +75,17 @@ bool SetBulkTransactionNumber(AppDatabase &db, const QString &number, const QVar
 // Investment transactions too; a split-line row changes the memo of its line,
 // which is what that row shows.
 bool SetBulkTransactionMemo(AppDatabase &db, const QString &memo, const QVariantList &rowTags);
+// Fills the temporary table temp.<table> (a fixed name of the caller's; one
+// column ID INTEGER PRIMARY KEY, made when missing) with ids, replacing what
+// it held: ascending and each once, bound a few hundred a statement, so the
+// engine appends to the table and reads it by its key, with no index of its
+// own to build however many ids there are.
+void LoadIdTable(AppDatabase &db, const QString &table, std::vector<qint64> ids);
+
+// The cleared mark (status 0, 1 or 2) of each row as viewingAccountId sees
+// it: a transaction's own side where it is written in that account, else
+// the other side of its transfer; a split-line row its line. One statement
+// per table, whatever the number of rows.
+bool SetBulkTransactionStatus(AppDatabase &db, int viewingAccountId, int status, const QVariantList &rowTags);
 
 } // namespace DataHelpers

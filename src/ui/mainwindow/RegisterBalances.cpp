@@ -406,6 +406,21 @@ std::optional<Money> WalkChangedRegisterBalances(int accountId, ThemedListBox &l
     return Money::fromRaw(balances.total);
 }
 
+std::optional<Money> WalkNotedRegisterBalances(int accountId, ThemedListBox &list)
+{
+    RegisterRowStore *store = RegisterRowStore::Find(*list.Model());
+    if (!store || !store->DayBalances() || store->DayBalances()->account != accountId)
+        return std::nullopt;
+    const std::map<int, RegisterRowStore::DayChange> changes = store->DayChanges();
+    store->ForgetDayChanges();
+    RegisterRowStore::Balances &balances = *store->DayBalances();
+    if (!changes.empty()) {
+        moveDayBalances(balances, changes);
+        walkBalances(list, balances, [store](qint64 raw) { return store->BalanceText(raw); }, changes.cbegin()->first);
+    }
+    return Money::fromRaw(balances.total);
+}
+
 bool RewalkRegisterListBalances(ThemedListBox &list)
 {
     const RegisterRowStore *store = RegisterRowStore::Find(*list.Model());

@@ -1,4 +1,5 @@
 #include "ui/mainwindow/UIHelpersRegister.h"
+#include "ui/mainwindow/RegisterRefresh.h"
 #include "ui/mainwindow/RegisterState.h"
 
 #include "core/App.h"
@@ -197,6 +198,14 @@ struct Placed
     std::vector<int> bottom; // every other new row, in order
 };
 
+// The new rows' records, top ones first.
+std::vector<int> placedRecords(const Placed &placed)
+{
+    std::vector<int> records(placed.top);
+    records.insert(records.end(), placed.bottom.begin(), placed.bottom.end());
+    return records;
+}
+
 // The list's row for a record of the store, with its row tag.
 ListRow storedRow(const RegisterRowStore &store, int record)
 {
@@ -231,6 +240,11 @@ public:
         m_includeIncome = includeIncome;
         m_hideReconciled = hideReconciled;
         m_countBalances = transactionId == -1;
+        if (transactionId == -1) {
+            m_scanOwn = LargeShare(QStringLiteral("Transactions"), QStringLiteral("AccountID"));
+            m_scanOther = LargeShare(QStringLiteral("Transactions"), QStringLiteral("CategoryID"));
+            m_scanLines = LargeShare(QStringLiteral("Splits"), QStringLiteral("CategoryID"));
+        }
         OwnRows(transactionId, skipTransfers, ownAtTop ? placed.top : placed.bottom);
         // Transfers in count in the balance even where the list leaves them out.
         if (!skipTransfers || m_countBalances) {
@@ -256,6 +270,27 @@ public:
     }
 
 private:
+    // Past this share of a table's rows, one pass over the table costs less
+    // than going through the account's index, which reads each row on its
+    // own, from anywhere in the file.
+    static constexpr qint64 kLargeShareDivisor = 8;
+    // Whether the rows of the account in a table (a fixed name of this file)
+    // are a large share of it: counted on the index, which costs a read of
+    // the account's index entries, against the largest row id, which costs
+    // nothing and stands above the table's row count when rows were deleted
+    // (so the index is kept where in doubt).
+    bool LargeShare(const QString &table, const QString &column)
+    {
+        RecordSetPtr rs = m_db.SqlSelectFailsafe(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE %2 = ?), (SELECT MAX(rowid) FROM %1)").arg(table, column),
+            {m_accountId});
+        if (rs->eof())
+            return false;
+        const qint64 rows = rs->fieldAt(0).int64Value();
+        const qint64 largest = rs->fieldAt(1).isNull() ? 0 : rs->fieldAt(1).int64Value();
+        return rows > 0 && rows * kLargeShareDivisor > largest;
+    }
+
     // Whether the day ("yyyy-MM-dd" as the engine's DATE writes it) lies in
     // the range. Compared here rather than in the statement, where the
     // engine would work the day out twice more for every row; texts of this
@@ -352,8 +387,10 @@ private:
             "IFNULL(t.InvestmentDividend, 0) <> 0 AS HasDividend, "
             "CASE WHEN t.CategoryID IS NULL THEN t.ID IN (SELECT TransactionID FROM Splits) "
             "ELSE 0 END AS HasSplits FROM Transactions t WHERE %1t.AccountID = ?");
-        // For one transaction the engine must go by its id, not by the account.
-        sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());
+        // For one transaction the engine must go by its id, not by the
+        // account; for an account of a large share of the file, through the
+        // table, not the account's index.
+        sql = sql.arg(transactionId != -1 || m_scanOwn ? QStringLiteral("+") : QString());
         sqldb::Params params{m_accountId};
         if (transactionId != -1) {
             sql += QStringLiteral(" AND t.ID = ?");
@@ -462,7 +499,7 @@ private:
     {
         QString sql = QStringLiteral("SELECT ID, DATE(TransactionDate) AS TxDay, Number, PayeeID, AccountID, "
                                      "Withdrawal, Deposit, Memo, Status2, Rate FROM Transactions WHERE %1CategoryID = ?");
-        sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());
+        sql = sql.arg(transactionId != -1 || m_scanOther ? QStringLiteral("+") : QString());
         sqldb::Params params{m_accountId};
         if (transactionId != -1) {
             sql += QStringLiteral(" AND ID = ?");
@@ -500,6 +537,7 @@ private:
             Common(row, day, rs->fieldAt(cNumber).value(), rs->fieldAt(cPayee).value());
             row.category = m_context.account(rs->fieldAt(cAccount).value());
             OtherSideAmounts(row, withdrawal, deposit, rate);
+            row.otherSide = true;
             row.status = qint8(std::clamp(statusOf(status), -1, 3));
             m_store.SetMemo(row, rs->fieldAt(cMemo).stringValue());
             Place(std::move(row), rs->fieldAt(cId).integerValue(), -1, out);
@@ -515,7 +553,7 @@ private:
             "DATE(t.TransactionDate) AS TxDay, t.Number, t.PayeeID, t.AccountID, t.ID AS ParentID FROM Splits s "
             "LEFT JOIN Transactions t ON t.ID = s.TransactionID "
             "WHERE %1s.CategoryID = ? AND s.TransactionID IS NOT NULL");
-        sql = sql.arg(transactionId != -1 ? QStringLiteral("+") : QString());
+        sql = sql.arg(transactionId != -1 || m_scanLines ? QStringLiteral("+") : QString());
         sqldb::Params params{m_accountId};
         if (transactionId != -1) {
             sql += QStringLiteral(" AND s.TransactionID = ?");
@@ -572,6 +610,10 @@ private:
     bool m_hideReconciled = false;
     bool m_countBalances = false;
     bool m_leftOut = false;
+    // A whole build reads these sources through their tables (LargeShare).
+    bool m_scanOwn = false;
+    bool m_scanOther = false;
+    bool m_scanLines = false;
     QString m_start;
     QString m_end;
     // Summed in a hash, a look-up per entry, and put in day order once.
@@ -613,147 +655,6 @@ void layOutColumns(ThemedListBox &list, const RegisterColumns &c, bool investmen
         // its cell is drawn with "…" and shown whole as its tool tip.
         list.setColumnWidth(column.at, RegisterListLayout::ShownWidth(column.width));
     }
-}
-
-// Notes what a row that goes (sign -1) or comes (sign 1) moved its account's
-// balance by on its day, as the balances by day count it. False for a row
-// whose amount cannot be read.
-bool noteRowChange(RegisterRowStore &store, const ListRow &row, const RegisterColumns &c, int sign)
-{
-    if (row.record >= 0) {
-        const RegisterRecord &r = store.Record(row.record);
-        store.NoteDayChange(store.HasDay(r.day) ? r.day : 0, sign * r.movement, r.status != 0 ? sign * r.movement : 0);
-        return true;
-    }
-    auto cell = [&row](int column) { return column >= 0 && column < row.cells.size() ? row.cells[column] : ListCell(); };
-    const QVariant movement = cell(c.balance).tag;
-    if (movement.typeId() != QMetaType::LongLong)
-        return false;
-    const ListCell mark = cell(c.cleared);
-    const bool cleared = mark.check == Qt::Checked || mark.text == QStringLiteral("R");
-    const qint64 amount = sign * movement.toLongLong();
-    store.NoteDayChange(RegisterDayKey(cell(c.date).tag.toString()), amount, cleared ? amount : 0);
-    return true;
-}
-
-// Asked of every row of the register after an edit: read in place, without
-// a copy of the tag's text.
-bool namesTransaction(const QVariant &tag, int transactionId)
-{
-    if (tag.typeId() == QMetaType::Int)
-        return *static_cast<const int *>(tag.constData()) == transactionId;
-    if (tag.typeId() == QMetaType::QString && transactionId >= 0) {
-        // A split line's "transaction;split line": the digits before ";".
-        const QString &text = *static_cast<const QString *>(tag.constData());
-        qint64 id = 0;
-        qsizetype at = 0;
-        for (; at < text.size() && text[at] != u';' && id <= transactionId; ++at) {
-            const char16_t digit = text[at].unicode();
-            if (digit < u'0' || digit > u'9')
-                return RegisterRowTag::TransactionId(tag) == transactionId;
-            id = id * 10 + (digit - u'0');
-        }
-        if (at > 0 && (at == text.size() || text[at] == u';'))
-            return id == transactionId;
-        if (id > transactionId)
-            return false;
-    }
-    return RegisterRowTag::TransactionId(tag) == transactionId;
-}
-
-// The rows of the list, hidden ones included, that show the transaction:
-// their places in the full list, ascending. A list in the one order of
-// `order`, all of whose rows are records of its row store, finds them
-// through the store's index of records by transaction, each at its place in
-// the order; any other list is looked through row by row.
-std::vector<int> rowsOfTransaction(const ListBoxModel &model, RegisterRowStore &store, const RegisterRowOrder *order,
-                                   Qt::SortOrder direction, int transactionId)
-{
-    std::vector<int> rows;
-    if (order && model.PlainRowCount() == 0) {
-        if (!store.Indexed())
-            store.IndexRows(model);
-        bool found = true;
-        for (int record : store.RecordsOfTransaction(transactionId)) {
-            const int at = order->PlaceOf(order->KeyOfRecord(record), direction) - 1;
-            if (at < 0 || model.AllRow(at).record != record) {
-                found = false; // not where the order puts it: looked for below
-                break;
-            }
-            rows.push_back(at);
-        }
-        if (found) {
-            std::sort(rows.begin(), rows.end());
-            return rows;
-        }
-        rows.clear();
-    }
-    for (int i = 0; i < model.AllRowCount(); ++i) {
-        if (namesTransaction(model.AllRow(i).tag, transactionId))
-            rows.push_back(i);
-    }
-    return rows;
-}
-
-// A transaction whose rows come back as the same number of rows of the
-// same lines (transaction and split line), each standing where one of the
-// old ones stood in the list's order (an edit of its status, memo or amount
-// under a sort by date): the old rows' records are written over with the
-// new ones, so no row of the list moves. False when the rows must go and
-// come instead (in a list of no order, a transaction of several rows too:
-// nothing tells which new row is which old one). The change is noted for
-// the balances as for rows that went and came.
-bool rewriteInPlace(ListBoxModel &model, RegisterRowStore &store, const RegisterRowOrder *order,
-                    Qt::SortOrder direction, const std::vector<int> &old, const Placed &placed,
-                    const RegisterColumns &columns)
-{
-    std::vector<int> records(placed.top);
-    records.insert(records.end(), placed.bottom.begin(), placed.bottom.end());
-    if (old.empty() || old.size() != records.size() || (!order && old.size() > 1))
-        return false;
-    auto precedes = [direction](const RegisterRowKey &a, const RegisterRowKey &b) {
-        const int result = RegisterRowOrder::Compare(a, b);
-        return direction == Qt::AscendingOrder ? result < 0 : result > 0;
-    };
-    std::vector<RegisterRowKey> keys;
-    if (order) {
-        // The new rows in the list's order, to stand in the old rows' places (ascending).
-        std::sort(records.begin(), records.end(), [&](int a, int b) {
-            return precedes(order->KeyOfRecord(a), order->KeyOfRecord(b));
-        });
-        for (int record : records)
-            keys.push_back(order->KeyOfRecord(record));
-    }
-    for (std::size_t i = 0; i < old.size(); ++i) {
-        const int at = old[i];
-        const ListRow &standing = model.AllRow(at);
-        if (standing.record < 0)
-            return false;
-        const RegisterRecord &now = store.Record(records[i]);
-        const RegisterRecord &before = store.Record(standing.record);
-        if (now.id != before.id || now.splitId != before.splitId)
-            return false;
-        if (!order)
-            continue;
-        // Between the rows beside it as they will stand.
-        if (at > 0) {
-            const bool besideOld = i > 0 && old[i - 1] == at - 1;
-            if (!precedes(besideOld ? keys[i - 1] : order->KeyOfRow(at - 1), keys[i]))
-                return false;
-        }
-        if (at + 1 < model.AllRowCount()) {
-            const bool besideOld = i + 1 < old.size() && old[i + 1] == at + 1;
-            if (!precedes(keys[i], besideOld ? keys[i + 1] : order->KeyOfRow(at + 1)))
-                return false;
-        }
-    }
-    for (std::size_t i = 0; i < old.size(); ++i) {
-        const ListRow &standing = model.AllRow(old[i]);
-        noteRowChange(store, standing, columns, -1);
-        store.Record(standing.record) = store.Record(records[i]);
-        noteRowChange(store, standing, columns, 1);
-    }
-    return true;
 }
 
 } // namespace
@@ -822,6 +723,9 @@ int populate(int accountId, int transactionId, int row, ThemedListBox &list, con
         for (int record : placed.bottom)
             model.AddRow(storedRow(store, record));
         model.EndUpdate();
+        // The index of rows by transaction is made with the rows, so the
+        // first edit after an opening finds its rows as fast as the next.
+        store.IndexRows(model);
     } else {
         // Every row that shows the transaction goes, hidden by the search or
         // not; its rows as they are now go where the list's one order puts
@@ -835,7 +739,8 @@ int populate(int accountId, int transactionId, int row, ThemedListBox &list, con
             order.emplace(model, list.SortedColumn(), layout);
         const std::vector<int> old = RegisterRowsOfTransaction(list, transactionId, !noSort);
         const bool inPlace =
-            rewriteInPlace(model, store, order ? &*order : nullptr, list.ColumnSortDirection(), old, placed, columns);
+            RegisterRefresh::RewriteInPlace(model, store, order ? &*order : nullptr, list.ColumnSortDirection(), old,
+                                            placedRecords(placed), columns);
         if (rowsInPlace)
             *rowsInPlace = inPlace;
         if (inPlace) {
@@ -858,7 +763,7 @@ int populate(int accountId, int transactionId, int row, ThemedListBox &list, con
         int at = -1;
         for (std::size_t k = old.size(); k-- > 0;) {
             const ListRow &gone = model.AllRow(old[k]);
-            complete = noteRowChange(store, gone, columns, -1) && complete;
+            complete = RegisterRefresh::NoteRowChange(store, gone, columns, -1) && complete;
             // The first shown one's place once all of them are gone.
             if (!gone.hidden)
                 at = old[k] - int(k);
@@ -874,7 +779,7 @@ int populate(int accountId, int transactionId, int row, ThemedListBox &list, con
         for (int record : placed.bottom)
             rows.push_back(storedRow(store, record));
         for (const ListRow &added : rows)
-            noteRowChange(store, added, columns, 1);
+            RegisterRefresh::NoteRowChange(store, added, columns, 1);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             int place = 0;
             if (order)
@@ -897,8 +802,10 @@ int populate(int accountId, int transactionId, int row, ThemedListBox &list, con
     if (sortedAfter)
         list.SortByColumn(list.SortedColumn(), list.ColumnSortDirection());
 
-    if (wholeBuild)
+    if (wholeBuild) {
+        model.KeepRoomAtTop();
         return -1;
+    }
     // The places the rows were put in, unless the sort moved them since.
     if (sortedAfter)
         newPlaces = RegisterRowsOfTransaction(list, transactionId, true);
@@ -927,35 +834,6 @@ int RefreshRegisterTransaction(int accountId, int transactionId, ThemedListBox &
     rowsInPlace = false;
     return populate(accountId, transactionId, -1, list, startDate, endDate, false, hideReconciled, true, true, false,
                     false, false, &rowsInPlace);
-}
-
-std::vector<int> RegisterRowsOfTransaction(ThemedListBox &list, int transactionId, bool sorted)
-{
-    ListBoxModel &model = *list.Model();
-    RegisterRowStore &store = RegisterRowStore::Of(model);
-    auto *registerList = qobject_cast<RegisterListBox *>(&list);
-    const RegisterColumns columns = RegisterColumns::FromPreferences();
-    std::optional<RegisterRowOrder> order;
-    if (registerList && sorted && list.SortedColumn() >= 0 && list.SortedColumn() != columns.balance &&
-        list.SortedColumn() != columns.clearedBalance)
-        order.emplace(model, list.SortedColumn(), registerList->Layout());
-    const RegisterRowOrder *finder = order ? &*order : nullptr;
-    return rowsOfTransaction(model, store, finder, list.ColumnSortDirection(), transactionId);
-}
-
-int RegisterShownRowOfTag(ThemedListBox &list, const QVariant &tag)
-{
-    const int transactionId = RegisterRowTag::TransactionId(tag);
-    if (transactionId < 0)
-        return -1;
-    const ListBoxModel &model = *list.Model();
-    const QString text = tag.toString();
-    for (int full : RegisterRowsOfTransaction(list, transactionId)) {
-        const int shown = model.ShownIndex(full);
-        if (shown >= 0 && model.AllRow(full).tag.toString() == text)
-            return shown;
-    }
-    return -1;
 }
 
 } // namespace UIHelpers

@@ -210,43 +210,54 @@ bool RegisterRowCommands::StoreClearedMarks(const QList<int> &rows, bool cleared
     const std::shared_ptr<AppDatabase> db = App::MainDatabase;
     if (!db)
         return false;
+    // A mark of many rows takes a while: the pointer says so at once, and
+    // nothing typed reaches the register before the marks and balances are whole.
+    UIHelpers::BusyGesture busy(rows.size());
     const RegisterListBox &list = *m_host.RegisterList();
     const int column = RegisterColumns::FromPreferences().cleared;
-    QStringList tags;
-    QList<int> ids;
-    QSet<int> seen;
+    QVariantList tags;
+    AppDatabase::StatusNote written{App::CurrentAccountID, cleared ? 1 : 0, {}, {}};
+    std::vector<int> transactions;
+    tags.reserve(rows.size());
+    written.rows.reserve(std::size_t(rows.size()));
     for (int row : rows) {
         if (row < 0 || row >= list.RowCount() || (cleared && list.Cell(row, column) == QLatin1String("R")))
             continue;
         const QVariant tag = list.RowTag(row);
-        tags << tag.toString();
         const int id = RegisterRowTag::TransactionId(tag);
-        if (id >= 0 && !seen.contains(id)) {
-            seen.insert(id);
-            ids << id;
-        }
+        if (id < 0)
+            continue;
+        tags << tag;
+        const bool line = RegisterRowTag::IsSplitRow(tag);
+        written.rows.emplace_back(id, line ? tag.toString().section(QLatin1Char(';'), 1).toLongLong() : -1);
+        transactions.push_back(id);
     }
-    if (ids.isEmpty())
+    if (transactions.empty())
         return true;
-    try {
+    // Each transaction once.
+    std::sort(transactions.begin(), transactions.end());
+    transactions.erase(std::unique(transactions.begin(), transactions.end()), transactions.end());
+    written.transactions = QList<int>(transactions.cbegin(), transactions.cend());
+    const QList<int> ids = written.transactions;
+    // A few transactions have their rows read again from the file by the one
+    // refresh, as every edit's are; past the row-by-row limit the refresh
+    // writes the marks stored here into their rows and reads no row again.
+    const bool many = ids.size() > kRowByRowLimit;
+    if (!many) {
         // The shares as they stand, so that the refresh moves the balances by what the marks change.
         db->NoteSharesBefore(ids);
-        db->BeginTransactionFailsafe();
-        for (const QString &tag : std::as_const(tags)) {
-            try {
-                db->SetTransactionStatus(tag, App::CurrentAccountID, cleared ? 1 : 0);
-            } catch (const DatabaseException &) {
-                // Shown by the wrapper; the other rows are still marked.
-            }
-        }
-        db->CommitTransactionFailsafe();
-    } catch (const DatabaseException &) {
-        db->RollbackTransactionFailsafe();
+    }
+    // One statement per table for every row; a database error (shown) rolls all of them back.
+    if (!DataHelpers::SetBulkTransactionStatus(*db, App::CurrentAccountID, written.status, tags)) {
         db->ForgetNotedShares();
         return false;
     }
-    // No account's balance moves: only the cleared balances do.
+    if (many)
+        db->NoteStatusesOnly(std::move(written));
+    // No account's balance moves: only the marks and the cleared balances do.
     TransactionsChanged(ids, {}, false);
+    // A note no refresh took (no register shown) serves no later one.
+    (void)db->TakeStatusesOnly(ids);
     return true;
 }
 
@@ -318,6 +329,7 @@ bool RegisterRowCommands::DeleteSelectedTransactions()
     const QList<int> ids = SelectedTransactionIds();
     if (!db || ids.isEmpty())
         return false;
+    UIHelpers::BusyGesture busy(ids.size());
     QList<int> touched;
     try {
         touched = DataHelpers::AccountsOfTransactions(*db, ids);
@@ -433,6 +445,7 @@ void RegisterRowCommands::OpenSetBulkWindow(BulkKind kind)
     if (UIHelpers::OpenWindow(&window, true, true, nullptr) != ButtonResultOk)
         return;
 
+    UIHelpers::BusyGesture busy(tags.size());
     const QList<int> ids = SelectedTransactionIds();
     QList<int> touched;
     if (kind == BulkKind::Category) {
@@ -585,6 +598,7 @@ bool RegisterRowCommands::PasteTransactions()
     if (!db || App::CurrentAccountID == -1 || !CanPaste())
         return false;
     const int target = App::CurrentAccountID;
+    UIHelpers::BusyGesture busy(qsizetype(m_clipboard->transactions.size()));
     UIHelpers::WaitCursor waiting;
     QList<int> added;
     int skippedTransfers = 0;

@@ -88,10 +88,12 @@ public:
     void MarkCleared(bool cleared);
     // Stores the cleared mark of each of the rows, as the shown account sees
     // it (a reconciled row is never marked cleared again), in one database
-    // transaction; then the one refresh writes their transactions' rows again
-    // from the file, moves the balances by the change and brings every window
-    // showing them along. A row whose write failed (the error shown) keeps
-    // its stored mark. False when the database transaction failed and was
+    // transaction of one statement per table; then the one refresh brings
+    // the rows and every window showing them along: up to kRowByRowLimit
+    // transactions it writes their rows again from the file, past it it
+    // writes the stored marks into their rows (a mark changes nothing else)
+    // and walks the cleared balances once. False, with every mark as it
+    // was, when the database transaction failed (the error shown) and was
     // rolled back.
     bool StoreClearedMarks(const QList<int> &rows, bool cleared);
     // Deletes the selected rows' transactions after the user agreed.

@@ -208,7 +208,7 @@ void RegisterPage::BuildList(bool sidebar)
 }
 
 void RegisterPage::FinishBalancesAndSearch(const std::optional<Money> &balance, bool sidebar,
-                                           const QList<int> &changed)
+                                           const QList<int> &changed, const std::vector<int> *changedRows)
 {
     if (balance) {
         m_host.StoreAccountBalance(App::CurrentAccountID, *balance);
@@ -229,6 +229,10 @@ void RegisterPage::FinishBalancesAndSearch(const std::optional<Money> &balance, 
     const RegisterRowStore *store = RegisterRowStore::Find(*list.Model());
     if (!changed.isEmpty() && !search.isEmpty() && list.Model()->FilterText() == search && store &&
         !store->SearchReadsBalances(list.ColumnCount(), search)) {
+        if (changedRows) {
+            ListBoxExtensions::ShowRowsContainingAmong(list, search, *changedRows);
+            return;
+        }
         std::vector<int> rows;
         for (int id : changed) {
             const std::vector<int> own = UIHelpers::RegisterRowsOfTransaction(list, id);
@@ -245,12 +249,23 @@ RegisterPage::ViewState RegisterPage::CaptureView() const
     const RegisterListBox &list = *m_host.RegisterList();
     ViewState view;
     const QList<int> selected = list.SelectedRows();
-    for (int row : selected)
-        view.selected.insert(list.RowTag(row).toString());
+    const ListBoxModel &model = *list.Model();
+    for (int row : selected) {
+        // The account's own rows are tagged by number: kept as numbers.
+        const QVariant &tag = model.Row(row).tag;
+        if (tag.typeId() == QMetaType::Int)
+            view.selectedIds.insert(*static_cast<const int *>(tag.constData()));
+        else
+            view.selected.insert(tag.toString());
+    }
     view.selectedRows = int(selected.size());
+    view.selectedAt = selected;
     const int current = list.ListIndex();
+    view.currentRow = current;
     view.current = current >= 0 ? list.RowTag(current).toString() : QString();
     view.topRow = list.ScrollPosition();
+    view.scrollValue = list.verticalScrollBar()->value();
+    view.rowCount = list.RowCount();
     view.top = list.RowCount() > 0 ? list.RowTag(view.topRow).toString() : QString();
     return view;
 }
@@ -262,25 +277,36 @@ void RegisterPage::RestoreView(const ViewState &view)
     // transactions' rows; a selection of a good part of the list costs less
     // in one pass over the rows.
     QList<int> selected;
-    if (view.selected.size() > std::max<qsizetype>(64, list.RowCount() / 64)) {
-        // The account's own rows are tagged by number: read in place.
-        QSet<int> numbers;
-        for (const QString &tag : view.selected) {
-            bool plain = false;
-            const int number = tag.toInt(&plain);
-            if (plain)
-                numbers.insert(number);
-        }
+    // A row's tag where it stood before: where no row moved (a mark, an edit
+    // in place) every row is found there, and the two rows of one tag (a
+    // transfer into its own account) are not taken for each other.
+    auto tagAt = [&list](int row) -> const QVariant * {
+        return row >= 0 && row < list.RowCount() ? &list.Model()->Row(row).tag : nullptr;
+    };
+    auto isSelectedTag = [&view](const QVariant &tag) {
+        return tag.typeId() == QMetaType::Int ? view.selectedIds.contains(*static_cast<const int *>(tag.constData()))
+                                              : view.selected.contains(tag.toString());
+    };
+    const bool selectionStands = std::all_of(view.selectedAt.cbegin(), view.selectedAt.cend(), [&](int row) {
+        const QVariant *tag = tagAt(row);
+        return tag && isSelectedTag(*tag);
+    });
+    if (selectionStands) {
+        selected = view.selectedAt;
+    } else if (view.selected.size() + view.selectedIds.size() > std::max<qsizetype>(64, list.RowCount() / 64)) {
         for (int row = 0; row < list.RowCount() && selected.size() < view.selectedRows; ++row) {
             const QVariant &tag = list.Model()->Row(row).tag;
-            if (tag.typeId() == QMetaType::Int ? numbers.contains(*static_cast<const int *>(tag.constData()))
+            if (tag.typeId() == QMetaType::Int ? view.selectedIds.contains(*static_cast<const int *>(tag.constData()))
                                                : view.selected.contains(tag.toString()))
                 selected << row;
         }
     } else {
         // Every shown row of each tag: the two rows of a transfer into its own account share one.
         const ListBoxModel &model = *list.Model();
-        for (const QString &tag : view.selected) {
+        QStringList tags(view.selected.cbegin(), view.selected.cend());
+        for (int id : view.selectedIds)
+            tags << QString::number(id);
+        for (const QString &tag : std::as_const(tags)) {
             const int transaction = RegisterRowTag::TransactionId(tag);
             if (transaction < 0)
                 continue;
@@ -291,12 +317,25 @@ void RegisterPage::RestoreView(const ViewState &view)
             }
         }
     }
-    const int current = view.current.isEmpty() ? -1 : UIHelpers::RegisterShownRowOfTag(list, view.current);
-    const int top = view.top.isEmpty() ? -1 : UIHelpers::RegisterShownRowOfTag(list, view.top);
+    auto rowOf = [&](const QString &tag, int stood) {
+        if (tag.isEmpty())
+            return -1;
+        if (const QVariant *now = tagAt(stood); now && now->toString() == tag)
+            return stood;
+        return UIHelpers::RegisterShownRowOfTag(list, tag, stood);
+    };
+    const int current = rowOf(view.current, view.currentRow);
+    const int top = rowOf(view.top, view.topRow);
     if (current >= 0)
         list.SetListIndex(current);
     list.SetSelectedRows(selected);
-    list.SetScrollPosition(top >= 0 ? top : view.topRow);
+    // The top row where it stood: the view as it was, to the pixel. At the
+    // end of the list the row at the top shows in part, above a last row
+    // whole at the bottom; put at the top, it would hide half of that row.
+    if (top >= 0 && top == view.topRow && list.RowCount() == view.rowCount)
+        list.verticalScrollBar()->setValue(view.scrollValue);
+    else
+        list.SetScrollPosition(top >= 0 ? top : view.topRow);
 }
 
 void RegisterPage::ScrollSelectionIntoViewWhenShown()
@@ -329,6 +368,19 @@ void RegisterPage::UpdateView(const QList<int> &transactionIds, bool sidebar)
 {
     const ViewState view = CaptureView();
     RegisterListBox &list = *m_host.RegisterList();
+    // After a write of cleared marks alone, the marks are read back and the
+    // cleared balances walked once, whatever the number of rows.
+    const std::shared_ptr<AppDatabase> db = database();
+    if (const std::optional<AppDatabase::StatusNote> marks = db ? db->TakeStatusesOnly(transactionIds) : std::nullopt) {
+        UIHelpers::WaitCursor waiting;
+        if (const std::optional<std::vector<int>> rows = UIHelpers::RefreshRegisterStatuses(
+                App::CurrentAccountID, list, *marks, Preferences::HideReconciled)) {
+            FinishBalancesAndSearch(UIHelpers::WalkNotedRegisterBalances(App::CurrentAccountID, list), sidebar,
+                                    transactionIds, &*rows);
+            RestoreView(view);
+            return;
+        }
+    }
     // Beyond this many, one build costs less than finding each one's rows.
     if (RegisterRowCommands::RebuildsFor(int(transactionIds.size()), list.Model()->AllRowCount())) {
         BuildList(sidebar);

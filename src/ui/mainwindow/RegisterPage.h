@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -182,16 +183,27 @@ private:
     // then the search: over the rows of the changed transactions when it
     // already stands and cannot find rows by their balances, else over
     // every row.
-    void FinishBalancesAndSearch(const std::optional<Money> &balance, bool sidebar, const QList<int> &changed = {});
+    // changedRows: where the rows of the changed transactions stand in the
+    // full list, when the caller knows.
+    void FinishBalancesAndSearch(const std::optional<Money> &balance, bool sidebar, const QList<int> &changed = {},
+                                 const std::vector<int> *changedRows = nullptr);
     struct ViewState
     {
         // The selected rows' tags (a transfer into its own account shows two
-        // rows of one tag), and how many rows they were.
+        // rows of one tag): the numbers of own rows, the texts of the others;
+        // and how many rows they were.
+        QSet<int> selectedIds;
         QSet<QString> selected;
         int selectedRows = 0;
+        // Where the selected rows and the current one stood.
+        QList<int> selectedAt;
+        int currentRow = -1;
         QString current;
         QString top;
         int topRow = 0;
+        // The scroll bar's value and the rows shown, for the view to the pixel.
+        int scrollValue = 0;
+        int rowCount = 0;
     };
     ViewState CaptureView() const;
     void RestoreView(const ViewState &view);

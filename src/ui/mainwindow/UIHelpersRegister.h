@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Money.h"
+#include "store/AppDatabase.h"
 #include "ui/toolkit/RegisterRowStore.h"
 
 #include <QDate>
@@ -67,14 +68,27 @@ int PopulateRegisterList(int accountId, int transactionId, int row, ThemedListBo
 int RefreshRegisterTransaction(int accountId, int transactionId, ThemedListBox &list, const QDate &startDate,
                                const QDate &endDate, bool hideReconciled, bool &rowsInPlace);
 
+// After a write of cleared marks alone (AppDatabase::NoteStatusesOnly): the
+// status written is set in the records of the rows it landed on, no row is
+// read again, none moves, comes or goes, and what the changed marks move the
+// cleared balances by is noted for the walk (WalkNotedRegisterBalances).
+// Answers the full-list places of the rows whose mark changed, ascending;
+// nothing, with the list as it was, where that cannot serve (a list sorted
+// by its C or a balance column, a written row the list lacks, a row Hide
+// Reconciled may hide): then the refresh that reads the rows is the way.
+std::optional<std::vector<int>> RefreshRegisterStatuses(int accountId, ThemedListBox &list,
+                                                        const AppDatabase::StatusNote &written, bool hideReconciled);
+
 // The rows of a register list, hidden ones included, that show the
 // transaction: their indexes in the full list, ascending. A list that its
 // refreshes keep sorted (sorted) is looked up in its order, without reading
 // every row.
 std::vector<int> RegisterRowsOfTransaction(ThemedListBox &list, int transactionId, bool sorted = true);
 // The shown row whose row tag is tag, found among its transaction's rows as
-// RegisterRowsOfTransaction finds them; -1 when none is shown.
-int RegisterShownRowOfTag(ThemedListBox &list, const QVariant &tag);
+// RegisterRowsOfTransaction finds them; -1 when none is shown. Of two rows
+// of one tag (a transfer into its own account), the first, or with near the
+// one nearest that shown row.
+int RegisterShownRowOfTag(ThemedListBox &list, const QVariant &tag, int near = -1);
 
 // Writes the Balance and Cleared Bal column of every row of a register list:
 // the account's balance and cleared balance after that row's transaction, in
@@ -103,6 +117,13 @@ std::optional<Money> WriteBuiltRegisterBalances(int accountId, ThemedListBox &li
 // PopulateRegisterListBalances is the way.
 std::optional<Money> WalkChangedRegisterBalances(int accountId, ThemedListBox &list,
                                                  const QList<int> &transactionIds = {});
+
+// The balance columns walked again, once, from the first day whose rows
+// changed, by what the changes noted in the row store (rows written over in
+// place, every one of them in the list) moved the balances by by day; for
+// RefreshRegisterStatuses. Answers the account's balance, or nothing when
+// the list holds no balances of the account.
+std::optional<Money> WalkNotedRegisterBalances(int accountId, ThemedListBox &list);
 
 // The balance columns written again for the rows as they stand now, from the
 // balances by day that the last build or walk read: no query.

@@ -3,6 +3,7 @@
 #include "core/FreshMemory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <numeric>
 
@@ -17,6 +18,16 @@ std::function<bool(int record)> ListRowStore::ContainsTest(int columns, const QS
         }
         return false;
     };
+}
+
+void ListBoxModel::KeepRoomAtTop()
+{
+    // A row put in before the first makes the array grow at its beginning;
+    // taken out again, it leaves that room behind.
+    if (m_rows.isEmpty())
+        return;
+    m_rows.prepend(ListRow());
+    m_rows.removeFirst();
 }
 
 void ListBoxModel::ReserveRows(int count)
@@ -361,26 +372,41 @@ void ListBoxModel::sort(int column, Qt::SortOrder order)
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QVector<int> newPlace(m_rows.size());
     if (flat) {
-        // Every row moves alone: the rows are put in their places where they
-        // stand, one cycle of the permutation after the other, with no second
-        // list of them.
+        // Every row moves alone. The rows move as plain bytes (they are
+        // relocatable): gathered in their new order into a block of their
+        // size, each read where it stands while the next ones are fetched
+        // ahead, then copied back in one sweep. Following the permutation's
+        // cycles instead reads and writes every row at a place the memory
+        // cannot foresee, which costs a long list more than the sort itself.
         for (int i = 0; i < heads.size(); ++i)
             newPlace[heads[i]] = i;
-        QVector<int> from = heads; // from[i]: the row that goes to place i
-        for (int start = 0; start < from.size(); ++start) {
-            if (from[start] == start)
-                continue;
-            ListRow carried = std::move(m_rows[start]);
-            int place = start;
-            while (from[place] != start) {
-                const int next = from[place];
-                m_rows[place] = std::move(m_rows[next]);
-                from[place] = place;
-                place = next;
-            }
-            m_rows[place] = std::move(carried);
-            from[place] = place;
+        const std::size_t count = std::size_t(m_rows.size());
+        // Rows already in this order stay; in the other direction of it they
+        // are turned round where they stand.
+        bool unmoved = true;
+        bool reversed = true;
+        for (std::size_t i = 0; i < count && (unmoved || reversed); ++i) {
+            unmoved = unmoved && heads[qsizetype(i)] == int(i);
+            reversed = reversed && heads[qsizetype(i)] == int(count - 1 - i);
         }
+        reversed = reversed && !unmoved;
+        const std::size_t bytes = count * sizeof(ListRow);
+        FreshMemory::MappedAllocator<unsigned char> memory;
+        unsigned char *gathered = reversed || unmoved ? nullptr : memory.allocate(bytes);
+        ListRow *rows = m_rows.data();
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t i = 0; gathered && i < count; ++i) {
+            if (i + kAhead < count)
+                __builtin_prefetch(rows + heads[qsizetype(i + kAhead)]);
+            std::memcpy(static_cast<void *>(gathered + i * sizeof(ListRow)),
+                        static_cast<const void *>(rows + heads[qsizetype(i)]), sizeof(ListRow));
+        }
+        if (reversed)
+            std::reverse(m_rows.begin(), m_rows.end());
+        else if (gathered)
+            std::memcpy(static_cast<void *>(rows), gathered, bytes);
+        if (gathered)
+            memory.deallocate(gathered, bytes);
     } else {
         QVector<ListRow> sorted;
         sorted.reserve(m_rows.size());

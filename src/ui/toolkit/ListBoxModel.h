@@ -99,6 +99,11 @@ public:
     int AddRow(ListRow row);
     // Room for this many rows in all, so that a large list is filled without moving.
     void ReserveRows(int count);
+    // Room before the first row, so that the first row put in at the top of
+    // a long list (a new transaction, newest first) takes it instead of
+    // moving the whole list to a larger block: that cost is paid here, when
+    // the list is made. Changes no row and tells no view.
+    void KeepRoomAtTop();
     void InsertRow(int at, ListRow row);
     // The same at a place in the full list, hidden rows counted (see AllRow):
     // a row put back in its sorted place while a filter hides others.

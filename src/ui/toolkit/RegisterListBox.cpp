@@ -2,7 +2,6 @@
 
 #include "ui/toolkit/RegisterRowOrder.h"
 
-#include <QRegularExpression>
 
 RegisterListBox::RegisterListBox(QWidget *parent)
     : ThemedListBox(parent)
@@ -22,12 +21,7 @@ RegisterListLayout RegisterListBox::Layout() const
 
 bool RegisterListBox::ReadsAsNumber(const QString &text, double *value)
 {
-    static const QRegularExpression plainNumber(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
-    if (!plainNumber.match(text).hasMatch())
-        return false;
-    if (value)
-        *value = text.trimmed().toDouble();
-    return true;
+    return RegisterRowOrder::ReadsAsNumber(text, value);
 }
 
 bool RegisterListBox::CellTextPaint(CellPaint &cell)

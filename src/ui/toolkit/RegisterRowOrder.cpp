@@ -2,14 +2,13 @@
 // sort by keys held side by side.
 #include "ui/toolkit/RegisterRowOrder.h"
 
+#include "core/FreshMemory.h"
 #include "ui/toolkit/ListBoxModel.h"
-#include "ui/toolkit/RegisterListBox.h"
 #include "ui/toolkit/RegisterRowStore.h"
 
 #include <QCollator>
 #include <QLocale>
-
-#include <sys/mman.h>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <bit>
@@ -18,7 +17,6 @@
 #include <functional>
 #include <iterator>
 #include <limits>
-#include <new>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -166,7 +164,7 @@ RegisterRowKey RegisterRowOrder::KeyOf(const RegisterRecord *r, int fullIndex, i
                                                             : cell(column).text;
     if (column == m_number) {
         key.kind = RegisterRowKey::NumberOrText;
-        key.isNumber = RegisterListBox::ReadsAsNumber(text, &key.real);
+        key.isNumber = RegisterRowOrder::ReadsAsNumber(text, &key.real);
     }
     key.text = text;
     return key;
@@ -208,6 +206,16 @@ int RegisterRowOrder::Compare(const RegisterRowKey &a, const RegisterRowKey &b)
     return signOf(a.split - b.split);
 }
 
+bool RegisterRowOrder::ReadsAsNumber(const QString &text, double *value)
+{
+    static const QRegularExpression plainNumber(QStringLiteral("^\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
+    if (!plainNumber.match(text).hasMatch())
+        return false;
+    if (value)
+        *value = text.trimmed().toDouble();
+    return true;
+}
+
 bool RegisterRowOrder::TextReadsAsNumber(quint32 text, double &value) const
 {
     if (m_textNumber.empty()) {
@@ -215,9 +223,9 @@ bool RegisterRowOrder::TextReadsAsNumber(quint32 text, double &value) const
         m_textValue.assign(std::size_t(m_store->TextCount()), 0.0);
     }
     if (text >= m_textNumber.size())
-        return RegisterListBox::ReadsAsNumber(m_store->TextAt(text), &value);
+        return RegisterRowOrder::ReadsAsNumber(m_store->TextAt(text), &value);
     if (m_textNumber[text] < 0)
-        m_textNumber[text] = RegisterListBox::ReadsAsNumber(m_store->TextAt(text), &m_textValue[text]) ? 1 : 0;
+        m_textNumber[text] = RegisterRowOrder::ReadsAsNumber(m_store->TextAt(text), &m_textValue[text]) ? 1 : 0;
     value = m_textValue[text];
     return m_textNumber[text] == 1;
 }
@@ -235,41 +243,7 @@ quint64 sortableValue(double value)
 // The arrays a sort makes and frees: large ones mapped from the system and
 // handed back whole when freed, so that a sort leaves no room behind it.
 template <class T>
-struct SortMemory
-{
-    using value_type = T;
-    static constexpr std::size_t kMapped = std::size_t(1) << 17;
-    SortMemory() = default;
-    template <class U>
-    SortMemory(const SortMemory<U> &) // NOLINT(google-explicit-constructor)
-    {
-    }
-    T *allocate(std::size_t count)
-    {
-        const std::size_t bytes = count * sizeof(T);
-        if (bytes < kMapped)
-            return static_cast<T *>(::operator new(bytes));
-        void *mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            throw std::bad_alloc();
-        return static_cast<T *>(mapped);
-    }
-    void deallocate(T *at, std::size_t count)
-    {
-        const std::size_t bytes = count * sizeof(T);
-        if (bytes < kMapped)
-            ::operator delete(at);
-        else
-            munmap(at, bytes);
-    }
-    template <class U>
-    bool operator==(const SortMemory<U> &) const
-    {
-        return true;
-    }
-};
-template <class T>
-using SortArray = std::vector<T, SortMemory<T>>;
+using SortArray = std::vector<T, FreshMemory::MappedAllocator<T>>;
 
 // A row's value in the sorted column, and its place in the walk's order: the
 // key a heading click sorts, side by side with the others in one array.

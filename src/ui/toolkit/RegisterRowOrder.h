@@ -73,6 +73,9 @@ public:
     // 0 or 1 by it (in the C locale, which has no alphabet, by code units
     // without regard to case).
     static const QCollator &TextCollator();
+    // A check number, as the Number column sorts it (and the register
+    // colours it): a plain decimal number, blanks around it allowed.
+    static bool ReadsAsNumber(const QString &text, double *value = nullptr);
     static int CompareTexts(const QString &a, const QString &b);
     // Each of count texts' rank in that alphabet: 0 for the first, one more
     // for each text that follows a smaller one; texts it does not tell apart

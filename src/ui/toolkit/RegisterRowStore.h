@@ -50,6 +50,9 @@ struct RegisterRecord
     quint32 memoSize = 0;
     qint8 status = 0;    // 1 cleared (a ticked box), 2 reconciled ("R"), else an unticked box
     bool walked = false; // balance and cleared hold the row's balances
+    // The row is the other side of a transfer into the account (its status
+    // the transaction's Status2), not the transaction's own row or a split line.
+    bool otherSide = false;
 };
 
 // The rows of a register list in compact form (see ListRowStore): the list

@@ -465,7 +465,17 @@ void ThemedListBox::SetScrollPosition(int row)
 {
     if (RowCount() == 0)
         return;
-    scrollTo(m_model->index(std::clamp(row, 0, RowCount() - 1), 0), QAbstractItemView::PositionAtTop);
+    const int at = std::clamp(row, 0, RowCount() - 1);
+    // Scrolled row by row, the scroll bar counts rows: it is set to the row
+    // as scrolling it to the top would set it, without first measuring where
+    // the row stands, which after rows came or went costs a pass over every
+    // row's height. The columns stay where they were scrolled to.
+    if (verticalScrollMode() == QAbstractItemView::ScrollPerItem && !verticalHeader()->sectionsMoved() &&
+        verticalHeader()->hiddenSectionCount() == 0) {
+        verticalScrollBar()->setValue(at);
+        return;
+    }
+    scrollTo(m_model->index(at, 0), QAbstractItemView::PositionAtTop);
 }
 
 void ThemedListBox::SortByColumn(int column, Qt::SortOrder order)

@@ -1,9 +1,11 @@
 #include "ui/toolkit/UIHelpersWindows.h"
 
 #include "core/Interaction.h"
+#include "store/EventYield.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -59,6 +61,45 @@ int OpenWindow(QWidget *window, bool modal, bool single, QWidget *parent)
 void ShowWaitCursor(bool on)
 {
     Interaction::current().setWaitCursor(on);
+}
+
+namespace {
+
+int &waitCursorDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
+} // namespace
+
+WaitCursor::WaitCursor()
+{
+    if (waitCursorDepth()++ == 0)
+        ShowWaitCursor(true);
+}
+
+WaitCursor::~WaitCursor()
+{
+    if (--waitCursorDepth() == 0)
+        ShowWaitCursor(false);
+}
+
+BusyGesture::BusyGesture(qsizetype rows)
+    : m_busy(rows >= kManyRows)
+{
+    if (!m_busy)
+        return;
+    if (waitCursorDepth()++ == 0)
+        ShowWaitCursor(true);
+    // The pointer changes on screen now, not once the work is done; input stays queued.
+    QCoreApplication::processEvents(EventYield::Flags());
+}
+
+BusyGesture::~BusyGesture()
+{
+    if (m_busy && --waitCursorDepth() == 0)
+        ShowWaitCursor(false);
 }
 
 bool CheckSetupAssistant()

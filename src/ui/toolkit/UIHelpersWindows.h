@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QWidget;
 
 namespace UIHelpers {
@@ -23,13 +25,32 @@ void ShowWaitCursor(bool on);
 
 // Shows the wait cursor for as long as it lives, also when an exception ends
 // the work early.
+// One inside another keeps it until the outermost ends.
 class WaitCursor
 {
 public:
-    WaitCursor() { ShowWaitCursor(true); }
-    ~WaitCursor() { ShowWaitCursor(false); }
+    WaitCursor();
+    ~WaitCursor();
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// A gesture of the user's on rows (a mark, a bulk change, a paste, a
+// deletion): of many rows, it shows the wait cursor at once, before its work
+// starts, and for as long as it lives. The work takes no user input
+// meanwhile (its yields leave input out), so nothing is typed into a list
+// that is half changed; what was typed reaches the list once it is whole.
+class BusyGesture
+{
+public:
+    static constexpr qsizetype kManyRows = 2000;
+    explicit BusyGesture(qsizetype rows);
+    ~BusyGesture();
+    BusyGesture(const BusyGesture &) = delete;
+    BusyGesture &operator=(const BusyGesture &) = delete;
+
+private:
+    bool m_busy = false;
 };
 
 // True, after telling the user and bringing it forward, when the set-up

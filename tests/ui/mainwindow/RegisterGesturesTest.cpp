@@ -24,6 +24,7 @@
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/InlineEditors.h"
+#include "ui/toolkit/ListBoxExtensions.h"
 #include "ui/toolkit/ListBoxModel.h"
 #include "ui/toolkit/RegisterListBox.h"
 
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QWindow>
@@ -49,8 +51,8 @@ constexpr int kChecking = 1;
 // from Savings into Checking, some from Checking into itself (two rows of
 // one tag, whose marks both land on its own side, so never reconciled
 // there), every 250th split with a line into Checking; uncleared, cleared
-// and reconciled on either side.
-QString makeFile(int count)
+// and reconciled on either side (with marked; else none is marked).
+QString makeFile(int count, bool marked = true)
 {
     const QString path = QDir(newTestFolder()).filePath(QStringLiteral("Gestures%1.cqd").arg(count));
     auto db = AppDatabase::CreateNewDatabase(path);
@@ -80,6 +82,10 @@ QString makeFile(int count)
          {count});
     exec(QStringLiteral("INSERT INTO Splits (TransactionID, CategoryID, Withdrawal, Deposit, Status) "
                         "SELECT ID, 1, Withdrawal, Deposit, ID % 3 FROM Transactions WHERE CategoryID IS NULL"));
+    if (!marked) {
+        exec(QStringLiteral("UPDATE Transactions SET Status = 0, Status2 = 0"));
+        exec(QStringLiteral("UPDATE Splits SET Status = 0"));
+    }
     db->CommitTransactionFailsafe();
     db->close();
     return path;
@@ -203,6 +209,10 @@ protected:
         if (!UIHelpers::WriteBuiltRegisterBalances(kChecking, fresh))
             UIHelpers::PopulateRegisterListBalances(kChecking, fresh);
         ASSERT_EQ(list->Model()->AllRowCount(), fresh.Model()->AllRowCount());
+        if (!window->RegisterSearch().isEmpty()) {
+            ListBoxExtensions::ShowRowsContaining(fresh, window->RegisterSearch());
+            EXPECT_EQ(list->RowCount(), fresh.RowCount()) << "the rows the search shows";
+        }
         int reported = 0;
         for (int i = 0; i < fresh.Model()->AllRowCount() && reported < 5; ++i) {
             const QString shown = rowText(*list, i);
@@ -296,6 +306,63 @@ TEST_F(RegisterGestures, EachGestureLeavesItsSelectionInViewTheFileAndAFreshRegi
                     expectFreshRegister();
                 }
             }
+            // Big selections: 24,942 rows from near the top and every row
+            // (Select All), with and without a search that keeps most rows.
+            for (const int count : {24942, -1}) {
+                for (const bool searched : {false, true}) {
+                    if (searched && count != -1)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << (count < 0 ? "Select All" : "24,942 rows")
+                                                    << (searched ? " under a search" : ""));
+                    if (searched) {
+                        window->PerformSearch(QStringLiteral("e"));
+                        QApplication::processEvents();
+                    }
+                    const int shown = list->RowCount();
+                    for (const bool cleared : {true, false}) {
+                        SCOPED_TRACE(cleared ? "Mark as Cleared" : "Mark as Uncleared");
+                        QList<int> marked;
+                        if (count < 0) {
+                            list->setFocus();
+                            MenuBinding::UpdateMenus();
+                            ASSERT_TRUE(MenuBinding::Run(QStringLiteral("EditSelectAll")));
+                            marked = list->SelectedRows();
+                            ASSERT_EQ(marked.size(), shown);
+                        } else {
+                            for (int row = 7; row < 7 + count && row < shown; ++row)
+                                marked << row;
+                            list->SetSelectedRows(marked);
+                        }
+                        const int top = std::min(7, shown - 1);
+                        list->SetScrollPosition(top);
+                        const int scrolled = list->ScrollPosition();
+                        const QStringList selected = selectedTags();
+                        // Every 97th row's stored status is read before and after.
+                        QList<int> sample;
+                        QList<int> before;
+                        for (qsizetype i = 0; i < marked.size(); i += 97) {
+                            sample << marked[i];
+                            before << storedStatus(list->RowTag(marked[i]));
+                        }
+                        MenuBinding::UpdateMenus();
+                        ASSERT_TRUE(
+                            MenuBinding::Run(QString::fromLatin1(cleared ? "EditMarkCleared" : "EditMarkUncleared")));
+                        QApplication::processEvents();
+                        EXPECT_EQ(selectedTags(), selected);
+                        EXPECT_EQ(list->ScrollPosition(), scrolled);
+                        EXPECT_EQ(list->RowCount(), shown);
+                        for (qsizetype i = 0; i < sample.size(); ++i) {
+                            const int expected = cleared ? (before[i] == 2 ? 2 : 1) : 0;
+                            ASSERT_EQ(storedStatus(list->RowTag(sample[i])), expected) << "row " << sample[i];
+                        }
+                        expectFreshRegister();
+                    }
+                    if (searched) {
+                        window->PerformSearch(QString());
+                        QApplication::processEvents();
+                    }
+                }
+            }
             {
                 // Sorted by the C column the marked rows move: past a few of
                 // them the refresh builds the register again.
@@ -357,4 +424,104 @@ TEST_F(RegisterGestures, CtrlEndThenEditOpensTheLastTransaction)
         quitProgram();
         window = nullptr;
     }
+}
+
+// At the very end of the list, with the last row selected by Ctrl+End, a
+// mark by its shortcut and a Record of that row leave the view where it
+// was: the same rows in view, the last one whole at the bottom.
+TEST_F(RegisterGestures, AMarkOrARecordAtTheEndKeepsTheView)
+{
+    // Nothing marked: every mark lands.
+    const QString path = makeFile(600, false);
+    for (const bool oldestFirst : {false, true}) {
+        SCOPED_TRACE(oldestFirst ? "oldest first" : "newest first");
+        open(path, oldestFirst);
+        // A viewport that is not a whole number of rows high.
+        window->resize(1100, 563);
+        QTest::qWait(50);
+        const int last = list->RowCount() - 1;
+        key(Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(50);
+        ASSERT_EQ(list->ListIndex(), last);
+        ASSERT_TRUE(inView(last));
+        const int scrolled = list->verticalScrollBar()->value();
+        const QRect place = list->visualRect(list->model()->index(last, 0));
+        for (const char *shortcut : {"mark", "unmark", "record"}) {
+            SCOPED_TRACE(shortcut);
+            if (QByteArray(shortcut) == "record") {
+                int forms = 0;
+                user->onModal = [&forms](QWidget *shown) {
+                    auto *form = shown->findChild<TransactionContainer *>();
+                    if (!form)
+                        return;
+                    ++forms;
+                    shown->show();
+                    QApplication::setActiveWindow(shown);
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                    QApplication::processEvents();
+                };
+                // Reconciled or not, the question is answered Yes.
+                user->answers.enqueue(0);
+                key(Qt::Key_Return, Qt::NoModifier);
+                EXPECT_EQ(forms, 1) << "the last row's form opened and recorded";
+                user->onModal = nullptr;
+                user->answers.clear();
+            } else {
+                MenuBinding::UpdateMenus();
+                key(QByteArray(shortcut) == "mark" ? Qt::Key_Equal : Qt::Key_Backspace, Qt::ControlModifier);
+            }
+            EXPECT_EQ(list->ListIndex(), last);
+            EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+            EXPECT_EQ(list->visualRect(list->model()->index(last, 0)), place);
+            EXPECT_TRUE(inView(last));
+        }
+        quitProgram();
+        window = nullptr;
+    }
+}
+
+// A mark of more rows than are read again one by one, under Hide Reconciled
+// and a date range, newest and oldest first: the list shows what the same
+// view built anew shows, balances and cleared balances included.
+TEST_F(RegisterGestures, ABigMarkUnderHideReconciledAndARangeShowsWhatABuildShows)
+{
+    const QString path = makeFile(3000);
+    auto shownRows = [this] {
+        QStringList rows;
+        for (int row = 0; row < list->RowCount(); ++row)
+            rows << rowText(*list, list->Model()->FullIndex(row));
+        return rows;
+    };
+    for (const bool oldestFirst : {false, true}) {
+        SCOPED_TRACE(oldestFirst ? "oldest first" : "newest first");
+        open(path, oldestFirst);
+        Preferences::HideReconciled = true;
+        Preferences::TxRange = 3;
+        Preferences::TxRangeStartDate = QDate(2021, 3, 1);
+        Preferences::TxRangeEndDate = QDate(2023, 10, 31);
+        window->SwitchPage(MainWindow::PageRegister, kChecking);
+        QApplication::processEvents();
+        ASSERT_GT(list->RowCount(), 500);
+        for (const bool cleared : {true, false}) {
+            SCOPED_TRACE(cleared ? "Mark as Cleared" : "Mark as Uncleared");
+            list->setFocus();
+            MenuBinding::UpdateMenus();
+            ASSERT_TRUE(MenuBinding::Run(QStringLiteral("EditSelectAll")));
+            MenuBinding::UpdateMenus();
+            ASSERT_TRUE(MenuBinding::Run(QString::fromLatin1(cleared ? "EditMarkCleared" : "EditMarkUncleared")));
+            QApplication::processEvents();
+            const QStringList after = shownRows();
+            window->SwitchPage(MainWindow::PageRegister, kChecking);
+            QApplication::processEvents();
+            const QStringList fresh = shownRows();
+            ASSERT_EQ(after.size(), fresh.size());
+            for (qsizetype row = 0; row < after.size(); ++row)
+                ASSERT_EQ(after[row].toStdString(), fresh[row].toStdString()) << "row " << row;
+        }
+        EXPECT_TRUE(user->errors.isEmpty());
+        quitProgram();
+        window = nullptr;
+    }
+    Preferences::HideReconciled = false;
+    Preferences::TxRange = 0;
 }
