@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need, and
-# only those that are missing, so a second run costs a few dpkg queries.
+# only those that are missing, so a second run costs a few dpkg queries. It never
+# upgrades what is already there (scripts/update-build-packages.sh does, in CI).
+#   --list  prints the packages, one a line, and installs nothing
 set -euo pipefail
 
 packages=(
@@ -15,6 +17,14 @@ packages=(
   libfinance-qif-perl
   clang libclang-rt-dev
 )
+
+if [[ ${1:-} == --list ]]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+elif (($# > 0)); then
+  echo "usage: $0 [--list]" >&2
+  exit 2
+fi
 
 missing=()
 for p in "${packages[@]}"; do
