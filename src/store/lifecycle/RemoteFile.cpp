@@ -295,7 +295,7 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
     // Owner-only, as every data file the program makes.
     const int copyCode = CopyFileWhole(remote, local, reason, kDataFileMode);
     if (making.held()) {
-        making.record().made = sqldb::spotOf(absolutePath(local));
+        making.record().made = sqldb::identityOf(absolutePath(local), false);
         making.update();
     }
     if (copyCode != 0) {

@@ -14,6 +14,8 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
+#include "CallNumber.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -21,11 +23,13 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <csignal>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -303,23 +307,44 @@ protected:
     QString pathOf(const char *file, Operation operation) const
     {
         const QString name = operation == Operation::WriteBack ? remote : target;
-        // The set-up assistant keeps the old file under a name of its own
-        // until its Finish.
-        const QString aside = QFileInfo(name).absoluteDir().filePath(
-            (operation == Operation::Wizard ? QStringLiteral(".%1.cqkept") : QStringLiteral(".%1.cqold"))
-                .arg(QFileInfo(name).fileName()));
         const QString which = QString::fromLatin1(file);
         if (which == QLatin1String("name"))
             return name;
         if (which == QLatin1String("name-journal"))
             return name + QStringLiteral("-journal");
-        if (which == QLatin1String("aside"))
-            return aside;
-        if (which == QLatin1String("aside-journal"))
-            return aside + QStringLiteral("-journal");
         if (which == QLatin1String("source"))
             return operation == Operation::Restore ? backup : local;
         return {};
+    }
+
+    // The set-up assistant keeps the old file under a name of its own until
+    // its Finish; a restore sets it aside. Their names have a random part:
+    // the call that names one is found by a run of the child first.
+    std::optional<QRegularExpression> asideOf(const char *file, Operation operation) const
+    {
+        const QString which = QString::fromLatin1(file);
+        if (which != QLatin1String("aside") && which != QLatin1String("aside-journal"))
+            return std::nullopt;
+        const QString name = operation == Operation::WriteBack ? remote : target;
+        const QString aside = QFileInfo(name).absoluteDir().filePath(
+            (operation == Operation::Wizard ? QStringLiteral(".%1.cqkept-") : QStringLiteral(".%1.cqold-"))
+                .arg(QFileInfo(name).fileName()));
+        return QRegularExpression(QStringLiteral("\"") + QRegularExpression::escape(aside) + QStringLiteral("[A-Za-z0-9]+")
+                                  + (which == QLatin1String("aside") ? QString() : QStringLiteral("-journal"))
+                                  + QStringLiteral("\""));
+    }
+
+    QStringList childArguments(Operation operation) const
+    {
+        switch (operation) {
+        case Operation::Restore:
+            return {QStringLiteral("restore"), dataFolder, backup};
+        case Operation::Wizard:
+            return {QStringLiteral("wizard"), dataFolder, QStringLiteral("Test")};
+        case Operation::WriteBack:
+            break;
+        }
+        return {QStringLiteral("writeback"), remote, working};
     }
 
     enum class Outcome {
@@ -333,7 +358,7 @@ protected:
 
     // Runs the child for the operation under strace, killed at step. strace
     // ends the way its child ends, by the same signal when it was killed.
-    Outcome runKilled(Operation operation, const KillStep &step)
+    Outcome runKilled(Operation operation, const KillStep &step, const std::optional<CallNumber> &at = std::nullopt)
     {
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
         QStringList arguments = {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
@@ -341,21 +366,10 @@ protected:
         const QString file = pathOf(step.file, operation);
         if (!file.isEmpty())
             arguments << QStringLiteral("-P") << file;
-        const QString calls = QString::fromLatin1(step.calls);
+        const QString calls = at ? at->call : QString::fromLatin1(step.calls);
         arguments << QStringLiteral("-e") << QStringLiteral("trace=") + calls << QStringLiteral("-e")
-                  << QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(calls).arg(step.when)
-                  << QStringLiteral(CQ_REPLACE_CHILD);
-        switch (operation) {
-        case Operation::Restore:
-            arguments << QStringLiteral("restore") << dataFolder << backup;
-            break;
-        case Operation::Wizard:
-            arguments << QStringLiteral("wizard") << dataFolder << QStringLiteral("Test");
-            break;
-        case Operation::WriteBack:
-            arguments << QStringLiteral("writeback") << remote << working;
-            break;
-        }
+                  << QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(calls).arg(at ? at->when : step.when)
+                  << QStringLiteral(CQ_REPLACE_CHILD) << childArguments(operation);
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -437,7 +451,14 @@ protected:
                     continue;
                 SCOPED_TRACE(std::string(c.name) + ", killed at " + step.name + " #" + std::to_string(step.when));
                 givenOldFile(c.operation, c.hotJournal);
-                const Outcome outcome = runKilled(c.operation, step);
+                std::optional<CallNumber> at;
+                if (const auto aside = asideOf(step.file, c.operation)) {
+                    at = callNumberOf(QStringLiteral(CQ_REPLACE_CHILD), childArguments(c.operation),
+                                      QString::fromLatin1(step.calls), *aside);
+                    givenOldFile(c.operation, c.hotJournal);
+                }
+                const Outcome outcome = at || !asideOf(step.file, c.operation) ? runKilled(c.operation, step, at)
+                                                                                : Outcome::NotReached;
                 if (outcome == Outcome::Killed)
                     ++kills[name];
                 if (outcome == Outcome::NotReached) {
