@@ -454,16 +454,15 @@ bool recordProvesItsLeftover(const LeftoverRecord &record, const QString &openin
             return false;
     }
     if (record.kind == LeftoverKind::WorkingCopy) {
-        // In a folder of its own under the working copies' folder; without
-        // its file's identity, only in the folder the record itself made.
-        const QString workingCopies = dataFolder(QStringLiteral("Working copies"));
-        if (workingCopies.isEmpty() || QFileInfo(folder).path() != QDir::cleanPath(workingCopies))
-            return false;
+        // Known by its identity; without it, only in a folder of its own
+        // under the working copies' folder that the record itself made.
         if (!record.madeFolder.isEmpty() && record.madeFolder != folder)
             return false;
-        if (!record.made && record.madeFolder.isEmpty())
-            return false;
-        return isPlainFolder(folder);
+        if (record.made)
+            return isPlainFolder(folder);
+        const QString workingCopies = dataFolder(QStringLiteral("Working copies"));
+        return !workingCopies.isEmpty() && !record.madeFolder.isEmpty()
+               && QFileInfo(folder).path() == QDir::cleanPath(workingCopies) && isPlainFolder(folder);
     }
     if (!isCleanAbsolute(record.target) || record.target == record.leftover || !record.madeFolder.isEmpty())
         return false;
