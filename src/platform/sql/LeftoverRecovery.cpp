@@ -296,14 +296,13 @@ Outcome settleUndo(const LeftoverRecord &record, const QString &opening)
 Outcome settleWorkingCopy(const LeftoverRecord &record)
 {
     const std::optional<FileIdentity> at = lyingAt(record.leftover);
-    // Without its identity (killed while the copy was made), a copy in a
-    // folder made for it alone is the program's all the same.
-    if (at && (asRecorded(at, record.made) || (!record.made && !record.madeFolder.isEmpty())))
-        removeLeftoverWithJournals(record.leftover);
-    else if (at)
-        return Outcome::Differs;
-    else
-        removeLeftoverWithJournals(record.leftover);
+    // Held no work: being made (no identity yet, in the folder made for it
+    // alone), as copied, opened or written back, or gone already. A copy
+    // with work in it stays recorded, to be named at the next opening of
+    // its remote file (the remote file's own opening does that).
+    if (at && record.made && !asRecorded(at, record.made))
+        return Outcome::Later;
+    removeLeftoverWithJournals(record.leftover);
     if (!record.madeFolder.isEmpty())
         QDir().rmdir(record.madeFolder);
     return Outcome::Settled;
