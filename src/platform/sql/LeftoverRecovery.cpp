@@ -317,7 +317,12 @@ QList<RecoveryNotice> recoverLeftovers(const QString &opening)
     // name after the exchange, and its set-aside link) is told of once,
     // under the name of a copy kept aside rather than a temporary one.
     QList<std::pair<std::optional<FileSpot>, bool>> told;
-    for (const LeftoverRecord &record : leftoverRecords()) {
+    // A working copy's folder goes once empty: the leftovers made in it
+    // (the copy's own temporary file) are settled first.
+    QList<LeftoverRecord> records = leftoverRecords();
+    std::stable_partition(records.begin(), records.end(),
+                          [](const LeftoverRecord &record) { return record.kind != LeftoverKind::WorkingCopy; });
+    for (const LeftoverRecord &record : std::as_const(records)) {
         if (madeByLiveProcess(record))
             continue;
         // A record that does not prove its leftover acts on nothing.

@@ -17,6 +17,7 @@
 #include "platform/sql/SqlDatabase.h"
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
+#include "store/lifecycle/RemoteFile.h"
 
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
@@ -641,6 +642,109 @@ TEST_F(LeftoversTable, ARekeyingKilledAtEachStepIsSettledAsItsRecordsSay)
         {"re-keying", Writer::Rekey, Before::OneLink, kPlacing, 1, 1},
         {"re-keying a hard-linked file", Writer::Rekey, Before::HardLinked, inPlaceSeries(), 6, 1},
     });
+}
+
+// A remote file's working copy made (opened only to look) or written back
+// by a child killed by strace at each folder it makes and each link,
+// rename, removal, mode and sync, then an opening of another file: the
+// working copies' folder holds nothing that no record names (no empty
+// folder, no copy without its record), every record that is left names a
+// copy that is there, and the remote file is whole. The suite kills each
+// series once; the trials at every reached call.
+TEST_F(LeftoversTable, AWorkingCopyKilledAtEachStepLeavesNothingUnrecorded)
+{
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString remote = QDir(folder).filePath(QStringLiteral("Shared.cqd"));
+    const QString workingCopies = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                      .filePath(QStringLiteral("Vantrel/Coinquill/Working copies"));
+    std::vector<Series> series = kPlacing;
+    series.insert(series.begin(), {"a folder made", "mkdir,mkdirat", ""});
+    struct Work
+    {
+        const char *name;
+        QStringList arguments;
+    };
+    const Work works[] = {
+        {"a working copy opened to look", {QStringLiteral("open-remote"), remote, QStringLiteral("idle")}},
+        {"a working copy written back", {QStringLiteral("write-back"), remote}},
+    };
+    // The suite's kill points: the copy's folder made, the copy's own
+    // temporary file renamed and removed, and the sync after it.
+    const QMap<QString, int> shortWhen = {{QStringLiteral("a folder made"), 1},
+                                          {QStringLiteral("a rename"), 1},
+                                          {QStringLiteral("a removal"), 2},
+                                          {QStringLiteral("a sync"), 5}};
+    QElapsedTimer clock;
+    clock.start();
+    for (const Work &work : works) {
+        for (const Series &s : series) {
+            if (!fullTable() && !shortWhen.contains(QString::fromLatin1(s.name)))
+                continue;
+            for (int when = fullTable() ? 1 : shortWhen.value(QString::fromLatin1(s.name));; ++when) {
+                SCOPED_TRACE(std::string(work.name) + ", killed at " + s.name + " #" + std::to_string(when));
+                emptyFolder(folder);
+                emptyFolder(recordsFolder());
+                QDir(workingCopies).removeRecursively();
+                copyMaster(QStringLiteral("home"), remote, 0640);
+                copyMaster(QStringLiteral("other"), other, 0600);
+                const QString calls = QString::fromLatin1(s.calls);
+                QProcess process;
+                process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+                process.setProcessEnvironment(environment);
+                process.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                                                  QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                                                  QStringLiteral("trace=") + calls, QStringLiteral("-e"),
+                                                  QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(calls).arg(when),
+                                                  QStringLiteral(CQ_WORK_CHILD)}
+                                          + work.arguments);
+                process.closeWriteChannel();
+                EXPECT_TRUE(process.waitForFinished(120000));
+                ++runs;
+                const bool killed = process.exitStatus() == QProcess::CrashExit && process.exitCode() == SIGKILL;
+                if (!killed) {
+                    EXPECT_TRUE(fullTable()) << "the suite's kill point was not reached";
+                    break;
+                }
+                ++kills;
+                const QByteArray remoteBefore = fileBytes(remote);
+                user->messages.clear();
+                EXPECT_TRUE(open(other));
+                // What the remote file's own opening names stays for it.
+                DataHelpers::LeftWorkingCopies(remote);
+                QStringList recorded;
+                for (const sqldb::LeftoverRecord &record : sqldb::leftoverRecords()) {
+                    EXPECT_TRUE(QFileInfo::exists(record.leftover))
+                        << "a record of nothing: " << record.leftover.toStdString();
+                    recorded << record.leftover;
+                }
+                const QDir copies(workingCopies);
+                for (const QString &entry :
+                     copies.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                    const QString path = copies.filePath(entry);
+                    ASSERT_TRUE(QFileInfo(path).isDir()) << "a file beside the folders: " << entry.toStdString();
+                    const QStringList inside = QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System);
+                    EXPECT_FALSE(inside.isEmpty()) << "an empty folder left: " << entry.toStdString();
+                    for (const QString &name : inside) {
+                        const QString file = QDir(path).filePath(name);
+                        const bool journal = name.endsWith(QStringLiteral("-journal")) || name.endsWith(QStringLiteral("-wal"))
+                                             || name.endsWith(QStringLiteral("-shm"));
+                        EXPECT_TRUE(journal || recorded.contains(file)) << "a copy no record names: " << file.toStdString();
+                    }
+                }
+                EXPECT_TRUE(fileBytes(remote) == remoteBefore) << "the opening of another file changed the remote";
+                EXPECT_TRUE(memosWithAnyKey(remote).has_value()) << "the remote file does not open";
+                EXPECT_EQ(notices(), 0);
+                if (!fullTable())
+                    break;
+            }
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    std::printf("%d runs, %d kills, %lld ms\n", runs, kills, static_cast<long long>(clock.elapsed()));
 }
 
 // Records as a stopped program leaves them, each beside the files it left,
