@@ -333,9 +333,9 @@ protected:
             return std::nullopt;
         const QString name = operation == Operation::WriteBack ? remote : target;
         const QString aside = QFileInfo(name).absoluteDir().filePath(
-            (operation == Operation::Wizard ? QStringLiteral(".%1.cqkept-") : QStringLiteral(".%1.cqold-"))
+            (operation == Operation::Wizard ? QStringLiteral(".%1.cqkept") : QStringLiteral(".%1.cqold"))
                 .arg(QFileInfo(name).fileName()));
-        return QRegularExpression(QStringLiteral("\"") + QRegularExpression::escape(aside) + QStringLiteral("[A-Za-z0-9]+")
+        return QRegularExpression(QStringLiteral("\"") + QRegularExpression::escape(aside) + QStringLiteral("(-[A-Za-z0-9]{10})?")
                                   + (which == QLatin1String("aside") ? QString() : QStringLiteral("-journal"))
                                   + QStringLiteral("\""));
     }
@@ -714,8 +714,9 @@ TEST_F(ReplaceKillTrials, AnOldJournalIsNeverGivenToAFileCopiedOverTheName)
 }
 
 // A restore over an old file with a hot journal killed as it removes the
-// set-aside's journal, then the name removed: no torn old file without its
-// journal comes back under the name.
+// set-aside (its journal was removed before it, or will be after it), then
+// the name removed: no torn old file without its journal comes back under
+// the name.
 TEST_F(ReplaceKillTrials, ASetAsideWhoseJournalWentIsNeverPutBack)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
@@ -723,12 +724,15 @@ TEST_F(ReplaceKillTrials, ASetAsideWhoseJournalWentIsNeverPutBack)
     backup = QDir(elsewhere).filePath(QStringLiteral("Test 2026-12-01.cqb"));
     givenDataFile(backup, kNew, QStringLiteral("Test.cqd"));
     givenOldFile(Operation::Restore, true);
-    const KillStep step{"the removal of the set-aside's journal", "unlink,unlinkat", "aside-journal", 1};
+    const KillStep step{"the removal of the set-aside", "unlink,unlinkat", "aside", 1};
     const std::optional<CallNumber> at = callNumberOf(QStringLiteral(CQ_REPLACE_CHILD), childArguments(Operation::Restore),
                                                       QString::fromLatin1(step.calls), *asideOf(step.file, Operation::Restore));
-    ASSERT_TRUE(at) << "the set-aside's journal was never removed";
+    ASSERT_TRUE(at) << "the set-aside was never removed";
     givenOldFile(Operation::Restore, true);
     ASSERT_EQ(runKilled(Operation::Restore, step, at), Outcome::Killed);
+    if (qEnvironmentVariableIsSet("CQ_TRIAL_VERBOSE"))
+        std::printf("killed at %s #%d: %s\n", at->call.toUtf8().constData(), at->when,
+                    filesIn(dataFolder).join(u' ').toUtf8().constData());
     ASSERT_TRUE(QFile::remove(target));
     user->messages.clear();
     AppDatabase::RecoverLeftovers(QDir(dataFolder).filePath(QStringLiteral("Other.cqd")), nullptr);
@@ -738,6 +742,11 @@ TEST_F(ReplaceKillTrials, ASetAsideWhoseJournalWentIsNeverPutBack)
         auto check = db->SqlSelectFailsafe(QStringLiteral("PRAGMA integrity_check"));
         EXPECT_EQ(check->fieldAt(0).stringValue(), QStringLiteral("ok")) << "a torn old file was put back";
         EXPECT_EQ(payeesIn(*db), kOld);
+        // Half of the killed writer's change, in the file without the
+        // journal that undoes it.
+        auto torn = db->SqlSelectFailsafe(
+            QStringLiteral("SELECT count(*) FROM Payees WHERE Name LIKE '%changed by the killed writer%'"));
+        EXPECT_EQ(torn->fieldAt(0).integerValue(), 0) << "the old file came back without its journal";
         db->close();
     }
     EXPECT_EQ(filesIn(dataFolder), QFileInfo::exists(target) ? QStringList{QStringLiteral("Test.cqd")} : QStringList{});
