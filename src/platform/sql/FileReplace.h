@@ -28,9 +28,10 @@ QString realFilePath(const QString &path);
 // file is renamed or discarded, so a refusal removes it wherever the folder
 // went. With hold, the new file is locked there before it is given back.
 QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold = nullptr);
-// How many bytes the name of a temporary file beside a target adds to the
-// target's own name: a target whose name leaves no room for that cannot be
-// written whole.
+// How many bytes the longest name of a leftover beside a target (a
+// temporary file, a set-aside, a kept or undo copy) adds to the target's own
+// name: a target whose name leaves no room for that and its journal cannot
+// be written whole, and is refused at its opening.
 qsizetype temporaryNameExtra();
 
 // Removes a temporary file of createTemporaryBeside's (through the folder it

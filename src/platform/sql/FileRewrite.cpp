@@ -1,5 +1,6 @@
 #include "platform/sql/FileRewrite.h"
 
+#include "platform/sql/FileIdentity.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/FileSync.h"
 #include "platform/sql/LeftoverRecord.h"

@@ -1,5 +1,6 @@
 #include "platform/sql/LeftoverRecovery.h"
 
+#include "platform/sql/FileIdentity.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/FileRewrite.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
