@@ -337,18 +337,36 @@ QList<LeftoverRecord> leftoverRecords()
         records << *record;
     }
     // Names sort in the order written: an earlier form of a series is
-    // followed by its newer one, and goes.
+    // followed by its newer one, which carries its name.
     QList<LeftoverRecord> newest;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const bool later = std::any_of(records.cbegin() + i + 1, records.cend(), [&](const LeftoverRecord &other) {
             return other.series == records.at(i).series;
         });
         if (later)
-            dropLeftoverRecord(records.at(i).id);
-        else
-            newest << records.at(i);
+            continue;
+        LeftoverRecord record = records.at(i);
+        for (qsizetype j = 0; j < i; ++j) {
+            if (records.at(j).series == record.series)
+                record.earlierForms << records.at(j).id;
+        }
+        newest << record;
     }
     return newest;
+}
+
+void dropLeftoverRecord(const LeftoverRecord &record)
+{
+    for (const QString &id : record.earlierForms)
+        dropLeftoverRecord(id);
+    dropLeftoverRecord(record.id);
+}
+
+void refuseLeftoverRecord(const LeftoverRecord &record)
+{
+    for (const QString &id : record.earlierForms)
+        refuseLeftoverRecord(id);
+    refuseLeftoverRecord(record.id);
 }
 
 void refuseLeftoverRecord(const QString &id)

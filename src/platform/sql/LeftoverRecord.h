@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -57,6 +58,10 @@ struct LeftoverRecord
 {
     // The record's own file name; set by writeLeftoverRecord.
     QString id;
+    // The names of earlier forms of this record still on disk (a writer
+    // killed between writing a new form and removing the one before); read,
+    // never written. They go with it (dropLeftoverRecord of the record).
+    QStringList earlierForms;
     LeftoverKind kind = LeftoverKind::Temporary;
     // The same for every form of one leftover's record (updateLeftoverRecord
     // writes a new form before the earlier one goes): only the newest form
@@ -100,13 +105,18 @@ bool writeLeftoverRecord(LeftoverRecord &record);
 bool updateLeftoverRecord(LeftoverRecord &record);
 // The leftover is gone or settled: its record goes.
 void dropLeftoverRecord(const QString &id);
-// Every record that can be read, the newest form of each series; earlier
-// forms go. One that cannot be read is moved aside (refuseLeftoverRecord),
-// unless it is so young that its writer may still be writing it.
+// The same, with the earlier forms of the record that were read with it.
+void dropLeftoverRecord(const LeftoverRecord &record);
+// Every record that can be read, the newest form of each series (with the
+// names of its earlier forms). One that cannot be read is moved aside
+// (refuseLeftoverRecord), unless it is so young that its writer may still
+// be writing it.
 QList<LeftoverRecord> leftoverRecords();
 // Moves the record aside into the "Refused" folder, owner-only, where no
 // recovery reads it again.
 void refuseLeftoverRecord(const QString &id);
+// The same, its earlier forms moved aside with it.
+void refuseLeftoverRecord(const LeftoverRecord &record);
 // The process that made the record is still running (this one included;
 // not one that has ended and waits to be reaped, state Z).
 bool madeByLiveProcess(const LeftoverRecord &record);

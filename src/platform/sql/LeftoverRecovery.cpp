@@ -329,7 +329,7 @@ QList<RecoveryNotice> recoverLeftovers(const QString &opening)
             continue;
         // A record that does not prove its leftover acts on nothing.
         if (!recordProvesItsLeftover(record, opening)) {
-            refuseLeftoverRecord(record.id);
+            refuseLeftoverRecord(record);
             continue;
         }
         // A file another program has open, or is replacing, is its work;
@@ -374,7 +374,7 @@ QList<RecoveryNotice> recoverLeftovers(const QString &opening)
                 same->second = false;
             }
         }
-        dropLeftoverRecord(record.id);
+        dropLeftoverRecord(record);
     }
     return notices;
 }

@@ -538,7 +538,7 @@ QStringList LeftWorkingCopies(const QString &remote)
         if (sqldb::madeByLiveProcess(record) && !leftHere().contains(record.series))
             continue;
         if (!sqldb::recordProvesItsLeftover(record, QString())) {
-            sqldb::refuseLeftoverRecord(record.id);
+            sqldb::refuseLeftoverRecord(record);
             continue;
         }
         const QString local = record.leftover;
@@ -547,7 +547,7 @@ QStringList LeftWorkingCopies(const QString &remote)
             // Nothing left to tell of.
             if (errno == ENOENT) {
                 removeWorkingCopy(local, !record.madeFolder.isEmpty());
-                sqldb::dropLeftoverRecord(record.id);
+                sqldb::dropLeftoverRecord(record);
             }
             continue;
         }
@@ -562,7 +562,7 @@ QStringList LeftWorkingCopies(const QString &remote)
                             || (!copyHash.isEmpty() && copyHash == contentHash(remote));
         if (noWork) {
             removeWorkingCopy(local, !record.madeFolder.isEmpty());
-            sqldb::dropLeftoverRecord(record.id);
+            sqldb::dropLeftoverRecord(record);
             continue;
         }
         found << local;
