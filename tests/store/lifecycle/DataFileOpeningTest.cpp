@@ -337,6 +337,8 @@ TEST_F(OpeningTest, ARemoteFileIsWorkedOnAsAPrivateCopyAndAnOlderCopyIsReplaced)
 
 TEST_F(OpeningTest, AFileInsideTheWorkingFolderIsNotItsOwnWorkingCopy)
 {
+    // Made by a copy into it, or, as here, by anybody.
+    ASSERT_TRUE(QDir().mkpath(DataHelpers::RemoteWorkingFolder()));
     const QString inside = QDir(DataHelpers::RemoteWorkingFolder()).filePath(QStringLiteral("Inside.cqd"));
     givenDataFile(inside, QStringLiteral("Inside"));
     EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, inside, true));
