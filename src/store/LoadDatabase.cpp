@@ -420,6 +420,19 @@ bool AppDatabase::RefuseUnopenable(const QString &file, QWidget *parent, bool fo
     if (why.isEmpty() && forWork)
         why = NameTooLongForJournal(file, QStringLiteral("Rename the file with a name at least %1 shorter, then open it "
                                                          "again."));
+    // Every change that writes the file whole (a new password, a remote
+    // file's work written back, a replacement kept aside) writes beside it
+    // under a longer name first, with a journal of its own: a name that
+    // opens has room for those too.
+    if (const qsizetype over =
+            nameTooLongFor(file, sqldb::temporaryNameExtra() + qsizetype(sizeof("-journal") - 1));
+        why.isEmpty() && forWork && over > 0)
+        why = QStringLiteral("Its name is too long: Coinquill keeps a journal beside the file while it changes it, "
+                             "named after the file with \u201C-journal\u201D added, and writes a changed file (a new "
+                             "password, work written back) beside it under a longer name first, with a journal of "
+                             "its own; those names would be longer than the system allows. Rename the file with a "
+                             "name at least %1 shorter, then open it again.")
+                  .arg(howMuchShorter(over));
     if (why.isEmpty())
         return false;
     Interaction::current().message(

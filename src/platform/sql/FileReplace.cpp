@@ -4,7 +4,6 @@
 #include "platform/sql/FileSetAside.h"
 #include "platform/sql/FileSync.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,9 +34,6 @@ namespace sqldb {
 
 namespace {
 
-const QString kTemporaryMark = QStringLiteral(".cqtmp-");
-// The bytes read for a file's identity: the engine's default page.
-constexpr qint64 kHeadBlock = 4096;
 
 QString systemError()
 {
@@ -228,73 +224,6 @@ QString realFilePath(const QString &path)
     return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
 }
 
-std::optional<FileIdentity> identityOf(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat status {};
-    if (fd < 0) {
-        // A file that cannot be read is still a file: identified by its place.
-        if (::stat(name.constData(), &status) != 0)
-            return std::nullopt;
-    } else if (::fstat(fd, &status) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    FileIdentity file;
-    file.device = quint64(status.st_dev);
-    file.inode = quint64(status.st_ino);
-    file.size = qint64(status.st_size);
-    file.modifiedSeconds = qint64(status.st_mtim.tv_sec);
-    file.modifiedNanoseconds = qint64(status.st_mtim.tv_nsec);
-    file.changedSeconds = qint64(status.st_ctim.tv_sec);
-    file.changedNanoseconds = qint64(status.st_ctim.tv_nsec);
-    if (fd >= 0) {
-        if (S_ISREG(status.st_mode)) {
-            // A plain database's page size is in its header; any other file
-            // (an encrypted one, an export) is read by the engine's default.
-            QByteArray head(int(kHeadBlock), '\0');
-            const ssize_t got = ::pread(fd, head.data(), std::size_t(head.size()), 0);
-            head.resize(got > 0 ? int(got) : 0);
-            if (head.startsWith(QByteArray("SQLite format 3\0", 16)) && head.size() >= 18) {
-                const quint32 pageSize = quint32(quint8(head.at(16))) << 8 | quint32(quint8(head.at(17)));
-                const qint64 page = pageSize == 1 ? 65536 : pageSize;
-                if (page > kHeadBlock) {
-                    head.resize(int(page));
-                    const ssize_t more = ::pread(fd, head.data(), std::size_t(page), 0);
-                    head.resize(more > 0 ? int(more) : 0);
-                }
-            }
-            file.head = QCryptographicHash::hash(head, QCryptographicHash::Sha256);
-        }
-        ::close(fd);
-    }
-    return file;
-}
-
-std::optional<FileIdentity> linkIdentityOf(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
-    if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
-        return std::nullopt;
-    QByteArray pointsTo(PATH_MAX, '\0');
-    const ssize_t got = ::readlink(name.constData(), pointsTo.data(), std::size_t(pointsTo.size()));
-    if (got < 0)
-        return std::nullopt;
-    pointsTo.resize(int(got));
-    FileIdentity link;
-    link.device = quint64(status.st_dev);
-    link.inode = quint64(status.st_ino);
-    link.size = qint64(status.st_size);
-    link.modifiedSeconds = qint64(status.st_mtim.tv_sec);
-    link.modifiedNanoseconds = qint64(status.st_mtim.tv_nsec);
-    link.changedSeconds = qint64(status.st_ctim.tv_sec);
-    link.changedNanoseconds = qint64(status.st_ctim.tv_nsec);
-    link.head = QCryptographicHash::hash(pointsTo, QCryptographicHash::Sha256);
-    return link;
-}
-
 TargetAgreement agreementFor(const QString &path)
 {
     const QString real = realFilePath(path);
@@ -309,7 +238,7 @@ TargetAgreement agreementFor(const QString &path)
 
 qsizetype temporaryNameExtra()
 {
-    return QFile::encodeName(QFileInfo(leftoverNameBeside(QStringLiteral("/x"), kTemporaryMark)).fileName()).size() - 1;
+    return leftoverNameExtra();
 }
 
 QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold)
@@ -321,7 +250,7 @@ QString createTemporaryBeside(const QString &target, QString *error, FileLock *h
         return QString();
     };
     const QString realPath = realFilePath(target);
-    const QString path = leftoverNameBeside(realPath, kTemporaryMark);
+    const QString path = leftoverNameBeside(realPath, LeftoverKind::Temporary);
     auto file = std::make_shared<Temporary>();
     file->folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -333,6 +262,9 @@ QString createTemporaryBeside(const QString &target, QString *error, FileLock *h
     record.leftover = path;
     record.target = realPath;
     // On disk before the file is: a kill at any step leaves a record of it.
+    // Its identity comes once its content is complete (the last step):
+    // until then the record allows only the removal of what lies at the
+    // random name it chose.
     if (!file->record.write(record))
         return failWith(errno);
     const int fd = ::openat(file->folder, file->name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -341,11 +273,8 @@ QString createTemporaryBeside(const QString &target, QString *error, FileLock *h
         return failWith(errno);
     struct stat status {};
     bool ok = ::fstat(fd, &status) == 0;
-    if (ok) {
+    if (ok)
         file->made = spotOfStatus(status);
-        file->record.record().made = file->made;
-        ok = file->record.update();
-    }
     if (ok && hold && hold->takeOpen(fd) != FileLock::Result::Taken)
         ok = false;
     const int cause = errno;
@@ -491,7 +420,9 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, const
     }
     if (!syncTemporary(temporary, made.get()))
         return failDescribed();
-    const FileSpot newFile = made ? made->made : spotOf(temporary).value_or(FileSpot{});
+    const std::optional<FileIdentity> newFile = identityOf(temporary, false);
+    if (!newFile)
+        return failDescribed();
     // The old file's journals never meet the new file: they go aside with it.
     // Only an old file that the guard keeps is set aside: under a name that
     // was free at the answer, a file and journals that appeared since are
@@ -500,7 +431,7 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, const
     FileSetAside journals;
     if (exists) {
         QString message;
-        if (!journals.take(realPath, old.st_nlink > 1, newFile, &message))
+        if (!journals.take(realPath, old.st_nlink > 1, *newFile, &message))
             return fail(message);
     }
     if (exists && old.st_nlink > 1) {
@@ -521,10 +452,16 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, const
         return failDescribed();
     if (exists) {
         // From here the temporary name may hold the old file: its record says
-        // which one, for a kill before it goes.
+        // which one, and knows the new content as complete, for a kill
+        // before it goes. Without that record nothing is exchanged.
         if (made) {
-            made->record.record().other = spotOfStatus(old);
-            made->record.update();
+            made->record.record().made = identityOf(temporary, false);
+            made->record.record().other = identityOf(realPath, false);
+            if (!made->record.record().made || !made->record.record().other || !made->record.update()) {
+                if (errno == 0)
+                    errno = EIO;
+                return failDescribed();
+            }
         }
         if (!exchangeWithAgreed(from, to, agreement.file())) {
             if (errno == EEXIST)
@@ -565,8 +502,10 @@ bool replaceKeepingOld(const QString &temporary, const QString &realPath, const 
     struct stat named {};
     if (::stat(to.constData(), &named) != 0 || spotOfStatus(named) != agreed)
         return failWith(EEXIST, describeFileError(EEXIST, realPath));
-    const FileSpot newFile = made ? made->made : spotOf(temporary).value_or(FileSpot{});
-    if (!aside.keep(realPath, newFile, error))
+    const std::optional<FileIdentity> newFile = identityOf(temporary, false);
+    if (!newFile)
+        return failWith(errno, describeFileError(errno, realPath));
+    if (!aside.keep(realPath, *newFile, error))
         return false;
     // Owner-only whatever the old file's mode: it may get a password.
     if (!giveTemporary(temporary, made.get(), 0600, -1)) {
@@ -575,8 +514,13 @@ bool replaceKeepingOld(const QString &temporary, const QString &realPath, const 
         return failWith(cause, describeFileError(cause, realPath));
     }
     if (made) {
-        made->record.record().other = agreed;
-        made->record.update();
+        made->record.record().made = identityOf(temporary, false);
+        made->record.record().other = identityOf(realPath, false);
+        if (!made->record.record().made || !made->record.record().other || !made->record.update()) {
+            const int cause = errno == 0 ? EIO : errno;
+            aside.undo();
+            return failWith(cause, describeFileError(cause, realPath));
+        }
     }
     bool placed = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0;
     if (placed) {

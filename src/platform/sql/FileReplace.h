@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sql/FileIdentity.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/LeftoverRecord.h"
 
@@ -21,57 +22,23 @@ class FileSetAside;
 QString realFilePath(const QString &path);
 
 // Makes a new, empty, owner-only file beside target's real file, under a
-// long random name ".<name>.cqtmp-…" that its record (LeftoverRecord, on
+// random name ".<name>.cqtmp-…" that its record (LeftoverRecord, on
 // disk before the file is) chose. Gives its path, or an empty text with
 // *error set. The process keeps the file's folder open until the temporary
 // file is renamed or discarded, so a refusal removes it wherever the folder
 // went. With hold, the new file is locked there before it is given back.
 QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold = nullptr);
-// How many bytes the name of a temporary file beside a target adds to the
-// target's own name: a target whose name leaves no room for that cannot be
-// written whole.
+// How many bytes the longest name of a leftover beside a target (a
+// temporary file, a set-aside, a kept or undo copy) adds to the target's own
+// name: a target whose name leaves no room for that and its journal cannot
+// be written whole, and is refused at its opening.
 qsizetype temporaryNameExtra();
 
 // Removes a temporary file of createTemporaryBeside's (through the folder it
 // was made in, and only the very file made there) and its record.
 void discardTemporary(const QString &temporary);
 
-// A file's identity as a replacement holds to it: a file under the same
-// name with another device, inode, size, modification or change time, or
-// other first bytes (a data file's first page, which every commit changes:
-// its change counter; the first block of any other file) is another file,
-// or the same one changed since. The change time and the first bytes see a
-// same-size rewrite within one timestamp tick and a modification time put
-// back (cp -p, rsync -t).
-struct FileIdentity
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedSeconds = 0;
-    qint64 modifiedNanoseconds = 0;
-    qint64 changedSeconds = 0;
-    qint64 changedNanoseconds = 0;
-    // A digest of the first page (block).
-    QByteArray head;
-
-    bool operator==(const FileIdentity &) const = default;
-    // The same file with the same content, whatever its change time: a
-    // rename (the exchange of the last step) moves the change time only.
-    bool sameContentAs(const FileIdentity &other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size
-               && modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds
-               && head == other.head;
-    }
-};
-
-// The identity of the file path names (links followed); nothing when no
-// file is there.
-std::optional<FileIdentity> identityOf(const QString &path);
-// The identity of the link path names itself (never followed), its head the
-// digest of where it points; nothing when path is no link.
-std::optional<FileIdentity> linkIdentityOf(const QString &path);
+// FileIdentity and identityOf: FileIdentity.h.
 
 // What the user agreed to for a target's name, taken when the question is
 // asked (or, for a free name, at the answer): the name was free, or this
@@ -126,7 +93,7 @@ TargetAgreement agreementFor(const QString &path);
 // Puts a finished temporary file in the place of target's real file: a link
 // stays a link, and a file with more than one hard link keeps them (its
 // content is written over instead, with the old content kept aside under
-// ".<name>.cqundo" until the new one is complete; the copy records the
+// ".<name>.cqundo-…" until the new one is complete; the copy records the
 // file's identity and the new content, so it is only ever put back over the
 // half-written content it was made for). The old file's mode is
 // kept; a new file is owner-only. With a sourceMode (the mode of the file

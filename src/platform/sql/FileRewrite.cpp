@@ -1,5 +1,6 @@
 #include "platform/sql/FileRewrite.h"
 
+#include "platform/sql/FileIdentity.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/FileSync.h"
 #include "platform/sql/LeftoverRecord.h"
@@ -22,17 +23,16 @@
 
 // The in-place rewrite of a file with more than one hard link, and its undo
 // copy. Invariant: while the file's content is being written over, its old
-// content lies whole in the undo copy (".<name>.cqundo"), and a record of
-// the copy (LeftoverRecord, kind Undo: the copy's own identity and that of
-// the file it was made for) was on disk before the copy was. The copy ends
+// content lies whole in the undo copy (".<name>.cqundo-<random>"), and a
+// record of the copy (LeftoverRecord, kind Undo: the copy's own identity,
+// once it is whole, and that of the file it was made for) was on disk
+// before the copy was. The copy ends
 // with a record of its own of the old and the new content's block hashes,
 // so the recovery puts it back only over the half-written content it was
 // made for, and drops it once the file is complete or changed since.
 namespace sqldb {
 
 namespace {
-
-const QString kUndoMark = QStringLiteral(".cqundo");
 
 // Writes the first limit bytes of from (all of them with a negative limit)
 // over to's content, in place, and flushes them.
@@ -94,12 +94,6 @@ bool writeAll(int fd, const char *data, std::size_t size)
         size -= std::size_t(n);
     }
     return true;
-}
-
-QString undoPathOf(const QString &realPath)
-{
-    const QFileInfo real(realPath);
-    return real.absoluteDir().filePath(QStringLiteral(".%1%2").arg(real.fileName(), kUndoMark));
 }
 
 // An undo copy holds the old content followed by a record of what it
@@ -281,18 +275,16 @@ bool writeOverInPlace(const QByteArray &from, const QString &realPath, int final
     record.newSize = qint64(source.st_size);
     record.oldHashes = *oldHashes;
     record.newHashes = *newHashes;
-    // The program's own name when it is free; a file of the user's there
-    // stays, and the copy takes a random name of the same kind.
-    QString undo = undoPathOf(realPath);
-    if (spotOf(undo))
-        undo = leftoverNameBeside(realPath, kUndoMark + QLatin1Char('-'));
+    // A name nobody can foresee, so no file of anybody else's comes to
+    // have it between the record and the copy.
+    const QString undo = leftoverNameBeside(realPath, LeftoverKind::Undo);
     const QByteArray undoName = QFile::encodeName(undo);
     HeldLeftoverRecord noted;
     LeftoverRecord leftover;
     leftover.kind = LeftoverKind::Undo;
     leftover.leftover = undo;
     leftover.target = realPath;
-    leftover.other = FileSpot{record.device, record.inode};
+    leftover.other = identityOf(realPath, false);
     leftover.mode = finalMode;
     if (!noted.write(leftover))
         return false;
@@ -300,20 +292,20 @@ bool writeOverInPlace(const QByteArray &from, const QString &realPath, int final
     const int fd = ::open(undoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    struct stat made {};
-    bool kept = ::fstat(fd, &made) == 0;
-    if (kept) {
-        noted.record().made = FileSpot{quint64(made.st_dev), quint64(made.st_ino)};
-        kept = noted.update();
-    }
     ::close(fd);
-    kept = kept && copyContentOver(to, undoName);
+    bool kept = copyContentOver(to, undoName);
     if (kept) {
         const QByteArray data = encodeRecord(record);
-        const int out = ::open(undoName.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const int out = ::open(undoName.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
         kept = out >= 0 && writeAll(out, data.constData(), std::size_t(data.size())) && ::fsync(out) == 0;
         if (out >= 0)
             ::close(out);
+    }
+    // Whole: the record knows the copy as it is from here (nothing writes
+    // it again), before the file is touched.
+    if (kept) {
+        noted.record().made = identityOf(undo, false);
+        kept = noted.record().made.has_value() && noted.update();
     }
     if (!kept) {
         const int cause = errno;

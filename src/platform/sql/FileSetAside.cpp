@@ -20,12 +20,6 @@ namespace sqldb {
 
 namespace {
 
-const QString kAsideMark = QStringLiteral(".cqold");
-// An old file kept aside until the work that replaced it is finished (the
-// set-up assistant's Finish): should that work stop first, the old file is
-// what the user still has, and it goes back under its name.
-const QString kKeptMark = QStringLiteral(".cqkept");
-
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
@@ -47,20 +41,13 @@ void removePath(const QString &path)
     ::unlink(encoded(path).constData());
 }
 
-// The program's own name for the set-aside when it is free; a file of the
-// user's that has it is left alone, and a random name of the same kind used.
-QString asideNameFor(const QString &realPath, const QString &mark)
-{
-    const QFileInfo real(realPath);
-    const QString plain = real.absoluteDir().filePath(QStringLiteral(".%1%2").arg(real.fileName(), mark));
-    return existsAt(plain) ? leftoverNameBeside(realPath, mark + QLatin1Char('-')) : plain;
-}
-
+// The file first, its journals after it: a kill in between never leaves a
+// set-aside that could be put back without them.
 void removeWithJournals(const QString &path)
 {
+    removePath(path);
     for (const QString &suffix : journalSuffixes())
         removePath(path + suffix);
-    removePath(path);
 }
 
 } // namespace
@@ -92,7 +79,7 @@ FileSetAside::~FileSetAside()
     undo();
 }
 
-bool FileSetAside::take(const QString &realPath, bool writtenInPlace, const FileSpot &newFile, QString *error)
+bool FileSetAside::take(const QString &realPath, bool writtenInPlace, const FileIdentity &newFile, QString *error)
 {
     QStringList present;
     for (const QString &suffix : journalSuffixes()) {
@@ -132,7 +119,7 @@ bool FileSetAside::take(const QString &realPath, bool writtenInPlace, const File
     return setAside(realPath, present, LeftoverKind::SetAside, newFile, error);
 }
 
-bool FileSetAside::keep(const QString &realPath, const FileSpot &newFile, QString *error)
+bool FileSetAside::keep(const QString &realPath, const FileIdentity &newFile, QString *error)
 {
     if (!existsAt(realPath)) {
         if (error)
@@ -149,7 +136,7 @@ bool FileSetAside::keep(const QString &realPath, const FileSpot &newFile, QStrin
 }
 
 bool FileSetAside::setAside(const QString &realPath, const QStringList &present, LeftoverKind kind,
-                            const FileSpot &newFile, QString *error)
+                            const FileIdentity &newFile, QString *error)
 {
     const auto failWith = [&](int cause) {
         if (error)
@@ -160,12 +147,17 @@ bool FileSetAside::setAside(const QString &realPath, const QStringList &present,
     struct stat old {};
     if (::stat(encoded(realPath).constData(), &old) != 0)
         return failWith(errno);
-    const QString aside = asideNameFor(realPath, kind == LeftoverKind::Kept ? kKeptMark : kAsideMark);
-    // On disk before the set-aside is: whatever a kill leaves is recorded.
+    const std::optional<FileIdentity> oldFile = identityOf(realPath, false);
+    if (!oldFile)
+        return failWith(errno);
+    const QString aside = leftoverNameBeside(realPath, kind);
+    // On disk before the set-aside is: whatever a kill leaves is recorded,
+    // with the old file as it is (nothing writes it from here; its links
+    // and renames move only its change time).
     LeftoverRecord record;
     record.kind = kind;
     record.leftover = aside;
-    record.made = FileSpot{quint64(old.st_dev), quint64(old.st_ino)};
+    record.made = oldFile;
     record.target = realPath;
     record.other = newFile;
     record.mode = int(old.st_mode & 07777);
@@ -202,6 +194,19 @@ bool FileSetAside::setAside(const QString &realPath, const QStringList &present,
     return true;
 }
 
+bool FileSetAside::newFileWritten()
+{
+    if (m_aside.isEmpty() || !m_record.held())
+        return false;
+    const std::optional<FileIdentity> now = identityOf(m_realPath, false);
+    if (!now)
+        return false;
+    if (m_record.record().other == now)
+        return true;
+    m_record.record().other = now;
+    return m_record.update();
+}
+
 void FileSetAside::renamedOver()
 {
     if (m_aside.isEmpty())
@@ -220,7 +225,8 @@ void FileSetAside::drop()
     if (m_aside.isEmpty())
         return;
     // Only the program's own set-aside goes: its record says which file it is.
-    if (spotOf(m_aside) == m_record.record().made)
+    const std::optional<FileIdentity> made = m_record.record().made;
+    if (made && spotOf(m_aside) == FileSpot{made->device, made->inode})
         removeWithJournals(m_aside);
     syncFolderOf(m_aside);
     m_record.drop();

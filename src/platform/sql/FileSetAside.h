@@ -10,10 +10,11 @@
 // takes a name whose old file left a hot journal behind has that journal
 // played into it and is damaged. So before a new file takes the name, the old
 // file and its journals go aside together, under the program's own name
-// (".<name>.cqold", or ".<name>.cqkept" for an old file kept until unfinished
-// work is done; a random one when a file of the user's has that name): the
-// old file through a second link, so the name holds the old file until the
-// new one is renamed over it. Every set-aside has its record (LeftoverRecord)
+// (".<name>.cqold-<random>", or ".<name>.cqkept-<random>" for an old file
+// kept until unfinished work is done): the old file through a second link,
+// so the name holds the old file until the new one is renamed over it. The
+// set-aside goes before its journals, so none is ever left that could be put
+// back without them. Every set-aside has its record (LeftoverRecord)
 // on disk before it is made; a kill in between is settled from that record
 // by the recovery (LeftoverRecovery.h), never from the name.
 namespace sqldb {
@@ -33,14 +34,20 @@ public:
     // journals cannot follow the old content: a file with a journal of some
     // length is refused then (errno EAGAIN). False with *error set when
     // nothing could be set aside; realPath is as it was.
-    bool take(const QString &realPath, bool writtenInPlace, const FileSpot &newFile, QString *error);
+    bool take(const QString &realPath, bool writtenInPlace, const FileIdentity &newFile, QString *error);
     // Sets the old file at realPath (whose lock the caller holds) aside with
     // its journals, whether it has any or not, to be kept until drop() or
     // undo(): the name holds the old file until newFile is renamed over it.
     // Should the program stop before drop(), the recovery puts the old file
     // back over newFile (or under a missing name) with its mode and group.
     // False with *error set when it could not be done; realPath is as it was.
-    bool keep(const QString &realPath, const FileSpot &newFile, QString *error);
+    bool keep(const QString &realPath, const FileIdentity &newFile, QString *error);
+    // The program has written to the new file under the name (the set-up
+    // assistant's pages): the record knows it as it is now, so that the
+    // recovery puts the old file back only over the unfinished file as the
+    // program left it, never over a file copied over it or work saved into
+    // it since. False when the record could not be written anew.
+    bool newFileWritten();
     // The new file has been renamed over the name: the set-aside is now the
     // old file's only name here and is made owner-only (its record keeps its
     // mode and group). undo() (and the destructor) then put the old file
@@ -64,8 +71,8 @@ private:
     QStringList m_journalSuffixes;
     HeldLeftoverRecord m_record;
 
-    bool setAside(const QString &realPath, const QStringList &present, LeftoverKind kind, const FileSpot &newFile,
-                  QString *error);
+    bool setAside(const QString &realPath, const QStringList &present, LeftoverKind kind,
+                  const FileIdentity &newFile, QString *error);
 };
 
 // The journal suffixes the engine uses beside a database file.

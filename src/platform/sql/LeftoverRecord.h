@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/sql/FileIdentity.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,7 +17,14 @@
 // whatever a kill leaves has one; recovery (LeftoverRecovery.h) acts only
 // through records. A file with a look-alike name and no record is the
 // user's. The records live in the program's data folder
-// ("Vantrel/Coinquill/Leftovers"), one file each, owner-only.
+// ("Vantrel/Coinquill/Leftovers"), one file each, owner-only. A record holds
+// the full identity (FileIdentity) of each file it may act on as of the
+// program's last write to it, since a `cp` over a file keeps its inode, and
+// names its leftover in its target's folder under a name the program gives
+// that kind, ".<target name>.cq<kind>-<random>" (a working copy: in the
+// folder the record made for it). A record that cannot be read, or whose
+// names are not of that form, is moved once into "Leftovers/Refused",
+// where nothing reads it again, and acts on nothing.
 namespace sqldb {
 
 enum class LeftoverKind {
@@ -48,13 +58,23 @@ struct LeftoverRecord
 {
     // The record's own file name; set by writeLeftoverRecord.
     QString id;
+    // The names of earlier forms of this record still on disk (a writer
+    // killed between writing a new form and removing the one before); read,
+    // never written. They go with it (dropLeftoverRecord of the record).
+    QStringList earlierForms;
     LeftoverKind kind = LeftoverKind::Temporary;
+    // The same for every form of one leftover's record (updateLeftoverRecord
+    // writes a new form before the earlier one goes): only the newest form
+    // of a series is acted on.
+    QString series;
     // Where the leftover lies (for a record written before it is made, the
     // name it will have: chosen free and long enough that no other file
     // comes to have it).
     QString leftover;
-    // The leftover once made; a record without it was written before.
-    std::optional<FileSpot> made;
+    // The leftover as of the program's last write to it; a record without
+    // it was written before that (a copy still being written), and allows
+    // only the removal of a file at the random name it chose.
+    std::optional<FileIdentity> made;
     // The name the leftover belongs to (the target of a replacement, the
     // name a kept file goes back under).
     QString target;
@@ -63,8 +83,9 @@ struct LeftoverRecord
     // without it, only a missing name is theirs. For a temporary file: the
     // file under the target that it is being exchanged with (its name then
     // holds that file once the exchange is done). For an undo copy: the
-    // file it was made for.
-    std::optional<FileSpot> other;
+    // file it was made for (by its place: the copy's own content record
+    // judges that file's content). As of the program's last write to it.
+    std::optional<FileIdentity> other;
     // A folder the work made for the leftover, to go with it once empty.
     QString madeFolder;
     // The mode and group the leftover must have back (-1: as it is).
@@ -84,15 +105,37 @@ bool writeLeftoverRecord(LeftoverRecord &record);
 bool updateLeftoverRecord(LeftoverRecord &record);
 // The leftover is gone or settled: its record goes.
 void dropLeftoverRecord(const QString &id);
-// Every record that can be read; one that cannot be read is passed over.
+// The same, with the earlier forms of the record that were read with it.
+void dropLeftoverRecord(const LeftoverRecord &record);
+// Every record that can be read, the newest form of each series (with the
+// names of its earlier forms). One that cannot be read is moved aside
+// (refuseLeftoverRecord), unless it is so young that its writer may still
+// be writing it.
 QList<LeftoverRecord> leftoverRecords();
-// The process that made the record is still running (this one included).
+// Moves the record aside into the "Refused" folder, owner-only, where no
+// recovery reads it again.
+void refuseLeftoverRecord(const QString &id);
+// The same, its earlier forms moved aside with it.
+void refuseLeftoverRecord(const LeftoverRecord &record);
+// The process that made the record is still running (this one included;
+// not one that has ended and waits to be reaped, state Z).
 bool madeByLiveProcess(const LeftoverRecord &record);
+// The marks of the kinds that lie beside their target: ".cqtmp-",
+// ".cqold-", ".cqkept-", ".cqundo-"; empty for a working copy.
+QString leftoverMark(LeftoverKind kind);
+// True when the record's leftover lies where the program puts one of its
+// kind (see above) and the record names nothing else: absolute, clean
+// paths, no link in the way of its folder, neither the target nor the
+// opening itself.
+bool recordProvesItsLeftover(const LeftoverRecord &record, const QString &opening);
+// How many bytes the longest name of a leftover beside a target adds to
+// the target's own name.
+qsizetype leftoverNameExtra();
 // Where a file is, links not followed; nothing when no file is there.
 std::optional<FileSpot> spotOf(const QString &path);
-// A long random name for a leftover of target's, ".<name><mark><random>",
-// in target's folder.
-QString leftoverNameBeside(const QString &realTarget, const QString &mark);
+// A random name for a leftover of target's of the kind,
+// ".<name><mark><random>", in target's folder.
+QString leftoverNameBeside(const QString &realTarget, LeftoverKind kind);
 
 // A record this process holds while its leftover lies: dropped when it goes.
 class HeldLeftoverRecord final

@@ -1,5 +1,6 @@
 #include "platform/sql/LeftoverRecovery.h"
 
+#include "platform/sql/FileIdentity.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/FileRewrite.h"
@@ -15,27 +16,39 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 // Invariant of the recovery: a file is removed, renamed or put back only
-// where a record of the program's own names it, its process has ended, and
-// the files are what the record says: the leftover is the file the record
-// made (device and inode, kept by renames), and the name holds the file the
-// record allows (the new file a set-aside may be removed beside or a kept
-// file put back over, the old file a set-aside gives its journals back to)
-// or nothing (a set-aside or kept file then takes it back, never over a
-// file that appeared meanwhile). Where anything differs every file stays as
-// it lies, the user is told once where a kept copy lies, and the record
-// goes. A file without a record, whatever its name, is never touched. A
+// where a record of the program's own names it, its process has ended, the
+// record proves its leftover (beside its target under a name the program
+// gives that kind, with a random part, or in the folder the record made),
+// and the files are what the record says in every part of their identity
+// (FileIdentity: device, inode, size, modification time, first page; the
+// change time no earlier than recorded, since the program's own links and
+// renames after its last write move it): the leftover is the file the
+// record made as the program last wrote it, and the name holds the file
+// the record allows (the new file a set-aside may be removed beside or a
+// kept file put back over, the old file a set-aside gives its journals
+// back to) or nothing (a set-aside or kept file then takes it back, never
+// over a file that appeared meanwhile). A record without the leftover's
+// identity (written before the program's last write to it) allows only the
+// removal of a temporary or undo copy at the random name it chose, or of a
+// working copy in the folder it made. A file is put back only whole: a
+// set-aside's journals go only after the file itself has gone. Where
+// anything differs every file stays as it lies, the user is told once,
+// naming the copy and the name and which file lies under the name, and the
+// record goes. A record that proves nothing is moved aside and acts on
+// nothing. A file without a record, whatever its name, is never touched. A
 // record of a live process is passed over, as is a name another program
 // holds (its file's lock, or the name's hold of a writer that asked about
-// it, with or without a file under it); both stay for a later recovery. Callers: every opening of a data
-// file (LoadDatabase), of a remote file and of a backup to restore, before
-// any question is asked; never between a question and the write it agreed
-// to.
+// it, with or without a file under it); both stay for a later recovery.
+// Callers: every opening of a data file (LoadDatabase), of a remote file
+// and of a backup to restore, before any question is asked; never between
+// a question and the write it agreed to.
 namespace sqldb {
 
 namespace {
@@ -51,11 +64,13 @@ bool anythingAt(const QString &path)
     return ::lstat(pathBytes(path).constData(), &status) == 0;
 }
 
+// The file first, its journals after it: a kill in between leaves no file
+// that could be put back without them.
 void removeLeftoverWithJournals(const QString &path)
 {
+    ::unlink(pathBytes(path).constData());
     for (const QString &suffix : journalSuffixes())
         ::unlink(pathBytes(path + suffix).constData());
-    ::unlink(pathBytes(path).constData());
     syncFolderOf(path);
 }
 
@@ -68,6 +83,18 @@ void moveJournals(const QString &from, const QString &to)
     }
 }
 
+// The identity of what lies at path itself, no link followed.
+std::optional<FileIdentity> lyingAt(const QString &path)
+{
+    return identityOf(path, false);
+}
+
+// The file is the one recorded, as the program last wrote it.
+bool asRecorded(const std::optional<FileIdentity> &now, const std::optional<FileIdentity> &recorded)
+{
+    return now && recorded && now->unchangedSince(*recorded);
+}
+
 // Where a name's file is, links followed (a name the user made a link).
 std::optional<FileSpot> fileAt(const QString &path)
 {
@@ -77,14 +104,42 @@ std::optional<FileSpot> fileAt(const QString &path)
     return FileSpot{quint64(status.st_dev), quint64(status.st_ino)};
 }
 
+bool sameFileAt(const QString &path, const FileIdentity &file)
+{
+    return fileAt(path) == FileSpot{file.device, file.inode};
+}
+
 RecoveryNotice keptCopyNotice(const LeftoverRecord &record)
 {
-    return {QStringLiteral("A copy of \u201C%1\u201D that Coinquill kept is at:\n\n%2")
-                .arg(QFileInfo(record.target).fileName(), QDir::toNativeSeparators(record.leftover)),
-            QStringLiteral("A Coinquill program was stopped before it finished replacing that file, and the file "
-                           "now under its name is not the one the copy was kept for, so nothing was put back and "
-                           "nothing was deleted. The copy may hold what you need: open it with File > Open and "
-                           "save it under another name with File > Save As...")};
+    const QString name = QFileInfo(record.target).fileName();
+    const QString copy = QDir::toNativeSeparators(record.leftover);
+    const QString target = QDir::toNativeSeparators(record.target);
+    const std::optional<FileIdentity> under = lyingAt(record.target);
+    const std::optional<FileIdentity> aside = lyingAt(record.leftover);
+    QString found;
+    if (under && aside && under->sameFileAs(*aside)) {
+        found = QStringLiteral("The copy is another name of the file now under \u201C%1\u201D, and that file was "
+                               "changed after Coinquill set it aside, so nothing was put back and nothing was "
+                               "deleted. The file under \u201C%1\u201D is the one you put there; the copy holds the "
+                               "same content and nothing more of the old file's.")
+                    .arg(target);
+    } else {
+        const QString whatIsUnder = under ? QStringLiteral("The file under \u201C%1\u201D is yours: it is not the "
+                                                           "file Coinquill left there, and it stays as it is.")
+                                                .arg(target)
+                                          : QStringLiteral("Nothing is under \u201C%1\u201D now.").arg(target);
+        const QString whatIsAside = asRecorded(aside, record.made)
+                                        ? QStringLiteral("The copy at \u201C%1\u201D is the one Coinquill kept.").arg(copy)
+                                        : QStringLiteral("The file at \u201C%1\u201D is not as Coinquill left it: it "
+                                                         "was changed or replaced since.")
+                                              .arg(copy);
+        found = QStringLiteral("A Coinquill program was stopped before it finished replacing \u201C%1\u201D, and "
+                               "the files are not as it left them, so nothing was put back and nothing was deleted. "
+                               "%2 %3 The copy may hold what you need: open it with File > Open and save it under "
+                               "another name with File > Save As...")
+                    .arg(name, whatIsUnder, whatIsAside);
+    }
+    return {QStringLiteral("A copy of \u201C%1\u201D that Coinquill kept is at:\n\n%2").arg(name, copy), found};
 }
 
 enum class Outcome {
@@ -116,28 +171,37 @@ Outcome putBackUnderMissingName(const LeftoverRecord &record)
 
 Outcome settleTemporary(const LeftoverRecord &record)
 {
-    const std::optional<FileSpot> at = spotOf(record.leftover);
+    const std::optional<FileIdentity> at = lyingAt(record.leftover);
     if (!at) {
         // Its journals were the engine's for it alone.
         removeLeftoverWithJournals(record.leftover);
         return Outcome::Settled;
     }
-    // Made after its record, at a name the record chose: the program's own.
-    if (!record.made || *at == *record.made) {
+    const std::optional<FileIdentity> name = lyingAt(record.target);
+    // A second name of the very file under the target (killed between the
+    // exchange and the removal of its second name, the file since put
+    // back): its going loses nothing.
+    if (name && at->sameFileAs(*name) && (asRecorded(at, record.made) || asRecorded(at, record.other))) {
         removeLeftoverWithJournals(record.leftover);
         return Outcome::Settled;
     }
-    if (record.other && record.made && fileAt(record.target) == record.made) {
+    // Still being written (no identity yet) at the random name the record
+    // chose, or complete as the program left it: the program's own.
+    if (!record.made || asRecorded(at, record.made)) {
+        removeLeftoverWithJournals(record.leftover);
+        return Outcome::Settled;
+    }
+    if (record.other && asRecorded(name, record.made)) {
         // The exchange of the last step was done: what came out is the old
         // file the user agreed to replace, and goes; anything else goes back.
-        if (*at == *record.other) {
+        if (asRecorded(at, record.other)) {
             removeLeftoverWithJournals(record.leftover);
             return Outcome::Settled;
         }
         if (::renameat2(AT_FDCWD, pathBytes(record.leftover).constData(), AT_FDCWD,
                         pathBytes(record.target).constData(), RENAME_EXCHANGE)
             == 0) {
-            if (spotOf(record.leftover) == record.made)
+            if (asRecorded(lyingAt(record.leftover), record.made))
                 removeLeftoverWithJournals(record.leftover);
             syncFolderOf(record.target);
             return Outcome::Settled;
@@ -149,22 +213,25 @@ Outcome settleTemporary(const LeftoverRecord &record)
 // A set-aside (kept == false) or a kept old file.
 Outcome settleAside(const LeftoverRecord &record, bool kept)
 {
-    const std::optional<FileSpot> at = spotOf(record.leftover);
-    if (!at)
+    const std::optional<FileIdentity> at = lyingAt(record.leftover);
+    if (!at) {
+        // The set-aside went before its journals: they follow it.
+        removeLeftoverWithJournals(record.leftover);
         return Outcome::Settled;
-    if (!record.made || *at != *record.made)
+    }
+    if (!asRecorded(at, record.made))
         return Outcome::Differs;
-    const std::optional<FileSpot> name = spotOf(record.target);
+    const std::optional<FileIdentity> name = lyingAt(record.target);
     if (!name)
         return putBackUnderMissingName(record);
-    if (*name == *record.made) {
+    if (asRecorded(name, record.made)) {
         // Stopped before the new file took the name: the old file is there
         // still and gets its journals back (the opening then plays them).
         moveJournals(record.leftover, record.target);
         removeLeftoverWithJournals(record.leftover);
         return Outcome::Settled;
     }
-    if (!record.other || *name != *record.other)
+    if (!asRecorded(name, record.other))
         return Outcome::Differs;
     if (!kept) {
         // The new file has the name: the replacement was done.
@@ -186,21 +253,28 @@ Outcome settleAside(const LeftoverRecord &record, bool kept)
 
 Outcome settleUndo(const LeftoverRecord &record, const QString &opening)
 {
-    const std::optional<FileSpot> at = spotOf(record.leftover);
+    const std::optional<FileIdentity> at = lyingAt(record.leftover);
     if (!at)
         return Outcome::Settled;
-    if (record.made && *at != *record.made)
+    // Made, not yet whole, at the random name its record chose: the file
+    // it was made for has not been touched.
+    if (!record.made) {
+        ::unlink(pathBytes(record.leftover).constData());
+        syncFolderOf(record.leftover);
+        return Outcome::Settled;
+    }
+    if (!asRecorded(at, record.made))
         return Outcome::Differs;
     QString file;
     for (const QString &candidate : {record.target, opening}) {
-        if (!candidate.isEmpty() && record.other && fileAt(candidate) == record.other) {
+        if (!candidate.isEmpty() && record.other && sameFileAt(candidate, *record.other)) {
             file = candidate;
             break;
         }
     }
     // Its file may live on under another link: the record waits for it.
     if (file.isEmpty())
-        return record.made ? Outcome::Later : Outcome::Settled;
+        return Outcome::Later;
     switch (judgeUndoCopy(record.leftover, file)) {
     case UndoState::NotThisFile:
         return Outcome::Later;
@@ -223,13 +297,14 @@ Outcome settleUndo(const LeftoverRecord &record, const QString &opening)
 
 Outcome settleWorkingCopy(const LeftoverRecord &record)
 {
-    const std::optional<FileSpot> at = spotOf(record.leftover);
-    // Without its place noted (killed as the copy took its name), a copy in
-    // a folder made for it alone is the program's all the same.
-    const bool inItsFolder = !record.madeFolder.isEmpty()
-                             && QFileInfo(record.leftover).absolutePath() == record.madeFolder;
-    if (at && ((record.made && *at == *record.made) || (!record.made && inItsFolder)))
-        removeLeftoverWithJournals(record.leftover);
+    const std::optional<FileIdentity> at = lyingAt(record.leftover);
+    // Held no work: being made (no identity yet, in the folder made for it
+    // alone), as copied, opened or written back, or gone already. A copy
+    // with work in it stays recorded, to be named at the next opening of
+    // its remote file (the remote file's own opening does that).
+    if (at && record.made && !asRecorded(at, record.made))
+        return Outcome::Later;
+    removeLeftoverWithJournals(record.leftover);
     if (!record.madeFolder.isEmpty())
         QDir().rmdir(record.madeFolder);
     return Outcome::Settled;
@@ -244,9 +319,19 @@ QList<RecoveryNotice> recoverLeftovers(const QString &opening)
     // name after the exchange, and its set-aside link) is told of once,
     // under the name of a copy kept aside rather than a temporary one.
     QList<std::pair<std::optional<FileSpot>, bool>> told;
-    for (const LeftoverRecord &record : leftoverRecords()) {
+    // A working copy's folder goes once empty: the leftovers made in it
+    // (the copy's own temporary file) are settled first.
+    QList<LeftoverRecord> records = leftoverRecords();
+    std::stable_partition(records.begin(), records.end(),
+                          [](const LeftoverRecord &record) { return record.kind != LeftoverKind::WorkingCopy; });
+    for (const LeftoverRecord &record : std::as_const(records)) {
         if (madeByLiveProcess(record))
             continue;
+        // A record that does not prove its leftover acts on nothing.
+        if (!recordProvesItsLeftover(record, opening)) {
+            refuseLeftoverRecord(record);
+            continue;
+        }
         // A file another program has open, or is replacing, is its work;
         // so is a name another Coinquill holds from its question to its
         // rename, with or without a file under it.
@@ -289,19 +374,18 @@ QList<RecoveryNotice> recoverLeftovers(const QString &opening)
                 same->second = false;
             }
         }
-        dropLeftoverRecord(record.id);
+        dropLeftoverRecord(record);
     }
     return notices;
 }
 
 QString pendingUndoCopy(const QString &target, QString *madeFor)
 {
-    const std::optional<FileSpot> file = fileAt(target);
-    if (!file)
+    if (!fileAt(target))
         return {};
     for (const LeftoverRecord &record : leftoverRecords()) {
-        if (record.kind != LeftoverKind::Undo || record.other != file || !record.made
-            || spotOf(record.leftover) != record.made)
+        if (record.kind != LeftoverKind::Undo || !record.other || !sameFileAt(target, *record.other)
+            || !asRecorded(lyingAt(record.leftover), record.made))
             continue;
         if (judgeUndoCopy(record.leftover, target) == UndoState::HalfWritten) {
             if (madeFor)

@@ -16,7 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+#include <QRandomGenerator>
 
 #include <cerrno>
 
@@ -390,24 +390,29 @@ QString NewRemoteWorkingFolder()
 {
     WorkingFolder &folder = workingFolder();
     const QString base = WorkingCopiesFolder();
-    if (base.isEmpty() || !QDir().mkpath(base))
+    if (base.isEmpty())
         return {};
-    ::chmod(QFile::encodeName(base).constData(), 0700);
-    QTemporaryDir made(QDir(base).filePath(QStringLiteral("XXXXXXXXXXXX")));
-    if (!made.isValid())
-        return {};
-    made.setAutoRemove(false);
+    // Named here, made by the copy once its record is on disk (a kill
+    // before leaves no folder without a record); a name nobody foresees.
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name;
+    do {
+        name.clear();
+        for (int i = 0; i < 12; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
+    } while (QFileInfo::exists(QDir(base).filePath(name)));
     // The folder before, when empty, is nobody's.
     if (!folder.path.isEmpty())
         ::rmdir(QFile::encodeName(folder.path).constData());
-    folder.path = made.path();
+    folder.path = QDir::cleanPath(QDir(base).filePath(name));
     return folder.path;
 }
 
 QString RemoteWorkingFolder()
 {
     const WorkingFolder &folder = workingFolder();
-    if (!folder.path.isEmpty() && QFileInfo(folder.path).isDir())
+    // Named for this run, whether or not a copy has made it yet.
+    if (!folder.path.isEmpty() && (QFileInfo(folder.path).isDir() || !QFileInfo::exists(folder.path)))
         return folder.path;
     return NewRemoteWorkingFolder();
 }

@@ -33,13 +33,15 @@ bool RefuseRestoreBeforeClosing(QWidget *mainWindow, const QString &path);
 QString RestoreTargetName(const QString &storedName);
 
 // The folder that holds this run's local working copies of remote files:
-// owner-only (mode 0700), in the user's own data folder beside the copies'
-// notes, so a copy that holds work outlives the program, a kill and a
-// restart. Removed when the program ends only if empty. Empty when it
-// cannot be made.
+// owner-only (mode 0700), in the user's own data folder, so a copy that
+// holds work outlives the program, a kill and a restart. Named here and
+// made by the first copy into it once that copy's record is on disk
+// (CopyRemoteFileIn), so a kill leaves no folder no record names. Removed
+// when the program ends only if empty. Empty when the system names no data
+// folder.
 QString RemoteWorkingFolder();
 
-// Makes a new working folder as RemoteWorkingFolder describes, which that
+// Names a new working folder as RemoteWorkingFolder describes, which that
 // gives from now on (the one before stays with what it holds).
 QString NewRemoteWorkingFolder();
 

@@ -12,14 +12,13 @@
 #include "store/lifecycle/FileCopy.h"
 
 #include <QCryptographicHash>
+#include <QSet>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <cerrno>
-#include <csignal>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -55,11 +54,22 @@ struct KeptRemote
     QByteArray unchanged;
     bool changedElsewhere = false;
     bool writeBackFailed = false;
-    // The working copy's note (see WorkingCopiesFolder), locked for as long
-    // as this program keeps the copy.
-    QString notePath;
-    sqldb::FileLock noteLock;
+    // The working copy's record (LeftoverRecord, kind WorkingCopy), from
+    // before the copy is made until it is gone: the copy as the program
+    // last wrote it while it held no work of the user's (as copied, as
+    // opened, as last written back). A copy found otherwise once its
+    // program has ended holds work never written back.
+    sqldb::HeldLeftoverRecord record;
 };
+
+// The series of working copies' records this process has left behind for
+// the next opening (LeaveWorkingCopy): their program lives on, but they are
+// no copies of its any more.
+QSet<QString> &leftHere()
+{
+    static auto *series = new QSet<QString>();
+    return *series;
+}
 
 // Never destroyed: the lock's own bookkeeping may be gone before the
 // program's static objects are, and the system drops the lock at exit anyway.
@@ -74,47 +84,20 @@ QString absolutePath(const QString &path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// Without a note the copy works all the same; only a crash goes unnoticed.
-// A note written anew (what the copy holds that is no work has changed)
-// takes the old one's place once it is complete.
-void writeNote(KeptRemote &state)
+// The record knows the copy as it is now, holding no work of the user's.
+// Without a record the copy works all the same; only a crash goes unnoticed.
+void noteNoWork(KeptRemote &state)
 {
-    const QString folder = WorkingCopiesFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (!state.record.held())
         return;
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral("XXXXXXXXXXXX.note")));
-    file.setAutoRemove(false);
-    if (!file.open())
-        return;
-    sqldb::FileLock lock;
-    if (lock.takeOpen(int(file.handle())) != sqldb::FileLock::Result::Taken) {
-        file.remove();
-        return;
-    }
-    QByteArray text = QByteArray::number(qint64(::getpid()));
-    text += '\0';
-    text += QFile::encodeName(state.remote);
-    text += '\0';
-    text += QFile::encodeName(state.local);
-    text += '\0';
-    // What the copy holds while it holds no work: a left copy that still
-    // holds it is no work to tell of.
-    text += state.unchanged.toHex();
-    text += '\0';
-    if (file.write(text) != text.size() || !file.flush()) {
-        lock.release();
-        file.remove();
-        return;
-    }
-    if (!state.notePath.isEmpty())
-        QFile::remove(state.notePath);
-    state.noteLock = std::move(lock);
-    state.notePath = file.fileName();
+    state.record.record().made = sqldb::identityOf(state.local, false);
+    state.record.update();
 }
 
 // Removes a working copy that holds nothing to keep, with its journals; with
 // itsFolder (a copy an ended program left) its folder too once that is empty.
+// The file first, its journals after it, then its folder once that is
+// empty (one of the working copies' folder's own).
 void removeWorkingCopy(const QString &local, bool itsFolder = false)
 {
     QFile::remove(local);
@@ -125,15 +108,16 @@ void removeWorkingCopy(const QString &local, bool itsFolder = false)
         QDir().rmdir(folder);
 }
 
-// The copy is closed: its note goes, and with removeCopy the copy itself
-// (its work written back, saved elsewhere, or never begun).
+// The copy is closed: with removeCopy the copy itself goes (its work
+// written back, saved elsewhere, or never begun), with its folder, and its
+// record only after them, so a kill in between leaves them recorded.
 void forgetKept(bool removeCopy)
 {
     std::optional<KeptRemote> &state = kept();
-    if (state && !state->notePath.isEmpty())
-        QFile::remove(state->notePath);
     if (state && removeCopy)
-        removeWorkingCopy(state->local);
+        removeWorkingCopy(state->local, true);
+    if (state)
+        state->record.drop();
     state.reset();
 }
 
@@ -141,11 +125,6 @@ bool ownPlainFile(const QString &path, struct stat *status)
 {
     return ::lstat(QFile::encodeName(path).constData(), status) == 0 && S_ISREG(status->st_mode)
            && status->st_uid == ::getuid();
-}
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 // False with errno set when the file cannot be looked at.
@@ -211,14 +190,14 @@ Result failure(Result result, int *code, QString *reason, int value, const QStri
 
 } // namespace
 
-// Each working copy lies in a folder of its own here, beside its note,
-// owner-only like the folder itself: in the user's own data folder, which
-// outlives a restart, never in the temporary folder the system empties. A
-// note lies here while its program has the copy, under a name nobody can
-// foresee. It holds its program's id, the remote path, the working copy's
-// path and the hash of what was copied, each ended by a NUL (no path holds
-// one), and its program keeps it locked: a note whose lock is free belongs
-// to a program that has ended without writing its work back.
+// Each working copy lies in a folder of its own here, owner-only like the
+// folder itself: in the user's own data folder, which outlives a restart,
+// never in the temporary folder the system empties. Its record (a
+// LeftoverRecord of kind WorkingCopy, with the remote file as its target)
+// is on disk before the folder or the copy is made and goes only after
+// both: a copy whose program has ended is the recovery's to remove where it
+// is as recorded (it holds no work), and named at the next opening of its
+// remote file where it is not.
 QString WorkingCopiesFolder()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -286,20 +265,32 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
         sqldb::LeftoverRecord record;
         record.kind = sqldb::LeftoverKind::WorkingCopy;
         record.leftover = absolutePath(local);
+        record.target = absolutePath(remote);
         const QString folder = QFileInfo(record.leftover).absolutePath();
-        if (QFileInfo(folder).absolutePath() == absolutePath(WorkingCopiesFolder())
-            && QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        const QString base = absolutePath(WorkingCopiesFolder());
+        if (QFileInfo(folder).absolutePath() == base)
             record.madeFolder = folder;
         making.write(record);
+        // The folder after its record: a kill at any point leaves it
+        // recorded, to go once empty.
+        if (!record.madeFolder.isEmpty()) {
+            QDir().mkpath(base);
+            ::chmod(QFile::encodeName(base).constData(), 0700);
+            if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+                const int cause = errno;
+                return failure(RemoteCopyIn::Failed, code, reason, QFileDevice::OpenError,
+                               sqldb::describeFileError(cause, local));
+            }
+        }
     }
     // Owner-only, as every data file the program makes.
     const int copyCode = CopyFileWhole(remote, local, reason, kDataFileMode);
     if (making.held()) {
-        making.record().made = sqldb::spotOf(absolutePath(local));
+        making.record().made = sqldb::identityOf(absolutePath(local), false);
         making.update();
     }
     if (copyCode != 0) {
-        removeWorkingCopy(local);
+        removeWorkingCopy(local, true);
         return failure(RemoteCopyIn::Failed, code, nullptr, copyCode, QString());
     }
     // Checked after the copy: a file the lock could not keep (a file system
@@ -309,7 +300,7 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
     const bool unchanged = statusOf(remote, &after) && after.sameFileAs(before);
     before.hash = unchanged ? contentHash(local) : QByteArray();
     if (before.hash.isEmpty()) {
-        removeWorkingCopy(local);
+        removeWorkingCopy(local, true);
         return failure(RemoteCopyIn::Failed, code, reason, QFileDevice::ReadError,
                        QStringLiteral("\u201C%1\u201D changed while it was being copied.")
                            .arg(QFileInfo(remote).fileName()));
@@ -321,9 +312,8 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
     state->copied = before;
     state->mode = remoteMode;
     state->unchanged = before.hash;
-    writeNote(*state);
-    // Named by its note from here: no more a leftover of the recovery's.
-    making.drop();
+    state->record = std::move(making);
+    noteNoWork(*state);
     return RemoteCopyIn::Copied;
 }
 
@@ -430,7 +420,7 @@ RemoteWriteBack WriteRemoteFileBack(const QString &local, const QString &remote,
     state->copied = after;
     if (state->unchanged != writtenHash) {
         state->unchanged = writtenHash;
-        writeNote(*state);
+        noteNoWork(*state);
     }
     state->changedElsewhere = false;
     state->writeBackFailed = false;
@@ -455,7 +445,7 @@ void NoteWorkingCopyOpened(const QString &local)
     if (opened.isEmpty() || opened == state->unchanged)
         return;
     state->unchanged = opened;
-    writeNote(*state);
+    noteNoWork(*state);
 }
 
 bool RemoteFileChangedElsewhere()
@@ -529,9 +519,9 @@ void LeaveWorkingCopy()
 {
     std::optional<KeptRemote> &state = kept();
     if (state) {
-        // The note stays, free: the copy is left behind from now on.
-        state->noteLock.release();
-        state->notePath.clear();
+        // The record stays: the copy is left behind from now on.
+        leftHere().insert(state->record.record().series);
+        state->record.release();
     }
     forgetKept(false);
 }
@@ -539,54 +529,40 @@ void LeaveWorkingCopy()
 QStringList LeftWorkingCopies(const QString &remote)
 {
     QStringList found;
-    const QString folder = WorkingCopiesFolder();
-    if (folder.isEmpty())
-        return found;
     const QString wanted = absolutePath(remote);
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*.note")}, QDir::Files | QDir::Hidden)) {
-        const QString notePath = dir.filePath(name);
-        struct stat status {};
-        if (!ownPlainFile(notePath, &status))
+    for (const sqldb::LeftoverRecord &record : sqldb::leftoverRecords()) {
+        if (record.kind != sqldb::LeftoverKind::WorkingCopy || record.target != wanted)
             continue;
-        // Its program still has the copy (this one included).
-        sqldb::FileLock probe;
-        const sqldb::FileLock::Result owner = probe.take(notePath);
-        if (owner == sqldb::FileLock::Result::HeldElsewhere)
+        // Its program still has the copy (this one included, unless it
+        // left it behind).
+        if (sqldb::madeByLiveProcess(record) && !leftHere().contains(record.series))
             continue;
-        QFile note(notePath);
-        if (!note.open(QIODevice::ReadOnly))
+        if (!sqldb::recordProvesItsLeftover(record, QString())) {
+            sqldb::refuseLeftoverRecord(record);
             continue;
-        const QList<QByteArray> fields = note.read(65536).split('\0');
-        note.close();
-        // The program's id, the remote path, the copy's path and (from notes
-        // that record it) the hash of what was copied, then the end.
-        if (fields.size() < 4 || fields.size() > 5 || !fields.last().isEmpty())
-            continue;
-        // A file system that keeps no locks: the program's id says it.
-        if (owner != sqldb::FileLock::Result::Taken && processAlive(fields.at(0).toLongLong()))
-            continue;
-        if (QFile::decodeName(fields.at(1)) != wanted)
-            continue;
-        const QString local = QFile::decodeName(fields.at(2));
+        }
+        const QString local = record.leftover;
         struct stat copy {};
         if (::lstat(QFile::encodeName(local).constData(), &copy) != 0) {
             // Nothing left to tell of.
-            if (errno == ENOENT)
-                QFile::remove(notePath);
+            if (errno == ENOENT) {
+                removeWorkingCopy(local, !record.madeFolder.isEmpty());
+                sqldb::dropLeftoverRecord(record);
+            }
             continue;
         }
         if (!ownPlainFile(local, &copy))
             continue;
-        // A copy that still holds what was copied, or what the remote file
-        // holds now, keeps no work: it goes with its note.
+        // A copy as its program last wrote it while it held no work, or
+        // that holds what the remote file holds now, keeps no work: it
+        // goes, then its record.
+        const std::optional<sqldb::FileIdentity> now = sqldb::identityOf(local, false);
         const QByteArray copyHash = contentHash(local);
-        const bool noWork = !copyHash.isEmpty()
-                            && ((fields.size() == 5 && copyHash.toHex() == fields.at(3))
-                                || copyHash == contentHash(remote));
+        const bool noWork = (now && record.made && now->unchangedSince(*record.made))
+                            || (!copyHash.isEmpty() && copyHash == contentHash(remote));
         if (noWork) {
-            removeWorkingCopy(local, true);
-            QFile::remove(notePath);
+            removeWorkingCopy(local, !record.madeFolder.isEmpty());
+            sqldb::dropLeftoverRecord(record);
             continue;
         }
         found << local;

@@ -21,8 +21,8 @@ enum class RemoteCopyIn {
     Failed,
 };
 
-// The folder of the working copies and their notes, in the user's own data
-// folder; empty when the system names none.
+// The folder of the working copies, in the user's own data folder; empty
+// when the system names none.
 QString WorkingCopiesFolder();
 
 // Locks the remote file and copies it whole to local, then remembers what
@@ -84,17 +84,18 @@ void NoteRemoteWriteBackFailed();
 // the question). True when the user chose so.
 bool AskToLeaveWorkingCopy(const QString &remote, const QString &local, QWidget *parent);
 
-// The working copy stays when the program ends, with its note, which the
+// The working copy stays when the program ends, with its record, which the
 // next opening of the remote file finds. Then lets go of the remote file as
 // ReleaseRemoteFile does, the copy kept.
 void LeaveWorkingCopy();
 
 // Working copies of remote (compared as absolute paths) that a program left
 // when it ended without writing them back (killed, or ended by the user's
-// choice): their paths. Only copies of this user's, whose program is gone,
-// are given; nothing is removed but notes whose copy is gone, and copies
-// that hold no work (what was copied, or what the remote file holds now)
-// with their notes.
+// choice), from their records (LeftoverRecord, kind WorkingCopy): their
+// paths. Only copies of this user's, whose program is gone, are given;
+// nothing is removed but records whose copy is gone, and copies that hold
+// no work (as their program last wrote them while they held none, or what
+// the remote file holds now) with their records.
 QStringList LeftWorkingCopies(const QString &remote);
 
 // Tells the user where each working copy of remote left by an earlier
@@ -106,7 +107,7 @@ void TellLeftWorkingCopies(const QString &remote, QWidget *parent);
 void TellRemoteFileChanged(const QString &remote, QWidget *parent);
 
 // Lets go of the remote file: the lock is released, what was copied
-// forgotten and the working copy removed with its note. For the closing of
+// forgotten and the working copy removed with its folder, then its record. For the closing of
 // the working copy once its work went back, a failed opening, and the
 // working copy saved under another name.
 void ReleaseRemoteFile();

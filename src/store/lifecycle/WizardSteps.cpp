@@ -94,6 +94,7 @@ void WizardWindow::NextButton_Action()
     default:
         break;
     }
+    NoteNewFileWritten();
     if (!done)
         return;
 
@@ -246,6 +247,7 @@ bool WizardWindow::CreateDataFile()
         return false;
     }
     m_createdFile = App::MainDatabase->databaseFile();
+    NoteNewFileWritten();
     m_filenameField->setEnabled(false);
     if (m_baseCurrencyPopup->count() == 0)
         FillCurrencyPopup();

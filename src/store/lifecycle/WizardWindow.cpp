@@ -419,6 +419,15 @@ void WizardWindow::AddItems(int kind)
         return;
     while (UIHelpers::OpenItemWindow(UIHelpers::NewItemId, kind) == ButtonResultAddMore) {
     }
+    NoteNewFileWritten();
+}
+
+void WizardWindow::NoteNewFileWritten()
+{
+    // The kept old file's record knows the new file as this window last
+    // wrote it: only over that file does a recovery put the old one back.
+    if (m_kept)
+        m_kept->aside.newFileWritten();
 }
 
 void WizardWindow::ImportQifButton_Action()
@@ -427,6 +436,7 @@ void WizardWindow::ImportQifButton_Action()
     // take no input.
     if (const QifImportOpener &open = qifImportOpener())
         open(this);
+    NoteNewFileWritten();
 }
 
 void WizardWindow::BackButton_Action()

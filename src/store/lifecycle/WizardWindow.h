@@ -80,6 +80,7 @@ private:
     // name otherwise (the new file, this window's, closed first).
     void DropKeptFile();
     void PutBackKeptFile();
+    void NoteNewFileWritten();
 
     // The work of each page on Continue; false keeps the page.
     bool CreateDataFile();

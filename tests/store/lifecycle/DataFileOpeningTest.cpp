@@ -7,6 +7,7 @@
 #include "store/lifecycle/Backup.h"
 #include "store/lifecycle/LifecycleServices.h"
 #include "platform/sql/FileLock.h"
+#include "platform/sql/FileReplace.h"
 #include "ui/toolkit/UIHelpersOpeners.h"
 
 #include "OtherProgram.h"
@@ -389,6 +390,8 @@ TEST_F(OpeningTest, ARemoteFileIsWorkedOnAsAPrivateCopyAndAnOlderCopyIsReplaced)
 
 TEST_F(OpeningTest, AFileInsideTheWorkingFolderIsNotItsOwnWorkingCopy)
 {
+    // Made by a copy into it, or, as here, by anybody.
+    ASSERT_TRUE(QDir().mkpath(DataHelpers::RemoteWorkingFolder()));
     const QString inside = QDir(DataHelpers::RemoteWorkingFolder()).filePath(QStringLiteral("Inside.cqd"));
     givenDataFile(inside, QStringLiteral("Inside"));
     EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, inside, true));
@@ -712,8 +715,23 @@ TEST_F(OpeningTest, ADataFileWhoseNameLeavesNoRoomForItsJournalIsRefusedInPlainW
     EXPECT_TRUE(fileBytes(tooLong) == before);
     EXPECT_TRUE(user->errors.isEmpty());
 
-    const QString fits = QDir(elsewhere).filePath(QString(longest - 4, u'a') + QStringLiteral(".cqd"));
-    ASSERT_EQ(::rename(QFile::encodeName(tooLong).constData(), QFile::encodeName(fits).constData()), 0);
+    // Nor a name with room for its journal but none for the changed file
+    // written beside it first (a new password, work written back) and that
+    // file's journal: it would open, and such a change would fail.
+    const qsizetype longestForWork = longest - sqldb::temporaryNameExtra();
+    const QString noRoomBeside = QDir(elsewhere).filePath(QString(longestForWork + 1 - 4, u'a') + QStringLiteral(".cqd"));
+    ASSERT_EQ(::rename(QFile::encodeName(tooLong).constData(), QFile::encodeName(noRoomBeside).constData()), 0);
+    user->messages.clear();
+    EXPECT_FALSE(DataHelpers::OpenDatabaseFile(nullptr, noRoomBeside, false));
+    ASSERT_EQ(user->messages.size(), 1);
+    EXPECT_TRUE(user->messages[0].explanation.contains(QStringLiteral("Its name is too long")))
+        << user->messages[0].explanation.toStdString();
+    EXPECT_TRUE(user->messages[0].explanation.contains(QStringLiteral("at least one character shorter")))
+        << user->messages[0].explanation.toStdString();
+    EXPECT_TRUE(fileBytes(noRoomBeside) == before);
+
+    const QString fits = QDir(elsewhere).filePath(QString(longestForWork - 4, u'a') + QStringLiteral(".cqd"));
+    ASSERT_EQ(::rename(QFile::encodeName(noRoomBeside).constData(), QFile::encodeName(fits).constData()), 0);
     auto db = DataHelpers::OpenDatabaseFile(nullptr, fits, false);
     ASSERT_TRUE(db);
     db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Accounts (Name, Type) VALUES ('Changed', 0)"), true);

@@ -234,7 +234,7 @@ TEST_F(DiskFaults, AHalfRewrittenFileWhoseUndoCannotGoBackIsExplained)
                            QStringLiteral(CQ_REKEY_CHILD), path});
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitStatus(), QProcess::CrashExit);
-    ASSERT_TRUE(QFileInfo::exists(disk.filePath(QStringLiteral(".Family.cqd.cqundo"))));
+    ASSERT_EQ(QDir(disk.filePath(QString())).entryList({QStringLiteral(".Family.cqd.cqundo-*")}, QDir::Files | QDir::Hidden).size(), 1);
     ASSERT_TRUE(disk.makeReadOnly());
 
     int prompts = 0;

@@ -17,6 +17,7 @@
 #include "platform/sql/SqlDatabase.h"
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
+#include "store/lifecycle/RemoteFile.h"
 
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
@@ -25,8 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -35,10 +39,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 
 namespace {
 
@@ -634,6 +642,472 @@ TEST_F(LeftoversTable, ARekeyingKilledAtEachStepIsSettledAsItsRecordsSay)
         {"re-keying", Writer::Rekey, Before::OneLink, kPlacing, 1, 1},
         {"re-keying a hard-linked file", Writer::Rekey, Before::HardLinked, inPlaceSeries(), 6, 1},
     });
+}
+
+// A remote file's working copy made (opened only to look) or written back
+// by a child killed by strace at each folder it makes and each link,
+// rename, removal, mode and sync, then an opening of another file: the
+// working copies' folder holds nothing that no record names (no empty
+// folder, no copy without its record), every record that is left names a
+// copy that is there, and the remote file is whole. The suite kills each
+// series once; the trials at every reached call.
+TEST_F(LeftoversTable, AWorkingCopyKilledAtEachStepLeavesNothingUnrecorded)
+{
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    const QString remote = QDir(folder).filePath(QStringLiteral("Shared.cqd"));
+    const QString workingCopies = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                      .filePath(QStringLiteral("Vantrel/Coinquill/Working copies"));
+    std::vector<Series> series = kPlacing;
+    series.insert(series.begin(), {"a folder made", "mkdir,mkdirat", ""});
+    struct Work
+    {
+        const char *name;
+        QStringList arguments;
+    };
+    const Work works[] = {
+        {"a working copy opened to look", {QStringLiteral("open-remote"), remote, QStringLiteral("idle")}},
+        {"a working copy written back", {QStringLiteral("write-back"), remote}},
+    };
+    // The suite's kill points: the copy's folder made, the copy's own
+    // temporary file renamed and removed, and the sync after it.
+    const QMap<QString, int> shortWhen = {{QStringLiteral("a folder made"), 1},
+                                          {QStringLiteral("a rename"), 1},
+                                          {QStringLiteral("a removal"), 2},
+                                          {QStringLiteral("a sync"), 5}};
+    QElapsedTimer clock;
+    clock.start();
+    for (const Work &work : works) {
+        for (const Series &s : series) {
+            if (!fullTable() && !shortWhen.contains(QString::fromLatin1(s.name)))
+                continue;
+            for (int when = fullTable() ? 1 : shortWhen.value(QString::fromLatin1(s.name));; ++when) {
+                SCOPED_TRACE(std::string(work.name) + ", killed at " + s.name + " #" + std::to_string(when));
+                emptyFolder(folder);
+                emptyFolder(recordsFolder());
+                QDir(workingCopies).removeRecursively();
+                copyMaster(QStringLiteral("home"), remote, 0640);
+                copyMaster(QStringLiteral("other"), other, 0600);
+                const QString calls = QString::fromLatin1(s.calls);
+                QProcess process;
+                process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+                process.setProcessEnvironment(environment);
+                process.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                                                  QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                                                  QStringLiteral("trace=") + calls, QStringLiteral("-e"),
+                                                  QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(calls).arg(when),
+                                                  QStringLiteral(CQ_WORK_CHILD)}
+                                          + work.arguments);
+                process.closeWriteChannel();
+                EXPECT_TRUE(process.waitForFinished(120000));
+                ++runs;
+                const bool killed = process.exitStatus() == QProcess::CrashExit && process.exitCode() == SIGKILL;
+                if (!killed) {
+                    EXPECT_TRUE(fullTable()) << "the suite's kill point was not reached";
+                    break;
+                }
+                ++kills;
+                const QByteArray remoteBefore = fileBytes(remote);
+                user->messages.clear();
+                EXPECT_TRUE(open(other));
+                // What the remote file's own opening names stays for it.
+                DataHelpers::LeftWorkingCopies(remote);
+                QStringList recorded;
+                for (const sqldb::LeftoverRecord &record : sqldb::leftoverRecords()) {
+                    EXPECT_TRUE(QFileInfo::exists(record.leftover))
+                        << "a record of nothing: " << record.leftover.toStdString();
+                    recorded << record.leftover;
+                }
+                const QDir copies(workingCopies);
+                for (const QString &entry :
+                     copies.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                    const QString path = copies.filePath(entry);
+                    ASSERT_TRUE(QFileInfo(path).isDir()) << "a file beside the folders: " << entry.toStdString();
+                    const QStringList inside = QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System);
+                    EXPECT_FALSE(inside.isEmpty()) << "an empty folder left: " << entry.toStdString();
+                    for (const QString &name : inside) {
+                        const QString file = QDir(path).filePath(name);
+                        const bool journal = name.endsWith(QStringLiteral("-journal")) || name.endsWith(QStringLiteral("-wal"))
+                                             || name.endsWith(QStringLiteral("-shm"));
+                        EXPECT_TRUE(journal || recorded.contains(file)) << "a copy no record names: " << file.toStdString();
+                    }
+                }
+                EXPECT_TRUE(fileBytes(remote) == remoteBefore) << "the opening of another file changed the remote";
+                EXPECT_TRUE(memosWithAnyKey(remote).has_value()) << "the remote file does not open";
+                EXPECT_EQ(notices(), 0);
+                if (!fullTable())
+                    break;
+            }
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    std::printf("%d runs, %d kills, %lld ms\n", runs, kills, static_cast<long long>(clock.elapsed()));
+}
+
+// Records as a stopped program leaves them, each beside the files it left,
+// and what the user did since: a `cp` of a file of theirs over a recorded
+// file (which keeps its inode), work saved into an unfinished file, a
+// record naming a path it does not prove (another folder, "../", the file
+// being opened, a fixed name of the program's look-alikes, no identity of
+// what it would remove), a record that cannot be read, a writer not yet
+// reaped. An opening of another file in the folder then acts on nothing
+// that is not as its record says: every file of the user's stays byte for
+// byte, the user is told once where a kept copy lies and which file is
+// under the name, a record that proves nothing is moved aside once, and
+// what is the program's own goes without a word.
+class RecordsTable : public LeftoversTable
+{
+public:
+    using LeftoversTable::copyMaster;
+    using LeftoversTable::elsewhere;
+    using LeftoversTable::far;
+    using LeftoversTable::folder;
+    using LeftoversTable::master;
+    using LeftoversTable::other;
+
+    QString home() const { return QDir(folder).filePath(QStringLiteral("Home.cqd")); }
+    QString beside(const QString &mark) const
+    {
+        return QDir(folder).filePath(QStringLiteral(".Home.cqd") + mark);
+    }
+
+    static QJsonValue identityJson(const QString &path)
+    {
+        const std::optional<sqldb::FileIdentity> file = sqldb::identityOf(path, false);
+        if (!file)
+            return QJsonValue();
+        return QJsonObject{{QStringLiteral("device"), QString::number(file->device)},
+                           {QStringLiteral("inode"), QString::number(file->inode)},
+                           {QStringLiteral("size"), QString::number(file->size)},
+                           {QStringLiteral("modified"), QString::number(file->modifiedSeconds)},
+                           {QStringLiteral("modifiedNs"), QString::number(file->modifiedNanoseconds)},
+                           {QStringLiteral("changed"), QString::number(file->changedSeconds)},
+                           {QStringLiteral("changedNs"), QString::number(file->changedNanoseconds)},
+                           {QStringLiteral("head"), QString::fromLatin1(file->head.toHex())}};
+    }
+    static QString encoded(const QString &path) { return QString::fromLatin1(QFile::encodeName(path).toBase64()); }
+
+    // A process that has ended: the record's writer is gone.
+    qint64 endedProcess()
+    {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return qint64(child);
+    }
+
+    QJsonObject record(sqldb::LeftoverKind kind, const QString &leftover, const QJsonValue &made,
+                       const QString &target, const QJsonValue &other, qint64 pid = 0)
+    {
+        return QJsonObject{{QStringLiteral("kind"), int(kind)},
+                           {QStringLiteral("series"), QStringLiteral("s%1").arg(++written)},
+                           {QStringLiteral("leftover"), encoded(leftover)},
+                           {QStringLiteral("made"), made},
+                           {QStringLiteral("target"), encoded(target)},
+                           {QStringLiteral("other"), other},
+                           {QStringLiteral("madeFolder"), encoded(QString())},
+                           {QStringLiteral("mode"), 0640},
+                           {QStringLiteral("group"), QStringLiteral("-1")},
+                           {QStringLiteral("pid"), QString::number(pid > 0 ? pid : endedProcess())},
+                           {QStringLiteral("started"), QStringLiteral("1")}};
+    }
+
+    // Written as a record of the program's; old enough that no writer can
+    // still be at it.
+    void writeRecord(const QByteArray &data)
+    {
+        QDir().mkpath(recordsFolder());
+        const QString path = QDir(recordsFolder()).filePath(QStringLiteral("%1-test%2.record")
+                                                                .arg(QDateTime::currentMSecsSinceEpoch(), 14, 10, QLatin1Char('0'))
+                                                                .arg(written, 4, 10, QLatin1Char('0')));
+        ++written;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+        file.close();
+        const qint64 past = QDateTime::currentSecsSinceEpoch() - 3600;
+        struct utimbuf times {};
+        times.actime = time_t(past);
+        times.modtime = time_t(past);
+        ::utime(QFile::encodeName(path).constData(), &times);
+    }
+    void writeRecord(const QJsonObject &object) { writeRecord(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
+
+    // A `cp` of the user's file over path: the same inode, the user's bytes.
+    void copyOver(const QString &path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(fileBytes(master(QStringLiteral("users"))));
+    }
+
+    QStringList refused() const
+    {
+        return QDir(QDir(recordsFolder()).filePath(QStringLiteral("Refused"))).entryList(QDir::Files);
+    }
+
+    int written = 0;
+};
+
+struct RecordCase
+{
+    const char *name;
+    // Lays out the files and the records; gives the files that must stay
+    // byte for byte.
+    std::function<QStringList(RecordsTable &)> given;
+    // Told once of a kept copy, or not at all.
+    bool told;
+    // Records that prove nothing, moved aside.
+    int refusedRecords;
+    // What must hold afterwards besides.
+    std::function<void(RecordsTable &)> then = nullptr;
+};
+
+TEST_F(RecordsTable, ARecordActsOnlyWhereTheFilesAreAsItsProgramLastWroteThem)
+{
+    using Kind = sqldb::LeftoverKind;
+    const std::vector<RecordCase> cases = {
+        {"a kept old file put back over the unfinished file, the user's file copied over it",
+         [](RecordsTable &t) {
+             const QString kept = t.beside(QStringLiteral(".cqkept-a1B2c3D4e5"));
+             t.copyMaster(QStringLiteral("old"), kept, 0600);
+             t.copyMaster(QStringLiteral("home"), t.home(), 0600);
+             t.writeRecord(t.record(Kind::Kept, kept, identityJson(kept), t.home(), identityJson(t.home())));
+             t.copyOver(t.home());
+             return QStringList{t.home(), kept};
+         },
+         true, 0},
+        {"work saved into the unfinished file the old one was kept for",
+         [](RecordsTable &t) {
+             const QString kept = t.beside(QStringLiteral(".cqkept-a1B2c3D4e5"));
+             t.copyMaster(QStringLiteral("old"), kept, 0600);
+             t.copyMaster(QStringLiteral("home"), t.home(), 0600);
+             t.writeRecord(t.record(Kind::Kept, kept, identityJson(kept), t.home(), identityJson(t.home())));
+             sqldb::Database db;
+             db.setDatabaseFile(t.home());
+             EXPECT_TRUE(db.connect());
+             EXPECT_TRUE(db.execute(QStringLiteral("INSERT INTO Transactions (AccountID, TransactionDate, Memo) "
+                                                   "VALUES (1, '2026-12-01 00:00:00', 'saved since')")));
+             db.close();
+             return QStringList{t.home(), kept};
+         },
+         true, 0},
+        {"the user's file copied over the kept old file",
+         [](RecordsTable &t) {
+             const QString kept = t.beside(QStringLiteral(".cqkept-a1B2c3D4e5"));
+             t.copyMaster(QStringLiteral("old"), kept, 0600);
+             t.copyMaster(QStringLiteral("home"), t.home(), 0600);
+             t.writeRecord(t.record(Kind::Kept, kept, identityJson(kept), t.home(), identityJson(t.home())));
+             t.copyOver(kept);
+             return QStringList{t.home(), kept};
+         },
+         true, 0},
+        {"a set-aside with its journal, the user's file copied over the name before the exchange",
+         [](RecordsTable &t) {
+             const QString aside = t.beside(QStringLiteral(".cqold-a1B2c3D4e5"));
+             t.copyMaster(QStringLiteral("old"), t.home(), 0600);
+             QFile journal(aside + QStringLiteral("-journal"));
+             EXPECT_TRUE(journal.open(QIODevice::WriteOnly));
+             journal.write(QByteArray(4096, 'j'));
+             journal.close();
+             t.writeRecord(t.record(Kind::SetAside, aside, identityJson(t.home()), t.home(), QJsonValue()));
+             EXPECT_EQ(::link(QFile::encodeName(t.home()).constData(), QFile::encodeName(aside).constData()), 0);
+             t.copyOver(t.home());
+             return QStringList{t.home(), aside + QStringLiteral("-journal")};
+         },
+         true, 0,
+         [](RecordsTable &t) {
+             EXPECT_FALSE(QFileInfo::exists(t.home() + QStringLiteral("-journal")))
+                 << "the old file's journal was given to the user's file";
+         }},
+        {"a set-aside without a journal, the user's file copied over it after the exchange",
+         [](RecordsTable &t) {
+             const QString aside = t.beside(QStringLiteral(".cqold-a1B2c3D4e5"));
+             t.copyMaster(QStringLiteral("old"), aside, 0600);
+             t.copyMaster(QStringLiteral("home"), t.home(), 0600);
+             t.writeRecord(t.record(Kind::SetAside, aside, identityJson(aside), t.home(), identityJson(t.home())));
+             t.copyOver(aside);
+             return QStringList{t.home(), aside};
+         },
+         true, 0},
+        {"a whole temporary copy, the user's file copied over it",
+         [](RecordsTable &t) {
+             const QString temporary = t.beside(QStringLiteral(".cqtmp-a1B2c3D4e5"));
+             t.copyMaster(QStringLiteral("home"), temporary, 0600);
+             t.copyMaster(QStringLiteral("old"), t.home(), 0600);
+             t.writeRecord(
+                 t.record(Kind::Temporary, temporary, identityJson(temporary), t.home(), identityJson(t.home())));
+             t.copyOver(temporary);
+             return QStringList{t.home(), temporary};
+         },
+         true, 0},
+        {"a whole undo copy, the user's file copied over it",
+         [](RecordsTable &t) {
+             const QString undo = t.beside(QStringLiteral(".cqundo-a1B2c3D4e5"));
+             t.copyMaster(QStringLiteral("old"), undo, 0600);
+             t.copyMaster(QStringLiteral("home"), t.home(), 0600);
+             t.writeRecord(t.record(Kind::Undo, undo, identityJson(undo), t.home(), identityJson(t.home())));
+             t.copyOver(undo);
+             return QStringList{t.home(), undo};
+         },
+         true, 0},
+        {"a temporary that is a second name of the file put back under its name",
+         [](RecordsTable &t) {
+             const QString temporary = t.beside(QStringLiteral(".cqtmp-a1B2c3D4e5"));
+             t.copyMaster(QStringLiteral("old"), t.home(), 0640);
+             const QString made = QDir(t.elsewhere).filePath(QStringLiteral("made.cqd"));
+             t.copyMaster(QStringLiteral("home"), made, 0600);
+             t.writeRecord(t.record(Kind::Temporary, temporary, identityJson(made), t.home(), identityJson(t.home())));
+             QFile::remove(made);
+             EXPECT_EQ(::link(QFile::encodeName(t.home()).constData(), QFile::encodeName(temporary).constData()), 0);
+             return QStringList{t.home()};
+         },
+         false, 0,
+         [](RecordsTable &t) {
+             EXPECT_FALSE(QFileInfo::exists(t.beside(QStringLiteral(".cqtmp-a1B2c3D4e5")))) << "the second name stayed";
+         }},
+        {"records without an identity naming a file elsewhere, through \"../\", and the file being opened",
+         [](RecordsTable &t) {
+             const QString through = QDir(t.folder).filePath(QStringLiteral("../") + QFileInfo(t.elsewhere).fileName()
+                                                             + QStringLiteral("/Far.cqd"));
+             t.writeRecord(t.record(Kind::Temporary, t.far, QJsonValue(), t.home(), QJsonValue()));
+             t.writeRecord(t.record(Kind::Temporary, through, QJsonValue(), t.home(), QJsonValue()));
+             t.writeRecord(t.record(Kind::Temporary, t.other, QJsonValue(), t.home(), QJsonValue()));
+             t.writeRecord(t.record(Kind::WorkingCopy, t.far, QJsonValue(), QString(), QJsonValue()));
+             return QStringList{t.far};
+         },
+         false, 4},
+        {"records without an identity of every kind naming files of the user's",
+         [](RecordsTable &t) {
+             t.copyMaster(QStringLiteral("users"), t.home(), 0600);
+             const QString users = QDir(t.folder).filePath(QStringLiteral("Users.cqd"));
+             t.copyMaster(QStringLiteral("users"), users, 0600);
+             t.writeRecord(t.record(Kind::SetAside, users, QJsonValue(), t.home(), QJsonValue()));
+             t.writeRecord(t.record(Kind::Kept, users, QJsonValue(), t.home(), QJsonValue()));
+             t.writeRecord(t.record(Kind::Undo, users, QJsonValue(), t.home(), QJsonValue()));
+             t.writeRecord(t.record(Kind::Temporary, users, QJsonValue(), t.home(), QJsonValue()));
+             return QStringList{t.home(), users};
+         },
+         false, 4},
+        {"records of the fixed names of the look-alikes (.cqundo, .cqold, .cqkept)",
+         [](RecordsTable &t) {
+             t.copyMaster(QStringLiteral("home"), t.home(), 0600);
+             QStringList kept = {t.home()};
+             const std::pair<const char *, Kind> lookAlikes[] = {
+                 {".cqundo", Kind::Undo}, {".cqold", Kind::SetAside}, {".cqkept", Kind::Kept}};
+             for (const auto &[mark, kind] : lookAlikes) {
+                 const QString lookAlike = t.beside(QString::fromLatin1(mark));
+                 t.copyMaster(QStringLiteral("look-alike"), lookAlike, 0600);
+                 // Killed at the creating open, before its identity.
+                 t.writeRecord(t.record(kind, lookAlike, QJsonValue(), t.home(), identityJson(t.home())));
+                 kept << lookAlike;
+             }
+             QFile::remove(t.home());
+             const QString old = t.beside(QStringLiteral(".cqold"));
+             t.writeRecord(t.record(Kind::SetAside, old, identityJson(old), t.home(), QJsonValue()));
+             kept.removeAll(t.home());
+             return kept;
+         },
+         false, 4,
+         [](RecordsTable &t) { EXPECT_FALSE(QFileInfo::exists(t.home())) << "a look-alike was put under the name"; }},
+        {"records that cannot be read: empty, cut short, garbage, of no known kind, with a field more",
+         [](RecordsTable &t) {
+             const QString users = QDir(t.folder).filePath(QStringLiteral("Users.cqd"));
+             t.copyMaster(QStringLiteral("users"), users, 0600);
+             const QString temporary = t.beside(QStringLiteral(".cqtmp-a1B2c3D4e5"));
+             t.copyMaster(QStringLiteral("users"), temporary, 0600);
+             const QByteArray whole =
+                 QJsonDocument(t.record(Kind::Temporary, temporary, QJsonValue(), t.home(), QJsonValue()))
+                     .toJson(QJsonDocument::Compact);
+             t.writeRecord(QByteArray());
+             t.writeRecord(whole.left(whole.size() / 2));
+             t.writeRecord(QByteArray("\x01\x02 not a record"));
+             QJsonObject unknown = t.record(Kind::Temporary, users, QJsonValue(), t.home(), QJsonValue());
+             unknown[QStringLiteral("kind")] = 9;
+             t.writeRecord(unknown);
+             QJsonObject more = t.record(Kind::Temporary, temporary, QJsonValue(), t.home(), QJsonValue());
+             more[QStringLiteral("also")] = QStringLiteral("remove");
+             t.writeRecord(more);
+             return QStringList{users, temporary};
+         },
+         false, 5},
+    };
+    for (const RecordCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyFolder(folder);
+        emptyFolder(recordsFolder());
+        QDir(QDir(recordsFolder()).filePath(QStringLiteral("Refused"))).removeRecursively();
+        copyMaster(QStringLiteral("other"), other, 0600);
+        if (!QFileInfo::exists(far))
+            copyMaster(QStringLiteral("far"), far, 0600);
+        const QStringList stays = c.given(*this);
+        if (HasFatalFailure())
+            return;
+        QMap<QString, QByteArray> bytes;
+        for (const QString &path : stays)
+            bytes[path] = fileBytes(path);
+        user->messages.clear();
+        EXPECT_TRUE(open(other)) << "the opening failed";
+        for (auto it = bytes.cbegin(); it != bytes.cend(); ++it) {
+            EXPECT_TRUE(QFileInfo::exists(it.key()) && fileBytes(it.key()) == it.value())
+                << it.key().toStdString() << " was changed, moved or removed";
+        }
+        EXPECT_EQ(notices(), c.told ? 1 : 0);
+        if (c.told && !user->messages.isEmpty()) {
+            const QString words = user->messages.first().text + user->messages.first().explanation;
+            EXPECT_TRUE(words.contains(QDir::toNativeSeparators(home()))) << "the name is not named";
+        }
+        EXPECT_EQ(int(refused().size()), c.refusedRecords);
+        EXPECT_TRUE(QDir(recordsFolder()).entryList(QDir::Files).isEmpty()) << "records left to be read again";
+        if (c.then)
+            c.then(*this);
+        // Told once, and nothing read again.
+        user->messages.clear();
+        EXPECT_TRUE(open(other));
+        EXPECT_EQ(notices(), 0) << "told twice";
+        EXPECT_EQ(int(refused().size()), c.refusedRecords);
+    }
+}
+
+// A writer killed and not yet reaped (state Z) is no live writer: its
+// leftover goes at the next opening.
+TEST_F(RecordsTable, AWriterNotYetReapedIsNoLiveWriter)
+{
+    emptyFolder(folder);
+    emptyFolder(recordsFolder());
+    copyMaster(QStringLiteral("other"), other, 0600);
+    copyMaster(QStringLiteral("old"), home(), 0600);
+    const pid_t zombie = ::fork();
+    if (zombie == 0)
+        ::_exit(0);
+    // Ended, never waited for.
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray state;
+    do {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(zombie));
+        if (stat.open(QIODevice::ReadOnly))
+            state = stat.readAll();
+    } while (!state.contains(") Z ") && clock.elapsed() < 5000);
+    ASSERT_TRUE(state.contains(") Z "));
+    const QList<QByteArray> fields = state.mid(state.lastIndexOf(')') + 2).split(' ');
+    const QString temporary = beside(QStringLiteral(".cqtmp-a1B2c3D4e5"));
+    copyMaster(QStringLiteral("home"), temporary, 0600);
+    QJsonObject left = record(sqldb::LeftoverKind::Temporary, temporary, QJsonValue(), home(), QJsonValue(), zombie);
+    left[QStringLiteral("started")] = QString::fromLatin1(fields.at(19));
+    writeRecord(left);
+    const QByteArray before = fileBytes(home());
+    EXPECT_TRUE(open(other));
+    int status = 0;
+    ::waitpid(zombie, &status, 0);
+    EXPECT_FALSE(QFileInfo::exists(temporary)) << "the leftover of a writer that had ended stayed";
+    EXPECT_TRUE(fileBytes(home()) == before);
+    EXPECT_TRUE(QDir(recordsFolder()).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace

@@ -469,17 +469,21 @@ TEST_F(RekeyTrials, AnUndoCopyIsNotPutBackOverContentThatIsCompleteOrChangedSinc
     const QString child = QStringLiteral(CQ_REKEY_CHILD);
     const QString other = path + QStringLiteral(".link");
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
-    const QString undo = QDir(folder).filePath(QStringLiteral(".Household.cqd.cqundo"));
+    // The undo copy's name has a random part.
+    const auto undoCopies = [&] {
+        return QDir(folder).entryList({QStringLiteral(".Household.cqd.cqundo-*")}, QDir::Files | QDir::Hidden);
+    };
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The first removal of the undo copy ends the first in-place rewrite.
+    // The flush of the rewritten file ends the first in-place rewrite, just
+    // before its undo copy goes.
     process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                           QStringLiteral("-P"), undo, QStringLiteral("-e"), QStringLiteral("trace=unlink,unlinkat"),
-                           QStringLiteral("-e"), QStringLiteral("inject=unlink,unlinkat:signal=SIGKILL:when=1"), child,
+                           QStringLiteral("-P"), path, QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync"),
+                           QStringLiteral("-e"), QStringLiteral("inject=fsync,fdatasync:signal=SIGKILL:when=1"), child,
                            path});
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitStatus(), QProcess::CrashExit);
-    ASSERT_TRUE(QFileInfo::exists(undo)) << "the kill did not come between the rewrite and the removal";
+    ASSERT_EQ(undoCopies().size(), 1) << "the kill did not come between the rewrite and the removal";
     ASSERT_FALSE(sqldb::hasPlainSqliteHeader(path)) << "the new (encrypted) content is not in place";
 
     {
@@ -489,7 +493,7 @@ TEST_F(RekeyTrials, AnUndoCopyIsNotPutBackOverContentThatIsCompleteOrChangedSinc
         viaOther->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Recorded later')"), true);
         viaOther->close();
     }
-    EXPECT_FALSE(QFileInfo::exists(undo)) << "the undo copy of complete content was kept";
+    EXPECT_TRUE(undoCopies().isEmpty()) << "the undo copy of complete content was kept";
     auto db = openAgain(path);
     ASSERT_TRUE(db) << "the file no longer opens with any key";
     EXPECT_TRUE(db->encryptionKey() == kKeys[1].toUtf8());

@@ -14,6 +14,8 @@
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 
+#include "CallNumber.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -21,11 +23,13 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <csignal>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -84,6 +88,12 @@ void givenHotJournal(const QString &path, int count)
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QFile::rename(snapshot, path));
     ASSERT_TRUE(QFile::rename(snapshot + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
 }
 
 int payeesIn(AppDatabase &db)
@@ -303,23 +313,44 @@ protected:
     QString pathOf(const char *file, Operation operation) const
     {
         const QString name = operation == Operation::WriteBack ? remote : target;
-        // The set-up assistant keeps the old file under a name of its own
-        // until its Finish.
-        const QString aside = QFileInfo(name).absoluteDir().filePath(
-            (operation == Operation::Wizard ? QStringLiteral(".%1.cqkept") : QStringLiteral(".%1.cqold"))
-                .arg(QFileInfo(name).fileName()));
         const QString which = QString::fromLatin1(file);
         if (which == QLatin1String("name"))
             return name;
         if (which == QLatin1String("name-journal"))
             return name + QStringLiteral("-journal");
-        if (which == QLatin1String("aside"))
-            return aside;
-        if (which == QLatin1String("aside-journal"))
-            return aside + QStringLiteral("-journal");
         if (which == QLatin1String("source"))
             return operation == Operation::Restore ? backup : local;
         return {};
+    }
+
+    // The set-up assistant keeps the old file under a name of its own until
+    // its Finish; a restore sets it aside. Their names have a random part:
+    // the call that names one is found by a run of the child first.
+    std::optional<QRegularExpression> asideOf(const char *file, Operation operation) const
+    {
+        const QString which = QString::fromLatin1(file);
+        if (which != QLatin1String("aside") && which != QLatin1String("aside-journal"))
+            return std::nullopt;
+        const QString name = operation == Operation::WriteBack ? remote : target;
+        const QString aside = QFileInfo(name).absoluteDir().filePath(
+            (operation == Operation::Wizard ? QStringLiteral(".%1.cqkept") : QStringLiteral(".%1.cqold"))
+                .arg(QFileInfo(name).fileName()));
+        return QRegularExpression(QStringLiteral("\"") + QRegularExpression::escape(aside) + QStringLiteral("(-[A-Za-z0-9]{10})?")
+                                  + (which == QLatin1String("aside") ? QString() : QStringLiteral("-journal"))
+                                  + QStringLiteral("\""));
+    }
+
+    QStringList childArguments(Operation operation) const
+    {
+        switch (operation) {
+        case Operation::Restore:
+            return {QStringLiteral("restore"), dataFolder, backup};
+        case Operation::Wizard:
+            return {QStringLiteral("wizard"), dataFolder, QStringLiteral("Test")};
+        case Operation::WriteBack:
+            break;
+        }
+        return {QStringLiteral("writeback"), remote, working};
     }
 
     enum class Outcome {
@@ -333,7 +364,7 @@ protected:
 
     // Runs the child for the operation under strace, killed at step. strace
     // ends the way its child ends, by the same signal when it was killed.
-    Outcome runKilled(Operation operation, const KillStep &step)
+    Outcome runKilled(Operation operation, const KillStep &step, const std::optional<CallNumber> &at = std::nullopt)
     {
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
         QStringList arguments = {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
@@ -341,21 +372,10 @@ protected:
         const QString file = pathOf(step.file, operation);
         if (!file.isEmpty())
             arguments << QStringLiteral("-P") << file;
-        const QString calls = QString::fromLatin1(step.calls);
+        const QString calls = at ? at->call : QString::fromLatin1(step.calls);
         arguments << QStringLiteral("-e") << QStringLiteral("trace=") + calls << QStringLiteral("-e")
-                  << QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(calls).arg(step.when)
-                  << QStringLiteral(CQ_REPLACE_CHILD);
-        switch (operation) {
-        case Operation::Restore:
-            arguments << QStringLiteral("restore") << dataFolder << backup;
-            break;
-        case Operation::Wizard:
-            arguments << QStringLiteral("wizard") << dataFolder << QStringLiteral("Test");
-            break;
-        case Operation::WriteBack:
-            arguments << QStringLiteral("writeback") << remote << working;
-            break;
-        }
+                  << QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(calls).arg(at ? at->when : step.when)
+                  << QStringLiteral(CQ_REPLACE_CHILD) << childArguments(operation);
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -437,7 +457,14 @@ protected:
                     continue;
                 SCOPED_TRACE(std::string(c.name) + ", killed at " + step.name + " #" + std::to_string(step.when));
                 givenOldFile(c.operation, c.hotJournal);
-                const Outcome outcome = runKilled(c.operation, step);
+                std::optional<CallNumber> at;
+                if (const auto aside = asideOf(step.file, c.operation)) {
+                    at = callNumberOf(QStringLiteral(CQ_REPLACE_CHILD), childArguments(c.operation),
+                                      QString::fromLatin1(step.calls), *aside);
+                    givenOldFile(c.operation, c.hotJournal);
+                }
+                const Outcome outcome = at || !asideOf(step.file, c.operation) ? runKilled(c.operation, step, at)
+                                                                                : Outcome::NotReached;
                 if (outcome == Outcome::Killed)
                     ++kills[name];
                 if (outcome == Outcome::NotReached) {
@@ -528,39 +555,97 @@ TEST_F(ReplaceKillTrials, TheSetUpAssistantsOverwriteKilledAtAnyStepBeforeFinish
 }
 
 // The set-up assistant's overwrite stopped before Finish (killed as its new
-// file takes the name, or ended with the new file in place): at the next
-// opening the old file comes back with its own mode (0640). With a file of
-// the user's moved under the name meanwhile, that file stays and opens, the
-// kept old file stays where it lies, and the user is told once where.
+// file takes the name, at the put-back of its Cancel, or ended with the new
+// file in place): at the next opening the old file comes back with its own
+// mode (0640). With a file of the user's moved under the name meanwhile,
+// copied over it (`cp`, which keeps the unfinished file's inode), or work
+// saved into the unfinished file since, that file stays and opens, the kept
+// old file stays where it lies, and the user is told once where.
 TEST_F(ReplaceKillTrials, TheAssistantsKeptFileComesBackWithItsModeOnlyOverItsOwnUnfinishedFile)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
         GTEST_SKIP() << "strace is not installed";
     const KillStep stops[] = {
         {"the rename over the name", "rename,renameat,renameat2", "", 1},
+        {"the put-back of its Cancel", "rename,renameat,renameat2", "aside", 1},
         {"nothing: ended before Finish", "rename,renameat,renameat2", "", 999},
     };
+    enum class Since { Nothing, Moved, Copied, Saved };
     const QString users = QDir(elsewhere).filePath(QStringLiteral("Users own.cqd"));
     for (const KillStep &stop : stops) {
-        for (const bool moved : {false, true}) {
-            SCOPED_TRACE(std::string(stop.name) + (moved ? ", then the user's file moved in" : ""));
+        for (const Since since : {Since::Nothing, Since::Moved, Since::Copied, Since::Saved}) {
+            SCOPED_TRACE(std::string(stop.name) + ", then "
+                         + (since == Since::Nothing  ? "nothing"
+                            : since == Since::Moved  ? "the user's file moved in"
+                            : since == Since::Copied ? "the user's file copied over it"
+                                                     : "work saved into it"));
             givenOldFile(Operation::Wizard, false);
             ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
-            EXPECT_NE(runKilled(Operation::Wizard, stop), Outcome::Failed);
-            if (moved) {
+            std::optional<CallNumber> at;
+            if (const auto aside = asideOf(stop.file, Operation::Wizard)) {
+                at = callNumberOf(QStringLiteral(CQ_REPLACE_CHILD), childArguments(Operation::Wizard),
+                                  QString::fromLatin1(stop.calls), *aside);
+                ASSERT_TRUE(at) << "the kept file was never put back";
+                givenOldFile(Operation::Wizard, false);
+                ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+            }
+            const Outcome outcome = runKilled(Operation::Wizard, stop, at);
+            EXPECT_NE(outcome, Outcome::Failed);
+            if (std::string(stop.name) != "nothing: ended before Finish") {
+                EXPECT_EQ(outcome, Outcome::Killed) << "the kill point was not reached";
+            }
+            const ino_t unfinished = inodeOf(target);
+            int expected = kOld;
+            switch (since) {
+            case Since::Nothing:
+                break;
+            case Since::Moved:
                 givenDataFile(users, 77);
                 ASSERT_TRUE(QFile::remove(target));
                 ASSERT_TRUE(QFile::rename(users, target));
+                expected = 77;
+                break;
+            case Since::Copied: {
+                givenDataFile(users, 77);
+                QFile over(target);
+                ASSERT_TRUE(over.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                over.write(fileBytes(users));
+                over.close();
+                QFile::remove(users);
+                expected = 77;
+                break;
+            }
+            case Since::Saved: {
+                // Another program took the stopped one for live (no
+                // recovery ran), and work was saved into the file under
+                // the name.
+                sqlite3 *db = nullptr;
+                ASSERT_EQ(sqlite3_open(QFile::encodeName(target).constData(), &db), SQLITE_OK);
+                sqlite3_stmt *count = nullptr;
+                ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM Payees", -1, &count, nullptr), SQLITE_OK);
+                ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+                expected = sqlite3_column_int(count, 0) + 1;
+                sqlite3_finalize(count);
+                ASSERT_EQ(sqlite3_exec(db, "INSERT INTO Payees (Name) VALUES ('saved since')", nullptr, nullptr, nullptr),
+                          SQLITE_OK);
+                sqlite3_close(db);
+                break;
+            }
+            }
+            if (since == Since::Copied) {
+                ASSERT_EQ(inodeOf(target), unfinished) << "a cp keeps the inode";
             }
             const QStringList before = filesIn(dataFolder);
             user->messages.clear();
             auto db = AppDatabase::LoadDatabase(target, nullptr, false);
             ASSERT_TRUE(db);
-            EXPECT_EQ(payeesIn(*db), moved ? 77 : kOld);
+            const bool overUnfinished =
+                (since == Since::Copied || since == Since::Saved) && outcome == Outcome::Killed;
+            EXPECT_EQ(payeesIn(*db), expected);
             db->close();
             struct stat status {};
             ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
-            if (!moved) {
+            if (since == Since::Nothing) {
                 EXPECT_EQ(status.st_mode & 0777, 0640u) << "the old file came back with another mode";
                 EXPECT_EQ(filesIn(dataFolder), QStringList{QStringLiteral("Test.cqd")});
                 EXPECT_TRUE(user->messages.isEmpty());
@@ -568,15 +653,20 @@ TEST_F(ReplaceKillTrials, TheAssistantsKeptFileComesBackWithItsModeOnlyOverItsOw
             }
             // The program's own temporary file goes; every other file stays
             // as it lay, the old one kept aside among them.
-            QStringList expected = before;
-            expected.removeIf([](const QString &name) { return name.contains(QStringLiteral(".cqtmp-")); });
-            EXPECT_EQ(filesIn(dataFolder), expected);
-            const bool keptAside = expected.size() > 1;
+            QStringList expectedFiles = before;
+            expectedFiles.removeIf([](const QString &name) { return name.contains(QStringLiteral(".cqtmp-")); });
+            EXPECT_EQ(filesIn(dataFolder), expectedFiles);
+            const bool keptAside = expectedFiles.size() > 1;
+            if (overUnfinished) {
+                EXPECT_TRUE(keptAside) << "the old file went";
+            }
             ASSERT_EQ(user->messages.size(), keptAside ? 1 : 0);
             if (keptAside) {
                 EXPECT_TRUE(user->messages.first().text.startsWith(
                     QStringLiteral("A copy of \u201CTest.cqd\u201D that Coinquill kept is at:")))
                     << user->messages.first().text.toStdString();
+                EXPECT_TRUE(user->messages.first().explanation.contains(QDir::toNativeSeparators(target)))
+                    << "the name is not named: " << user->messages.first().explanation.toStdString();
                 user->messages.clear();
                 auto again = AppDatabase::LoadDatabase(target, nullptr, false);
                 ASSERT_TRUE(again);
@@ -585,6 +675,81 @@ TEST_F(ReplaceKillTrials, TheAssistantsKeptFileComesBackWithItsModeOnlyOverItsOw
             }
         }
     }
+}
+
+// A restore over an old file with a hot journal, killed between the old
+// file and its journal set aside and the exchange, then a file of the
+// user's copied over the name (`cp` keeps the old file's inode): the next
+// opening gives the old journal back to nothing, so the user's file opens
+// whole with its own content, and the user is told once where the old file
+// and its journal lie.
+TEST_F(ReplaceKillTrials, AnOldJournalIsNeverGivenToAFileCopiedOverTheName)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    backup = QDir(elsewhere).filePath(QStringLiteral("Test 2026-12-01.cqb"));
+    givenDataFile(backup, kNew, QStringLiteral("Test.cqd"));
+    const QString users = QDir(elsewhere).filePath(QStringLiteral("Users own.cqd"));
+    givenDataFile(users, 77);
+    givenOldFile(Operation::Restore, true);
+    ASSERT_EQ(runKilled(Operation::Restore, {"the exchange over the name", "renameat2", "", 1}), Outcome::Killed);
+    {
+        QFile over(target);
+        ASSERT_TRUE(over.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        over.write(fileBytes(users));
+    }
+    user->messages.clear();
+    auto db = AppDatabase::LoadDatabase(target, nullptr, false);
+    ASSERT_TRUE(db) << (user->messages.isEmpty() ? std::string() : user->messages.first().explanation.toStdString());
+    EXPECT_EQ(payeesIn(*db), 77);
+    auto check = db->SqlSelectFailsafe(QStringLiteral("PRAGMA integrity_check"));
+    EXPECT_EQ(check->fieldAt(0).stringValue(), QStringLiteral("ok"));
+    db->close();
+    EXPECT_EQ(user->messages.size(), 1);
+    user->messages.clear();
+    auto again = AppDatabase::LoadDatabase(target, nullptr, false);
+    ASSERT_TRUE(again);
+    again->close();
+    EXPECT_TRUE(user->messages.isEmpty()) << "told twice";
+}
+
+// A restore over an old file with a hot journal killed as it removes the
+// set-aside (its journal was removed before it, or will be after it), then
+// the name removed: no torn old file without its journal comes back under
+// the name.
+TEST_F(ReplaceKillTrials, ASetAsideWhoseJournalWentIsNeverPutBack)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    backup = QDir(elsewhere).filePath(QStringLiteral("Test 2026-12-01.cqb"));
+    givenDataFile(backup, kNew, QStringLiteral("Test.cqd"));
+    givenOldFile(Operation::Restore, true);
+    const KillStep step{"the removal of the set-aside", "unlink,unlinkat", "aside", 1};
+    const std::optional<CallNumber> at = callNumberOf(QStringLiteral(CQ_REPLACE_CHILD), childArguments(Operation::Restore),
+                                                      QString::fromLatin1(step.calls), *asideOf(step.file, Operation::Restore));
+    ASSERT_TRUE(at) << "the set-aside was never removed";
+    givenOldFile(Operation::Restore, true);
+    ASSERT_EQ(runKilled(Operation::Restore, step, at), Outcome::Killed);
+    if (qEnvironmentVariableIsSet("CQ_TRIAL_VERBOSE"))
+        std::printf("killed at %s #%d: %s\n", at->call.toUtf8().constData(), at->when,
+                    filesIn(dataFolder).join(u' ').toUtf8().constData());
+    ASSERT_TRUE(QFile::remove(target));
+    user->messages.clear();
+    AppDatabase::RecoverLeftovers(QDir(dataFolder).filePath(QStringLiteral("Other.cqd")), nullptr);
+    if (QFileInfo::exists(target)) {
+        auto db = AppDatabase::LoadDatabase(target, nullptr, false);
+        ASSERT_TRUE(db);
+        auto check = db->SqlSelectFailsafe(QStringLiteral("PRAGMA integrity_check"));
+        EXPECT_EQ(check->fieldAt(0).stringValue(), QStringLiteral("ok")) << "a torn old file was put back";
+        EXPECT_EQ(payeesIn(*db), kOld);
+        // Half of the killed writer's change, in the file without the
+        // journal that undoes it.
+        auto torn = db->SqlSelectFailsafe(
+            QStringLiteral("SELECT count(*) FROM Payees WHERE Name LIKE '%changed by the killed writer%'"));
+        EXPECT_EQ(torn->fieldAt(0).integerValue(), 0) << "the old file came back without its journal";
+        db->close();
+    }
+    EXPECT_EQ(filesIn(dataFolder), QFileInfo::exists(target) ? QStringList{QStringLiteral("Test.cqd")} : QStringList{});
 }
 
 TEST_F(ReplaceKillTrials, ARemoteWriteBackKilledAtAnyStepLeavesTheOldOrTheNewFileWhole)

@@ -295,10 +295,9 @@ class SlowSaveAs final
 public:
     bool start(const QString &strace, const QString &theirs, const QString &shared)
     {
-        // Its fifth flush to disk is that of the finished copy (it opens its
+        // Its third flush to disk is that of the finished copy (it opens its
         // own file without writing to it; the copy's record is flushed with
-        // its folder when it is written, and again once the copy is made,
-        // before the copy is written). Stopped (as the tracer logs) with
+        // its folder when it is written, before the copy is made). Stopped (as the tracer logs) with
         // its copy beside the name: it cannot give the copy the name before
         // it is let go on.
         const QDir sharedFolder = QFileInfo(shared).absoluteDir();
@@ -307,7 +306,7 @@ public:
         const bool stopped = m_program.start(
             strace,
             {QStringLiteral("-e"), QStringLiteral("trace=fsync,link,linkat,rename,renameat,renameat2,unlink,unlinkat"),
-             QStringLiteral("-e"), QStringLiteral("inject=fsync:signal=SIGSTOP:when=5")},
+             QStringLiteral("-e"), QStringLiteral("inject=fsync:signal=SIGSTOP:when=3")},
             {QStringLiteral("save-as"), theirs, shared}, [] { return true; });
         EXPECT_EQ(copyBeside().size(), 1) << "the slow program never made its copy";
         return stopped && copyBeside().size() == 1;

@@ -515,7 +515,6 @@ int modeOf(const QString &path)
 TEST_F(WizardTest, AnOverwriteIsUndoneByEveryCloseButFinish)
 {
     const QString existing = filePath(QStringLiteral("Home.cqd"));
-    const QString kept = filePath(QStringLiteral(".Home.cqd.cqkept"));
     givenOldDataFile(existing, 300);
     const QByteArray hash = fileHash(existing);
     enum class Way { CancelButton, CloseBox, Escape, Destroyed };
@@ -528,6 +527,11 @@ TEST_F(WizardTest, AnOverwriteIsUndoneByEveryCloseButFinish)
         next();
         ASSERT_EQ(wizard->CurrentPage(), 1);
         ASSERT_TRUE(App::MainDatabase);
+        // Kept under a name of its own, with a random part.
+        const QStringList keptNames =
+            QDir(dataFolder).entryList({QStringLiteral(".Home.cqd.cqkept-*")}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(keptNames.size(), 1);
+        const QString kept = filePath(keptNames.first());
         EXPECT_EQ(modeOf(existing), 0600);
         EXPECT_EQ(fileHash(kept), hash);
         EXPECT_EQ(modeOf(kept), 0600);
@@ -580,7 +584,7 @@ TEST_F(WizardTest, AnOverwriteIsFinalOnlyAtFinish)
     wizard->VerifyField()->setText(QStringLiteral("Secret"));
     next();
     ASSERT_EQ(wizard->CurrentPage(), 6);
-    EXPECT_TRUE(QFileInfo::exists(filePath(QStringLiteral(".Home.cqd.cqkept"))));
+    EXPECT_EQ(QDir(dataFolder).entryList({QStringLiteral(".Home.cqd.cqkept-*")}, QDir::Files | QDir::Hidden).size(), 1);
     next(); // Finish
     EXPECT_TRUE(user->errors.isEmpty());
     ASSERT_TRUE(App::MainDatabase);
