@@ -11,8 +11,8 @@
 #   CQ_DEBIAN13_DIR    where the root and the logs live (build/debian13)
 #   MAKE-ARGUMENTS     what runs inside, e.g. `test JOBS=6` or `test CI=true`
 #
-# The root is made once (a few minutes) and reused; a reused root takes the
-# mirror's updates first, as a machine that takes its updates would. The
+# The root is made once (a few minutes) and reused; every run first brings it
+# up to the mirror's updates, as a machine that takes its updates has them. The
 # compiler cache of the runs inside lives in the root, so a second run of an
 # unchanged tree compiles little. Needs root, debootstrap and the network to
 # the mirror. Run it pinned like any build: taskset -c 2-14 make check-debian13 JOBS=6
@@ -190,11 +190,10 @@ fi
 
 mount_root
 echo "== Debian $(cat "$root/etc/debian_version") root at $root"
-if [[ -z $fresh ]]; then
-  # A reused root takes today's updates, as a user's machine would.
-  in_root apt-get update -qq
-  in_root apt-get -y -qq upgrade | grep -E '^(Inst|Setting up) ' || true
-fi
+# The root takes today's updates (debootstrap leaves out the security and
+# point-release suites; a reused root has aged), as a user's machine would.
+in_root apt-get update -qq
+in_root apt-get -y -qq upgrade | grep -E '^Setting up ' || true
 
 # A clean copy of HEAD, as a clone has it.
 commit=$(git -C "$repo" rev-parse --short HEAD)
