@@ -14,7 +14,8 @@
 # The root is made once (a few minutes) and reused; every run first brings it
 # up to the mirror's updates, as a machine that takes its updates has them. The
 # compiler cache of the runs inside lives in the root, so a second run of an
-# unchanged tree compiles little. Needs root, debootstrap and the network to
+# unchanged tree compiles little (told what ccache needs to keep the compiles
+# that use the tree's precompiled headers). Needs root, debootstrap and the network to
 # the mirror. Run it pinned like any build: taskset -c 2-14 make check-debian13 JOBS=6
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -212,6 +213,7 @@ at=$SECONDS
 set +e
 chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   HOME="${home#"$root"}" LANG=C.UTF-8 TERM=dumb CCACHE_DIR=/var/cache/coinquill-ccache \
+  CCACHE_SLOPPINESS=pch_defines,time_macros \
   bash -c 'cd /root/coinquill && exec make "$@"' make "${make_args[@]}" 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 set -e
