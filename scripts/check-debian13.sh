@@ -157,10 +157,10 @@ write_sources() {
 
 started=$SECONDS
 mkdir -p "$dir"
-# The root with the packages and a dev build takes about 10 GB.
+# The root with the packages, a dev build and the compiler cache takes about 14 GB.
 avail_kb=$(df --output=avail -k "$dir" | tail -1)
-if ((avail_kb < 8 * 1024 * 1024)); then
-  echo "== Note: $((avail_kb / 1024 / 1024)) GB free under $dir; a run may need up to 8 GB more" >&2
+if ((avail_kb < 12 * 1024 * 1024)); then
+  echo "== Note: $((avail_kb / 1024 / 1024)) GB free under $dir; a run may need up to 12 GB more" >&2
 fi
 
 if [[ -n $fresh && -e $root ]]; then
