@@ -5,13 +5,15 @@
 # make install - build the program and install it, stripped, under PREFIX (/usr/local), staged under DESTDIR if given
 # make bench - build and run the benchmarks
 # make fuzz  - build the fuzz targets (clang) and run each for FUZZ_SECONDS (60)
+# make check-debian13 - run make test in a Debian 13 root under build/debian13 (as root;
+#              FRESH=1 makes the root anew, CI=true tests the ci preset there)
 PRESET ?= $(if $(CI),ci,dev)
 BUILD_DIR := build/$(PRESET)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test trials install bench fuzz clean
+.PHONY: deps configure build run test trials install bench fuzz check-debian13 clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -43,6 +45,9 @@ bench: build
 
 fuzz: deps
 	FUZZ_BUILD_JOBS=$(JOBS) bash scripts/run-fuzz.sh $(FUZZ_SECONDS)
+
+check-debian13:
+	bash scripts/check-debian13.sh $(if $(FRESH),--fresh) test JOBS=$(JOBS) $(if $(CI),CI=$(CI))
 
 clean:
 	rm -rf build

@@ -3,6 +3,11 @@ add_library(cq_settings INTERFACE)
 target_compile_features(cq_settings INTERFACE cxx_std_20)
 target_compile_options(cq_settings INTERFACE
   -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wold-style-cast)
+# Programs compile position-independent as the libraries do (-fPIC, where
+# CMake gives them -fPIE), so that they take the tree's precompiled headers,
+# which GCC refuses under other settings. Qt 6.4 adds -fPIC to every target
+# that uses it; Qt 6.8 no longer does.
+target_compile_options(cq_settings INTERFACE "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-fPIC>")
 target_compile_definitions(cq_settings INTERFACE
   QT_NO_URL_CAST_FROM_STRING
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT

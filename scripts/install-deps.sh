@@ -26,10 +26,25 @@ elif (($# > 0)); then
   exit 2
 fi
 
+# A name counts as there when a package of that name is installed or an
+# installed package provides it: a later release may fold a package into
+# another (Debian 13's qt6-base-dev provides libqt6opengl6-dev), and apt-get
+# installs the one that provides a name it is given.
+declare -A present=()
+while IFS='|' read -r state name provides; do
+  [[ $state == ii* ]] || continue
+  present[$name]=1
+  IFS=',' read -ra provided <<<"$provides"
+  for q in "${provided[@]}"; do
+    q=${q%%(*}
+    q=${q//[[:space:]]/}
+    [[ -n $q ]] && present[$q]=1
+  done
+done <<<"$(dpkg-query -W -f='${db:Status-Abbrev}|${Package}|${Provides}\n' 2>/dev/null || true)"
+
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  [[ -n ${present[$p]:-} ]] || missing+=("$p")
 done
 
 if ((${#missing[@]} == 0)); then

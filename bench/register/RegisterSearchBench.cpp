@@ -118,7 +118,7 @@ void CopyToSpreadsheet50k_SelectedRows(benchmark::State &state)
     list.SetSelectedRows(all);
     qsizetype size = 0;
     for (auto _ : state) {
-        const QString text = UIHelpers::SpreadsheetText(list, true);
+        QString text = UIHelpers::SpreadsheetText(list, true);
         size = text.size();
         benchmark::DoNotOptimize(text);
     }

@@ -73,7 +73,7 @@ void Search_PayeeAndDateRange(benchmark::State &state)
     Fixture &f = fixture();
     int rows = 0;
     for (auto _ : state) {
-        const TransactionSearch::Result r = TransactionSearch::Run(*f.db, f.criteria);
+        TransactionSearch::Result r = TransactionSearch::Run(*f.db, f.criteria);
         rows = int(r.rows.size());
         benchmark::DoNotOptimize(r.total);
     }

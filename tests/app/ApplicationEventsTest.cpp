@@ -7,6 +7,7 @@
 #include "core/RuntimeException.h"
 
 #include "support/ScriptedInteraction.h"
+#include "support/ActiveWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST_F(ApplicationEventsTest, AShortcutSeesTheCurrentEnabling)
     QMainWindow window;
     window.setMenuBar(MainMenuBar::Instance());
     window.show();
-    QApplication::setActiveWindow(&window);
+    TestWindows::activate(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     // No data file: Save stays unavailable.

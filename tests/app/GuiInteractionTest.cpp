@@ -1,6 +1,7 @@
 #include "app/GuiInteraction.h"
 
 #include "core/App.h"
+#include "support/ActiveWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +249,7 @@ TEST(GuiInteractionModal, WithNoWindowActiveBeforeTheMainWindowGetsTheKeyboardAf
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     App::MainWindowPointer = &main;
-    QApplication::setActiveWindow(nullptr);
+    TestWindows::deactivateAll();
     ASSERT_EQ(QApplication::activeWindow(), nullptr);
 
     GuiInteraction ui;

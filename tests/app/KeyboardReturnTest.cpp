@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 
 #include <functional>
 
@@ -404,7 +405,7 @@ protected:
     {
         Interaction::install(nullptr);
         if (App::MainWindowPointer) {
-            QApplication::setActiveWindow(App::MainWindowPointer);
+            TestWindows::activate(App::MainWindowPointer);
             QTest::keyClick(App::MainWindowPointer, Qt::Key_Q, Qt::ControlModifier);
             EXPECT_TRUE(QTest::qWaitFor([] { return App::MainWindowPointer == nullptr; }));
         }

@@ -10,6 +10,7 @@
 
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -310,7 +311,7 @@ TEST_F(MenuBarTest, FrontWindowHandlerRunsBeforeTheApplications)
             MainMenuBar::Instance()->EnableItem(QStringLiteral("FilePrint"));
     });
     front.show();
-    QApplication::setActiveWindow(&front);
+    TestWindows::activate(&front);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
 
     item("FilePrint")->trigger(); // disabled items do not trigger
@@ -329,7 +330,7 @@ TEST_F(MenuBarTest, FrontWindowHandlerRunsBeforeTheApplications)
     // Another window in front: the application's handler alone.
     QWidget other;
     other.show();
-    QApplication::setActiveWindow(&other);
+    TestWindows::activate(&other);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     calls.clear();
     EXPECT_TRUE(MenuBinding::Run(QStringLiteral("FilePrint")));

@@ -13,6 +13,7 @@
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -60,7 +61,7 @@ TEST(ReconcileBinding, ToolsReconcileRunsOnTheRegisterOfAnAccountAndTheRegisterS
         BindReconcile(window);
         App::MainWindowPointer = &window;
         window.show();
-        QApplication::setActiveWindow(&window);
+        TestWindows::activate(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         window.PopulateContentsList();
         QAction *reconcile = MainMenuBar::Instance()->FindItem(QStringLiteral("ToolsReconcile"));

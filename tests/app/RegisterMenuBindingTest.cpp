@@ -8,6 +8,7 @@
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/toolkit/RegisterListBox.h"
 
@@ -59,7 +60,7 @@ TEST(RegisterMenuBinding, CopyInOneRegisterPasteInAnotherAndNotAfterTheFileReope
         BindMainWindowMenus(&window);
         App::MainWindowPointer = &window;
         window.show();
-        QApplication::setActiveWindow(&window);
+        TestWindows::activate(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         window.PopulateContentsList();
         window.SwitchPage(MainWindow::PageRegister, checking);

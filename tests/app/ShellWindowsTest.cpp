@@ -14,6 +14,7 @@
 #include "store/lifecycle/SaveAs.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "ui/toolkit/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -286,7 +287,7 @@ TEST_F(ShellWindowsTest, NotesTypedAcrossSaveAsGoIntoTheCopy)
     auto *window = new NotesWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
-    QApplication::setActiveWindow(window);
+    TestWindows::activate(window);
     window->NotesField()->setFocus();
     window->NotesField()->moveCursor(QTextCursor::End);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(", before"));

@@ -7,6 +7,7 @@
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersItems.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -37,7 +38,7 @@ protected:
         auto window = std::make_unique<BudgetWindow>(id);
         window->show();
         window->EnsureOpen();
-        QApplication::setActiveWindow(window.get());
+        TestWindows::activate(window.get());
         return window;
     }
     static int rowOf(BudgetWindow &w, const QString &path)

@@ -10,6 +10,7 @@
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersPopups.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +32,7 @@ void press(QAbstractButton *button)
 void showActive(QWidget &window)
 {
     window.show();
-    QApplication::setActiveWindow(&window);
+    TestWindows::activate(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 

@@ -12,6 +12,7 @@
 #include "support/ScriptedInteraction.h"
 #include "support/SilentServer.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ TEST_F(CurrencyWindowTest, EscapeAndCtrlWCloseTheWindow)
         CurrencyWindow window(db());
         window.setWindowModality(Qt::ApplicationModal); // as the program runs it
         window.show();
-        QApplication::setActiveWindow(&window);
+        TestWindows::activate(&window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         QWidget *focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);

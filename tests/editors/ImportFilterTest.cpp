@@ -8,6 +8,7 @@
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersItems.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -269,7 +270,7 @@ TEST_F(ImportFilterTest, EditorWorksFromTheKeyboard)
     const int acme = givenPayee(QStringLiteral("Acme"));
     auto w = open(-1);
     w->show();
-    QApplication::setActiveWindow(w.get());
+    TestWindows::activate(w.get());
     QApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), w->SearchTextField);
     QTest::keyClicks(w->SearchTextField, QStringLiteral("POS ACME"));

@@ -4,6 +4,7 @@
 #include "editors/PayeeWindow.h"
 #include "store/SecretProtection.h"
 #include "ui/toolkit/ButtonBars.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -154,7 +155,7 @@ TEST_F(PayeeWindowTest, TabVisitsTheFieldsInOrder)
 {
     auto w = open(-1);
     w->show();
-    QApplication::setActiveWindow(w.get());
+    TestWindows::activate(w.get());
     w->NameField->setFocus();
     const QList<QWidget *> order = {w->AccountNumberField, w->PhoneField,         w->WebsiteField,
                                     w->UsernameField,      w->PasswordField,      w->ShowPasswordButton,
@@ -253,7 +254,7 @@ TEST_F(PayeeWindowTest, CardLinkOpensFromTheKeyboard)
     PayeeInfoWindow card;
     card.Fill(QStringLiteral("P"), {}, {}, QStringLiteral("https://power.example"), {}, {}, {}, {});
     card.show();
-    QApplication::setActiveWindow(&card);
+    TestWindows::activate(&card);
     card.UrlField->setFocus();
     QTest::keyClick(card.UrlField, Qt::Key_Return);
     EXPECT_EQ(user->openedUrls, QList<QUrl>{QUrl(QStringLiteral("https://power.example"))});

@@ -5,6 +5,7 @@
 #include "entry/TransactionContainer.h"
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/UIHelpersItems.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,7 +43,7 @@ TEST_F(FieldBehaviourTest, TypingIsRefusedOrCleanedAndTheOtherSideEmpties)
     auto host = window(UIHelpers::NewItemId, checking);
     TransactionContainer *form = host->Form();
     host->show();
-    QApplication::setActiveWindow(host.get());
+    TestWindows::activate(host.get());
     AmountField *debit = form->DebitField();
     AmountField *credit = form->CreditField();
 
@@ -104,7 +105,7 @@ TEST_F(FieldBehaviourTest, LeavingTheCategoryBringsItsSelectionAndTheRateInStep)
     auto host = window(UIHelpers::NewItemId, checking);
     TransactionContainer *form = host->Form();
     host->show();
-    QApplication::setActiveWindow(host.get());
+    TestWindows::activate(host.get());
     form->CategoryCombo()->setFocus();
     selectCategoryId(form, euroAccount);
     ASSERT_TRUE(form->RateShown());
@@ -130,7 +131,7 @@ TEST_F(FieldBehaviourTest, ALongPayeeShowsItsBeginningOnceTheFieldIsLeft)
     auto host = window(UIHelpers::NewItemId, checking);
     TransactionContainer *form = host->Form();
     host->show();
-    QApplication::setActiveWindow(host.get());
+    TestWindows::activate(host.get());
     form->PayeeCombo()->setFocus();
     const QString payee = QStringLiteral("The Very Long Name Of A Local Hardware And Garden Supply Cooperative Society, "
                                          "Riverside Branch Number Twelve");
@@ -154,7 +155,7 @@ TEST_F(FieldBehaviourTest, ANumberBeginningWithNStaysAsTypedAndTheCompletionBeco
     auto host = window(UIHelpers::NewItemId, checking);
     TransactionContainer *form = host->Form();
     host->show();
-    QApplication::setActiveWindow(host.get());
+    TestWindows::activate(host.get());
     QComboBox *number = form->NumberField();
 
     number->setFocus(Qt::TabFocusReason);

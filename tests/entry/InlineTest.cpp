@@ -13,6 +13,7 @@
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/UIHelpersPopups.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,7 +91,7 @@ protected:
         if (!editor)
             return nullptr;
         editor->show();
-        QApplication::setActiveWindow(mainWindow.get());
+        TestWindows::activate(mainWindow.get());
         editor->Form()->InitialFocusTimer_Action();
         return editor->Form();
     }
@@ -236,7 +237,7 @@ TEST_F(RegisterInlineTest, FirstFocusGoesToTheFieldOfTheClickedColumn)
     const auto focusAfterOpening = [this](const QString &itemId, int column) {
         auto editor = inlineEditor(itemId, 1, column);
         editor->show();
-        QApplication::setActiveWindow(mainWindow.get());
+        TestWindows::activate(mainWindow.get());
         editor->Form()->InitialFocusTimer_Action();
         QWidget *focused = mainWindow->focusWidget();
         return std::make_pair(std::move(editor), focused);
@@ -653,7 +654,7 @@ TEST_F(RegisterInlineTest, AfterTheSplitEditorTheKeyboardGoesOnInTheForm)
     const auto recordSplits = [&](SplitsWindow *splits) {
         splitsSeen = true;
         splits->show();
-        QApplication::setActiveWindow(splits);
+        TestWindows::activate(splits);
         for (const auto &[category, amount] : {std::pair(QStringLiteral("Food"), QStringLiteral("5.00")),
                                                std::pair(QStringLiteral("Rent"), QStringLiteral("2.50"))}) {
             splits->SCategoryCombo()->setCurrentIndex(
@@ -665,7 +666,7 @@ TEST_F(RegisterInlineTest, AfterTheSplitEditorTheKeyboardGoesOnInTheForm)
         QTest::keyClick(splits->focusWidget() ? splits->focusWidget() : splits, Qt::Key_R, Qt::AltModifier);
         EXPECT_TRUE(QTest::qWaitFor([splits] { return !splits->isVisible(); }, 3000));
         // The register's window is the active one again.
-        QApplication::setActiveWindow(mainWindow.get());
+        TestWindows::activate(mainWindow.get());
     };
     const auto enter = [&](TransactionContainer *form) {
         tab(2);

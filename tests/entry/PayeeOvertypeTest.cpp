@@ -9,6 +9,7 @@
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersItems.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,11 +49,11 @@ protected:
             TransactionContainer *form = nullptr;
             if (auto *inlineHost = qobject_cast<InlineTransactionWindow *>(window)) {
                 inlineHost->show();
-                QApplication::setActiveWindow(mainWindow.get());
+                TestWindows::activate(mainWindow.get());
                 form = inlineHost->Form();
             } else if (auto *windowHost = qobject_cast<TransactionWindow *>(window)) {
                 windowHost->show();
-                QApplication::setActiveWindow(windowHost);
+                TestWindows::activate(windowHost);
                 form = windowHost->Form();
             }
             if (!form) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersItems.h"
+#include "support/ActiveWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -41,7 +42,7 @@ protected:
         auto host = std::make_unique<InvestmentTransactionWindow>(itemId, accountId, false, nullptr, nullptr, -1,
                                                                   false, false);
         host->show();
-        QApplication::setActiveWindow(host.get());
+        TestWindows::activate(host.get());
         // The form sets its first focus 10 ms after it shows; typing starts after that.
         EXPECT_TRUE(QTest::qWaitFor([&host] { return !host->Form()->InitialFocusTimer()->isActive(); }));
         EXPECT_TRUE(host->Form()->TransactionDate()->Date_Control1()->hasFocus());
@@ -267,7 +268,7 @@ TEST_F(InvestmentFormTest, InlineFormLiesOverTheRegisterColumnsAndTabsAlongThem)
         EXPECT_TRUE(form->DateLabel()->isHidden());
 
         editor->show();
-        QApplication::setActiveWindow(&mainWindow);
+        TestWindows::activate(&mainWindow);
         QApplication::processEvents();
         form->TransactionDate()->SetDateControlFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -7,6 +7,7 @@
 #include "reconcile/ReconcileWindow.h"
 #include "reconcile/ReconcileWindow2.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/CustomDateControl.h"
@@ -234,7 +235,7 @@ TEST_F(Reconcile, TheStatementDialogWorksFromTheKeyboard)
     ReconcileWindow statement;
     statement.EnsureOpen();
     statement.show();
-    QApplication::setActiveWindow(&statement);
+    TestWindows::activate(&statement);
     statement.EndDate->SetDateControlFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), statement.BalanceField);

@@ -10,6 +10,7 @@
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/UIHelpersPopups.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -336,7 +337,7 @@ TEST_F(ReminderEditor, KeyboardAloneFillsAndRecordsAReminder)
 {
     auto w = open();
     w->show();
-    QApplication::setActiveWindow(w.get());
+    TestWindows::activate(w.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     w->DescriptionField->setFocus();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Internet"));
@@ -390,7 +391,7 @@ TEST_F(ReminderEditor, ThePayeeSuggestsItsCategoryByTheFormsRule)
         SCOPED_TRACE("a new reminder");
         auto w = open();
         w->show();
-        QApplication::setActiveWindow(w.get());
+        TestWindows::activate(w.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         EXPECT_EQ(typeOverThePayee(*w, QStringLiteral("Shell")), QStringLiteral("Rent"));
         EXPECT_EQ(typeOverThePayee(*w, QStringLiteral("Shelter Fund")), QStringLiteral("Food"));
@@ -408,7 +409,7 @@ TEST_F(ReminderEditor, ThePayeeSuggestsItsCategoryByTheFormsRule)
         SCOPED_TRACE("a stored reminder");
         auto w = open(stored);
         w->show();
-        QApplication::setActiveWindow(w.get());
+        TestWindows::activate(w.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         EXPECT_EQ(w->CategoryCombo->currentText(), QStringLiteral("Food"));
         EXPECT_EQ(typeOverThePayee(*w, QStringLiteral("Shell")), QStringLiteral("Food"));

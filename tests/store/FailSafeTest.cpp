@@ -27,6 +27,17 @@ protected:
         return rs->field(QStringLiteral("n")).integerValue();
     }
 
+    // The engine's own words for the last failure, shown as they come: their
+    // wording changes between its releases, so a test only asks that there
+    // are some, on one line.
+    QString engineWords()
+    {
+        const QString words = db.errorMessage();
+        EXPECT_FALSE(words.trimmed().isEmpty());
+        EXPECT_FALSE(words.contains(QLatin1Char('\n'))) << words.toStdString();
+        return words;
+    }
+
     ScopedScriptedInteraction user;
     AppDatabase db;
 };
@@ -44,12 +55,13 @@ TEST_F(FailSafe, FailingExecuteShowsOneErrorAndThrowsWithTheStatement)
     } catch (const DatabaseException &e) {
         ASSERT_EQ(user->errors.size(), 1);
         const auto &shown = user->errors.first();
+        const QString engine = engineWords();
         // The window names the table; only the report holds the statement.
-        EXPECT_EQ(shown.message, QStringLiteral("Error executing SQL:\nno such table: Nowhere\nTable: Nowhere"));
+        EXPECT_EQ(shown.message, QStringLiteral("Error executing SQL:\n") + engine + QStringLiteral("\nTable: Nowhere"));
         EXPECT_TRUE(shown.report.endsWith(QStringLiteral("\nSQL:  ") + bad)) << shown.report.toStdString();
         EXPECT_EQ(shown.location, QStringLiteral("SqlExecuteFailsafe"));
         EXPECT_EQ(shown.code, 1);
-        EXPECT_EQ(e.Message, QStringLiteral("1: no such table: Nowhere\n   ") + bad);
+        EXPECT_EQ(e.Message, QStringLiteral("1: ") + engine + QStringLiteral("\n   ") + bad);
         EXPECT_EQ(e.ErrorNumber, 1);
         EXPECT_EQ(e.typeName(), QStringLiteral("DatabaseException"));
     }
@@ -83,7 +95,8 @@ TEST_F(FailSafe, FailingSelectReportsHeadMessageAndStatement)
     const QString bad = QStringLiteral("SELECT Nothing FROM Payees");
     EXPECT_THROW(db.SqlSelectFailsafe(bad), DatabaseException);
     ASSERT_EQ(user->errors.size(), 1);
-    EXPECT_EQ(user->errors.first().message, QStringLiteral("Error selecting record(s):\nno such column: Nothing\nTable: Payees"));
+    EXPECT_EQ(user->errors.first().message,
+              QStringLiteral("Error selecting record(s):\n") + engineWords() + QStringLiteral("\nTable: Payees"));
     EXPECT_FALSE(user->errors.first().errorText.contains(bad));
     EXPECT_TRUE(user->errors.first().report.endsWith(QStringLiteral("\nSQL:  ") + bad));
     EXPECT_EQ(user->errors.first().location, QStringLiteral("SqlSelectFailsafe"));

@@ -37,7 +37,7 @@ public:
 
     int Size() const { return static_cast<int>(m_listings.rows.size()); }
     const OfxImport::DuplicateListing &Pair(int record) const { return m_listings.rows[static_cast<size_t>(record)]; }
-    void SetCheck(int record, int state) { m_checks[static_cast<size_t>(record)] = qint8(state); }
+    void SetMark(int record, int state) { m_checks[static_cast<size_t>(record)] = qint8(state); }
 
     ListCell MakeCell(int record, int column) const override
     {
@@ -212,7 +212,7 @@ void DuplicateTransactionsWindow::SetAllChecks(bool checked)
     for (int full = 0; full < model.AllRowCount(); ++full) {
         const int record = model.AllRow(full).record;
         if (record >= 0)
-            m_rows->SetCheck(record, state);
+            m_rows->SetMark(record, state);
         else
             model.EditAllCell(full, 0).check = qint8(state);
     }

@@ -1,6 +1,8 @@
 #include "platform/ofxkit/OfxValues.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QTimeZone>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -84,11 +86,21 @@ std::optional<DateParts> parseOfxDate(Text text)
     return DateParts{year, month, day, hour, minute, second, milli};
 }
 
+// Wall-clock time in UTC; no zone lookups. Qt 6.5 replaced the time spec by a
+// light UTC zone; before it, a zone argument meant a zone object and lookups.
+QDateTime utcMoment(QDate date, QTime time)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    return QDateTime(date, time, QTimeZone::UTC);
+#else
+    return QDateTime(date, time, Qt::UTC);
+#endif
+}
+
 QDateTime momentOf(const DateParts &parts)
 {
-    // Wall-clock time; no zone lookups.
-    return QDateTime(QDate(parts.year, parts.month, parts.day),
-                     QTime(parts.hour, parts.minute, parts.second, parts.milli), Qt::UTC);
+    return utcMoment(QDate(parts.year, parts.month, parts.day),
+                     QTime(parts.hour, parts.minute, parts.second, parts.milli));
 }
 
 // An amount's digits, kept on the stack: every transaction of a statement has one.
@@ -328,7 +340,7 @@ std::optional<QDateTime> ParseDate(QStringView text, QStringView pattern)
     const QTime time(hour, minute, second, milli);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return QDateTime(date, time, Qt::UTC); // wall-clock time; no zone lookups
+    return utcMoment(date, time);
 }
 
 std::optional<QString> NormalizeAmount(QStringView text)

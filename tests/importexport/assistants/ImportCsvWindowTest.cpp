@@ -9,6 +9,7 @@
 #include "ui/toolkit/ProgressWindow.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersPopups.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -119,7 +120,7 @@ TEST_F(ImportCsvWindowTest, OpensWithTheDefaultsAndChecksEveryPress)
 TEST_F(ImportCsvWindowTest, StartingRowBelowOneBecomesOneWhenTheFieldIsLeft)
 {
     window.show();
-    QApplication::setActiveWindow(&window);
+    TestWindows::activate(&window);
     for (const char *typed : {"0", "-2", "abc", ""}) {
         window.StartingRowCombo()->setFocus();
         QApplication::processEvents();
@@ -170,7 +171,7 @@ TEST_F(ImportCsvWindowTest, TheCreditWordIsTakenAsTypedAndNotCompleted)
     window.StartingRowCombo()->setEditText(QStringLiteral("2"));
     window.DelimiterPopup()->setCurrentIndex(3);
     window.show();
-    QApplication::setActiveWindow(&window);
+    TestWindows::activate(&window);
     window.NumberPopup()->setCurrentIndex(2);
     window.PayeePopup()->setCurrentIndex(3);
     window.WithdrawalPopup()->setCurrentIndex(4);
@@ -327,7 +328,7 @@ TEST_F(ImportCsvWindowTest, TheRegisteredRuleListTakesTheFilterPage)
 TEST_F(ImportCsvWindowTest, TheKeyboardAloneLeadsThroughTheFilePage)
 {
     window.show();
-    QApplication::setActiveWindow(&window);
+    TestWindows::activate(&window);
     window.FilenameField()->setFocus();
     QTest::keyClicks(window.FilenameField(), QStringLiteral("/tmp/keys.csv"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

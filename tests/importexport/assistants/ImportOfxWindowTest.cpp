@@ -1,6 +1,7 @@
 #include "AssistantFixture.h"
 #include "support/EscapeOnProgressWindow.h"
 #include "support/ScopedLocale.h"
+#include "support/ActiveWindow.h"
 
 #include "importexport/assistants/ImportOfxWindow.h"
 #include "importexport/assistants/SelectImportAccountWindow.h"
@@ -336,7 +337,7 @@ TEST_F(ImportOfxWindowTest, TheChooserShowsALongStatementWhole)
 TEST_F(ImportOfxWindowTest, TheKeyboardAloneLeadsThroughTheAssistant)
 {
     window.show();
-    QApplication::setActiveWindow(&window);
+    TestWindows::activate(&window);
     window.FilenameField()->setFocus();
     QTest::keyClicks(window.FilenameField(), givenFile(kStatement, QStringLiteral("keys.ofx")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -1,5 +1,6 @@
 #include "AssistantFixture.h"
 #include "support/EscapeOnProgressWindow.h"
+#include "support/ActiveWindow.h"
 
 #include "importexport/assistants/ImportQifWindow.h"
 #include "importexport/assistants/SelectImportAccountWindow.h"
@@ -112,7 +113,7 @@ TEST_F(ImportQifWindowTest, APackageFileWithAccountsImportsFromTheKeyboard)
     answering(ImportValues::kTagMonthDayYear);
     const QString file = givenFile("!Account\nNSavings\nTBank\n^\n!Type:Bank\nD1/5/24\nT10\n^\n", QStringLiteral("s.qif"));
     window.show();
-    QApplication::setActiveWindow(&window);
+    TestWindows::activate(&window);
     window.FilenameField()->setFocus();
     QTest::keyClicks(window.FilenameField(), file);
     // Past Select... to the two sources; the arrow moves between them and

@@ -16,6 +16,7 @@
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "ui/toolkit/UIHelpersItems.h"
 #include "ui/toolkit/UIHelpersPopups.h"
+#include "support/ActiveWindow.h"
 
 #include <QApplication>
 #include <QDate>
@@ -308,7 +309,7 @@ TEST_F(DuplicateReviewTest, TabGoesFromOkThroughThePairToTheList)
     const int copy = tx(account, -1, 10.0, QStringLiteral("2024-03-02"), 1, 0);
     DuplicateTransactionsWindow window(account, {copy}, {copy - 1});
     window.show();
-    QApplication::setActiveWindow(&window);
+    TestWindows::activate(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     window.OKButton()->setFocus();
     QApplication::processEvents();

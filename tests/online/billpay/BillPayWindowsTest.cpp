@@ -5,6 +5,7 @@
 #include "MisbehavingOfxServer.h"
 #include "support/EscapeOnProgressWindow.h"
 #include "support/ScopedLocale.h"
+#include "support/ActiveWindow.h"
 
 #include "entry/AmountField.h"
 #include "entry/TransactionContainer.h"
@@ -473,7 +474,7 @@ TEST_F(BillPayWindows, ThePaymentDialogWorksFromTheKeyboard)
     const int account = givenBillPayAccount(m_bank.Url());
     OnlineBillPayPaymentWindow dialog(account, QString(), QString(), QString(), QDate(), QString(), false, false);
     dialog.show();
-    QApplication::setActiveWindow(&dialog);
+    TestWindows::activate(&dialog);
     dialog.Timer1_Action();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     dialog.PayeePopup->setFocus();
@@ -504,7 +505,7 @@ TEST_F(BillPayWindows, TheWindowIsWalkedWithTheTabKey)
     givenBillPayAccount(m_bank.Url());
     auto w = openWindow();
     w->show();
-    QApplication::setActiveWindow(w.get());
+    TestWindows::activate(w.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     w->AccountPopup->setFocus();
     const QList<QWidget *> order{w->PaymentList,
@@ -530,7 +531,7 @@ TEST_F(BillPayWindows, ThePayeeDialogWorksFromTheKeyboard)
     OnlineBillPayPayeeWindow dialog(account, QString(), QString(), QString(), QString(), QString(), QString(),
                                     QString(), QString(), QString(), QString());
     dialog.show();
-    QApplication::setActiveWindow(&dialog);
+    TestWindows::activate(&dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     ASSERT_EQ(QApplication::focusWidget(), dialog.NameField);
     const struct

@@ -5,6 +5,7 @@
 #include "OfxTestBank.h"
 #include "support/EscapeOnProgressWindow.h"
 #include "support/SilentServer.h"
+#include "support/ActiveWindow.h"
 
 #include "core/App.h"
 #include "core/Clock.h"
@@ -142,7 +143,7 @@ TEST_F(DirectConnectWindowsTest, NewPasswordMustDifferAndBeTypedAlike)
 {
     OfxSetupChangePasswordWindow w(QStringLiteral("Old-pass"));
     w.show();
-    QApplication::setActiveWindow(&w);
+    TestWindows::activate(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.NewPasswordField->setFocus();
     QTest::keyClicks(w.NewPasswordField, QStringLiteral("Old-pass"));
@@ -297,7 +298,7 @@ TEST_F(DirectConnectWindowsTest, ReopeningTheSetUpShowsTheStoredInstitutionSoOnl
                    }
                    // Only the password is typed anew.
                    w->show();
-                   QApplication::setActiveWindow(w);
+                   TestWindows::activate(w);
                    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
                    w->PasswordField->setFocus();
                    w->PasswordField->selectAll();
@@ -359,7 +360,7 @@ TEST_F(DirectConnectWindowsTest, WithoutAKeyringEachDownloadAsksForThePasswordAn
             auto *w = static_cast<OfxPasswordWindow *>(window);
             prompts << w->PromptLabel->text();
             w->show();
-            QApplication::setActiveWindow(w);
+            TestWindows::activate(w);
             ASSERT_TRUE(QTest::qWaitForWindowActive(w));
             QTest::keyClicks(w->PasswordField, password);
             if (password.isEmpty())
@@ -422,7 +423,7 @@ TEST_F(DirectConnectWindowsTest, SetUpAgainKeepsTheLastDownloadSoArchivedRowsSta
                auto *w = static_cast<OfxSetupWindow *>(window);
                shownStart = w->DownloadStartDate->DateValue();
                w->show();
-               QApplication::setActiveWindow(w);
+               TestWindows::activate(w);
                ASSERT_TRUE(QTest::qWaitForWindowActive(w));
                w->PasswordField->setFocus();
                QTest::keyClick(w->PasswordField, Qt::Key_Return);
@@ -596,7 +597,7 @@ TEST_F(DirectConnectWindowsTest, SetUpByHandFromTheKeyboard)
     ASSERT_TRUE(m_bank.Start());
     OfxSetupWindow w(0, QString(), QString());
     w.show();
-    QApplication::setActiveWindow(&w);
+    TestWindows::activate(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     ASSERT_EQ(QApplication::focusWidget(), w.UserField);
     auto type = [](const QString &text) {

@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 
 #include <memory>
+#include <optional>
 
 #include <cstdio>
 #include <unistd.h>
@@ -129,7 +130,11 @@ TEST_F(ChangePasswordTest, OtherSqlToolsReadTheProtectedFileOnlyWithTheKey)
     ASSERT_TRUE(submit(QString(), QStringLiteral("Pass word"), QStringLiteral("Pass word")));
     EXPECT_EQ(runShell(sqlite3, path, count), std::nullopt);
     EXPECT_EQ(runShell(sqlcipher, path, count), std::nullopt);
-    EXPECT_EQ(runShell(sqlcipher, path, QStringLiteral("PRAGMA key = 'Pass word';\n") + count), QStringLiteral("1"));
+    // Newer sqlcipher shells answer the key with a line of their own ("ok")
+    // before the count; the count is the last line either way.
+    const std::optional<QString> keyed = runShell(sqlcipher, path, QStringLiteral("PRAGMA key = 'Pass word';\n") + count);
+    ASSERT_TRUE(keyed.has_value());
+    EXPECT_EQ(keyed->split(QLatin1Char('\n')).last().trimmed(), QStringLiteral("1")) << keyed->toStdString();
 
     ASSERT_TRUE(submit(QStringLiteral("Pass word"), QString(), QString()));
     EXPECT_EQ(runShell(sqlite3, path, count), QStringLiteral("1"));

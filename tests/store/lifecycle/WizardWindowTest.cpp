@@ -10,6 +10,7 @@
 #include "InTheWay.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -250,7 +251,7 @@ TEST_F(WizardTest, EachPageGivesTheKeyboardToItsOwnControlAfterReturnAndGoBack)
             wizard = std::make_unique<WizardWindow>();
         }
         wizard->show();
-        QApplication::setActiveWindow(wizard.get());
+        TestWindows::activate(wizard.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(wizard.get()));
         // The name cannot change once its file is made: then the first page
         // has only Continue.

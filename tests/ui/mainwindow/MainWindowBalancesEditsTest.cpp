@@ -14,6 +14,7 @@
 #include "store/EventYieldInterval.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/ReportsPage.h"
@@ -84,7 +85,7 @@ protected:
         RunLaunchEvents({path});
         auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
         if (window)
-            QApplication::setActiveWindow(window);
+            TestWindows::activate(window);
         return window;
     }
 
@@ -133,7 +134,7 @@ protected:
                 return;
             formsSeen++;
             opened->show();
-            QApplication::setActiveWindow(opened);
+            TestWindows::activate(opened);
             AmountField *debit = form->DebitField();
             debit->setFocus(Qt::TabFocusReason);
             QTest::keyClick(debit, Qt::Key_A, Qt::ControlModifier);
@@ -318,7 +319,7 @@ TEST_F(EditsReachEveryFigure, TheRegistersBulkChangeAndDeletionReachAnOpenFindWi
     list->SetListIndex(row);
     user->onModal = [](QWidget *dialog) {
         dialog->show();
-        QApplication::setActiveWindow(dialog);
+        TestWindows::activate(dialog);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("weekly shop"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -340,7 +341,7 @@ TEST_F(EditsReachEveryFigure, TheRegistersBulkChangeAndDeletionReachAnOpenFindWi
     ASSERT_GE(row, 0);
     list->SetListIndex(row);
     user->answers.enqueue(0);
-    QApplication::setActiveWindow(window);
+    TestWindows::activate(window);
     list->setFocus();
     MenuBinding::UpdateMenus();
     ASSERT_TRUE(MenuBinding::Run(QStringLiteral("EditDelete")));

@@ -17,6 +17,7 @@
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "ui/mainwindow/ConfigurationPage.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
@@ -163,7 +164,7 @@ protected:
         RunLaunchEvents({path});
         auto *window = qobject_cast<MainWindow *>(App::MainWindowPointer);
         if (window)
-            QApplication::setActiveWindow(window);
+            TestWindows::activate(window);
         return window;
     }
 
@@ -397,7 +398,7 @@ TEST_F(MainWindowMenusTest, EveryOfferedCommandDoesSomething)
         window->SwitchPage(page, account);
         if (page == MainWindow::PageRegister && window->RegisterList()->RowCount() > 0)
             window->RegisterList()->SetSelectedRows({0});
-        QApplication::setActiveWindow(window);
+        TestWindows::activate(window);
         ui.files.clear();
         ui.files.enqueue(QString()); // a file dialog takes this "cancel"
         QGuiApplication::clipboard()->clear();
@@ -445,7 +446,7 @@ TEST_F(MainWindowMenusTest, EveryOfferedCommandDoesSomething)
             about = w;
     }
     ASSERT_NE(about, nullptr);
-    QApplication::setActiveWindow(about);
+    TestWindows::activate(about);
     ASSERT_TRUE(MenuBinding::Run(QStringLiteral("FileCloseWindow")));
     EXPECT_FALSE(about->isVisible());
 
@@ -588,7 +589,7 @@ TEST_F(MainWindowMenusTest, OneCtrlPPrintsTheFindWindowInFront)
             find = candidate;
     }
     ASSERT_NE(find, nullptr);
-    QApplication::setActiveWindow(find);
+    TestWindows::activate(find);
     ASSERT_TRUE(QTest::qWaitForWindowActive(find));
     QWidget *focus = QApplication::focusWidget();
     ASSERT_TRUE(focus && find->isAncestorOf(focus));

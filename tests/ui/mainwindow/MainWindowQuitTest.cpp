@@ -9,6 +9,7 @@
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST(MainWindowQuitTest, CtrlQQuitsAndEachQuitOfTheDayLeavesItsOwnBackup)
         EXPECT_EQ(window->windowTitle(), MainWindow::WindowTitleFor(path, App::GetVersion()));
         EXPECT_EQ(App::CurrentPage, MainWindow::PageOverview);
 
-        QApplication::setActiveWindow(window);
+        TestWindows::activate(window);
         QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([] { return App::MainWindowPointer == nullptr; })) << run;
     }

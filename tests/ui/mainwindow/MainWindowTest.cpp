@@ -3,6 +3,7 @@
 #include "support/ScopedLocale.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "core/App.h"
 #include "core/Clock.h"
 #include "prefs/Preferences.h"
@@ -83,7 +84,7 @@ protected:
         window = new MainWindow();
         window->show();
         window->SwitchPage(MainWindow::PageWelcome, -1);
-        QApplication::setActiveWindow(window);
+        TestWindows::activate(window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
     // A control's place in content-area coordinates.
@@ -557,7 +558,7 @@ TEST_F(MainWindowTest, TabLeavesTheSidebarAndTheRegisterWhereTheyWere)
                                                 "Status, Status2) VALUES (%1, '2024-04-02', 12.5, 0, 0)")
                                      .arg(checkingId)});
     openWindow();
-    QApplication::setActiveWindow(window);
+    TestWindows::activate(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     ThemedListBox *sidebar = window->ContentsList();
     auto clickRow = [](ThemedListBox *list, int row) {
@@ -600,7 +601,7 @@ TEST_F(MainWindowTest, TabWalksTheRegisterPageFromLeftToRight)
     ScopedScriptedInteraction user;
     App::LastFile = givenDataFile(QStringLiteral("Home.cqd"));
     openWindow();
-    QApplication::setActiveWindow(window);
+    TestWindows::activate(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     window->SwitchPage(MainWindow::PageRegister, checkingId);
     window->AddTxBtn()->setFocus();

@@ -375,6 +375,8 @@ protected:
             return 1;
         case PdmDevicePixelRatioScaled:
             return int(devicePixelRatioFScale());
+        default:
+            break; // newer Qt asks more (the exact pixel ratio in two halves); 0 leaves it to the ones above
         }
         return 0;
     }

@@ -5,6 +5,7 @@
 #include "core/App.h"
 #include "core/Clock.h"
 #include "prefs/Preferences.h"
+#include "support/ActiveWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ void givenProgramStarted(const QDateTime &now)
 void quitProgram()
 {
     if (App::MainWindowPointer) {
-        QApplication::setActiveWindow(App::MainWindowPointer);
+        TestWindows::activate(App::MainWindowPointer);
         QTest::keyClick(App::MainWindowPointer, Qt::Key_Q, Qt::ControlModifier);
         EXPECT_TRUE(QTest::qWaitFor([] { return App::MainWindowPointer == nullptr; }));
     }

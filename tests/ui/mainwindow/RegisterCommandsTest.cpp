@@ -8,6 +8,7 @@
 #include "ui/toolkit/ButtonResultWindow.h"
 #include "ui/toolkit/LabelledControls.h"
 #include "ui/toolkit/UIHelpersItems.h"
+#include "support/ActiveWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -329,7 +330,7 @@ TEST_F(RegisterCommands, TheBulkDialogWorksFromTheKeyboard)
     select({tx});
     user->onModal = [](QWidget *window) {
         window->show();
-        QApplication::setActiveWindow(window);
+        TestWindows::activate(window);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Groc"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         // The focus left the combo for the buttons; Return presses OK.

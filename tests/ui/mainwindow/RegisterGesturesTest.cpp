@@ -21,6 +21,7 @@
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/InlineEditors.h"
@@ -116,7 +117,7 @@ protected:
         ASSERT_NE(window, nullptr);
         window->resize(1100, 560);
         window->show();
-        QApplication::setActiveWindow(window);
+        TestWindows::activate(window);
         window->SwitchPage(MainWindow::PageRegister, kChecking);
         QApplication::processEvents();
         list = window->RegisterList();

@@ -18,6 +18,7 @@
 #include "store/RecordMaintenance.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/InlineEditors.h"
@@ -95,7 +96,7 @@ protected:
         window = qobject_cast<MainWindow *>(App::MainWindowPointer);
         ASSERT_NE(window, nullptr);
         window->resize(1100, 560);
-        QApplication::setActiveWindow(window);
+        TestWindows::activate(window);
         window->SwitchPage(MainWindow::PageRegister, kChecking);
         QApplication::processEvents();
         list = window->RegisterList();
@@ -127,7 +128,7 @@ protected:
         // The register searches only for a field that has the keyboard: after
         // a dialog, a busy machine may not have handed it back to the main
         // window yet.
-        QApplication::setActiveWindow(window);
+        TestWindows::activate(window);
         field->setFocus();
         EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 3000));
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
@@ -147,7 +148,7 @@ protected:
     {
         user->onModal = [text](QWidget *dialog) {
             dialog->show();
-            QApplication::setActiveWindow(dialog);
+            TestWindows::activate(dialog);
             QTest::keyClicks(QApplication::focusWidget(), text);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -204,7 +205,7 @@ protected:
             seen = true;
             keys(form, opened);
         };
-        QApplication::setActiveWindow(window);
+        TestWindows::activate(window);
         list->setFocus();
         // Through the window, as the keyboard sends it: Alt+A is the button's key.
         QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::AltModifier);

@@ -13,6 +13,7 @@
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -91,7 +92,7 @@ protected:
         RunLaunchEvents({path});
         window = qobject_cast<MainWindow *>(App::MainWindowPointer);
         ASSERT_NE(window, nullptr);
-        QApplication::setActiveWindow(window);
+        TestWindows::activate(window);
         list = window->RegisterList();
         field = window->SearchField();
     }
@@ -381,7 +382,7 @@ TEST_F(RegisterRefreshFile, TheClearedBoxAndMarkAsClearedGoThroughTheOneRefresh)
         Preferences::TxRangeEndDate = QDate(2024, 2, 29);
         Preferences::SortColumn = view.byCleared ? c.cleared + 1 : 1;
         Preferences::SortBackwards = !view.byCleared;
-        QApplication::setActiveWindow(window);
+        TestWindows::activate(window);
         window->SwitchPage(MainWindow::PageRegister, kAccount);
         const ListBoxModel &model = *list->Model();
         ASSERT_EQ(model.PlainRowCount(), 0);

@@ -10,6 +10,7 @@
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/toolkit/ButtonBars.h"
 #include "ui/toolkit/DateRangeWindow.h"
@@ -56,7 +57,7 @@ protected:
         RunLaunchEvents({path});
         window = qobject_cast<MainWindow *>(App::MainWindowPointer);
         ASSERT_NE(window, nullptr);
-        QApplication::setActiveWindow(window);
+        TestWindows::activate(window);
         window->SwitchPage(MainWindow::PageRegister, 1);
         window->SetRegisterPopupRunner([this](QMenu &menu, const QPoint &at) -> QAction * {
             places << at;

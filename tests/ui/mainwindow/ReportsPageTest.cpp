@@ -10,6 +10,7 @@
 #include "support/PdfText.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/mainwindow/MainWindowControls.h"
 #include "ui/mainwindow/ReportsPage.h"
@@ -185,7 +186,7 @@ TEST_F(ReportsPageInMainWindow, GenerateRefusesEmptyChoicesInOrder)
 
 TEST_F(ReportsPageInMainWindow, TabLeavesAChoiceListForTheNext)
 {
-    QApplication::setActiveWindow(window);
+    TestWindows::activate(window);
     window->ReportAcctList()->setFocus();
     QTest::keyClick(window->ReportAcctList(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), window->ReportCatList());
@@ -583,7 +584,7 @@ TEST_F(ReportsPageInMainWindow, CustomRangeHeadingShowsWholeOrCutWithAMark)
 // does not take the key itself, produces the report.
 TEST_F(ReportsPageInMainWindow, ReturnOnGenerateOrInAChoicePressesGenerate)
 {
-    QApplication::setActiveWindow(window);
+    TestWindows::activate(window);
     tickAll(window->ReportAcctList());
     tickAll(window->ReportCatList());
     tickAll(window->ReportPayeeList());

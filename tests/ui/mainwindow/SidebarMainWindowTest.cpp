@@ -9,6 +9,7 @@
 #include "store/AppDatabase.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/ActiveWindow.h"
 #include "ui/mainwindow/MainWindow.h"
 #include "ui/options/OptionsWindow.h"
 #include "ui/toolkit/ButtonBars.h"
@@ -75,7 +76,7 @@ protected:
     }
     void quit()
     {
-        QApplication::setActiveWindow(App::MainWindowPointer);
+        TestWindows::activate(App::MainWindowPointer);
         QTest::keyClick(App::MainWindowPointer, Qt::Key_Q, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([] { return App::MainWindowPointer == nullptr; }));
     }

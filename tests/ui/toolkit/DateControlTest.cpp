@@ -4,6 +4,7 @@
 #include "ui/toolkit/UIHelpersDatePicker.h"
 
 #include "support/ScriptedInteraction.h"
+#include "support/ActiveWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST_F(DateFieldTest, UnreadableTextIsKeptAndTheUserToldWhenTheFieldIsLeft)
     layout->addWidget(control);
     layout->addWidget(next);
     form.show();
-    QApplication::setActiveWindow(&form);
+    TestWindows::activate(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     control->SetDateControlFocus();
     control->Date_Control1()->selectAll();

@@ -1,4 +1,5 @@
 #include "ui/toolkit/LabelledControls.h"
+#include "support/ActiveWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ struct CategoryField
         combo.setCurrentIndex(-1);
         combo.lineEdit()->clear();
         combo.show();
-        QApplication::setActiveWindow(&combo);
+        TestWindows::activate(&combo);
         combo.setFocus();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&combo));
     }

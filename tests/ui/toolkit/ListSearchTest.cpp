@@ -3,6 +3,7 @@
 #include "ui/toolkit/SearchFieldContainer.h"
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersSpreadsheet.h"
+#include "support/ActiveWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST(SearchField, SearchesOnceAfterThePauseAndOnlyForTheUsersEdits)
     field->SearchTimer()->setInterval(60); // the pause, shortened for the test
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QApplication::setActiveWindow(&window);
+    TestWindows::activate(&window);
     QSignalSpy searches(field, &SearchFieldContainer::BeginSearch);
 
     field->WinSearchField()->setFocus();
