@@ -1030,11 +1030,11 @@ TEST(NameHoldTest, ALinkedOrUnusableFolderOfHoldsIsRefusedInWordsAndNothingIsCha
     EXPECT_EQ(int(status.st_mode & 07777), 0700);
 }
 
-// A data file whose name opens but leaves no room beside it for the
-// re-keyed copy and its journal: a change of its password says that the
-// name is too long and how much shorter it must be, and the file keeps its
-// password; one byte shorter, the password changes.
-TEST(WritersTable, ReKeyingAFileWhoseNameLeavesNoRoomForItsCopySaysTheNameIsTooLong)
+// Re-keying writes the new file beside the old one under a longer name, with a
+// journal of its own: a name without room for those is refused when it is
+// opened for work, in words that say by how much it is too long, and the file
+// stays as it was; a name with just enough room opens and is re-keyed.
+TEST(WritersTable, AFileWhoseNameLeavesNoRoomForItsCopyIsRefusedAtItsOpeningAndOneThatFitsIsReKeyed)
 {
     const QString folder = newTestFolder(QStringLiteral("long"));
     const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
@@ -1048,21 +1048,22 @@ TEST(WritersTable, ReKeyingAFileWhoseNameLeavesNoRoomForItsCopySaysTheNameIsTooL
         const QString path = QDir(folder).filePath(QString(length, QLatin1Char('k')) + QStringLiteral(".cqd"));
         const QSet<QString> work = givenDataFile(path, QStringLiteral("kept"), 20);
         App::MainDatabase = AppDatabase::LoadDatabase(path, nullptr, false);
-        ASSERT_TRUE(App::MainDatabase);
-        const bool changed =
-            DataHelpers::SetDataFilePassword(*App::MainDatabase, QStringLiteral("new secret"), QStringLiteral("Test"));
-        App::MainDatabase->close();
-        App::MainDatabase.reset();
         if (length > fits) {
-            EXPECT_FALSE(changed);
-            ASSERT_EQ(user->errors.size(), 1);
-            const QString words = user->errors[0].message;
-            EXPECT_TRUE(words.contains(QStringLiteral("The name is too long"))) << words.toStdString();
+            EXPECT_FALSE(App::MainDatabase);
+            ASSERT_EQ(user->messages.size(), 1);
+            const QString words = user->messages[0].explanation;
+            EXPECT_TRUE(words.contains(QStringLiteral("name is too long"))) << words.toStdString();
             EXPECT_TRUE(words.contains(QStringLiteral("at least one character shorter"))) << words.toStdString();
             EXPECT_FALSE(words.contains(QStringLiteral("unable to open"))) << words.toStdString();
+            App::MainDatabase.reset();
             EXPECT_TRUE(memosIn(path) == work) << "the file does not open as it was";
         } else {
+            ASSERT_TRUE(App::MainDatabase);
+            const bool changed = DataHelpers::SetDataFilePassword(*App::MainDatabase, QStringLiteral("new secret"),
+                                                                  QStringLiteral("Test"));
             EXPECT_TRUE(changed) << (user->errors.isEmpty() ? std::string() : user->errors[0].message.toStdString());
+            App::MainDatabase->close();
+            App::MainDatabase.reset();
         }
         App::ResetState();
     }
