@@ -16,6 +16,20 @@ namespace {
 // The bytes read for a file's identity: the engine's default page.
 constexpr qint64 kHeadBlock = 4096;
 
+// The place and times of what a status describes; the head is left to the caller.
+FileIdentity placeOf(const struct stat &status)
+{
+    FileIdentity place;
+    place.device = quint64(status.st_dev);
+    place.inode = quint64(status.st_ino);
+    place.size = qint64(status.st_size);
+    place.modifiedSeconds = qint64(status.st_mtim.tv_sec);
+    place.modifiedNanoseconds = qint64(status.st_mtim.tv_nsec);
+    place.changedSeconds = qint64(status.st_ctim.tv_sec);
+    place.changedNanoseconds = qint64(status.st_ctim.tv_nsec);
+    return place;
+}
+
 } // namespace
 
 std::optional<FileIdentity> identityOf(const QString &path, bool followLinks)
@@ -31,14 +45,7 @@ std::optional<FileIdentity> identityOf(const QString &path, bool followLinks)
         ::close(fd);
         return std::nullopt;
     }
-    FileIdentity file;
-    file.device = quint64(status.st_dev);
-    file.inode = quint64(status.st_ino);
-    file.size = qint64(status.st_size);
-    file.modifiedSeconds = qint64(status.st_mtim.tv_sec);
-    file.modifiedNanoseconds = qint64(status.st_mtim.tv_nsec);
-    file.changedSeconds = qint64(status.st_ctim.tv_sec);
-    file.changedNanoseconds = qint64(status.st_ctim.tv_nsec);
+    FileIdentity file = placeOf(status);
     if (fd >= 0) {
         if (S_ISREG(status.st_mode)) {
             // A plain database's page size is in its header; any other file
@@ -73,14 +80,7 @@ std::optional<FileIdentity> linkIdentityOf(const QString &path)
     if (got < 0)
         return std::nullopt;
     pointsTo.resize(int(got));
-    FileIdentity link;
-    link.device = quint64(status.st_dev);
-    link.inode = quint64(status.st_ino);
-    link.size = qint64(status.st_size);
-    link.modifiedSeconds = qint64(status.st_mtim.tv_sec);
-    link.modifiedNanoseconds = qint64(status.st_mtim.tv_nsec);
-    link.changedSeconds = qint64(status.st_ctim.tv_sec);
-    link.changedNanoseconds = qint64(status.st_ctim.tv_nsec);
+    FileIdentity link = placeOf(status);
     link.head = QCryptographicHash::hash(pointsTo, QCryptographicHash::Sha256);
     return link;
 }
