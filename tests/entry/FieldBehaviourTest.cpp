@@ -222,7 +222,7 @@ TEST_F(FieldBehaviourTest, TheOtherAccountsNameAsTheRegisterShowsItRecordsTheTra
         auto host = window(UIHelpers::NewItemId, checking);
         TransactionContainer *form = host->Form();
         host->show();
-        QApplication::setActiveWindow(host.get());
+        TestWindows::activate(host.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
         setPayee(form, QStringLiteral("Bank"));
         form->DebitField()->setText(QStringLiteral("25"));

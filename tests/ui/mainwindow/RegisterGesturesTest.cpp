@@ -457,7 +457,7 @@ TEST_F(RegisterGestures, AMarkOrARecordAtTheEndKeepsTheView)
                         return;
                     ++forms;
                     shown->show();
-                    QApplication::setActiveWindow(shown);
+                    TestWindows::activate(shown);
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                     QApplication::processEvents();
                 };
