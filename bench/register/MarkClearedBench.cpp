@@ -58,14 +58,8 @@ QString &home()
 
 QString makeFile(int count)
 {
-    const QString path = QDir(home()).filePath(QStringLiteral("Cleared%1.cqd").arg(count));
-    auto db = BenchData::CreateFile(path);
-    db->BeginTransactionFailsafe();
-    BenchData::AddRegisterContent(*db, count, kAccounts);
-    db->CommitTransactionFailsafe();
-    db->SqlExecuteFailsafe(QStringLiteral("ANALYZE"), false);
-    db->close();
-    return path;
+    return BenchData::MakeRegisterFile(QDir(home()).filePath(QStringLiteral("Cleared%1.cqd").arg(count)), count,
+                                       kAccounts);
 }
 
 RegisterScreen &screen(int count)

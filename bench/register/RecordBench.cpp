@@ -56,18 +56,14 @@ QString &home()
 // the first account.
 QString makeFile(int count)
 {
-    const QString path = QDir(home()).filePath(QStringLiteral("Record%1.cqd").arg(count));
-    auto db = BenchData::CreateFile(path);
-    db->BeginTransactionFailsafe();
-    const std::vector<int> accounts = BenchData::AddRegisterContent(*db, count, kAccounts);
-    db->SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Bench Payee')"), false);
-    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET PayeeID = ?1 WHERE ID IN (SELECT ID FROM "
-                                          "Transactions WHERE AccountID = ?2 ORDER BY ID DESC LIMIT ?3)"),
-                           {int(db->LastRowId()), accounts.front(), kPayeeRows}, false);
-    db->CommitTransactionFailsafe();
-    db->SqlExecuteFailsafe(QStringLiteral("ANALYZE"), false);
-    db->close();
-    return path;
+    return BenchData::MakeRegisterFile(
+        QDir(home()).filePath(QStringLiteral("Record%1.cqd").arg(count)), count, kAccounts,
+        [](AppDatabase &db, const std::vector<int> &accounts) {
+            db.SqlExecuteFailsafe(QStringLiteral("INSERT INTO Payees (Name) VALUES ('Bench Payee')"), false);
+            db.SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET PayeeID = ?1 WHERE ID IN (SELECT ID FROM "
+                                                 "Transactions WHERE AccountID = ?2 ORDER BY ID DESC LIMIT ?3)"),
+                                  {int(db.LastRowId()), accounts.front(), kPayeeRows}, false);
+        });
 }
 
 struct Screen

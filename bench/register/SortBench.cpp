@@ -52,19 +52,15 @@ QString &home()
 // hold alone, in either case.
 QString makeSortFile(int count)
 {
-    const QString path = QDir(home()).filePath(QStringLiteral("Sort%1.cqd").arg(count));
-    auto db = BenchData::CreateFile(path);
-    db->BeginTransactionFailsafe();
-    BenchData::AddRegisterContent(*db, count, kAccounts);
-    db->SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET "
-                                          "Memo = CASE ID % 4 WHEN 0 THEN 'Groceries week ' || (ID % 52) "
-                                          "WHEN 1 THEN 'invoice ' || (ID * 7919 % 1000003) "
-                                          "WHEN 2 THEN '' ELSE 'Rent' END"),
-                           false);
-    db->CommitTransactionFailsafe();
-    db->SqlExecuteFailsafe(QStringLiteral("ANALYZE"), false);
-    db->close();
-    return path;
+    return BenchData::MakeRegisterFile(
+        QDir(home()).filePath(QStringLiteral("Sort%1.cqd").arg(count)), count, kAccounts,
+        [](AppDatabase &db, const std::vector<int> &) {
+            db.SqlExecuteFailsafe(QStringLiteral("UPDATE Transactions SET "
+                                                 "Memo = CASE ID % 4 WHEN 0 THEN 'Groceries week ' || (ID % 52) "
+                                                 "WHEN 1 THEN 'invoice ' || (ID * 7919 % 1000003) "
+                                                 "WHEN 2 THEN '' ELSE 'Rent' END"),
+                                  false);
+        });
 }
 
 RegisterScreen &screen(int count)

@@ -56,6 +56,20 @@ std::vector<int> AddRegisterContent(AppDatabase &db, int count, int accountCount
     return accounts;
 }
 
+QString MakeRegisterFile(const QString &path, int count, int accountCount,
+                         const std::function<void(AppDatabase &, const std::vector<int> &)> &more)
+{
+    auto db = CreateFile(path);
+    db->BeginTransactionFailsafe();
+    const std::vector<int> accounts = AddRegisterContent(*db, count, accountCount);
+    if (more)
+        more(*db, accounts);
+    db->CommitTransactionFailsafe();
+    db->SqlExecuteFailsafe(QStringLiteral("ANALYZE"), false);
+    db->close();
+    return path;
+}
+
 void AddEveryKindOfContent(AppDatabase &db, int count, int accountCount)
 {
     db.BeginTransactionFailsafe();

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,12 @@ void AddEveryKindOfContent(AppDatabase &db, int count, int accountCount);
 // as a file that is used has them. Answers the accounts' ids. Runs in the
 // caller's transaction.
 std::vector<int> AddRegisterContent(AppDatabase &db, int count, int accountCount);
+
+// A register bench's file at path: AddRegisterContent in one transaction,
+// then whatever more the bench wants of those accounts in the same
+// transaction, then ANALYZE, as an opened file has it. Answers path.
+QString MakeRegisterFile(const QString &path, int count, int accountCount,
+                         const std::function<void(AppDatabase &, const std::vector<int> &)> &more = {});
 
 // The floor a balance is measured against: the same rows as plain sums, with
 // no rounding, rules or conversions.
