@@ -1,5 +1,6 @@
 #include "platform/sql/FileReplace.h"
 
+#include "platform/sql/FileModes.h"
 #include "platform/sql/FileRewrite.h"
 #include "platform/sql/FileSetAside.h"
 #include "platform/sql/FileSync.h"
@@ -302,7 +303,7 @@ namespace {
 // goes, exchanged for the new file only while it is the link the user
 // agreed to replace; nothing is ever written where it points.
 bool replaceLinkToNothing(const QString &temporary, const QString &target, const TargetAgreement &agreement,
-                          QString *error, int sourceMode)
+                          QString *error, int newFileMode)
 {
     const std::shared_ptr<Temporary> made = temporaryAt(temporary);
     const QByteArray from = QFile::encodeName(temporary);
@@ -333,8 +334,8 @@ bool replaceLinkToNothing(const QString &temporary, const QString &target, const
     }
     if (!syncTemporary(temporary, made.get()))
         return failDescribed();
-    // A new file, as under a free name: owner-only, or its source's mode.
-    if (!giveTemporary(temporary, made.get(), sourceMode >= 0 ? mode_t(sourceMode) : mode_t(0600), -1))
+    // A new file, as under a free name.
+    if (!giveTemporary(temporary, made.get(), finalModeAndGroup(nullptr, newFileMode).mode, -1))
         return failDescribed();
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
         if (!stillTheLink(from, false)) {
@@ -364,10 +365,10 @@ bool replaceLinkToNothing(const QString &temporary, const QString &target, const
 } // namespace
 
 bool replaceWithTemporary(const QString &temporary, const QString &target, const TargetAgreement &agreement,
-                          QString *error, int sourceMode)
+                          QString *error, int newFileMode)
 {
     if (agreement.linkToNothing())
-        return replaceLinkToNothing(temporary, target, agreement, error, sourceMode);
+        return replaceLinkToNothing(temporary, target, agreement, error, newFileMode);
     const std::shared_ptr<Temporary> made = temporaryAt(temporary);
     const QByteArray from = QFile::encodeName(temporary);
     const bool exists = !agreement.nameWasFree();
@@ -435,20 +436,17 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, const
             return fail(message);
     }
     if (exists && old.st_nlink > 1) {
-        // A rename would leave the other names with the old content.
-        // The narrower mode comes with the complete new content, never
-        // after the copy of the old one is gone.
-        if (!writeOverInPlace(from, realPath, sourceMode >= 0 ? int(old.st_mode & 07777 & mode_t(sourceMode)) : -1))
+        // A rename would leave the other names with the old content; the
+        // file keeps its own mode and group.
+        if (!writeOverInPlace(from, realPath))
             return failDescribed();
         removeTemporary(temporary);
         return true;
     }
     // The final mode and group before the name: whatever a kill leaves under
     // the name is already as it must be. A new file stays owner-only.
-    mode_t mode = exists ? old.st_mode & 07777 : 0600;
-    if (sourceMode >= 0)
-        mode = exists ? mode & mode_t(sourceMode) : mode_t(sourceMode);
-    if (!giveTemporary(temporary, made.get(), mode, exists ? qint64(old.st_gid) : -1))
+    const ModeAndGroup final = finalModeAndGroup(exists ? &old : nullptr, newFileMode);
+    if (!giveTemporary(temporary, made.get(), final.mode, final.group ? qint64(*final.group) : -1))
         return failDescribed();
     if (exists) {
         // From here the temporary name may hold the old file: its record says
@@ -507,8 +505,9 @@ bool replaceKeepingOld(const QString &temporary, const QString &realPath, const 
         return failWith(errno, describeFileError(errno, realPath));
     if (!aside.keep(realPath, *newFile, error))
         return false;
-    // Owner-only whatever the old file's mode: it may get a password.
-    if (!giveTemporary(temporary, made.get(), 0600, -1)) {
+    // The old file's mode and group, as every file written over keeps them.
+    const ModeAndGroup final = finalModeAndGroup(&named);
+    if (!giveTemporary(temporary, made.get(), final.mode, final.group ? qint64(*final.group) : -1)) {
         const int cause = errno;
         aside.undo();
         return failWith(cause, describeFileError(cause, realPath));

@@ -95,19 +95,17 @@ TargetAgreement agreementFor(const QString &path);
 // content is written over instead, with the old content kept aside under
 // ".<name>.cqundo-…" until the new one is complete; the copy records the
 // file's identity and the new content, so it is only ever put back over the
-// half-written content it was made for). The old file's mode is
-// kept; a new file is owner-only. With a sourceMode (the mode of the file
-// the content was copied from) a new file takes that mode and an old file's
-// mode is narrowed to it, so a copy is never readable by more people than
-// its source; an old file's group is kept too. The temporary file gets its
-// final mode and group before it has the target's name, and nothing sets
-// them on the name afterwards. At the last step the name and the temporary
-// file are exchanged (renameat2 RENAME_EXCHANGE) and what came out is
-// looked at: anything but the agreed file goes back under the name. The
-// temporary file is gone afterwards. On failure the target is as it was, the
-// temporary file removed, false returned and *error set to the words for the
-// user, naming the target: describeFileError's for a system error, or the
-// refusal's own (a hot journal that must be settled first, EAGAIN).
+// half-written content it was made for). The old file keeps its mode and
+// group; a new file is owner-only, or takes newFileMode when one is given
+// (FileModes.h). The temporary file gets its final mode and group before it
+// has the target's name, and nothing sets them on the name afterwards. At
+// the last step the name and the temporary file are exchanged (renameat2
+// RENAME_EXCHANGE) and what came out is looked at: anything but the agreed
+// file goes back under the name. The temporary file is gone afterwards. On
+// failure the target is as it was, the temporary file removed, false
+// returned and *error set to the words for the user, naming the target:
+// describeFileError's for a system error, or the refusal's own (a hot
+// journal that must be settled first, EAGAIN).
 // A target that another program holds (holdOf, checked as the file is
 // written, the target then kept locked until it is) is refused: errno is
 // EBUSY and *error the opening's message for a file open elsewhere. A target
@@ -122,7 +120,7 @@ TargetAgreement agreementFor(const QString &path);
 // says that the file was changed or moved meanwhile. Either way the caller
 // asks for another name.
 bool replaceWithTemporary(const QString &temporary, const QString &target, const TargetAgreement &agreement,
-                          QString *error, int sourceMode = -1);
+                          QString *error, int newFileMode = -1);
 
 // The set-up assistant's overwrite: puts temporary in the place of the file
 // at realPath, which must still be the file at agreed (the file the user

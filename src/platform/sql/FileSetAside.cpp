@@ -1,6 +1,7 @@
 #include "platform/sql/FileSetAside.h"
 
 #include "platform/sql/FileLock.h"
+#include "platform/sql/FileModes.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/FileSync.h"
 #include "platform/sql/SqlDatabase.h"
@@ -160,8 +161,9 @@ bool FileSetAside::setAside(const QString &realPath, const QStringList &present,
     record.made = oldFile;
     record.target = realPath;
     record.other = newFile;
-    record.mode = int(old.st_mode & 07777);
-    record.group = qint64(old.st_gid);
+    const ModeAndGroup own = finalModeAndGroup(&old);
+    record.mode = int(own.mode);
+    record.group = own.group ? qint64(*own.group) : -1;
     if (!m_record.write(record))
         return failWith(errno);
     bool moved = false;

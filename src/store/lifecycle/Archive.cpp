@@ -373,14 +373,12 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::T
     // Only a complete archive takes the place of a file already there, and
     // it is on disk before anything leaves the data file.
     QString error;
-    const int mode = FileMode(dataFile);
     const auto placeArchive = [&] {
-        // A new archive is its owner's alone, as its data file may be. It
-        // takes the name only as the user agreed: a name another program
-        // took meanwhile keeps that program's file, and nothing leaves the
-        // data file.
-        if (!sqldb::replaceWithTemporary(temporary, archiveFile, agreement, &error,
-                                         mode < 0 ? mode : mode & kDataFileMode)) {
+        // A new archive is its owner's alone; an old one written over keeps
+        // its mode and group. It takes the name only as the user agreed: a
+        // name another program took meanwhile keeps that program's file, and
+        // nothing leaves the data file.
+        if (!sqldb::replaceWithTemporary(temporary, archiveFile, agreement, &error)) {
             if (errno == EBUSY) {
                 // Opened by another program while the archive was made.
                 AppDatabase::TellOpenElsewhere(archiveFile, nullptr);

@@ -112,7 +112,7 @@ bool writeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgre
     QString reason;
     bool shown = false;
     const QByteArray key = db->encryptionKey();
-    const int code = CopyFileWhole(dataFile, target, agreement, &reason, 07777,
+    const int code = CopyFileWhole(dataFile, target, agreement, &reason,
                                    [&](const QString &copy, QString *) {
                                        if (stampOriginalName(copy, key, name))
                                            return 0;

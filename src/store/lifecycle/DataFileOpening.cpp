@@ -212,11 +212,10 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
                 QStringLiteral("The data file \u201C%1\u201D was left as it was.").arg(targetName));
             return nullptr;
         }
-        const int backupMode = FileMode(backupPath);
+        // A data file written over keeps its mode and group; a new one is
+        // owner-only.
         QString error;
-        if (!sqldb::replaceWithTemporary(copy, target, agreement, &error,
-                                         (backupMode < 0 ? kDataFileMode : backupMode & kDataFileMode)
-                                             | 0200)) {
+        if (!sqldb::replaceWithTemporary(copy, target, agreement, &error)) {
             if (errno == EBUSY) {
                 // Opened by another program meanwhile.
                 AppDatabase::TellOpenElsewhere(target, parent);

@@ -73,13 +73,13 @@ QString CopyToTemporaryBeside(const QString &source, const QString &target, int 
     return temporary;
 }
 
-int CopyFileWhole(const QString &source, const QString &target, QString *reason, int modeLimit)
+int CopyFileWhole(const QString &source, const QString &target, QString *reason)
 {
-    return CopyFileWhole(source, target, sqldb::agreementFor(target), reason, modeLimit);
+    return CopyFileWhole(source, target, sqldb::agreementFor(target), reason);
 }
 
 int CopyFileWhole(const QString &source, const QString &target, const sqldb::TargetAgreement &agreement,
-                  QString *reason, int modeLimit, const CopyStep &beforeRename)
+                  QString *reason, const CopyStep &beforeRename)
 {
     int code = 0;
     sqldb::FileLock working;
@@ -93,10 +93,8 @@ int CopyFileWhole(const QString &source, const QString &target, const sqldb::Tar
             return code;
         }
     }
-    const int sourceMode = FileMode(source);
     QString error;
-    if (!sqldb::replaceWithTemporary(temporary, target, agreement, &error,
-                                     sourceMode < 0 ? sourceMode : sourceMode & modeLimit)) {
+    if (!sqldb::replaceWithTemporary(temporary, target, agreement, &error)) {
         // The writer's own words: a held file, a name just taken, a journal
         // to settle first, or the plain words for the system's error.
         const int cause = errno;

@@ -14,17 +14,16 @@ namespace DataHelpers {
 
 // Copies source to target whole: the bytes go to a temporary file in the
 // target's folder, which is renamed over target only once it is complete, so
-// an older target survives any failure. The copy is readable by no more
-// people than the source: a new target takes the source's mode, an older
-// one keeps its own narrowed to the source's. Gives 0 on success, else the
-// failing step's file error code (QFileDevice::FileError, never 0), with
-// *reason (when given) saying in plain words what went wrong and where: the
-// disk is full, the file or folder is read-only, the disk failed.
+// an older target survives any failure. A target written over keeps its own
+// mode and group; a new one is owner-only (sqldb::finalModeAndGroup). Gives
+// 0 on success, else the failing step's file error code
+// (QFileDevice::FileError, never 0), with *reason (when given) saying in
+// plain words what went wrong and where: the disk is full, the file or
+// folder is read-only, the disk failed.
 // A target that another program holds is refused as the copy takes its
 // place (the one check every write of a data file goes through): the result
 // is kTargetHeldElsewhere, *reason the opening's message, and the target
-// unchanged. With a modeLimit a new target gets at most those permission
-// bits and an older one is narrowed to them as well (0600: owner-only).
+// unchanged.
 // The agreement is what the user agreed to for target when choosing it: a
 // name taken since is never replaced (RenameError, *reason saying so).
 // A beforeRename step works on the complete copy under its temporary name
@@ -33,10 +32,10 @@ namespace DataHelpers {
 constexpr int kTargetHeldElsewhere = 1000;
 using CopyStep = std::function<int(const QString &temporary, QString *reason)>;
 int CopyFileWhole(const QString &source, const QString &target, const sqldb::TargetAgreement &agreement,
-                  QString *reason = nullptr, int modeLimit = 07777, const CopyStep &beforeRename = {});
+                  QString *reason = nullptr, const CopyStep &beforeRename = {});
 // For a file that no user chose (a working copy in the program's own folder):
 // the agreement is what the name holds as the copy starts.
-int CopyFileWhole(const QString &source, const QString &target, QString *reason = nullptr, int modeLimit = 07777);
+int CopyFileWhole(const QString &source, const QString &target, QString *reason = nullptr);
 
 // Data files the program makes are their owner's alone.
 constexpr int kDataFileMode = 0600;

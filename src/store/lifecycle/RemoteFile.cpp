@@ -284,7 +284,7 @@ RemoteCopyIn CopyRemoteFileIn(const QString &remote, const QString &local, int *
         }
     }
     // Owner-only, as every data file the program makes.
-    const int copyCode = CopyFileWhole(remote, local, reason, kDataFileMode);
+    const int copyCode = CopyFileWhole(remote, local, reason);
     if (making.held()) {
         making.record().made = sqldb::identityOf(absolutePath(local), false);
         making.update();

@@ -124,7 +124,7 @@ bool SaveDataFileAs(QWidget *parent)
         break;
     }
     QString reason;
-    const int code = CopyFileWhole(dataFile, target, agreement, &reason, kDataFileMode);
+    const int code = CopyFileWhole(dataFile, target, agreement, &reason);
     // Opened elsewhere since the look above: the copy has left it alone.
     if (code == kTargetHeldElsewhere) {
         AppDatabase::TellOpenElsewhere(target, parent);

@@ -117,12 +117,12 @@ TEST_F(BackupTest, FourBackupsOfADayKeepThreeNamesAndTheThirdHoldsTheLatestState
     EXPECT_EQ(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
-// A backup is readable by no more people than the data file it copies, when
-// it is new and when it replaces an older backup that others could read.
-TEST_F(BackupTest, ABackupOfAnOwnerOnlyFileIsOwnerOnly)
+// A new backup is its owner's alone, even of a data file others may read;
+// an older backup it replaces keeps the mode its user gave it.
+TEST_F(BackupTest, ANewBackupIsOwnerOnlyAndAnOlderOneKeepsItsMode)
 {
     auto db = givenDataFile(QStringLiteral("Finances.cqd"));
-    ASSERT_EQ(::chmod(QFile::encodeName(db->databaseFile()).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(db->databaseFile()).constData(), 0644), 0);
     ScopedScriptedInteraction user;
     const auto modeOf = [](const QString &path) {
         struct stat status {};
@@ -138,7 +138,7 @@ TEST_F(BackupTest, ABackupOfAnOwnerOnlyFileIsOwnerOnly)
     }
     ASSERT_EQ(::chmod(QFile::encodeName(older).constData(), 0644), 0);
     DataHelpers::MakeBackup(db.get(), older);
-    EXPECT_EQ(modeOf(older), 0600u);
+    EXPECT_EQ(modeOf(older), 0644u);
     EXPECT_TRUE(user->errors.isEmpty());
 }
 

@@ -433,11 +433,10 @@ protected:
         EXPECT_TRUE(old || (!memos->isEmpty() && both == homeMemos))
             << "the name holds neither archive whole";
         if (row.before == Before::Nothing) {
-            EXPECT_EQ(modeOf(name) & ~mode_t(0640), 0u) << "a new archive wider than its data file";
+            EXPECT_EQ(modeOf(name), 0600u) << "a new archive that is not its owner's alone";
         } else {
-            // The old archive keeps its mode; a new one over it is narrowed
-            // to its owner, as a new archive is.
-            EXPECT_EQ(modeOf(name), old ? 0640u : 0600u) << (old ? "the old archive's mode" : "the new archive's mode");
+            // The old archive's mode stays, whichever archive is there.
+            EXPECT_EQ(modeOf(name), 0640u) << (old ? "the old archive's mode" : "the new archive's mode");
         }
         if (row.before == Before::HardLinked) {
             EXPECT_TRUE(fileBytes(link()) == fileBytes(name)) << "the links hold different content";

@@ -512,7 +512,7 @@ int modeOf(const QString &path)
 // Every way out but Finish after the overwrite (Cancel, the close box,
 // Escape, the window going away) puts the old file back under its name as it
 // was, mode and content; until then it is kept aside, owner-only, and the new
-// file under the name is owner-only too.
+// file under the name has the old file's mode, as every file written over.
 TEST_F(WizardTest, AnOverwriteIsUndoneByEveryCloseButFinish)
 {
     const QString existing = filePath(QStringLiteral("Home.cqd"));
@@ -533,7 +533,7 @@ TEST_F(WizardTest, AnOverwriteIsUndoneByEveryCloseButFinish)
             QDir(dataFolder).entryList({QStringLiteral(".Home.cqd.cqkept-*")}, QDir::Files | QDir::Hidden);
         ASSERT_EQ(keptNames.size(), 1);
         const QString kept = filePath(keptNames.first());
-        EXPECT_EQ(modeOf(existing), 0600);
+        EXPECT_EQ(modeOf(existing), 0644);
         EXPECT_EQ(fileHash(kept), hash);
         EXPECT_EQ(modeOf(kept), 0600);
 
@@ -592,7 +592,8 @@ TEST_F(WizardTest, AnOverwriteIsFinalOnlyAtFinish)
     EXPECT_EQ(App::MainDatabase->databaseFile(), existing);
     EXPECT_FALSE(sqldb::hasPlainSqliteHeader(existing));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Transactions")).toInt(), 0);
-    EXPECT_EQ(modeOf(existing), 0600);
+    // The old file's mode, as every file written over keeps it.
+    EXPECT_EQ(modeOf(existing), 0644);
     EXPECT_EQ(QDir(dataFolder).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("Home.cqd")});
 }

@@ -1069,4 +1069,83 @@ TEST(WritersTable, AFileWhoseNameLeavesNoRoomForItsCopyIsRefusedAtItsOpeningAndO
     }
 }
 
+
+// A file written over keeps its own mode and group, whatever the mode of the
+// file the writer copies (here 0644); a new file is its owner's alone, with
+// the group a new file gets in its folder. Each writer, over a file of 0640
+// and of 0664 (of another group, where the test may give one), with one
+// hard link and with two, and to a free name.
+TEST(WritersTable, AFileWrittenOverKeepsItsModeAndGroupAndANewOneIsOwnerOnly)
+{
+    // Root may give a file any group; anybody else keeps the file's own.
+    const gid_t ownGroup = ::getegid();
+    const gid_t otherGroup = ::geteuid() == 0 ? gid_t(ownGroup + 4242) : ownGroup;
+    const mode_t mask = ::umask(022);
+    struct Case
+    {
+        const char *what;
+        int mode; // -1: nothing there
+        bool secondLink;
+    };
+    const Case cases[] = {
+        {"a new file", -1, false},
+        {"over 0640", 0640, false},
+        {"over 0664", 0664, false},
+        {"over 0640 with a second link", 0640, true},
+    };
+    std::vector<const Writer *> all;
+    for (const Writer &writer : writers()) {
+        if (QString::fromLatin1(writer.name) != QLatin1String("the automated backup"))
+            all.push_back(&writer);
+    }
+    for (const Writer *writer : all) {
+        const QString name = QString::fromLatin1(writer->name);
+        const bool assistant = name == QLatin1String("the set-up assistant's overwrite");
+        for (const Case &c : cases) {
+            // Re-keying and the write-back work on a file that is there.
+            if (c.mode < 0 && !writer->asks)
+                continue;
+            // The assistant's old file is kept aside, never rewritten.
+            if (c.secondLink && assistant)
+                continue;
+            SCOPED_TRACE(std::string(writer->name) + ", " + c.what);
+            Table t(newTestFolder(QStringLiteral("shared")));
+            ASSERT_EQ(::chmod(QFile::encodeName(t.mine).constData(), 0644), 0);
+            const QString target = t.at(writer->target);
+            const QByteArray path = QFile::encodeName(target);
+            if (c.mode >= 0) {
+                givenTheirFile(target);
+                ASSERT_EQ(::chown(path.constData(), uid_t(-1), otherGroup), 0);
+                ASSERT_EQ(::chmod(path.constData(), mode_t(c.mode)), 0);
+                if (c.secondLink) {
+                    const QString second = t.at("second link");
+                    ASSERT_EQ(::link(path.constData(), QFile::encodeName(second).constData()), 0);
+                }
+            }
+            // The assistant's new file is looked at while it has the name:
+            // at the question of its Cancel, which then puts the old one back.
+            std::optional<struct stat> during;
+            if (assistant) {
+                t.user->onQuestion = [&](const ScriptedInteraction::Question &question) {
+                    struct stat status {};
+                    if (question.text.contains(QStringLiteral("ancel")) && ::stat(path.constData(), &status) == 0)
+                        during = status;
+                };
+            }
+            const bool said = writer->run(t);
+            EXPECT_TRUE(said) << t.told().toStdString();
+            struct stat status {};
+            if (assistant) {
+                ASSERT_TRUE(during.has_value()) << "no question at the Cancel";
+                status = *during;
+            } else {
+                ASSERT_EQ(::stat(path.constData(), &status), 0);
+            }
+            EXPECT_EQ(int(status.st_mode & 07777), c.mode < 0 ? 0600 : c.mode);
+            EXPECT_EQ(status.st_gid, c.mode < 0 ? ownGroup : otherGroup) << "the file's group";
+        }
+    }
+    ::umask(mask);
+}
+
 } // namespace

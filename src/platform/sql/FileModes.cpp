@@ -1,0 +1,31 @@
+#include "platform/sql/FileModes.h"
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sqldb {
+
+ModeAndGroup finalModeAndGroup(const struct stat *there, int newFileMode)
+{
+    if (!there)
+        return ModeAndGroup{newFileMode < 0 ? mode_t(0600) : mode_t(newFileMode & 07777), std::nullopt};
+    return ModeAndGroup{mode_t(there->st_mode & 07777), there->st_gid};
+}
+
+bool applyModeAndGroup(int fd, const ModeAndGroup &wanted)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return false;
+    if (wanted.group && status.st_gid != *wanted.group && ::fchown(fd, uid_t(-1), *wanted.group) == 0
+        && ::fstat(fd, &status) != 0) {
+        return false;
+    }
+    if (mode_t(status.st_mode & 07777) == wanted.mode)
+        return true;
+    return ::fchmod(fd, wanted.mode) == 0;
+}
+
+} // namespace sqldb
