@@ -32,40 +32,45 @@ FileIdentity placeOf(const struct stat &status)
 
 } // namespace
 
+std::optional<FileIdentity> identityOfOpen(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    FileIdentity file = placeOf(status);
+    if (S_ISREG(status.st_mode)) {
+        // A plain database's page size is in its header; any other file
+        // (an encrypted one, an export) is read by the engine's default.
+        QByteArray head(int(kHeadBlock), '\0');
+        const ssize_t got = ::pread(fd, head.data(), std::size_t(head.size()), 0);
+        head.resize(got > 0 ? int(got) : 0);
+        if (head.startsWith(QByteArray("SQLite format 3\0", 16)) && head.size() >= 18) {
+            const quint32 pageSize = quint32(quint8(head.at(16))) << 8 | quint32(quint8(head.at(17)));
+            const qint64 page = pageSize == 1 ? 65536 : pageSize;
+            if (page > kHeadBlock) {
+                head.resize(int(page));
+                const ssize_t more = ::pread(fd, head.data(), std::size_t(page), 0);
+                head.resize(more > 0 ? int(more) : 0);
+            }
+        }
+        file.head = QCryptographicHash::hash(head, QCryptographicHash::Sha256);
+    }
+    return file;
+}
+
 std::optional<FileIdentity> identityOf(const QString &path, bool followLinks)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
-    struct stat status {};
     if (fd < 0) {
         // A file that cannot be read is still a file: identified by its place.
+        struct stat status {};
         if ((followLinks ? ::stat(name.constData(), &status) : ::lstat(name.constData(), &status)) != 0)
             return std::nullopt;
-    } else if (::fstat(fd, &status) != 0) {
-        ::close(fd);
-        return std::nullopt;
+        return placeOf(status);
     }
-    FileIdentity file = placeOf(status);
-    if (fd >= 0) {
-        if (S_ISREG(status.st_mode)) {
-            // A plain database's page size is in its header; any other file
-            // (an encrypted one, an export) is read by the engine's default.
-            QByteArray head(int(kHeadBlock), '\0');
-            const ssize_t got = ::pread(fd, head.data(), std::size_t(head.size()), 0);
-            head.resize(got > 0 ? int(got) : 0);
-            if (head.startsWith(QByteArray("SQLite format 3\0", 16)) && head.size() >= 18) {
-                const quint32 pageSize = quint32(quint8(head.at(16))) << 8 | quint32(quint8(head.at(17)));
-                const qint64 page = pageSize == 1 ? 65536 : pageSize;
-                if (page > kHeadBlock) {
-                    head.resize(int(page));
-                    const ssize_t more = ::pread(fd, head.data(), std::size_t(page), 0);
-                    head.resize(more > 0 ? int(more) : 0);
-                }
-            }
-            file.head = QCryptographicHash::hash(head, QCryptographicHash::Sha256);
-        }
-        ::close(fd);
-    }
+    std::optional<FileIdentity> file = identityOfOpen(fd);
+    ::close(fd);
     return file;
 }
 

@@ -53,6 +53,8 @@ struct FileIdentity
 // without, a link is never opened and has the identity of the link itself);
 // nothing when no file is there.
 std::optional<FileIdentity> identityOf(const QString &path, bool followLinks = true);
+// The identity of the file open as fd, read through it.
+std::optional<FileIdentity> identityOfOpen(int fd);
 // The identity of the link path names itself (never followed), its head the
 // digest of where it points; nothing when path is no link.
 std::optional<FileIdentity> linkIdentityOf(const QString &path);

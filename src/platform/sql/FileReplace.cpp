@@ -436,10 +436,15 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, const
             return fail(message);
     }
     if (exists && old.st_nlink > 1) {
-        // A rename would leave the other names with the old content; the
-        // file keeps its own mode and group.
-        if (!writeOverInPlace(from, realPath))
+        // A rename would leave the other names with the old content. The
+        // rewrite holds to the agreed file through a descriptor of its own.
+        const InPlaceResult written = writeOverInPlace(from, realPath, agreement.file());
+        if (written == InPlaceResult::Failed)
             return failDescribed();
+        if (written != InPlaceResult::Written) {
+            errno = EEXIST;
+            return fail(changedMessage(target, written == InPlaceResult::Gone));
+        }
         removeTemporary(temporary);
         return true;
     }

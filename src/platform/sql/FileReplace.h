@@ -101,7 +101,9 @@ TargetAgreement agreementFor(const QString &path);
 // has the target's name, and nothing sets them on the name afterwards. At
 // the last step the name and the temporary file are exchanged (renameat2
 // RENAME_EXCHANGE) and what came out is looked at: anything but the agreed
-// file goes back under the name. The temporary file is gone afterwards. On
+// file goes back under the name; a file rewritten in place is written only
+// while the name still leads to the agreed file, through a descriptor of it
+// checked against the agreement. The temporary file is gone afterwards. On
 // failure the target is as it was, the temporary file removed, false
 // returned and *error set to the words for the user, naming the target:
 // describeFileError's for a system error, or the refusal's own (a hot

@@ -1,24 +1,25 @@
 #include "platform/sql/FileRewrite.h"
 
 #include "platform/sql/FileIdentity.h"
-#include "platform/sql/FileReplace.h"
+#include "platform/sql/FileModes.h"
 #include "platform/sql/FileSync.h"
 #include "platform/sql/LeftoverRecord.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 // The in-place rewrite of a file with more than one hard link, and its undo
@@ -26,61 +27,41 @@
 // content lies whole in the undo copy (".<name>.cqundo-<random>"), and a
 // record of the copy (LeftoverRecord, kind Undo: the copy's own identity,
 // once it is whole, and that of the file it was made for) was on disk
-// before the copy was. The copy ends
-// with a record of its own of the old and the new content's block hashes,
-// so the recovery puts it back only over the half-written content it was
-// made for, and drops it once the file is complete or changed since.
+// before the copy was. The copy ends with a record of its own of the old
+// and the new content's block hashes, so the recovery puts it back only
+// over the half-written content it was made for, and drops it once the file
+// is complete or changed since. The file is written only through the one
+// descriptor that was checked against the agreement, never again by its
+// name: a file another program puts under the name meanwhile is never
+// written, and the rewrite is refused instead.
 namespace sqldb {
 
 namespace {
 
-// Writes the first limit bytes of from (all of them with a negative limit)
-// over to's content, in place, and flushes them.
-bool copyContentOver(const QByteArray &from, const QByteArray &to, qint64 limit = -1)
+std::function<void(const QString &)> &duringUndoCopy()
 {
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    const int out = ::open(to.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char buffer[1 << 16];
-    qint64 left = limit;
-    for (;;) {
-        const std::size_t wanted = left < 0 ? sizeof buffer : std::size_t(std::min<qint64>(left, sizeof buffer));
-        if (wanted == 0)
-            break;
-        const ssize_t read = ::read(in, buffer, wanted);
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read <= 0) {
-            ok = read == 0 && left <= 0;
-            break;
-        }
-        if (left > 0)
-            left -= read;
-        ssize_t written = 0;
-        while (written < read) {
-            const ssize_t n = ::write(out, buffer + written, std::size_t(read - written));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = false;
-                break;
-            }
-            written += n;
-        }
-        if (!ok)
-            break;
-    }
-    ok = ::fsync(out) == 0 && ok;
-    ::close(out);
-    ::close(in);
-    return ok;
+    static std::function<void(const QString &)> step;
+    return step;
 }
+
+// An open file, closed with its holder.
+class Descriptor final
+{
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    bool open() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
 
 bool writeAll(int fd, const char *data, std::size_t size)
 {
@@ -88,8 +69,11 @@ bool writeAll(int fd, const char *data, std::size_t size)
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
             return false;
+        }
         data += n;
         size -= std::size_t(n);
     }
@@ -116,24 +100,6 @@ struct UndoRecord
     QList<QByteArray> oldHashes;
     QList<QByteArray> newHashes;
 };
-
-// The hashes of the blocks of the file at path; nothing when it cannot be read.
-std::optional<QList<QByteArray>> blockHashesOf(const QByteArray &path)
-{
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QList<QByteArray> hashes;
-    for (;;) {
-        const QByteArray block = file.read(kUndoBlock);
-        if (block.isEmpty())
-            break;
-        hashes << QCryptographicHash::hash(block, QCryptographicHash::Sha256);
-    }
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return hashes;
-}
 
 QByteArray encodeRecord(const UndoRecord &record)
 {
@@ -220,12 +186,89 @@ Match compareBlocks(QFile &file, qint64 fileSize, qint64 size, const QList<QByte
     return fileSize == size ? Match::Complete : Match::Prefix;
 }
 
+// Reads up to wanted bytes at offset, short only at the end of the file;
+// -1 with errno set on failure.
+qint64 readAt(int fd, qint64 offset, char *buffer, qint64 wanted)
+{
+    qint64 got = 0;
+    while (got < wanted) {
+        const ssize_t n = ::pread(fd, buffer + got, std::size_t(wanted - got), off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+// Reads in from its start, block by block, to its end (or its first limit
+// bytes, which it must have), writing what it reads to out at out's offset
+// (none when out is negative) and noting each block's hash in hashes (when
+// given). The bytes read in total go to *size.
+bool copyBlocks(int in, int out, qint64 limit, QList<QByteArray> *hashes, qint64 *size = nullptr)
+{
+    std::vector<char> buffer(static_cast<std::size_t>(kUndoBlock));
+    qint64 offset = 0;
+    for (;;) {
+        const qint64 wanted = limit < 0 ? kUndoBlock : std::min(kUndoBlock, limit - offset);
+        if (wanted == 0)
+            break;
+        const qint64 got = readAt(in, offset, buffer.data(), wanted);
+        if (got < 0)
+            return false;
+        if (got > 0) {
+            if (hashes)
+                *hashes << QCryptographicHash::hash(QByteArray::fromRawData(buffer.data(), int(got)),
+                                                    QCryptographicHash::Sha256);
+            if (out >= 0 && !writeAll(out, buffer.data(), std::size_t(got)))
+                return false;
+            offset += got;
+        }
+        if (got < wanted) {
+            if (limit >= 0) {
+                // Shorter than it must be.
+                errno = EIO;
+                return false;
+            }
+            break;
+        }
+    }
+    if (size)
+        *size = offset;
+    return true;
+}
+
+// Writes the first size bytes of in over out's whole content, from its
+// start, and flushes them.
+bool writeOver(int in, int out, qint64 size)
+{
+    return ::lseek(out, 0, SEEK_SET) == 0 && ::ftruncate(out, 0) == 0 && copyBlocks(in, out, size, nullptr)
+           && ::fsync(out) == 0;
+}
+
+// Whether the name (its last part never followed) still leads to file:
+// Written when it does, Changed when it leads elsewhere, Gone when nothing
+// is there.
+InPlaceResult nameLeadsTo(const QByteArray &name, const FileIdentity &file)
+{
+    struct stat named {};
+    if (::lstat(name.constData(), &named) != 0)
+        return errno == ENOENT ? InPlaceResult::Gone : InPlaceResult::Failed;
+    return quint64(named.st_dev) == file.device && quint64(named.st_ino) == file.inode ? InPlaceResult::Written
+                                                                                      : InPlaceResult::Changed;
+}
+
 } // namespace
 
 UndoState judgeUndoCopy(const QString &undoPath, const QString &realPath)
 {
+    const Descriptor fd(
+        ::open(QFile::encodeName(realPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
-    if (::stat(QFile::encodeName(realPath).constData(), &status) != 0)
+    if (!fd.open() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return UndoState::NotThisFile;
     // A copy whose own record cannot be read was cut short before the file
     // was touched: the rewrite starts only once the copy is whole.
@@ -234,8 +277,8 @@ UndoState judgeUndoCopy(const QString &undoPath, const QString &realPath)
         return UndoState::Done;
     if (record->device != quint64(status.st_dev) || record->inode != quint64(status.st_ino))
         return UndoState::NotThisFile;
-    QFile file(realPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return UndoState::NotThisFile;
     const qint64 size = qint64(status.st_size);
     // The new content cut short, or the old one cut short while it was being
@@ -254,27 +297,57 @@ UndoState judgeUndoCopy(const QString &undoPath, const QString &realPath)
 bool putBackUndoCopy(const QString &undoPath, const QString &realPath)
 {
     const std::optional<UndoRecord> record = readRecord(undoPath);
-    return record && copyContentOver(QFile::encodeName(undoPath), QFile::encodeName(realPath), record->oldSize);
-}
-
-bool writeOverInPlace(const QByteArray &from, const QString &realPath, int finalMode)
-{
-    const QByteArray to = QFile::encodeName(realPath);
-    struct stat target {};
-    struct stat source {};
-    const std::optional<QList<QByteArray>> newHashes = blockHashesOf(from);
-    const std::optional<QList<QByteArray>> oldHashes = blockHashesOf(to);
-    if (::stat(to.constData(), &target) != 0 || ::stat(from.constData(), &source) != 0 || !newHashes
-        || !oldHashes) {
+    if (!record)
+        return false;
+    const Descriptor in(::open(QFile::encodeName(undoPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor out(
+        ::open(QFile::encodeName(realPath).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!in.open() || !out.open() || ::fstat(out.get(), &status) != 0)
+        return false;
+    // Only over the file the copy was made for, as it was opened here.
+    if (!S_ISREG(status.st_mode) || record->device != quint64(status.st_dev)
+        || record->inode != quint64(status.st_ino)) {
+        errno = EEXIST;
         return false;
     }
+    return writeOver(in.get(), out.get(), record->oldSize);
+}
+
+InPlaceResult writeOverInPlace(const QByteArray &from, const QString &realPath, const FileIdentity &agreed)
+{
+    const QByteArray to = QFile::encodeName(realPath);
+    // Opened once, never through a link: from here on this descriptor is
+    // the file, whatever happens to the name.
+    const Descriptor fd(::open(to.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.open()) {
+        if (errno == ENOENT)
+            return InPlaceResult::Gone;
+        // A link at the name now (or something else that is no file).
+        return errno == ELOOP ? InPlaceResult::Changed : InPlaceResult::Failed;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0)
+        return InPlaceResult::Failed;
+    const std::optional<FileIdentity> opened = identityOfOpen(fd.get());
+    if (!opened)
+        return InPlaceResult::Failed;
+    if (!S_ISREG(status.st_mode) || *opened != agreed)
+        return InPlaceResult::Changed;
+    if (const InPlaceResult named = nameLeadsTo(to, *opened); named != InPlaceResult::Written)
+        return named;
+    // Its final mode and group first, on the file itself: whatever a kill
+    // leaves, the file has them already.
+    if (!applyModeAndGroup(fd.get(), finalModeAndGroup(&status)))
+        return InPlaceResult::Failed;
+    // The file as it stands from here; nothing but this rewrite may change it.
+    const std::optional<FileIdentity> before = identityOfOpen(fd.get());
+    const Descriptor in(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     UndoRecord record;
-    record.device = quint64(target.st_dev);
-    record.inode = quint64(target.st_ino);
-    record.oldSize = qint64(target.st_size);
-    record.newSize = qint64(source.st_size);
-    record.oldHashes = *oldHashes;
-    record.newHashes = *newHashes;
+    if (!before || !in.open() || !copyBlocks(in.get(), -1, -1, &record.newHashes, &record.newSize))
+        return InPlaceResult::Failed;
+    record.device = quint64(status.st_dev);
+    record.inode = quint64(status.st_ino);
     // A name nobody can foresee, so no file of anybody else's comes to
     // have it between the record and the copy.
     const QString undo = leftoverNameBeside(realPath, LeftoverKind::Undo);
@@ -284,56 +357,76 @@ bool writeOverInPlace(const QByteArray &from, const QString &realPath, int final
     leftover.kind = LeftoverKind::Undo;
     leftover.leftover = undo;
     leftover.target = realPath;
-    leftover.other = identityOf(realPath, false);
-    leftover.mode = finalMode;
+    leftover.other = before;
+    // The mode is given already: the recovery has none to give.
+    leftover.mode = -1;
     if (!noted.write(leftover))
-        return false;
+        return InPlaceResult::Failed;
     // Owner-only; whole (its record at its end) before the file is touched.
-    const int fd = ::open(undoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    bool kept = copyContentOver(to, undoName);
-    if (kept) {
-        const QByteArray data = encodeRecord(record);
-        const int out = ::open(undoName.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-        kept = out >= 0 && writeAll(out, data.constData(), std::size_t(data.size())) && ::fsync(out) == 0;
-        if (out >= 0)
-            ::close(out);
-    }
-    // Whole: the record knows the copy as it is from here (nothing writes
-    // it again), before the file is touched.
-    if (kept) {
-        noted.record().made = identityOf(undo, false);
-        kept = noted.record().made.has_value() && noted.update();
-    }
-    if (!kept) {
+    const Descriptor copy(
+        ::open(undoName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!copy.open())
+        return InPlaceResult::Failed;
+    // Removes the undo copy (only the very file made here; its record goes
+    // with the holder); errno, and the result given, stay.
+    const auto discard = [&](InPlaceResult result) {
         const int cause = errno;
-        ::unlink(undoName.constData());
+        struct stat made {};
+        struct stat named {};
+        if (::fstat(copy.get(), &made) == 0 && ::lstat(undoName.constData(), &named) == 0
+            && named.st_dev == made.st_dev && named.st_ino == made.st_ino) {
+            ::unlink(undoName.constData());
+        }
         syncFolderOf(realPath);
         errno = cause;
-        return false;
+        return result;
+    };
+    if (!copyBlocks(fd.get(), copy.get(), -1, &record.oldHashes, &record.oldSize))
+        return discard(InPlaceResult::Failed);
+    if (duringUndoCopy())
+        duringUndoCopy()(realPath);
+    const QByteArray data = encodeRecord(record);
+    if (!writeAll(copy.get(), data.constData(), std::size_t(data.size())) || ::fsync(copy.get()) != 0)
+        return discard(InPlaceResult::Failed);
+    // Whole: the record knows the copy as it is from here (nothing writes
+    // it again), before the file is touched.
+    noted.record().made = identityOfOpen(copy.get());
+    if (!noted.record().made || !noted.update()) {
+        if (errno == 0)
+            errno = EIO;
+        return discard(InPlaceResult::Failed);
     }
     syncFolderOf(realPath);
-    if (!copyContentOver(from, to)) {
+    // The last look before the file is written: the same file, unchanged
+    // while its copy was made, and still the one the name leads to.
+    const std::optional<FileIdentity> now = identityOfOpen(fd.get());
+    if (!now)
+        return discard(InPlaceResult::Failed);
+    if (*now != *before)
+        return discard(InPlaceResult::Changed);
+    if (const InPlaceResult named = nameLeadsTo(to, *now); named != InPlaceResult::Written)
+        return discard(named);
+    if (!writeOver(in.get(), fd.get(), record.newSize)) {
         const int cause = errno;
         // The old content back while this process still can; should that
         // fail too, the copy and its record stay for the next opening.
-        if (judgeUndoCopy(undo, realPath) == UndoState::HalfWritten && !putBackUndoCopy(undo, realPath)) {
+        if (!writeOver(copy.get(), fd.get(), record.oldSize)) {
             noted.release();
             errno = cause;
-            return false;
+            return InPlaceResult::Failed;
         }
-        ::unlink(undoName.constData());
-        syncFolderOf(realPath);
         errno = cause;
-        return false;
+        return discard(InPlaceResult::Failed);
     }
-    if (finalMode >= 0)
-        ::chmod(to.constData(), mode_t(finalMode));
-    ::unlink(undoName.constData());
-    syncFolderOf(realPath);
-    return true;
+    discard(InPlaceResult::Written);
+    return InPlaceResult::Written;
 }
+
+namespace RewriteHooks {
+void SetDuringUndoCopy(std::function<void(const QString &realPath)> step)
+{
+    duringUndoCopy() = std::move(step);
+}
+} // namespace RewriteHooks
 
 } // namespace sqldb

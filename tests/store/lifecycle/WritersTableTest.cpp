@@ -14,6 +14,7 @@
 #include "core/Clock.h"
 #include "importexport/assistants/ExportQifWindow.h"
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/FileRewrite.h"
 #include "platform/sql/NameHold.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -1069,6 +1070,78 @@ TEST(WritersTable, AFileWhoseNameLeavesNoRoomForItsCopyIsRefusedAtItsOpeningAndO
     }
 }
 
+
+// The writers that can meet a file with a second hard link under their name
+// (all but the automated backup, which only takes a free name, and the
+// set-up assistant, whose old file is kept aside and never rewritten).
+std::vector<const Writer *> writersOverAHardLink()
+{
+    std::vector<const Writer *> over;
+    for (const Writer &writer : writers()) {
+        const QString name = QString::fromLatin1(writer.name);
+        if (name != QLatin1String("the automated backup") && name != QLatin1String("the set-up assistant's overwrite"))
+            over.push_back(&writer);
+    }
+    return over;
+}
+
+// The file under the name has a second hard link, so the writer rewrites it
+// in place; while the undo copy of its old content is being made, another
+// program renames a file of its own onto the name. Its file is not written,
+// nor is the file the user agreed to replace (still under its other link),
+// the writer says it did not do its work, in words that say why, and no
+// undo copy is left.
+void hardLinkRow(const Writer &writer, const QString &sharedFolder)
+{
+    SCOPED_TRACE(std::string(writer.name) + ", a hard-linked file replaced during the undo copy");
+    Table t(sharedFolder);
+    const QString target = t.at(writer.target);
+    const bool text = target.endsWith(QStringLiteral(".qif"));
+    givenTheirFile(target);
+    const QString secondLink =
+        QDir(sharedFolder).filePath(QStringLiteral("second link.") + QFileInfo(target).suffix());
+    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(secondLink).constData()), 0);
+    const QByteArray agreedBytes = fileHash(secondLink);
+    const QString theirNew = QDir(newTestFolder(QStringLiteral("elsewhere")))
+                                 .filePath(QStringLiteral("theirs-new.") + QFileInfo(target).suffix());
+    QSet<QString> theirNewWork;
+    if (text) {
+        QFile file(theirNew);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("!Type:Cat\nNnew\n^\n");
+    } else {
+        theirNewWork = givenDataFile(theirNew, QStringLiteral("new"), 300);
+    }
+    const QString real = sqldb::realFilePath(target);
+    QByteArray expectedThere;
+    int copies = 0;
+    sqldb::RewriteHooks::SetDuringUndoCopy([&](const QString &path) {
+        if (path != real || copies++ != 0)
+            return;
+        const QString incoming = QDir(sharedFolder).filePath(QStringLiteral("incoming.part"));
+        ASSERT_TRUE(QFile::copy(theirNew, incoming));
+        ASSERT_EQ(std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(target).constData()), 0);
+        expectedThere = fileHash(target);
+    });
+    const bool said = writer.run(t);
+    sqldb::RewriteHooks::SetDuringUndoCopy({});
+    ASSERT_EQ(copies, 1) << "the file was not rewritten in place";
+    EXPECT_FALSE(said) << "it said it had done its work over another program's file";
+    EXPECT_TRUE(t.told().contains(QStringLiteral("another program"), Qt::CaseInsensitive)) << t.told().toStdString();
+    EXPECT_EQ(fileHash(target), expectedThere) << "the file the other program put there was written";
+    if (!theirNewWork.isEmpty()) {
+        EXPECT_TRUE(memosIn(target) == theirNewWork);
+    }
+    EXPECT_EQ(fileHash(secondLink), agreedBytes) << "the agreed file was written after the name left it";
+    EXPECT_TRUE(memosIn(t.mine) == t.work) << "this program's own file lost work";
+    onlyNamedFilesIn(sharedFolder);
+}
+
+TEST(WritersTable, AHardLinkedFileReplacedDuringItsUndoCopyIsNotWrittenByAnyWriter)
+{
+    for (const Writer *writer : writersOverAHardLink())
+        hardLinkRow(*writer, newTestFolder(QStringLiteral("shared")));
+}
 
 // A file written over keeps its own mode and group, whatever the mode of the
 // file the writer copies (here 0644); a new file is its owner's alone, with
