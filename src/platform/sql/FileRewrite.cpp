@@ -249,7 +249,7 @@ bool writeOver(int in, int out, qint64 size)
            && ::fsync(out) == 0;
 }
 
-// Whether the name (its last part never followed) still leads to file:
+// Whether the name (its last component never followed) still leads to file:
 // Written when it does, Changed when it leads elsewhere, Gone when nothing
 // is there.
 InPlaceResult nameLeadsTo(const QByteArray &name, const FileIdentity &file)

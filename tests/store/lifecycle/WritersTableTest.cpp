@@ -1118,7 +1118,7 @@ void hardLinkRow(const Writer &writer, const QString &sharedFolder)
     sqldb::RewriteHooks::SetDuringUndoCopy([&](const QString &path) {
         if (path != real || copies++ != 0)
             return;
-        const QString incoming = QDir(sharedFolder).filePath(QStringLiteral("incoming.part"));
+        const QString incoming = QDir(sharedFolder).filePath(QStringLiteral("incoming.download"));
         ASSERT_TRUE(QFile::copy(theirNew, incoming));
         ASSERT_EQ(std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(target).constData()), 0);
         expectedThere = fileHash(target);
