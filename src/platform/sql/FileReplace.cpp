@@ -29,8 +29,8 @@
 // touched only by the last step (LastStep.h), which either takes a free
 // name without following or replacing anything (takeFreeName), or exchanges
 // the name with the temporary file and gives back at once what was not the
-// agreed file (exchangeWithAgreed). Whatever a kill leaves is settled from the records
-// by the recovery (LeftoverRecovery.h), never by a look at names.
+// agreed file (exchangeWithAgreed). Whatever a kill leaves is settled from
+// the records by the recovery (LeftoverRecovery.h), never by a look at names.
 namespace sqldb {
 
 namespace {
@@ -97,8 +97,9 @@ std::optional<FileSpot> spotInFolder(const Temporary &file)
 
 // Removes the temporary file at path: through its folder, and only while
 // it is the file made there (a file of anybody else's that has its name by
-// now stays), with the engine's journals of it. Its record goes with it. A path this process made no
-// temporary file at (or gave up, its record kept) is left alone.
+// now stays), with the engine's journals of it. Its record goes with it.
+// A path this process made no temporary file at (or gave up, its record
+// kept) is left alone.
 void removeTemporary(const QString &path)
 {
     const std::shared_ptr<Temporary> file = takeTemporary(path);

@@ -294,9 +294,10 @@ Outcome settleUndo(const LeftoverRecord &record, const QString &opening)
     case UndoState::NotThisFile:
         return Outcome::Later;
     case UndoState::Finished:
-        // Killed between the complete new content and its mode.
-        if (record.mode >= 0)
-            ::chmod(pathBytes(file).constData(), mode_t(record.mode));
+        // Killed between the complete new content and its mode: the copy
+        // and its record stay until the mode is given.
+        if (record.mode >= 0 && ::chmod(pathBytes(file).constData(), mode_t(record.mode)) != 0)
+            return Outcome::Later;
         break;
     case UndoState::Done:
         break;

@@ -701,7 +701,8 @@ TEST(WritersTable, AtTheLastStepALinkIsNeverFollowedAndAnExchangeBackThatFailsSa
     for (const Writer &writer : writers()) {
         if (!writer.asks)
             continue;
-        for (const AtTheLastStep act : {AtTheLastStep::PutsALinkToTheFile, AtTheLastStep::PutsItsFileAndTheExchangeBackFails})
+        for (const AtTheLastStep act :
+             {AtTheLastStep::PutsALinkToTheFile, AtTheLastStep::PutsItsFileAndTheExchangeBackFails})
             lastStepRow(writer, act);
     }
 }
