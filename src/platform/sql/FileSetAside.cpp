@@ -283,21 +283,30 @@ bool FileSetAside::undo(QString *error)
             }
         }
     }
-    if (!back) {
-        // The old file stays where it lies, its journals beside it, and its
-        // record for the recovery; the caller tells the user where it is.
-        if (error)
-            *error = QStringLiteral("“%1” could not be put back under its name: another program put a "
+    // Its journals follow it, never over a journal that appeared there.
+    QString journalLeft;
+    for (const QString &suffix : std::as_const(m_journalSuffixes)) {
+        if (back && !moveToFreeName(m_aside + suffix, m_realPath + suffix))
+            journalLeft = m_aside + suffix;
+    }
+    if (!back || !journalLeft.isEmpty()) {
+        // What could not go back stays where it lies, with the record for
+        // the recovery; the caller tells the user where it is.
+        if (error && !back)
+            *error = QStringLiteral("\u201C%1\u201D could not be put back under its name: another program put a "
                                     "file of its own there, or the folder refused it. Nothing was deleted: the old "
-                                    "file is at “%2”.")
+                                    "file is at \u201C%2\u201D.")
                          .arg(QDir::toNativeSeparators(m_realPath), QDir::toNativeSeparators(m_aside));
+        else if (error)
+            *error = QStringLiteral("\u201C%1\u201D is back under its name, but the changes it was in the middle of "
+                                    "could not join it, because another program put a file where they belong. "
+                                    "Nothing was deleted: they are at \u201C%2\u201D.")
+                         .arg(QDir::toNativeSeparators(m_realPath), QDir::toNativeSeparators(journalLeft));
         syncFolderOf(m_realPath);
         keepForRecovery();
         errno = cause;
         return false;
     }
-    for (const QString &suffix : std::as_const(m_journalSuffixes))
-        moveToFreeName(m_aside + suffix, m_realPath + suffix);
     if (!m_moved)
         removePath(m_aside);
     syncFolderOf(m_realPath);

@@ -83,10 +83,11 @@ void moveJournals(const QString &from, const QString &to)
     }
 }
 
-// The identity of what lies at path itself, no link followed.
+// The identity of what lies at path itself, no link followed, as the last
+// step judges it (a link by where it points).
 std::optional<FileIdentity> lyingAt(const QString &path)
 {
-    return identityOf(path, false);
+    return identityAtName(path);
 }
 
 // The file is the one recorded, as the program last wrote it.
