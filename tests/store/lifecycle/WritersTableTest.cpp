@@ -16,6 +16,7 @@
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/LastStep.h"
 #include "platform/sql/LeftoverRecord.h"
+#include "platform/sql/LeftoverRecovery.h"
 #include "platform/sql/NameHold.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -39,6 +40,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
@@ -685,15 +688,42 @@ void lastStepRow(const Writer &writer, AtTheLastStep act)
         EXPECT_TRUE(told.contains(QDir::toNativeSeparators(QDir(shared).filePath(aside)))) << told.toStdString();
     }
     EXPECT_TRUE(told.contains(QDir::toNativeSeparators(sqldb::realFilePath(target)))) << told.toStdString();
-    // Its record stays for the recovery at the next opening of a program.
+    // Its record stays for the recovery at the next opening of a program,
+    // which (this program having ended, as its record is made to say) gives
+    // the other program's file its name back, or tells where it lies.
+    const QByteArray theirs = fileHash(otherAt);
     bool recorded = false;
+    const QString records = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                .filePath(QStringLiteral("Vantrel/Coinquill/Leftovers"));
     for (const sqldb::LeftoverRecord &record : sqldb::leftoverRecords()) {
-        if (record.leftover == otherAt)
-            recorded = true;
+        if (!record.leftover.startsWith(shared))
+            continue;
+        recorded = recorded || record.leftover == otherAt;
+        QFile file(QDir(records).filePath(record.id));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        object[QStringLiteral("started")] = QStringLiteral("1");
+        file.resize(0);
+        file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+    EXPECT_TRUE(recorded) << "the leftover's record went";
+    const QList<sqldb::RecoveryNotice> notices = sqldb::recoverLeftovers(target);
+    QList<QByteArray> lying;
+    for (const QString &name : QDir(shared).entryList(QDir::Files | QDir::Hidden))
+        lying << fileHash(QDir(shared).filePath(name));
+    EXPECT_TRUE(lying.contains(theirs)) << "the other program's file was lost";
+    if (kept.isEmpty()) {
+        EXPECT_EQ(fileHash(target), theirs) << "the other program's file did not get its name back";
+        EXPECT_TRUE(notices.isEmpty());
+        onlyNamedFilesIn(shared);
+    } else {
+        EXPECT_TRUE(lying.contains(agreedBytes)) << "the file agreed to was lost";
+        EXPECT_FALSE(notices.isEmpty()) << "the user was not told where a file lies";
+    }
+    for (const sqldb::LeftoverRecord &record : sqldb::leftoverRecords()) {
         if (record.leftover.startsWith(shared))
             sqldb::dropLeftoverRecord(record);
     }
-    EXPECT_TRUE(recorded) << "the leftover's record went";
 }
 
 TEST(WritersTable, AtTheLastStepALinkIsNeverFollowedAndAnExchangeBackThatFailsSaysWhereEachFileIs)
