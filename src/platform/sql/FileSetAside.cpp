@@ -202,6 +202,10 @@ bool FileSetAside::newFileWritten()
         return false;
     if (m_record.record().other == now)
         return true;
+    // Only the new file itself, written in place: a file another program
+    // put under the name is never taken for it.
+    if (m_record.record().other && !now->sameFileAs(*m_record.record().other))
+        return false;
     m_record.record().other = now;
     return m_record.update();
 }

@@ -46,7 +46,8 @@ public:
     // assistant's pages): the record knows it as it is now, so that the
     // recovery puts the old file back only over the unfinished file as the
     // program left it, never over a file copied over it or work saved into
-    // it since. False when the record could not be written anew.
+    // it since. False when the record could not be written anew, or when
+    // the name holds another file than the new one (moved there since).
     bool newFileWritten();
     // The new file has been renamed over the name: the set-aside is now the
     // old file's only name here and is made owner-only (its record keeps its
