@@ -10,6 +10,7 @@
 #include "store/AppDatabase.h"
 #include "store/CategoryPaths.h"
 #include "store/EventYield.h"
+#include "store/SaveTarget.h"
 #include "ui/toolkit/UIHelpersFormat.h"
 #include "core/StringUtils.h"
 
@@ -24,6 +25,7 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace QifExport {
 
@@ -608,7 +610,11 @@ QString AccountTypeWord(int accountType)
 
 bool ExportQif(const QString &path, AppDatabase &db, const std::function<bool()> &cancelRequested)
 {
-    return ExportQif(path, sqldb::agreementFor(path), db, cancelRequested);
+    // As the windows do: the name held first, then what lies there taken.
+    DataHelpers::AgreedTarget held;
+    if (!DataHelpers::HoldTarget(nullptr, path, &held))
+        return false;
+    return ExportQif(path, held.agreement, db, cancelRequested);
 }
 
 bool ExportQif(const QString &path, const sqldb::TargetAgreement &agreement, AppDatabase &db,
@@ -632,7 +638,8 @@ bool ExportQif(const QString &path, const sqldb::TargetAgreement &agreement, App
     // target, locked while it is written, so no sweep of leftovers takes it.
     sqldb::FileLock writing;
     QString reason;
-    const QString temporary = sqldb::createTemporaryBeside(path, &reason, &writing);
+    int made = -1;
+    const QString temporary = sqldb::createTemporaryBeside(path, &reason, &writing, &made);
     if (temporary.isEmpty()) {
         App::ShowError(kSaveError + ErrorReport::endOfLine() + reason, QFileDevice::OpenError,
                        QStringLiteral("ExportQif"));
@@ -651,9 +658,12 @@ bool ExportQif(const QString &path, const sqldb::TargetAgreement &agreement, App
     } drop{temporary};
     // Unbuffered: the stream's own buffer goes to the system in one write,
     // so a write that fails (a full disk) leaves its cause to be told.
-    CauseKeepingFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // Written through the descriptor it was made with, never reopened by
+    // its name.
+    CauseKeepingFile file;
+    if (!file.open(made, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         const int cause = errno;
+        ::close(made);
         return failed(file.error(), cause);
     }
     QTextStream out(&file);

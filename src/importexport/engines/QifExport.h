@@ -37,8 +37,9 @@ QString AccountTypeWord(int accountType);
 // The file takes path only as the user agreed when choosing it (agreement):
 // a name free then is never taken from a file made there since, a file
 // agreed to be replaced only while it is that file; otherwise the error
-// window says so and nothing is replaced. Without an agreement it is what
-// path holds as the call starts.
+// window says so and nothing is replaced. Without an agreement the name is
+// held first and then what it holds taken, as a window does before its
+// question (false, the user told, when another window holds it).
 bool ExportQif(const QString &path, const sqldb::TargetAgreement &agreement, AppDatabase &db,
                const std::function<bool()> &cancelRequested = {});
 bool ExportQif(const QString &path, AppDatabase &db, const std::function<bool()> &cancelRequested = {});

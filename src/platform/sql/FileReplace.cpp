@@ -4,6 +4,7 @@
 #include "platform/sql/FileRewrite.h"
 #include "platform/sql/FileSetAside.h"
 #include "platform/sql/FileSync.h"
+#include "platform/sql/LastStep.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,15 +27,14 @@
 // createTemporaryBeside to the last step, the new content lies under a name
 // of its record's choosing, with that record on disk (LeftoverRecord,
 // Temporary) and its folder kept open by this process; the name itself is
-// touched only by the last step, which either takes a free name without
-// following or replacing anything (RENAME_NOREPLACE), or exchanges the name
-// with the temporary file (RENAME_EXCHANGE) and gives back at once what was
-// not the agreed file. Whatever a kill leaves is settled from the records
-// by the recovery (LeftoverRecovery.h), never by a look at names.
+// touched only by the last step (LastStep.h), which either takes a free
+// name without following or replacing anything (takeFreeName), or exchanges
+// the name with the temporary file and gives back at once what was not the
+// agreed file (exchangeWithAgreed). Whatever a kill leaves is settled from
+// the records by the recovery (LeftoverRecovery.h), never by a look at names.
 namespace sqldb {
 
 namespace {
-
 
 QString systemError()
 {
@@ -95,82 +95,55 @@ std::optional<FileSpot> spotInFolder(const Temporary &file)
     return spotOfStatus(status);
 }
 
+
 // Removes the temporary file at path: through its folder, and only while
 // it is the file made there (a file of anybody else's that has its name by
-// now stays). Its record goes with it.
+// now stays), with the engine's journals of it. Its record goes with it.
+// A path this process made no temporary file at (or gave up, its record
+// kept) is left alone.
 void removeTemporary(const QString &path)
 {
     const std::shared_ptr<Temporary> file = takeTemporary(path);
-    if (!file) {
-        ::unlink(QFile::encodeName(path).constData());
+    if (!file)
         return;
-    }
     if (spotInFolder(*file) == file->made) {
         ::unlinkat(file->folder, file->name.constData(), 0);
+        // The engine's journals of the temporary file were its alone.
+        for (const char *suffix : {"-journal", "-wal", "-shm"})
+            ::unlinkat(file->folder, (file->name + suffix).constData(), 0);
         ::fsync(file->folder);
     }
 }
 
 // Opens the temporary file to give it its mode and group, or to sync it:
-// through its folder when it is this process's, and never through a link.
-int openTemporary(const QString &path, const Temporary *file, int flags)
+// through its folder, never through a link, and only the very file made.
+int openTemporary(const Temporary &file, int flags)
 {
-    return file ? ::openat(file->folder, file->name.constData(), flags | O_NOFOLLOW | O_CLOEXEC)
-                : ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(file.folder, file.name.constData(), flags | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (fd >= 0 && (::fstat(fd, &status) != 0 || spotOfStatus(status) != file.made)) {
+        ::close(fd);
+        errno = EEXIST;
+        return -1;
+    }
+    return fd;
 }
 
-bool syncTemporary(const QString &path, const Temporary *file)
+// Flushes the temporary file, and gives it its final mode and group
+// (mode < 0: as it is; group < 0: as it is). A group the user is no member
+// of is not given (the mode is all the same); every other failure counts.
+bool finishTemporary(const Temporary &file, int mode, qint64 group)
 {
-    const int fd = openTemporary(path, file, O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-bool giveTemporary(const QString &path, const Temporary *file, mode_t mode, qint64 group)
-{
-    const int fd = openTemporary(path, file, O_RDONLY);
+    const int fd = openTemporary(file, O_RDONLY);
     if (fd < 0)
         return false;
     if (group >= 0)
         (void)::fchown(fd, uid_t(-1), gid_t(group));
-    const bool ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const bool ok = (mode < 0 || ::fchmod(fd, mode_t(mode)) == 0) && ::fsync(fd) == 0;
+    const int cause = errno;
     ::close(fd);
+    errno = cause;
     return ok;
-}
-
-// Gives from the name to, but never in place of anything that has that
-// name by now (a file, a link): false with errno EEXIST when something has.
-// A file system that knows no such rename gets a hard link made (which
-// refuses an existing name alike, and follows no link there) and the old
-// name removed.
-bool renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return false;
-    if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) == 0) {
-        ::unlink(from.constData());
-        return true;
-    }
-    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
-        return false;
-    // Neither (a file system without links): the name itself is looked at
-    // once more, as close to the rename as can be.
-    struct stat status {};
-    if (::lstat(to.constData(), &status) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return std::rename(from.constData(), to.constData()) == 0;
-}
-
-bool exchangeUnsupported(int error)
-{
-    return error == EINVAL || error == ENOSYS || error == ENOTSUP;
 }
 
 QString changedMessage(const QString &target, bool gone)
@@ -183,33 +156,30 @@ QString changedMessage(const QString &target, bool gone)
                       .arg(QFileInfo(target).fileName());
 }
 
-// The last step over an existing file: the new content at from takes the
-// name to, and the file that comes out of the name is the agreed one, or it
-// goes straight back. On success the old file lies under from (the caller
-// removes it); false with errno EEXIST when the name held another file
-// (nothing changed then), or the system's error.
-bool exchangeWithAgreed(const QByteArray &from, const QByteArray &to, const FileIdentity &agreed)
+// The record of the temporary file knows it as complete and the file under
+// the name it is exchanged with, before the exchange: a kill after it
+// leaves the recovery the means to tell which is which.
+bool noteExchange(Temporary &file, const QString &temporary, const QString &realPath)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-        const std::optional<FileIdentity> out = identityOf(QFile::decodeName(from));
-        if (out && out->sameContentAs(agreed))
-            return true;
-        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
-        errno = EEXIST;
-        return false;
-    }
-    if (!exchangeUnsupported(errno))
-        return false;
-    // A file system without the exchange (some network shares): the name
-    // is looked at once more, as close to the rename as can be; the name is
-    // never without a file.
-    const std::optional<FileIdentity> now = identityOf(QFile::decodeName(to));
-    if (!now || *now != agreed) {
-        errno = EEXIST;
-        return false;
-    }
-    return std::rename(from.constData(), to.constData()) == 0;
+    LeftoverRecord &record = file.record.record();
+    record.made = identityAtName(temporary);
+    record.other = identityAtName(realPath);
+    if (record.made && record.other && file.record.update())
+        return true;
+    if (errno == 0)
+        errno = EIO;
+    return false;
 }
+
+// An exchange back that failed: the temporary file's name holds the file
+// that was under the name. Nothing removes it: its record stays for the
+// recovery, and the caller's words say where each file is.
+void keepAfterNotUndone(const QString &temporary)
+{
+    if (const std::shared_ptr<Temporary> file = takeTemporary(temporary))
+        file->record.release();
+}
+
 
 } // namespace
 
@@ -242,8 +212,11 @@ qsizetype temporaryNameExtra()
     return leftoverNameExtra();
 }
 
-QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold)
+
+QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold, int *descriptor)
 {
+    if (descriptor)
+        *descriptor = -1;
     const auto failWith = [&](int cause) {
         if (error)
             *error = describeFileError(cause, target);
@@ -279,14 +252,19 @@ QString createTemporaryBeside(const QString &target, QString *error, FileLock *h
     if (ok && hold && hold->takeOpen(fd) != FileLock::Result::Taken)
         ok = false;
     const int cause = errno;
-    ::close(fd);
     if (!ok) {
+        ::close(fd);
         ::unlinkat(file->folder, file->name.constData(), 0);
         if (error)
             *error = systemError();
         errno = cause;
         return {};
     }
+    // The caller writes through the very descriptor the file was made with.
+    if (descriptor)
+        *descriptor = fd;
+    else
+        ::close(fd);
     QMutexLocker locker(&temporariesMutex());
     temporaries().insert(path, file);
     return path;
@@ -297,85 +275,20 @@ void discardTemporary(const QString &temporary)
     removeTemporary(temporary);
 }
 
-namespace {
-
-// replaceWithTemporary over a link that leads to no file: the link itself
-// goes, exchanged for the new file only while it is the link the user
-// agreed to replace; nothing is ever written where it points.
-bool replaceLinkToNothing(const QString &temporary, const QString &target, const TargetAgreement &agreement,
-                          QString *error, int newFileMode)
-{
-    const std::shared_ptr<Temporary> made = temporaryAt(temporary);
-    const QByteArray from = QFile::encodeName(temporary);
-    const QString realPath = agreement.realTarget();
-    const QByteArray to = QFile::encodeName(realPath);
-    const auto fail = [&](const QString &message) {
-        const int cause = errno;
-        if (error)
-            *error = message;
-        removeTemporary(temporary);
-        errno = cause;
-        return false;
-    };
-    const auto failDescribed = [&] {
-        const int cause = errno;
-        const QString message = describeFileError(cause, target);
-        errno = cause;
-        return fail(message);
-    };
-    const auto stillTheLink = [&](const QByteArray &at, bool exact) {
-        const std::optional<FileIdentity> now = linkIdentityOf(QFile::decodeName(at));
-        return now && (exact ? *now == agreement.file() : now->sameContentAs(agreement.file()));
-    };
-    if (!stillTheLink(to, true)) {
-        struct stat status {};
-        errno = EEXIST;
-        return fail(changedMessage(target, ::lstat(to.constData(), &status) != 0));
-    }
-    if (!syncTemporary(temporary, made.get()))
-        return failDescribed();
-    // A new file, as under a free name.
-    if (!giveTemporary(temporary, made.get(), finalModeAndGroup(nullptr, newFileMode).mode, -1))
-        return failDescribed();
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-        if (!stillTheLink(from, false)) {
-            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
-            errno = EEXIST;
-            return fail(changedMessage(target, false));
-        }
-        // The link, now under the temporary name, goes; its target stays.
-        ::unlink(from.constData());
-    } else if (!exchangeUnsupported(errno)) {
-        return failDescribed();
-    } else {
-        if (!stillTheLink(to, true)) {
-            errno = EEXIST;
-            return fail(changedMessage(target, false));
-        }
-        if (std::rename(from.constData(), to.constData()) != 0)
-            return failDescribed();
-    }
-    takeTemporary(temporary);
-    if (holdOf(realPath) == TargetHold::HeldHere)
-        removeStrayJournals(realPath);
-    syncFolderOf(realPath);
-    return true;
-}
-
-} // namespace
-
+// The steps of one replacement, top-down. Each check of the name judges
+// what lies there itself (identityAtName, no link followed); the name is
+// touched only by the last step (LastStep.h), and the temporary file only
+// through its folder.
 bool replaceWithTemporary(const QString &temporary, const QString &target, const TargetAgreement &agreement,
                           QString *error, int newFileMode)
 {
-    if (agreement.linkToNothing())
-        return replaceLinkToNothing(temporary, target, agreement, error, newFileMode);
-    const std::shared_ptr<Temporary> made = temporaryAt(temporary);
-    const QByteArray from = QFile::encodeName(temporary);
     const bool exists = !agreement.nameWasFree();
-    // A free name is the name itself; an agreed file is where it was when
-    // the question was asked.
+    const bool link = agreement.linkToNothing();
+    // A free name is the name itself; an agreed file (or link to nothing)
+    // is where it was when the question was asked.
     const QString realPath = exists && !agreement.realTarget().isEmpty() ? agreement.realTarget()
                                                                           : realFilePath(target);
+    const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(realPath);
     // errno stays that of the failure, for the caller's description of it.
     const auto fail = [&](const QString &message) {
@@ -393,19 +306,28 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, const
         errno = cause;
         return fail(message);
     };
-    // A name the user chose free is only ever taken free: anything that
-    // another program put there since (a file, a link) is its own, and is
-    // not even locked.
-    struct stat named {};
-    if (!exists && ::lstat(to.constData(), &named) == 0) {
+
+    // 1. Only a temporary file of createTemporaryBeside's is placed.
+    const std::shared_ptr<Temporary> made = temporaryAt(temporary);
+    if (!made) {
+        errno = EINVAL;
+        return fail(describeFileError(EINVAL, target));
+    }
+
+    // 2. The name as agreed. A name the user chose free is only ever taken
+    // free: anything another program put there since (a file, a link) is its
+    // own, and is not even locked.
+    const std::optional<FileIdentity> named = identityAtName(realPath);
+    if (!exists && named) {
         errno = EEXIST;
         return fail(describeFileError(EEXIST, target));
     }
     // Asked as the file is written, not when the user was: another program
     // may have opened the target since. The guard keeps it off the target
-    // until the new content has its place, in place over a hard link too.
+    // until the new content has its place, in place over a hard link too. A
+    // link to nothing has no file to hold.
     TargetGuard guard;
-    if (!guard.check(realPath, nullptr)) {
+    if (!link && !guard.check(realPath, nullptr)) {
         errno = EBUSY;
         return fail(openElsewhereMessage(target));
     }
@@ -413,31 +335,37 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, const
     // looked at under the guard, and once more as it comes out of the name.
     struct stat old {};
     if (exists) {
-        const std::optional<FileIdentity> now = identityOf(realPath);
-        if (!now || *now != agreement.file() || ::stat(to.constData(), &old) != 0) {
+        const std::optional<FileIdentity> now = link ? named : identityAtName(realPath);
+        if (!now || *now != agreement.file() || ::lstat(to.constData(), &old) != 0) {
             errno = EEXIST;
             return fail(changedMessage(target, !now));
         }
     }
-    if (!syncTemporary(temporary, made.get()))
+    const bool replacingFile = exists && !link;
+
+    // 3. The new content on disk.
+    if (!finishTemporary(*made, -1, -1))
         return failDescribed();
-    const std::optional<FileIdentity> newFile = identityOf(temporary, false);
+    const std::optional<FileIdentity> newFile = identityAtName(temporary);
     if (!newFile)
         return failDescribed();
-    // The old file's journals never meet the new file: they go aside with it.
-    // Only an old file that the guard keeps is set aside: under a name that
-    // was free at the answer, a file and journals that appeared since are
-    // another program's live work, and only the rename that refuses to
-    // replace them acts there.
+
+    // 4. The old file's journals never meet the new file: they go aside
+    // with it. Only an old file that the guard keeps is set aside: under a
+    // name that was free at the answer, a file and journals that appeared
+    // since are another program's live work, and only the rename that
+    // refuses to replace them acts there.
     FileSetAside journals;
-    if (exists) {
+    if (replacingFile) {
         QString message;
         if (!journals.take(realPath, old.st_nlink > 1, *newFile, &message))
             return fail(message);
     }
-    if (exists && old.st_nlink > 1) {
-        // A rename would leave the other names with the old content. The
-        // rewrite holds to the agreed file through a descriptor of its own.
+
+    // 5. A file with other hard links is written over in place: a rename
+    // would leave the other names with the old content. The rewrite holds
+    // to the agreed file through a descriptor of its own.
+    if (replacingFile && old.st_nlink > 1) {
         const InPlaceResult written = writeOverInPlace(from, realPath, agreement.file());
         if (written == InPlaceResult::Failed)
             return failDescribed();
@@ -448,46 +376,62 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, const
         removeTemporary(temporary);
         return true;
     }
-    // The final mode and group before the name: whatever a kill leaves under
-    // the name is already as it must be. A new file stays owner-only.
-    const ModeAndGroup final = finalModeAndGroup(exists ? &old : nullptr, newFileMode);
-    if (!giveTemporary(temporary, made.get(), final.mode, final.group ? qint64(*final.group) : -1))
+
+    // 6. The final mode and group before the name: whatever a kill leaves
+    // under the name is already as it must be. A file written over keeps
+    // its mode and group; a new file (also one in place of a link to
+    // nothing) is owner-only (FileModes.h).
+    const ModeAndGroup final = finalModeAndGroup(replacingFile ? &old : nullptr, newFileMode);
+    if (!finishTemporary(*made, int(final.mode), final.group ? qint64(*final.group) : -1))
         return failDescribed();
-    if (exists) {
-        // From here the temporary name may hold the old file: its record says
-        // which one, and knows the new content as complete, for a kill
-        // before it goes. Without that record nothing is exchanged.
-        if (made) {
-            made->record.record().made = identityOf(temporary, false);
-            made->record.record().other = identityOf(realPath, false);
-            if (!made->record.record().made || !made->record.record().other || !made->record.update()) {
-                if (errno == 0)
-                    errno = EIO;
-                return failDescribed();
-            }
+
+    // 7. The last step.
+    if (!exists) {
+        if (!takeFreeName(from, to))
+            return failDescribed();
+    } else {
+        // From here the temporary name may hold the old file: its record
+        // says which one. Without that record nothing is exchanged.
+        if (!noteExchange(*made, temporary, realPath))
+            return failDescribed();
+        switch (exchangeWithAgreed(from, to, agreement.file())) {
+        case ExchangeResult::Exchanged:
+            // The old file (or link), now under the temporary name, goes;
+            // should that fail, its record leaves it to the recovery.
+            if (::unlink(from.constData()) != 0)
+                made->record.release();
+            break;
+        case ExchangeResult::RenamedOver:
+            break;
+        case ExchangeResult::NotAgreed:
+            return fail(changedMessage(target, false));
+        case ExchangeResult::NotUndone: {
+            const int cause = errno;
+            keepAfterNotUndone(temporary);
+            if (error)
+                *error = notUndoneMessage(realPath, temporary);
+            errno = cause;
+            return false;
         }
-        if (!exchangeWithAgreed(from, to, agreement.file())) {
-            if (errno == EEXIST)
-                return fail(changedMessage(target, false));
+        case ExchangeResult::Failed:
             return failDescribed();
         }
-        // The old file, now under the temporary name, goes.
-        ::unlink(from.constData());
-    } else if (!renameWithoutReplacing(from, to)) {
-        return failDescribed();
     }
+
+    // 8. Done: the record goes, the old journals with the set-aside.
     takeTemporary(temporary);
     journals.drop();
-    // The name was free and is now the new file's, which this process holds:
-    // journals beside it are nobody's live work (a writer's file there would
-    // have refused the rename), and would be played into the new file.
-    if (!exists && holdOf(realPath) == TargetHold::HeldHere)
+    // A name that held no file is now the new file's, which this process
+    // holds: journals beside it are nobody's live work (a writer's file
+    // there would have refused the last step), and would be played into the
+    // new file.
+    if (!replacingFile && holdOf(realPath) == TargetHold::HeldHere)
         removeStrayJournals(realPath);
     syncFolderOf(realPath);
     return true;
 }
 
-bool replaceKeepingOld(const QString &temporary, const QString &realPath, const FileSpot &agreed,
+bool replaceKeepingOld(const QString &temporary, const QString &realPath, const FileIdentity &agreed,
                        FileSetAside &aside, QString *error)
 {
     const std::shared_ptr<Temporary> made = temporaryAt(temporary);
@@ -499,58 +443,65 @@ bool replaceKeepingOld(const QString &temporary, const QString &realPath, const 
         errno = cause;
         return false;
     };
+    const auto undoAndFail = [&] {
+        const int cause = errno == 0 ? EIO : errno;
+        aside.undo();
+        return failWith(cause, describeFileError(cause, realPath));
+    };
+    if (!made)
+        return failWith(EINVAL, describeFileError(EINVAL, realPath));
     // Only the file the user agreed to overwrite is replaced: the caller's
     // lock keeps other Coinquill windows off it, but another program may
     // have put a file of its own under the name meanwhile.
+    const std::optional<FileIdentity> now = identityAtName(realPath);
     struct stat named {};
-    if (::stat(to.constData(), &named) != 0 || spotOfStatus(named) != agreed)
+    if (!now || !now->sameContentAs(agreed) || ::lstat(to.constData(), &named) != 0)
         return failWith(EEXIST, describeFileError(EEXIST, realPath));
-    const std::optional<FileIdentity> newFile = identityOf(temporary, false);
+    const std::optional<FileIdentity> newFile = identityAtName(temporary);
     if (!newFile)
         return failWith(errno, describeFileError(errno, realPath));
     if (!aside.keep(realPath, *newFile, error))
         return false;
     // The old file's mode and group, as every file written over keeps them.
     const ModeAndGroup final = finalModeAndGroup(&named);
-    if (!giveTemporary(temporary, made.get(), final.mode, final.group ? qint64(*final.group) : -1)) {
-        const int cause = errno;
-        aside.undo();
-        return failWith(cause, describeFileError(cause, realPath));
-    }
-    if (made) {
-        made->record.record().made = identityOf(temporary, false);
-        made->record.record().other = identityOf(realPath, false);
-        if (!made->record.record().made || !made->record.record().other || !made->record.update()) {
-            const int cause = errno == 0 ? EIO : errno;
-            aside.undo();
-            return failWith(cause, describeFileError(cause, realPath));
-        }
-    }
-    bool placed = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0;
-    if (placed) {
-        // What came out of the name is the agreed file, or it goes back.
-        if (spotOf(temporary) != agreed) {
-            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
-            aside.undo();
-            return failWith(EEXIST, describeFileError(EEXIST, realPath));
-        }
+    if (!finishTemporary(*made, int(final.mode), final.group ? qint64(*final.group) : -1))
+        return undoAndFail();
+    if (!noteExchange(*made, temporary, realPath))
+        return undoAndFail();
+    switch (exchangeWithAgreed(from, to, agreed)) {
+    case ExchangeResult::Exchanged:
         // Its second name goes; the set-aside keeps it.
-        ::unlink(from.constData());
-    } else if (exchangeUnsupported(errno)) {
-        // Without the exchange: the old file is kept aside already, and the
-        // name was looked at under the caller's lock just now.
-        placed = std::rename(from.constData(), to.constData()) == 0;
-    }
-    if (!placed) {
-        const int cause = errno;
+        if (::unlink(from.constData()) != 0)
+            made->record.release();
+        break;
+    case ExchangeResult::RenamedOver:
+        break;
+    case ExchangeResult::NotAgreed:
         aside.undo();
-        return failWith(cause, describeFileError(cause, realPath));
+        return failWith(EEXIST, describeFileError(EEXIST, realPath));
+    case ExchangeResult::NotUndone: {
+        const int cause = errno;
+        keepAfterNotUndone(temporary);
+        const QString keptAt = aside.asidePath();
+        aside.keepForRecovery();
+        return failWith(cause, notUndoneMessage(realPath, temporary) + QLatin1Char(' ')
+                                   + QStringLiteral("The file you agreed to overwrite is kept at \u201C%1\u201D.")
+                                         .arg(QDir::toNativeSeparators(keptAt)));
+    }
+    case ExchangeResult::Failed:
+        return undoAndFail();
     }
     takeTemporary(temporary);
-    aside.renamedOver();
+    // The set-aside is the old file's only name here from now on.
+    if (!aside.renamedOver()) {
+        const int cause = errno;
+        aside.undo();
+        return failWith(cause, describeFileError(cause, realPath));
+    }
     syncFolderOf(realPath);
     return true;
 }
+
 
 bool removeDataFile(const QString &path, QString *error)
 {

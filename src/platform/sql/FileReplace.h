@@ -27,7 +27,11 @@ QString realFilePath(const QString &path);
 // *error set. The process keeps the file's folder open until the temporary
 // file is renamed or discarded, so a refusal removes it wherever the folder
 // went. With hold, the new file is locked there before it is given back.
-QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold = nullptr);
+// With descriptor, *descriptor is the read-write descriptor the file was
+// made with (O_EXCL, O_NOFOLLOW), the caller's to write through and close;
+// nothing else reopens it by its path.
+QString createTemporaryBeside(const QString &target, QString *error, FileLock *hold = nullptr,
+                              int *descriptor = nullptr);
 // How many bytes the longest name of a leftover beside a target (a
 // temporary file, a set-aside, a kept or undo copy) adds to the target's own
 // name: a target whose name leaves no room for that and its journal cannot
@@ -35,7 +39,8 @@ QString createTemporaryBeside(const QString &target, QString *error, FileLock *h
 qsizetype temporaryNameExtra();
 
 // Removes a temporary file of createTemporaryBeside's (through the folder it
-// was made in, and only the very file made there) and its record.
+// was made in, and only the very file made there) and its record. Any other
+// path is left alone.
 void discardTemporary(const QString &temporary);
 
 // FileIdentity and identityOf: FileIdentity.h.
@@ -99,15 +104,20 @@ TargetAgreement agreementFor(const QString &path);
 // group; a new file is owner-only, or takes newFileMode when one is given
 // (FileModes.h). The temporary file gets its final mode and group before it
 // has the target's name, and nothing sets them on the name afterwards. At
-// the last step the name and the temporary file are exchanged (renameat2
-// RENAME_EXCHANGE) and what came out is looked at: anything but the agreed
+// the last step the name and the temporary file are exchanged and what came
+// out is looked at (exchangeWithAgreed, LastStep.h): anything but the agreed
 // file goes back under the name; a file rewritten in place is written only
 // while the name still leads to the agreed file, through a descriptor of it
 // checked against the agreement. The temporary file is gone afterwards. On
 // failure the target is as it was, the temporary file removed, false
 // returned and *error set to the words for the user, naming the target:
 // describeFileError's for a system error, or the refusal's own (a hot
-// journal that must be settled first, EAGAIN).
+// journal that must be settled first, EAGAIN). The one exception: an
+// exchange back that the system refused leaves the new content under the
+// name and the file that was there under the temporary name, with its
+// record kept for the recovery; *error then says so and where each file is
+// (notUndoneMessage), errno is the exchange back's. Only a temporary file of
+// createTemporaryBeside's is placed (EINVAL).
 // A target that another program holds (holdOf, checked as the file is
 // written, the target then kept locked until it is) is refused: errno is
 // EBUSY and *error the opening's message for a file open elsewhere. A target
@@ -125,12 +135,15 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, const
                           QString *error, int newFileMode = -1);
 
 // The set-up assistant's overwrite: puts temporary in the place of the file
-// at realPath, which must still be the file at agreed (the file the user
-// agreed to overwrite, locked by the caller), while aside keeps that old
-// file until aside.drop() (Finish) or aside.undo() (Cancel). False with
-// errno (EEXIST: the name holds another file now) and *error set; realPath
-// is then as it was and the temporary file stays the caller's.
-bool replaceKeepingOld(const QString &temporary, const QString &realPath, const FileSpot &agreed,
+// at realPath, which must still be the file agreed (the file the user
+// agreed to overwrite, locked by the caller, by its content), while aside
+// keeps that old file until aside.drop() (Finish) or aside.undo() (Cancel).
+// The same last step as replaceWithTemporary's. False with errno (EEXIST:
+// the name holds another file now) and *error set; realPath is then as it
+// was and the temporary file stays the caller's, but for an exchange back
+// the system refused (see replaceWithTemporary), whose files and records
+// stay for the recovery.
+bool replaceKeepingOld(const QString &temporary, const QString &realPath, const FileIdentity &agreed,
                        FileSetAside &aside, QString *error);
 
 // Removes the data file at path (a link itself, not what it points to),

@@ -4,6 +4,7 @@
 #include "platform/sql/FileModes.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/FileSync.h"
+#include "platform/sql/LastStep.h"
 #include "platform/sql/SqlDatabase.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,9 +32,10 @@ bool existsAt(const QString &path, struct stat *status = nullptr)
     return ::lstat(encoded(path).constData(), status ? status : &own) == 0;
 }
 
-bool renamePath(const QString &from, const QString &to)
+// Never over anything that holds the name to.
+bool moveToFreeName(const QString &from, const QString &to)
 {
-    return std::rename(encoded(from).constData(), encoded(to).constData()) == 0;
+    return takeFreeName(encoded(from), encoded(to));
 }
 
 void removePath(const QString &path)
@@ -172,9 +173,7 @@ bool FileSetAside::setAside(const QString &realPath, const QStringList &present,
         // the name stays free until the new file takes it (the recovery puts
         // the old one back should that never happen). Never over a file
         // that took the set-aside's name meanwhile.
-        if (::renameat2(AT_FDCWD, encoded(realPath).constData(), AT_FDCWD, encoded(aside).constData(),
-                        RENAME_NOREPLACE)
-            != 0) {
+        if (!moveToFreeName(realPath, aside)) {
             const int cause = errno;
             m_record.drop();
             return failWith(cause);
@@ -185,7 +184,7 @@ bool FileSetAside::setAside(const QString &realPath, const QStringList &present,
     m_aside = aside;
     m_moved = moved;
     for (const QString &suffix : present) {
-        if (!renamePath(realPath + suffix, aside + suffix)) {
+        if (!moveToFreeName(realPath + suffix, aside + suffix)) {
             const int cause = errno;
             undo();
             return failWith(cause);
@@ -205,21 +204,44 @@ bool FileSetAside::newFileWritten()
         return false;
     if (m_record.record().other == now)
         return true;
+    // Only the new file itself, written in place: a file another program
+    // put under the name is never taken for it.
+    if (m_record.record().other && !now->sameFileAs(*m_record.record().other))
+        return false;
     m_record.record().other = now;
     return m_record.update();
 }
 
-void FileSetAside::renamedOver()
+bool FileSetAside::renamedOver()
 {
     if (m_aside.isEmpty())
-        return;
+        return true;
     m_moved = true;
-    struct stat status {};
     // Through another link the old file stays where its user put it, with
     // its mode; here it is this program's alone until it goes back, and its
     // record keeps the mode it goes back with.
-    if (existsAt(m_aside, &status) && status.st_nlink == 1)
-        ::chmod(encoded(m_aside).constData(), 0600);
+    const int fd = ::open(encoded(m_aside).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    bool ok = ::fstat(fd, &status) == 0;
+    const std::optional<FileIdentity> made = m_record.record().made;
+    if (ok && made && FileSpot{quint64(status.st_dev), quint64(status.st_ino)} != FileSpot{made->device, made->inode}) {
+        errno = EEXIST;
+        ok = false;
+    }
+    if (ok && status.st_nlink == 1)
+        ok = ::fchmod(fd, 0600) == 0;
+    const int cause = errno;
+    ::close(fd);
+    errno = cause;
+    return ok;
+}
+
+void FileSetAside::keepForRecovery()
+{
+    m_record.release();
+    m_aside.clear();
 }
 
 void FileSetAside::drop()
@@ -235,25 +257,69 @@ void FileSetAside::drop()
     m_aside.clear();
 }
 
-void FileSetAside::undo()
+bool FileSetAside::undo(QString *error)
 {
     if (m_aside.isEmpty())
-        return;
+        return true;
     const int cause = errno;
+    bool back = true;
     if (m_moved) {
         const LeftoverRecord &record = m_record.record();
         // Its mode and group come back before its name does.
         giveModeAndGroup(m_aside, record.mode, record.group);
-        renamePath(m_aside, m_realPath);
+        if (!identityAtName(m_realPath)) {
+            back = moveToFreeName(m_aside, m_realPath);
+        } else if (!record.other) {
+            back = false;
+        } else {
+            // Over the new file only while it is the new file as the program
+            // last wrote it; the new file then comes out under the
+            // set-aside's name and goes.
+            switch (exchangeWithAgreed(encoded(m_aside), encoded(m_realPath), *record.other)) {
+            case ExchangeResult::Exchanged:
+                removePath(m_aside);
+                break;
+            case ExchangeResult::RenamedOver:
+                break;
+            case ExchangeResult::NotAgreed:
+            case ExchangeResult::NotUndone:
+            case ExchangeResult::Failed:
+                back = false;
+                break;
+            }
+        }
     }
-    for (const QString &suffix : std::as_const(m_journalSuffixes))
-        renamePath(m_aside + suffix, m_realPath + suffix);
+    // Its journals follow it, never over a journal that appeared there.
+    QString journalLeft;
+    for (const QString &suffix : std::as_const(m_journalSuffixes)) {
+        if (back && !moveToFreeName(m_aside + suffix, m_realPath + suffix))
+            journalLeft = m_aside + suffix;
+    }
+    if (!back || !journalLeft.isEmpty()) {
+        // What could not go back stays where it lies, with the record for
+        // the recovery; the caller tells the user where it is.
+        if (error && !back)
+            *error = QStringLiteral("\u201C%1\u201D could not be put back under its name: another program put a "
+                                    "file of its own there, or the folder refused it. Nothing was deleted: the old "
+                                    "file is at \u201C%2\u201D.")
+                         .arg(QDir::toNativeSeparators(m_realPath), QDir::toNativeSeparators(m_aside));
+        else if (error)
+            *error = QStringLiteral("\u201C%1\u201D is back under its name, but the changes it was in the middle of "
+                                    "could not join it, because another program put a file where they belong. "
+                                    "Nothing was deleted: they are at \u201C%2\u201D.")
+                         .arg(QDir::toNativeSeparators(m_realPath), QDir::toNativeSeparators(journalLeft));
+        syncFolderOf(m_realPath);
+        keepForRecovery();
+        errno = cause;
+        return false;
+    }
     if (!m_moved)
         removePath(m_aside);
     syncFolderOf(m_realPath);
     m_record.drop();
     m_aside.clear();
     errno = cause;
+    return true;
 }
 
 void removeStrayJournals(const QString &realPath)

@@ -46,19 +46,29 @@ public:
     // assistant's pages): the record knows it as it is now, so that the
     // recovery puts the old file back only over the unfinished file as the
     // program left it, never over a file copied over it or work saved into
-    // it since. False when the record could not be written anew.
+    // it since. False when the record could not be written anew, or when
+    // the name holds another file than the new one (moved there since).
     bool newFileWritten();
     // The new file has been renamed over the name: the set-aside is now the
     // old file's only name here and is made owner-only (its record keeps its
     // mode and group). undo() (and the destructor) then put the old file
     // back under its name, over the new one, with its journals and its
-    // mode; drop() lets it go.
-    void renamedOver();
+    // mode; drop() lets it go. False (errno set) when the set-aside could
+    // not be made owner-only.
+    bool renamedOver();
     // The new file has the name: the old file and its journals go.
     void drop();
-    // The new file did not take the name: the journals go back beside the
-    // old file (also done by the destructor unless drop() was called).
-    void undo();
+    // The new file did not take the name, or is to give it back: the old
+    // file takes its name again with its journals (also done by the
+    // destructor unless drop() was called). Over the new file only while it
+    // is the new file as last known to the record (newFileWritten), through
+    // the last step's exchange, and under a missing name only while it is
+    // free. False when the old file could not go back: it stays aside with
+    // its journals and its record (for the recovery), and *error says where.
+    bool undo(QString *error = nullptr);
+    // The set-aside and its record stay as they lie, for the recovery (an
+    // exchange the system could not undo): nothing here touches them again.
+    void keepForRecovery();
     // Where the old file lies aside; empty when nothing is.
     const QString &asidePath() const { return m_aside; }
 

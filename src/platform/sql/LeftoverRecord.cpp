@@ -1,5 +1,7 @@
 #include "platform/sql/LeftoverRecord.h"
 
+#include "platform/sql/LastStep.h"
+
 #include "platform/sql/FileSync.h"
 
 #include <QDateTime>
@@ -383,9 +385,7 @@ void refuseLeftoverRecord(const QString &id)
         return;
     ::chmod(QFile::encodeName(refused).constData(), 0700);
     const QString to = QDir(refused).filePath(id);
-    if (::renameat2(AT_FDCWD, QFile::encodeName(QDir(folder).filePath(id)).constData(), AT_FDCWD,
-                    QFile::encodeName(to).constData(), RENAME_NOREPLACE)
-        != 0) {
+    if (!takeFreeName(QFile::encodeName(QDir(folder).filePath(id)), QFile::encodeName(to))) {
         // One of that name is there already (the same record refused
         // twice cannot be): this one goes.
         if (errno == EEXIST)

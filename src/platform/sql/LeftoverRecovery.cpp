@@ -6,6 +6,7 @@
 #include "platform/sql/FileRewrite.h"
 #include "platform/sql/FileSetAside.h"
 #include "platform/sql/FileSync.h"
+#include "platform/sql/LastStep.h"
 #include "platform/sql/LeftoverRecord.h"
 #include "platform/sql/NameHold.h"
 
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <utility>
 
 #include <fcntl.h>
@@ -78,15 +78,16 @@ void removeLeftoverWithJournals(const QString &path)
 void moveJournals(const QString &from, const QString &to)
 {
     for (const QString &suffix : journalSuffixes()) {
-        if (anythingAt(from + suffix) && !anythingAt(to + suffix))
-            std::rename(pathBytes(from + suffix).constData(), pathBytes(to + suffix).constData());
+        if (anythingAt(from + suffix))
+            takeFreeName(pathBytes(from + suffix), pathBytes(to + suffix));
     }
 }
 
-// The identity of what lies at path itself, no link followed.
+// The identity of what lies at path itself, no link followed, as the last
+// step judges it (a link by where it points).
 std::optional<FileIdentity> lyingAt(const QString &path)
 {
-    return identityOf(path, false);
+    return identityAtName(path);
 }
 
 // The file is the one recorded, as the program last wrote it.
@@ -157,13 +158,8 @@ enum class Outcome {
 Outcome putBackUnderMissingName(const LeftoverRecord &record)
 {
     giveModeAndGroup(record.leftover, record.mode, record.group);
-    if (::renameat2(AT_FDCWD, pathBytes(record.leftover).constData(), AT_FDCWD, pathBytes(record.target).constData(),
-                    RENAME_NOREPLACE)
-            != 0
-        && !(errno == EINVAL && ::link(pathBytes(record.leftover).constData(), pathBytes(record.target).constData()) == 0
-             && ::unlink(pathBytes(record.leftover).constData()) == 0)) {
+    if (!takeFreeName(pathBytes(record.leftover), pathBytes(record.target)))
         return errno == EEXIST ? Outcome::Differs : Outcome::Later;
-    }
     moveJournals(record.leftover, record.target);
     syncFolderOf(record.target);
     return Outcome::Settled;
@@ -198,13 +194,20 @@ Outcome settleTemporary(const LeftoverRecord &record)
             removeLeftoverWithJournals(record.leftover);
             return Outcome::Settled;
         }
-        if (::renameat2(AT_FDCWD, pathBytes(record.leftover).constData(), AT_FDCWD,
-                        pathBytes(record.target).constData(), RENAME_EXCHANGE)
-            == 0) {
-            if (asRecorded(lyingAt(record.leftover), record.made))
-                removeLeftoverWithJournals(record.leftover);
+        // Anything else goes back under the name, the new content coming out
+        // to go, only while it is the new content as recorded.
+        switch (exchangeWithAgreed(pathBytes(record.leftover), pathBytes(record.target), *record.made)) {
+        case ExchangeResult::Exchanged:
+            removeLeftoverWithJournals(record.leftover);
+            return Outcome::Settled;
+        case ExchangeResult::RenamedOver:
             syncFolderOf(record.target);
             return Outcome::Settled;
+        case ExchangeResult::NotAgreed:
+        case ExchangeResult::NotUndone:
+            return Outcome::Differs;
+        case ExchangeResult::Failed:
+            return Outcome::Later;
         }
     }
     return Outcome::Differs;
@@ -244,9 +247,22 @@ Outcome settleAside(const LeftoverRecord &record, bool kept)
     for (const QString &suffix : journalSuffixes())
         ::unlink(pathBytes(record.target + suffix).constData());
     giveModeAndGroup(record.leftover, record.mode, record.group);
-    if (std::rename(pathBytes(record.leftover).constData(), pathBytes(record.target).constData()) != 0)
+    switch (exchangeWithAgreed(pathBytes(record.leftover), pathBytes(record.target), *record.other)) {
+    case ExchangeResult::Exchanged:
+        // The old file has its name; the unfinished one, out under the
+        // kept file's name, goes once the old file's journals are back.
+        moveJournals(record.leftover, record.target);
+        ::unlink(pathBytes(record.leftover).constData());
+        break;
+    case ExchangeResult::RenamedOver:
+        moveJournals(record.leftover, record.target);
+        break;
+    case ExchangeResult::NotAgreed:
+    case ExchangeResult::NotUndone:
+        return Outcome::Differs;
+    case ExchangeResult::Failed:
         return Outcome::Later;
-    moveJournals(record.leftover, record.target);
+    }
     syncFolderOf(record.target);
     return Outcome::Settled;
 }
@@ -279,9 +295,10 @@ Outcome settleUndo(const LeftoverRecord &record, const QString &opening)
     case UndoState::NotThisFile:
         return Outcome::Later;
     case UndoState::Finished:
-        // Killed between the complete new content and its mode.
-        if (record.mode >= 0)
-            ::chmod(pathBytes(file).constData(), mode_t(record.mode));
+        // Killed between the complete new content and its mode: the copy
+        // and its record stay until the mode is given.
+        if (record.mode >= 0 && ::chmod(pathBytes(file).constData(), mode_t(record.mode)) != 0)
+            return Outcome::Later;
         break;
     case UndoState::Done:
         break;

@@ -13,6 +13,7 @@
 #include "platform/sql/SqlDatabase.h"
 #include "platform/sql/SqlRecordSet.h"
 #include "store/AppDatabase.h"
+#include "store/SaveTarget.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
 #include "store/lifecycle/FileCopy.h"
@@ -322,7 +323,11 @@ QString OldArchiveNote(AppDatabase &db, const QString &path)
 bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived,
                      const std::function<bool()> &cancelRequested)
 {
-    return ArchiveAccounts(db, archiveFile, sqldb::agreementFor(archiveFile), cutOff, deleteArchived, cancelRequested);
+    // As the windows do: the name held first, then what lies there taken.
+    AgreedTarget held;
+    if (!HoldTarget(nullptr, archiveFile, &held))
+        return false;
+    return ArchiveAccounts(db, archiveFile, held.agreement, cutOff, deleteArchived, cancelRequested);
 }
 
 bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::TargetAgreement &agreement,
@@ -350,10 +355,8 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::T
         App::ShowError(CopyFailureMessage(QStringLiteral("Error copying database file"), reason), code, kLocation);
         return false;
     }
-    const auto dropTemporary = [&temporary] {
-        sqldb::discardTemporary(temporary);
-        QFile::remove(temporary + QStringLiteral("-journal"));
-    };
+    // Its journal goes with it, through the same folder.
+    const auto dropTemporary = [&temporary] { sqldb::discardTemporary(temporary); };
     if (cancelled() || !pruneArchive(temporary, db.encryptionKey(), sqldb::toSqlDate(cutOff)) || cancelled()) {
         dropTemporary();
         return false;

@@ -51,8 +51,8 @@ namespace DataHelpers {
 // when false comes back; the data file is then as it was.
 bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::TargetAgreement &agreement,
                      const QDate &cutOff, bool deleteArchived, const std::function<bool()> &cancelRequested = {});
-// The agreement taken as the call starts: for callers that call it right at
-// the answer.
+// The name held first and then what it holds taken, as a window does before
+// its question (false, the user told, when another window holds it).
 bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const QDate &cutOff, bool deleteArchived,
                      const std::function<bool()> &cancelRequested = {});
 

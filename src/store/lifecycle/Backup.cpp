@@ -7,6 +7,7 @@
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
+#include "store/SaveTarget.h"
 #include "store/lifecycle/FileCopy.h"
 #include "store/lifecycle/RemoteFile.h"
 #include "platform/sql/FileLock.h"
@@ -143,7 +144,11 @@ bool writeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgre
 
 bool MakeBackup(AppDatabase *db, const QString &target)
 {
-    return MakeBackup(db, target, sqldb::agreementFor(target));
+    // As the windows do: the name held first, then what lies there taken.
+    AgreedTarget held;
+    if (!HoldTarget(nullptr, target, &held))
+        return false;
+    return MakeBackup(db, target, held.agreement);
 }
 
 bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgreement &agreement)

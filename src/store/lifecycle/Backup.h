@@ -22,7 +22,8 @@ namespace DataHelpers {
 // open is left as it is, with the message an opening gives for it. True when
 // the backup is in place.
 // The agreement is what the user agreed to when choosing target; without one
-// it is what target holds as the call starts (call it right at the answer).
+// the name is held first and then what it holds taken, as a window does
+// before its question (false, the user told, when another window holds it).
 bool MakeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgreement &agreement);
 bool MakeBackup(AppDatabase *db, const QString &target);
 

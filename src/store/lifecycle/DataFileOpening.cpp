@@ -206,7 +206,8 @@ std::shared_ptr<AppDatabase> restoreBackup(QWidget *parent, const QString &backu
             return nullptr;
         }
         if (!OpensWhole(copy, key)) {
-            QFile::remove(copy);
+            // Through the folder it was made in, wherever that went.
+            sqldb::discardTemporary(copy);
             Interaction::current().message(
                 parent, QStringLiteral("The backup file could not be restored: its copy in the data folder does not open."),
                 QStringLiteral("The data file \u201C%1\u201D was left as it was.").arg(targetName));

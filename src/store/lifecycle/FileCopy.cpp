@@ -9,7 +9,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace DataHelpers {
 
@@ -32,14 +34,18 @@ QString CopyToTemporaryBeside(const QString &source, const QString &target, int 
     // The program's own temporary name beside the real target, so a crash
     // leaves a file the next backup or opening knows to remove.
     QString error;
-    const QString temporary = sqldb::createTemporaryBeside(target, &error, hold);
+    int made = -1;
+    const QString temporary = sqldb::createTemporaryBeside(target, &error, hold, &made);
     if (temporary.isEmpty()) {
         const int cause = errno;
         return failed(QFileDevice::OpenError, cause, target);
     }
-    QFile out(temporary);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // Written through the descriptor it was made with, never reopened by
+    // its name.
+    QFile out;
+    if (!out.open(made, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         const int cause = errno;
+        ::close(made);
         sqldb::discardTemporary(temporary);
         return failed(out.error() ? out.error() : QFileDevice::OpenError, cause, target);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/sql/FileIdentity.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileSetAside.h"
 #include "store/lifecycle/WizardWindow.h"
@@ -15,4 +16,6 @@ struct WizardWindow::KeptFile
     sqldb::FileLock lock;
     sqldb::FileSetAside aside;
     QString realPath;
+    // The file the user agreed to overwrite, as it was under the lock.
+    sqldb::FileIdentity agreed;
 };

@@ -55,9 +55,7 @@ void redrawAndPause(int milliseconds)
 bool WizardWindow::PlaceOverKeptFile(KeptFile &kept, const QString &made, QString *error)
 {
     // Only the file the user agreed to overwrite (the one locked) is replaced.
-    return sqldb::replaceKeepingOld(made, kept.realPath,
-                                    sqldb::FileSpot{quint64(kept.lock.device()), quint64(kept.lock.inode())},
-                                    kept.aside, error);
+    return sqldb::replaceKeepingOld(made, kept.realPath, kept.agreed, kept.aside, error);
 }
 
 void WizardWindow::SetPageTurnPauses(int first, int second)
@@ -194,6 +192,7 @@ bool WizardWindow::CreateDataFile()
                 return false;
             }
             kept->realPath = sqldb::realFilePath(path);
+            kept->agreed = *now;
             break;
         }
         }

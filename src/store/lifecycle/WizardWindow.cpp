@@ -405,7 +405,11 @@ void WizardWindow::PutBackKeptFile()
     if (ours && App::MainDatabase->inTransaction())
         App::MainDatabase->rollback();
     sqldb::removeStrayJournals(m_kept->realPath);
-    m_kept->aside.undo();
+    // The old file goes back only over the new file as this window left it.
+    m_kept->aside.newFileWritten();
+    QString error;
+    if (!m_kept->aside.undo(&error))
+        Interaction::current().message(this, error);
     if (ours) {
         App::MainDatabase->close();
         App::MainDatabase.reset();

@@ -2,8 +2,10 @@
 // to: a free name is the name itself (never followed through a link that
 // appeared there), an agreed file is replaced only while it is that very
 // file (a same-size rewrite with its modification time put back is seen),
-// and a refused temporary file is removed wherever its folder went.
+// and a refused temporary file is removed wherever its folder went. The
+// assistant's kept old file goes back only over its own new file.
 #include "platform/sql/FileReplace.h"
+#include "platform/sql/FileSetAside.h"
 #include "platform/sql/LeftoverRecovery.h"
 
 #include "support/TestFolders.h"
@@ -173,6 +175,82 @@ TEST(FileReplaceTest, ARefusalRemovesItsTemporaryFileWhereverTheFolderWent)
     EXPECT_TRUE(hiddenFilesIn(moved).isEmpty()) << hiddenFilesIn(moved).join(u' ').toStdString();
     // Nothing is left for a recovery to settle either.
     EXPECT_TRUE(sqldb::recoverLeftovers().isEmpty());
+}
+
+// A path that is no temporary file of this process's (never made here, or
+// placed already) is nobody's to remove: the user's file there stays.
+TEST(FileReplaceTest, DiscardingAPathNotMadeHereLeavesTheFileThere)
+{
+    const QString folder = newTestFolder(QStringLiteral("discard"));
+    const QString users = QDir(folder).filePath(QStringLiteral(".Y.cqd.cqtmp-abcdefghij"));
+    writeFile(users, "the user's own");
+    sqldb::discardTemporary(users);
+    EXPECT_EQ(readFile(users), QByteArray("the user's own"));
+
+    const QString target = QDir(folder).filePath(QStringLiteral("Y.cqd"));
+    const QString temporary = temporaryWith(target, "placed");
+    QString error;
+    ASSERT_TRUE(sqldb::replaceWithTemporary(temporary, target, sqldb::TargetAgreement::nameFree(), &error))
+        << error.toStdString();
+    writeFile(temporary, "another program's file at the old temporary name");
+    sqldb::discardTemporary(temporary);
+    EXPECT_TRUE(QFileInfo::exists(temporary));
+    EXPECT_EQ(readFile(target), QByteArray("placed"));
+}
+
+// The set-up assistant's overwrite keeps the old file aside; its Cancel puts
+// it back over the new file, and only over that: a file another program put
+// under the name since stays, and the old one stays aside, named in words.
+TEST(FileReplaceTest, TheKeptOldFileGoesBackOnlyOverItsOwnNewFile)
+{
+    struct Case
+    {
+        const char *name;
+        bool theirsMeanwhile;
+    };
+    for (const Case &c : {Case{"nothing changed since", false}, Case{"another program's file put there", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString folder = newTestFolder(QStringLiteral("kept"));
+        const QString target = QDir(folder).filePath(QStringLiteral("Y.cqd"));
+        writeFile(target, QByteArray(4096, 'o'));
+        ::chmod(QFile::encodeName(target).constData(), 0640);
+        const sqldb::TargetAgreement agreement = sqldb::agreementFor(target);
+        const QString temporary = temporaryWith(target, QByteArray(4096, 'n'));
+        sqldb::FileSetAside aside;
+        QString error;
+        ASSERT_TRUE(sqldb::replaceKeepingOld(temporary, agreement.realTarget(), agreement.file(), aside, &error))
+            << error.toStdString();
+        ASSERT_EQ(readFile(target), QByteArray(4096, 'n'));
+        const QString keptAt = aside.asidePath();
+        ASSERT_EQ(readFile(keptAt), QByteArray(4096, 'o'));
+        if (c.theirsMeanwhile) {
+            const QString incoming = QDir(folder).filePath(QStringLiteral("incoming.part"));
+            writeFile(incoming, "theirs");
+            ASSERT_EQ(std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(target).constData()), 0);
+        }
+        error.clear();
+        const bool back = aside.undo(&error);
+        if (!c.theirsMeanwhile) {
+            EXPECT_TRUE(back) << error.toStdString();
+            EXPECT_EQ(readFile(target), QByteArray(4096, 'o'));
+            struct stat status {};
+            ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0640u);
+            EXPECT_EQ(hiddenFilesIn(folder), QStringList{QStringLiteral("Y.cqd")});
+            continue;
+        }
+        EXPECT_FALSE(back);
+        EXPECT_EQ(readFile(target), QByteArray("theirs"));
+        EXPECT_EQ(readFile(keptAt), QByteArray(4096, 'o'));
+        EXPECT_TRUE(error.contains(keptAt)) << error.toStdString();
+        // Its record stays for the recovery, which finds the name changed and
+        // tells the user in its turn; here, in a live process, it waits.
+        QFile::remove(keptAt);
+        for (const sqldb::LeftoverRecord &record : sqldb::leftoverRecords()) {
+            if (record.leftover == keptAt)
+                sqldb::dropLeftoverRecord(record);
+        }
+    }
 }
 
 } // namespace

@@ -182,8 +182,14 @@ TEST_F(ReplaceTrials, NoReplacementLetsTheOldFilesJournalMeetTheNewFile)
     QString error;
     const QString temporary = sqldb::createTemporaryBeside(target, &error);
     ASSERT_FALSE(temporary.isEmpty());
-    QFile::remove(temporary);
-    ASSERT_TRUE(QFile::copy(replacement, temporary));
+    // The new content goes into the very file made beside the name, as
+    // every writer's copy does.
+    QFile source(replacement);
+    QFile copy(temporary);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(copy.write(source.readAll()), source.size());
+    copy.close();
 
     ASSERT_TRUE(sqldb::replaceWithTemporary(temporary, target, sqldb::agreementFor(target), &error))
         << error.toStdString();
@@ -521,9 +527,9 @@ std::vector<KillStep> restoreSteps(bool journal)
     const int reads = trialCount(3);
     for (int i = 1; i <= reads; ++i)
         steps.push_back({"a read of the backup", "read", "source", reads > 3 ? i : 2 * i, reads > 3 && i > 1});
-    // strace counts each call apart: the journal's move aside is a rename,
-    // the new file takes the name by an exchange (renameat2).
-    steps.push_back({"the exchange over the name", "renameat2", "", 1});
+    // strace counts each call apart: the journal's move aside and the
+    // exchange are both renameat2, and only the exchange names the name.
+    steps.push_back({"the exchange over the name", "renameat2", "name", 1});
     if (journal) {
         steps.push_back({"the set-aside of the old file", "link,linkat", "name", 1});
         steps.push_back({"the journal's move aside", "rename,renameat,renameat2", "name-journal", 1});
@@ -692,7 +698,7 @@ TEST_F(ReplaceKillTrials, AnOldJournalIsNeverGivenToAFileCopiedOverTheName)
     const QString users = QDir(elsewhere).filePath(QStringLiteral("Users own.cqd"));
     givenDataFile(users, 77);
     givenOldFile(Operation::Restore, true);
-    ASSERT_EQ(runKilled(Operation::Restore, {"the exchange over the name", "renameat2", "", 1}), Outcome::Killed);
+    ASSERT_EQ(runKilled(Operation::Restore, {"the exchange over the name", "renameat2", "name", 1}), Outcome::Killed);
     {
         QFile over(target);
         ASSERT_TRUE(over.open(QIODevice::WriteOnly | QIODevice::Truncate));

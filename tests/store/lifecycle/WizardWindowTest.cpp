@@ -1,6 +1,7 @@
 #include "store/lifecycle/WizardWindow.h"
 
 #include "core/App.h"
+#include "platform/sql/LeftoverRecord.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
 #include "ui/toolkit/ButtonResultWindow.h"
@@ -28,6 +29,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -564,6 +567,45 @@ TEST_F(WizardTest, AnOverwriteIsUndoneByEveryCloseButFinish)
     ASSERT_TRUE(old);
     RecordSetPtr rows = old->SqlSelectFailsafe(QStringLiteral("SELECT COUNT(*) FROM Transactions"));
     EXPECT_EQ(rows->fieldAt(0).integerValue(), 300);
+}
+
+// A file another program renames over the name while the assistant runs is
+// that program's: Cancel puts the old file back only over the assistant's
+// own new file, so here both files stay, and the user is told where the old
+// one is.
+TEST_F(WizardTest, ACancelledOverwriteNeverPutsTheOldFileOverAFileAnotherProgramPutThere)
+{
+    const QString existing = filePath(QStringLiteral("Home.cqd"));
+    givenOldDataFile(existing, 300);
+    const QByteArray hash = fileHash(existing);
+    wizard = std::make_unique<WizardWindow>();
+    wizard->EnsureOpen();
+    wizard->FilenameField()->setText(QStringLiteral("Home"));
+    user->answers.enqueue(0); // Yes, overwrite
+    next();
+    ASSERT_EQ(wizard->CurrentPage(), 1);
+    const QStringList keptNames =
+        QDir(dataFolder).entryList({QStringLiteral(".Home.cqd.cqkept-*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(keptNames.size(), 1);
+    const QString kept = filePath(keptNames.first());
+    const QString incoming = filePath(QStringLiteral("incoming.part"));
+    {
+        QFile theirs(incoming);
+        ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+        theirs.write("another program's file");
+    }
+    ASSERT_EQ(std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(existing).constData()), 0);
+    user->messages.clear();
+    user->answers.enqueue(0); // Yes, cancel
+    wizard->CancelButton()->click();
+    EXPECT_EQ(fileBytes(existing), QByteArray("another program's file"));
+    EXPECT_EQ(fileHash(kept), hash) << "the old file was not kept";
+    ASSERT_FALSE(user->messages.isEmpty()) << "the user was not told where the old file is";
+    EXPECT_TRUE(user->messages.last().text.contains(kept)) << user->messages.last().text.toStdString();
+    for (const sqldb::LeftoverRecord &record : sqldb::leftoverRecords()) {
+        if (record.leftover == kept)
+            sqldb::dropLeftoverRecord(record);
+    }
 }
 
 TEST_F(WizardTest, AnOverwriteIsFinalOnlyAtFinish)

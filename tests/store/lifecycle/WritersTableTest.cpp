@@ -15,6 +15,9 @@
 #include "importexport/assistants/ExportQifWindow.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/FileRewrite.h"
+#include "platform/sql/LastStep.h"
+#include "platform/sql/LeftoverRecord.h"
+#include "platform/sql/LeftoverRecovery.h"
 #include "platform/sql/NameHold.h"
 #include "prefs/Preferences.h"
 #include "store/AppDatabase.h"
@@ -38,6 +41,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
@@ -605,6 +610,131 @@ TEST(WritersTable, TheAnswerAgreesToTheFileTheQuestionWasAbout)
                 heldNameRow(writer, folder);
             }
         }
+    }
+}
+
+// What another program does at the very last step, between the writer's
+// final look at the name and its exchange with the name.
+enum class AtTheLastStep {
+    // Moves the agreed file away and puts a link to it at the name: the
+    // link is judged as a link (never followed to the agreed file), so it
+    // is not replaced.
+    PutsALinkToTheFile,
+    // Renames a file of its own over the name, and the system then refuses
+    // the exchange back: the replacement cannot be undone.
+    PutsItsFileAndTheExchangeBackFails,
+};
+
+void lastStepRow(const Writer &writer, AtTheLastStep act)
+{
+    const bool link = act == AtTheLastStep::PutsALinkToTheFile;
+    SCOPED_TRACE(std::string(writer.name) + (link ? ", a link put there" : ", the exchange back refused"));
+    const QString shared = newTestFolder(QStringLiteral("shared"));
+    Table t(shared);
+    const QString target = t.at(writer.target);
+    givenTheirFile(target);
+    const QByteArray agreedBytes = fileHash(target);
+    const QString elsewhere = newTestFolder(QStringLiteral("elsewhere"));
+    const QString moved = QDir(elsewhere).filePath(QStringLiteral("moved"));
+    const QString incoming = QDir(shared).filePath(QStringLiteral("incoming.part"));
+    bool acted = false;
+    sqldb::LastStepTrial trial;
+    trial.exchangeBackFails = !link;
+    trial.beforeExchange = [&] {
+        if (acted || !QFileInfo::exists(target))
+            return;
+        acted = true;
+        const QByteArray name = QFile::encodeName(target);
+        if (link) {
+            ASSERT_EQ(std::rename(name.constData(), QFile::encodeName(moved).constData()), 0);
+            ASSERT_EQ(::symlink(QFile::encodeName(moved).constData(), name.constData()), 0);
+        } else {
+            QFile::copy(target, incoming);
+            QFile file(incoming);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(QByteArray(512, 'x'));
+            file.close();
+            ASSERT_EQ(std::rename(QFile::encodeName(incoming).constData(), name.constData()), 0);
+        }
+    };
+    const QByteArray theirsBefore = link ? agreedBytes : QByteArray();
+    sqldb::setLastStepTrial(&trial);
+    const bool said = writer.run(t);
+    sqldb::setLastStepTrial(nullptr);
+    ASSERT_TRUE(acted) << "the writer never came to an exchange";
+    EXPECT_FALSE(said) << "it said it had done its work";
+    EXPECT_TRUE(memosIn(t.mine) == t.work) << "this program's own file lost work";
+    if (link) {
+        EXPECT_TRUE(QFileInfo(target).isSymLink()) << "the link was replaced";
+        EXPECT_EQ(QFileInfo(target).symLinkTarget(), moved);
+        EXPECT_EQ(fileHash(moved), theirsBefore) << "the moved file was written";
+        EXPECT_TRUE(t.told().contains(QStringLiteral("by another program"))) << t.told().toStdString();
+        onlyNamedFilesIn(shared);
+        return;
+    }
+    // Both files are kept, and the user is told where each one is.
+    // (The assistant keeps the file agreed to aside as well, until Finish.)
+    const QStringList hidden = QDir(shared).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    const QStringList temporaries = hidden.filter(QStringLiteral(".cqtmp-"));
+    const QStringList kept = hidden.filter(QStringLiteral(".cqkept-"));
+    ASSERT_EQ(temporaries.size(), 1) << hidden.join(u' ').toStdString();
+    EXPECT_EQ(temporaries.size() + kept.size(), hidden.size()) << hidden.join(u' ').toStdString();
+    const QString otherAt = QDir(shared).filePath(temporaries.first());
+    EXPECT_TRUE(fileBytes(otherAt).endsWith(QByteArray(512, 'x'))) << "the other program's file is not kept";
+    const QString told = t.told();
+    EXPECT_TRUE(told.contains(QStringLiteral("could not be undone"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(otherAt))) << told.toStdString();
+    for (const QString &aside : kept) {
+        EXPECT_EQ(fileHash(QDir(shared).filePath(aside)), agreedBytes);
+        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(QDir(shared).filePath(aside)))) << told.toStdString();
+    }
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(sqldb::realFilePath(target)))) << told.toStdString();
+    // Its record stays for the recovery at the next opening of a program,
+    // which (this program having ended, as its record is made to say) gives
+    // the other program's file its name back, or tells where it lies.
+    const QByteArray theirs = fileHash(otherAt);
+    bool recorded = false;
+    const QString records = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                .filePath(QStringLiteral("Vantrel/Coinquill/Leftovers"));
+    for (const sqldb::LeftoverRecord &record : sqldb::leftoverRecords()) {
+        if (!record.leftover.startsWith(shared))
+            continue;
+        recorded = recorded || record.leftover == otherAt;
+        QFile file(QDir(records).filePath(record.id));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        object[QStringLiteral("started")] = QStringLiteral("1");
+        file.resize(0);
+        file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+    EXPECT_TRUE(recorded) << "the leftover's record went";
+    const QList<sqldb::RecoveryNotice> notices = sqldb::recoverLeftovers(target);
+    QList<QByteArray> lying;
+    for (const QString &name : QDir(shared).entryList(QDir::Files | QDir::Hidden))
+        lying << fileHash(QDir(shared).filePath(name));
+    EXPECT_TRUE(lying.contains(theirs)) << "the other program's file was lost";
+    if (kept.isEmpty()) {
+        EXPECT_EQ(fileHash(target), theirs) << "the other program's file did not get its name back";
+        EXPECT_TRUE(notices.isEmpty());
+        onlyNamedFilesIn(shared);
+    } else {
+        EXPECT_TRUE(lying.contains(agreedBytes)) << "the file agreed to was lost";
+        EXPECT_FALSE(notices.isEmpty()) << "the user was not told where a file lies";
+    }
+    for (const sqldb::LeftoverRecord &record : sqldb::leftoverRecords()) {
+        if (record.leftover.startsWith(shared))
+            sqldb::dropLeftoverRecord(record);
+    }
+}
+
+TEST(WritersTable, AtTheLastStepALinkIsNeverFollowedAndAnExchangeBackThatFailsSaysWhereEachFileIs)
+{
+    for (const Writer &writer : writers()) {
+        if (!writer.asks)
+            continue;
+        for (const AtTheLastStep act :
+             {AtTheLastStep::PutsALinkToTheFile, AtTheLastStep::PutsItsFileAndTheExchangeBackFails})
+            lastStepRow(writer, act);
     }
 }
 
