@@ -1,6 +1,9 @@
 // Building and showing a register of 50,000 transactions, and refreshing one
 // transaction's rows in it, beside a bare SQL read of the same rows with
-// their payee names.
+// their payee names. A click on the Payee heading, a keystroke of the search
+// and the refresh of one transaction each stand beside a floor of their own:
+// the same keys sorted as a plain array, the same texts tested in one pass,
+// the transaction's rows read back on the bare engine.
 
 #include "core/App.h"
 #include "store/AppDatabase.h"
@@ -9,6 +12,7 @@
 #include "support/WidgetBenchMain.h"
 #include "ui/mainwindow/UIHelpersRegister.h"
 #include "ui/toolkit/ListBoxExtensions.h"
+#include "ui/toolkit/ListBoxModel.h"
 #include "ui/toolkit/RegisterListBox.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +22,11 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -293,6 +301,96 @@ void Register50k_BalancesOnly(benchmark::State &state)
         UIHelpers::PopulateRegisterListBalances(f.account, list);
 }
 
+// The floor of the click on Payee: each row's payee as its rank among the
+// payees (ranked untimed) and its place in the register as it stands, newest
+// first, sorted as one plain array.
+void Register50k_FloorSortByPayee(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    RegisterListBox &list = shownList();
+    buildAndShow(list, f.account);
+    const int payee = 2;
+    struct Key
+    {
+        quint32 rank;
+        quint32 at;
+    };
+    std::map<QString, quint32> ranks;
+    for (int row = 0; row < list.RowCount(); ++row)
+        ranks.emplace(list.Model()->Cell(row, payee).text, 0);
+    quint32 rank = 0;
+    for (auto &[text, at] : ranks)
+        at = rank++;
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(list.RowCount()));
+    for (int row = 0; row < list.RowCount(); ++row)
+        keys.push_back({ranks[list.Model()->Cell(row, payee).text], quint32(row)});
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<Key> sorted = keys;
+        state.ResumeTiming();
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const Key &a, const Key &b) { return std::tie(a.rank, a.at) < std::tie(b.rank, b.at); });
+        benchmark::DoNotOptimize(sorted.data());
+    }
+    state.counters["rows"] = double(keys.size());
+}
+
+// The floor of a keystroke of the search: every distinct text of the rows
+// (gathered untimed, each cell naming its text by number) tested once for the
+// typed text, then one pass over the rows' cells.
+void Register50k_FloorSearchKeystroke(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    RegisterListBox &list = shownList();
+    buildAndShow(list, f.account);
+    const int columns = list.ColumnCount();
+    std::map<QString, quint32> numbers;
+    std::vector<quint32> cells;
+    cells.reserve(std::size_t(list.RowCount() * columns));
+    for (int row = 0; row < list.RowCount(); ++row) {
+        for (int column = 0; column < columns; ++column)
+            cells.push_back(numbers.emplace(list.Model()->Cell(row, column).text, quint32(numbers.size())).first->second);
+    }
+    std::vector<QString> texts(numbers.size());
+    for (const auto &[text, number] : numbers)
+        texts[number] = text;
+    const QString typed[] = {QStringLiteral("payee 12"), QStringLiteral("payee 1")};
+    int k = 0;
+    int shown = 0;
+    std::vector<char> holds(texts.size());
+    for (auto _ : state) {
+        const QString &text = typed[k++ % 2];
+        for (std::size_t t = 0; t < texts.size(); ++t)
+            holds[t] = texts[t].contains(text, Qt::CaseInsensitive);
+        shown = 0;
+        for (std::size_t row = 0; row < cells.size(); row += std::size_t(columns)) {
+            shown += std::any_of(cells.begin() + qsizetype(row), cells.begin() + qsizetype(row) + columns,
+                                 [&holds](quint32 cell) { return holds[cell] != 0; });
+        }
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["shown"] = shown;
+}
+
+// The floor of the refresh of one transaction: its row with its payee's name
+// and its split lines read back on the bare engine.
+void Register50k_FloorRefreshOneTransaction(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        for (const QString &sql :
+             {QStringLiteral("SELECT t.*, p.Name FROM Transactions t LEFT JOIN Payees p ON p.ID = t.PayeeID "
+                             "WHERE t.ID = ?"),
+              QStringLiteral("SELECT * FROM Splits WHERE TransactionID = ?")}) {
+            RecordSetPtr rs = f.db->SqlSelectFailsafe(sql, {f.sampleTransaction});
+            for (; !rs->eof(); rs->moveNext()) {
+                for (int i = 0; i < rs->fieldCount(); ++i)
+                    benchmark::DoNotOptimize(rs->fieldAt(i).value());
+            }
+        }
+    }
+}
 } // namespace
 
 BENCHMARK(Register50k_BalancesOnly)->Unit(benchmark::kMillisecond);
@@ -300,8 +398,11 @@ BENCHMARK(Register50k_BareSqlReadWithPayeeNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_BuildAndShow)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_FirstOpeningOnFreshMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_SortByPayee)->Unit(benchmark::kMillisecond);
+BENCHMARK(Register50k_FloorSortByPayee)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(Register50k_FloorSearchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_RefreshOneTransaction)->Unit(benchmark::kMillisecond);
+BENCHMARK(Register50k_FloorRefreshOneTransaction)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50k_RefreshOneTransactionAndBalances)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50kNoIndexes_BareSqlReadWithPayeeNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(Register50kNoIndexes_BuildAndShow)->Unit(benchmark::kMillisecond);

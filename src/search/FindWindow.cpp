@@ -34,6 +34,12 @@
 
 namespace {
 
+QList<FindWindow *> &standingWindows()
+{
+    static QList<FindWindow *> windows;
+    return windows;
+}
+
 QColor colourOf(int rgb)
 {
     return QColor(Preferences::Red(rgb), Preferences::Green(rgb), Preferences::Blue(rgb));
@@ -182,6 +188,7 @@ bool FindResultsList::SortRowsByKeys(int column, Qt::SortOrder order, QVector<in
 FindWindow::FindWindow(QWidget *parent)
     : HighContrastFriendlyWindow(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
+    standingWindows().append(this);
     setWindowTitle(QStringLiteral("Find Transactions"));
     resize(657, 615);
     setMinimumSize(64, 64);
@@ -317,6 +324,16 @@ void FindWindow::resizeEvent(QResizeEvent *event)
 {
     HighContrastFriendlyWindow::resizeEvent(event);
     m_list->setGeometry(20, 282, std::max(64, width() - 40), std::max(64, height() - 282 - 14));
+}
+
+FindWindow::~FindWindow()
+{
+    standingWindows().removeOne(this);
+}
+
+QList<FindWindow *> FindWindow::Windows()
+{
+    return standingWindows();
 }
 
 void FindWindow::OpenFromMenu()

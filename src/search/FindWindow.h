@@ -46,6 +46,12 @@ class FindWindow final : public HighContrastFriendlyWindow
 
 public:
     explicit FindWindow(QWidget *parent = nullptr);
+    ~FindWindow() override;
+
+    // Every find window that stands now, shown or not, in the order they
+    // were made: what a refresh after an edit searches again, without a walk
+    // over all of the program's widgets.
+    static QList<FindWindow *> Windows();
 
     // Opens a new find window beside any already open.
     static void OpenFromMenu();

@@ -146,10 +146,11 @@ void ContentsList::FitBalanceColumn()
         return;
     const QFont small = balanceFont();
     if (m_balanceWidth < 0 || small != m_balanceFont) {
-        const QFontMetrics metrics(small);
+        // Measured through the list's widths of texts: a refresh that moved
+        // one balance shapes that one text only.
         int widest = 0;
         for (int row = 0; row < RowCount(); ++row)
-            widest = std::max(widest, metrics.horizontalAdvance(Cell(row, 1)));
+            widest = std::max(widest, TextWidth(small, Cell(row, 1)));
         m_balanceWidth = widest;
         m_balanceFont = small;
     }
@@ -268,13 +269,13 @@ bool ContentsList::CellTextPaint(CellPaint &cell)
         QFont small = font();
         small.setPixelSize(cell.textSize);
         small.setBold(cell.bold);
-        cell.x = std::max(0, cell.width - kTextMargin - QFontMetrics(small).horizontalAdvance(text));
+        cell.x = std::max(0, cell.width - kTextMargin - TextWidth(small, text));
         if (CellUnderlined(cell.row, 1) && !text.isEmpty()) {
             // The list has no underlined style of its own, so this text is drawn here.
             if (cell.selected) {
                 cell.textColor = QColor(255, 255, 255);
                 small.setBold(SelectionBold || cell.bold);
-                cell.x = std::max(0, cell.width - kTextMargin - QFontMetrics(small).horizontalAdvance(text));
+                cell.x = std::max(0, cell.width - kTextMargin - TextWidth(small, text));
             }
             small.setUnderline(true);
             cell.g->setFont(small);

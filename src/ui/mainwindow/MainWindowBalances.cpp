@@ -12,7 +12,6 @@
 #include "ui/mainwindow/ReportsPage.h"
 #include "ui/toolkit/RegisterListBox.h"
 
-#include <QApplication>
 #include <QPointer>
 
 #include <utility>
@@ -101,10 +100,8 @@ void MainWindow::RefreshChangedFigures(const QList<int> &transactionIds, const Q
 
     // Each search may yield to the event loop: a window closed meanwhile is skipped.
     QList<QPointer<FindWindow>> finds;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (auto *find = qobject_cast<FindWindow *>(window))
-            finds.append(find);
-    }
+    for (FindWindow *find : FindWindow::Windows())
+        finds.append(find);
     for (const QPointer<FindWindow> &find : std::as_const(finds)) {
         if (find)
             find->RefreshResults(transactionIds);

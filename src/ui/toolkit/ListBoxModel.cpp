@@ -23,11 +23,24 @@ std::function<bool(int record)> ListRowStore::ContainsTest(int columns, const QS
 void ListBoxModel::KeepRoomAtTop()
 {
     // A row put in before the first makes the array grow at its beginning;
-    // taken out again, it leaves that room behind.
+    // taken out again, it leaves that room behind. The views are told of
+    // both, so that their own list of the rows (the header's sections) grows
+    // the same way now: the first row a user adds would otherwise move that
+    // whole list to a larger block. A filtered list's views count only the
+    // shown rows, and are left as they are.
     if (m_rows.isEmpty())
         return;
+    const bool tell = m_updateDepth == 0 && !m_filtered;
+    if (tell)
+        beginInsertRows({}, 0, 0);
     m_rows.prepend(ListRow());
+    if (tell) {
+        endInsertRows();
+        beginRemoveRows({}, 0, 0);
+    }
     m_rows.removeFirst();
+    if (tell)
+        endRemoveRows();
 }
 
 void ListBoxModel::ReserveRows(int count)

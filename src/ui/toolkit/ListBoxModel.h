@@ -102,7 +102,8 @@ public:
     // Room before the first row, so that the first row put in at the top of
     // a long list (a new transaction, newest first) takes it instead of
     // moving the whole list to a larger block: that cost is paid here, when
-    // the list is made. Changes no row and tells no view.
+    // the list is made. Changes no row; an unfiltered list's views see a row
+    // come and go at the top, which gives them the same room.
     void KeepRoomAtTop();
     void InsertRow(int at, ListRow row);
     // The same at a place in the full list, hidden rows counted (see AllRow):

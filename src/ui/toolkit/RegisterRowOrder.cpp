@@ -452,8 +452,32 @@ void RegisterRowOrder::SortByWalk(QVector<int> &rows, bool ascending) const
         const Walk walk = WalkOf(rows[i]);
         days[std::size_t(i)] = {(quint32(walk.day) << 1) | quint32(walk.withdrawal), quint32(i)};
     }
-    std::sort(days.begin(), days.end(),
-              [](const DayKey &a, const DayKey &b) { return a.day != b.day ? a.day < b.day : a.at < b.at; });
+    // The rows of a register fall on few days beside their number, so they
+    // are counted out by day: one pass counts each day's rows, one puts each
+    // row after the earlier ones of its day, in the order they stood, which is
+    // the order of day then place. Days far apart for the rows' number are
+    // sorted instead.
+    quint32 low = days[0].day;
+    quint32 high = low;
+    for (const DayKey &key : days) {
+        low = std::min(low, key.day);
+        high = std::max(high, key.day);
+    }
+    const quint64 range = quint64(high) - low + 1;
+    if (range <= std::max<quint64>(2 * quint64(count), quint64(1) << 16)) {
+        std::vector<std::size_t> starts(std::size_t(range) + 1, 0);
+        for (const DayKey &key : days)
+            ++starts[key.day - low + 1];
+        for (std::size_t d = 1; d < starts.size(); ++d)
+            starts[d] += starts[d - 1];
+        SortArray<DayKey> counted(days.size());
+        for (const DayKey &key : days)
+            counted[starts[key.day - low]++] = key;
+        days.swap(counted);
+    } else {
+        std::sort(days.begin(), days.end(),
+                  [](const DayKey &a, const DayKey &b) { return a.day != b.day ? a.day < b.day : a.at < b.at; });
+    }
     struct Line
     {
         qint64 id;

@@ -218,7 +218,7 @@ int ThemedListBox::TextFitWidth(const QString &text) const
     int widest = 0;
     for (bool bold : {false, true}) {
         cell.bold = bold;
-        widest = std::max(widest, QFontMetrics(CellFont(cell)).horizontalAdvance(text));
+        widest = std::max(widest, TextWidth(CellFont(cell), text));
     }
     // The margin before right-aligned text and the one kept after it.
     return widest + 2 * kTextMargin + 1;

@@ -211,6 +211,9 @@ Q_SIGNALS:
     void Deactivated();
 
 protected:
+    // The width of a text in a font, measured once: the rows a repaint
+    // draws mostly show texts it drew before.
+    int TextWidth(const QFont &font, const QString &text) const;
     // The owner's paint handlers, raised at their place in the cell painting.
     virtual bool CellBackgroundPaint(CellPaint &cell);
     virtual bool CellTextPaint(CellPaint &cell);
@@ -244,9 +247,6 @@ private:
     void CheckScroll();
     int TextIndent(int row, int column) const;
     QFont CellFont(const CellPaint &cell) const;
-    // The width of a text in a font, measured once: the rows a repaint
-    // draws mostly show texts it drew before.
-    int TextWidth(const QFont &font, const QString &text) const;
     // By font, then text. The fonts are few (plain, bold, a size of their
     // own) and told apart by comparing them: a font's key is a string made
     // anew at every call.
