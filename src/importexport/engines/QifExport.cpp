@@ -4,6 +4,8 @@
 #include "core/ErrorReport.h"
 #include "core/Interaction.h"
 #include "core/Money.h"
+#include "core/StringUtils.h"
+#include "platform/sql/FileErrors.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/NameHold.h"
@@ -12,7 +14,6 @@
 #include "store/EventYield.h"
 #include "store/SaveTarget.h"
 #include "ui/toolkit/UIHelpersFormat.h"
-#include "core/StringUtils.h"
 
 #include <QHash>
 #include <QList>

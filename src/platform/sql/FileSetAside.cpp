@@ -1,11 +1,12 @@
 #include "platform/sql/FileSetAside.h"
 
-#include "platform/sql/FileLock.h"
+#include "platform/sql/DataFileJournals.h"
+#include "platform/sql/FileErrors.h"
+#include "platform/sql/FileIdentity.h"
 #include "platform/sql/FileModes.h"
-#include "platform/sql/FileReplace.h"
 #include "platform/sql/FileSync.h"
 #include "platform/sql/LastStep.h"
-#include "platform/sql/SqlDatabase.h"
+#include "platform/sql/LeftoverRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,28 +54,6 @@ void removeWithJournals(const QString &path)
 }
 
 } // namespace
-
-const QStringList &journalSuffixes()
-{
-    static const QStringList suffixes = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
-    return suffixes;
-}
-
-bool giveModeAndGroup(const QString &path, int mode, qint64 group)
-{
-    if (mode < 0 && group < 0)
-        return true;
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // A group the user is no member of any more is not given back; the mode
-    // is all the same.
-    if (group >= 0)
-        (void)::fchown(fd, uid_t(-1), gid_t(group));
-    const bool ok = mode < 0 || ::fchmod(fd, mode_t(mode)) == 0;
-    ::close(fd);
-    return ok;
-}
 
 FileSetAside::~FileSetAside()
 {
@@ -320,40 +299,6 @@ bool FileSetAside::undo(QString *error)
     m_aside.clear();
     errno = cause;
     return true;
-}
-
-void removeStrayJournals(const QString &realPath)
-{
-    bool removed = false;
-    for (const QString &suffix : journalSuffixes()) {
-        if (existsAt(realPath + suffix)) {
-            removePath(realPath + suffix);
-            removed = true;
-        }
-    }
-    if (removed)
-        syncFolderOf(realPath);
-}
-
-bool removeStaleJournal(Database &db)
-{
-    const QString journal = realFilePath(db.databaseFile()) + QStringLiteral("-journal");
-    if (!existsAt(journal) || db.inTransaction() || !db.holdsFileLock())
-        return false;
-    // The engine has read the file, so a hot journal has been played back
-    // and is gone; what is left is no change to put back. With the engine's
-    // own write lock taken nobody else, of any program, is writing the file
-    // with it as a live journal.
-    if (!db.execute(QStringLiteral("BEGIN IMMEDIATE"))) {
-        db.clearError();
-        return false;
-    }
-    const bool removed = ::unlink(encoded(journal).constData()) == 0;
-    db.execute(QStringLiteral("ROLLBACK"));
-    db.clearError();
-    if (removed)
-        syncFolderOf(journal);
-    return removed;
 }
 
 } // namespace sqldb

@@ -1,10 +1,10 @@
 #include "platform/sql/LeftoverRecovery.h"
 
+#include "platform/sql/DataFileJournals.h"
 #include "platform/sql/FileIdentity.h"
 #include "platform/sql/FileLock.h"
-#include "platform/sql/FileReplace.h"
+#include "platform/sql/FileModes.h"
 #include "platform/sql/FileRewrite.h"
-#include "platform/sql/FileSetAside.h"
 #include "platform/sql/FileSync.h"
 #include "platform/sql/LastStep.h"
 #include "platform/sql/LeftoverRecord.h"

@@ -1,5 +1,7 @@
 #include "platform/sql/SqlDatabase.h"
 
+#include "platform/sql/FileLock.h"
+#include "platform/sql/FilePaths.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/NameHold.h"
 #include "platform/sql/StatementCache.h"

@@ -4,15 +4,16 @@
 #include "core/Clock.h"
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
+#include "platform/sql/FileLock.h"
+#include "platform/sql/FilePaths.h"
+#include "platform/sql/FileReplace.h"
+#include "platform/sql/NameHold.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
 #include "store/SaveTarget.h"
 #include "store/lifecycle/FileCopy.h"
 #include "store/lifecycle/RemoteFile.h"
-#include "platform/sql/FileLock.h"
-#include "platform/sql/FileReplace.h"
-#include "platform/sql/NameHold.h"
 
 #include <QDir>
 #include <QFileInfo>

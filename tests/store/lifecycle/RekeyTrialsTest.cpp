@@ -2,7 +2,7 @@
 // the old or the new password, and once the program has opened it again no
 // copy of it lies beside it. Links to the file stay links.
 #include "core/App.h"
-#include "platform/sql/FileReplace.h"
+#include "platform/sql/FileLock.h"
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
 
