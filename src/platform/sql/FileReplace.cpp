@@ -169,8 +169,8 @@ bool noteExchange(Temporary &file, const QString &temporary, const QString &real
 {
     LeftoverRecord &record = file.record.record();
     record.made = identityAtName(temporary);
-    record.other = identityAtName(realPath);
-    if (record.made && record.other && file.record.update())
+    record.atTarget = identityAtName(realPath);
+    if (record.made && record.atTarget && file.record.update())
         return true;
     if (errno == 0)
         errno = EIO;

@@ -140,7 +140,7 @@ bool FileSetAside::setAside(const QString &realPath, const QStringList &present,
     record.leftover = aside;
     record.made = oldFile;
     record.target = realPath;
-    record.other = newFile;
+    record.atTarget = newFile;
     const ModeAndGroup own = finalModeAndGroup(&old);
     record.mode = int(own.mode);
     record.group = own.group ? qint64(*own.group) : -1;
@@ -181,13 +181,13 @@ bool FileSetAside::newFileWritten()
     const std::optional<FileIdentity> now = identityOf(m_realPath, false);
     if (!now)
         return false;
-    if (m_record.record().other == now)
+    if (m_record.record().atTarget == now)
         return true;
     // Only the new file itself, written in place: a file another program
     // put under the name is never taken for it.
-    if (m_record.record().other && !now->sameFileAs(*m_record.record().other))
+    if (m_record.record().atTarget && !now->sameFileAs(*m_record.record().atTarget))
         return false;
-    m_record.record().other = now;
+    m_record.record().atTarget = now;
     return m_record.update();
 }
 
@@ -248,13 +248,13 @@ bool FileSetAside::undo(QString *error)
         giveModeAndGroup(m_aside, record.mode, record.group);
         if (!identityAtName(m_realPath)) {
             back = moveToFreeName(m_aside, m_realPath);
-        } else if (!record.other) {
+        } else if (!record.atTarget) {
             back = false;
         } else {
             // Over the new file only while it is the new file as the program
             // last wrote it; the new file then comes out under the
             // set-aside's name and goes.
-            switch (exchangeWithAgreed(encoded(m_aside), encoded(m_realPath), *record.other)) {
+            switch (exchangeWithAgreed(encoded(m_aside), encoded(m_realPath), *record.atTarget)) {
             case ExchangeResult::Exchanged:
                 removePath(m_aside);
                 break;
