@@ -636,7 +636,8 @@ bool ExportQif(const QString &path, const sqldb::TargetAgreement &agreement, App
         return false;
     };
     // The text goes to the program's own temporary name beside the real
-    // target, locked while it is written, so no sweep of leftovers takes it.
+    // target, locked while it is written; its record names this running
+    // process, so no recovery takes it meanwhile.
     sqldb::FileLock writing;
     QString reason;
     int made = -1;

@@ -347,8 +347,9 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::T
         Interaction::current().message(nullptr, holdingName.refusal(archiveFile));
         return false;
     }
-    // The copy is pruned under its own temporary name beside the archive (one
-    // the clean-up above knows), never under a name made from another one.
+    // The copy is pruned under its own temporary name beside the archive
+    // (with its record, which the recovery settles it by should the program
+    // stop), never under a name made from another one.
     int code = 0;
     QString reason;
     sqldb::FileLock working;

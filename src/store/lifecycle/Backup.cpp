@@ -109,8 +109,9 @@ bool writeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgre
     QString name = QFileInfo(dataFile).fileName();
     if (!name.endsWith(QStringLiteral("cqd")))
         name += kDataExtension;
-    // No sweep here, between the answer and the write: what a crash left is
-    // settled from its records at the openings, before any question.
+    // Nothing is recovered here, between the answer and the write: what a
+    // crash left is settled from its records at the openings, before any
+    // question.
     QString reason;
     bool shown = false;
     const QByteArray key = db->encryptionKey();
