@@ -4,11 +4,12 @@
 #include "core/ErrorReport.h"
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
-#include "store/OpeningHooks.h"
+#include "platform/sql/DataFileCheck.h"
 #include "platform/sql/FileLock.h"
-#include "platform/sql/FileSetAside.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/LeftoverRecovery.h"
+#include "platform/sql/StaleJournal.h"
+#include "store/OpeningHooks.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -243,8 +243,8 @@ std::shared_ptr<AppDatabase> AppDatabase::CreateNewDatabase(const QString &path)
     const QString head = QStringLiteral("Error creating database file:") + ErrorReport::endOfLine();
     // Creating over an existing file would mix the new schema into someone
     // else's data, and the clean-up after a failure would delete it. An empty
-    // file that this process holds locked is its own, made for this (locked
-    // from its creation, so no sweep of leftovers takes it meanwhile).
+    // file that this process holds locked is its own, made for this (a
+    // temporary file of the program's, locked from its creation).
     const QFileInfo existing(path);
     if (existing.exists()
         && !(existing.isFile() && existing.size() == 0 && sqldb::holdOf(path) == sqldb::TargetHold::HeldHere)) {

@@ -4,6 +4,8 @@
 #include "core/ErrorReport.h"
 #include "core/Interaction.h"
 #include "core/Money.h"
+#include "core/StringUtils.h"
+#include "platform/sql/FileErrors.h"
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/NameHold.h"
@@ -12,7 +14,6 @@
 #include "store/EventYield.h"
 #include "store/SaveTarget.h"
 #include "ui/toolkit/UIHelpersFormat.h"
-#include "core/StringUtils.h"
 
 #include <QHash>
 #include <QList>
@@ -635,7 +636,8 @@ bool ExportQif(const QString &path, const sqldb::TargetAgreement &agreement, App
         return false;
     };
     // The text goes to the program's own temporary name beside the real
-    // target, locked while it is written, so no sweep of leftovers takes it.
+    // target, locked while it is written; its record names this running
+    // process, so no recovery takes it meanwhile.
     sqldb::FileLock writing;
     QString reason;
     int made = -1;

@@ -1,4 +1,4 @@
-#include "platform/sql/FileReplace.h"
+#include "platform/sql/DataFileCheck.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/sql/FileReplace.h"
+#include "platform/sql/FileErrors.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,10 @@
 #include "platform/sql/FileModes.h"
 
+#include <QFile>
+
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,22 @@ bool applyModeAndGroup(int fd, const ModeAndGroup &wanted)
     if (mode_t(status.st_mode & 07777) == wanted.mode)
         return true;
     return ::fchmod(fd, wanted.mode) == 0;
+}
+
+bool giveModeAndGroup(const QString &path, int mode, qint64 group)
+{
+    if (mode < 0 && group < 0)
+        return true;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A group the user is no member of any more is not given back; the mode
+    // is all the same.
+    if (group >= 0)
+        (void)::fchown(fd, uid_t(-1), gid_t(group));
+    const bool ok = mode < 0 || ::fchmod(fd, mode_t(mode)) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace sqldb

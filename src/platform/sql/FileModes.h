@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QtGlobal>
+
 #include <optional>
 
 #include <sys/stat.h>
@@ -36,5 +39,10 @@ ModeAndGroup finalModeAndGroup(const struct stat *there, int newFileMode = -1);
 // mode, the file's readers, is what counts. Nothing is called for what the
 // file has already. False with errno set when the mode could not be given.
 bool applyModeAndGroup(int fd, const ModeAndGroup &wanted);
+
+// Gives a file the mode and group recorded for it (-1: left as it is)
+// through an open descriptor of the file at path, before it gets a name;
+// false when it cannot be opened without following a link.
+bool giveModeAndGroup(const QString &path, int mode, qint64 group);
 
 } // namespace sqldb

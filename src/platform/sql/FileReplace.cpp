@@ -1,10 +1,16 @@
 #include "platform/sql/FileReplace.h"
 
+#include "platform/sql/DataFileJournals.h"
+#include "platform/sql/FileErrors.h"
+#include "platform/sql/FileIdentity.h"
+#include "platform/sql/FileLock.h"
 #include "platform/sql/FileModes.h"
+#include "platform/sql/FilePaths.h"
 #include "platform/sql/FileRewrite.h"
 #include "platform/sql/FileSetAside.h"
 #include "platform/sql/FileSync.h"
 #include "platform/sql/LastStep.h"
+#include "platform/sql/LeftoverRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,8 +169,8 @@ bool noteExchange(Temporary &file, const QString &temporary, const QString &real
 {
     LeftoverRecord &record = file.record.record();
     record.made = identityAtName(temporary);
-    record.other = identityAtName(realPath);
-    if (record.made && record.other && file.record.update())
+    record.atTarget = identityAtName(realPath);
+    if (record.made && record.atTarget && file.record.update())
         return true;
     if (errno == 0)
         errno = EIO;
@@ -182,18 +188,6 @@ void keepAfterNotUndone(const QString &temporary)
 
 
 } // namespace
-
-QString realFilePath(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    // No file there (a dangling link included): the name itself, in its
-    // folder's real place.
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return QDir(folder.isEmpty() ? info.absolutePath() : folder).filePath(info.fileName());
-}
 
 TargetAgreement agreementFor(const QString &path)
 {

@@ -2,7 +2,6 @@
 
 #include "platform/sql/FileIdentity.h"
 #include "platform/sql/FileLock.h"
-#include "platform/sql/LeftoverRecord.h"
 
 #include <QString>
 
@@ -14,12 +13,6 @@
 namespace sqldb {
 
 class FileSetAside;
-
-// The file a path names with every symbolic link followed; for a name where
-// no file is (nothing, or a link that points nowhere) the name itself in its
-// folder's real path: a new file is made at the name, never where a link
-// points.
-QString realFilePath(const QString &path);
 
 // Makes a new, empty, owner-only file beside target's real file, under a
 // random name ".<name>.cqtmp-…" that its record (LeftoverRecord, on
@@ -151,20 +144,5 @@ bool replaceKeepingOld(const QString &temporary, const QString &realPath, const 
 // holds stays, with errno EBUSY and *error the opening's message. True when
 // nothing is left at path (also when nothing was there).
 bool removeDataFile(const QString &path, QString *error);
-
-// Plain words, naming the file, for a system error met while reading or
-// writing it: the disk is full, the file or its folder is read-only, the
-// disk could not be read or written.
-QString describeFileError(int systemError, const QString &file);
-
-// True when the file cannot be a database of any key: its size is not a
-// whole number of 512-byte pages, or it starts with another format's
-// signature or with text. Missing or unreadable files give false (the
-// opening reports those itself).
-bool cannotBeDatabase(const QString &path);
-
-// True when the file at path is a plain database file as long as its header
-// says that passes the engine's quick check (opened read only).
-bool isWholePlainDatabase(const QString &path);
 
 } // namespace sqldb

@@ -357,7 +357,7 @@ InPlaceResult writeOverInPlace(const QByteArray &from, const QString &realPath, 
     leftover.kind = LeftoverKind::Undo;
     leftover.leftover = undo;
     leftover.target = realPath;
-    leftover.other = before;
+    leftover.atTarget = before;
     // The mode is given already: the recovery has none to give.
     leftover.mode = -1;
     if (!noted.write(leftover))

@@ -1,11 +1,12 @@
 #include "platform/sql/FileSetAside.h"
 
-#include "platform/sql/FileLock.h"
+#include "platform/sql/DataFileJournals.h"
+#include "platform/sql/FileErrors.h"
+#include "platform/sql/FileIdentity.h"
 #include "platform/sql/FileModes.h"
-#include "platform/sql/FileReplace.h"
 #include "platform/sql/FileSync.h"
 #include "platform/sql/LastStep.h"
-#include "platform/sql/SqlDatabase.h"
+#include "platform/sql/LeftoverRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,28 +54,6 @@ void removeWithJournals(const QString &path)
 }
 
 } // namespace
-
-const QStringList &journalSuffixes()
-{
-    static const QStringList suffixes = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
-    return suffixes;
-}
-
-bool giveModeAndGroup(const QString &path, int mode, qint64 group)
-{
-    if (mode < 0 && group < 0)
-        return true;
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // A group the user is no member of any more is not given back; the mode
-    // is all the same.
-    if (group >= 0)
-        (void)::fchown(fd, uid_t(-1), gid_t(group));
-    const bool ok = mode < 0 || ::fchmod(fd, mode_t(mode)) == 0;
-    ::close(fd);
-    return ok;
-}
 
 FileSetAside::~FileSetAside()
 {
@@ -161,7 +140,7 @@ bool FileSetAside::setAside(const QString &realPath, const QStringList &present,
     record.leftover = aside;
     record.made = oldFile;
     record.target = realPath;
-    record.other = newFile;
+    record.atTarget = newFile;
     const ModeAndGroup own = finalModeAndGroup(&old);
     record.mode = int(own.mode);
     record.group = own.group ? qint64(*own.group) : -1;
@@ -202,13 +181,13 @@ bool FileSetAside::newFileWritten()
     const std::optional<FileIdentity> now = identityOf(m_realPath, false);
     if (!now)
         return false;
-    if (m_record.record().other == now)
+    if (m_record.record().atTarget == now)
         return true;
     // Only the new file itself, written in place: a file another program
     // put under the name is never taken for it.
-    if (m_record.record().other && !now->sameFileAs(*m_record.record().other))
+    if (m_record.record().atTarget && !now->sameFileAs(*m_record.record().atTarget))
         return false;
-    m_record.record().other = now;
+    m_record.record().atTarget = now;
     return m_record.update();
 }
 
@@ -269,13 +248,13 @@ bool FileSetAside::undo(QString *error)
         giveModeAndGroup(m_aside, record.mode, record.group);
         if (!identityAtName(m_realPath)) {
             back = moveToFreeName(m_aside, m_realPath);
-        } else if (!record.other) {
+        } else if (!record.atTarget) {
             back = false;
         } else {
             // Over the new file only while it is the new file as the program
             // last wrote it; the new file then comes out under the
             // set-aside's name and goes.
-            switch (exchangeWithAgreed(encoded(m_aside), encoded(m_realPath), *record.other)) {
+            switch (exchangeWithAgreed(encoded(m_aside), encoded(m_realPath), *record.atTarget)) {
             case ExchangeResult::Exchanged:
                 removePath(m_aside);
                 break;
@@ -320,40 +299,6 @@ bool FileSetAside::undo(QString *error)
     m_aside.clear();
     errno = cause;
     return true;
-}
-
-void removeStrayJournals(const QString &realPath)
-{
-    bool removed = false;
-    for (const QString &suffix : journalSuffixes()) {
-        if (existsAt(realPath + suffix)) {
-            removePath(realPath + suffix);
-            removed = true;
-        }
-    }
-    if (removed)
-        syncFolderOf(realPath);
-}
-
-bool removeStaleJournal(Database &db)
-{
-    const QString journal = realFilePath(db.databaseFile()) + QStringLiteral("-journal");
-    if (!existsAt(journal) || db.inTransaction() || !db.holdsFileLock())
-        return false;
-    // The engine has read the file, so a hot journal has been played back
-    // and is gone; what is left is no change to put back. With the engine's
-    // own write lock taken nobody else, of any program, is writing the file
-    // with it as a live journal.
-    if (!db.execute(QStringLiteral("BEGIN IMMEDIATE"))) {
-        db.clearError();
-        return false;
-    }
-    const bool removed = ::unlink(encoded(journal).constData()) == 0;
-    db.execute(QStringLiteral("ROLLBACK"));
-    db.clearError();
-    if (removed)
-        syncFolderOf(journal);
-    return removed;
 }
 
 } // namespace sqldb

@@ -85,26 +85,4 @@ private:
                   const FileIdentity &newFile, QString *error);
 };
 
-// The journal suffixes the engine uses beside a database file.
-const QStringList &journalSuffixes();
-
-// Removes the journals beside realPath's name; for a name whose file is
-// missing, or that holds a new file of this process's which no one else has
-// opened yet.
-void removeStrayJournals(const QString &realPath);
-
-class Database;
-
-// Removes the "-journal" left beside db's file by a write killed after it was
-// finished with (the engine leaves one that holds no change to put back in
-// place, where it stands in the way of any replacement written in place).
-// For an opening, once the engine has read the file, while db holds the
-// file's lock and no transaction; true when one went.
-bool removeStaleJournal(Database &db);
-
-// Gives a file the mode and group recorded for it (-1: left as it is)
-// through an open descriptor of the file at path, before it gets a name;
-// false when it cannot be opened without following a link.
-bool giveModeAndGroup(const QString &path, int mode, qint64 group);
-
 } // namespace sqldb

@@ -180,7 +180,8 @@ QByteArray encodeRecord(const LeftoverRecord &record)
         {QStringLiteral("leftover"), encodePath(record.leftover)},
         {QStringLiteral("made"), encodeIdentity(record.made)},
         {QStringLiteral("target"), encodePath(record.target)},
-        {QStringLiteral("other"), encodeIdentity(record.other)},
+        // The key records on disk have always had for the file at the target.
+        {QStringLiteral("other"), encodeIdentity(record.atTarget)},
         {QStringLiteral("madeFolder"), encodePath(record.madeFolder)},
         {QStringLiteral("mode"), record.mode},
         {QStringLiteral("group"), QString::number(record.group)},
@@ -222,7 +223,7 @@ std::optional<LeftoverRecord> decodeRecord(const QByteArray &data)
     record.target = decodePath(object.value(QStringLiteral("target")));
     record.madeFolder = decodePath(object.value(QStringLiteral("madeFolder")));
     if (!decodeIdentity(object.value(QStringLiteral("made")), &record.made)
-        || !decodeIdentity(object.value(QStringLiteral("other")), &record.other))
+        || !decodeIdentity(object.value(QStringLiteral("other")), &record.atTarget))
         return std::nullopt;
     record.mode = object.value(QStringLiteral("mode")).toInt(-1);
     record.group = object.value(QStringLiteral("group")).toString().toLongLong();

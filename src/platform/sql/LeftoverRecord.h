@@ -78,14 +78,16 @@ struct LeftoverRecord
     // The name the leftover belongs to (the target of a replacement, the
     // name a kept file goes back under).
     QString target;
-    // For a set-aside or kept file: the new file that takes the name, which
-    // it may be removed beside (a set-aside) or put back over (a kept file);
-    // without it, only a missing name is theirs. For a temporary file: the
-    // file under the target that it is being exchanged with (its name then
-    // holds that file once the exchange is done). For an undo copy: the
-    // file it was made for (by its place: the copy's own content record
-    // judges that file's content). As of the program's last write to it.
-    std::optional<FileIdentity> other;
+    // The file under the target's name that the leftover is settled against,
+    // as of the program's last write to it; without it, only a missing name
+    // is the leftover's. For a set-aside or kept file: the new file that
+    // takes the name, which a set-aside may be removed beside and a kept file
+    // put back over. For a temporary file: the file it is being exchanged
+    // with (the temporary's name holds that file once the exchange is done).
+    // For an undo copy: the file written over in place that it was made for
+    // (by its place: the copy's own content record judges its content).
+    // Stored under the key "other", as records written before have it.
+    std::optional<FileIdentity> atTarget;
     // A folder the work made for the leftover, to go with it once empty.
     QString madeFolder;
     // The mode and group the leftover must have back (-1: as it is).

@@ -1,10 +1,10 @@
 #include "platform/sql/LeftoverRecovery.h"
 
+#include "platform/sql/DataFileJournals.h"
 #include "platform/sql/FileIdentity.h"
 #include "platform/sql/FileLock.h"
-#include "platform/sql/FileReplace.h"
+#include "platform/sql/FileModes.h"
 #include "platform/sql/FileRewrite.h"
-#include "platform/sql/FileSetAside.h"
 #include "platform/sql/FileSync.h"
 #include "platform/sql/LastStep.h"
 #include "platform/sql/LeftoverRecord.h"
@@ -177,7 +177,7 @@ Outcome settleTemporary(const LeftoverRecord &record)
     // A second name of the very file under the target (killed between the
     // exchange and the removal of its second name, the file since put
     // back): its going loses nothing.
-    if (name && at->sameFileAs(*name) && (asRecorded(at, record.made) || asRecorded(at, record.other))) {
+    if (name && at->sameFileAs(*name) && (asRecorded(at, record.made) || asRecorded(at, record.atTarget))) {
         removeLeftoverWithJournals(record.leftover);
         return Outcome::Settled;
     }
@@ -187,10 +187,10 @@ Outcome settleTemporary(const LeftoverRecord &record)
         removeLeftoverWithJournals(record.leftover);
         return Outcome::Settled;
     }
-    if (record.other && asRecorded(name, record.made)) {
+    if (record.atTarget && asRecorded(name, record.made)) {
         // The exchange of the last step was done: what came out is the old
         // file the user agreed to replace, and goes; anything else goes back.
-        if (asRecorded(at, record.other)) {
+        if (asRecorded(at, record.atTarget)) {
             removeLeftoverWithJournals(record.leftover);
             return Outcome::Settled;
         }
@@ -234,7 +234,7 @@ Outcome settleAside(const LeftoverRecord &record, bool kept)
         removeLeftoverWithJournals(record.leftover);
         return Outcome::Settled;
     }
-    if (!asRecorded(name, record.other))
+    if (!asRecorded(name, record.atTarget))
         return Outcome::Differs;
     if (!kept) {
         // The new file has the name: the replacement was done.
@@ -247,7 +247,7 @@ Outcome settleAside(const LeftoverRecord &record, bool kept)
     for (const QString &suffix : journalSuffixes())
         ::unlink(pathBytes(record.target + suffix).constData());
     giveModeAndGroup(record.leftover, record.mode, record.group);
-    switch (exchangeWithAgreed(pathBytes(record.leftover), pathBytes(record.target), *record.other)) {
+    switch (exchangeWithAgreed(pathBytes(record.leftover), pathBytes(record.target), *record.atTarget)) {
     case ExchangeResult::Exchanged:
         // The old file has its name; the unfinished one, out under the
         // kept file's name, goes once the old file's journals are back.
@@ -283,7 +283,7 @@ Outcome settleUndo(const LeftoverRecord &record, const QString &opening)
         return Outcome::Differs;
     QString file;
     for (const QString &candidate : {record.target, opening}) {
-        if (!candidate.isEmpty() && record.other && sameFileAt(candidate, *record.other)) {
+        if (!candidate.isEmpty() && record.atTarget && sameFileAt(candidate, *record.atTarget)) {
             file = candidate;
             break;
         }
@@ -401,7 +401,7 @@ QString pendingUndoCopy(const QString &target, QString *madeFor)
     if (!fileAt(target))
         return {};
     for (const LeftoverRecord &record : leftoverRecords()) {
-        if (record.kind != LeftoverKind::Undo || !record.other || !sameFileAt(target, *record.other)
+        if (record.kind != LeftoverKind::Undo || !record.atTarget || !sameFileAt(target, *record.atTarget)
             || !asRecorded(lyingAt(record.leftover), record.made))
             continue;
         if (judgeUndoCopy(record.leftover, target) == UndoState::HalfWritten) {

@@ -1,5 +1,7 @@
 #include "platform/sql/SqlDatabase.h"
 
+#include "platform/sql/FileLock.h"
+#include "platform/sql/FilePaths.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/NameHold.h"
 #include "platform/sql/StatementCache.h"
@@ -482,9 +484,9 @@ bool Database::encrypt(const QByteArray &newKey)
     const TargetAgreement agreement = agreementFor(m_path);
     // The copy lies beside the real file, so a data file reached through a
     // link is re-keyed where it lies and the link stays a link.
-    // The copy is locked from its making: no clean-up of another process
-    // takes it for a leftover, and once renamed into the file's place the
-    // file is never found unlocked.
+    // The copy's record names this running process, so no recovery of
+    // another process takes it for a leftover; it is locked from its making,
+    // so once renamed into the file's place the file is never found unlocked.
     QString reserveError;
     FileLock copyLock;
     const QString copyPath = createTemporaryBeside(m_path, &reserveError, &copyLock);

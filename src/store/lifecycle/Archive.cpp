@@ -5,7 +5,9 @@
 #include "core/MainFileTypes.h"
 #include "core/Money.h"
 #include "investments/InvestmentMath.h"
+#include "platform/sql/DataFileCheck.h"
 #include "platform/sql/FileLock.h"
+#include "platform/sql/FilePaths.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/LargeWriteCache.h"
 #include "platform/sql/NameHold.h"
@@ -13,9 +15,9 @@
 #include "platform/sql/SqlDatabase.h"
 #include "platform/sql/SqlRecordSet.h"
 #include "store/AppDatabase.h"
-#include "store/SaveTarget.h"
 #include "store/DatabaseException.h"
 #include "store/EventYield.h"
+#include "store/SaveTarget.h"
 #include "store/lifecycle/FileCopy.h"
 
 #include <QFile>
@@ -345,8 +347,9 @@ bool ArchiveAccounts(AppDatabase &db, const QString &archiveFile, const sqldb::T
         Interaction::current().message(nullptr, holdingName.refusal(archiveFile));
         return false;
     }
-    // The copy is pruned under its own temporary name beside the archive (one
-    // the clean-up above knows), never under a name made from another one.
+    // The copy is pruned under its own temporary name beside the archive
+    // (with its record, which the recovery settles it by should the program
+    // stop), never under a name made from another one.
     int code = 0;
     QString reason;
     sqldb::FileLock working;

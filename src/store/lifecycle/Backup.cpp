@@ -4,15 +4,16 @@
 #include "core/Clock.h"
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
+#include "platform/sql/FileLock.h"
+#include "platform/sql/FilePaths.h"
+#include "platform/sql/FileReplace.h"
+#include "platform/sql/NameHold.h"
 #include "store/AppDatabase.h"
 #include "store/DataHelpers.h"
 #include "store/DatabaseException.h"
 #include "store/SaveTarget.h"
 #include "store/lifecycle/FileCopy.h"
 #include "store/lifecycle/RemoteFile.h"
-#include "platform/sql/FileLock.h"
-#include "platform/sql/FileReplace.h"
-#include "platform/sql/NameHold.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,8 +109,9 @@ bool writeBackup(AppDatabase *db, const QString &target, const sqldb::TargetAgre
     QString name = QFileInfo(dataFile).fileName();
     if (!name.endsWith(QStringLiteral("cqd")))
         name += kDataExtension;
-    // No sweep here, between the answer and the write: what a crash left is
-    // settled from its records at the openings, before any question.
+    // Nothing is recovered here, between the answer and the write: what a
+    // crash left is settled from its records at the openings, before any
+    // question.
     QString reason;
     bool shown = false;
     const QByteArray key = db->encryptionKey();

@@ -6,7 +6,6 @@
 #include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/NameHold.h"
-#include "platform/sql/FileSetAside.h"
 #include "platform/sql/SqlDatabase.h"
 #include "platform/sql/SqlRecordSet.h"
 #include "store/AppDatabase.h"

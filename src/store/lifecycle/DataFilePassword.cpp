@@ -4,7 +4,8 @@
 #include "core/ErrorReport.h"
 #include "store/AppDatabase.h"
 
-#include "platform/sql/FileReplace.h"
+#include "platform/sql/FileIdentity.h"
+#include "platform/sql/FilePaths.h"
 #include "platform/sql/NameHold.h"
 
 #include <QCryptographicHash>

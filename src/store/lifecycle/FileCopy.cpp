@@ -1,6 +1,8 @@
 #include "store/lifecycle/FileCopy.h"
 
 #include "core/ErrorReport.h"
+#include "platform/sql/FileErrors.h"
+#include "platform/sql/FileLock.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/SqlDatabase.h"
 #include "platform/sql/SqlRecordSet.h"

@@ -42,10 +42,11 @@ constexpr int kDataFileMode = 0600;
 
 // The first half of CopyFileWhole, for work that changes the copy before it
 // takes target's place: source's bytes in a new owner-only temporary file of
-// the program's own name beside target (one the clean-up of target's
-// leftovers knows). Gives its path, or an empty text with *code (and
-// *reason, when given) set. With hold the file is locked while it is worked
-// on, so that no clean-up of leftovers takes it away meanwhile.
+// the program's own name beside target, with its record (by which the
+// recovery settles it should the program stop; while this process runs, no
+// recovery takes it). Gives its path, or an empty text with *code (and
+// *reason, when given) set. With hold the file is locked from its making
+// while it is worked on.
 QString CopyToTemporaryBeside(const QString &source, const QString &target, int *code, QString *reason = nullptr,
                               sqldb::FileLock *hold = nullptr);
 

@@ -4,6 +4,7 @@
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
 #include "platform/sql/FileLock.h"
+#include "platform/sql/FilePaths.h"
 #include "platform/sql/FileReplace.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/Archive.h"

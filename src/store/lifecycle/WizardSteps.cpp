@@ -6,7 +6,10 @@
 #include "core/ErrorReport.h"
 #include "core/Interaction.h"
 #include "core/MainFileTypes.h"
+#include "platform/sql/FileErrors.h"
+#include "platform/sql/FileIdentity.h"
 #include "platform/sql/FileLock.h"
+#include "platform/sql/FilePaths.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/NameHold.h"
 #include "store/AppDatabase.h"
@@ -198,8 +201,9 @@ bool WizardWindow::CreateDataFile()
         }
     }
     // The new file is made complete under a name of its own beside the old
-    // one, locked from its creation so that no sweep of leftovers takes it,
-    // and takes the name with one rename: a kill leaves the old file or the
+    // one (its record names this running process, so no recovery takes it),
+    // locked from its creation so that it is never found unlocked once it
+    // has the name, and takes the name with one rename: a kill leaves the old file or the
     // whole new one under it, never a file half made.
     QString error;
     sqldb::FileLock making;

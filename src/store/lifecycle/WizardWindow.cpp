@@ -2,8 +2,8 @@
 
 #include "core/App.h"
 #include "core/Interaction.h"
+#include "platform/sql/DataFileJournals.h"
 #include "platform/sql/FileReplace.h"
-#include "platform/sql/FileSetAside.h"
 #include "store/AppDatabase.h"
 #include "store/lifecycle/WizardKeptFile.h"
 #include "store/lifecycle/WizardPictures.h"

@@ -4,8 +4,10 @@
 // file (a same-size rewrite with its modification time put back is seen),
 // and a refused temporary file is removed wherever its folder went. The
 // assistant's kept old file goes back only over its own new file.
+#include "platform/sql/FilePaths.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/FileSetAside.h"
+#include "platform/sql/LeftoverRecord.h"
 #include "platform/sql/LeftoverRecovery.h"
 
 #include "support/TestFolders.h"

@@ -3,7 +3,7 @@
 // The names of the files made in a folder while an object of this class
 // lives, as the kernel reports them (inotify): temporary files that exist
 // only for a moment are seen too, so a test can leave copies of them behind
-// as a crash at that moment would, and check that the clean-up knows them.
+// as a crash at that moment would, and check that the recovery settles them.
 
 #include <QDir>
 #include <QFile>

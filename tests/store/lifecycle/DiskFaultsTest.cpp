@@ -3,7 +3,7 @@
 // cases with a real full or read-only disk mount a small file system of their
 // own, which needs the right to mount; without it they are skipped.
 #include "core/App.h"
-#include "platform/sql/FileReplace.h"
+#include "platform/sql/FileErrors.h"
 #include "platform/sql/SqlDatabase.h"
 #include "store/AppDatabase.h"
 #include "store/DatabaseException.h"

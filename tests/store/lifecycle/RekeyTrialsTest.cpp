@@ -2,7 +2,7 @@
 // the old or the new password, and once the program has opened it again no
 // copy of it lies beside it. Links to the file stay links.
 #include "core/App.h"
-#include "platform/sql/FileReplace.h"
+#include "platform/sql/FileLock.h"
 #include "store/AppDatabase.h"
 #include "store/OpeningHooks.h"
 
@@ -247,10 +247,12 @@ TEST_F(RekeyTrials, ASecondOpenWhileAnotherProgramReKeysTheFileIsRefusedAndChang
     }
 }
 
-// A copy left by a kill may hold the data in clear text: it is readable by
-// its owner only, even beside a file everybody may read, and it is gone as
-// soon as the file is opened again, before any password is asked for.
-TEST_F(RekeyTrials, LeftCopiesAreOwnerOnlyAndGoBeforeThePasswordPrompt)
+// A copy left by a kill may hold the data in clear text: it is never
+// readable by more people than the file itself (here one everybody may
+// read: owner-only while it is written, the file's own mode once it is
+// whole), and it is gone as soon as the file is opened again, before any
+// password is asked for.
+TEST_F(RekeyTrials, LeftCopiesAreNoWiderThanTheFileAndGoBeforeThePasswordPrompt)
 {
     const QString child = QStringLiteral(CQ_REKEY_CHILD);
     ASSERT_TRUE(QFileInfo(child).isExecutable()) << child.toStdString();
@@ -296,8 +298,10 @@ TEST_F(RekeyTrials, LeftCopiesAreOwnerOnlyAndGoBeforeThePasswordPrompt)
 // The kills above land wherever the clock puts them; these land at chosen
 // steps, by strace killing the re-keying child as it enters a given system
 // call on the data file: the first or a later write over a hard-linked
-// file's content, and the rename that puts a finished copy in place.
-TEST_F(RekeyTrials, AKillAtAChosenStepLeavesAReadableFileAndOnlyOwnerOnlyCopies)
+// file's content, and the rename that puts a finished copy in place. The
+// file opens again with its data, and no copy left is readable by more
+// people than the file itself.
+TEST_F(RekeyTrials, AKillAtAChosenStepLeavesAReadableFileAndNoCopyWiderThanIt)
 {
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())

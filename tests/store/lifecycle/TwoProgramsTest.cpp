@@ -366,7 +366,7 @@ TEST(AssistantTwoProgramsTest, TheFileAnotherProgramMadeIsNeverReplacedAndTheOld
 
 // A Save As or an archive into a folder where nothing is opened later,
 // killed in its copy, leaves its owner-only copy there: the next opening of
-// any data file elsewhere sweeps it. A copy that a live program is still
+// any data file elsewhere removes it (its record says what it is). A copy that a live program is still
 // making stays, as does anything that is not such a copy.
 TEST(KilledCopyTest, ACopyKilledInAnotherFolderGoesAtTheNextOpeningOfAnyFile)
 {

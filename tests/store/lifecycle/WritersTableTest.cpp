@@ -13,6 +13,7 @@
 #include "core/App.h"
 #include "core/Clock.h"
 #include "importexport/assistants/ExportQifWindow.h"
+#include "platform/sql/FilePaths.h"
 #include "platform/sql/FileReplace.h"
 #include "platform/sql/FileRewrite.h"
 #include "platform/sql/LastStep.h"
