@@ -1,14 +1,14 @@
 # The tests' own code (every target under tests/, CQ_TEST_CODE) is compiled
 # alike in the CI tree and in the sanitized tree: without instrumentation and
 # at CQ_TEST_CODE_OPTIMIZATION. So each test target's own files are compiled
-# into a static library of their own, <target>_own, in test-code/ of the tree,
-# which the target links (a program whole, as GoogleTest registers its tests
-# from static initialisers), while the files of the program that a test
-# compiles in (under src/ or fuzz/) stay in the target itself.
+# as an object library of their own, <target>_own, whose objects the target
+# takes (the list of them in test-code/<target>_own.objects of the tree),
+# while the files of the program that a test compiles in (under src/ or
+# fuzz/) stay in the target itself.
 #
 # A tree configured with CQ_TEST_CODE_FROM set to a CI tree of the same
-# sources, built first, links that tree's test-code/ libraries instead of
-# compiling them again: half of the sanitized tree's compile. Everything of
+# sources, built first, takes that tree's objects instead of compiling them
+# again: half of the sanitized tree's compile. Everything of
 # the program (every library under src/, the tools, the child programs' use of
 # them, the files of the program a test compiles in) is still compiled and
 # instrumented by the tree itself. What differs between trees for the tests'
@@ -28,7 +28,7 @@ if(CQ_TEST_CODE_FROM)
     message(FATAL_ERROR "CQ_TEST_CODE_FROM: ${CQ_TEST_CODE_FROM} is not a configured build tree")
   endif()
   load_cache("${CQ_TEST_CODE_FROM}" READ_WITH_PREFIX from_
-    CMAKE_HOME_DIRECTORY CQ_TEST_CODE_OPTIMIZATION CQ_UNITY_BUILD CQ_WARNINGS_AS_ERRORS CQ_TEST_CODE_FROM)
+    CMAKE_HOME_DIRECTORY CQ_TEST_CODE_OPTIMIZATION CQ_TEST_CODE_FROM)
   if(NOT from_CMAKE_HOME_DIRECTORY STREQUAL PROJECT_SOURCE_DIR)
     message(FATAL_ERROR "CQ_TEST_CODE_FROM: ${CQ_TEST_CODE_FROM} was made from ${from_CMAKE_HOME_DIRECTORY}, "
                         "not from these sources (${PROJECT_SOURCE_DIR})")
@@ -43,19 +43,29 @@ if(CQ_TEST_CODE_FROM)
   if(NOT CQ_BUILD_TESTS)
     message(FATAL_ERROR "CQ_TEST_CODE_FROM is for a tree that builds the tests")
   endif()
-  # The other tree's test code is brought up to date before a test program
-  # links it (a no-op when that tree is built), so an edited test never
-  # links its old code here.
-  add_custom_target(cq_test_code_from
-    COMMAND "${CMAKE_COMMAND}" --build "${CQ_TEST_CODE_FROM}" --target cq_test_code
-    COMMENT "Bringing the tests' code of ${CQ_TEST_CODE_FROM} up to date")
 elseif(CQ_BUILD_TESTS)
   # Every <target>_own library of the tree, for a tree that links them.
   add_custom_target(cq_test_code)
 endif()
 
+# With CQ_TEST_CODE_FROM, the other tree's test code is brought up to date
+# before a test program links it (a no-op when that tree is built), so an
+# edited test never links its old code here. Called once every test target
+# is shared, as the objects it may renew are named to the build.
+function(cq_test_code_from_other_tree)
+  if(NOT CQ_TEST_CODE_FROM)
+    return()
+  endif()
+  get_property(objects GLOBAL PROPERTY CQ_TEST_CODE_OBJECTS)
+  add_custom_target(cq_test_code_from
+    COMMAND "${CMAKE_COMMAND}" --build "${CQ_TEST_CODE_FROM}" --target cq_test_code
+    BYPRODUCTS ${objects}
+    COMMENT "Bringing the tests' code of ${CQ_TEST_CODE_FROM} up to date"
+    VERBATIM)
+endfunction()
+
 # Moves the tests' own files of a test target into <target>_own (or, with
-# CQ_TEST_CODE_FROM, links the other tree's <target>_own), leaving the
+# CQ_TEST_CODE_FROM, takes the other tree's objects of them), leaving the
 # program's files in the target. Called once per test target from the
 # top-level CMakeLists.txt, with whether the target takes the tests'
 # precompiled headers. A target without files of the tests' own is left as it is.
@@ -104,16 +114,24 @@ function(cq_share_test_code target use_pch)
     list(APPEND links "${link}")
   endforeach()
   set(name ${target}_own)
+  set(list "test-code/${name}.objects")
   if(CQ_TEST_CODE_FROM)
-    set(archive "${CQ_TEST_CODE_FROM}/test-code/lib${name}.a")
-    if(NOT EXISTS "${archive}")
-      message(FATAL_ERROR "CQ_TEST_CODE_FROM: ${archive} is missing; build ${CQ_TEST_CODE_FROM} first")
+    if(NOT EXISTS "${CQ_TEST_CODE_FROM}/${list}")
+      message(FATAL_ERROR "CQ_TEST_CODE_FROM: ${CQ_TEST_CODE_FROM}/${list} is missing; "
+                          "configure and build ${CQ_TEST_CODE_FROM} first")
     endif()
-    add_library(${name} STATIC IMPORTED)
-    set_target_properties(${name} PROPERTIES IMPORTED_LOCATION "${archive}" INTERFACE_LINK_LIBRARIES "${links}")
+    file(STRINGS "${CQ_TEST_CODE_FROM}/${list}" objects)
+    foreach(object IN LISTS objects)
+      if(NOT EXISTS "${object}")
+        message(FATAL_ERROR "CQ_TEST_CODE_FROM: ${object} is missing; build ${CQ_TEST_CODE_FROM} first")
+      endif()
+    endforeach()
+    add_library(${name} OBJECT IMPORTED GLOBAL)
+    set_target_properties(${name} PROPERTIES IMPORTED_OBJECTS "${objects}")
+    set_property(GLOBAL APPEND PROPERTY CQ_TEST_CODE_OBJECTS "${objects}")
     add_dependencies(${target} cq_test_code_from)
   else()
-    add_library(${name} STATIC ${own})
+    add_library(${name} OBJECT ${own})
     target_link_libraries(${name} PRIVATE ${links})
     foreach(property IN ITEMS INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS AUTOMOC AUTOUIC AUTORCC
                               AUTOMOC_MACRO_NAMES)
@@ -128,28 +146,22 @@ function(cq_share_test_code target use_pch)
       target_compile_options(${name} PRIVATE "$<TARGET_PROPERTY:${library},INTERFACE_COMPILE_OPTIONS>")
     endforeach()
     get_target_property(binary_dir ${target} BINARY_DIR)
-    set_target_properties(${name} PROPERTIES
-      CQ_TEST_CODE ON
-      ARCHIVE_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/test-code"
-      QT_TESTCASE_BUILDDIR "${binary_dir}")
+    set_target_properties(${name} PROPERTIES CQ_TEST_CODE ON QT_TESTCASE_BUILDDIR "${binary_dir}")
     cq_autogen_only_where_needed(${name})
     cq_keep_out_of_unity(${name})
     if(use_pch)
       cq_use_pch(${name} TESTS)
     endif()
+    # The objects' list, for a tree that links them.
+    file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/${list}" CONTENT "$<JOIN:$<TARGET_OBJECTS:${name}>,\n>\n")
     add_dependencies(cq_test_code ${name})
   endif()
 
-  # The target keeps the program's files; a program gets this tree's own
-  # part of the tests' code, and a library needs at least one file.
+  # The target keeps the program's files and takes the objects of its own
+  # (a program also this tree's own part of the tests' code, TestTree.cpp).
+  list(APPEND program "$<TARGET_OBJECTS:${name}>")
   if(type STREQUAL "EXECUTABLE")
     list(APPEND program "$<TARGET_OBJECTS:cq_test_tree>")
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
-  else()
-    if(NOT program)
-      list(APPEND program "$<TARGET_OBJECTS:cq_test_anchor>")
-    endif()
-    target_link_libraries(${target} INTERFACE ${name})
   endif()
   set_property(TARGET ${target} PROPERTY SOURCES "${program}")
   set_property(TARGET ${target} PROPERTY LINKER_LANGUAGE CXX)
