@@ -7,8 +7,9 @@
 # fuzz/) stay in the target itself.
 #
 # A tree configured with CQ_TEST_CODE_FROM set to a CI tree of the same
-# sources, built first, takes that tree's objects instead of compiling them
-# again: half of the sanitized tree's compile. Everything of
+# sources (configured first; .ci/run has built it) takes that tree's objects
+# instead of compiling them again, half of the sanitized tree's compile; it
+# has the other tree build them where they are missing or out of date. Everything of
 # the program (every library under src/, the tools, the child programs' use of
 # them, the files of the program a test compiles in) is still compiled and
 # instrumented by the tree itself. What differs between trees for the tests'
@@ -21,7 +22,7 @@
 # tests' code (NDEBUG and QT_NO_DEBUG: asserts inside the tests' own code and
 # inside inline Qt code they instantiate); the program's code keeps its own.
 set(CQ_TEST_CODE_FROM "" CACHE PATH
-  "A CI tree of the same sources, built first, whose compiled test code this tree links instead of compiling it")
+  "A CI tree of the same sources, configured first, whose compiled test code this tree links instead of compiling it")
 
 if(CQ_TEST_CODE_FROM)
   if(NOT EXISTS "${CQ_TEST_CODE_FROM}/CMakeCache.txt")
@@ -118,14 +119,9 @@ function(cq_share_test_code target use_pch)
   if(CQ_TEST_CODE_FROM)
     if(NOT EXISTS "${CQ_TEST_CODE_FROM}/${list}")
       message(FATAL_ERROR "CQ_TEST_CODE_FROM: ${CQ_TEST_CODE_FROM}/${list} is missing; "
-                          "configure and build ${CQ_TEST_CODE_FROM} first")
+                          "configure ${CQ_TEST_CODE_FROM} first")
     endif()
     file(STRINGS "${CQ_TEST_CODE_FROM}/${list}" objects)
-    foreach(object IN LISTS objects)
-      if(NOT EXISTS "${object}")
-        message(FATAL_ERROR "CQ_TEST_CODE_FROM: ${object} is missing; build ${CQ_TEST_CODE_FROM} first")
-      endif()
-    endforeach()
     add_library(${name} OBJECT IMPORTED GLOBAL)
     set_target_properties(${name} PROPERTIES IMPORTED_OBJECTS "${objects}")
     set_property(GLOBAL APPEND PROPERTY CQ_TEST_CODE_OBJECTS "${objects}")
@@ -158,7 +154,7 @@ function(cq_share_test_code target use_pch)
   endif()
 
   # The target keeps the program's files and takes the objects of its own
-  # (a program also this tree's own part of the tests' code, TestTree.cpp).
+  # (a program also what this tree compiles of the tests' code for itself, TestTree.cpp).
   list(APPEND program "$<TARGET_OBJECTS:${name}>")
   if(type STREQUAL "EXECUTABLE")
     list(APPEND program "$<TARGET_OBJECTS:cq_test_tree>")
