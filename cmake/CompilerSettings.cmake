@@ -36,9 +36,11 @@ if(CQ_SANITIZE OR CQ_FUZZ)
   target_compile_options(cq_settings INTERFACE
     "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:CQ_TEST_CODE>>>:${cq_sanitizers}>")
   target_link_options(cq_settings INTERFACE ${cq_sanitizers})
-  # Tells code that is not instrumented itself (the tests') that it runs
-  # under the sanitizers, whose own memory use a test may have to allow for.
-  target_compile_definitions(cq_settings INTERFACE CQ_SANITIZED)
+  # Tells the program's code that it runs under the sanitizers. The tests'
+  # code, which another tree may share (see SharedTestCode.cmake), asks
+  # cq::test::RunsSanitized() instead.
+  target_compile_definitions(cq_settings INTERFACE
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:CQ_TEST_CODE>>>:CQ_SANITIZED>")
 endif()
 
 # The tests' own code (CQ_TEST_CODE) may be compiled at an optimisation level

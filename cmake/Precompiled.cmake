@@ -34,7 +34,9 @@ if(CQ_PRECOMPILED_HEADERS)
   target_link_libraries(cq_pch PRIVATE cq_settings Qt6::Core)
   target_precompile_headers(cq_pch PRIVATE ${cq_pch_common})
 
-  if(CQ_BUILD_TESTS)
+  # A tree that links the tests' code of another one (CQ_TEST_CODE_FROM)
+  # compiles none of it.
+  if(CQ_BUILD_TESTS AND NOT CQ_TEST_CODE_FROM)
     add_library(cq_pch_tests OBJECT "${CMAKE_CURRENT_LIST_DIR}/pch/anchor.cpp")
     target_link_libraries(cq_pch_tests PRIVATE cq_settings Qt6::Core GTest::gtest GTest::gmock)
     set_property(TARGET cq_pch_tests PROPERTY CQ_TEST_CODE ON)
@@ -43,10 +45,10 @@ if(CQ_PRECOMPILED_HEADERS)
 endif()
 
 # Lets a target reuse the tree's precompiled headers (the tests' set when
-# TESTS is given).
+# TESTS is given, where the tree has them).
 function(cq_use_pch target)
   cmake_parse_arguments(P "TESTS" "" "" ${ARGN})
-  if(NOT CQ_PRECOMPILED_HEADERS)
+  if(NOT CQ_PRECOMPILED_HEADERS OR (P_TESTS AND NOT TARGET cq_pch_tests))
     return()
   endif()
   if(P_TESTS)

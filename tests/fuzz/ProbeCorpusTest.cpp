@@ -2,6 +2,8 @@
 // it into a fresh data file as the program would: a file the import refuses
 // must leave every table of the data file as it was.
 
+#include "support/TestTree.h"
+
 #include <QDir>
 #include <QProcess>
 
@@ -25,7 +27,7 @@ QStringList filesOf(const QStringList &targets)
 void expectNothingStoredByRefusals(const QStringList &options, const QStringList &files)
 {
     QProcess process;
-    process.start(QStringLiteral(IMPORT_PROBE_PATH), options + files);
+    process.start(cq::test::BuiltProgram(IMPORT_PROBE_PATH), options + files);
     ASSERT_TRUE(process.waitForFinished(240000));
     const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     for (const QString &line : lines)

@@ -12,6 +12,7 @@
 #include "support/EscapeOnProgressWindow.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -394,7 +395,7 @@ TEST_F(UpdateCheckTest, TheOfferAgreesToTheFileThereWhenItWasMade)
         QString linkTarget;
         QProcess holder;
         if (c.meanwhile == Meanwhile::HoldsTheName) {
-            holder.start(QStringLiteral(CQ_WORK_CHILD), {QStringLiteral("hold-name"), target});
+            holder.start(cq::test::BuiltProgram(CQ_WORK_CHILD), {QStringLiteral("hold-name"), target});
             ASSERT_TRUE(holder.waitForStarted(-1));
             QByteArray said;
             while (!said.contains('\n') && holder.state() == QProcess::Running) {

@@ -10,6 +10,7 @@
 #include "ui/toolkit/ThemedListBox.h"
 #include "ui/toolkit/UIHelpersPopups.h"
 #include "support/ActiveWindow.h"
+#include "support/TestTree.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -416,12 +417,8 @@ TEST_F(ImportCsvWindowTest, EscapeOnTheProgressWindowCancelsALargeImportAndStore
     ASSERT_GE(pressedAt, 0) << "no progress window during an import of " << endedAt << " ms";
     EXPECT_GE(shownAfter, ProgressWindow::kShowDelayMs);
     EXPECT_FALSE(assistantTookInput);
-#if defined(CQ_SANITIZED)
     // The sanitizers make the reading several times slower.
-    constexpr qint64 kMostMs = 6000;
-#else
-    constexpr qint64 kMostMs = 1000;
-#endif
+    const qint64 kMostMs = cq::test::RunsSanitized() ? 6000 : 1000;
     EXPECT_LT(endedAt - pressedAt, kMostMs);
     EXPECT_EQ(ProgressWindow::Current(), nullptr);
     EXPECT_EQ(contents(), before);

@@ -2,6 +2,7 @@
 #include "support/EscapeOnProgressWindow.h"
 #include "support/ScopedLocale.h"
 #include "support/ActiveWindow.h"
+#include "support/TestTree.h"
 
 #include "importexport/assistants/ImportOfxWindow.h"
 #include "importexport/assistants/SelectImportAccountWindow.h"
@@ -237,11 +238,7 @@ TEST_F(ImportOfxWindowTest, EscapeOnTheProgressWindowCancelsALargeImportAndStore
     cont();
     ASSERT_TRUE(escape.Pressed()) << "no progress window during a large import";
     EXPECT_EQ(escape.Label(), QStringLiteral("Importing data, please wait..."));
-#if defined(CQ_SANITIZED)
-    constexpr qint64 kMostMs = 6000;
-#else
-    constexpr qint64 kMostMs = 1000;
-#endif
+    const qint64 kMostMs = cq::test::RunsSanitized() ? 6000 : 1000;
     EXPECT_LT(escape.SincePressed(), kMostMs);
     EXPECT_EQ(ProgressWindow::Current(), nullptr);
     EXPECT_EQ(contents(), before);

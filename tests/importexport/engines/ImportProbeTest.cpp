@@ -1,4 +1,5 @@
 #include "support/TestFolders.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ struct ProbeRun
     QStringList lines;
 };
 
-ProbeRun probe(const QStringList &arguments, const QString &program = QStringLiteral(IMPORT_PROBE_PATH))
+ProbeRun probe(const QStringList &arguments, const QString &program = cq::test::BuiltProgram(IMPORT_PROBE_PATH))
 {
     QProcess process;
     process.start(program, arguments);
@@ -62,11 +63,11 @@ TEST(ImportProbe, BothProbesPrintTheirUsageForHelp)
         QStringList arguments;
         QString usage;
     } cases[] = {
-        {QStringLiteral(IMPORT_PROBE_PATH), {QStringLiteral("--help")}, QStringLiteral("usage: import_probe ")},
-        {QStringLiteral(IMPORT_PROBE_PATH), {QStringLiteral("--date-order"), QStringLiteral("dmy"), QStringLiteral("-h")},
+        {cq::test::BuiltProgram(IMPORT_PROBE_PATH), {QStringLiteral("--help")}, QStringLiteral("usage: import_probe ")},
+        {cq::test::BuiltProgram(IMPORT_PROBE_PATH), {QStringLiteral("--date-order"), QStringLiteral("dmy"), QStringLiteral("-h")},
          QStringLiteral("usage: import_probe ")},
-        {QStringLiteral(OFX_PROBE_PATH), {QStringLiteral("--help")}, QStringLiteral("usage: ofx_probe ")},
-        {QStringLiteral(OFX_PROBE_PATH), {QStringLiteral("some.ofx"), QStringLiteral("-h")},
+        {cq::test::BuiltProgram(OFX_PROBE_PATH), {QStringLiteral("--help")}, QStringLiteral("usage: ofx_probe ")},
+        {cq::test::BuiltProgram(OFX_PROBE_PATH), {QStringLiteral("some.ofx"), QStringLiteral("-h")},
          QStringLiteral("usage: ofx_probe ")},
     };
     for (const auto &c : cases) {

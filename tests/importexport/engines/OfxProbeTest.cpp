@@ -1,5 +1,7 @@
 // The import probe over OFX and QFX files, run as a developer runs it.
 
+#include "support/TestTree.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -11,7 +13,7 @@ const QString kFixtures = QStringLiteral(OFX_IMPORT_FIXTURES);
 TEST(OfxImportProbe, ImportsEachStatementIntoTheAccountOfItsKindOrRefusesIt)
 {
     QProcess process;
-    process.start(QStringLiteral(IMPORT_PROBE_PATH),
+    process.start(cq::test::BuiltProgram(IMPORT_PROBE_PATH),
                   {kFixtures + QStringLiteral("/checking.ofx"), kFixtures + QStringLiteral("/card.ofx"),
                    kFixtures + QStringLiteral("/investment_from_nothing.ofx"), kFixtures + QStringLiteral("/empty.ofx"),
                    kFixtures + QStringLiteral("/missing.qfx")});

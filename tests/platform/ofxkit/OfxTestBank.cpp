@@ -2,6 +2,7 @@
 
 #include "platform/ofxkit/OfxTransport.h"
 #include "support/TestFolders.h"
+#include "support/TestTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -96,7 +97,7 @@ bool OfxTestBank::Start(const QStringList &options, bool rogueCertificate)
                           QStringLiteral("--key"),  folder + u'/' + name + QStringLiteral(".key"),
                           QStringLiteral("--record"), m_recordPath};
     arguments += options;
-    m_process->start(QStringLiteral(OFX_TEST_BANK_PATH), arguments);
+    m_process->start(cq::test::BuiltProgram(OFX_TEST_BANK_PATH), arguments);
     if (!m_process->waitForStarted(10000))
         return false;
     while (!m_process->canReadLine())

@@ -10,6 +10,7 @@
 #include "platform/ofxkit/OfxSgmlWriter.h"
 #include "platform/ofxkit/OfxTransport.h"
 #include "support/TestFolders.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -262,11 +263,9 @@ TEST_F(OfxTransport, AnAnswerPastTheBoundIsRefusedAsTooLargeWithoutBeingHeld)
         EXPECT_TRUE(exchange.body.isEmpty());
         // Reading stopped at the bound: the server got nowhere near its 300 MB.
         EXPECT_LT(server.sent, kMaxAnswerBytes + 16 * 1024 * 1024) << declared;
-#if !defined(CQ_SANITIZED)
-        if (measured) {
+        if (measured && !cq::test::RunsSanitized()) {
             EXPECT_LT(peakMemoryMb(), 200) << declared;
         }
-#endif
     }
 }
 

@@ -10,6 +10,7 @@
 #include "WhenANameAppears.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -253,7 +254,7 @@ TEST_F(ChangePasswordTest, AFileAnotherProgramPutUnderTheNameMeanwhileIsNotReKey
 TEST_F(ChangePasswordTest, ANameAnotherCoinquillHoldsIsNotReKeyedAndTheUserReadsPlainWords)
 {
     QProcess other;
-    other.start(QStringLiteral(CQ_WORK_CHILD), {QStringLiteral("hold-name"), path});
+    other.start(cq::test::BuiltProgram(CQ_WORK_CHILD), {QStringLiteral("hold-name"), path});
     ASSERT_TRUE(other.waitForStarted(-1));
     QByteArray said;
     while (!said.contains('\n') && other.state() == QProcess::Running) {

@@ -14,6 +14,7 @@
 #include "SmallDisk.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +232,7 @@ TEST_F(DiskFaults, AHalfRewrittenFileWhoseUndoCannotGoBackIsExplained)
     process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                            QStringLiteral("-P"), path, QStringLiteral("-e"), QStringLiteral("trace=write"),
                            QStringLiteral("-e"), QStringLiteral("inject=write:signal=SIGKILL:when=3"),
-                           QStringLiteral(CQ_REKEY_CHILD), path});
+                           cq::test::BuiltProgram(CQ_REKEY_CHILD), path});
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitStatus(), QProcess::CrashExit);
     ASSERT_EQ(QDir(disk.filePath(QString())).entryList({QStringLiteral(".Family.cqd.cqundo-*")}, QDir::Files | QDir::Hidden).size(), 1);

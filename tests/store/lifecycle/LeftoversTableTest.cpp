@@ -21,6 +21,7 @@
 
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/TestTree.h"
 
 #include "WorkFiles.h"
 
@@ -326,9 +327,9 @@ protected:
         arguments << QStringLiteral("-e") << QStringLiteral("trace=") + calls << QStringLiteral("-e")
                   << QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(calls).arg(when);
         if (row.writer == Writer::Archive)
-            arguments << QStringLiteral(CQ_WORK_CHILD) << QStringLiteral("archive") << source() << nameOf(row);
+            arguments << cq::test::BuiltProgram(CQ_WORK_CHILD) << QStringLiteral("archive") << source() << nameOf(row);
         else
-            arguments << QStringLiteral(CQ_REKEY_CHILD) << nameOf(row) << QStringLiteral("once");
+            arguments << cq::test::BuiltProgram(CQ_REKEY_CHILD) << nameOf(row) << QStringLiteral("once");
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -490,9 +491,9 @@ protected:
         if (state == State::LiveProgram) {
             holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             if (QFileInfo::exists(name))
-                holder.start(QStringLiteral(CQ_HOLDER_CHILD), {name, QStringLiteral("idle")});
+                holder.start(cq::test::BuiltProgram(CQ_HOLDER_CHILD), {name, QStringLiteral("idle")});
             else
-                holder.start(QStringLiteral(CQ_WORK_CHILD), {QStringLiteral("hold-name"), name});
+                holder.start(cq::test::BuiltProgram(CQ_WORK_CHILD), {QStringLiteral("hold-name"), name});
             ASSERT_TRUE(holder.waitForReadyRead(20000));
             ASSERT_TRUE(holder.readAllStandardOutput().contains("ready"));
         }
@@ -697,7 +698,7 @@ TEST_F(LeftoversTable, AWorkingCopyKilledAtEachStepLeavesNothingUnrecorded)
                                                   QStringLiteral("/dev/null"), QStringLiteral("-e"),
                                                   QStringLiteral("trace=") + calls, QStringLiteral("-e"),
                                                   QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(calls).arg(when),
-                                                  QStringLiteral(CQ_WORK_CHILD)}
+                                                  cq::test::BuiltProgram(CQ_WORK_CHILD)}
                                           + work.arguments);
                 process.closeWriteChannel();
                 EXPECT_TRUE(process.waitForFinished(120000));

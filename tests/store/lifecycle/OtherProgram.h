@@ -2,6 +2,8 @@
 
 #include "platform/sql/SqlDatabase.h"
 
+#include "support/TestTree.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -15,7 +17,7 @@ public:
     explicit OtherProgram(const QString &file)
     {
         m_process.setReadChannel(QProcess::StandardOutput);
-        m_process.start(QStringLiteral(CQ_HOLDER_CHILD), {file});
+        m_process.start(cq::test::BuiltProgram(CQ_HOLDER_CHILD), {file});
         m_process.waitForStarted(-1);
         // Waits for its word or its end, however slow the machine.
         while (!m_output.contains("ready\n") && m_process.state() == QProcess::Running) {

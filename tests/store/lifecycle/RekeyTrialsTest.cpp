@@ -8,6 +8,7 @@
 
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ protected:
 
 TEST_F(RekeyTrials, AKillAtAnyMomentLeavesTheOldOrTheNewKeyAndNoCopyOnceOpened)
 {
-    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    const QString child = cq::test::BuiltProgram(CQ_REKEY_CHILD);
     ASSERT_TRUE(QFileInfo(child).isExecutable()) << child.toStdString();
     const int kTrials = trialCount(25);
     int killedWhileWorking = 0;
@@ -118,7 +119,7 @@ TEST_F(RekeyTrials, AKillAtAnyMomentLeavesTheOldOrTheNewKeyAndNoCopyOnceOpened)
 // must survive the next opening through the first name.
 TEST_F(RekeyTrials, AKillDuringTheInPlaceRewriteOfAHardLinkedFileLosesNothing)
 {
-    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    const QString child = cq::test::BuiltProgram(CQ_REKEY_CHILD);
     ASSERT_TRUE(QFileInfo(child).isExecutable()) << child.toStdString();
     {
         // Enough pages that the rewrite takes a noticeable share of each cycle.
@@ -194,7 +195,7 @@ TEST_F(RekeyTrials, AKillDuringTheInPlaceRewriteOfAHardLinkedFileLosesNothing)
 // first one's copies. Once the first is gone, the file opens.
 TEST_F(RekeyTrials, ASecondOpenWhileAnotherProgramReKeysTheFileIsRefusedAndChangesNothing)
 {
-    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    const QString child = cq::test::BuiltProgram(CQ_REKEY_CHILD);
     ASSERT_TRUE(QFileInfo(child).isExecutable()) << child.toStdString();
     {
         auto db = AppDatabase::LoadDatabase(path, nullptr, false);
@@ -254,7 +255,7 @@ TEST_F(RekeyTrials, ASecondOpenWhileAnotherProgramReKeysTheFileIsRefusedAndChang
 // password is asked for.
 TEST_F(RekeyTrials, LeftCopiesAreNoWiderThanTheFileAndGoBeforeThePasswordPrompt)
 {
-    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    const QString child = cq::test::BuiltProgram(CQ_REKEY_CHILD);
     ASSERT_TRUE(QFileInfo(child).isExecutable()) << child.toStdString();
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     int leftovers = 0;
@@ -306,7 +307,7 @@ TEST_F(RekeyTrials, AKillAtAChosenStepLeavesAReadableFileAndNoCopyWiderThanIt)
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
         GTEST_SKIP() << "strace is not installed";
-    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    const QString child = cq::test::BuiltProgram(CQ_REKEY_CHILD);
     {
         auto db = AppDatabase::LoadDatabase(path, nullptr, false);
         ASSERT_TRUE(db);
@@ -470,7 +471,7 @@ TEST_F(RekeyTrials, AnUndoCopyIsNotPutBackOverContentThatIsCompleteOrChangedSinc
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
         GTEST_SKIP() << "strace is not installed";
-    const QString child = QStringLiteral(CQ_REKEY_CHILD);
+    const QString child = cq::test::BuiltProgram(CQ_REKEY_CHILD);
     const QString other = path + QStringLiteral(".link");
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
     // The undo copy's name has a random part.

@@ -19,6 +19,7 @@
 #include "SmallDisk.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -818,7 +819,7 @@ QString copyLeftByAKilledProgram(const QString &remote, bool idle)
     QStringList arguments{QStringLiteral("open-remote"), remote};
     if (idle)
         arguments << QStringLiteral("idle");
-    other.start(QStringLiteral(CQ_WORK_CHILD), arguments);
+    other.start(cq::test::BuiltProgram(CQ_WORK_CHILD), arguments);
     if (!other.waitForStarted(60000))
         return {};
     QByteArray said;

@@ -13,6 +13,7 @@
 
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/TestTree.h"
 
 #include "CallNumber.h"
 
@@ -269,7 +270,7 @@ TEST_F(ReplaceTrials, TheCopyOfAWriterKilledAtItsLastStepGoesAtTheOpeningOfAFile
         process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
                                QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=renameat2"),
                                QStringLiteral("-e"), QStringLiteral("inject=renameat2:signal=SIGKILL:when=1"),
-                               QStringLiteral(CQ_WORK_CHILD), QString::fromLatin1(writer.mode), source,
+                               cq::test::BuiltProgram(CQ_WORK_CHILD), QString::fromLatin1(writer.mode), source,
                                QDir(chosen).filePath(name)});
         ASSERT_TRUE(process.waitForFinished(120000));
         ASSERT_EQ(process.exitStatus(), QProcess::CrashExit) << "the writer was not killed";
@@ -381,7 +382,7 @@ protected:
         const QString calls = at ? at->call : QString::fromLatin1(step.calls);
         arguments << QStringLiteral("-e") << QStringLiteral("trace=") + calls << QStringLiteral("-e")
                   << QStringLiteral("inject=%1:signal=SIGKILL:when=%2").arg(calls).arg(at ? at->when : step.when)
-                  << QStringLiteral(CQ_REPLACE_CHILD) << childArguments(operation);
+                  << cq::test::BuiltProgram(CQ_REPLACE_CHILD) << childArguments(operation);
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -465,7 +466,7 @@ protected:
                 givenOldFile(c.operation, c.hotJournal);
                 std::optional<CallNumber> at;
                 if (const auto aside = asideOf(step.file, c.operation)) {
-                    at = callNumberOf(QStringLiteral(CQ_REPLACE_CHILD), childArguments(c.operation),
+                    at = callNumberOf(cq::test::BuiltProgram(CQ_REPLACE_CHILD), childArguments(c.operation),
                                       QString::fromLatin1(step.calls), *aside);
                     givenOldFile(c.operation, c.hotJournal);
                 }
@@ -589,7 +590,7 @@ TEST_F(ReplaceKillTrials, TheAssistantsKeptFileComesBackWithItsModeOnlyOverItsOw
             ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
             std::optional<CallNumber> at;
             if (const auto aside = asideOf(stop.file, Operation::Wizard)) {
-                at = callNumberOf(QStringLiteral(CQ_REPLACE_CHILD), childArguments(Operation::Wizard),
+                at = callNumberOf(cq::test::BuiltProgram(CQ_REPLACE_CHILD), childArguments(Operation::Wizard),
                                   QString::fromLatin1(stop.calls), *aside);
                 ASSERT_TRUE(at) << "the kept file was never put back";
                 givenOldFile(Operation::Wizard, false);
@@ -731,7 +732,7 @@ TEST_F(ReplaceKillTrials, ASetAsideWhoseJournalWentIsNeverPutBack)
     givenDataFile(backup, kNew, QStringLiteral("Test.cqd"));
     givenOldFile(Operation::Restore, true);
     const KillStep step{"the removal of the set-aside", "unlink,unlinkat", "aside", 1};
-    const std::optional<CallNumber> at = callNumberOf(QStringLiteral(CQ_REPLACE_CHILD), childArguments(Operation::Restore),
+    const std::optional<CallNumber> at = callNumberOf(cq::test::BuiltProgram(CQ_REPLACE_CHILD), childArguments(Operation::Restore),
                                                       QString::fromLatin1(step.calls), *asideOf(step.file, Operation::Restore));
     ASSERT_TRUE(at) << "the set-aside was never removed";
     givenOldFile(Operation::Restore, true);

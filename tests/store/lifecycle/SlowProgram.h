@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestFolders.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ public:
         m_log = QDir(newTestFolder(QStringLiteral("log"))).filePath(QStringLiteral("calls"));
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), m_log}
-                                    + traceOptions + QStringList{QStringLiteral(CQ_WORK_CHILD)} + childArguments);
+                                    + traceOptions + QStringList{cq::test::BuiltProgram(CQ_WORK_CHILD)} + childArguments);
         EXPECT_TRUE(m_process.waitForStarted(60000));
         bool arrived = false;
         for (int waited = 0; waited < 12000 && m_process.state() == QProcess::Running; ++waited) {

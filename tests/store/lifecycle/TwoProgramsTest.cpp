@@ -17,6 +17,7 @@
 #include "WorkFiles.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -586,7 +587,7 @@ TEST(StoppedWritersTable, WhatAnotherProgramDoesWithTheNameMeanwhileIsNeverWritt
             break;
         case Meanwhile::SecondCoinquill: {
             QProcess other;
-            other.start(QStringLiteral(CQ_WORK_CHILD), writer.work(shared, name, second));
+            other.start(cq::test::BuiltProgram(CQ_WORK_CHILD), writer.work(shared, name, second));
             ASSERT_TRUE(other.waitForFinished(120000));
             secondCode = other.exitCode();
             secondTold = QString::fromUtf8(other.readAllStandardOutput());

@@ -34,6 +34,7 @@
 #include "WorkFiles.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
+#include "support/TestTree.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ class NameHolder final
 public:
     explicit NameHolder(const QString &name)
     {
-        m_process.start(QStringLiteral(CQ_WORK_CHILD), {QStringLiteral("hold-name"), name});
+        m_process.start(cq::test::BuiltProgram(CQ_WORK_CHILD), {QStringLiteral("hold-name"), name});
         m_process.waitForStarted(-1);
         while (!m_output.contains('\n') && m_process.state() == QProcess::Running) {
             m_process.waitForReadyRead(30000);
@@ -112,7 +113,7 @@ OtherRun runOther(const QStringList &arguments)
     QElapsedTimer clock;
     clock.start();
     QProcess process;
-    process.start(QStringLiteral(CQ_WORK_CHILD), arguments);
+    process.start(cq::test::BuiltProgram(CQ_WORK_CHILD), arguments);
     process.waitForFinished(-1);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), clock.elapsed()};
