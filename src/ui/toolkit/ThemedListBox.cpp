@@ -7,11 +7,13 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QImage>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyleOptionButton>
@@ -20,6 +22,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 constexpr int kIndentStep = 16;
@@ -589,7 +592,19 @@ int ThemedListBox::TextIndent(int row, int column) const
 
 QFont ThemedListBox::CellFont(const CellPaint &cell) const
 {
-    QFont font = this->font();
+    const QFont &base = this->font();
+    for (const CellFontKept &kept : m_cellFonts)
+        if (kept.size == cell.textSize && kept.bold == cell.bold && kept.italic == cell.italic && kept.base == base)
+            return kept.font;
+    if (m_cellFonts.size() >= 8)
+        m_cellFonts.erase(m_cellFonts.begin());
+    m_cellFonts.push_back({base, cell.textSize, cell.bold, cell.italic, cellFontFrom(base, cell)});
+    return m_cellFonts.back().font;
+}
+
+QFont ThemedListBox::cellFontFrom(const QFont &base, const CellPaint &cell)
+{
+    QFont font = base;
     // Text sizes are in points of the window layouts, which are drawn as pixels.
     if (cell.textSize > 0)
         font.setPixelSize(cell.textSize);
@@ -637,7 +652,14 @@ QString ThemedListBox::CellToolTip(int row, int column)
 
 bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int column, bool selected)
 {
-    painter->save();
+    // A painter that clips already (the table's clip around spanned cells)
+    // has its state kept and put back whole; otherwise the cell's clip and
+    // offset are undone by hand, and its pen and font stay for the next
+    // cell, which sets them only where they differ: a cell's state kept and
+    // put back costs as much as its text.
+    const bool keepState = painter->hasClipping();
+    if (keepState)
+        painter->save();
     painter->translate(rect.topLeft());
     const int w = rect.width();
     const int h = rect.height();
@@ -739,7 +761,8 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
             drawCheckBox(*painter, box);
         } else if (!data.text.isEmpty()) {
             const QFont font = CellFont(cell);
-            painter->setFont(font);
+            if (painter->font() != font)
+                painter->setFont(font);
             painter->setPen(cell.textColor);
             // Bold selection text is wider: right or centred text is placed again with the font it is drawn in.
             const int textWidth = widthIn(font);
@@ -753,7 +776,12 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
             textsIn(font).laid.draw(*painter, x, cell.y, shown);
         }
     }
-    painter->restore();
+    if (keepState) {
+        painter->restore();
+    } else {
+        painter->setClipping(false);
+        painter->translate(-rect.topLeft());
+    }
     return cell.elided;
 }
 
@@ -855,7 +883,96 @@ void ThemedListBox::paintEvent(QPaintEvent *event)
         for (const QRect &rect : bare)
             painter.fillRect(rect, background);
     }
-    QTableView::paintEvent(event);
+    if (!paintCellsItself(event->region()))
+        QTableView::paintEvent(event);
+}
+
+bool ThemedListBox::paintCellsItself(const QRegion &region)
+{
+    // The table's own loop builds a style option and draws the style's row
+    // panel under every cell before the list paints over it whole. Where
+    // nothing else of the table shows (no grid, no spans, no other delegate,
+    // no drop mark, opaque row colours, left to right), the cells are handed
+    // to the list directly, each with the rectangle and selection the table
+    // would give it.
+    if (!HasCustomBgColor || showGrid() || isRightToLeft() || state() == DraggingState || itemDelegate() != m_delegate)
+        return false;
+    if (CustomBgColor.alpha() != 255 || CustomBgColor2.alpha() != 255
+        || (HasCustomInactiveBgColor && CustomInactiveBgColor.alpha() != 255))
+        return false;
+    const QHeaderView *rows = verticalHeader();
+    const QHeaderView *columns = horizontalHeader();
+    const int rowCount = rows->count();
+    const int columnCount = columns->count();
+    if (rowCount == 0 || columnCount == 0)
+        return true;
+    for (int column = 0; column < columnCount; ++column)
+        if (itemDelegateForColumn(column))
+            return false;
+    // The rows and columns of each of the region's rectangles, as the table
+    // finds them; a rectangle below the last row holds none.
+    struct Span
+    {
+        int top, bottom, left, right;
+    };
+    std::vector<Span> spans;
+    int firstRow = rowCount;
+    int lastRow = -1;
+    for (const QRect &dirty : region) {
+        const int top = rows->visualIndexAt(dirty.top());
+        int bottom = rows->visualIndexAt(dirty.bottom());
+        if (bottom < 0)
+            bottom = rowCount - 1;
+        if (top < 0 || top > bottom)
+            continue;
+        int left = columns->visualIndexAt(dirty.left());
+        int right = columns->visualIndexAt(dirty.right());
+        if (left < 0)
+            left = 0;
+        if (right < 0)
+            right = columnCount - 1;
+        if (left > right)
+            continue;
+        spans.push_back({top, bottom, left, right});
+        firstRow = std::min(firstRow, top);
+        lastRow = std::max(lastRow, bottom);
+    }
+    struct Place
+    {
+        int row;
+        int column;
+    };
+    std::vector<Place> places;
+    // Each cell once, though the region's rectangles may share it.
+    std::vector<char> drawn(lastRow >= firstRow ? size_t(lastRow - firstRow + 1) * size_t(columnCount) : 0, 0);
+    for (const Span &span : spans) {
+        for (int visualRow = span.top; visualRow <= span.bottom; ++visualRow) {
+            const int row = rows->logicalIndex(visualRow);
+            if (rows->isSectionHidden(row))
+                continue;
+            for (int visualColumn = span.left; visualColumn <= span.right; ++visualColumn) {
+                char &done = drawn[size_t(visualRow - firstRow) * size_t(columnCount) + size_t(visualColumn)];
+                if (done)
+                    continue;
+                done = 1;
+                const int column = columns->logicalIndex(visualColumn);
+                if (columns->isSectionHidden(column))
+                    continue;
+                if (rowSpan(row, column) != 1 || columnSpan(row, column) != 1)
+                    return false;
+                places.push_back({row, column});
+            }
+        }
+    }
+    QPainter painter(viewport());
+    const QItemSelectionModel *selection = selectionModel();
+    for (const Place &place : places) {
+        const QRect rect(columnViewportPosition(place.column), rowViewportPosition(place.row),
+                         columnWidth(place.column), rowHeight(place.row));
+        const bool selected = selection && selection->isSelected(m_model->index(place.row, place.column));
+        PaintCell(&painter, rect, place.row, place.column, selected);
+    }
+    return true;
 }
 
 void ThemedListBox::resizeEvent(QResizeEvent *event)

@@ -261,6 +261,17 @@ private:
         LaidTexts laid;
     };
     mutable std::vector<FontTexts> m_textWidths;
+    // The fonts cells were drawn in, by size and style, each made once from
+    // the list's font: a cell asks for its font twice.
+    struct CellFontKept
+    {
+        QFont base;
+        int size;
+        bool bold;
+        bool italic;
+        QFont font;
+    };
+    mutable std::vector<CellFontKept> m_cellFonts;
     // The check boxes drawn so far, by their look.
     struct CheckBoxLook
     {
@@ -277,6 +288,10 @@ private:
     QString elidedText(const QFont &font, const QString &text, int room) const;
     // Draws the cell; true when its text did not fit and was drawn elided.
     bool drawCell(QPainter *painter, const QRect &rect, int row, int column, bool selected);
+    static QFont cellFontFrom(const QFont &base, const CellPaint &cell);
+    // Paints the cells of region without the table's own loop where nothing
+    // of the table but the cells shows; false where the table must paint.
+    bool paintCellsItself(const QRegion &region);
 
     ListBoxModel *m_model;
     ThemedItemDelegate *m_delegate;

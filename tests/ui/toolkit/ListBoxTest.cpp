@@ -742,3 +742,79 @@ TEST(ThemedListBox, AfterRowsComeOrGoAndTheViewMovesTheScreenShowsTheListDrawnAn
         EXPECT_EQ(shown, drawnAnew()) << step.name;
     }
 }
+
+// The list paints its cells itself where only cells show; a list whose
+// table must paint them (here: a delegate given for one column, the list's
+// own) shows the same pixels. Every look a cell takes: both row colours,
+// the shaded and the flat selection in bold, several rows selected, check
+// boxes, a handler's italic and colour, a text cut with a mark, a column cut
+// by the edge, a hidden row, moved columns, a sideways scroll; whole and for
+// a region of two rectangles that share cells.
+TEST(ThemedListBox, CellsPaintedByTheListLookAsTheTablePaintsThem)
+{
+    struct Look
+    {
+        const char *name;
+        std::function<void(ThemedListBox &)> set;
+    };
+    const std::vector<Look> looks{
+        {"plain", [](ThemedListBox &) {}},
+        {"flat selection, inactive", [](ThemedListBox &list) {
+             list.ShadeSelection = false;
+             list.SetIsActive(false);
+         }},
+        {"rows selected", [](ThemedListBox &list) {
+             list.setSelectionMode(QAbstractItemView::ExtendedSelection);
+             list.SetSelectedRows({1, 2, 5});
+         }},
+        {"checks, handler, cut text", [](ThemedListBox &list) {
+             list.SetCellCheck(0, 2, Qt::Checked);
+             list.SetCellCheck(3, 2, Qt::Unchecked);
+             list.SetCell(4, 0, QStringLiteral("A payee whose name runs on past its column"));
+             list.SetCellTextPaintHandler([](CellPaint &cell) {
+                 if (cell.column == 1) {
+                     cell.italic = true;
+                     cell.textColor = QColor(150, 20, 20);
+                 }
+                 return false;
+             });
+         }},
+        {"hidden row, moved columns", [](ThemedListBox &list) {
+             list.setRowHidden(2, true);
+             list.horizontalHeader()->moveSection(0, 2);
+         }},
+        {"cut by the edge, scrolled sideways", [](ThemedListBox &list) {
+             list.SetColumnWidths(QStringLiteral("200,150,260"));
+             // The bar's range is set once the list has laid its columns out.
+             QApplication::processEvents();
+             list.horizontalScrollBar()->setValue(70);
+             ASSERT_EQ(list.horizontalScrollBar()->value(), 70);
+         }},
+    };
+    for (const Look &look : looks) {
+        ThemedListBox list;
+        givenThemedList(list, 12);
+        list.IgnoreLostFocus = true;
+        list.SetIsActive(true);
+        list.SetListIndex(3);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        look.set(list);
+        QApplication::processEvents();
+        QWidget &viewport = *list.viewport();
+        const int rowHeight = list.rowHeight(0);
+        const QRegion twoRects = QRegion(10, rowHeight + 3, 250, 2 * rowHeight)
+                                 + QRegion(150, 2 * rowHeight + 5, 200, 4 * rowHeight);
+        auto paint = [&](const QRegion &region) {
+            QImage image(viewport.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(1, 2, 3));
+            viewport.render(&image, QPoint(), region);
+            return image;
+        };
+        const QImage whole = paint(QRegion(viewport.rect()));
+        const QImage part = paint(twoRects);
+        list.setItemDelegateForColumn(0, list.itemDelegate());
+        EXPECT_EQ(whole, paint(QRegion(viewport.rect()))) << look.name;
+        EXPECT_EQ(part, paint(twoRects)) << look.name;
+        list.setItemDelegateForColumn(0, nullptr);
+    }
+}
