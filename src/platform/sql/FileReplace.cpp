@@ -186,6 +186,29 @@ void keepAfterNotUndone(const QString &temporary)
         file->record.release();
 }
 
+// The last step of a finished temporary file in place of the agreed file at
+// realPath. From the note on, the temporary name may hold the old file: its
+// record says which one, and without that note nothing is exchanged
+// (Failed). After the exchange the old file's second name, now under the
+// temporary name, goes; should that fail, its record leaves it to the
+// recovery. After an exchange back that failed (NotUndone) the record stays
+// for the recovery, and the caller says where each file is.
+ExchangeResult exchangeTemporary(Temporary &made, const QString &temporary, const QString &realPath,
+                                 const FileIdentity &agreed)
+{
+    if (!noteExchange(made, temporary, realPath))
+        return ExchangeResult::Failed;
+    const QByteArray from = QFile::encodeName(temporary);
+    const ExchangeResult result = exchangeWithAgreed(from, QFile::encodeName(realPath), agreed);
+    const int cause = errno;
+    if (result == ExchangeResult::Exchanged && ::unlink(from.constData()) != 0)
+        made.record.release();
+    else if (result == ExchangeResult::NotUndone)
+        keepAfterNotUndone(temporary);
+    errno = cause;
+    return result;
+}
+
 
 } // namespace
 
@@ -384,24 +407,15 @@ bool replaceWithTemporary(const QString &temporary, const QString &target, const
         if (!takeFreeName(from, to))
             return failDescribed();
     } else {
-        // From here the temporary name may hold the old file: its record
-        // says which one. Without that record nothing is exchanged.
-        if (!noteExchange(*made, temporary, realPath))
-            return failDescribed();
-        switch (exchangeWithAgreed(from, to, agreement.file())) {
+        // The old file (or link) goes with the exchange.
+        switch (exchangeTemporary(*made, temporary, realPath, agreement.file())) {
         case ExchangeResult::Exchanged:
-            // The old file (or link), now under the temporary name, goes;
-            // should that fail, its record leaves it to the recovery.
-            if (::unlink(from.constData()) != 0)
-                made->record.release();
-            break;
         case ExchangeResult::RenamedOver:
             break;
         case ExchangeResult::NotAgreed:
             return fail(changedMessage(target, false));
         case ExchangeResult::NotUndone: {
             const int cause = errno;
-            keepAfterNotUndone(temporary);
             if (error)
                 *error = notUndoneMessage(realPath, temporary);
             errno = cause;
@@ -429,7 +443,6 @@ bool replaceKeepingOld(const QString &temporary, const QString &realPath, const 
                        FileSetAside &aside, QString *error)
 {
     const std::shared_ptr<Temporary> made = temporaryAt(temporary);
-    const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(realPath);
     const auto failWith = [&](int cause, const QString &message) {
         if (error)
@@ -460,14 +473,10 @@ bool replaceKeepingOld(const QString &temporary, const QString &realPath, const 
     const ModeAndGroup final = finalModeAndGroup(&named);
     if (!finishTemporary(*made, int(final.mode), final.group ? qint64(*final.group) : -1))
         return undoAndFail();
-    if (!noteExchange(*made, temporary, realPath))
-        return undoAndFail();
-    switch (exchangeWithAgreed(from, to, agreed)) {
+    // The old file's second name goes with the exchange; the set-aside
+    // keeps it.
+    switch (exchangeTemporary(*made, temporary, realPath, agreed)) {
     case ExchangeResult::Exchanged:
-        // Its second name goes; the set-aside keeps it.
-        if (::unlink(from.constData()) != 0)
-            made->record.release();
-        break;
     case ExchangeResult::RenamedOver:
         break;
     case ExchangeResult::NotAgreed:
@@ -475,7 +484,6 @@ bool replaceKeepingOld(const QString &temporary, const QString &realPath, const 
         return failWith(EEXIST, describeFileError(EEXIST, realPath));
     case ExchangeResult::NotUndone: {
         const int cause = errno;
-        keepAfterNotUndone(temporary);
         const QString keptAt = aside.asidePath();
         aside.keepForRecovery();
         return failWith(cause, notUndoneMessage(realPath, temporary) + QLatin1Char(' ')
