@@ -277,6 +277,21 @@ void moveDayBalances(RegisterRowStore::Balances &b, const std::map<int, Register
     b.days = std::move(days);
 }
 
+// The day changes the store had noted (now forgotten) moved into its day
+// balances, and the rows from the first changed day on given their new
+// balances; gives the account's new total.
+Money applyDayChanges(RegisterRowStore &store, ThemedListBox &list,
+                      const std::map<int, RegisterRowStore::DayChange> &changes)
+{
+    store.ForgetDayChanges();
+    RegisterRowStore::Balances &balances = *store.DayBalances();
+    if (!changes.empty()) {
+        moveDayBalances(balances, changes);
+        walkBalances(list, balances, [&store](qint64 raw) { return store.BalanceText(raw); }, changes.cbegin()->first);
+    }
+    return Money::fromRaw(balances.total);
+}
+
 } // namespace
 
 } // namespace UIHelpers
@@ -397,13 +412,7 @@ std::optional<Money> WalkChangedRegisterBalances(int accountId, ThemedListBox &l
     } else {
         return std::nullopt;
     }
-    store->ForgetDayChanges();
-    RegisterRowStore::Balances &balances = *store->DayBalances();
-    if (!changes.empty()) {
-        moveDayBalances(balances, changes);
-        walkBalances(list, balances, [store](qint64 raw) { return store->BalanceText(raw); }, changes.cbegin()->first);
-    }
-    return Money::fromRaw(balances.total);
+    return applyDayChanges(*store, list, changes);
 }
 
 std::optional<Money> WalkNotedRegisterBalances(int accountId, ThemedListBox &list)
@@ -412,13 +421,7 @@ std::optional<Money> WalkNotedRegisterBalances(int accountId, ThemedListBox &lis
     if (!store || !store->DayBalances() || store->DayBalances()->account != accountId)
         return std::nullopt;
     const std::map<int, RegisterRowStore::DayChange> changes = store->DayChanges();
-    store->ForgetDayChanges();
-    RegisterRowStore::Balances &balances = *store->DayBalances();
-    if (!changes.empty()) {
-        moveDayBalances(balances, changes);
-        walkBalances(list, balances, [store](qint64 raw) { return store->BalanceText(raw); }, changes.cbegin()->first);
-    }
-    return Money::fromRaw(balances.total);
+    return applyDayChanges(*store, list, changes);
 }
 
 bool RewalkRegisterListBalances(ThemedListBox &list)
