@@ -140,17 +140,20 @@ void MainWindow::Event_Open()
     // Damaged settings may hold any size: never below the window's minimum.
     resize(std::max(width(), std::max(minimumWidth(), 64)), std::max(height(), std::max(minimumHeight(), 64)));
     ScreenPlace::KeepOnScreen(this);
-    // A place kept from a larger screen (or a monitor since unplugged) is
-    // made to fit the screen the window opens on, whole.
+    // A place kept from a larger screen (or a monitor since unplugged), and
+    // the window's own size on a screen smaller than it at a first start,
+    // are made to fit the screen the window opens on, whole.
     const bool placeStored = Preferences::Width != Preferences::NotStored ||
                              Preferences::Height != Preferences::NotStored ||
                              Preferences::X != Preferences::NotStored || Preferences::Y != Preferences::NotStored;
-    if (placeStored)
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    const bool fitWhole = placeStored || (primary && !primary->availableGeometry().contains(geometry()));
+    if (fitWhole)
         ScreenPlace::KeepOnScreen(this, ScreenPlace::Fit::WholeFitted);
     // A window manager frames the window only once it is on the screen: the
     // fit above has seen no frame then, and the title bar would push the
     // window's bottom off the screen.
-    m_frameFit = {placeStored && !FrameKnown(), 0, QRect(pos(), size())};
+    m_frameFit = {fitWhole && !FrameKnown(), 0, QRect(pos(), size())};
     // The stored place is the frame's corner. A window already on the screen
     // whose frame the window manager has not told yet would put its inside
     // there instead, and creep up by a title bar at every start: the window
