@@ -460,8 +460,135 @@ QList<int> ThemedListBox::SelectedRows() const
 
 int ThemedListBox::ScrollPosition() const
 {
-    const int top = rowAt(0);
+    const int top = rowAtHeight(0);
     return top < 0 ? 0 : top;
+}
+
+int ThemedListBox::evenRowHeight() const
+{
+    const QHeaderView *rows = verticalHeader();
+    if (verticalScrollMode() != QAbstractItemView::ScrollPerItem || rows->sectionsMoved()
+        || rows->hiddenSectionCount() != 0 || rows->sectionResizeMode(0) != QHeaderView::Fixed)
+        return 0;
+    // Rows take the default height as they come and no list resizes one of
+    // its own; the first and last stand for the rest.
+    const int height = rows->defaultSectionSize();
+    const int count = rows->count();
+    if (count == 0 || rows->sectionSize(0) != height || rows->sectionSize(count - 1) != height
+        || rows->length() != count * height)
+        return 0;
+    return height;
+}
+
+int ThemedListBox::rowTopInView(int row) const
+{
+    if (const int height = evenRowHeight())
+        return row * height - verticalHeader()->offset();
+    return rowViewportPosition(row);
+}
+
+int ThemedListBox::rowAtHeight(int y) const
+{
+    if (const int height = evenRowHeight()) {
+        const int at = y + verticalHeader()->offset();
+        if (at < 0)
+            return -1;
+        const int row = at / height;
+        return row < RowCount() ? row : -1;
+    }
+    return rowAt(y);
+}
+
+void ThemedListBox::placeRowsAt(int height)
+{
+    const QScrollBar *bar = verticalScrollBar();
+    if (bar->maximum() > 0 && bar->value() == bar->maximum())
+        verticalHeader()->setOffsetToLastSection();
+    else
+        verticalHeader()->setOffset(bar->value() * height);
+}
+
+ThemedListBox::LaidOut ThemedListBox::laidOutNow() const
+{
+    const QHeaderView *columns = horizontalHeader();
+    return {viewport()->geometry(),
+            maximumViewportSize(),
+            columns->isHidden() ? QSize() : columns->sizeHint(),
+            columns->length(),
+            columns->count(),
+            columns->isHidden(),
+            verticalHeader()->defaultSectionSize(),
+            isRightToLeft()};
+}
+
+void ThemedListBox::updateGeometries()
+{
+    // Within the table's layout (its viewport resized by its margins), the
+    // table's own guard answers.
+    if (m_layingOut) {
+        QTableView::updateGeometries();
+        return;
+    }
+    m_layingOut = true;
+    if (!layOutRowsAlone()) {
+        QTableView::updateGeometries();
+        m_laidOut = laidOutNow();
+    }
+    m_layingOut = false;
+}
+
+bool ThemedListBox::layOutRowsAlone()
+{
+    const int height = evenRowHeight();
+    if (!height || !m_laidOut || !verticalHeader()->isHidden())
+        return false;
+    const LaidOut now = laidOutNow();
+    // Where every row and column fits, the viewport takes the scroll bars'
+    // room, and the table's layout sees to it.
+    const QHeaderView *rows = verticalHeader();
+    if (now != *m_laidOut || (now.room.width() >= now.columnsLength && now.room.height() >= rows->length()))
+        return false;
+    // The rows that show whole at the end of the list, at least one, as the
+    // table counts them up from the last; the scroll bar then goes over the
+    // rest, a row a step.
+    const int count = rows->count();
+    const int fit = std::max(1, std::min(count, viewport()->height() / height));
+    QScrollBar *bar = verticalScrollBar();
+    bar->setRange(0, count - fit);
+    bar->setPageStep(fit);
+    if (fit >= count)
+        verticalHeader()->setOffset(0);
+    bar->setSingleStep(1);
+    placeRowsAt(height);
+    QAbstractItemView::updateGeometries();
+    return true;
+}
+
+QRect ThemedListBox::visualRect(const QModelIndex &index) const
+{
+    const int height = evenRowHeight();
+    if (!height || !index.isValid() || index.model() != m_model || rowSpan(index.row(), index.column()) != 1
+        || columnSpan(index.row(), index.column()) != 1 || isColumnHidden(index.column()))
+        return QTableView::visualRect(index);
+    return {columnViewportPosition(index.column()), rowTopInView(index.row()), columnWidth(index.column()), height};
+}
+
+QRegion ThemedListBox::visualRegionForSelection(const QItemSelection &selection) const
+{
+    // Each range as the band of its rows across the viewport: the lists
+    // select whole rows, and a span here never reaches past its row.
+    const int height = evenRowHeight();
+    if (!height || isRightToLeft())
+        return QTableView::visualRegionForSelection(selection);
+    QRegion region;
+    const QRect view = viewport()->rect();
+    for (const QItemSelectionRange &range : selection) {
+        if (!range.isValid() || range.model() != m_model)
+            continue;
+        const QRect band(0, rowTopInView(range.top()), view.width(), (range.bottom() - range.top() + 1) * height);
+        region += band & view;
+    }
+    return region;
 }
 
 void ThemedListBox::SetScrollPosition(int row)
@@ -856,15 +983,36 @@ void ThemedListBox::scrollContentsBy(int dx, int dy)
         // old picture first would be wasted. Turned on again, the viewport
         // is marked for drawing whole.
         viewport()->setUpdatesEnabled(false);
-        QTableView::scrollContentsBy(dx, dy);
+        scrollTableBy(dx, dy);
         viewport()->setUpdatesEnabled(true);
         return;
     }
-    QTableView::scrollContentsBy(dx, dy);
+    scrollTableBy(dx, dy);
     // Text in a column the edge cuts is laid out in the part that shows, so
     // after a sideways scroll every cell is drawn again, not moved.
     if (dx != 0)
         viewport()->update();
+}
+
+void ThemedListBox::scrollTableBy(int dx, int dy)
+{
+    const int height = dy != 0 ? evenRowHeight() : 0;
+    if (!height) {
+        QTableView::scrollContentsBy(dx, dy);
+        return;
+    }
+    // The rows' header is put at the top row's place as the table puts it,
+    // without asking the header where that row stands; the columns and the
+    // table's own state go through the table.
+    QHeaderView *rows = verticalHeader();
+    const int old = rows->offset();
+    placeRowsAt(height);
+    const int moved = old - rows->offset();
+    QTableView::scrollContentsBy(dx, 0);
+    if (moved != 0) {
+        scrollDirtyRegion(0, moved);
+        viewport()->scroll(0, moved);
+    }
 }
 
 void ThemedListBox::paintEvent(QPaintEvent *event)
@@ -918,9 +1066,10 @@ bool ThemedListBox::paintCellsItself(const QRegion &region)
     std::vector<Span> spans;
     int firstRow = rowCount;
     int lastRow = -1;
+    const bool even = evenRowHeight() != 0;
     for (const QRect &dirty : region) {
-        const int top = rows->visualIndexAt(dirty.top());
-        int bottom = rows->visualIndexAt(dirty.bottom());
+        const int top = even ? rowAtHeight(dirty.top()) : rows->visualIndexAt(dirty.top());
+        int bottom = even ? rowAtHeight(dirty.bottom()) : rows->visualIndexAt(dirty.bottom());
         if (bottom < 0)
             bottom = rowCount - 1;
         if (top < 0 || top > bottom)
@@ -947,8 +1096,8 @@ bool ThemedListBox::paintCellsItself(const QRegion &region)
     std::vector<char> drawn(lastRow >= firstRow ? size_t(lastRow - firstRow + 1) * size_t(columnCount) : 0, 0);
     for (const Span &span : spans) {
         for (int visualRow = span.top; visualRow <= span.bottom; ++visualRow) {
-            const int row = rows->logicalIndex(visualRow);
-            if (rows->isSectionHidden(row))
+            const int row = even ? visualRow : rows->logicalIndex(visualRow);
+            if (!even && rows->isSectionHidden(row))
                 continue;
             for (int visualColumn = span.left; visualColumn <= span.right; ++visualColumn) {
                 char &done = drawn[size_t(visualRow - firstRow) * size_t(columnCount) + size_t(visualColumn)];
@@ -967,8 +1116,8 @@ bool ThemedListBox::paintCellsItself(const QRegion &region)
     QPainter painter(viewport());
     const QItemSelectionModel *selection = selectionModel();
     for (const Place &place : places) {
-        const QRect rect(columnViewportPosition(place.column), rowViewportPosition(place.row),
-                         columnWidth(place.column), rowHeight(place.row));
+        const QRect rect(columnViewportPosition(place.column), rowTopInView(place.row), columnWidth(place.column),
+                         rowHeight(place.row));
         const bool selected = selection && selection->isSelected(m_model->index(place.row, place.column));
         PaintCell(&painter, rect, place.row, place.column, selected);
     }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -164,6 +165,7 @@ public:
     // of scattered selected rows answers in one pass.
     QList<int> SelectedRows() const;
     int ScrollPosition() const;
+    QRect visualRect(const QModelIndex &index) const override;
     void SetScrollPosition(int row);
     void SortByColumn(int column, Qt::SortOrder order);
     int SortedColumn() const { return m_sortColumn; }
@@ -234,6 +236,8 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -245,6 +249,44 @@ protected:
 
 private:
     void CheckScroll();
+    // The height of every row where all rows have the one height, none is
+    // hidden or moved and the list scrolls row by row (as every list here
+    // does), or 0. A row's place is then its number times the height: the
+    // table's header finds it by adding up every row above it, and after rows
+    // came or went it adds them all up again, a pass over every row of a long
+    // list for each change.
+    int evenRowHeight() const;
+    // Where the row's top stands in the viewport, and the row at a height in
+    // it (-1 below the last): by the even height where there is one.
+    int rowTopInView(int row) const;
+    int rowAtHeight(int y) const;
+    // The table's scroll by dx and dy, the rows' part by the even height.
+    void scrollTableBy(int dx, int dy);
+    // The rows' header put where the table puts it for the scroll bar's
+    // value: at that row's top, or at the end of the list where the last row
+    // shows whole at the bottom.
+    void placeRowsAt(int height);
+    // What the table's layout of its headers and scroll bars is made from,
+    // but for the number of rows, as it stood after the last layout.
+    struct LaidOut
+    {
+        QRect viewport;
+        QSize room;
+        QSize columnsHint;
+        int columnsLength = 0;
+        int columnCount = 0;
+        bool columnsHidden = false;
+        int rowHeight = 0;
+        bool rightToLeft = false;
+        bool operator==(const LaidOut &) const = default;
+    };
+    LaidOut laidOutNow() const;
+    std::optional<LaidOut> m_laidOut;
+    bool m_layingOut = false;
+    // After rows came or went alone, the vertical scroll bar and the rows'
+    // header set as the table's layout sets them; false where that layout
+    // must run (anything else changed, or the rows fit in the viewport).
+    bool layOutRowsAlone();
     int TextIndent(int row, int column) const;
     QFont CellFont(const CellPaint &cell) const;
     // By font, then text. The fonts are few (plain, bold, a size of their

@@ -743,6 +743,133 @@ TEST(ThemedListBox, AfterRowsComeOrGoAndTheViewMovesTheScreenShowsTheListDrawnAn
     }
 }
 
+namespace {
+
+// The list with the table's own answers beside its own.
+class TableAnswers : public ThemedListBox
+{
+public:
+    QRect tableRect(const QModelIndex &index) const { return QTableView::visualRect(index); }
+    QRegion tableRegion(const QItemSelection &selection) const
+    {
+        return QTableView::visualRegionForSelection(selection);
+    }
+    QRegion ownRegion(const QItemSelection &selection) const { return visualRegionForSelection(selection); }
+};
+
+struct Placed
+{
+    int minimum, maximum, pageStep, singleStep, value, offset;
+    QRect viewport;
+    bool operator==(const Placed &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Placed &placed)
+{
+    return out << "range " << placed.minimum << "-" << placed.maximum << " page " << placed.pageStep << " step "
+               << placed.singleStep << " value " << placed.value << " offset " << placed.offset << " viewport "
+               << placed.viewport.width() << "x" << placed.viewport.height();
+}
+
+Placed placed(ThemedListBox &list)
+{
+    const QScrollBar *bar = list.verticalScrollBar();
+    return {bar->minimum(),   bar->maximum(), bar->pageStep(), bar->singleStep(), bar->value(),
+            list.verticalHeader()->offset(), list.viewport()->geometry()};
+}
+
+} // namespace
+
+// After rows come or go, the list places its rows by their one height
+// rather than asking the table's header, which adds up every row again:
+// the scroll bar, the rows' offset and each row's place are then what the
+// table gives, a change of selection draws again what the table would, and the screen shows what a list
+// laid out anew with the same rows and scroll shows. At the top, in the
+// middle and at the very end of the list (where the top row shows in part),
+// as the list grows past its viewport and shrinks back into it.
+TEST(ThemedListBox, RowsPlacedByTheirHeightStandWhereTheTablePutsThem)
+{
+    TableAnswers list;
+    givenThemedList(list, 12);
+    QApplication::processEvents();
+    const auto addAt = [&](int at) {
+        list.InsertRow(at, {QStringLiteral("New %1").arg(at), QStringLiteral("Rent"), QStringLiteral("1.00")});
+    };
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"rows that fit, one more that still fits", [&] { addAt(0); }},
+        {"rows past the viewport", [&] {
+             for (int row = 0; row < 200; ++row)
+                 addAt(row);
+         }},
+        {"a row above the top, the view put back",
+         [&] {
+             list.SetScrollPosition(10);
+             QApplication::processEvents();
+             addAt(0);
+             list.SetScrollPosition(11);
+         }},
+        {"a row below the view", [&] { addAt(150); }},
+        {"at the very end of the list", [&] { list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum()); }},
+        {"a row above the top at the end of the list",
+         [&] {
+             addAt(0);
+             list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+         }},
+        {"the last row taken out at the end", [&] { list.RemoveRow(list.RowCount() - 1); }},
+        {"a row selected at the end",
+         [&] {
+             list.SetListIndex(list.RowCount() - 1);
+             list.SetSelectedRows({list.RowCount() - 3, list.RowCount() - 1});
+         }},
+        {"rows taken out until they fit", [&] {
+             while (list.RowCount() > 8)
+                 list.RemoveRow(0);
+         }},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        QApplication::processEvents();
+        QTest::qWait(10);
+
+        // Rows that may be resized are placed by the table alone.
+        TableAnswers anew;
+        givenThemedList(anew, 0);
+        anew.verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        anew.BeginUpdate();
+        for (int row = 0; row < list.RowCount(); ++row)
+            anew.AddRow({list.Cell(row, 0), list.Cell(row, 1), list.Cell(row, 2)});
+        anew.EndUpdate();
+        if (list.ListIndex() >= 0)
+            anew.SetListIndex(list.ListIndex());
+        anew.SetSelectedRows(list.SelectedRows());
+        QApplication::processEvents();
+        anew.verticalScrollBar()->setValue(list.verticalScrollBar()->value());
+        QApplication::processEvents();
+        QTest::qWait(10);
+
+        EXPECT_EQ(placed(list), placed(anew)) << step.name;
+        for (int row = 0; row < list.RowCount(); ++row) {
+            const QModelIndex index = list.Model()->index(row, 1);
+            ASSERT_EQ(list.visualRect(index), list.tableRect(index)) << step.name << ", row " << row;
+        }
+        const QItemSelection selection = list.selectionModel()->selection();
+        // Whatever the table would draw again for a change of selection, the list draws again.
+        EXPECT_TRUE(((list.tableRegion(selection) & list.viewport()->rect()) - list.ownRegion(selection)).isEmpty())
+            << step.name;
+        EXPECT_EQ(list.ScrollPosition(), std::max(0, list.rowAt(0))) << step.name;
+        // Both drawn without the keyboard, whichever window took it.
+        anew.clearFocus();
+        list.clearFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(list.viewport()->grab().toImage(), anew.viewport()->grab().toImage()) << step.name;
+    }
+}
+
 // The list paints its cells itself where only cells show; a list whose
 // table must paint them (here: a delegate given for one column, the list's
 // own) shows the same pixels. Every look a cell takes: both row colours,
