@@ -454,9 +454,12 @@ void FindWindow::selectTransaction(int transactionId)
     }
 }
 
-void FindWindow::addRows(const QList<TransactionSearch::Row> &rows)
+void FindWindow::addRows(const QList<TransactionSearch::Row> &rows, std::optional<std::pair<int, Qt::SortOrder>> sort)
 {
-    m_list->BeginUpdate();
+    // A few rows go each into its place in the list's sort, so that only the
+    // rows below it move; many are added in one change of the list.
+    if (!sort)
+        m_list->BeginUpdate();
     for (const TransactionSearch::Row &row : rows) {
         const int at = m_list->AddRow({row.shortDate, row.number, row.payee, row.category, row.amountText, row.memo,
                                        row.account});
@@ -464,10 +467,13 @@ void FindWindow::addRows(const QList<TransactionSearch::Row> &rows)
         if (row.hasAmount)
             m_list->SetCellTag(at, 4, row.amount.toDouble());
         m_list->SetRowTag(at, row.transactionId);
+        if (sort)
+            m_list->Model()->MoveRowToSortedPlace(at, sort->first, sort->second);
         m_shares[row.transactionId] += row.share;
         m_total += row.share;
     }
-    m_list->EndUpdate();
+    if (!sort)
+        m_list->EndUpdate();
     // The amounts and dates show whole at any text size and window width:
     // each column widens to the widest one added, the memo giving way.
     const bool first = m_list->RowCount() == int(rows.size());
@@ -537,7 +543,11 @@ void FindWindow::researchTransactions(const TransactionSearch::Criteria &criteri
                 m_list->RemoveRow(row);
         }
         if (!result.rows.isEmpty()) {
-            addRows(result.rows);
+            constexpr int kPlacedOneByOne = 16;
+            if (result.rows.size() <= kPlacedOneByOne && m_list->RowCount() > 0)
+                addRows(result.rows, std::pair(sortColumn, order));
+            else
+                addRows(result.rows);
             m_list->SortByColumn(sortColumn, order);
         }
         showTotal();

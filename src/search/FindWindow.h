@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <optional>
+#include <utility>
 
 class ColonCheckBox;
 class CustomDateControl;
@@ -100,7 +101,10 @@ private:
     void runSearch(const TransactionSearch::Criteria &criteria, int sortColumn, Qt::SortOrder order);
     void researchTransactions(const TransactionSearch::Criteria &criteria, const QList<int> &transactionIds,
                               int sortColumn, Qt::SortOrder order);
-    void addRows(const QList<TransactionSearch::Row> &rows);
+    // The rows added to the list; with a sort (column and order), each put
+    // in its place in the list sorted so.
+    void addRows(const QList<TransactionSearch::Row> &rows,
+                 std::optional<std::pair<int, Qt::SortOrder>> sort = std::nullopt);
     void showTotal();
     void selectTransaction(int transactionId);
 

@@ -160,7 +160,17 @@ void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, cons
     bool started = false;
     Money balance;
     Money cleared;
+    // The shown rows written, drawn again at the end: from a day on, the
+    // rows of that day and after; from the start, every row.
+    int firstShown = -1;
+    int lastShown = -1;
     auto walkRow = [&](int i, int day) {
+        if (fromDay > 0) {
+            if (const int shown = model.ShownIndex(i); shown >= 0) {
+                firstShown = firstShown < 0 ? shown : std::min(firstShown, shown);
+                lastShown = std::max(lastShown, shown);
+            }
+        }
         if (!started || day != currentDay) {
             started = true;
             currentDay = day;
@@ -191,6 +201,17 @@ void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, cons
             cleared -= amount;
     };
 
+    // The cells were written without a signal per cell; one repaint of the
+    // rows written shows them.
+    auto showWritten = [&] {
+        if (fromDay > 0 && firstShown < 0)
+            return;
+        if (fromDay > 0)
+            list.UpdateRows(firstShown, lastShown);
+        else
+            list.viewport()->update();
+    };
+
     // The register's one order by date (by day, deposits before withdrawals,
     // then by transaction), which a register sorted by date shows top down or
     // bottom up: then the rows are walked as they stand, from the newest end
@@ -213,7 +234,7 @@ void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, cons
                 walkRow(i, day);
         }
         if (inOrder) {
-            list.viewport()->update();
+            showWritten();
             return;
         }
         started = false; // not in the order after all: the rows are put in it below
@@ -226,8 +247,7 @@ void walkBalances(ThemedListBox &list, const RegisterRowStore::Balances &b, cons
     byDate.Sort(order, Qt::AscendingOrder);
     for (qsizetype k = order.size(); k-- > 0;)
         walkRow(order[k], dayOf(order[k]));
-    // The cells were written without a signal per cell; one repaint shows them.
-    list.viewport()->update();
+    showWritten();
 }
 
 // The balances by day moved by what rows written again changed: each day's

@@ -368,6 +368,9 @@ void RegisterPage::UpdateView(const QList<int> &transactionIds, bool sidebar)
 {
     const ViewState view = CaptureView();
     RegisterListBox &list = *m_host.RegisterList();
+    // The view is put back on its top row at the end: rows that come or go
+    // above it leave it there meanwhile, so that what shows does not move.
+    const ThemedListBox::ViewKeptOnItsRows keepView(list);
     // After a write of cleared marks alone, the marks are read back and the
     // cleared balances walked once, whatever the number of rows.
     const std::shared_ptr<AppDatabase> db = database();

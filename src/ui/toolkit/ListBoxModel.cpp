@@ -199,6 +199,39 @@ void ListBoxModel::InsertAllRow(int fullIndex, ListRow row)
     PutRow(full, at, std::move(row));
 }
 
+int ListBoxModel::MoveRowToSortedPlace(int row, int column, Qt::SortOrder order)
+{
+    // Only where the order is one of whole rows and no filter hides any.
+    if (m_filtered || row < 0 || row >= rowCount() || column < 0 || column >= m_columns
+        || std::any_of(m_rows.cbegin(), m_rows.cend(), [](const ListRow &r) { return r.indent != 0; }))
+        return row;
+    const Comparator compare = m_compare ? m_compare : [this](int a, int b, int c) {
+        return Cell(a, c).text.compare(Cell(b, c).text, Qt::CaseInsensitive);
+    };
+    auto before = [&](int a, int b) {
+        return (order == Qt::AscendingOrder ? compare(a, b, column) : compare(b, a, column)) < 0;
+    };
+    // The other rows stand in the order: the row goes after every row that
+    // does not come after it, as a stable sort with it last would put it.
+    int low = 0;
+    int high = rowCount() - 1;
+    auto other = [row](int at) { return at < row ? at : at + 1; };
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (before(row, other(middle)))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    const int place = low;
+    if (place == row)
+        return row;
+    ListRow moving = m_rows[row];
+    RemoveRow(row);
+    InsertRow(place, std::move(moving));
+    return place;
+}
+
 void ListBoxModel::RemoveRow(int row)
 {
     if (row < 0 || row >= rowCount())
@@ -381,6 +414,14 @@ void ListBoxModel::sort(int column, Qt::SortOrder order)
         });
     }
     m_filtered = filtered;
+    // Rows already in the order stay, and the views hear of no change.
+    if (flat) {
+        bool unmoved = true;
+        for (qsizetype i = 0; i < heads.size() && unmoved; ++i)
+            unmoved = heads[i] == int(i);
+        if (unmoved)
+            return;
+    }
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QVector<int> newPlace(m_rows.size());

@@ -110,6 +110,10 @@ public:
     // a row put back in its sorted place while a filter hides others.
     void InsertAllRow(int fullIndex, ListRow row);
     void RemoveRow(int row);
+    // Moves a row to where a sort by column in order would put it among the
+    // others, which stand in that order, and answers its place: a row added
+    // to a sorted list then moves only the rows below its place.
+    int MoveRowToSortedPlace(int row, int column, Qt::SortOrder order);
     // The same at a place in the full list, hidden rows counted: a hidden row
     // goes without the view hearing of it.
     void RemoveAllRow(int fullIndex);

@@ -133,11 +133,25 @@ ThemedListBox::ThemedListBox(QWidget *parent)
     m_model->SetSorter(
         [this](int column, Qt::SortOrder order, QVector<int> &rows) { return SortRowsByKeys(column, order, rows); });
 
-    const auto noteRowsMoved = [this] { m_rowsMoved = true; };
-    for (auto rowsMoved : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_model, rowsMoved, this, noteRowsMoved);
+    // A sort or a new set of rows is drawn again whole, its first row in the
+    // first colour.
+    const auto noteRowsMoved = [this] {
+        m_rowsMoved = true;
+        m_colourShift = 0;
+    };
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { rowsCame(first, last - first + 1); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) { rowsWent(first, last - first + 1); });
     connect(m_model, &QAbstractItemModel::layoutChanged, this, noteRowsMoved);
     connect(m_model, &QAbstractItemModel::modelReset, this, noteRowsMoved);
+    // The table leaves a changed cell to be drawn by a layout still to come;
+    // the list's layout after rows came or went draws only what changed.
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                if (m_rowsShifted)
+                    UpdateRows(topLeft.row(), bottomRight.row());
+            });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT Change(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { Q_EMIT DoubleClick(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { CheckScroll(); });
@@ -530,14 +544,14 @@ void ThemedListBox::updateGeometries()
         return;
     }
     m_layingOut = true;
-    if (!layOutRowsAlone()) {
+    if (!layOutRowsAlone(false)) {
         QTableView::updateGeometries();
         m_laidOut = laidOutNow();
     }
     m_layingOut = false;
 }
 
-bool ThemedListBox::layOutRowsAlone()
+bool ThemedListBox::layOutRowsAlone(bool movePicture)
 {
     const int height = evenRowHeight();
     if (!height || !m_laidOut || !verticalHeader()->isHidden())
@@ -556,12 +570,119 @@ bool ThemedListBox::layOutRowsAlone()
     QScrollBar *bar = verticalScrollBar();
     bar->setRange(0, count - fit);
     bar->setPageStep(fit);
+    // A value the new range moved has scrolled the view already; the rows'
+    // place may still change with the range (at the end of the list, or no
+    // longer there).
+    const int before = rows->offset();
     if (fit >= count)
         verticalHeader()->setOffset(0);
     bar->setSingleStep(1);
     placeRowsAt(height);
+    if (movePicture && rows->offset() != before) {
+        const int moved = before - rows->offset();
+        scrollDirtyRegion(0, moved);
+        viewport()->scroll(0, moved);
+    }
     QAbstractItemView::updateGeometries();
     return true;
+}
+
+void ThemedListBox::rowsCame(int first, int count)
+{
+    rowsMovedAt(first, count, 1);
+}
+
+void ThemedListBox::rowsWent(int first, int count)
+{
+    rowsMovedAt(first, count, -1);
+}
+
+void ThemedListBox::rowsMovedAt(int first, int count, int direction)
+{
+    const int height = evenRowHeight();
+    if (m_rowsMoved || !height || !isVisible() || !viewport()->updatesEnabled()) {
+        m_rowsMoved = true;
+        m_colourShift = 0;
+        return;
+    }
+    m_rowsShifted = true;
+    // Where the first row that came stands, or where the first that went stood.
+    const int top = rowTopInView(first);
+    const QRect view = viewport()->rect();
+    if (top >= view.height())
+        return;
+    if (top <= 0) {
+        // The rows from there on keep their colours and move by the rows
+        // that came or went; the rows above them are out of sight.
+        if (count % 2 != 0)
+            m_colourShift ^= 1;
+        if (m_keepViewOnRows && (direction > 0 || top + count * height <= 0)
+            && keepViewOnItsRows(direction * count, height))
+            return;
+        viewport()->scroll(0, direction * count * height, view);
+        return;
+    }
+    // From a row in view down, every row moved and may take the other colour.
+    viewport()->update(QRect(0, top, view.width(), view.height() - top));
+}
+
+bool ThemedListBox::keepViewOnItsRows(int rows, int height)
+{
+    const QHeaderView *header = verticalHeader();
+    const int count = header->count();
+    const LaidOut now = laidOutNow();
+    if (!m_laidOut || now != *m_laidOut
+        || (now.room.width() >= now.columnsLength && now.room.height() >= header->length()))
+        return false;
+    QScrollBar *bar = verticalScrollBar();
+    const int value = bar->value();
+    const int offset = header->offset();
+    // The range as the layout sets it for the new number of rows (see
+    // layOutRowsAlone), then the value moved by the rows.
+    const int fit = std::max(1, std::min(count, viewport()->height() / height));
+    if (fit >= count || value + rows < 0)
+        return false;
+    m_followingRows = true;
+    bar->setRange(0, count - fit);
+    bar->setPageStep(fit);
+    bar->setValue(value + rows);
+    m_followingRows = false;
+    verticalHeader()->setOffset(offset + rows * height);
+    return true;
+}
+
+void ThemedListBox::UpdateRows(int first, int last)
+{
+    const int height = evenRowHeight();
+    if (!height || first < 0 || last < first) {
+        viewport()->update();
+        return;
+    }
+    const QRect view = viewport()->rect();
+    const int top = std::max(rowTopInView(first), -height);
+    const int bottom = std::min(rowTopInView(last) + height, view.height() + height);
+    if (bottom > top)
+        viewport()->update(QRect(0, top, view.width(), bottom - top) & view);
+}
+
+void ThemedListBox::doItemsLayout()
+{
+    // After rows came or went, moved on screen as they did: the scroll bar
+    // and the rows' place as the table lays them out, without drawing every
+    // row again. The table draws them all.
+    const bool shifted = m_rowsShifted && !m_rowsMoved && isVisible() && !m_layingOut;
+    m_rowsShifted = false;
+    if (shifted) {
+        m_layingOut = true;
+        const bool laidOut = layOutRowsAlone(true);
+        m_layingOut = false;
+        if (laidOut) {
+            if (!verticalHeader()->updatesEnabled())
+                verticalHeader()->setUpdatesEnabled(true);
+            return;
+        }
+    }
+    QTableView::doItemsLayout();
 }
 
 QRect ThemedListBox::visualRect(const QModelIndex &index) const
@@ -801,7 +922,7 @@ bool ThemedListBox::drawCell(QPainter *painter, const QRect &rect, int row, int 
     cell.selected = selected;
 
     if (HasCustomBgColor || HasCustomInactiveBgColor) {
-        QColor background = row % 2 == 0 ? CustomBgColor : CustomBgColor2;
+        QColor background = (row + m_colourShift) % 2 == 0 ? CustomBgColor : CustomBgColor2;
         if (HasCustomInactiveBgColor && !m_isActive)
             background = CustomInactiveBgColor;
         painter->fillRect(0, 0, w, h, background);
@@ -977,6 +1098,9 @@ void ThemedListBox::CheckScroll()
 
 void ThemedListBox::scrollContentsBy(int dx, int dy)
 {
+    // The rows moved under the view as far as it moves: nothing on screen does.
+    if (m_followingRows && dx == 0)
+        return;
     if (m_rowsMoved && dy != 0 && viewport()->updatesEnabled()) {
         // Rows came, went or moved since the viewport was drawn, so it is
         // drawn again whole (the view lays its rows out again): moving its

@@ -166,6 +166,31 @@ public:
     QList<int> SelectedRows() const;
     int ScrollPosition() const;
     QRect visualRect(const QModelIndex &index) const override;
+    void doItemsLayout() override;
+    // While one stands, rows that come above the top row of the view, or go
+    // from wholly above it, leave the view on the rows it shows (the scroll
+    // bar moves by them), as a refresh that puts its view back wants: what
+    // shows is neither moved nor drawn again.
+    class ViewKeptOnItsRows
+    {
+    public:
+        explicit ViewKeptOnItsRows(ThemedListBox &list)
+            : m_list(list)
+            , m_was(list.m_keepViewOnRows)
+        {
+            list.m_keepViewOnRows = true;
+        }
+        ~ViewKeptOnItsRows() { m_list.m_keepViewOnRows = m_was; }
+        ViewKeptOnItsRows(const ViewKeptOnItsRows &) = delete;
+        ViewKeptOnItsRows &operator=(const ViewKeptOnItsRows &) = delete;
+
+    private:
+        ThemedListBox &m_list;
+        bool m_was;
+    };
+    // The rows first to last (as shown) drawn again, after their cells were
+    // written without a signal each.
+    void UpdateRows(int first, int last);
     void SetScrollPosition(int row);
     void SortByColumn(int column, Qt::SortOrder order);
     int SortedColumn() const { return m_sortColumn; }
@@ -260,6 +285,18 @@ private:
     // it (-1 below the last): by the even height where there is one.
     int rowTopInView(int row) const;
     int rowAtHeight(int y) const;
+    // Rows that came or went where the list shows them: what stays in view
+    // is moved with them rather than drawn again, where the rows have one
+    // height. Rows at or above the top leave every row in view its colour
+    // (the colours of the rows above change, out of sight); from a row in
+    // view down, the rows are drawn again.
+    void rowsCame(int first, int count);
+    void rowsWent(int first, int count);
+    void rowsMovedAt(int first, int count, int direction);
+    // The scroll bar moved by rows that came (positive) or went above the
+    // view, and the rows' place with it; false where the list's layout must
+    // see to the scroll bar first.
+    bool keepViewOnItsRows(int rows, int height);
     // The table's scroll by dx and dy, the rows' part by the even height.
     void scrollTableBy(int dx, int dy);
     // The rows' header put where the table puts it for the scroll bar's
@@ -286,7 +323,8 @@ private:
     // After rows came or went alone, the vertical scroll bar and the rows'
     // header set as the table's layout sets them; false where that layout
     // must run (anything else changed, or the rows fit in the viewport).
-    bool layOutRowsAlone();
+    // With movePicture, what shows is moved as far as the rows' place moved.
+    bool layOutRowsAlone(bool movePicture);
     int TextIndent(int row, int column) const;
     QFont CellFont(const CellPaint &cell) const;
     // By font, then text. The fonts are few (plain, bold, a size of their
@@ -342,6 +380,16 @@ private:
     int m_oldScrollPosition = 0;
     // Rows came, went or moved since the viewport was last drawn.
     bool m_rowsMoved = false;
+    // Rows came or went since the last layout, each moved on screen as it
+    // did: the layout then leaves the rows that did not change as drawn.
+    bool m_rowsShifted = false;
+    // Which of the two row colours the first row takes: rows that came or
+    // went above the view leave the rows in view theirs.
+    int m_colourShift = 0;
+    bool m_keepViewOnRows = false;
+    // The scroll bar set to follow rows that came or went above the view:
+    // what shows stays as it is.
+    bool m_followingRows = false;
     std::array<int, 65> m_columnWidths{};
     // The last width list given, kept while it holds shares ("40%") of the
     // list's width, which follow the list as it grows or shrinks.

@@ -734,6 +734,77 @@ TEST(ThemedListBox, AfterRowsComeOrGoAndTheViewMovesTheScreenShowsTheListDrawnAn
              list.RemoveRow(0);
              list.SetScrollPosition(9);
          }},
+        {"a row above the top, the view left where it is",
+         [&] { list.InsertRow(3, {QStringLiteral("Above"), QStringLiteral("Food"), QStringLiteral("4.00")}); }},
+        {"two rows above the top, the view put back",
+         [&] {
+             list.InsertRow(0, {QStringLiteral("First"), QStringLiteral("Food"), QStringLiteral("1.00")});
+             list.InsertRow(0, {QStringLiteral("Second"), QStringLiteral("Food"), QStringLiteral("2.00")});
+             list.SetScrollPosition(list.ScrollPosition() + 2);
+         }},
+        {"a row above the top, a cell written and the view put back",
+         [&] {
+             list.InsertRow(0, {QStringLiteral("Third"), QStringLiteral("Food"), QStringLiteral("3.00")});
+             list.SetCell(list.ScrollPosition() + 3, 2, QStringLiteral("99.00"));
+             list.SetScrollPosition(list.ScrollPosition() + 1);
+         }},
+        {"a row above the top taken out, the view left where it is", [&] { list.RemoveRow(1); }},
+        {"a row taken out among the shown ones", [&] { list.RemoveRow(list.ScrollPosition() + 4); }},
+        {"a row selected, then one above the top and the view put back",
+         [&] {
+             list.SetListIndex(list.ScrollPosition() + 3);
+             list.InsertRow(0, {QStringLiteral("Fourth"), QStringLiteral("Food"), QStringLiteral("5.00")});
+             list.SetListIndex(list.ScrollPosition() + 5);
+             list.SetScrollPosition(list.ScrollPosition() + 1);
+         }},
+        {"cells written without a signal, their rows drawn again",
+         [&] {
+             for (int row = list.ScrollPosition(); row < list.ScrollPosition() + 3; ++row)
+                 list.Model()->EditCell(row, 1).text = QStringLiteral("Rent");
+             list.UpdateRows(list.ScrollPosition(), list.ScrollPosition() + 2);
+         }},
+        {"at the top, a row comes at the top",
+         [&] {
+             list.SetScrollPosition(0);
+             QApplication::processEvents();
+             list.InsertRow(0, {QStringLiteral("Newest"), QStringLiteral("Food"), QStringLiteral("6.00")});
+         }},
+        {"at the very end, a row above the top and the view put back",
+         [&] {
+             list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+             QApplication::processEvents();
+             const int value = list.verticalScrollBar()->value();
+             list.InsertRow(0, {QStringLiteral("Oldest"), QStringLiteral("Food"), QStringLiteral("7.00")});
+             list.verticalScrollBar()->setValue(value + 1);
+         }},
+        {"at the very end, the last row taken out", [&] { list.RemoveRow(list.RowCount() - 1); }},
+        // A refresh that puts its view back on its top row has the list keep it there meanwhile.
+        {"the view kept on its rows at the very end, a row above the top",
+         [&] {
+             const int top = list.ScrollPosition();
+             const ThemedListBox::ViewKeptOnItsRows keep(list);
+             list.InsertRow(0, {QStringLiteral("Kept 1"), QStringLiteral("Food"), QStringLiteral("1.00")});
+             EXPECT_EQ(list.ScrollPosition(), top + 1);
+             EXPECT_EQ(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
+         }},
+        {"the view kept on its rows, a row above the top and one at the top row's place",
+         [&] {
+             list.SetScrollPosition(20);
+             QApplication::processEvents();
+             const ThemedListBox::ViewKeptOnItsRows keep(list);
+             list.InsertRow(5, {QStringLiteral("Kept 2"), QStringLiteral("Food"), QStringLiteral("2.00")});
+             list.InsertRow(21, {QStringLiteral("Kept 3"), QStringLiteral("Food"), QStringLiteral("3.00")});
+             EXPECT_EQ(list.ScrollPosition(), 22);
+             EXPECT_EQ(list.Cell(21, 0), QStringLiteral("Kept 3"));
+         }},
+        {"the view kept on its rows, a row above the top taken out and the top row too",
+         [&] {
+             const ThemedListBox::ViewKeptOnItsRows keep(list);
+             list.RemoveRow(3);
+             EXPECT_EQ(list.ScrollPosition(), 21);
+             list.RemoveRow(21);
+             EXPECT_EQ(list.ScrollPosition(), 21);
+         }},
     };
     for (const Step &step : steps) {
         step.change();
@@ -789,8 +860,12 @@ Placed placed(ThemedListBox &list)
 // as the list grows past its viewport and shrinks back into it.
 TEST(ThemedListBox, RowsPlacedByTheirHeightStandWhereTheTablePutsThem)
 {
+    // One row colour: which colour the first row takes depends on where rows
+    // came and went, not on where rows stand.
+    const auto oneColour = [](ThemedListBox &box) { box.CustomBgColor2 = box.CustomBgColor; };
     TableAnswers list;
     givenThemedList(list, 12);
+    oneColour(list);
     QApplication::processEvents();
     const auto addAt = [&](int at) {
         list.InsertRow(at, {QStringLiteral("New %1").arg(at), QStringLiteral("Rent"), QStringLiteral("1.00")});
@@ -840,6 +915,7 @@ TEST(ThemedListBox, RowsPlacedByTheirHeightStandWhereTheTablePutsThem)
         TableAnswers anew;
         givenThemedList(anew, 0);
         anew.verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        oneColour(anew);
         anew.BeginUpdate();
         for (int row = 0; row < list.RowCount(); ++row)
             anew.AddRow({list.Cell(row, 0), list.Cell(row, 1), list.Cell(row, 2)});
