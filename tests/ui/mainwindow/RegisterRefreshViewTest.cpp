@@ -8,9 +8,11 @@
 #include "app/Startup.h"
 #include "core/App.h"
 #include "editors/BulkWindow.h"
+#include "entry/TransactionStore.h"
 #include "prefs/Preferences.h"
 #include "search/FindWindow.h"
 #include "store/AppDatabase.h"
+#include "store/RecordMaintenance.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFolders.h"
 #include "support/ActiveWindow.h"
@@ -31,6 +33,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -454,6 +458,137 @@ TEST_F(RegisterRefreshFile, TheClearedBoxAndMarkAsClearedGoThroughTheOneRefresh)
         ASSERT_EQ(after.size(), fresh.size());
         for (qsizetype row = 0; row < after.size(); ++row) {
             ASSERT_EQ(after[row].toStdString(), fresh[row].toStdString()) << "row " << row;
+        }
+    }
+}
+
+// What the screen shows of the register and of a find window after a Record,
+// an edit of an older transaction's amount and a deletion, each through the
+// one refresh of every figure: what the lists show drawn anew, though only
+// what changed was drawn again. Newest first at the top and from the middle,
+// oldest first at the very end, and under Hide Reconciled.
+TEST_F(RegisterRefreshFile, AfterARecordAnEditAndADeletionTheScreenShowsTheListsDrawnAnew)
+{
+    const struct
+    {
+        const char *name;
+        bool oldestFirst;
+        bool hideReconciled;
+        int scrollTo; // -1: the very end
+    } views[] = {
+        {"newest first, at the top", false, false, 0},
+        {"newest first, from the middle", false, false, 700},
+        {"oldest first, at the very end", true, false, -1},
+        {"Hide Reconciled, from the middle", false, true, 400},
+    };
+    const RegisterColumns c = RegisterColumns::FromPreferences();
+    AppDatabase &db = *App::MainDatabase;
+    auto *find = new FindWindow(nullptr);
+    const std::unique_ptr<FindWindow> findOwner(find);
+    find->show();
+    find->PayeeCheck()->setChecked(true);
+    find->PayeeCombo()->setCurrentIndex(find->PayeeCombo()->findText(QStringLiteral("Payee 07")));
+    find->OkCancelButtonsContainer1()->OkButton()->click();
+    FindResultsList *found = find->TxList();
+    ASSERT_GT(found->RowCount(), 20);
+    const int payee = db.select(QStringLiteral("SELECT ID FROM Payees WHERE Name = 'Payee 07'"))->fieldAt(0).integerValue();
+
+    // The pixels on screen, and the same list painted whole now.
+    auto onScreen = [](ThemedListBox &shown) {
+        const QPoint at = shown.viewport()->mapTo(shown.window(), QPoint(0, 0));
+        return shown.screen()
+            ->grabWindow(shown.window()->winId(), at.x(), at.y(), shown.viewport()->width(),
+                         shown.viewport()->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto drawnAnew = [](ThemedListBox &shown) {
+        return shown.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto changed = [&](const QList<int> &ids, const QList<int> &accounts) {
+        UIHelpers::TransactionsChanged(ids, accounts);
+        QTest::qWait(30);
+    };
+    auto expectShown = [&](const char *step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(onScreen(*list), drawnAnew(*list));
+        EXPECT_EQ(onScreen(*found), drawnAnew(*found));
+    };
+
+    int round = 0;
+    for (const auto &view : views) {
+        SCOPED_TRACE(view.name);
+        Preferences::HideReconciled = view.hideReconciled;
+        Preferences::SortColumn = 1;
+        Preferences::SortBackwards = !view.oldestFirst;
+        TestWindows::activate(window);
+        window->SwitchPage(MainWindow::PageRegister, kAccount);
+        if (view.scrollTo < 0)
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        else
+            list->SetScrollPosition(view.scrollTo);
+        // The balances in sight, whatever the window's width.
+        list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+        QTest::qWait(30);
+        ASSERT_LE(list->columnViewportPosition(c.balance) + list->columnWidth(c.balance), list->viewport()->width());
+        ASSERT_GE(list->columnViewportPosition(c.balance), 0);
+
+        // A Record of today's payment to Payee 07.
+        TransactionStore::Entry entry;
+        entry.accountId = kAccount;
+        entry.date = QDate(2024, 3, 15);
+        entry.payeeId = payee;
+        entry.categoryId = 101;
+        entry.withdrawal = 12.5 + ++round;
+        const int recorded = TransactionStore::Store(db, entry);
+        ASSERT_GT(recorded, 0);
+        db.NoteNewTransactions({recorded});
+        changed({recorded}, DataHelpers::AccountsOfTransactions(db, {recorded}));
+        expectShown("recorded");
+
+        // A Record dated as a row in the middle of the view: the rows after
+        // it, in view, take new balances.
+        const int middle = RegisterRowTag::TransactionId(list->RowTag(list->ScrollPosition() + 8));
+        TransactionStore::Entry among = entry;
+        among.date = db.select(QStringLiteral("SELECT TransactionDate FROM Transactions WHERE ID = ?"), {middle})
+                         ->fieldAt(0)
+                         .dateValue();
+        ASSERT_TRUE(among.date.isValid());
+        among.withdrawal = 3.25 + round;
+        const int shownAmong = TransactionStore::Store(db, among);
+        ASSERT_GT(shownAmong, 0);
+        db.NoteNewTransactions({shownAmong});
+        changed({shownAmong}, {kAccount});
+        expectShown("recorded among the shown rows");
+
+        // An older payment of Payee 07 changes its amount: the balances of
+        // every later row move.
+        const int older = db.select(QStringLiteral("SELECT MIN(ID) FROM Transactions WHERE PayeeID = ? AND "
+                                                   "Withdrawal IS NOT NULL AND TransactionDate > '2023-09-01'"),
+                                    {payee})
+                              ->fieldAt(0)
+                              .integerValue();
+        TransactionStore::Entry edit;
+        edit.transactionId = older;
+        edit.accountId = kAccount;
+        edit.date = db.select(QStringLiteral("SELECT TransactionDate FROM Transactions WHERE ID = ?"), {older})
+                        ->fieldAt(0)
+                        .dateValue();
+        edit.payeeId = payee;
+        edit.categoryId = 102;
+        edit.withdrawal = 40.0 + round;
+        ASSERT_EQ(TransactionStore::Store(db, edit), older);
+        changed({older}, {kAccount});
+        expectShown("an older amount changed");
+
+        // The recorded payment deleted again.
+        for (const int id : {recorded, shownAmong}) {
+            db.NoteSharesBefore({id});
+            db.BeginTransactionFailsafe();
+            DataHelpers::DeleteTransactionFromDB(db, id);
+            db.CommitTransactionFailsafe();
+            changed({id}, {kAccount});
+            expectShown("deleted");
         }
     }
 }
