@@ -551,22 +551,30 @@ void ThemedListBox::updateGeometries()
     m_layingOut = false;
 }
 
-bool ThemedListBox::layOutRowsAlone(bool movePicture)
+int ThemedListBox::rowsThatFit(int height) const
 {
-    const int height = evenRowHeight();
-    if (!height || !m_laidOut || !verticalHeader()->isHidden())
-        return false;
+    if (!m_laidOut || !verticalHeader()->isHidden())
+        return 0;
     const LaidOut now = laidOutNow();
     // Where every row and column fits, the viewport takes the scroll bars'
     // room, and the table's layout sees to it.
     const QHeaderView *rows = verticalHeader();
     if (now != *m_laidOut || (now.room.width() >= now.columnsLength && now.room.height() >= rows->length()))
-        return false;
+        return 0;
     // The rows that show whole at the end of the list, at least one, as the
-    // table counts them up from the last; the scroll bar then goes over the
-    // rest, a row a step.
+    // table counts them up from the last.
+    return std::max(1, std::min(rows->count(), viewport()->height() / height));
+}
+
+bool ThemedListBox::layOutRowsAlone(bool movePicture)
+{
+    const int height = evenRowHeight();
+    const int fit = height ? rowsThatFit(height) : 0;
+    if (!fit)
+        return false;
+    // The scroll bar goes over the rows above those, a row a step.
+    const QHeaderView *rows = verticalHeader();
     const int count = rows->count();
-    const int fit = std::max(1, std::min(count, viewport()->height() / height));
     QScrollBar *bar = verticalScrollBar();
     bar->setRange(0, count - fit);
     bar->setPageStep(fit);
@@ -628,19 +636,14 @@ void ThemedListBox::rowsMovedAt(int first, int count, int direction)
 
 bool ThemedListBox::keepViewOnItsRows(int rows, int height)
 {
-    const QHeaderView *header = verticalHeader();
-    const int count = header->count();
-    const LaidOut now = laidOutNow();
-    if (!m_laidOut || now != *m_laidOut
-        || (now.room.width() >= now.columnsLength && now.room.height() >= header->length()))
-        return false;
+    const int count = verticalHeader()->count();
     QScrollBar *bar = verticalScrollBar();
     const int value = bar->value();
-    const int offset = header->offset();
-    // The range as the layout sets it for the new number of rows (see
-    // layOutRowsAlone), then the value moved by the rows.
-    const int fit = std::max(1, std::min(count, viewport()->height() / height));
-    if (fit >= count || value + rows < 0)
+    const int offset = verticalHeader()->offset();
+    // The range as the layout sets it for the new number of rows, then the
+    // value moved by the rows.
+    const int fit = rowsThatFit(height);
+    if (!fit || fit >= count || value + rows < 0)
         return false;
     m_followingRows = true;
     bar->setRange(0, count - fit);

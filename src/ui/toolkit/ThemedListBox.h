@@ -318,6 +318,9 @@ private:
         bool operator==(const LaidOut &) const = default;
     };
     LaidOut laidOutNow() const;
+    // The rows that show whole at the end of the list, where only rows came
+    // or went since the last layout and they do not all fit; else 0.
+    int rowsThatFit(int height) const;
     std::optional<LaidOut> m_laidOut;
     bool m_layingOut = false;
     // After rows came or went alone, the vertical scroll bar and the rows'

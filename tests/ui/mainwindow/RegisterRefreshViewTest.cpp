@@ -130,6 +130,17 @@ protected:
             "CASE WHEN i % 7 = 0 THEN 2 ELSE 0 END FROM n"));
     }
 
+    // A find window showing the transactions of Payee 07.
+    static std::unique_ptr<FindWindow> findPayee07()
+    {
+        auto find = std::make_unique<FindWindow>(nullptr);
+        find->show();
+        find->PayeeCheck()->setChecked(true);
+        find->PayeeCombo()->setCurrentIndex(find->PayeeCombo()->findText(QStringLiteral("Payee 07")));
+        find->OkCancelButtonsContainer1()->OkButton()->click();
+        return find;
+    }
+
     void typeSearch(const QString &text)
     {
         field->WinSearchField()->setFocus();
@@ -358,12 +369,7 @@ TEST_F(RegisterRefreshFile, TheClearedBoxAndMarkAsClearedGoThroughTheOneRefresh)
         return -1;
     };
 
-    auto *find = new FindWindow(nullptr);
-    const std::unique_ptr<FindWindow> findOwner(find);
-    find->show();
-    find->PayeeCheck()->setChecked(true);
-    find->PayeeCombo()->setCurrentIndex(find->PayeeCombo()->findText(QStringLiteral("Payee 07")));
-    find->OkCancelButtonsContainer1()->OkButton()->click();
+    const std::unique_ptr<FindWindow> find = findPayee07();
     FindResultsList *found = find->TxList();
     ASSERT_GT(found->RowCount(), 10);
     auto foundMemo = [found](int id) {
@@ -483,12 +489,7 @@ TEST_F(RegisterRefreshFile, AfterARecordAnEditAndADeletionTheScreenShowsTheLists
     };
     const RegisterColumns c = RegisterColumns::FromPreferences();
     AppDatabase &db = *App::MainDatabase;
-    auto *find = new FindWindow(nullptr);
-    const std::unique_ptr<FindWindow> findOwner(find);
-    find->show();
-    find->PayeeCheck()->setChecked(true);
-    find->PayeeCombo()->setCurrentIndex(find->PayeeCombo()->findText(QStringLiteral("Payee 07")));
-    find->OkCancelButtonsContainer1()->OkButton()->click();
+    const std::unique_ptr<FindWindow> find = findPayee07();
     FindResultsList *found = find->TxList();
     ASSERT_GT(found->RowCount(), 20);
     const int payee = db.select(QStringLiteral("SELECT ID FROM Payees WHERE Name = 'Payee 07'"))->fieldAt(0).integerValue();
