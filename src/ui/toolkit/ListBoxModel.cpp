@@ -435,18 +435,14 @@ void ListBoxModel::sort(int column, Qt::SortOrder order)
         for (int i = 0; i < heads.size(); ++i)
             newPlace[heads[i]] = i;
         const std::size_t count = std::size_t(m_rows.size());
-        // Rows already in this order stay; in the other direction of it they
-        // are turned round where they stand.
-        bool unmoved = true;
+        // Rows in the other direction of their order are turned round where
+        // they stand (rows already in it returned above).
         bool reversed = true;
-        for (std::size_t i = 0; i < count && (unmoved || reversed); ++i) {
-            unmoved = unmoved && heads[qsizetype(i)] == int(i);
-            reversed = reversed && heads[qsizetype(i)] == int(count - 1 - i);
-        }
-        reversed = reversed && !unmoved;
+        for (std::size_t i = 0; i < count && reversed; ++i)
+            reversed = heads[qsizetype(i)] == int(count - 1 - i);
         const std::size_t bytes = count * sizeof(ListRow);
         FreshMemory::MappedAllocator<unsigned char> memory;
-        unsigned char *gathered = reversed || unmoved ? nullptr : memory.allocate(bytes);
+        unsigned char *gathered = reversed ? nullptr : memory.allocate(bytes);
         ListRow *rows = m_rows.data();
         constexpr std::size_t kAhead = 16;
         for (std::size_t i = 0; gathered && i < count; ++i) {

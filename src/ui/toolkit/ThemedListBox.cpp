@@ -133,18 +133,12 @@ ThemedListBox::ThemedListBox(QWidget *parent)
     m_model->SetSorter(
         [this](int column, Qt::SortOrder order, QVector<int> &rows) { return SortRowsByKeys(column, order, rows); });
 
-    // A sort or a new set of rows is drawn again whole, its first row in the
-    // first colour.
-    const auto noteRowsMoved = [this] {
-        m_rowsMoved = true;
-        m_colourShift = 0;
-    };
     connect(m_model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex &, int first, int last) { rowsCame(first, last - first + 1); });
+            [this](const QModelIndex &, int first, int last) { rowsMovedAt(first, last - first + 1, 1); });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex &, int first, int last) { rowsWent(first, last - first + 1); });
-    connect(m_model, &QAbstractItemModel::layoutChanged, this, noteRowsMoved);
-    connect(m_model, &QAbstractItemModel::modelReset, this, noteRowsMoved);
+            [this](const QModelIndex &, int first, int last) { rowsMovedAt(first, last - first + 1, -1); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { drawAllAgain(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { drawAllAgain(); });
     // The table leaves a changed cell to be drawn by a layout still to come;
     // the list's layout after rows came or went draws only what changed.
     connect(m_model, &QAbstractItemModel::dataChanged, this,
@@ -496,9 +490,12 @@ int ThemedListBox::evenRowHeight() const
 
 int ThemedListBox::rowTopInView(int row) const
 {
-    if (const int height = evenRowHeight())
-        return row * height - verticalHeader()->offset();
-    return rowViewportPosition(row);
+    return rowTopInView(row, evenRowHeight());
+}
+
+int ThemedListBox::rowTopInView(int row, int height) const
+{
+    return height ? row * height - verticalHeader()->offset() : rowViewportPosition(row);
 }
 
 int ThemedListBox::rowAtHeight(int y) const
@@ -595,27 +592,22 @@ bool ThemedListBox::layOutRowsAlone(bool movePicture)
     return true;
 }
 
-void ThemedListBox::rowsCame(int first, int count)
+void ThemedListBox::drawAllAgain()
 {
-    rowsMovedAt(first, count, 1);
-}
-
-void ThemedListBox::rowsWent(int first, int count)
-{
-    rowsMovedAt(first, count, -1);
+    m_rowsMoved = true;
+    m_colourShift = 0;
 }
 
 void ThemedListBox::rowsMovedAt(int first, int count, int direction)
 {
     const int height = evenRowHeight();
     if (m_rowsMoved || !height || !isVisible() || !viewport()->updatesEnabled()) {
-        m_rowsMoved = true;
-        m_colourShift = 0;
+        drawAllAgain();
         return;
     }
     m_rowsShifted = true;
     // Where the first row that came stands, or where the first that went stood.
-    const int top = rowTopInView(first);
+    const int top = rowTopInView(first, height);
     const QRect view = viewport()->rect();
     if (top >= view.height())
         return;
@@ -662,8 +654,8 @@ void ThemedListBox::UpdateRows(int first, int last)
         return;
     }
     const QRect view = viewport()->rect();
-    const int top = std::max(rowTopInView(first), -height);
-    const int bottom = std::min(rowTopInView(last) + height, view.height() + height);
+    const int top = std::max(rowTopInView(first, height), -height);
+    const int bottom = std::min(rowTopInView(last, height) + height, view.height() + height);
     if (bottom > top)
         viewport()->update(QRect(0, top, view.width(), bottom - top) & view);
 }
@@ -694,7 +686,8 @@ QRect ThemedListBox::visualRect(const QModelIndex &index) const
     if (!height || !index.isValid() || index.model() != m_model || rowSpan(index.row(), index.column()) != 1
         || columnSpan(index.row(), index.column()) != 1 || isColumnHidden(index.column()))
         return QTableView::visualRect(index);
-    return {columnViewportPosition(index.column()), rowTopInView(index.row()), columnWidth(index.column()), height};
+    return {columnViewportPosition(index.column()), rowTopInView(index.row(), height), columnWidth(index.column()),
+            height};
 }
 
 QRegion ThemedListBox::visualRegionForSelection(const QItemSelection &selection) const
@@ -709,7 +702,8 @@ QRegion ThemedListBox::visualRegionForSelection(const QItemSelection &selection)
     for (const QItemSelectionRange &range : selection) {
         if (!range.isValid() || range.model() != m_model)
             continue;
-        const QRect band(0, rowTopInView(range.top()), view.width(), (range.bottom() - range.top() + 1) * height);
+        const QRect band(0, rowTopInView(range.top(), height), view.width(),
+                         (range.bottom() - range.top() + 1) * height);
         region += band & view;
     }
     return region;
@@ -1193,7 +1187,9 @@ bool ThemedListBox::paintCellsItself(const QRegion &region)
     std::vector<Span> spans;
     int firstRow = rowCount;
     int lastRow = -1;
-    const bool even = evenRowHeight() != 0;
+    // Asked once for the whole paint: the rows' one height, or 0.
+    const int height = evenRowHeight();
+    const bool even = height != 0;
     for (const QRect &dirty : region) {
         const int top = even ? rowAtHeight(dirty.top()) : rows->visualIndexAt(dirty.top());
         int bottom = even ? rowAtHeight(dirty.bottom()) : rows->visualIndexAt(dirty.bottom());
@@ -1243,8 +1239,8 @@ bool ThemedListBox::paintCellsItself(const QRegion &region)
     QPainter painter(viewport());
     const QItemSelectionModel *selection = selectionModel();
     for (const Place &place : places) {
-        const QRect rect(columnViewportPosition(place.column), rowTopInView(place.row), columnWidth(place.column),
-                         rowHeight(place.row));
+        const QRect rect(columnViewportPosition(place.column), rowTopInView(place.row, height),
+                         columnWidth(place.column), even ? height : rowHeight(place.row));
         const bool selected = selection && selection->isSelected(m_model->index(place.row, place.column));
         PaintCell(&painter, rect, place.row, place.column, selected);
     }

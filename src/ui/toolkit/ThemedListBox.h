@@ -284,15 +284,17 @@ private:
     // Where the row's top stands in the viewport, and the row at a height in
     // it (-1 below the last): by the even height where there is one.
     int rowTopInView(int row) const;
+    int rowTopInView(int row, int evenHeight) const;
     int rowAtHeight(int y) const;
-    // Rows that came or went where the list shows them: what stays in view
-    // is moved with them rather than drawn again, where the rows have one
-    // height. Rows at or above the top leave every row in view its colour
-    // (the colours of the rows above change, out of sight); from a row in
-    // view down, the rows are drawn again.
-    void rowsCame(int first, int count);
-    void rowsWent(int first, int count);
+    // count rows that came (direction 1) or went (-1) at first, where the
+    // list shows them: what stays in view is moved with them rather than
+    // drawn again, where the rows have one height. Rows at or above the top
+    // leave every row in view its colour (the colours of the rows above
+    // change, out of sight); from a row in view down, the rows are drawn again.
     void rowsMovedAt(int first, int count, int direction);
+    // A sort or a new set of rows: drawn again whole, its first row in the
+    // first colour.
+    void drawAllAgain();
     // The scroll bar moved by rows that came (positive) or went above the
     // view, and the rows' place with it; false where the list's layout must
     // see to the scroll bar first.
