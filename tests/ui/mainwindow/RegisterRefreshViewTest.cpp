@@ -593,3 +593,52 @@ TEST_F(RegisterRefreshFile, AfterARecordAnEditAndADeletionTheScreenShowsTheLists
         }
     }
 }
+
+// New transactions reach a find window through the refresh each in its place
+// of the sort, up to a few at a time, or with one sort of the list past that:
+// on either side of the limit, and sorted by date or by payee, the window
+// shows what the same search made anew shows, row for row.
+TEST_F(RegisterRefreshFile, NewTransactionsInAFindWindowStandAsInANewSearch)
+{
+    AppDatabase &db = *App::MainDatabase;
+    const int payee = db.select(QStringLiteral("SELECT ID FROM Payees WHERE Name = 'Payee 07'"))->fieldAt(0).integerValue();
+    auto rowsOf = [](FindResultsList &found) {
+        QStringList rows;
+        for (int row = 0; row < found.RowCount(); ++row) {
+            QStringList cells{found.RowTag(row).toString()};
+            for (int column = 0; column < found.ColumnCount(); ++column)
+                cells << found.Cell(row, column);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    int round = 0;
+    for (const int column : {0, 2}) {
+        for (const int count : {16, 17}) {
+            SCOPED_TRACE(testing::Message() << count << " new, sorted by column " << column);
+            const std::unique_ptr<FindWindow> find = findPayee07();
+            find->TxList()->SortByColumn(column, column == 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+            QList<int> added;
+            db.BeginTransactionFailsafe();
+            for (int i = 0; i < count; ++i) {
+                TransactionStore::Entry entry;
+                entry.accountId = kAccount;
+                // Days before, among and after the rows found.
+                entry.date = QDate(2023, 1, 1).addDays((i * 37 + round * 11) % 500);
+                entry.payeeId = payee;
+                entry.categoryId = 100 + i % 5;
+                entry.withdrawal = 1.0 + i + round;
+                added << TransactionStore::Store(db, entry);
+            }
+            db.CommitTransactionFailsafe();
+            ++round;
+            db.NoteNewTransactions(added);
+            UIHelpers::TransactionsChanged(added, {kAccount});
+            QApplication::processEvents();
+
+            const std::unique_ptr<FindWindow> anew = findPayee07();
+            anew->TxList()->SortByColumn(column, column == 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+            EXPECT_EQ(rowsOf(*find->TxList()), rowsOf(*anew->TxList()));
+        }
+    }
+}
